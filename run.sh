@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds (Release), registers the COM libraries for
+# the user and starts the newest front end on the given files or the demo CD.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/install-deps.sh
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build-release -j "$(nproc)"
+
+bin=build-release/bin
+lib=build-release/lib
+for server in "$lib/libkivra.so" "$lib/libvelkor.so"; do
+  if [ -f "$server" ] && [ -x "$bin/orvo-regsvr" ]; then
+    "$bin/orvo-regsvr" "$server"
+  fi
+done
+
+if [ -x "$bin/orvoview" ]; then
+  exec "$bin/orvoview" "$@"
+elif [ -x "$bin/orvo-view" ]; then
+  exec "$bin/orvo-view" "${@:-resources/demo}"
+else
+  echo "OrvoView is not built yet: the libraries and their tests are (./test.sh runs them)."
+  if [ -x "$bin/orvo-dump" ] && [ $# -gt 0 ]; then
+    echo "Showing the DICOM data sets of the given files instead:"
+    for f in "$@"; do "$bin/orvo-dump" "$f"; done
+  fi
+fi
