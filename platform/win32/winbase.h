@@ -1,6 +1,7 @@
 // Kernel surface: global memory, files, temporary folder and names, module
 // names. 8-bit names are in the ANSI code page and converted to UTF-8 (the
-// file system's) before use; the W forms take UTF-16.
+// file system's) before use, '\\' becoming '/'; the W forms take UTF-16.
+// Share modes are accepted and not enforced; no overlapped I/O.
 #pragma once
 
 #include "platform/win32/wintypes.h"
@@ -47,6 +48,8 @@ constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr DWORD FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000u;
+constexpr DWORD FILE_FLAG_DELETE_ON_CLOSE = 0x04000000u;
+constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000u;
 constexpr DWORD FILE_FLAG_NO_BUFFERING = 0x20000000u;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
@@ -63,6 +66,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, void* over
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, void* overlapped);
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
+// Closes files here; other kinds go to the closer their owner registered.
 BOOL CloseHandle(HANDLE object);
 BOOL DeleteFileA(LPCSTR name);
 BOOL DeleteFileW(LPCWSTR name);
@@ -98,3 +102,13 @@ void GetLocalTime(SYSTEMTIME* time);
 void GetSystemTime(SYSTEMTIME* time);
 DWORD GetCurrentProcessId();
 DWORD GetCurrentThreadId();
+
+namespace orvo {
+enum class HandleKind : uint32_t;
+// Lets the owner of a handle kind (events, find handles...) serve CloseHandle.
+void RegisterCloseHandler(HandleKind kind, BOOL (*close)(HANDLE));
+// The Win32 error code for a POSIX errno value.
+DWORD Win32ErrorFromErrno(int error);
+// The POSIX descriptor behind a file handle, -1 when it is not one (for streams built on it).
+int FileDescriptor(HANDLE file);
+}  // namespace orvo

@@ -26,14 +26,22 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPS
 UINT GetACP();
 BOOL IsValidCodePage(UINT codePage);
 
-// Platform settings, not Win32: the page CP_ACP stands for (1252 or 1250).
+// Platform settings, not Win32: the page CP_ACP stands for (1252 or 1250; any
+// single-byte page is accepted). Until set, 1250 when LC_ALL/LC_CTYPE/LANG
+// names Croatian or Slovenian, else 1252.
 void SetAnsiCodePage(UINT codePage);
 
 constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
 constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
+constexpr DWORD LOCALE_ILANGUAGE = 0x0001;
+constexpr DWORD LOCALE_SDECIMAL = 0x000E;
+constexpr DWORD LOCALE_STHOUSAND = 0x000F;
 constexpr DWORD LOCALE_SENGLANGUAGE = 0x1001;
+constexpr DWORD LOCALE_SISO639LANGNAME = 0x0059;
 LCID GetUserDefaultLCID();
 LANGID GetUserDefaultLangID();
+// Serves LOCALE_SENGLANGUAGE, LOCALE_ILANGUAGE (hex LANGID), LOCALE_SDECIMAL,
+// LOCALE_STHOUSAND and LOCALE_SISO639LANGNAME; others fail with ERROR_INVALID_FLAGS.
 int GetLocaleInfoA(LCID locale, DWORD type, LPSTR data, int size);
 
 namespace orvo {
@@ -43,7 +51,8 @@ std::u16string ToUtf16(const std::string& bytes, UINT codePage = CP_ACP);
 std::string FromUtf16(const std::u16string& text, UINT codePage = CP_ACP);
 std::string Utf8FromUtf16(const std::u16string& text);
 std::u16string Utf16FromUtf8(const std::string& text);
-// 8-bit name in the ANSI page to the file system's UTF-8.
+// A Windows file name to the file system's: ANSI page (or UTF-16) to UTF-8,
+// and '\\' to '/', since Windows code joins paths with backslashes.
 std::string FileNameFromAnsi(LPCSTR name);
 std::string FileNameFromWide(LPCWSTR name);
 }  // namespace orvo

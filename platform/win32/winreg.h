@@ -1,6 +1,12 @@
-// Registry on a file-backed store: one REGEDIT4-like text file per hive under
-// $ORVO_REGISTRY_DIR, else $XDG_CONFIG_HOME/orvoview/registry/ (~/.config/...).
-// Writes are atomic (temporary file and rename).
+// Registry on a file-backed store: one REGEDIT4-like text file per hive
+// (HKEY_CLASSES_ROOT.reg, HKEY_CURRENT_USER.reg, HKEY_LOCAL_MACHINE.reg,
+// HKEY_USERS.reg) under $ORVO_REGISTRY_DIR, else $XDG_CONFIG_HOME/orvoview/registry/,
+// else ~/.config/orvoview/registry/. Each change is written at once and
+// atomically (temporary file, fsync, rename) under a lock file shared with
+// other processes; a hive another process replaced is read again before use.
+// A hive file that cannot be read (cut short, corrupt) is never overwritten:
+// every call on that hive returns ERROR_BADDB until the file is mended.
+// Access masks are accepted and not enforced.
 #pragma once
 
 #include <string>

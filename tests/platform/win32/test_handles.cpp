@@ -26,6 +26,7 @@ TEST(HandleTable, RefusesWrongKindFreedAndMadeUpHandles) {
     EXPECT_NE(h2, h);  // the reused slot has a new generation
     EXPECT_EQ(pens.get(h), nullptr);
     EXPECT_EQ(pens.live(), 1u);
+    EXPECT_TRUE(pens.destroy(h2));
 }
 
 TEST(PointerToken, ResolvesUntilRevoked) {

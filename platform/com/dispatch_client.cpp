@@ -1,0 +1,28 @@
+#include "platform/com/dispatch_client.h"
+
+#include <vector>
+
+namespace orvo::com {
+
+HRESULT InvokeById(IDispatch* target, DISPID id, WORD flags, std::span<VARIANT> args, VARIANT* result,
+                   EXCEPINFO* excepInfo, UINT* argErr) {
+    if (!target) return E_POINTER;
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPID put = DISPID_PROPERTYPUT;
+    bool isPut = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) && !reversed.empty();
+    DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), isPut ? &put : nullptr, UINT(reversed.size()),
+                      isPut ? 1u : 0u};
+    return target->Invoke(id, IID_NULL, 0x409, flags, &params, result, excepInfo, argErr);
+}
+
+HRESULT InvokeByName(IDispatch* target, const char16_t* name, WORD flags, std::span<VARIANT> args, VARIANT* result,
+                     EXCEPINFO* excepInfo, UINT* argErr) {
+    if (!target || !name) return E_POINTER;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    DISPID id = DISPID_UNKNOWN;
+    HRESULT hr = target->GetIDsOfNames(IID_NULL, names, 1, 0x409, &id);
+    if (FAILED(hr)) return hr;
+    return InvokeById(target, id, flags, args, result, excepInfo, argErr);
+}
+
+}  // namespace orvo::com

@@ -1,0 +1,14 @@
+// Process-wide Qt application for the platform layer. Fonts, pixmaps and
+// widgets need a QGuiApplication; a host program makes its own, a library
+// loaded into a plain process or a test gets one made here on first use.
+#pragma once
+
+namespace orvo {
+
+// Creates a QApplication when no QCoreApplication exists yet (QT_QPA_PLATFORM
+// defaults to "offscreen" when neither it nor a display is set). Safe to call
+// often; the GUI thread is the first caller's. Returns false when the existing
+// instance is a bare QCoreApplication (no fonts or widgets possible).
+bool EnsureGuiApplication();
+
+}  // namespace orvo

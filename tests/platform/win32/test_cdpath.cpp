@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "platform/win32/cdpath.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CdPath : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/orvo-cd-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        base_ = tmpl;
+        root_ = base_ + "/cd";
+        fs::create_directories(root_ + "/Exams/Study1");
+        fs::create_directories(root_ + "/thumb");
+        fs::create_directories(base_ + "/outside");
+        std::ofstream(root_ + "/Exams/Study1/IMG0001.dcm") << "x";
+        std::ofstream(root_ + "/view.ini") << "x";
+        std::ofstream(base_ + "/outside/secret") << "x";
+        fs::create_directory_symlink(base_ + "/outside", root_ + "/escape");
+        fs::create_directory_symlink("../..", root_ + "/thumb/up");
+        fs::create_directory_symlink("Exams", root_ + "/inside");
+    }
+    void TearDown() override { fs::remove_all(base_); }
+    std::string base_, root_;
+};
+
+TEST_F(CdPath, ComponentsMatchIgnoringCase) {
+    struct Case {
+        const char* windows;
+        const char* resolved;  // under root
+    };
+    const Case cases[] = {
+        {"exams\\STUDY1\\img0001.DCM", "/Exams/Study1/IMG0001.dcm"},
+        {"VIEW.INI", "/view.ini"},
+        {"Exams/Study1/", "/Exams/Study1"},
+        {".\\exams\\\\study1", "/Exams/Study1"},
+        {"EXAMS\\Study1\\new\\File.jpg", "/Exams/Study1/new/File.jpg"},  // missing parts kept as written
+        {"Inside\\study1\\img0001.dcm", "/inside/Study1/IMG0001.dcm"},  // a link that stays on the CD
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.windows);
+        std::optional<std::string> r = orvo::ResolveCdPath(root_, c.windows);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(*r, root_ + c.resolved);
+    }
+}
+
+TEST_F(CdPath, PathsThatLeaveTheFolderAreRefused) {
+    for (const char* bad : {"", "\\", "..\\outside\\secret", "exams\\..\\..\\outside", "\\Exams\\x", "/etc/passwd",
+                            "C:\\Exams", "c:view.ini", "\\\\server\\share\\x", "escape\\secret", "ESCAPE",
+                            "thumb\\up\\outside\\secret", "view.ini:stream"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(orvo::ResolveCdPath(root_, bad).has_value());
+    }
+    EXPECT_FALSE(orvo::ResolveCdPath(base_ + "/missing", "view.ini").has_value());
+}
+
+TEST(WorkFolder, IsCreatedUnderTheTemporaryFolder) {
+    char tmpl[] = "/tmp/orvo-work-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const char* old = getenv("TMPDIR");
+    std::string saved = old ? old : "";
+    setenv("TMPDIR", tmpl, 1);
+    std::string work = orvo::WorkFolder();
+    EXPECT_EQ(work, std::string(tmpl) + "/OrvoCD/");
+    EXPECT_TRUE(fs::is_directory(work));
+    EXPECT_EQ(orvo::WorkFolder(), work);  // an existing folder is fine
+    if (old) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+    fs::remove_all(tmpl);
+}
+
+}  // namespace
