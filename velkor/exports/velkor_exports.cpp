@@ -1,0 +1,41 @@
+// The four exports of the localizer library as an in-process COM server.
+#include <dlfcn.h>
+
+#include <string>
+
+#include "velkor/VelkorModule.h"
+
+namespace {
+
+// The full path of this library, written as InprocServer32.
+std::string ModulePath()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ModulePath), &info) == 0 || info.dli_fname == nullptr) return {};
+    return info.dli_fname;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid,
+                                                                            void** object)
+{
+    return velkor::ModuleGetClassObject(clsid, riid, object);
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow()
+{
+    return velkor::ModuleCanUnloadNow();
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer()
+{
+    const std::string path = ModulePath();
+    if (path.empty()) return E_FAIL;
+    return velkor::ModuleRegisterServer(path.c_str());
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer()
+{
+    return velkor::ModuleUnregisterServer();
+}
