@@ -1,0 +1,17 @@
+// The four exports of the in-process server, with C linkage, and the
+// library's unload hook (what process detach does on Windows).
+#include "kivra/control/KivraModule.h"
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
+    return kivra::ModuleGetClassObject(clsid, riid, object);
+}
+
+STDAPI DllCanUnloadNow() { return kivra::ModuleCanUnloadNow(); }
+
+STDAPI DllRegisterServer() { return kivra::ModuleRegisterServer(); }
+
+STDAPI DllUnregisterServer() { return kivra::ModuleUnregisterServer(); }
+
+namespace {
+__attribute__((destructor)) void KivraUnload() { kivra::ModuleTerm(); }
+}  // namespace
