@@ -1,6 +1,7 @@
 // Module handles: the program and the shared libraries it has loaded, found by
 // an address inside them (dladdr) and named by their file's path.
 #include <dlfcn.h>
+#include <sys/auxv.h>
 #include <link.h>
 #include <unistd.h>
 
@@ -38,6 +39,12 @@ std::string programPath() {
     return n > 0 ? std::string(buf, size_t(n)) : std::string();
 }
 
+const void* programBase() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(getauxval(AT_PHDR)), &info)) return info.dli_fbase;
+    return nullptr;
+}
+
 HMODULE moduleFor(const void* base, const char* file) {
     ModuleTable& t = modules();
     std::lock_guard lock(t.mutex);
@@ -45,8 +52,10 @@ HMODULE moduleFor(const void* base, const char* file) {
     if (it != t.byBase.end()) return it->second;
     auto m = std::make_unique<Module>();
     // The program's own entry may carry argv[0] or nothing: /proc names it exactly.
+    // A library opened by a relative name is named by its full path, which is
+    // what registration writes for it.
     char real[PATH_MAX];
-    if (!file || !*file || file[0] != '/' || programPath() == file) m->path = programPath();
+    if (!file || !*file || base == programBase()) m->path = programPath();
     else m->path = realpath(file, real) ? real : file;
     HMODULE h = t.handles.add(std::move(m));
     if (h) t.byBase[base] = h;
