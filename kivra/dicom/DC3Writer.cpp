@@ -1,0 +1,189 @@
+#include "kivra/dicom/DC3Writer.h"
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+#include "kivra/dicom/DC3ListofAttributes.h"
+#include "kivra/dicom/DC3OtherByteString.h"
+#include "kivra/dicom/DC3Reader.h"
+#include "kivra/dicom/DC3SequenceOfItems.h"
+#include "kivra/dicom/DC3StringAttribute.h"
+#include "kivra/dicom/DC3UnsignedLong.h"
+#include "kivra/dicom/DC3UnsignedShort.h"
+#include "kivra/dicom/DC3istream.h"
+#include "kivra/dicom/DC3ostream.h"
+
+namespace {
+// A UUID-derived root (ITU-T X.667) until the deployment sets its own.
+std::string g_uidRoot = "2.25.196383488190548743150547328213431437953";
+
+const char* kImplementationVersion = "kvr_3.0.63.75";
+const char* kSourceAE = "AENOTSPECIFIED";
+
+// XS values become US or SS by Pixel Representation, also inside sequence items.
+void ResolveXS(DC3ListofAttributes* ds, int pixelRepresentation, int depth)
+{
+    if (!ds || depth > DC3_MAX_SEQUENCE_DEPTH)
+        return;
+    for (;;) {
+        DC3USorSS* xs = nullptr;
+        std::vector<DC3SequenceOfItems*> sequences;
+        for (DC3Attribute* a = ds->First(); a; a = ds->NextAttribute()) {
+            if (!xs)
+                xs = dynamic_cast<DC3USorSS*>(a);
+            if (auto* sq = dynamic_cast<DC3SequenceOfItems*>(a))
+                sequences.push_back(sq);
+        }
+        if (!xs) {
+            for (DC3SequenceOfItems* sq : sequences)
+                for (DC3Item* item = sq->FirstItem(); item; item = item->next)
+                    ResolveXS(item->dataSet, pixelRepresentation, depth + 1);
+            return;
+        }
+        DC3Attribute* resolved = xs->ResolveXS(pixelRepresentation);
+        ds->ReplaceAttribute(resolved);
+    }
+}
+
+// Bytes the value takes when written.
+uint32_t WrittenLength(DC3Attribute* a)
+{
+    if (auto* s = dynamic_cast<DC3StringAttribute*>(a))
+        return s->ComputeLength();
+    const uint32_t l = a->GetLength();
+    return l == DC3_UNDEFINED_LENGTH ? 0 : (l + 1) & ~1u;
+}
+
+bool HasValue(DC3ListofAttributes* ds, DC3Tag tag)
+{
+    DC3Attribute* a = ds->FindAttribute(tag);
+    if (!a)
+        return false;
+    a->Rewind();
+    return a->HasCurrent() && a->GetText();
+}
+}
+
+const char* DC3GetOrganisationUidRoot()
+{
+    return g_uidRoot.c_str();
+}
+
+void DC3SetOrganisationUidRoot(const char* root)
+{
+    if (root && *root)
+        g_uidRoot = root;
+}
+
+void BuildFileMetaInformation(DC3ListofAttributes* ds, const char* uid, int withMeta)
+{
+    if (!ds)
+        return;
+    int32_t pixelRepresentation = 0;
+    if (ds->GetIntValue(DC3TAG(0x0028, 0x0103), &pixelRepresentation) == 0 &&
+        (pixelRepresentation == 0 || pixelRepresentation == 1))
+        ResolveXS(ds, pixelRepresentation, 0);
+
+    if (withMeta) {
+        if (!ds->FindAttribute(DC3TAG(0x0002, 0x0010)) && uid)
+            ds->Insert(new DC3UniqueIdentifier(DC3TAG(0x0002, 0x0010), uid));
+        const uint8_t version[2] = {0x00, 0x01};
+        ds->ReplaceAttribute(new DC3OtherByteString(DC3TAG(0x0002, 0x0001), 2, version));
+        if (!ds->FindAttribute(DC3TAG(0x0002, 0x0002)) && HasValue(ds, DC3TAG(0x0008, 0x0016)))
+            ds->Insert(new DC3UniqueIdentifier(DC3TAG(0x0002, 0x0002), ds->GetText(DC3TAG(0x0008, 0x0016), "")));
+        ds->RemoveAttribute(DC3TAG(0x0002, 0x0003));
+        if (HasValue(ds, DC3TAG(0x0008, 0x0018)))
+            ds->Insert(new DC3UniqueIdentifier(DC3TAG(0x0002, 0x0003), ds->GetText(DC3TAG(0x0008, 0x0018), "")));
+        if (!ds->FindAttribute(DC3TAG(0x0002, 0x0012))) {
+            const std::string cls = g_uidRoot + ".9.17.3.0.63.75";
+            ds->Insert(new DC3UniqueIdentifier(DC3TAG(0x0002, 0x0012), cls.c_str()));
+        }
+        if (!ds->FindAttribute(DC3TAG(0x0002, 0x0013)))
+            ds->Insert(new DC3ShortString(DC3TAG(0x0002, 0x0013), kImplementationVersion));
+        if (!ds->FindAttribute(DC3TAG(0x0002, 0x0016)))
+            ds->Insert(new DC3ApplicationEntity(DC3TAG(0x0002, 0x0016), kSourceAE));
+    } else {
+        ds->RemoveMetaGroup();
+    }
+
+    ds->RemoveGroupLengths();
+    ds->RemoveAttribute(DC3TAG(0x0002, 0x0000));
+    std::vector<DC3Tag> drop;
+    uint32_t metaLength = 0;
+    const DC3TransferSyntax* explicitLE = LookupTransferSyntax("1.2.840.10008.1.2.1");
+    for (DC3Attribute* a = ds->First(); a; a = ds->NextAttribute()) {
+        const uint16_t g = a->GetTag().group;
+        if (g == 0x0000 || g == 0x0001)
+            drop.push_back(a->GetTag());
+        else if (g == 0x0002)
+            metaLength += WrittenLength(a) + HeaderLength(explicitLE, a);
+        else
+            break;
+    }
+    for (DC3Tag t : drop)
+        ds->RemoveAttribute(t);
+    if (metaLength)
+        ds->Insert(new DC3UnsignedLong(DC3TAG(0x0002, 0x0000), 4, metaLength));
+    ds->RemoveAttribute(DC3TAG(0x0008, 0x0001));
+}
+
+namespace {
+int Save(const char* fileName, const char* syntaxUid, DC3ListofAttributes* ds, const char* sourceFileName);
+}
+
+int SaveDataSet(const char* fileName, const char* syntaxUid, DC3ListofAttributes* ds, const char* sourceFileName)
+{
+    if (!fileName || !ds)
+        return 0;
+    try {
+        return Save(fileName, syntaxUid, ds, sourceFileName);
+    } catch (...) {   // out of memory
+        ds->AttachStream(nullptr);
+        return 0;
+    }
+}
+
+namespace {
+int Save(const char* fileName, const char* syntaxUid, DC3ListofAttributes* ds, const char* sourceFileName)
+{
+    std::string uid = syntaxUid ? syntaxUid : ds->GetText(DC3TAG(0x0002, 0x0010), "1.2.840.10008.1.2");
+    const DC3TransferSyntax* known = LookupTransferSyntax(uid.c_str());
+    if (!known)
+        return 0;   // no defined encoding for it
+    // The data set is written uncompressed: a deflated syntax is stored as its plain form.
+    if (known->codec == DC3CodecDeflate)
+        uid = "1.2.840.10008.1.2.1";
+    ds->RemoveAttribute(DC3TAG(0x0002, 0x0010));
+    BuildFileMetaInformation(ds, uid.c_str(), 1);
+
+    // Written beside the target and renamed at the end: the target may be the
+    // source of the large values, and a failed save leaves the old file as it was.
+    const std::string temp = std::string(fileName) + ".kvrtmp";
+    DC3ofstream out;
+    if (!out.Open(temp.c_str(), uid.c_str()))
+        return 0;
+    struct TempGuard {   // the temporary file never outlives a failed save
+        const std::string& path;
+        bool keep = false;
+        ~TempGuard() { if (!keep) std::remove(path.c_str()); }
+    } guard{temp};
+    std::unique_ptr<DC3ifstream> source(sourceFileName ? OpenDataSetStream(sourceFileName) : nullptr);
+    if (source && source->Good())
+        ds->AttachStream(source.get());
+
+    int complete = 1;
+    for (DC3Attribute* a = ds->First(); a; a = ds->NextAttribute()) {
+        if (!a->Write(out))
+            complete = 0;
+        if (!out.Good())
+            break;
+    }
+    out.Close();
+    ds->AttachStream(nullptr);
+    source.reset();
+    if (!complete || !out.Good() || std::rename(temp.c_str(), fileName) != 0)
+        return 0;
+    guard.keep = true;
+    return 1;
+}
+} // namespace

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+#include <array>
+#include <memory>
+#include <sstream>
+#include "kivra/dicom/DC3ListofAttributes.h"
+#include "kivra/dicom/DC3OtherWordString.h"
+#include "kivra/dicom/DC3SequenceOfItems.h"
+#include "kivra/dicom/DC3SignedShort.h"
+#include "kivra/dicom/DC3StringAttribute.h"
+#include "kivra/dicom/DC3UnsignedShort.h"
+#include "kivra/dicom/DC3AttributeTag.h"
+#include "kivra/dicom/DC3OtherByteString.h"
+
+namespace {
+std::vector<uint32_t> Order(DC3ListofAttributes& ds)
+{
+    std::vector<uint32_t> tags;
+    for (DC3Attribute* a = ds.First(); a; a = ds.NextAttribute())
+        tags.push_back(a->GetTag().Value());
+    return tags;
+}
+
+DC3SequenceOfItems* SequenceWithItems(DC3Tag tag, std::vector<DC3ListofAttributes*> items)
+{
+    auto* sq = new DC3SequenceOfItems(tag);
+    for (DC3ListofAttributes* ds : items) {
+        auto* item = new DC3Item;
+        item->dataSet = ds;
+        sq->AppendItem(item);
+    }
+    return sq;
+}
+}
+
+TEST(DC3ListofAttributes, KeepsTagOrder)
+{
+    DC3ListofAttributes ds;
+    ds.Insert(new DC3PersonName(DC3Tag(0x0010, 0x0010), "Doe^John"));
+    ds.Insert(new DC3CodeString(DC3Tag(0x0008, 0x0060), "CT"));
+    ds.Insert(new DC3Date(DC3Tag(0x0008, 0x0020), "20240101"));
+    ds.Insert(new DC3CodeString(DC3Tag(0x0008, 0x0060), "MR"));   // equal tag goes after
+    ds.Insert(new DC3LongString(DC3Tag(0x0009, 0x0010), "ACME"));
+    EXPECT_EQ(Order(ds), (std::vector<uint32_t>{DC3TAG(0x0008, 0x0020), DC3TAG(0x0008, 0x0060), DC3TAG(0x0008, 0x0060),
+                                                DC3TAG(0x0009, 0x0010), DC3TAG(0x0010, 0x0010)}));
+    EXPECT_STREQ(ds.GetText(DC3TAG(0x0008, 0x0060), ""), "CT");   // first of the equal tags
+    ds.RemovePrivate();
+    ds.RemoveAttribute(DC3TAG(0x0008, 0x0060));
+    EXPECT_EQ(Order(ds), (std::vector<uint32_t>{DC3TAG(0x0008, 0x0020), DC3TAG(0x0010, 0x0010)}));
+    EXPECT_EQ(ds.Insert(nullptr), 1);
+    ds.ReplaceAttribute(new DC3Date(DC3Tag(0x0008, 0x0020), "20250101"));
+    EXPECT_STREQ(ds.GetText(DC3TAG(0x0008, 0x0020), ""), "20250101");
+    EXPECT_EQ(ds.Count(), 2u);
+}
+
+TEST(DC3ListofAttributes, GettersFallBackToTheDefault)
+{
+    DC3ListofAttributes ds;
+    const uint16_t empty[] = {0};
+    ds.Insert(new DC3UnsignedShort(DC3Tag(0x0028, 0x0011), 0, 0, empty));   // present, no value
+    ds.Insert(new DC3CodeString(DC3Tag(0x0008, 0x0060), "CT"));
+    ds.Insert(new DC3IntegerString(DC3Tag(0x0020, 0x0013), "512"));
+    const int16_t ss[] = {-7};
+    ds.Insert(new DC3SignedShort(DC3Tag(0x0028, 0x0106), 2, 1, ss));
+    ds.Insert(new DC3CodeString(DC3Tag(0x0008, 0x0070), uint32_t(0)));
+    const char* twoValues[] = {"", "B"};
+    ds.Insert(new DC3CodeString(DC3Tag(0x0008, 0x0080), 2, twoValues));
+
+    EXPECT_EQ(ds.GetUShort(DC3TAG(0x0028, 0x0010), 0), 0);     // missing
+    EXPECT_EQ(ds.GetUShort(DC3TAG(0x0028, 0x0011), 7), 7);     // no value
+    int32_t v = 0;
+    EXPECT_EQ(ds.GetIntValue(DC3TAG(0x0008, 0x0060), &v), -1); // CS is not numeric
+    EXPECT_EQ(ds.GetIntValue(DC3TAG(0x0020, 0x0013), &v), 0);
+    EXPECT_EQ(v, 512);
+    EXPECT_EQ(ds.GetUShort(DC3TAG(0x0028, 0x0106), 9), 0);     // SS has no u16 form
+    EXPECT_EQ(ds.GetFloat(DC3TAG(0x0028, 0x0106), 9.0f), 0.0f);
+    EXPECT_EQ(ds.GetInt(DC3TAG(0x0028, 0x0106), 9), -7);
+    EXPECT_STREQ(ds.GetText(DC3TAG(0x0008, 0x0070), "dflt"), "dflt");
+    EXPECT_STREQ(ds.GetText(DC3TAG(0x0008, 0x0080), "dflt"), "");
+    char* text = nullptr;
+    ASSERT_EQ(ds.GetTextValue(DC3TAG(0x0028, 0x0106), &text), 0);
+    EXPECT_STREQ(text, "-7");
+    delete[] text;
+    EXPECT_EQ(ds.GetTextValue(DC3TAG(0x0028, 0x0010), &text), -1);
+}
+
+TEST(DC3ListofAttributes, FunctionalGroups)
+{
+    auto macro = [](const char* thickness) {
+        auto* inner = new DC3ListofAttributes;
+        inner->Insert(new DC3DecimalString(DC3Tag(0x0018, 0x0050), thickness));
+        auto* item = new DC3ListofAttributes;
+        item->Insert(SequenceWithItems(DC3Tag(0x0028, 0x9110), {inner}));
+        return item;
+    };
+    DC3ListofAttributes ds;
+    ds.Insert(SequenceWithItems(DC3Tag(0x5200, 0x9230), {macro("1"), macro("2")}));
+    ds.Insert(SequenceWithItems(DC3Tag(0x5200, 0x9229), {macro("5")}));
+    auto thickness = [&](uint32_t frame) {
+        DC3ListofAttributes* g = FindFunctionalGroup(&ds, DC3Tag(0x0028, 0x9110), frame);
+        return std::string(g ? g->GetText(DC3TAG(0x0018, 0x0050), "top") : "null");
+    };
+    EXPECT_EQ(thickness(1), "1");
+    EXPECT_EQ(thickness(2), "2");
+    EXPECT_EQ(thickness(3), "5");   // past the per-frame items: the shared group
+    EXPECT_EQ(thickness(0), "5");
+    DC3ListofAttributes plain;
+    EXPECT_EQ(FindFunctionalGroup(&plain, DC3Tag(0x0028, 0x9110), 1), &plain);
+}
+
+TEST(DC3Dump, LinesAndValues)
+{
+    struct Case { const char* name; std::unique_ptr<DC3Attribute> a; const char* values; const char* line; };
+    const uint16_t rows = 512;
+    const uint8_t ob[] = {0x00, 0x01, 0xFF};
+    std::vector<Case> cases;
+    cases.push_back({"US", std::make_unique<DC3UnsignedShort>(DC3Tag(0x0028, 0x0010), rows), "512",
+                     "(0028,0010) US Rows \t VR=<US>   VL=<2>  [512]\n"});
+    cases.push_back({"CS", std::make_unique<DC3CodeString>(DC3Tag(0x0008, 0x0008), 2,
+                                                           std::array<const char*, 2>{"ORIGINAL", "PRIMARY"}.data()),
+                     "ORIGINAL\\PRIMARY", "(0008,0008) CS ImageType \t VR=<CS>   VL=<10>  <ORIGINAL\\PRIMARY> \n"});
+    cases.push_back({"UI", std::make_unique<DC3UniqueIdentifier>(DC3Tag(0x0008, 0x0016), "1.2.840.10008.5.1.4.1.1.2"),
+                     "[CT Image Storage]",
+                     "(0008,0016) UI SOPClassUID \t VR=<UI>   VL=<1a>  <1.2.840.10008.5.1.4.1.1.2> \n"});
+    cases.push_back({"AT", std::make_unique<DC3AttributeTag>(DC3Tag(0x0028, 0x0009), DC3Tag(0x0028, 0x0009)), "(28,9)",
+                     "(0028,0009) AT FrameIncrementPointer \t VR=<AT>   VL=<4>  (28,9)\n"});
+    cases.push_back({"OB", std::make_unique<DC3OtherByteString>(DC3Tag(0x0009, 0x1001), 3, ob), "00,01,ff",
+                     "(0009,1001) un  \t VR=<OB>   VL=<3>  [00,01,ff]\n"});
+    cases.push_back({"OW", std::make_unique<DC3OtherWordString>(DC3Tag(0x7FE0, 0x0010), DC3_UNDEFINED_LENGTH), "",
+                     "(7fe0,0010) OX PixelData \t VR=<OW>   VL=<ffffffff>  \n"});
+    cases.push_back({"SQ", std::make_unique<DC3SequenceOfItems>(DC3Tag(0x0008, 0x1140)), "",
+                     "(0008,1140) SQ ReferencedImageSequence \t VR=<SQ>   VL=<ffffffff>  "});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream v, l;
+        c.a->PrintValues(v);
+        c.a->PrintLine(l);
+        EXPECT_EQ(v.str(), c.values);
+        EXPECT_EQ(l.str(), c.line);
+    }
+}
