@@ -21,9 +21,14 @@ if [ -x "$bin/orvoview" ]; then
 elif [ -x "$bin/orvo-view" ]; then
   exec "$bin/orvo-view" "${@:-resources/demo}"
 else
-  echo "OrvoView is not built yet: the libraries and their tests are (./test.sh runs them)."
-  if [ -x "$bin/orvo-dump" ] && [ $# -gt 0 ]; then
-    echo "Showing the DICOM data sets of the given files instead:"
-    for f in "$@"; do "$bin/orvo-dump" "$f"; done
+  echo "The OrvoView program is not built yet; the libraries and their tests are (./test.sh runs them)."
+  files=("$@")
+  if [ ${#files[@]} -eq 0 ]; then
+    demo=/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm
+    [ -f "$demo" ] && files=("$demo")
+  fi
+  if [ -x "$bin/orvo-dump" ] && [ ${#files[@]} -gt 0 ]; then
+    echo "What it can show now: the DICOM data sets as Kivra reads them."
+    "$bin/orvo-dump" "${files[@]}"
   fi
 fi
