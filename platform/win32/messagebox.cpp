@@ -1,0 +1,115 @@
+// Message boxes as QMessageBox. Tests and unattended runs never block: with
+// ORVO_MESSAGEBOX_AUTOANSWER set, or on the offscreen platform, the answer
+// is given at once (the named button when the box has it, else the default).
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/win32/window_internal.h"
+
+namespace orvo {
+namespace {
+
+std::vector<int> buttonsOf(UINT type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    case MB_CANCELTRYCONTINUE: return {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
+    default: return {IDOK};
+    }
+}
+
+int answerFromText(const QString& text) {
+    static const std::pair<const char*, int> names[] = {
+        {"OK", IDOK},         {"CANCEL", IDCANCEL},     {"ABORT", IDABORT},      {"RETRY", IDRETRY},
+        {"IGNORE", IDIGNORE}, {"YES", IDYES},           {"NO", IDNO},            {"TRYAGAIN", IDTRYAGAIN},
+        {"CONTINUE", IDCONTINUE},
+    };
+    QString t = text.trimmed().toUpper();
+    if (t.startsWith(QLatin1String("ID"))) t = t.mid(2);
+    bool number = false;
+    int n = t.toInt(&number);
+    if (number) return n;
+    for (auto& [name, id] : names)
+        if (t == QLatin1String(name)) return id;
+    return 0;  // "default" or anything else
+}
+
+QString label(int id) {
+    switch (id) {
+    case IDOK: return QStringLiteral("OK");
+    case IDCANCEL: return QStringLiteral("Cancel");
+    case IDABORT: return QStringLiteral("&Abort");
+    case IDRETRY: return QStringLiteral("&Retry");
+    case IDIGNORE: return QStringLiteral("&Ignore");
+    case IDYES: return QStringLiteral("&Yes");
+    case IDNO: return QStringLiteral("&No");
+    case IDTRYAGAIN: return QStringLiteral("&Try Again");
+    case IDCONTINUE: return QStringLiteral("&Continue");
+    }
+    return QString();
+}
+
+int messageBox(HWND owner, const QString& text, const QString& caption, UINT type) {
+    if (owner && !GetWindowObject(owner)) return 0;
+    std::vector<int> buttons = buttonsOf(type);
+    size_t def = std::min<size_t>((type & MB_DEFMASK) >> 8, buttons.size() - 1);
+    const char* auto_ = std::getenv("ORVO_MESSAGEBOX_AUTOANSWER");
+    bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+    if (auto_ || offscreen || !EnsureWidgetsApplication()) {
+        int want = auto_ ? answerFromText(QString::fromLocal8Bit(auto_)) : 0;
+        for (int b : buttons)
+            if (b == want) return b;
+        return buttons[def];
+    }
+    QMessageBox box(WidgetFromWindow(owner));
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+    }
+    std::vector<std::pair<QAbstractButton*, int>> map;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        int id = buttons[i];
+        QMessageBox::ButtonRole role = id == IDCANCEL ? QMessageBox::RejectRole
+                                       : (id == IDNO || id == IDABORT) ? QMessageBox::NoRole
+                                                                       : QMessageBox::AcceptRole;
+        QPushButton* b = box.addButton(label(id), role);
+        map.emplace_back(b, id);
+        if (i == def) box.setDefaultButton(b);
+        if (id == IDCANCEL || buttons.size() == 1) box.setEscapeButton(b);
+    }
+    if (type & (MB_TOPMOST | MB_SYSTEMMODAL)) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+    for (auto& [b, id] : map)
+        if (box.clickedButton() == b) return id;
+    // Closed without a button: Cancel when there is one, as Windows.
+    for (int b : buttons)
+        if (b == IDCANCEL) return IDCANCEL;
+    return buttons.size() == 1 ? buttons[0] : 0;
+}
+
+}  // namespace
+}  // namespace orvo
+
+using namespace orvo;
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    return messageBox(owner, text ? QString::fromUtf16(text) : QString(),
+                      caption ? QString::fromUtf16(caption) : QStringLiteral("Error"), type);
+}
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    return messageBox(owner, QString::fromStdU16String(WideFromAnsi(text)),
+                      caption ? QString::fromStdU16String(WideFromAnsi(caption)) : QStringLiteral("Error"), type);
+}

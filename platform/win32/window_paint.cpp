@@ -1,0 +1,346 @@
+// Painting: the update region, WM_PAINT/WM_ERASEBKGND, window DCs over the
+// client's backing image (which the client widget shows), and scrolling.
+#include <QMetaObject>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "platform/win32/gdi_internal.h"
+#include "platform/win32/window_internal.h"
+
+namespace orvo {
+namespace {
+
+QRect clientRect(const Window* w) { return QRect(QPoint(0, 0), w->clientSize.expandedTo(QSize(0, 0))); }
+
+QRect toQRect(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+
+RECT toRECT(const QRect& r) {
+    if (r.isEmpty()) return RECT{0, 0, 0, 0};
+    return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+// Something was drawn into the backing image: show it.
+void markDirty(HWND hwnd, const QRect& r) {
+    Window* w = FindWindowObject(hwnd);
+    if (!w || !w->client) return;
+    if (w->inQtPaint) w->dirtyInPaint += r;
+    else w->client->update(r);
+}
+
+HDC makeWindowDC(Window* w) {
+    HDC dc = CreateDCOnImage(&w->backing);
+    if (!dc) return 0;
+    HWND h = w->hwnd;
+    SetDCWindow(dc, h);
+    SetDCChangeHook(dc, [h](const RECT& r) { markDirty(h, toQRect(r)); });
+    return dc;
+}
+
+int regionKind(const QRegion& r) {
+    if (r.isEmpty()) return NULLREGION;
+    return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+void copyToHrgn(const QRegion& r, HRGN target) {
+    if (!target) return;
+    HRGN tmp = RegionFromQRegion(r);
+    if (!tmp) return;
+    CombineRgn(target, tmp, 0, RGN_COPY);
+    DeleteObject(tmp);
+}
+
+void sendPaint(HWND hwnd) {
+    SendMessageInternal(hwnd, WM_PAINT, 0, 0, true);
+    // A procedure that never validates would be asked again and again.
+    if (Window* w = FindWindowObject(hwnd); w && !w->update.isEmpty()) {
+        w->update = QRegion();
+        w->erase = false;
+    }
+}
+
+void invalidateTree(HWND hwnd, const QRegion* region, bool erase, bool children) {
+    Window* w = FindWindowObject(hwnd);
+    if (!w) return;
+    InvalidateClient(w, region ? *region : QRegion(clientRect(w)), erase);
+    if (children)
+        for (HWND c : ChildrenOf(hwnd)) invalidateTree(c, nullptr, erase, true);
+}
+
+}  // namespace
+
+void InvalidateClient(Window* w, const QRegion& region, bool erase) {
+    if (w->foreign || !w->client) return;
+    QRegion r = region & clientRect(w);
+    if (r.isEmpty()) return;
+    w->update += r;
+    w->erase = w->erase || erase;
+    if (w->inQtPaint) w->dirtyInPaint += r;
+    else w->client->update(r);
+}
+
+void ResizeBacking(Window* w, QSize size) {
+    QImage old = w->backing;
+    QRect before = old.isNull() ? QRect() : old.rect();
+    if (size.isEmpty()) {
+        w->backing = QImage();
+    } else {
+        QImage img(size, QImage::Format_RGB32);
+        DWORD c = GetSysColor(COLOR_WINDOW);
+        img.fill(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+        if (!old.isNull()) {
+            QPainter p(&img);
+            p.drawImage(0, 0, old);
+        }
+        w->backing = img;
+    }
+    for (HDC dc : w->dcs) SetDCImage(dc, &w->backing);
+    if (w->ownDC) SetDCImage(w->ownDC, &w->backing);
+    QRect now(QPoint(0, 0), size);
+    bool all = ((w->cls->style & CS_HREDRAW) && before.width() != size.width()) ||
+               ((w->cls->style & CS_VREDRAW) && before.height() != size.height());
+    InvalidateClient(w, all ? QRegion(now) : QRegion(now) - QRegion(before), true);
+}
+
+void ReleaseWindowDCs(Window* w) {
+    // DCs still held by the program draw nowhere until ReleaseDC frees them.
+    for (HDC dc : w->dcs) SetDCImage(dc, nullptr);
+    w->dcs.clear();
+    if (w->ownDC) DeleteDC(w->ownDC);
+    w->ownDC = 0;
+}
+
+void PaintClient(HWND hwnd, QWidget* widget, const QRegion& exposed) {
+    Window* w = FindWindowObject(hwnd);
+    if (!w) return;
+    if (!w->update.isEmpty() && !w->inQtPaint) {
+        w->inQtPaint = true;
+        sendPaint(hwnd);
+        if (!(w = FindWindowObject(hwnd))) return;
+        w->inQtPaint = false;
+    }
+    QPainter p(widget);
+    if (w->backing.isNull()) return;
+    for (const QRect& r : exposed) p.drawImage(r.topLeft(), w->backing, r);
+    QRegion extra = w->dirtyInPaint - exposed;
+    w->dirtyInPaint = QRegion();
+    if (!extra.isEmpty()) {
+        QPointer<QWidget> guard(widget);
+        QMetaObject::invokeMethod(widget, [guard, extra] { if (guard) guard->update(extra); }, Qt::QueuedConnection);
+    }
+}
+
+}  // namespace orvo
+
+using namespace orvo;
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    if (!hwnd) {
+        for (HWND h : TopLevelWindows()) invalidateTree(h, nullptr, erase, true);
+        return TRUE;
+    }
+    Window* w = GetWindowObject(hwnd);
+    if (!w) return FALSE;
+    InvalidateClient(w, rect ? QRegion(toQRect(*rect)) : QRegion(clientRect(w)), erase != FALSE);
+    return TRUE;
+}
+
+BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
+    Window* w = GetWindowObject(hwnd);
+    if (!w) return FALSE;
+    InvalidateClient(w, region ? RegionToQRegion(region) : QRegion(clientRect(w)), erase != FALSE);
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect) {
+    Window* w = GetWindowObject(hwnd);
+    if (!w) return FALSE;
+    if (rect) w->update -= QRegion(toQRect(*rect));
+    else w->update = QRegion();
+    if (w->update.isEmpty()) w->erase = false;
+    return TRUE;
+}
+
+BOOL ValidateRgn(HWND hwnd, HRGN region) {
+    Window* w = GetWindowObject(hwnd);
+    if (!w) return FALSE;
+    if (region) w->update -= RegionToQRegion(region);
+    else w->update = QRegion();
+    if (w->update.isEmpty()) w->erase = false;
+    return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+    Window* w = GetWindowObject(hwnd);
+    if (!w) return FALSE;
+    if (w->update.isEmpty() || !IsWindowVisible(hwnd) || w->inQtPaint) return TRUE;
+    sendPaint(hwnd);
+    return TRUE;
+}
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
+    if (!hwnd) return FALSE;
+    Window* w = GetWindowObject(hwnd);
+    if (!w) return FALSE;
+    QRegion r = region ? RegionToQRegion(region) : rect ? QRegion(toQRect(*rect)) : QRegion(clientRect(w));
+    bool children = (flags & RDW_ALLCHILDREN) != 0;
+    if (flags & RDW_INVALIDATE) {
+        invalidateTree(hwnd, &r, (flags & RDW_ERASE) != 0, false);
+        if (children)
+            for (HWND c : ChildrenOf(hwnd)) invalidateTree(c, nullptr, (flags & RDW_ERASE) != 0, true);
+    }
+    if (flags & RDW_VALIDATE) {
+        w->update -= r;
+        if (flags & RDW_NOERASE) w->erase = false;
+    }
+    if ((flags & RDW_FRAME) && w->frame) w->frame->update();
+    if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) {
+        std::function<void(HWND)> now = [&](HWND h) {
+            UpdateWindow(h);
+            if (children)
+                for (HWND c : ChildrenOf(h)) now(c);
+        };
+        now(hwnd);
+    }
+    return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+    Window* w = GetWindowObject(hwnd);
+    if (!w || !ps) return 0;
+    *ps = PAINTSTRUCT{};
+    QRegion rgn = w->update & clientRect(w);
+    bool erase = w->erase;
+    w->update = QRegion();
+    w->erase = false;
+    HDC dc = makeWindowDC(w);
+    if (!dc) return 0;
+    // Drawing stays inside the update region, as on Windows (an empty one
+    // lets nothing through).
+    SetDCBaseClip(dc, rgn.isEmpty() ? QRegion(QRect(-2, -2, 1, 1)) : rgn);
+    w->dcs.push_back(dc);
+    ps->hdc = dc;
+    ps->rcPaint = toRECT(rgn.boundingRect());
+    if (erase) ps->fErase = SendMessageInternal(hwnd, WM_ERASEBKGND, WPARAM(dc), 0, true) ? FALSE : TRUE;
+    return dc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+    if (!ps || !ps->hdc) return FALSE;
+    if (Window* w = FindWindowObject(hwnd)) {
+        auto it = std::find(w->dcs.begin(), w->dcs.end(), ps->hdc);
+        if (it != w->dcs.end()) w->dcs.erase(it);
+    }
+    if (GetDCWindow(ps->hdc) == hwnd) DeleteDC(ps->hdc);
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase) {
+    Window* w = GetWindowObject(hwnd);
+    if (!w) return FALSE;
+    QRegion r = w->update & clientRect(w);
+    if (rect) *rect = toRECT(r.boundingRect());
+    if (erase && w->erase && !r.isEmpty()) {
+        HDC dc = makeWindowDC(w);
+        SetDCBaseClip(dc, r);
+        w->erase = false;
+        SendMessageInternal(hwnd, WM_ERASEBKGND, WPARAM(dc), 0, true);
+        DeleteDC(dc);
+    }
+    return r.isEmpty() ? FALSE : TRUE;
+}
+
+int GetUpdateRgn(HWND hwnd, HRGN region, BOOL erase) {
+    Window* w = GetWindowObject(hwnd);
+    if (!w || !region) return ERROR;
+    QRegion r = w->update & clientRect(w);
+    copyToHrgn(r, region);
+    GetUpdateRect(hwnd, nullptr, erase);
+    return regionKind(r);
+}
+
+HDC GetDC(HWND hwnd) {
+    if (!hwnd) return CreateScreenDC();
+    Window* w = GetWindowObject(hwnd);
+    if (!w) return 0;
+    if (w->foreign && !w->frame) return CreateScreenDC();  // the desktop
+    if ((w->cls->style & CS_OWNDC) && w->ownDC) return w->ownDC;
+    HDC dc = makeWindowDC(w);
+    if (!dc) return 0;
+    if (w->cls->style & CS_OWNDC) w->ownDC = dc;
+    else w->dcs.push_back(dc);
+    return dc;
+}
+
+HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }  // the client only: our frames are Qt's
+
+HDC GetDCEx(HWND hwnd, HRGN clip, DWORD) {
+    HDC dc = GetDC(hwnd);
+    if (dc && clip) SetDCBaseClip(dc, RegionToQRegion(clip));
+    return dc;
+}
+
+int ReleaseDC(HWND hwnd, HDC dc) {
+    if (!dc) return 0;
+    Window* w = FindWindowObject(hwnd);
+    if (w && dc == w->ownDC) return 1;
+    if (w) {
+        auto it = std::find(w->dcs.begin(), w->dcs.end(), dc);
+        if (it != w->dcs.end()) w->dcs.erase(it);
+    }
+    // A window DC (also of a window destroyed meanwhile) or a screen DC.
+    if (GetDCWindow(dc) != hwnd && hwnd) return 0;
+    return DeleteDC(dc) ? 1 : 0;
+}
+
+HWND WindowFromDC(HDC dc) { return GetDCWindow(dc); }
+
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
+                   RECT* updateRect, UINT flags) {
+    Window* w = GetWindowObject(hwnd);
+    if (!w) return ERROR;
+    QRect all = clientRect(w);
+    QRect src = scroll ? toQRect(*scroll) & all : all;
+    QRect clipR = clip ? toQRect(*clip) & all : all;
+    QRect area = src & clipR;
+    QRect moved = src.translated(dx, dy) & area;
+    if (!w->backing.isNull() && !moved.isEmpty()) {
+        QImage piece = w->backing.copy(moved.translated(-dx, -dy));
+        QPainter p(&w->backing);
+        p.drawImage(moved.topLeft(), piece);
+    }
+    QRegion exposed = QRegion(area) - QRegion(moved);
+    // The pending update region moves with the pixels.
+    QRegion inside = w->update & QRegion(src);
+    w->update = (w->update - QRegion(src)) + (inside.translated(dx, dy) & QRegion(area));
+    if (flags & SW_SCROLLCHILDREN) {
+        for (HWND c : ChildrenOf(hwnd)) {
+            Window* cw = FindWindowObject(c);
+            if (!cw || !cw->frame) continue;
+            if (scroll && !cw->frame->geometry().intersects(src)) continue;
+            QPoint p = cw->frame->pos() + QPoint(dx, dy);
+            SetWindowPos(c, 0, p.x(), p.y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        if (!(w = FindWindowObject(hwnd))) return ERROR;
+    }
+    if (flags & SW_INVALIDATE) InvalidateClient(w, exposed, (flags & SW_ERASE) != 0);
+    if (w->client) markDirty(hwnd, area);
+    if (updateRect) *updateRect = toRECT(exposed.boundingRect());
+    copyToHrgn(exposed, update);
+    return regionKind(exposed);
+}
+
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
+    UINT flags = SW_INVALIDATE | SW_ERASE | (scroll ? 0 : SW_SCROLLCHILDREN);
+    return ScrollWindowEx(hwnd, dx, dy, scroll, clip, 0, nullptr, flags) != ERROR;
+}
+
+BOOL LockWindowUpdate(HWND hwnd) {
+    static HWND locked = 0;
+    if (hwnd && locked) return FALSE;
+    if (Window* old = FindWindowObject(locked); old && old->frame) old->frame->setUpdatesEnabled(true);
+    locked = hwnd;
+    if (Window* w = FindWindowObject(hwnd); w && w->frame) w->frame->setUpdatesEnabled(false);
+    return TRUE;
+}
