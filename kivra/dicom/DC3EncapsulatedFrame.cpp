@@ -168,6 +168,44 @@ bool ReadAllFragments(const PixelSource& s, std::vector<uint8_t>* out)
 
 using dc3pixel::PixelSource;
 
+namespace {
+
+bool StartsImage(const PixelSource& s, int64_t itemPos, uint32_t length)
+{
+    uint8_t b[2];
+    return length >= 2 && s.Read(itemPos + 8, b, 2) && b[0] == 0xFF && b[1] == 0xD8;
+}
+
+HGLOBAL JpegFrameWithoutTable(const PixelSource& s, int64_t pos, int frame)
+{
+    std::vector<uint8_t> bytes;
+    int current = 0;
+    for (;;) {
+        dc3pixel::Item item;
+        if (!dc3pixel::FindItem(s, &pos, &item) || dc3pixel::IsDelimiter(item))
+            break;
+        if (item.length == DC3_UNDEFINED_LENGTH || int64_t(item.length) > s.size - pos - 8) {
+            DC3SetDecodeError("fragment runs past the end of the pixel data");
+            return 0;
+        }
+        if (StartsImage(s, pos, item.length) || current == 0)
+            ++current;
+        if (current > frame)
+            break;
+        if (current == frame && dc3pixel::TakeFragment(s, &pos, &bytes) < 0)
+            return 0;
+        if (current != frame)
+            pos += 8 + int64_t(item.length);
+    }
+    if (bytes.empty()) {
+        DC3SetDecodeError("fewer fragments than frames");
+        return 0;
+    }
+    return dc3pixel::ToGlobal(bytes);
+}
+
+}  // namespace
+
 HGLOBAL ReadEncapsulatedFrame(DC3istream* stream, DC3ListofAttributes* ds, int frame)
 {
     if (!ds) {
@@ -224,6 +262,11 @@ HGLOBAL ReadEncapsulatedFrame(DC3istream* stream, DC3ListofAttributes* ds, int f
             DC3SetDecodeError("basic offset table does not point at a fragment");
             return 0;
         }
+    } else if (frames > 1 && stream && stream->Syntax() &&
+               (stream->Syntax()->codec == DC3CodecJpegLossy || stream->Syntax()->codec == DC3CodecJpegLossless)) {
+        // No table: a JPEG frame may span fragments; each frame's first fragment
+        // starts with a start-of-image marker.
+        return JpegFrameWithoutTable(s, firstFragment, frame);
     } else {
         // No table: one fragment per frame.
         for (int k = 1; k < frame; ++k) {

@@ -1,0 +1,2 @@
+find_package(DCMTK REQUIRED CONFIG)
+target_link_libraries(orvo-bench-decode PRIVATE kivra_dicom DCMTK::dcmdata DCMTK::dcmjpeg DCMTK::dcmjpls)

@@ -1,0 +1,467 @@
+#include "kivra/dicom/DC3FrameDecoder.h"
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+#include "kivra/dicom/DC3Attribute.h"
+#include "kivra/dicom/DC3DecodeError.h"
+#include "kivra/dicom/DC3DibHelpers.h"
+#include "kivra/dicom/DC3JpegCodec.h"
+#include "kivra/dicom/DC3JpegCodecInternal.h"
+#include "kivra/dicom/DC3ListofAttributes.h"
+#include "kivra/dicom/DC3PaletteLut.h"
+#include "kivra/dicom/DC3PixelSource.h"
+#include "kivra/dicom/DC3Reader.h"
+#include "kivra/dicom/DC3TransferSyntax.h"
+#include "kivra/dicom/DC3istream.h"
+#include "platform/win32/windows.h"
+
+HBITMAP DecodeVideoFrame(const dc3pixel::PixelSource& source, int codec);   // DC3FrameVideo.cpp
+
+namespace {
+
+struct ImageInfo {
+    uint16_t samples = 1, rows = 0, columns = 0, bitsAllocated = 16, bitsStored = 16, highBit = 15;
+    uint16_t planar = 0, frames = 1;
+    std::string photometric = "MONOCHROME2";
+    DC3Attribute* pixelData = nullptr;
+
+    bool Is(const char* prefix) const { return photometric.compare(0, std::strlen(prefix), prefix) == 0; }
+    bool Palette() const { return samples == 1 && Is("PALETTE COLOR"); }
+};
+
+const char* const kPhotometrics[] = {"MONOCHROME1", "MONOCHROME2", "RGB", "YBR_FULL_422", "YBR_PARTIAL_420",
+                                     "YBR_FULL", "ARGB", "PALETTE COLOR"};
+
+HBITMAP Fail(const char* reason)
+{
+    DC3SetDecodeError(reason);
+    return 0;
+}
+
+bool ReadInfo(DC3ListofAttributes* ds, ImageInfo* im)
+{
+    ds->GetUShortValue(DC3Tag(0x0028, 0x0002), &im->samples);
+    if (const char* p = ds->GetText(DC3Tag(0x0028, 0x0004), nullptr))
+        im->photometric = p;
+    ds->GetUShortValue(DC3Tag(0x0028, 0x0100), &im->bitsAllocated);
+    ds->GetUShortValue(DC3Tag(0x0028, 0x0101), &im->bitsStored);
+    ds->GetUShortValue(DC3Tag(0x0028, 0x0102), &im->highBit);
+    ds->GetUShortValue(DC3Tag(0x0028, 0x0006), &im->planar);
+    ds->GetUShortValue(DC3Tag(0x0028, 0x0008), &im->frames);
+    if (im->frames == 0)
+        im->frames = 1;
+    const bool hasRows = ds->GetUShortValue(DC3Tag(0x0028, 0x0010), &im->rows) == 0;
+    const bool hasColumns = ds->GetUShortValue(DC3Tag(0x0028, 0x0011), &im->columns) == 0;
+    im->pixelData = ds->FindAttribute(DC3Tag(0x7FE0, 0x0010));
+    if (!hasRows || !hasColumns || im->rows == 0 || im->columns == 0)
+        return Fail("Rows or Columns missing"), false;
+    if (!im->pixelData)
+        return Fail("no Pixel Data"), false;
+    if (im->samples != 1 && im->samples != 3 && im->samples != 4)
+        return Fail("unsupported Samples per Pixel"), false;
+    bool known = false;
+    for (const char* p : kPhotometrics)
+        known = known || im->Is(p);
+    if (!known)
+        return Fail("unsupported Photometric Interpretation"), false;
+    if (im->highBit + 1 != im->bitsStored)
+        return Fail("High Bit is not Bits Stored - 1"), false;
+    return true;
+}
+
+// Native and RLE data: 8-bit samples (1, 3 or 4 a pixel) or 16-bit gray. Other
+// depths would give a wrong picture, so they fail here.
+bool CheckSampleLayout(const ImageInfo& im)
+{
+    if (im.bitsAllocated != 8 && im.bitsAllocated != 16)
+        return Fail(im.bitsAllocated == 1 ? "1-bit pixel data is not supported" : "Bits Allocated not supported"), false;
+    if (im.bitsAllocated == 16 && im.samples != 1)
+        return Fail("16-bit colour pixel data is not supported"), false;
+    if (im.bitsStored > im.bitsAllocated)
+        return Fail("Bits Stored exceeds Bits Allocated"), false;
+    return true;
+}
+
+int BitCount(const ImageInfo& im) { return im.bitsAllocated > 8 ? 16 : 8 * im.samples; }
+
+void PaletteTable(const ImageInfo& im, int bitCount, DC3istream* stream, DC3ListofAttributes* ds, RGBQUAD* table,
+                  const RGBQUAD** colours)
+{
+    *colours = nullptr;
+    if (im.Palette() && bitCount <= 8) {
+        ReadPaletteLut(table, 256, stream, ds);
+        *colours = table;
+    }
+}
+
+void ConvertYbr(const ImageInfo& im, HBITMAP bm)
+{
+    dc3dib::SectionView v;
+    if (im.Is("YBR_FULL") && im.samples == 3 && dc3dib::View(bm, &v) && v.bits == 24)
+        dc3dib::YbrToRgb(v);
+}
+
+// One frame's worth of file bytes, kept between calls so that paging through
+// frames does not allocate (and fault in) a new buffer each time.
+std::vector<uint8_t>& Scratch(size_t bytes)
+{
+    thread_local std::vector<uint8_t> buffer;
+    if (buffer.capacity() > (size_t(64) << 20) && bytes < buffer.capacity() / 4)
+        std::vector<uint8_t>().swap(buffer);
+    buffer.resize(bytes);
+    return buffer;
+}
+
+// Source rows kept when Rows become height rows: the first of each run that maps to one output row.
+bool KeepRow(int r, int height, int rows)
+{
+    return r == 0 || int64_t(height) * (r - 1) / rows != int64_t(height) * r / rows;
+}
+
+HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo& im, int frame, bool scaled,
+                     int width, int height, int byteOrder)
+{
+    if (!CheckSampleLayout(im))
+        return 0;
+    const bool ybr422 = im.Is("YBR_FULL_422") && im.samples == 3 && im.bitsAllocated == 8;
+    if (ybr422 && (im.planar != 0 || (im.columns & 1)))
+        return Fail("YBR_FULL_422 data needs an even width and interleaved samples");
+    const int bitCount = BitCount(im);
+    const int bytesPerSample = im.bitsAllocated / 8;
+    // Stored bytes per row: YBR_FULL_422 keeps two luminance and one pair of chroma bytes per two pixels.
+    const int64_t rowBytes = ybr422 ? int64_t(im.columns) * 2 : int64_t(im.columns) * im.samples * bytesPerSample;
+    const int64_t frameBytes = rowBytes * im.rows;   // frames and planes follow each other without padding
+
+    dc3pixel::PixelSource src;
+    if (!src.Open(stream, im.pixelData))
+        return 0;
+    const int64_t start = int64_t(frame - 1) * frameBytes;
+    if (src.size < start + frameBytes)
+        return Fail(frame > 1 ? "pixel data holds fewer frames than asked for" : "pixel data is shorter than the image");
+
+    // Big-endian OW holds 8-bit samples in swapped byte pairs: read whole pairs and
+    // swap them back (the frame may start inside a pair), never row by row.
+    const bool pairs = byteOrder != 0 && bytesPerSample == 1 && im.pixelData->GetVR() &&
+                       std::strcmp(im.pixelData->GetVR(), "OW") == 0;
+    if (pairs)
+        scaled = false;
+    if (!scaled) {
+        width = im.columns;
+        height = im.rows;
+    }
+    RGBQUAD table[256];
+    const RGBQUAD* colours;
+    PaletteTable(im, bitCount, stream, ds, table, &colours);
+    uint8_t* bits = nullptr;
+    HBITMAP bm = dc3dib::CreateSection(width, height, bitCount, colours, &bits);
+    if (!bm)
+        return 0;
+    const int64_t stride = dc3dib::Stride(width, bitCount);
+    auto outRow = [&](int y) { return bits + (height - 1 - y) * stride; };
+    auto fail = [&](const char* reason) {
+        DeleteObject(bm);
+        return Fail(reason);
+    };
+
+    const int64_t lead = pairs ? (start & 1) : 0;
+    const int64_t span = pairs ? std::min((frameBytes + lead + 1) & ~int64_t(1), src.size - (start - lead)) : frameBytes;
+    std::vector<uint8_t>& scratch = Scratch(size_t(scaled ? rowBytes : span + 1));
+    if (!scaled && !src.Read(start - lead, scratch.data(), span))
+        return fail("pixel data cannot be read");
+    if (pairs) {
+        for (int64_t i = 0; i + 1 < span; i += 2)
+            std::swap(scratch[size_t(i)], scratch[size_t(i + 1)]);
+    }
+    uint8_t* const frameData = scratch.data() + lead;
+
+    if (im.planar != 0 && im.samples > 1) {
+        // Planes follow each other: plane p lands in byte (samples - 1 - p), red last.
+        const uint8_t* plane = frameData;
+        for (int p = 0; p < im.samples; ++p) {
+            for (int y = 0; y < im.rows; ++y) {
+                uint8_t* d = outRow(y) + (im.samples - 1 - p);
+                for (int x = 0; x < im.columns; ++x, d += im.samples)
+                    *d = *plane++;
+            }
+        }
+        ConvertYbr(im, bm);
+        return bm;
+    }
+
+    std::vector<uint8_t> expanded;
+    if (ybr422)
+        expanded.resize(size_t(im.columns) * 3);
+    int outY = 0;
+    for (int r = 0; r < im.rows && outY < height; ++r) {
+        if (scaled && !KeepRow(r, height, im.rows))
+            continue;
+        uint8_t* row = scaled ? frameData : frameData + r * rowBytes;
+        if (scaled && !src.Read(start + r * rowBytes, row, rowBytes))
+            return fail("pixel data cannot be read");
+        if (bytesPerSample == 2 && byteOrder != 0) {
+            for (int64_t i = 0; i + 1 < rowBytes; i += 2)
+                std::swap(row[i], row[i + 1]);
+        }
+        if (ybr422) {
+            // Y0 Y1 Cb Cr -> (Y0 Cb Cr)(Y1 Cb Cr), in the order ResampleRow reverses.
+            uint8_t* e = expanded.data();
+            for (int x = 0; x < im.columns; x += 2, row += 4, e += 6) {
+                e[0] = row[0], e[1] = row[2], e[2] = row[3];
+                e[3] = row[1], e[4] = row[2], e[5] = row[3];
+            }
+            row = expanded.data();
+        }
+        ResampleRow(outRow(outY), width, row, im.columns, bitCount);
+        ++outY;
+    }
+    if (bitCount == 24)
+        ConvertYbr(im, bm);
+    return bm;
+}
+
+HBITMAP DecodeRle(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo& im, int frame)
+{
+    if (!CheckSampleLayout(im))
+        return 0;
+    HGLOBAL block = ReadEncapsulatedFrame(stream, ds, frame);
+    if (!block)
+        return 0;
+    const int bitCount = BitCount(im);
+    RGBQUAD table[256];
+    const RGBQUAD* colours;
+    PaletteTable(im, bitCount, stream, ds, table, &colours);
+    uint8_t* bits = nullptr;
+    HBITMAP bm = dc3dib::CreateSection(im.columns, im.rows, bitCount, colours, &bits);
+    if (bm) {
+        BITMAPINFOHEADER h;
+        dc3dib::InitHeader(&h, im.columns, im.rows, bitCount);
+        if (!DecodeRleFrame(block, &h, bits, im.rows, im.columns)) {
+            DeleteObject(bm);
+            bm = 0;
+        }
+    }
+    GlobalFree(block);
+    if (bm)
+        ConvertYbr(im, bm);
+    return bm;
+}
+
+HBITMAP DecodeJpeg(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo& im, int frame, bool lossless,
+                   int width, int height)
+{
+    HGLOBAL block = ReadEncapsulatedFrame(stream, ds, frame);
+    if (!block)
+        return 0;
+    dc3jpeg::DecodeRequest rq;
+    rq.length = GlobalSize(block);
+    rq.data = static_cast<const uint8_t*>(GlobalLock(block));
+    rq.targetWidth = width;
+    rq.targetHeight = height;
+    rq.rgbImage = im.samples == 3 && im.Is("RGB");
+    RGBQUAD table[256];
+    if (lossless) {
+        rq.asStored = im.samples == 3 && im.Is("RGB");
+        if (im.Palette()) {
+            ReadPaletteLut(table, 256, stream, ds);
+            rq.colours = table;
+        }
+    }
+    HBITMAP bm = rq.data ? dc3jpeg::DecodeWith(rq) : Fail("frame cannot be read");
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return bm;
+}
+
+const char* UnsupportedCodec(int codec)
+{
+    switch (codec) {
+    case DC3CodecJpegLsNear: case DC3CodecJpegLsLossless: return "JPEG-LS pixel data is not supported";
+    case DC3CodecJpeg2000: case DC3CodecJpeg2000Lossless: return "JPEG 2000 pixel data is not supported";
+    default: return "the transfer syntax's pixel data cannot be decoded";
+    }
+}
+
+}  // namespace
+
+void SetStreamTransferSyntax(DC3istream* stream, DC3ListofAttributes* ds)
+{
+    if (!stream || !ds)
+        return;
+    const char* uid = ds->GetText(DC3Tag(0x0002, 0x0010), nullptr);
+    if (!uid || !LookupTransferSyntax(uid))
+        return;
+    stream->SetPendingSyntax(FindTransferSyntax(uid));
+    stream->SwitchToPendingSyntax();
+}
+
+HBITMAP DecodeDicomFrame(DC3istream* stream, DC3ListofAttributes* ds, int frame, int targetWidth, int targetHeight)
+{
+    DC3ClearDecodeError();
+    if (!ds)
+        return Fail("no data set");
+    ImageInfo im;
+    if (!ReadInfo(ds, &im))
+        return 0;
+    if (frame < 1 || frame > im.frames)
+        return Fail("frame number out of range");
+    SetStreamTransferSyntax(stream, ds);
+
+    int width = targetWidth, height = targetHeight;
+    bool scaled = false;
+    if (width > 0 && height > 0 && height < im.rows && width < im.columns && im.planar == 0) {
+        dc3dib::FitSize(&width, &height, im.columns, im.rows);
+        scaled = true;
+    }
+    const DC3TransferSyntax* ts = stream ? stream->Syntax() : nullptr;
+    if (!ts)
+        return Fail("no transfer syntax");
+
+    HBITMAP bm = 0;
+    switch (ts->codec) {
+    case DC3CodecNative:
+    case DC3CodecDeflate:   // the stream holds the inflated data set
+        bm = ts->native ? DecodeNative(stream, ds, im, frame, scaled, width, height, ts->byteOrder)
+                        : Fail(UnsupportedCodec(ts->codec));
+        break;
+    case DC3CodecJpegLossy:
+        bm = DecodeJpeg(stream, ds, im, frame, false, width, height);
+        break;
+    case DC3CodecJpegLossless:
+        bm = DecodeJpeg(stream, ds, im, frame, true, 0, 0);
+        break;
+    case DC3CodecRle:
+        bm = DecodeRle(stream, ds, im, frame);
+        break;
+    case DC3CodecMpeg2:
+    case DC3CodecH264:
+    case DC3CodecHevc: {
+        // The first picture, whatever frame is asked for.
+        dc3pixel::PixelSource src;
+        bm = src.Open(stream, im.pixelData) ? DecodeVideoFrame(src, ts->codec) : 0;
+        break;
+    }
+    default:
+        bm = Fail(UnsupportedCodec(ts->codec));
+        break;
+    }
+    if (bm && width > 0 && height > 0) {
+        HBITMAP resized = ResizeDibSection(bm, width, height);
+        if (!resized) {
+            DeleteObject(bm);
+            return 0;
+        }
+        bm = resized;
+    }
+    if (bm)
+        DC3ClearDecodeError();
+    return bm;
+}
+
+HBITMAP DecodeFrame(DC3istream* stream, DC3ListofAttributes* ds, int frame)
+{
+    return DecodeDicomFrame(stream, ds, frame, 0, 0);
+}
+
+HBITMAP DecodeFirstFrame(DC3istream* stream, DC3ListofAttributes* ds) { return DecodeFrame(stream, ds, 1); }
+
+HBITMAP DecodeFrameFromFile(const char* fileName, DC3ListofAttributes* ds, int frame, int targetWidth, int targetHeight)
+{
+    // Positioned past the meta group in the data set's syntax (deflated data sets inflated).
+    std::unique_ptr<DC3ifstream> in(fileName ? OpenDataSetStream(fileName) : nullptr);
+    if (!in)
+        return Fail("file cannot be opened as DICOM");
+    HBITMAP bm = DecodeDicomFrame(in.get(), ds, frame, targetWidth, targetHeight);
+    in->Close();
+    return bm;
+}
+
+void ResampleRow(void* destination, int d, const void* source, int s, int bitCount)
+{
+    auto* dst = static_cast<uint8_t*>(destination);
+    const auto* src = static_cast<const uint8_t*>(source);
+    if (d <= 0 || s <= 0)
+        return;
+    if ((bitCount == 8 || bitCount == 16) && s == d) {
+        std::memcpy(dst, src, size_t(d) * (bitCount / 8));
+        return;
+    }
+    if (bitCount == 24 && s == d) {
+        dc3dib::ReverseTriples(dst, src, d);
+        return;
+    }
+    const int n = bitCount / 8;
+    int64_t e = 2 * int64_t(s) - d;
+    int i = 0;
+    for (int k = 0; k < d; ++k, dst += n) {
+        const uint8_t* p = src + int64_t(i < s ? i : s - 1) * n;
+        for (int b = 0; b < n; ++b)
+            dst[b] = n >= 3 ? p[n - 1 - b] : p[b];
+        while (e >= 0) {
+            ++i;
+            e -= 2 * int64_t(d);
+        }
+        e += 2 * int64_t(s);
+    }
+}
+
+HBITMAP ResizeDibSection(HBITMAP bitmap, int width, int height)
+{
+    dc3dib::SectionView v;
+    if (!dc3dib::View(bitmap, &v))
+        return Fail("not a DIB section");
+    int w = width, h = height;
+    dc3dib::FitSize(&w, &h, v.width, v.height);
+    if (w == v.width && h == v.height)
+        return bitmap;
+    HBITMAP copy = dc3dib::ResampleFitted(bitmap, width, height);
+    if (copy)
+        DeleteObject(bitmap);
+    return copy;
+}
+
+uint16_t GetOverlayBitMask(DC3ListofAttributes* ds)
+{
+    if (!ds)
+        return 0;
+    uint16_t allocated = 0, stored = 0, high = 0;
+    ds->GetUShortValue(DC3Tag(0x0028, 0x0100), &allocated);
+    ds->GetUShortValue(DC3Tag(0x0028, 0x0101), &stored);
+    ds->GetUShortValue(DC3Tag(0x0028, 0x0102), &high);
+    if (allocated != 16 || (stored == 16 && high == 15))
+        return 0;
+    uint16_t mask = 0;
+    for (uint16_t g = 0x6000; g <= 0x601E; g += 2) {
+        uint16_t bitsAllocated = 0, position = 0;
+        if (ds->GetUShortValue(DC3Tag(g, 0x0100), &bitsAllocated) != 0 || bitsAllocated != 16)
+            continue;
+        if (ds->GetUShortValue(DC3Tag(g, 0x0102), &position) == 0 && position >= stored && position <= 15)
+            mask = uint16_t(mask | (1u << position));
+    }
+    return mask;
+}
+
+int NormalizePixelValues(DC3ListofAttributes* ds, const BITMAPINFOHEADER* header, void* bits)
+{
+    if (!ds || !header || !bits)
+        return -1;
+    uint16_t allocated = 0;
+    const int code = ds->GetUShortValue(DC3Tag(0x0028, 0x0100), &allocated);
+    if (code != 0 || allocated != 16)
+        return code;
+    uint16_t stored = 0, high = 0, representation = 0;
+    ds->GetUShortValue(DC3Tag(0x0028, 0x0101), &stored);
+    ds->GetUShortValue(DC3Tag(0x0028, 0x0102), &high);
+    ds->GetUShortValue(DC3Tag(0x0028, 0x0103), &representation);
+    if ((stored == 16 && high == 15) || stored == 0 || stored >= 16 || high + 1 < stored || header->biBitCount != 16)
+        return 0;
+    dc3dib::SectionView v;
+    v.width = header->biWidth;
+    v.height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    v.bits = 16;
+    v.stride = dc3dib::Stride(v.width, 16);
+    v.base = static_cast<uint8_t*>(bits);
+    dc3dib::Normalize16(v, stored, high, representation == 1, GetOverlayBitMask(ds));
+    return 0;
+}

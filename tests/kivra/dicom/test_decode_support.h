@@ -1,0 +1,39 @@
+// Shared by the pixel decoding tests: our decode of a file's frame and DCMTK's
+// native samples of a file, both as top-down unpadded samples (8-bit bytes,
+// 16-bit little-endian words, colour as R G B), and the DCMTK tools that make
+// the encoded inputs.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "platform/win32/wintypes.h"
+
+namespace decodetest {
+
+struct Samples {
+    int width = 0, height = 0, bits = 0;   // bits per pixel of the decoded form (8, 16, 24, 48)
+    std::vector<uint8_t> data;
+};
+
+// Runs a shell command; true when it exits with 0.
+bool Shell(const std::string& command);
+// The tools a test needs; false (with a skip message in *missing) when one is absent.
+bool HaveTools(std::initializer_list<const char*> tools, std::string* missing);
+// A path in the test's temporary folder.
+std::string Temp(const std::string& name);
+// A pydicom test file (empty when missing); palette files with palette = true.
+std::string Pydicom(const std::string& name, bool palette = false);
+
+// Samples of a DIB section.
+Samples FromBitmap(HBITMAP bitmap);
+// Reads the file with the toolkit and decodes a frame; empty samples and the
+// reason when it fails.
+Samples DecodeFile(const std::string& file, int frame, std::string* reason, int targetWidth = 0,
+                   int targetHeight = 0);
+// DCMTK's native samples of frame (from 1) of a native little-endian file.
+Samples Reference(const std::string& nativeFile, int frame = 1);
+// Largest absolute difference of two sample sets of the same layout (-1 when the
+// layouts differ); the first differing sample index in *at.
+int MaxDifference(const Samples& a, const Samples& b, size_t* at = nullptr);
+
+}  // namespace decodetest
