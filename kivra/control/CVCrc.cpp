@@ -1,7 +1,7 @@
 #include "kivra/control/CVCrc.h"
 
 #include "kivra/control/Crc32.h"
-#include "kivra/control/SafeArrayView.h"
+#include "kivra/dicom/SafeArrayView.h"
 #include "platform/win32/winnls.h"
 
 namespace kivra {

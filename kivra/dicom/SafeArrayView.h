@@ -1,7 +1,6 @@
 // One-dimensional SAFEARRAY helpers of the COM value bridge: a view that keeps an
 // array's data accessed for a call, and holders that own a new array until it is
-// handed over. The view is defined in this header only (same class and layout as
-// the control's copy, which the two share until they are folded into one).
+// handed over. The view is defined in this header only.
 #pragma once
 #include "platform/com/oleauto.h"
 
