@@ -1,0 +1,245 @@
+// GDI's own objects behind the handle tables, the device context and the
+// pixel surface the rasteriser writes. Internal to platform/win32.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QImage>
+#include <QRegion>
+
+#include "platform/win32/handles.h"
+#include "platform/win32/wingdi.h"
+
+namespace orvo::gdi {
+
+struct Bitmap {
+    LONG width = 0, height = 0;
+    WORD bpp = 1;
+    DWORD compression = BI_RGB;
+    DWORD masks[3] = {0, 0, 0};
+    std::vector<RGBQUAD> colors;  // colour table (bpp <= 8)
+    uint8_t* bits = nullptr;      // our memory, rows padded to 4 bytes
+    size_t size = 0;
+    LONG stride = 0;
+    bool dib = false;      // DIB section (GetObject gives a DIBSECTION)
+    bool topDown = false;  // DIB section made with a negative height
+    BITMAPINFOHEADER header{};
+    uint32_t token = 0;  // pointer token of bits for BITMAP.bmBits
+    HDC selectedIn = 0;
+    Bitmap() = default;
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
+    ~Bitmap();
+};
+
+struct Pen {
+    DWORD style = PS_SOLID;  // full style with type, cap and join bits
+    LONG width = 0;          // logical units; 0 = one device pixel
+    COLORREF color = 0;
+};
+
+struct Brush {
+    UINT style = BS_SOLID;
+    COLORREF color = 0;
+    LONG hatch = 0;
+};
+
+struct Font {
+    LOGFONTW lf{};
+};
+
+struct Region {
+    QRegion rgn;  // rectangles in the coordinates the caller gave (device units)
+};
+
+struct Palette {
+    std::vector<PALETTEENTRY> entries;
+};
+
+enum class DCKind { Memory, Image, Screen, EnhMeta };
+
+struct Mapping {
+    int mode = MM_TEXT;
+    POINT wOrg{0, 0}, vOrg{0, 0};
+    SIZE wExt{1, 1}, vExt{1, 1};
+};
+
+struct DCState {
+    HBITMAP bitmap = 0;
+    HPEN pen = 0;
+    HBRUSH brush = 0;
+    HFONT font = 0;
+    HPALETTE palette = 0;
+    COLORREF bkColor = RGB(255, 255, 255), textColor = 0;
+    COLORREF dcPenColor = 0, dcBrushColor = RGB(255, 255, 255);
+    int bkMode = OPAQUE, rop2 = R2_COPYPEN, fillMode = ALTERNATE, stretchMode = BLACKONWHITE;
+    POINT brushOrg{0, 0}, pos{0, 0};
+    Mapping map;
+    UINT textAlign = 0;
+    bool hasClip = false;
+    QRegion clip;  // device pixels
+};
+
+// Playing a metafile into a DC: the records' own mapping (inner) gives picture
+// device units, which an affine maps onto the destination's logical units.
+struct PlayFrame {
+    Mapping inner;
+    double sx = 1, sy = 1, dx = 0, dy = 0;
+    std::vector<Mapping> savedInner;  // the picture's own SaveDC levels
+};
+
+class EmfRecorder;
+
+struct DC {
+    DCKind kind = DCKind::Memory;
+    DCState s;
+    std::vector<DCState> saved;
+    QImage* image = nullptr;  // DCKind::Image target
+    HWND window = 0;
+    QRegion baseClip;  // device; empty = no limit
+    std::function<void(const RECT&)> hook;
+    std::unique_ptr<EmfRecorder> rec;
+    std::vector<PlayFrame> play;
+    ~DC();
+};
+
+HandleTable<Bitmap>& Bitmaps();
+HandleTable<Pen>& Pens();
+HandleTable<Brush>& Brushes();
+HandleTable<Font>& Fonts();
+HandleTable<Region>& Regions();
+HandleTable<Palette>& Palettes();
+HandleTable<DC>& DCs();
+
+// Looks up a DC; sets ERROR_INVALID_HANDLE when the value is not a live DC.
+DC* GetDCObj(HDC dc);
+HDC AddDC(std::unique_ptr<DC> dc);  // issues the handle and lists the DC
+bool IsStockObject(HGDIOBJ object);
+// Whether any DC (or a saved state of one) has the object selected.
+bool IsSelectedAnywhere(HGDIOBJ object);
+void ForEachDC(const std::function<void(DC&)>& fn);
+void InitDCState(DCState& s);
+HBITMAP DefaultBitmap();  // the 1×1 monochrome bitmap of a fresh memory DC
+
+// ---- Mapping --------------------------------------------------------------
+// Logical to device through every active mapping, in floating point.
+void LogicalToDevice(const DC& dc, double& x, double& y);
+void DeviceToLogical(const DC& dc, double& x, double& y);
+POINT ToDevice(const DC& dc, LONG x, LONG y);  // rounded as GDI rounds
+double DeviceScaleX(const DC& dc);             // |device units per logical unit|
+double DeviceScaleY(const DC& dc);
+void FixIsotropic(Mapping& m);
+Mapping& ActiveMapping(DC& dc);  // the records' own mapping while a metafile plays
+void SetMapModeDefaults(Mapping& m, int mode);
+int ScreenDpiX();
+int ScreenDpiY();
+int ScreenWidth();
+int ScreenHeight();
+
+// ---- Pixel surface --------------------------------------------------------
+// Device row y lives at base + y * rowStep (rowStep < 0 for bottom-up DIBs).
+// Pixel values are device values: palette indices for bpp <= 8, 0xRRGGBB for
+// 24/32 bits, packed fields for bit-field and 16-bit surfaces.
+struct Surface {
+    uint8_t* base = nullptr;
+    ptrdiff_t rowStep = 0;
+    int width = 0, height = 0, bpp = 0;
+    DWORD masks[3] = {0, 0, 0};
+    bool forceAlpha = false;  // QImage targets keep their pixels opaque
+    const RGBQUAD* colors = nullptr;
+    int ncolors = 0;
+
+    bool valid() const { return base != nullptr && width > 0 && height > 0; }
+    uint32_t get(int x, int y) const;
+    void set(int x, int y, uint32_t v);
+    uint32_t fromColor(COLORREF c) const;
+    COLORREF toColor(uint32_t v) const;
+    uint32_t mask() const;
+};
+
+bool SurfaceOfBitmap(Bitmap& bm, Surface& out);
+
+// A caller's BITMAPINFO, checked: sizes bounded, colour table resolved
+// (DIB_PAL_COLORS through the DC's palette).
+struct DibFormat {
+    LONG width = 0, height = 0;
+    bool topDown = false;
+    WORD bpp = 0;
+    DWORD compression = BI_RGB;
+    DWORD masks[3] = {0, 0, 0};
+    std::vector<RGBQUAD> colors;
+    LONG stride = 0;
+    size_t size = 0;
+};
+bool ParseBitmapInfo(const BITMAPINFO* info, UINT usage, HDC dc, DibFormat& out);
+// A surface over a caller's bits in that format (bpp 1..32 only).
+bool SurfaceOfBits(const DibFormat& f, const void* bits, Surface& out);
+bool SurfaceOfDC(DC& dc, Surface& out);
+uint32_t NearestIndex(const RGBQUAD* colors, int n, COLORREF c);
+uint32_t Rop2(int rop, uint32_t pen, uint32_t dst);
+uint32_t Rop3(uint8_t code, uint32_t pat, uint32_t src, uint32_t dst);
+
+// What fills a pixel: a solid device value, or a hatch pattern (bits set =
+// foreground) aligned to the brush origin, with an optional background.
+struct Paint {
+    bool none = true;
+    uint32_t fg = 0, bg = 0;
+    bool hatched = false, opaqueBg = false;
+    uint8_t rows[8] = {0};
+    POINT org{0, 0};
+    bool at(int x, int y, uint32_t& v) const;
+};
+
+// One drawing call on one DC: the surface, the clip in device pixels and the
+// raster op; reports the touched rectangle to the DC's hook when done.
+class Canvas {
+public:
+    explicit Canvas(DC& dc);
+    ~Canvas();
+    bool ok() const { return ok_; }
+    Surface& surface() { return sf_; }
+    const QRect& clipBounds() const { return clipBox_; }
+    const QRegion& clip() const { return clip_; }
+    void setRop2(int rop) { rop_ = rop; }
+    Paint penPaint(COLORREF c) const;
+    Paint brushPaint(HBRUSH brush) const;
+    void plot(int x, int y, uint32_t v);
+    void fill(const QRegion& shape, const Paint& p);
+    void touch(const QRect& r) { touched_ |= r; }
+
+private:
+    DC& dc_;
+    Surface sf_;
+    bool ok_ = false;
+    int rop_ = R2_COPYPEN;
+    QRegion clip_;
+    QRect clipBox_;
+    std::vector<QRect> clipRects_;
+    QRect touched_;
+};
+
+// ---- Shapes in device pixels, limited to `limit` --------------------------
+QRegion PolygonShape(const POINT* pts, const int* counts, int polys, int fillMode, const QRect& limit);
+QRegion EllipseShape(double l, double t, double r, double b, const QRect& limit);
+QRegion RoundRectShape(double l, double t, double r, double b, double cw, double ch, const QRect& limit);
+QRegion RectShape(LONG l, LONG t, LONG r, LONG b);
+QRegion OutlineOf(const QRegion& shape);  // 4-connected boundary pixels
+// Thick segment with round ends (or flat when flatCaps), width in pixels.
+QRegion WideSegment(double x0, double y0, double x1, double y1, double width, bool flatCaps, const QRect& limit);
+// Pixels of a 1-pixel line from (x0,y0) to (x1,y1), the last one left out.
+void LinePixels(int x0, int y0, int x1, int y1, const std::function<void(int, int)>& fn);
+
+// ---- Pen strokes (gdi_draw.cpp) --------------------------------------------
+// Strokes a polyline given in logical units with the DC's pen.
+void StrokePolyline(DC& dc, Canvas& cv, const POINT* pts, int n, bool closed);
+// Device pen width in pixels (1 for cosmetic pens).
+int PenDeviceWidth(const DC& dc, const Pen& pen);
+const Pen* CurrentPen(const DC& dc);
+
+// Called by DeleteObject before an object goes (font cache, recorders).
+void NotifyObjectDeleted(HGDIOBJ object);
+
+}  // namespace orvo::gdi
