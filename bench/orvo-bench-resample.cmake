@@ -1,0 +1,1 @@
+target_link_libraries(orvo-bench-resample PRIVATE kivra_image)

@@ -1,0 +1,384 @@
+#include "kivra/dicom/SaveImageAsDicom.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kivra/dicom/DC3ListofAttributes.h"
+#include "kivra/dicom/DC3JpegCodec.h"
+#include "kivra/dicom/DC3PaletteLut.h"
+#include "kivra/dicom/DC3PixelData.h"
+#include "kivra/dicom/DC3StringAttribute.h"
+#include "kivra/dicom/DC3TransferSyntax.h"
+#include "kivra/dicom/DC3UnsignedShort.h"
+#include "kivra/dicom/DC3Writer.h"
+#include "kivra/image/Dib.h"
+#include "kivra/image/DibLut.h"
+#include "platform/win32/windows.h"
+
+namespace {
+
+constexpr DC3Tag kImageType(0x0008, 0x0008);
+constexpr DC3Tag kSopClass(0x0008, 0x0016);
+constexpr DC3Tag kSamplesPerPixel(0x0028, 0x0002);
+constexpr DC3Tag kPhotometric(0x0028, 0x0004);
+constexpr DC3Tag kPlanar(0x0028, 0x0006);
+constexpr DC3Tag kRows(0x0028, 0x0010);
+constexpr DC3Tag kColumns(0x0028, 0x0011);
+constexpr DC3Tag kBitsAllocated(0x0028, 0x0100);
+constexpr DC3Tag kBitsStored(0x0028, 0x0101);
+constexpr DC3Tag kHighBit(0x0028, 0x0102);
+constexpr DC3Tag kPixelRepresentation(0x0028, 0x0103);
+constexpr DC3Tag kSmallest(0x0028, 0x0106);
+constexpr DC3Tag kLargest(0x0028, 0x0107);
+constexpr DC3Tag kPadding(0x0028, 0x0120);
+constexpr DC3Tag kIntercept(0x0028, 0x1052);
+constexpr DC3Tag kSlope(0x0028, 0x1053);
+constexpr DC3Tag kLossy(0x0028, 0x2110);
+constexpr DC3Tag kPixelData(0x7FE0, 0x0010);
+constexpr DC3Tag kSyntaxUid(0x0002, 0x0010);
+
+bool StartsWith(const char* text, const char* prefix) {
+    return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+bool EqualNoCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if ((*a | 0x20) != (*b | 0x20)) return false;
+    return *a == *b;
+}
+
+void SetUShort(DC3ListofAttributes* ds, DC3Tag tag, int value) {
+    ds->ReplaceAttribute(new DC3UnsignedShort(tag, uint16_t(value)));
+}
+
+// A double as text streams print it by default (6 significant digits).
+std::string DefaultDouble(double v) {
+    std::ostringstream s;
+    s << v;
+    std::string t = s.str();
+    if (t.size() > 30) t.resize(30);
+    return t;
+}
+
+}  // namespace
+
+void MarkImageTypeDerived(DC3ListofAttributes* ds) {
+    if (!ds) return;
+    DC3Attribute* a = ds->FindAttribute(kImageType);
+    if (!a) return;
+    std::vector<std::string> values;
+    a->Rewind();
+    for (; a->HasCurrent(); a->Next()) {
+        const char* t = a->GetText();
+        values.emplace_back(t ? t : "");
+    }
+    if (values.empty() || !EqualNoCase(values[0].c_str(), "ORIGINAL")) return;
+    values[0] = "DERIVED";
+    std::vector<const char*> texts;
+    for (const std::string& v : values) texts.push_back(v.c_str());
+    ds->ReplaceAttribute(new DC3CodeString(kImageType, uint32_t(texts.size()), texts.data()));
+}
+
+DC3TransferSyntax* ChooseOutputTransferSyntax(const char* uid, DC3ListofAttributes* ds,
+                                              const BITMAPINFO* header) {
+    std::string chosen = uid ? uid : "";
+    if (header && header->bmiHeader.biBitCount == 16) {
+        // Baseline JPEG holds 8 bits only; 12-bit extended takes 16-bit images.
+        if (chosen == "1.2.840.10008.1.2.4.50") chosen = "1.2.840.10008.1.2.4.51";
+        if (ds && StartsWith(ds->GetText(kPhotometric, ""), "PALETTE COLOR"))
+            chosen = "1.2.840.10008.1.2.1";
+    }
+    // No RLE encoder: RLE requests are stored natively.
+    if (chosen == "1.2.840.10008.1.2.5") chosen = "1.2.840.10008.1.2.1";
+    return FindTransferSyntax(chosen.empty() ? nullptr : chosen.c_str());
+}
+
+int SetImagePixelModule(DC3ListofAttributes* ds, const DC3TransferSyntax* syntax,
+                        const BITMAPINFO* header) {
+    if (!ds || !header) return 0;
+    const BITMAPINFOHEADER& h = header->bmiHeader;
+    const int bits = h.biBitCount;
+    if (bits < 8) return 0;
+    SetUShort(ds, kRows, h.biHeight < 0 ? -h.biHeight : h.biHeight);
+    SetUShort(ds, kColumns, h.biWidth);
+
+    std::string present;
+    bool hasText = false;
+    if (const char* t = ds->GetText(kPhotometric, nullptr)) {
+        present = t;
+        hasText = true;
+    }
+    bool gray = bits == 16 ? (!hasText || StartsWith(present.c_str(), "MONOCHROME"))
+                           : DibIsGrayPalette(header) != FALSE;
+    const bool lossy = syntax && syntax->codec == DC3CodecJpegLossy;
+    int samples = 1, sampleBits = bits;
+    std::string photometric;
+    if (bits == 24 || bits == 32 || (!gray && lossy)) {
+        samples = 3;
+        sampleBits = 8;
+        photometric = lossy ? "YBR_FULL_422" : "RGB";
+        SetUShort(ds, kPlanar, 0);
+    } else {
+        if (gray)
+            photometric = StartsWith(present.c_str(), "MONOCHROME") ? present : "MONOCHROME2";
+        else
+            photometric = StartsWith(present.c_str(), "PALETTE") ? present : "PALETTE COLOR";
+        // Planar Configuration describes colour data only.
+        ds->RemoveAttribute(kPlanar);
+    }
+    SetUShort(ds, kSamplesPerPixel, samples);
+    SetUShort(ds, kBitsAllocated, sampleBits);
+    SetUShort(ds, kBitsStored, sampleBits);
+    SetUShort(ds, kHighBit, sampleBits - 1);
+    if (!ds->FindAttribute(kPixelRepresentation)) SetUShort(ds, kPixelRepresentation, 0);
+    ds->ReplaceAttribute(new DC3CodeString(kPhotometric, photometric.c_str()));
+
+    if (!StartsWith(photometric.c_str(), "PALETTE")) {
+        RemovePaletteLut(ds);
+    } else if (bits == 8) {
+        RGBQUAD table[256] = {};
+        const RGBQUAD* colours = DibColorTableOrNull(header);
+        UINT count = DibColorCount(header);
+        if (colours) std::memcpy(table, colours, sizeof(RGBQUAD) * (count < 256 ? count : 256));
+        WritePaletteLut(table, 256, ds);
+    }
+    return 1;
+}
+
+void PrepareLossy12Bit(DC3ListofAttributes* ds, const BITMAPINFO* header, const void* bits,
+                       int* sourceLow, int* sourceHigh, int* targetLow, int* targetHigh,
+                       int* pixelRepresentation) {
+    int lo = 0, hi = 255, tlo = 0, thi = 255, rep = 0;
+    if (ds && header && bits && header->bmiHeader.biBitCount == 16) {
+        rep = ds->GetInt(kPixelRepresentation, 0);
+        float intercept = ds->GetFloat(kIntercept, 0.0f);
+        float slope = ds->GetFloat(kSlope, 1.0f);
+        if (slope == 0.0f) slope = 1.0f;
+        const BOOL isSigned = rep == 1;
+        int32_t padding = 0;
+        if (ds->GetIntValue(kPadding, &padding) == 0)
+            DibMinMax16Excluding(header, bits, &lo, &hi, padding, isSigned);
+        else
+            DibMinMax16(header, bits, &lo, &hi, isSigned);
+        if (std::strcmp(ds->GetText(kSopClass, ""), "1.2.840.10008.5.1.4.1.1.2") == 0) {
+            // CT: at least -1000..1500 HU, widened to the data so that bone, metal
+            // and air outside that window are not clipped.
+            int ctLo = int((-1000.0f - intercept) / slope);
+            int ctHi = int((1500.0f - intercept) / slope);
+            if (ctLo > ctHi) std::swap(ctLo, ctHi);
+            if (lo > hi) {  // nothing counted
+                lo = ctLo;
+                hi = ctHi;
+            }
+            if (ctLo < lo) lo = ctLo;
+            if (ctHi > hi) hi = ctHi;
+        }
+        if (lo > hi) lo = hi = 0;
+        if (hi == lo) ++hi;  // a flat image still gets a usable slope
+        ds->RemoveAttribute(kPadding);
+        ds->RemoveAttribute(kSmallest);
+        ds->RemoveAttribute(kLargest);
+        SetUShort(ds, kBitsStored, 12);
+        SetUShort(ds, kHighBit, 11);
+        SetUShort(ds, kBitsAllocated, 16);
+        SetUShort(ds, kPixelRepresentation, 0);
+        tlo = 32;
+        thi = 4063;
+        float e = intercept + slope * float(lo);
+        float newSlope = (intercept + slope * float(hi) - e) * 0.000248077412834391f;
+        float newIntercept = e - 32.0f * newSlope;
+        ds->ReplaceAttribute(new DC3DecimalString(kSlope, DefaultDouble(newSlope).c_str()));
+        ds->ReplaceAttribute(new DC3DecimalString(kIntercept, DefaultDouble(newIntercept).c_str()));
+    }
+    if (sourceLow) *sourceLow = lo;
+    if (sourceHigh) *sourceHigh = hi;
+    if (targetLow) *targetLow = tlo;
+    if (targetHigh) *targetHigh = thi;
+    if (pixelRepresentation) *pixelRepresentation = rep;
+}
+
+HGLOBAL EncodeJpegLossyMapped(DC3ListofAttributes*, const BITMAPINFO* header, const void* bits,
+                              int sourceLow, int sourceHigh, int targetLow, int targetHigh,
+                              int pixelRepresentation, int quality) {
+    if (!header || !bits) return 0;
+    if (header->bmiHeader.biBitCount != 16) return EncodeJpegLossy(header, bits, quality);
+    HGLOBAL copy = DibAllocGlobal(header, TRUE);
+    if (!copy) return 0;
+    HGLOBAL jpeg = 0;
+    if (auto* info = static_cast<BITMAPINFO*>(GlobalLock(copy))) {
+        DibCopyRoi16(info, DibBits(info), header, bits, nullptr, sourceLow, sourceHigh, targetLow,
+                     targetHigh, pixelRepresentation == 1);
+        jpeg = EncodeJpegLossy(info, DibBits(info), quality);
+        GlobalUnlock(copy);
+    }
+    GlobalFree(copy);
+    return jpeg;
+}
+
+namespace {
+
+// Native pixel values pulled row by row from the top image row down: 8-bit rows as
+// bytes, 16-bit rows as words, 24- and 32-bit rows as red-green-blue bytes.
+class DC3ImageRowFeed {
+public:
+    bool Open(const BITMAPINFO* header, const void* bits) {
+        rows_ = DibRows(header, bits);
+        if (!rows_) return false;
+        const int b = rows_.bitCount;
+        if (b != 8 && b != 16 && b != 24 && b != 32) return false;
+        unit_ = b == 16 ? 2 : 1;
+        rowBytes_ = size_t(rows_.width) * (b == 16 ? 2 : b == 8 ? 1 : 3);
+        row_.assign(rowBytes_, 0);
+        next_ = 0;
+        pos_ = rowBytes_;
+        return true;
+    }
+    // Rows x columns x bits x samples / 8, padded to even.
+    uint64_t ValueLength() const {
+        uint64_t n = uint64_t(rowBytes_) * uint64_t(rows_.height);
+        return n + (n & 1);
+    }
+    DC3FrameSource Source() {
+        DC3FrameSource s;
+        s.user = this;
+        s.read = &Read;
+        return s;
+    }
+
+private:
+    static int32_t Read(void* user, void* out, int32_t maximum) {
+        auto* self = static_cast<DC3ImageRowFeed*>(user);
+        uint8_t* dst = static_cast<uint8_t*>(out);
+        int32_t delivered = 0;
+        while (delivered < maximum) {
+            if (self->pos_ >= self->rowBytes_ && !self->FillRow()) break;
+            size_t units = (self->rowBytes_ - self->pos_) / self->unit_;
+            if (units > size_t(maximum - delivered)) units = size_t(maximum - delivered);
+            std::memcpy(dst + size_t(delivered) * self->unit_, self->row_.data() + self->pos_,
+                        units * self->unit_);
+            self->pos_ += units * self->unit_;
+            delivered += int32_t(units);
+        }
+        return delivered > 0 ? delivered : -1;
+    }
+    bool FillRow() {
+        if (next_ >= rows_.height) return false;
+        const BYTE* src = rows_.row(next_++);
+        if (rows_.bitCount <= 16) {
+            std::memcpy(row_.data(), src, rowBytes_);
+        } else {
+            const int step = rows_.bitCount / 8;
+            uint8_t* d = row_.data();
+            for (int x = 0; x < rows_.width; ++x, src += step, d += 3) {
+                d[0] = src[2];
+                d[1] = src[1];
+                d[2] = src[0];
+            }
+        }
+        pos_ = 0;
+        return true;
+    }
+
+    DibRows rows_;
+    size_t unit_ = 1;
+    size_t rowBytes_ = 0;
+    std::vector<uint8_t> row_;
+    int next_ = 0;
+    size_t pos_ = 0;
+};
+
+// Pixel Data for the DIB under the syntax, or null when nothing could be encoded.
+DC3Attribute* EncodePixelData(DC3ListofAttributes* ds, const DC3TransferSyntax* syntax,
+                              const BITMAPINFO* header, const void* bits, int quality,
+                              DC3ImageRowFeed* feed) {
+    if (syntax->codec == DC3CodecJpegLossy || syntax->codec == DC3CodecJpegLossless) {
+        HGLOBAL jpeg = 0;
+        if (syntax->codec == DC3CodecJpegLossy) {
+            int lo, hi, tlo, thi, rep;
+            PrepareLossy12Bit(ds, header, bits, &lo, &hi, &tlo, &thi, &rep);
+            jpeg = EncodeJpegLossyMapped(ds, header, bits, lo, hi, tlo, thi, rep, quality);
+        } else {
+            // Selection value 1 is what the process-14 SV1 syntax promises.
+            int predictor = std::strcmp(syntax->uid, "1.2.840.10008.1.2.4.70") == 0 ? 1 : 6;
+            jpeg = EncodeJpegLossless(header, bits, predictor, 0);
+        }
+        if (!jpeg) return nullptr;
+        DC3Attribute* a = nullptr;
+        if (const void* p = GlobalLock(jpeg)) {
+            a = new (std::nothrow) DC3EncapsulatedFrame(kPixelData, uint32_t(GlobalSize(jpeg)), p);
+            GlobalUnlock(jpeg);
+        }
+        GlobalFree(jpeg);
+        if (a && syntax->codec == DC3CodecJpegLossy) {
+            ds->ReplaceAttribute(new DC3CodeString(kLossy, "01"));
+            MarkImageTypeDerived(ds);
+        }
+        return a;
+    }
+    if (!syntax->native) return nullptr;  // no encoder for it
+    if (!feed->Open(header, bits)) return nullptr;
+    const uint64_t length = feed->ValueLength();
+    if (length >= 0xFFFFFFFEull) return nullptr;  // beyond a 32-bit value length
+    DC3FrameSource source = feed->Source();
+    if (header->bmiHeader.biBitCount == 16) {
+        auto* a = new DC3OtherWordString(kPixelData, uint32_t(length));
+        a->SetFrameSource(&source);
+        return a;
+    }
+    auto* a = new DC3PixelBytes(kPixelData, uint32_t(length));
+    a->SetFrameSource(&source);
+    return a;
+}
+
+BOOL Save(const char* fileName, const char* uid, DC3ListofAttributes* ds,
+          const BITMAPINFO* header, const void* bits, const char* sourceFileName, int quality) {
+    std::unique_ptr<DC3TransferSyntax> syntax(ChooseOutputTransferSyntax(uid, ds, header));
+    if (!syntax || !SetImagePixelModule(ds, syntax.get(), header)) return FALSE;
+    ds->RemoveAttribute(kPixelData);
+    // A file without its pixels is no saved image: unknown syntaxes and failed
+    // encoders write nothing.
+    if (!syntax->uid) return FALSE;
+    DC3ImageRowFeed feed;
+    DC3Attribute* pixels = EncodePixelData(ds, syntax.get(), header, bits, quality, &feed);
+    if (!pixels) return FALSE;
+    ds->Insert(pixels);
+    ds->RemoveAttribute(kSyntaxUid);
+    if (sourceFileName) {
+        ds->RemoveGroupLengths();
+        ds->RemovePrivate();
+    }
+    int ok = SaveDataSet(fileName, syntax->uid, ds, sourceFileName);
+    // The row feed dies with this call: the attribute keeps no pointer to it.
+    if (ds->FindAttribute(kPixelData) == pixels)
+        if (auto* ow = dynamic_cast<DC3OtherWordString*>(pixels)) ow->SetFrameSource(nullptr);
+    return ok ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL SaveImageAsDicom(const char* fileName, const char* uid, DC3ListofAttributes* ds,
+                      const BITMAPINFO* header, const void* bits, const char* sourceFileName,
+                      int quality) {
+    if (!fileName || !ds || !header || !bits) return FALSE;
+    try {
+        return Save(fileName, uid, ds, header, bits, sourceFileName, quality);
+    } catch (...) {  // out of memory
+        return FALSE;
+    }
+}
+
+BOOL SaveGlobalDibAsDicom(const char* fileName, const char* uid, DC3ListofAttributes* ds,
+                          HGLOBAL dib, const char* sourceFileName, int quality) {
+    auto* info = static_cast<const BITMAPINFO*>(GlobalLock(dib));
+    if (!info) return FALSE;
+    BOOL ok = FALSE;
+    if (GlobalSize(dib) >= sizeof(BITMAPINFOHEADER) && GlobalSize(dib) >= DibTotalSize(info))
+        ok = SaveImageAsDicom(fileName, uid, ds, info, DibBits(info), sourceFileName, quality);
+    GlobalUnlock(dib);
+    return ok;
+}
