@@ -1,0 +1,45 @@
+// The measuring line: a segment between points 0 and 1 of its vertex list.
+#pragma once
+
+#include "kivra/overlay/CDrawObj.h"
+#include "kivra/overlay/CMeasureHolder.h"
+#include "kivra/overlay/CPolyHanHolder.h"
+#include "kivra/overlay/ObjectOf.h"
+
+class CDrawLine : public CDrawObj, public ObjectOf, public virtual CPolyHanHolder, public virtual CMeasureHolder {
+public:
+    static CDrawObj* Create();
+
+    CDrawLine();
+    explicit CDrawLine(const RECT& r);
+
+    int32_t GetType() override { return plkToolLine; }
+    PHCreator GetCreator() override { return &Create; }
+    int32_t GetStreamSize() override { return 34; }
+    int32_t GetStreamSize16() override { return 16; }
+    PHInStream& Read(PHInStream& in, int32_t& remaining) override;
+    PHOutStream& Write(PHOutStream& out) override;
+    PHInStream& Read16(PHInStream& in, int32_t& remaining) override;
+    PHOutStream& Write16(PHOutStream& out) override;
+    void Draw(HDC dc) override;
+    bool HasMeasure() override { return true; }
+    float GetLength() override;
+
+    bool RecalcBounds() override;
+    bool Intersects(const RECT& q) override;
+    bool HitTest(POINT p) override;
+    // Two handles, the points themselves.
+    void MoveHandle(int handle, int x, int y) override;
+    void GetHandlePoint(POINT& out, int handle) override;
+    HCURSOR GetHandleCursor(int handle) override;
+    int GetHandleCount() override;
+    void DrawCreationHandles(HDC dc, int mode) override { DrawHandles(dc, mode); }
+    bool CanInvert() override { return true; }
+
+protected:
+    // Point i, or (0, 0) when the list is shorter.
+    POINT PointOr0(int i) const;
+    // Reads the two points and the 16-bit body's fields (with or without the count).
+    PHInStream& ReadBody16(PHInStream& in, bool withCount);
+    PHOutStream& WriteBody16(PHOutStream& out, bool withCount);
+};

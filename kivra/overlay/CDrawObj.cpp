@@ -1,0 +1,126 @@
+#include "kivra/overlay/CDrawObj.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "kivra/overlay/CFontHolder.h"
+#include "kivra/overlay/CPositionHolder.h"
+#include "kivra/overlay/CToolOwner.h"
+#include "platform/win32/winuser.h"
+
+CPositionHolder* CDrawObj::GetPosition() { return dynamic_cast<CPositionHolder*>(this); }
+
+CToolOwner* CDrawObj::GetToolOwner() const {
+    auto* pos = dynamic_cast<const CPositionHolder*>(this);
+    return pos ? pos->GetOwner() : nullptr;
+}
+
+void CDrawObj::Invalidate() {
+    CPositionHolder* pos = GetPosition();
+    if (pos && pos->GetOwner()) pos->GetOwner()->InvalidateObject(pos);
+}
+
+bool CDrawObj::UpdateLabel() {
+    if (!label_) return false;
+    return label_->RefreshLabelText(1) != 0;
+}
+
+void CDrawObj::PrepareDC(HDC dc) {
+    CToolOwner* owner = GetToolOwner();
+    HBRUSH brush = CBrushHolder::IsFilled() ? CBrushHolder::GetBrush() : 0;
+    if (brush) {
+        savedBrush_ = ::SelectObject(dc, brush);
+        brushFromOwner_ = false;
+    } else {
+        // A brush that could not be made still holds a use; give it back.
+        if (CBrushHolder::IsFilled()) CBrushHolder::ReleaseHandle();
+        HGDIOBJ nb = owner ? owner->GetNullBrush() : GetStockObject(NULL_BRUSH);
+        savedBrush_ = ::SelectObject(dc, nb);
+        brushFromOwner_ = true;
+        savedBkMode_ = SetBkMode(dc, TRANSPARENT);
+        bkModeChanged_ = true;
+    }
+    HPEN pen = CPenHolder::IsVisible() ? CPenHolder::GetPen() : 0;
+    if (pen) {
+        savedPen_ = ::SelectObject(dc, pen);
+        penFromOwner_ = false;
+    } else {
+        if (CPenHolder::IsVisible()) CPenHolder::ReleaseHandle();
+        HGDIOBJ wp = owner ? owner->GetWhitePen() : GetStockObject(WHITE_PEN);
+        savedPen_ = ::SelectObject(dc, wp);
+        penFromOwner_ = true;
+    }
+}
+
+int CDrawObj::RestoreDC(HDC dc) {
+    if (!penFromOwner_ && CPenHolder::IsVisible()) {
+        ::SelectObject(dc, savedPen_);
+        CPenHolder::ReleaseHandle();
+    }
+    if (!brushFromOwner_ && CBrushHolder::IsFilled()) {
+        ::SelectObject(dc, savedBrush_);
+        CBrushHolder::ReleaseHandle();
+    }
+    // The mode goes back only where PrepareDC changed it (hollow objects).
+    if (!bkModeChanged_) return GetBkMode(dc);
+    bkModeChanged_ = false;
+    return SetBkMode(dc, savedBkMode_);
+}
+
+RECT& CDrawObj::GetLabelRect(RECT& out, const char* text, bool keepInside) {
+    CToolOwner* owner = GetToolOwner();
+    SIZE ext{0, 0};
+    const char* t = (text && *text) ? text : "M";
+    HDC screen = GetDC(0);
+    if (screen) {
+        CFontHolder* ownerFont = owner ? owner->GetFont() : nullptr;
+        std::optional<CFontHolder> font;
+        if (ownerFont) font.emplace(*ownerFont, 1.0f);
+        HGDIOBJ oldFont = font ? ::SelectObject(screen, font->GetFont()) : 0;
+        GetTextExtentPoint32A(screen, t, int(std::strlen(t)), &ext);
+        if (font) {
+            ::SelectObject(screen, oldFont);
+            font->ReleaseHandle();
+        }
+        ReleaseDC(0, screen);
+    }
+    RECT r{0, 0, 0, 0};
+    if (auto* pos = GetPosition()) pos->GetRect(r);
+    LONG left = r.left, top = r.top - ext.cy - 2;
+    if (keepInside && owner && owner->GetHwnd()) {
+        RECT c;
+        GetClientRect(owner->GetHwnd(), &c);
+        owner->DeviceToLogicalRect(c);
+        if (left + ext.cx > c.right - 1) left = c.right - ext.cx - 2;
+        if (left < c.left) left = c.left + 2;
+        if (top + ext.cy > c.bottom) top = std::min(r.top - 2, c.bottom) - ext.cy - 1;
+        if (top < c.top) top = c.top + 1;
+    }
+    out = RECT{left, top, left + ext.cx + 5, top + ext.cy + 5};
+    return out;
+}
+
+CDrawObj* CDrawObj::SetOwnerObject(CDrawObj* object) {
+    ownerObject_ = object;
+    if (object) object->label_ = this;
+    return object;
+}
+
+CDrawObj* CDrawObj::SetLabel(CDrawObj* label) {
+    label_ = label;
+    if (label) label->ownerObject_ = this;
+    return label;
+}
+
+uint32_t CDrawObj::MakeLinkWord() {
+    uint32_t word = label_ ? (uint32_t(label_->GetId()) & ~kProbeLinkBit) : 0;
+    auto* status = dynamic_cast<CObjStatusHolder*>(this);
+    if (status && status->IsProbe()) word |= kProbeLinkBit;
+    return word;
+}
+
+void CDrawObj::TakeLinkWord(uint32_t word) {
+    if (auto* status = dynamic_cast<CObjStatusHolder*>(this)) status->SetProbe((word & kProbeLinkBit) != 0);
+    linkedLabelId_ = int32_t(word & ~kProbeLinkBit);
+}

@@ -1,0 +1,381 @@
+#include "kivra/overlay/CDrawPPoly.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kivra/overlay/CToolOwner.h"
+#include "kivra/overlay/PHStreamRegistry.h"
+
+namespace {
+const PHStreamRegistration kPolyPolygonRecord(1021, &CDrawPPoly::Create);
+
+float Dist(POINT a, POINT b) {
+    float dx = float(a.x) - float(b.x), dy = float(a.y) - float(b.y);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+void Grow(RECT& r, POINT p) {
+    r.left = std::min(r.left, p.x);
+    r.top = std::min(r.top, p.y);
+    r.right = std::max(r.right, p.x);
+    r.bottom = std::max(r.bottom, p.y);
+}
+
+}  // namespace
+
+bool PolyPolygonIntersects(const CDrawPPoly::Polygons& drawn, const RECT& objectRect, const RECT& q) {
+    RECT own = NormalizedRect(objectRect), nq = NormalizedRect(q), out;
+    InflateRect(&own, 10, 10);
+    bool point = q.right - q.left <= 1 && q.bottom - q.top <= 1;
+    POINT p{q.left, q.top};
+    for (const auto& poly : drawn) {
+        if (poly.empty()) continue;
+        if (poly.size() == 1) {
+            const POINT& v = poly[0];
+            if (q.left <= v.x && v.x < q.right && q.top <= v.y && v.y < q.bottom) return true;
+            continue;
+        }
+        if (!IntersectRect(&out, &own, &nq)) return false;
+        for (size_t i = 0; i + 1 < poly.size(); ++i) {
+            const POINT &a = poly[i], &b = poly[i + 1];
+            if (point) {
+                if (Dist(a, p) + Dist(p, b) - Dist(a, b) < 10.0f) return true;
+            } else {
+                RECT e = NormalizedRect(RECT{a.x, a.y, b.x, b.y});
+                InflateRect(&e, 3, 3);
+                if (IntersectRect(&out, &e, &nq)) return true;
+            }
+        }
+    }
+    return false;
+}
+
+CDrawObj* CDrawPPoly::Create() { return new CDrawPPoly(); }
+
+CDrawPPoly::CDrawPPoly() = default;
+CDrawPPoly::CDrawPPoly(const RECT& r) { (void)r; }
+
+int32_t CDrawPPoly::GetStreamSize() { return 58 + 4 * int32_t(polygons_.size()) + 8 * GetPointCount(); }
+
+int CDrawPPoly::GetPointCount() const {
+    size_t n = 0;
+    for (const auto& p : polygons_) n += p.size();
+    return int(n);
+}
+
+POINT* CDrawPPoly::FlatVertex(int k) {
+    if (k < 0) return nullptr;
+    for (auto& poly : polygons_) {
+        if (size_t(k) < poly.size()) return &poly[size_t(k)];
+        k -= int(poly.size());
+    }
+    return nullptr;
+}
+
+const POINT* CDrawPPoly::FlatVertex(int k) const { return const_cast<CDrawPPoly*>(this)->FlatVertex(k); }
+
+void CDrawPPoly::GetPoint(POINT& out, int index) const {
+    const POINT* v = FlatVertex(index);
+    out = v ? *v : POINT{0, 0};
+}
+
+void CDrawPPoly::SetPoint(int index, POINT p) {
+    if (POINT* v = FlatVertex(index)) *v = p;
+}
+
+POINT CDrawPPoly::GetVertex(int32_t vertex, int32_t polygon) const {
+    // Indices may come from a host: outside the lists they address nothing.
+    if (polygon < 0 || size_t(polygon) >= polygons_.size()) return POINT{0, 0};
+    const auto& poly = polygons_[size_t(polygon)];
+    return vertex >= 0 && size_t(vertex) < poly.size() ? poly[size_t(vertex)] : POINT{0, 0};
+}
+
+void CDrawPPoly::SetVertex(int32_t vertex, POINT p, int32_t polygon) {
+    if (polygon < 0 || size_t(polygon) >= polygons_.size()) return;
+    auto& poly = polygons_[size_t(polygon)];
+    if (vertex >= 0 && size_t(vertex) < poly.size()) poly[size_t(vertex)] = p;
+}
+
+void CDrawPPoly::RemoveLastPoint() {
+    if (current_ >= 0 && size_t(current_) < polygons_.size() && !polygons_[size_t(current_)].empty())
+        polygons_[size_t(current_)].pop_back();
+}
+
+float CDrawPPoly::GetDrawScaleX() const {
+    float w = float(relBounds_.right - relBounds_.left);
+    float cx = GetCalibScaleX();
+    // A drawing on one vertical line has no width to scale by.
+    float phys = w != 0.0f ? physW_ / w : 1.0f;
+    return userX_ * GetScaleX() * phys / (cx > 0.0f ? cx : 1.0f);
+}
+
+float CDrawPPoly::GetDrawScaleY() const {
+    float h = float(relBounds_.bottom - relBounds_.top);
+    float cy = GetCalibScaleY();
+    float phys = h != 0.0f ? physH_ / h : 1.0f;
+    return userY_ * GetScaleY() * phys / (cy > 0.0f ? cy : 1.0f);
+}
+
+POINT CDrawPPoly::Transform(POINT v) const {
+    float theta = rotation_ * 0.017453292f;
+    float c = std::cos(theta), s = std::sin(theta);
+    float sx = GetDrawScaleX(), sy = GetDrawScaleY();
+    float x = float(v.x), y = float(v.y);
+    float X = x * c * sx - y * s * sy + 0.5f;
+    float Y = sy * (c * y) + x * s * sx + 0.5f;
+    return POINT{TruncToLong(X) + centre_.x, TruncToLong(Y) + centre_.y};
+}
+
+CDrawPPoly::Polygons CDrawPPoly::GetDrawnPolygons() const {
+    Polygons out;
+    out.reserve(polygons_.size());
+    for (const auto& poly : polygons_) {
+        std::vector<POINT> d;
+        d.reserve(poly.size());
+        for (const POINT& v : poly) d.push_back(Transform(v));
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+void CDrawPPoly::Draw(HDC dc) {
+    PrepareDC(dc);
+    for (const auto& poly : GetDrawnPolygons())
+        if (!poly.empty()) Polyline(dc, poly.data(), int(poly.size()));
+    RestoreDC(dc);
+}
+
+bool CDrawPPoly::UpdateLabel() {
+    bool r = CDrawObj::UpdateLabel();
+    SetScaling(true);
+    RecalcBounds();
+    return r;
+}
+
+void CDrawPPoly::AddVertex(POINT p, bool recompute, int32_t polygon) {
+    RECT start;
+    GetRect(start);
+    if (polygons_.empty()) {
+        centre_ = p;
+        start = RECT{p.x, p.y, p.x, p.y};
+    }
+    if (polygon >= 0 && size_t(polygon) >= polygons_.size()) polygons_.emplace_back();
+    if (recompute) {
+        RECT r = start;
+        if (r.left < r.right && r.top < r.bottom) {
+            Grow(r, p);
+        } else {
+            bool any = false;
+            for (const auto& poly : polygons_)
+                for (const POINT& v : poly) {
+                    POINT a{v.x + centre_.x, v.y + centre_.y};
+                    if (!any) r = RECT{a.x, a.y, a.x, a.y};
+                    else Grow(r, a);
+                    any = true;
+                }
+            // The vertex being added belongs to the bounds as well.
+            if (polygon >= 0) {
+                if (!any) r = RECT{p.x, p.y, p.x, p.y};
+                else Grow(r, p);
+            }
+            SetRect(r);
+        }
+        if (!RectsEqual(r, start)) {
+            SetRect(r);
+            POINT nc{r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2};
+            LONG dx = centre_.x - nc.x, dy = centre_.y - nc.y;
+            for (auto& poly : polygons_)
+                for (POINT& v : poly) v.x += dx, v.y += dy;
+            centre_ = nc;
+            relBounds_ = RECT{r.left - nc.x, r.top - nc.y, r.right - nc.x, r.bottom - nc.y};
+        }
+    }
+    if (polygon >= 0) {
+        size_t i = std::min(size_t(polygon), polygons_.size() - 1);
+        polygons_[i].push_back(POINT{p.x - centre_.x, p.y - centre_.y});
+    }
+}
+
+void CDrawPPoly::SetPhysicalSize(float widthMm, float heightMm) {
+    physW_ = widthMm;
+    physH_ = heightMm;
+    SetMoving(true);
+}
+
+void CDrawPPoly::SetUserScale(float x, float y) {
+    userX_ = x;
+    userY_ = y;
+    RecalcBounds();
+    SetScaling(true);
+}
+
+void CDrawPPoly::SetRotation(float degrees) {
+    rotation_ = degrees;
+    RecalcBounds();
+    SetMoving(true);
+}
+
+void CDrawPPoly::SetCalibration(const CalibrationRecord* record) {
+    CMeasureHolder::SetCalibration(record);
+    RecalcBounds();
+    SetScaling(true);
+}
+
+void CDrawPPoly::SetScale(float x, float y) {
+    CPolyPosHolder::SetScale(x, y);
+    RecalcBounds();
+    SetScaling(true);
+}
+
+void CDrawPPoly::SetRect(const RECT& r) {
+    CPositionHolder::SetRect(r);
+    rectSet_ = true;
+}
+
+bool CDrawPPoly::RecalcBounds() {
+    const RECT& b = relBounds_;
+    POINT c[4] = {Transform({b.left, b.top}), Transform({b.right, b.top}), Transform({b.left, b.bottom}),
+                  Transform({b.right, b.bottom})};
+    RECT r{c[0].x, c[0].y, c[0].x, c[0].y};
+    for (const POINT& p : c) Grow(r, p);
+    SetRect(r);
+    return true;
+}
+
+void CDrawPPoly::ChangeRect(const RECT& r) {
+    InvalidateThroughOwner();
+    centre_ = POINT{r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2};
+    SetRect(r);
+    SetMoving(true);
+    InvalidateThroughOwner();
+}
+
+bool CDrawPPoly::Intersects(const RECT& q) { return PolyPolygonIntersects(GetDrawnPolygons(), Rect(), q); }
+
+void CDrawPPoly::GetBounds(RECT& out) const {
+    out = Rect();
+    InflateRect(&out, 5, 5);
+}
+
+int CDrawPPoly::GetHandleCount() {
+    if (polygons_.empty()) return 0;
+    return IsBeingCreated() ? GetPointCount() : 8;
+}
+
+void CDrawPPoly::GetHandlePoint(POINT& out, int handle) {
+    if (IsBeingCreated()) {
+        GetPoint(out, handle - 1);
+        return;
+    }
+    RectHandlePoint(out, handle);
+}
+
+void CDrawPPoly::MoveHandle(int handle, int x, int y) {
+    if (!IsBeingCreated()) {
+        InvalidateThroughOwner();
+        return;
+    }
+    POINT* v = FlatVertex(handle - 1);
+    if (!v || (v->x == x && v->y == y)) return;
+    SetScaling(true);
+    if (IsProbe() && GetOwner()) GetOwner()->FireObjectIsChanging(GetId());
+    *v = POINT{x, y};
+    RecalcBounds();
+    InvalidateThroughOwner();
+}
+
+PHInStream& CDrawPPoly::Read(PHInStream& in, int32_t& remaining) {
+    uint16_t version = 0;
+    if (!in.ReadU16(version) || version != 3) return in;
+    int32_t id = 0, width = 0, count = 0;
+    uint32_t color = 0, link = 0;
+    float lsx = 1, lsy = 1, rot = 0, usx = 1, usy = 1, pw = 1, ph = 1;
+    POINT c{};
+    in.ReadI32(id);
+    in.ReadU32(color);
+    in.ReadI32(width);
+    in.ReadF32(lsx);
+    in.ReadF32(lsy);
+    in.ReadI32(c.x);
+    in.ReadI32(c.y);
+    in.ReadF32(rot);
+    in.ReadF32(usx);
+    in.ReadF32(usy);
+    in.ReadF32(pw);
+    in.ReadF32(ph);
+    if (!in.ReadI32(count)) return in;
+    lsx = SaneScale(lsx), lsy = SaneScale(lsy), usx = SaneScale(usx), usy = SaneScale(usy);
+    rot = std::isfinite(rot) ? rot : 0.0f;
+    pw = SaneScale(pw), ph = SaneScale(ph);
+    // Counts come from the file: everything must lie inside the record.
+    int64_t left = int64_t(remaining) - 54;
+    if (!RecordCountFits(count, 4, left, 4)) {
+        in.SetFailBad();
+        return in;
+    }
+    left -= 4 * int64_t(count);
+    SetId(id);
+    bool recomputed = false;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t n = 0;
+        if (!in.ReadI32(n)) return in;
+        if (!RecordCountFits(n, 8, left, 4)) {
+            in.SetFailBad();
+            return in;
+        }
+        left -= 8 * int64_t(n);
+        // Empty polygons keep their place.
+        while (polygons_.size() < size_t(i)) polygons_.emplace_back();
+        for (int32_t k = 0; k < n; ++k) {
+            POINT v{};
+            in.ReadI32(v.x);
+            if (!in.ReadI32(v.y)) return in;
+            bool last = i == count - 1 && k == n - 1;
+            AddVertex(v, last, i);
+            recomputed |= last;
+        }
+    }
+    while (polygons_.size() < size_t(count)) polygons_.emplace_back();
+    if (!recomputed && !polygons_.empty()) AddVertex(POINT{0, 0}, true, -1);
+    if (!in.ReadU32(link)) return in;
+    TakeLinkWord(link);
+    RECT r;
+    GetRect(r);
+    SetReferenceSize(ClampedSpan(r.left, r.right), ClampedSpan(r.top, r.bottom));
+    centre_ = c;
+    SetRotation(rot);
+    SetScale(lsx, lsy);
+    SetUserScale(usx, usy);
+    SetPhysicalSize(pw, ph);
+    CPenHolder::SetColor(color);
+    CPenHolder::SetWidth(width);
+    RecalcBounds();
+    remaining -= GetStreamSize();
+    return in;
+}
+
+PHOutStream& CDrawPPoly::Write(PHOutStream& out) {
+    out.WriteU16(3);
+    out.WriteI32(GetId());
+    out.WriteU32(CPenHolder::GetColor());
+    out.WriteI32(CPenHolder::GetWidth());
+    out.WriteF32(GetScaleX());
+    out.WriteF32(GetScaleY());
+    out.WriteI32(centre_.x);
+    out.WriteI32(centre_.y);
+    out.WriteF32(rotation_);
+    out.WriteF32(userX_);
+    out.WriteF32(userY_);
+    out.WriteF32(physW_);
+    out.WriteF32(physH_);
+    out.WriteI32(int32_t(polygons_.size()));
+    for (const auto& poly : polygons_) {
+        out.WriteI32(int32_t(poly.size()));
+        for (const POINT& v : poly) {
+            out.WriteI32(v.x);
+            out.WriteI32(v.y);
+        }
+    }
+    out.WriteU32(MakeLinkWord());
+    return out;
+}

@@ -1,0 +1,290 @@
+#include "kivra/overlay/CDrawPPolyScaled.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kivra/overlay/CToolOwner.h"
+#include "kivra/overlay/PHStreamRegistry.h"
+
+namespace {
+const PHStreamRegistration kPolyPolyScaledRecord(1027, &CDrawPPolyScaled::Create);
+
+void Grow(RECT& r, POINT p) {
+    r.left = std::min(r.left, p.x);
+    r.top = std::min(r.top, p.y);
+    r.right = std::max(r.right, p.x);
+    r.bottom = std::max(r.bottom, p.y);
+}
+}  // namespace
+
+CDrawObj* CDrawPPolyScaled::Create() { return new CDrawPPolyScaled(); }
+
+CDrawPPolyScaled::CDrawPPolyScaled() = default;
+CDrawPPolyScaled::CDrawPPolyScaled(const RECT& r) { (void)r; }
+
+int32_t CDrawPPolyScaled::GetStreamSize() { return 38 + 4 * int32_t(polygons_.size()) + 8 * GetPointCount(); }
+
+int CDrawPPolyScaled::GetPointCount() const {
+    size_t n = 0;
+    for (const auto& p : polygons_) n += p.size();
+    return int(n);
+}
+
+POINT* CDrawPPolyScaled::FlatVertex(int k) {
+    if (k < 0) return nullptr;
+    for (auto& poly : polygons_) {
+        if (size_t(k) < poly.size()) return &poly[size_t(k)];
+        k -= int(poly.size());
+    }
+    return nullptr;
+}
+
+void CDrawPPolyScaled::GetPoint(POINT& out, int index) const {
+    const POINT* v = const_cast<CDrawPPolyScaled*>(this)->FlatVertex(index);
+    out = v ? *v : POINT{0, 0};
+}
+
+void CDrawPPolyScaled::SetPoint(int index, POINT p) {
+    if (POINT* v = FlatVertex(index)) *v = p;
+}
+
+POINT CDrawPPolyScaled::GetVertex(int32_t vertex, int32_t polygon) const {
+    // Indices may come from a host: outside the lists they address nothing.
+    if (polygon < 0 || size_t(polygon) >= polygons_.size()) return POINT{0, 0};
+    const auto& poly = polygons_[size_t(polygon)];
+    return vertex >= 0 && size_t(vertex) < poly.size() ? poly[size_t(vertex)] : POINT{0, 0};
+}
+
+void CDrawPPolyScaled::SetVertex(int32_t vertex, POINT p, int32_t polygon) {
+    if (polygon < 0 || size_t(polygon) >= polygons_.size()) return;
+    auto& poly = polygons_[size_t(polygon)];
+    if (vertex >= 0 && size_t(vertex) < poly.size()) poly[size_t(vertex)] = p;
+}
+
+void CDrawPPolyScaled::RemoveLastPoint() {
+    if (current_ >= 0 && size_t(current_) < polygons_.size() && !polygons_[size_t(current_)].empty())
+        polygons_[size_t(current_)].pop_back();
+}
+
+void CDrawPPolyScaled::AddVertex(POINT p, bool recompute, int32_t polygon) {
+    if (polygon < 0) return;
+    RECT r;
+    GetRect(r);
+    if (polygons_.empty()) r = RECT{p.x, p.y, p.x, p.y};
+    RECT start = r;
+    while (polygons_.size() <= size_t(polygon)) polygons_.emplace_back();
+    polygons_[size_t(polygon)].push_back(p);
+    if (!recompute) return;
+    if (r.left < r.right && r.top < r.bottom) {
+        Grow(r, p);
+    } else {
+        bool any = false;
+        for (const auto& poly : polygons_)
+            for (const POINT& v : poly) {
+                if (!any) r = RECT{v.x, v.y, v.x, v.y};
+                else Grow(r, v);
+                any = true;
+            }
+    }
+    if (!RectsEqual(r, start) || !rectSet_) {
+        SetRect(r);
+        rawBounds_ = r;
+    }
+}
+
+CDrawPPolyScaled::Polygons CDrawPPolyScaled::GetDrawnPolygons() const {
+    const RECT& r = Rect();
+    float sx = GetScaleX(), sy = GetScaleY();
+    Polygons out;
+    out.reserve(polygons_.size());
+    for (const auto& poly : polygons_) {
+        std::vector<POINT> d;
+        d.reserve(poly.size());
+        for (const POINT& v : poly)
+            d.push_back(POINT{TruncToLong(double(float(v.x - r.left) * sx) + 0.5) + r.left,
+                              TruncToLong(double(float(v.y - r.top) * sy) + 0.5) + r.top});
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+void CDrawPPolyScaled::Draw(HDC dc) {
+    PrepareDC(dc);
+    for (const auto& poly : GetDrawnPolygons())
+        if (!poly.empty()) Polyline(dc, poly.data(), int(poly.size()));
+    RestoreDC(dc);
+}
+
+void CDrawPPolyScaled::SetUserScale(float x, float y) {
+    userX_ = x;
+    userY_ = y;
+    RecalcBounds();
+    SetScaling(true);
+}
+
+void CDrawPPolyScaled::SetScale(float x, float y) {
+    CPolyPosHolder::SetScale(x, y);
+    RecalcBounds();
+    SetScaling(true);
+}
+
+void CDrawPPolyScaled::SetRect(const RECT& r) {
+    CPositionHolder::SetRect(r);
+    rectSet_ = true;
+}
+
+bool CDrawPPolyScaled::RecalcBounds() {
+    const RECT& b = rawBounds_;
+    float sx = GetScaleX(), sy = GetScaleY();
+    auto map = [&](LONG c, LONG m, float s) { return m + TruncToLong(double(float(c - m) * s) + 0.5); };
+    POINT c[4] = {{map(b.left, b.left, sx), map(b.top, b.top, sy)},
+                  {map(b.right, b.left, sx), map(b.top, b.top, sy)},
+                  {map(b.left, b.left, sx), map(b.bottom, b.top, sy)},
+                  {map(b.right, b.left, sx), map(b.bottom, b.top, sy)}};
+    RECT r{c[0].x, c[0].y, c[0].x, c[0].y};
+    for (const POINT& p : c) Grow(r, p);
+    SetRect(r);
+    return true;
+}
+
+void CDrawPPolyScaled::ChangeRect(const RECT& r) {
+    RECT old = Rect();
+    if (RectsEqual(r, old)) return;
+    if (!IsBeingCreated()) SetMoving(true);
+    InvalidateThroughOwner();
+    int rw = GetReferenceWidth(), rh = GetReferenceHeight();
+    // A flat reference (creation ended on a line) keeps the scale on that axis.
+    float sx = rw != 0 ? float(r.right - r.left) / float(rw) : GetScaleX();
+    float sy = rh != 0 ? float(r.bottom - r.top) / float(rh) : GetScaleY();
+    LONG dx = r.left - old.left, dy = r.top - old.top;
+    for (auto& poly : polygons_)
+        for (POINT& v : poly) v.x += dx, v.y += dy;
+    // The raw bounds move with the vertices they bound.
+    OffsetRect(&rawBounds_, dx, dy);
+    SetScale(sx, sy);
+    SetRect(r);
+    InvalidateThroughOwner();
+    if (GetLabel()) GetLabel()->RefreshLabelText(1);
+}
+
+bool CDrawPPolyScaled::Intersects(const RECT& q) { return PolyPolygonIntersects(GetDrawnPolygons(), Rect(), q); }
+
+void CDrawPPolyScaled::GetBounds(RECT& out) const {
+    out = Rect();
+    InflateRect(&out, 5, 5);
+}
+
+int CDrawPPolyScaled::GetHandleCount() {
+    if (polygons_.empty()) return 0;
+    return IsBeingCreated() ? GetPointCount() : 8;
+}
+
+void CDrawPPolyScaled::GetHandlePoint(POINT& out, int handle) {
+    if (IsBeingCreated()) {
+        GetPoint(out, handle - 1);
+        return;
+    }
+    RectHandlePoint(out, handle);
+}
+
+void CDrawPPolyScaled::MoveHandle(int handle, int x, int y) {
+    if (!IsBeingCreated()) {
+        CHandleHolder::MoveHandle(handle, x, y);
+        return;
+    }
+    POINT* v = FlatVertex(handle - 1);
+    if (!v || (v->x == x && v->y == y)) return;
+    SetScaling(true);
+    if (IsProbe() && GetOwner()) GetOwner()->FireObjectIsChanging(GetId());
+    *v = POINT{x, y};
+    RecalcBounds();
+    InvalidateThroughOwner();
+}
+
+PHInStream& CDrawPPolyScaled::Read(PHInStream& in, int32_t& remaining) {
+    uint16_t version = 0;
+    if (!in.ReadU16(version) || version != 1) return in;
+    int32_t id = 0, width = 0, count = 0;
+    uint32_t color = 0, link = 0;
+    float lsx = 1, lsy = 1, usx = 1, usy = 1;
+    in.ReadI32(id);
+    in.ReadU32(color);
+    in.ReadI32(width);
+    in.ReadF32(lsx);
+    in.ReadF32(lsy);
+    in.ReadF32(usx);
+    in.ReadF32(usy);
+    if (!in.ReadI32(count)) return in;
+    lsx = SaneScale(lsx), lsy = SaneScale(lsy), usx = SaneScale(usx), usy = SaneScale(usy);
+    int64_t left = int64_t(remaining) - 34;
+    if (!RecordCountFits(count, 4, left, 4)) {
+        in.SetFailBad();
+        return in;
+    }
+    left -= 4 * int64_t(count);
+    SetId(id);
+    bool recomputed = false;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t n = 0;
+        if (!in.ReadI32(n)) return in;
+        if (!RecordCountFits(n, 8, left, 4)) {
+            in.SetFailBad();
+            return in;
+        }
+        left -= 8 * int64_t(n);
+        while (polygons_.size() < size_t(i) + 1) polygons_.emplace_back();
+        for (int32_t k = 0; k < n; ++k) {
+            POINT v{};
+            in.ReadI32(v.x);
+            if (!in.ReadI32(v.y)) return in;
+            bool last = i == count - 1 && k == n - 1;
+            AddVertex(v, last, i);
+            recomputed |= last;
+        }
+    }
+    if (!recomputed && GetPointCount() > 0) {
+        RECT r{};
+        bool any = false;
+        for (const auto& poly : polygons_)
+            for (const POINT& v : poly) {
+                if (!any) r = RECT{v.x, v.y, v.x, v.y};
+                else Grow(r, v);
+                any = true;
+            }
+        SetRect(r);
+        rawBounds_ = r;
+    }
+    if (!in.ReadU32(link)) return in;
+    TakeLinkWord(link);
+    RECT r;
+    GetRect(r);
+    SetReferenceSize(ClampedSpan(r.left, r.right), ClampedSpan(r.top, r.bottom));
+    SetScale(lsx, lsy);
+    SetUserScale(usx, usy);
+    CPenHolder::SetColor(color);
+    CPenHolder::SetWidth(width);
+    RecalcBounds();
+    remaining -= GetStreamSize();
+    return in;
+}
+
+PHOutStream& CDrawPPolyScaled::Write(PHOutStream& out) {
+    out.WriteU16(1);
+    out.WriteI32(GetId());
+    out.WriteU32(CPenHolder::GetColor());
+    out.WriteI32(CPenHolder::GetWidth());
+    out.WriteF32(GetScaleX());
+    out.WriteF32(GetScaleY());
+    out.WriteF32(userX_);
+    out.WriteF32(userY_);
+    out.WriteI32(int32_t(polygons_.size()));
+    for (const auto& poly : polygons_) {
+        out.WriteI32(int32_t(poly.size()));
+        for (const POINT& v : poly) {
+            out.WriteI32(v.x);
+            out.WriteI32(v.y);
+        }
+    }
+    out.WriteU32(MakeLinkWord());
+    return out;
+}

@@ -1,0 +1,154 @@
+#include "kivra/overlay/CDrawRRect.h"
+
+#include <algorithm>
+
+#include "kivra/overlay/CDrawRect.h"
+#include "kivra/overlay/CToolOwner.h"
+#include "kivra/overlay/CVecPoints.h"
+#include "kivra/overlay/PHStreamRegistry.h"
+#include "platform/win32/winuser.h"
+
+namespace {
+const PHStreamRegistration kRoundRectRecord(1011, &CDrawRRect::Create);
+}
+
+CDrawObj* CDrawRRect::Create() { return new CDrawRRect(); }
+
+CDrawRRect::CDrawRRect() = default;
+CDrawRRect::CDrawRRect(const RECT& r) : CPositionHolder(r) {}
+
+void CDrawRRect::Draw(HDC dc) {
+    PrepareDC(dc);
+    const RECT& r = Rect();
+    RoundRect(dc, r.left, r.top, r.right, r.bottom, cornerW_, cornerH_);
+    RestoreDC(dc);
+}
+
+bool CDrawRRect::Intersects(const RECT& q) {
+    RECT nq = NormalizedRect(q), own = NormalizedRect(Rect()), out;
+    if (!IntersectRect(&out, &nq, &own)) return false;
+    HRGN rgn = CreateRoundRectRgn(own.left, own.top, own.right, own.bottom, cornerW_, cornerH_);
+    bool hit = rgn && RectInRegion(rgn, &nq);
+    if (rgn) DeleteObject(rgn);
+    return hit;
+}
+
+POINT CDrawRRect::CornerHandle() const {
+    const RECT& r = Rect();
+    return POINT{TruncToLong(double(std::max(r.left, r.right)) - cornerW_ / 2),
+                 TruncToLong(double(std::max(r.top, r.bottom)) - cornerH_ / 2)};
+}
+
+void CDrawRRect::GetBounds(RECT& out) const {
+    RECT r = NormalizedRect(Rect());
+    POINT h = CornerHandle();
+    r.left = std::min(r.left, h.x);
+    r.top = std::min(r.top, h.y);
+    r.right = std::max(r.right, h.x);
+    r.bottom = std::max(r.bottom, h.y);
+    out = r;
+}
+
+void CDrawRRect::GetHandlePoint(POINT& out, int handle) {
+    if (handle == 9) out = CornerHandle();
+    else CHandleHolder::GetHandlePoint(out, handle);
+}
+
+HCURSOR CDrawRRect::GetHandleCursor(int handle) {
+    if (handle == 9) return LoadCursorA(0, IDC_SIZEALL);
+    return CHandleHolder::GetHandleCursor(handle);
+}
+
+void CDrawRRect::MoveHandle(int handle, int x, int y) {
+    if (handle != 9) {
+        CHandleHolder::MoveHandle(handle, x, y);
+        return;
+    }
+    RECT n = NormalizedRect(Rect());
+    LONG hx = x > n.right - 1 ? n.right - 1 : std::max<LONG>(x, n.left + (n.right - n.left) / 2);
+    LONG hy = y > n.bottom - 1 ? n.bottom - 1 : std::max<LONG>(y, n.top + (n.bottom - n.top) / 2);
+    cornerW_ = TruncToLong(2.0 * (double(n.right) - hx));
+    cornerH_ = TruncToLong(2.0 * (double(n.bottom) - hy));
+    InvalidateThroughOwner();
+}
+
+PHInStream& CDrawRRect::Read(PHInStream& in, int32_t& remaining) {
+    uint16_t version = 0;
+    if (!in.ReadU16(version) || version != 2) return in;
+    int32_t id = 0, width = 0, filled = 0, cw = 0, ch = 0;
+    uint32_t pen = 0, brush = 0, link = 0;
+    RECT r{};
+    in.ReadI32(id);
+    in.ReadU32(pen);
+    in.ReadI32(width);
+    in.ReadI32(filled);
+    in.ReadU32(brush);
+    in.ReadI32(r.left);
+    in.ReadI32(r.top);
+    in.ReadI32(r.right);
+    in.ReadI32(r.bottom);
+    in.ReadI32(cw);
+    in.ReadI32(ch);
+    if (!in.ReadU32(link)) return in;
+    SetId(id);
+    TakeLinkWord(link);
+    CPenHolder::SetColor(pen);
+    CPenHolder::SetWidth(width);
+    CBrushHolder::SetFilled(filled != 0);
+    CBrushHolder::SetColor(brush);
+    SetRect(r);
+    SetCornerSize(cw, ch);
+    remaining -= GetStreamSize();
+    return in;
+}
+
+PHOutStream& CDrawRRect::Write(PHOutStream& out) {
+    const RECT& r = Rect();
+    out.WriteU16(2);
+    out.WriteI32(GetId());
+    out.WriteU32(CPenHolder::GetColor());
+    out.WriteI32(CPenHolder::GetWidth());
+    out.WriteI32(CBrushHolder::IsFilled() ? 1 : 0);
+    out.WriteU32(CBrushHolder::GetColor());
+    out.WriteI32(r.left);
+    out.WriteI32(r.top);
+    out.WriteI32(r.right);
+    out.WriteI32(r.bottom);
+    out.WriteI32(cornerW_);
+    out.WriteI32(cornerH_);
+    out.WriteU32(MakeLinkWord());
+    return out;
+}
+
+PHInStream& CDrawRRect::Read16(PHInStream& in, int32_t& remaining) {
+    uint16_t filled = 0, width = 0;
+    uint32_t pen = 0, brush = 0;
+    int16_t c[4] = {};
+    in.ReadU16(filled);
+    in.ReadU16(width);
+    in.ReadU32(pen);
+    in.ReadU32(brush);
+    for (int16_t& v : c) in.ReadI16(v);
+    if (in.Fail()) return in;
+    remaining -= 20;
+    CPenHolder::SetWidth(width);
+    CPenHolder::SetColor(pen);
+    CBrushHolder::SetColor(brush);
+    CBrushHolder::SetFilled(filled != 0);
+    SetRect(RECT{c[0], c[1], c[2], c[3]});
+    SetCornerSize(0, 0);
+    return in;
+}
+
+PHOutStream& CDrawRRect::Write16(PHOutStream& out) {
+    const RECT& r = Rect();
+    out.WriteU16(CBrushHolder::IsFilled() ? 1 : 0);
+    out.WriteU16(uint16_t(CPenHolder::GetWidth()));
+    out.WriteU32(CPenHolder::GetColor());
+    out.WriteU32(CBrushHolder::GetColor());
+    out.WriteI16(int16_t(r.left));
+    out.WriteI16(int16_t(r.top));
+    out.WriteI16(int16_t(r.right));
+    out.WriteI16(int16_t(r.bottom));
+    return out;
+}

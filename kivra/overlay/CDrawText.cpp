@@ -1,0 +1,325 @@
+#include "kivra/overlay/CDrawText.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kivra/overlay/CFontHolder.h"
+#include "kivra/overlay/CToolOwner.h"
+#include "kivra/overlay/MeasureLabel.h"
+#include "kivra/overlay/PHStreamRegistry.h"
+#include "platform/win32/winnls.h"
+#include "platform/win32/winuser.h"
+
+namespace {
+
+const PHStreamRegistration kTextRecord(1008, &CDrawText::Create);
+
+constexpr int32_t kFixedBody = 102;
+constexpr int32_t kFixedBody16 = 64;
+
+void WriteLogFont(PHOutStream& out, const LOGFONTA& lf) {
+    out.WriteI32(lf.lfHeight);
+    out.WriteI32(lf.lfWidth);
+    out.WriteI32(lf.lfEscapement);
+    out.WriteI32(lf.lfOrientation);
+    out.WriteI32(lf.lfWeight);
+    const BYTE b[8] = {lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut, lf.lfCharSet,
+                       lf.lfOutPrecision, lf.lfClipPrecision, lf.lfQuality, lf.lfPitchAndFamily};
+    out.WriteBytes(b, 8);
+    out.WriteBytes(lf.lfFaceName, 32);
+}
+
+void ReadLogFontBytes(PHInStream& in, LOGFONTA& lf) {
+    BYTE b[8] = {};
+    in.ReadBytes(b, 8);
+    lf.lfItalic = b[0], lf.lfUnderline = b[1], lf.lfStrikeOut = b[2], lf.lfCharSet = b[3];
+    lf.lfOutPrecision = b[4], lf.lfClipPrecision = b[5], lf.lfQuality = b[6], lf.lfPitchAndFamily = b[7];
+    in.ReadBytes(lf.lfFaceName, 32);
+    lf.lfFaceName[31] = 0;
+}
+
+// Text as people see it: through the wide functions, from the ANSI page.
+std::u16string Wide(const std::string& s) { return orvo::ToUtf16(s, CP_ACP); }
+
+}  // namespace
+
+CDrawObj* CDrawText::Create() { return new CDrawText(); }
+
+CDrawText::CDrawText() = default;
+CDrawText::CDrawText(const RECT& r) : CPositionHolder(r) {}
+CDrawText::~CDrawText() { delete font_; }
+
+int32_t CDrawText::GetStreamSize() {
+    int32_t n = int32_t(text_.size());
+    if (!prefix_.empty()) n += int32_t(prefix_.size()) + 1;
+    return kFixedBody + n;
+}
+
+int32_t CDrawText::GetStreamSize16() { return kFixedBody16 + int32_t(std::min<size_t>(text_.size(), 0xFFFF)); }
+
+void CDrawText::SetTextColor(COLORREF color) {
+    if (font_) font_->SetTextColor(color);
+    CPenHolder::SetColor(color);
+}
+
+void CDrawText::SetBackColor(COLORREF color) {
+    if (font_) font_->SetBackColor(color);
+}
+
+COLORREF CDrawText::GetTextColor() const { return font_ ? font_->GetTextColor() : CPenHolder::GetColor(); }
+COLORREF CDrawText::GetBackColor() const { return font_ ? font_->GetBackColor() : CBrushHolder::GetColor(); }
+bool CDrawText::IsTransparent() const { return font_ ? font_->IsTransparent() : true; }
+
+void CDrawText::SetTransparent(bool transparent) {
+    if (font_) font_->SetTransparent(transparent);
+}
+
+void CDrawText::SetFontHolder(CFontHolder* font) {
+    if (font == font_) return;
+    delete font_;
+    font_ = font;
+}
+
+void CDrawText::Draw(HDC dc) {
+    if (!font_) return;
+    HGDIOBJ oldFont = ::SelectObject(dc, font_->GetFont());
+    COLORREF oldText = ::SetTextColor(dc, font_->GetTextColor());
+    COLORREF oldBack = ::SetBkColor(dc, font_->GetBackColor());
+    SetBkMode(dc, font_->IsTransparent() ? TRANSPARENT : OPAQUE);
+    std::u16string w = Wide(text_);
+    RECT r = Rect();
+    RECT calc = r;
+    DrawTextW(dc, w.c_str(), int(w.size()), &calc, DT_NOPREFIX | DT_CALCRECT);
+    r.right = r.left + (calc.right - calc.left);
+    r.bottom = r.top + (calc.bottom - calc.top);
+    SetRect(r);
+    DrawTextW(dc, w.c_str(), int(w.size()), &r, DT_NOPREFIX | DT_NOCLIP);
+    ::SetTextColor(dc, oldText);
+    ::SetBkColor(dc, oldBack);
+    ::SelectObject(dc, oldFont);
+    font_->ReleaseHandle();
+}
+
+void CDrawText::MeasureText(SIZE& size, int32_t& ascent) {
+    size = SIZE{0, 0};
+    ascent = 0;
+    CToolOwner* owner = GetOwner();
+    CFontHolder* font = font_ ? font_ : (owner ? owner->GetFont() : nullptr);
+    HWND w = owner ? owner->GetHwnd() : 0;
+    HDC dc = GetDC(w);
+    if (!dc) return;
+    if (w) owner->SetViewMapping(dc);
+    HGDIOBJ oldFont = font ? ::SelectObject(dc, font->GetFont()) : 0;
+    std::u16string t = Wide(text_);
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, t.c_str(), int(t.size()), &r, DT_NOPREFIX | DT_CALCRECT | DT_NOCLIP);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    size = SIZE{r.right - r.left, r.bottom - r.top};
+    ascent = tm.tmAscent;
+    if (font) {
+        ::SelectObject(dc, oldFont);
+        font->ReleaseHandle();
+    }
+    ReleaseDC(w, dc);
+}
+
+void CDrawText::FitToText() {
+    SIZE s;
+    int32_t ascent;
+    MeasureText(s, ascent);
+    Invalidate();
+    RECT r = Rect();
+    r.right = r.left + s.cx + 5;
+    r.bottom = r.top + s.cy + 5;
+    SetRect(r);
+    Invalidate();
+}
+
+void CDrawText::SetFont(const LOGFONTA& font) {
+    SIZE s;
+    int32_t oldAscent, newAscent;
+    MeasureText(s, oldAscent);
+    Invalidate();
+    if (font_) font_->SetLogFont(font);
+    MeasureText(s, newAscent);
+    RECT r = Rect();
+    r.top = r.top + oldAscent - newAscent;
+    r.right = r.left + s.cx + 5;
+    r.bottom = r.top + s.cy + 5;
+    SetRect(r);
+    Invalidate();
+}
+
+void CDrawText::SetOneCharRect() {
+    if (!font_) return;
+    HDC dc = GetDC(0);
+    if (!dc) return;
+    HGDIOBJ oldFont = ::SelectObject(dc, font_->GetFont());
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    ::SelectObject(dc, oldFont);
+    font_->ReleaseHandle();
+    ReleaseDC(0, dc);
+    RECT r = Rect();
+    r.right = r.left + tm.tmMaxCharWidth;
+    r.bottom = r.top + tm.tmHeight;
+    SetRect(r);
+}
+
+int32_t CDrawText::BuildLabelText() {
+    if (labelType_ == plkLabelText) {
+        FitToText();
+        return 1;
+    }
+    CToolOwner* owner = GetOwner();
+    const char* name = owner ? owner->GetMeasureLabel(labelType_) : nullptr;
+    std::string t = BuildMeasureLabelText(GetOwnerObject(), labelType_, name, prefix_);
+    if (!t.empty()) text_ = t;
+    FitToText();
+    return 1;
+}
+
+int32_t CDrawText::RefreshLabelText(int32_t kind) {
+    if (kind == 1) return BuildLabelText();
+    if (kind == 2) {
+        if (CDrawObj* o = GetOwnerObject()) SetTextColor(o->CPenHolder::GetColor());
+        Invalidate();
+        return 1;
+    }
+    return 0;
+}
+
+PHInStream& CDrawText::Read(PHInStream& in, int32_t& remaining) {
+    uint16_t version = 0;
+    if (!in.ReadU16(version) || version != 2) return in;
+    int32_t id = 0, transparent = 0, n = 0;
+    uint32_t color = 0;
+    LOGFONTA lf{};
+    in.ReadI32(id);
+    in.ReadU32(color);
+    in.ReadI32(lf.lfHeight);
+    in.ReadI32(lf.lfWidth);
+    in.ReadI32(lf.lfEscapement);
+    in.ReadI32(lf.lfOrientation);
+    in.ReadI32(lf.lfWeight);
+    ReadLogFontBytes(in, lf);
+    in.ReadI32(transparent);
+    in.ReadI32(n);
+    if (in.Fail()) return in;
+    if (n < 0 || n > remaining - kFixedBody) {
+        in.SetFailBad();
+        return in;
+    }
+    SetId(id);
+    SetFontHolder(new CFontHolder(lf));
+    std::string bytes(size_t(n), '\0');
+    if (n > 0 && !in.ReadBytes(bytes.data(), size_t(n))) return in;
+    std::string text, prefix;
+    bool inPrefix = false;
+    for (int32_t i = 0; i < n; ++i) {
+        char c = bytes[size_t(i)];
+        if (c == 0) {
+            if (!inPrefix && i != n - 1) inPrefix = true;
+            continue;
+        }
+        (inPrefix ? prefix : text).push_back(c);
+    }
+    RECT r{};
+    int32_t ownerId = 0, labelType = 0;
+    in.ReadI32(r.left);
+    in.ReadI32(r.top);
+    in.ReadI32(r.right);
+    in.ReadI32(r.bottom);
+    in.ReadI32(ownerId);
+    if (!in.ReadI32(labelType)) return in;
+    SetLinkedOwnerId(ownerId);
+    SetLabelType(labelType);
+    SetTextColor(color);
+    SetTransparent(transparent != 0);
+    SetRect(r);
+    text_ = text;
+    prefix_ = prefix;
+    remaining -= GetStreamSize();
+    return in;
+}
+
+PHOutStream& CDrawText::Write(PHOutStream& out) {
+    LOGFONTA lf{};
+    if (font_) font_->GetLogFont(lf);
+    out.WriteU16(2);
+    out.WriteI32(GetId());
+    out.WriteU32(GetTextColor());
+    WriteLogFont(out, lf);
+    out.WriteI32(IsTransparent() ? 1 : 0);
+    out.WriteI32(GetStreamSize() - kFixedBody);
+    out.WriteBytes(text_.data(), text_.size());
+    if (!prefix_.empty()) {
+        out.WriteU8(0);
+        out.WriteBytes(prefix_.data(), prefix_.size());
+    }
+    const RECT& r = Rect();
+    out.WriteI32(r.left);
+    out.WriteI32(r.top);
+    out.WriteI32(r.right);
+    out.WriteI32(r.bottom);
+    CDrawObj* owner = IsLabel() ? GetOwnerObject() : nullptr;
+    out.WriteI32(owner ? owner->GetId() : 0);
+    out.WriteI32(owner ? labelType_ : 0);
+    return out;
+}
+
+PHInStream& CDrawText::Read16(PHInStream& in, int32_t& remaining) {
+    LOGFONTA lf{};
+    int16_t f[5] = {};
+    for (int16_t& v : f) in.ReadI16(v);
+    lf.lfHeight = f[0], lf.lfWidth = f[1], lf.lfEscapement = f[2], lf.lfOrientation = f[3], lf.lfWeight = f[4];
+    ReadLogFontBytes(in, lf);
+    uint32_t color = 0;
+    int16_t rc[4] = {};
+    uint16_t n = 0;
+    in.ReadU32(color);
+    for (int16_t& v : rc) in.ReadI16(v);
+    if (!in.ReadU16(n)) return in;
+    // The length must lie inside the record.
+    if (int32_t(n) > remaining - kFixedBody16) {
+        in.SetFailBad();
+        return in;
+    }
+    std::string text(n, '\0');
+    if (n && !in.ReadBytes(text.data(), n)) return in;
+    text.resize(std::strlen(text.c_str()));
+    SetFontHolder(new CFontHolder(lf));
+    SetRect(RECT{rc[0], rc[1], rc[2], rc[3]});
+    SetTextColor(color);
+    SetBackColor(0x00FFFFFF);
+    SetTransparent(true);
+    text_ = text;
+    remaining -= GetStreamSize16();
+    return in;
+}
+
+PHOutStream& CDrawText::Write16(PHOutStream& out) {
+    LOGFONTA lf{};
+    if (font_) font_->GetLogFont(lf);
+    lf.lfFaceName[31] = 0;
+    out.WriteI16(int16_t(lf.lfHeight));
+    out.WriteI16(int16_t(lf.lfWidth));
+    out.WriteI16(int16_t(lf.lfEscapement));
+    out.WriteI16(int16_t(lf.lfOrientation));
+    out.WriteI16(int16_t(lf.lfWeight));
+    const BYTE b[8] = {lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut, lf.lfCharSet,
+                       lf.lfOutPrecision, lf.lfClipPrecision, lf.lfQuality, lf.lfPitchAndFamily};
+    out.WriteBytes(b, 8);
+    out.WriteBytes(lf.lfFaceName, 32);
+    out.WriteU32(GetTextColor());
+    const RECT& r = Rect();
+    out.WriteI16(int16_t(r.left));
+    out.WriteI16(int16_t(r.top));
+    out.WriteI16(int16_t(r.right));
+    out.WriteI16(int16_t(r.bottom));
+    size_t n = std::min<size_t>(text_.size(), 0xFFFF);
+    out.WriteU16(uint16_t(n));
+    out.WriteBytes(text_.data(), n);
+    return out;
+}

@@ -1,0 +1,321 @@
+// The tool owner's view: mapping, layout, scroll bars, zoom and pan, grid and
+// the drawing of the object layers.
+#include <algorithm>
+#include <cmath>
+
+#include "kivra/overlay/CDrawObj.h"
+#include "kivra/overlay/CHandleHolder.h"
+#include "kivra/overlay/CToolOwner.h"
+#include "platform/win32/winuser.h"
+
+namespace {
+
+// A device context of the owner's window with the view mapping, released on scope exit.
+class MappedWindowDC {
+public:
+    explicit MappedWindowDC(CToolOwner* owner) : hwnd_(owner->GetHwnd()) {
+        if (hwnd_) dc_ = GetDC(hwnd_);
+        if (dc_) owner->SetViewMapping(dc_);
+    }
+    ~MappedWindowDC() {
+        if (dc_) ReleaseDC(hwnd_, dc_);
+    }
+    HDC get() const { return dc_; }
+
+private:
+    HWND hwnd_;
+    HDC dc_ = 0;
+};
+
+// float to int for device sizes, kept inside ±2^30 (a huge zoom cannot overflow).
+int ClampToInt(float v) {
+    constexpr float kMax = 1073741824.0f;
+    if (!(v > -kMax)) return -int(kMax);
+    if (!(v < kMax)) return int(kMax);
+    return int(v);
+}
+
+// The first grid position worth drawing: lines far left of (or above) the
+// image are skipped in one step instead of one by one.
+float FirstGridLine(float start, float step) {
+    if (start >= -step) return start;
+    return start + std::floor(-start / step - 1.0f) * step;
+}
+
+RECT ClientRectOf(HWND w) {
+    RECT r{0, 0, 0, 0};
+    if (w) GetClientRect(w, &r);
+    return r;
+}
+
+}  // namespace
+
+void CToolOwner::SetViewMapping(HDC dc) {
+    HWND w = GetHwnd();
+    if (!w || !dc) return;
+    RECT c = ClientRectOf(w);
+    SetMapMode(dc, MM_ISOTROPIC);
+    if (thumbnail_ || stretch_) {
+        int ww = thumbnail_ ? GetImageWidth() : layoutWidth_;
+        int wh = thumbnail_ ? GetImageHeight() : layoutHeight_;
+        SetWindowExtEx(dc, ww, wh, nullptr);
+        SetWindowOrgEx(dc, -panX_, -panY_, nullptr);
+        SetViewportExtEx(dc, c.right - c.left, c.bottom - c.top, nullptr);
+        SetViewportOrgEx(dc, 0, 0, nullptr);
+    } else {
+        // The zoom quantised to 1/1000; at least one unit so the mapping stays defined.
+        int z = std::max(1, ClampToInt(zoom_ * 1000.0f));
+        SetWindowExtEx(dc, 1000, 1000, nullptr);
+        SetWindowOrgEx(dc, 0, 0, nullptr);
+        SetViewportExtEx(dc, z, z, nullptr);
+        SetViewportOrgEx(dc, panX_, panY_, nullptr);
+    }
+}
+
+void CToolOwner::SetStretchMapping(HDC dc) {
+    HWND w = GetHwnd();
+    if (!w || !dc) return;
+    SetMapMode(dc, MM_ISOTROPIC);
+    if (!thumbnail_) return;
+    RECT c = ClientRectOf(w);
+    int cw = c.right - c.left, ch = c.bottom - c.top;
+    SetWindowExtEx(dc, layoutWidth_, layoutHeight_, nullptr);
+    SetViewportExtEx(dc, cw, ch, nullptr);
+    float s = GetEffectiveZoom(dc);
+    int x = 0, y = 0;
+    if (float(cw) > float(layoutWidth_) * s) x = ClampToInt((float(cw) - float(layoutWidth_) * s) / 2.0f / s);
+    if (float(ch) > float(layoutHeight_) * s) y = ClampToInt((float(ch) - float(layoutHeight_) * s) / 2.0f / s);
+    SetWindowOrgEx(dc, -x, -y, nullptr);
+}
+
+float CToolOwner::GetEffectiveZoom(HDC dc) {
+    if (!GetHwnd()) return 1.0f;
+    HDC use = dc;
+    HDC own = 0;
+    if (!use) {
+        own = CreateCompatibleDC(0);
+        SetViewMapping(own);
+        use = own;
+    }
+    float z = 1.0f;
+    SIZE v{}, wext{};
+    if (use && GetMapMode(use) == MM_ISOTROPIC && GetViewportExtEx(use, &v) && GetWindowExtEx(use, &wext) &&
+        wext.cx != 0)
+        z = float(v.cx) / float(wext.cx);
+    if (own) DeleteDC(own);
+    return z;
+}
+
+void CToolOwner::LogicalToDevicePoint(POINT& p) {
+    MappedWindowDC dc(this);
+    if (dc.get()) LPtoDP(dc.get(), &p, 1);
+}
+
+void CToolOwner::DeviceToLogicalPoint(POINT& p) {
+    MappedWindowDC dc(this);
+    if (dc.get()) DPtoLP(dc.get(), &p, 1);
+}
+
+void CToolOwner::LogicalToDeviceRect(RECT& r) {
+    MappedWindowDC dc(this);
+    if (!dc.get()) return;
+    POINT pts[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    LPtoDP(dc.get(), pts, 2);
+    r = RECT{std::min(pts[0].x, pts[1].x), std::min(pts[0].y, pts[1].y), std::max(pts[0].x, pts[1].x),
+             std::max(pts[0].y, pts[1].y)};
+}
+
+void CToolOwner::DeviceToLogicalRect(RECT& r) {
+    MappedWindowDC dc(this);
+    if (!dc.get()) return;
+    POINT pts[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    DPtoLP(dc.get(), pts, 2);
+    r = RECT{pts[0].x, pts[0].y, pts[1].x, pts[1].y};
+}
+
+void CToolOwner::UpdateLayout() {
+    HWND w = GetHwnd();
+    if (!w) return;
+    RECT c = ClientRectOf(w);
+    if (stretch_ || thumbnail_) {
+        float s;
+        {
+            MappedWindowDC dc(this);
+            s = GetEffectiveZoom(dc.get());
+        }
+        if (s <= 0.0f) return;
+        float W = float(thumbnail_ ? GetImageWidth() : layoutWidth_);
+        float H = float(thumbnail_ ? GetImageHeight() : layoutHeight_);
+        float cw = float(c.right - c.left), ch = float(c.bottom - c.top);
+        panX_ = W * s < cw ? ClampToInt((cw - W * s) / 2.0f / s) : 0;
+        panY_ = H * s < ch ? ClampToInt((ch - H * s) / 2.0f / s) : 0;
+        return;
+    }
+    if (panOutside_) return;
+    RECT lc = c;
+    DeviceToLogicalRect(lc);
+    auto fit = [this](int lw, int W, int p) {
+        if (lw > W) return ClampToInt(float((lw - W) / 2) * zoom_);
+        if (float(lw) - float(p) / zoom_ > float(W)) return ClampToInt(float(lw - W) * zoom_);
+        if (p > 0) return 0;
+        return p;
+    };
+    panX_ = fit(lc.right - lc.left, layoutWidth_, panX_);
+    panY_ = fit(lc.bottom - lc.top, layoutHeight_, panY_);
+}
+
+void CToolOwner::UpdateScrollBars() {
+    HWND w = GetHwnd();
+    if (!w) return;
+    if (stretch_ || !scrollBars_) {
+        ShowScrollBar(w, SB_BOTH, FALSE);
+        return;
+    }
+    RECT c = ClientRectOf(w);
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_POS | SIF_PAGE | SIF_RANGE;
+    si.nMin = 0;
+    si.nMax = ClampToInt(float(layoutHeight_) * zoom_) - 1;
+    si.nPage = UINT(std::max<LONG>(0, c.bottom - c.top));
+    si.nPos = -panY_;
+    SetScrollInfo(w, SB_VERT, &si, TRUE);
+    si.nMax = ClampToInt(float(layoutWidth_) * zoom_) - 1;
+    si.nPage = UINT(std::max<LONG>(0, c.right - c.left));
+    si.nPos = -panX_;
+    SetScrollInfo(w, SB_HORZ, &si, TRUE);
+}
+
+POINT CToolOwner::GetCentreOffset() {
+    HWND w = GetHwnd();
+    if (!w) return POINT{0, 0};
+    RECT c = ClientRectOf(w);
+    return POINT{(c.left + c.right) / 2 - panX_, (c.top + c.bottom) / 2 - panY_};
+}
+
+POINT CToolOwner::GetClientCentre() {
+    HWND w = GetHwnd();
+    if (!w) return POINT{0, 0};
+    RECT c = ClientRectOf(w);
+    POINT p{(c.left + c.right) / 2, (c.top + c.bottom) / 2};
+    DeviceToLogicalPoint(p);
+    return p;
+}
+
+RECT CToolOwner::GetPaintRect() {
+    // Read every time, so the rectangle always follows the client area.
+    HWND w = GetHwnd();
+    if (!w) return RECT{0, 0, 0, 0};
+    paintRect_ = ClientRectOf(w);
+    return paintRect_;
+}
+
+void CToolOwner::SetImageSize(int width, int height) {
+    layoutWidth_ = width;
+    layoutHeight_ = height;
+    UpdateLayout();
+    UpdateScrollBars();
+}
+
+void CToolOwner::SetZoom(float z) {
+    if (!(z > 0.0f) || z == zoom_) return;
+    float cx, cy;
+    if (stretch_ || thumbnail_) {
+        // Fitted modes keep a logical pan and their own scale: ask the mapping
+        // which image point is at the client centre.
+        POINT c = GetClientCentre();
+        cx = float(c.x), cy = float(c.y);
+    } else {
+        POINT o = GetCentreOffset();
+        cx = float(o.x) / zoom_, cy = float(o.y) / zoom_;
+    }
+    stretch_ = 0;
+    zoom_ = z;
+    UpdateLayout();
+    UpdateScrollBars();
+    CentreOnOffset(POINT{LONG(cx * z), LONG(cy * z)}, false);
+    Invalidate(false);
+    FireZoomChanged();
+}
+
+void CToolOwner::PanBy(int dx, int dy, bool notify) {
+    if (!GetHwnd()) return;
+    int oldX = panX_, oldY = panY_;
+    panX_ += dx;
+    panY_ += dy;
+    UpdateLayout();
+    if (panX_ == oldX && panY_ == oldY) return;
+    Invalidate(false);
+    UpdateScrollBars();
+    if (notify) FirePanChanged();
+}
+
+void CToolOwner::CentreOn(POINT p, bool notify) {
+    POINT o = GetCentreOffset();
+    PanBy(o.x - LONG(float(p.x) * zoom_), o.y - LONG(float(p.y) * zoom_), notify);
+}
+
+void CToolOwner::CentreOnOffset(POINT p, bool notify) {
+    POINT o = GetCentreOffset();
+    PanBy(o.x - p.x, o.y - p.y, notify);
+}
+
+void CToolOwner::DrawGrid(HDC dc) {
+    const float W = float(layoutWidth_), H = float(layoutHeight_);
+    int oldMode = SetBkMode(dc, TRANSPARENT);
+    HPEN pen = CreatePen(PS_DOT, 1, gridColor_);
+    HGDIOBJ oldPen = ::SelectObject(dc, pen);
+    float sx = gridCalibrated_ ? calibration_.scaleX : 1.0f;
+    float sy = gridCalibrated_ ? calibration_.scaleY : 1.0f;
+    float x0 = gridOffsetX_ * sx, stepX = (gridCellW_ + gridGapW_) * sx, secondX = gridCellW_ * sx;
+    float y0 = gridOffsetY_ * sy, stepY = (gridCellH_ + gridGapH_) * sy, secondY = gridCellH_ * sy;
+    if (stepX >= 2.0f) {
+        for (float x = FirstGridLine(x0, stepX); x < W; x += stepX) {
+            if (int(x) >= 0) {
+                MoveToEx(dc, int(x), 0, nullptr);
+                LineTo(dc, int(x), int(H));
+            }
+            if (gridGapW_ != 0.0f) {
+                int x2 = int(x + secondX);
+                if (x2 >= 0 && float(x2) < W) {
+                    MoveToEx(dc, x2, 0, nullptr);
+                    LineTo(dc, x2, int(H));
+                }
+            }
+        }
+    }
+    if (stepY >= 2.0f) {
+        for (float y = FirstGridLine(y0, stepY); y < H; y += stepY) {
+            if (int(y) >= 0) {
+                MoveToEx(dc, 0, int(y), nullptr);
+                LineTo(dc, int(W), int(y));
+            }
+            if (gridGapH_ != 0.0f) {
+                int y2 = int(y + secondY);
+                if (y2 >= 0 && float(y2) < H) {
+                    MoveToEx(dc, 0, y2, nullptr);
+                    LineTo(dc, int(W), y2);
+                }
+            }
+        }
+    }
+    ::SelectObject(dc, oldPen);
+    ::DeleteObject(pen);
+    SetBkMode(dc, oldMode);
+}
+
+void CToolOwner::DrawObjects(HDC dc, int layer, bool withHandles) {
+    if (layer == 0 || layer == -1) {
+        bool handles = withHandles && GetSelectionVisible();
+        for (CDrawObj* o : layer0_) {
+            o->Draw(dc);
+            if (!handles || !IsSelected(o)) continue;
+            auto* h = dynamic_cast<CHandleHolder*>(o);
+            if (!h) continue;
+            if (h->IsBeingCreated()) h->DrawCreationHandles(dc, 1);
+            else h->DrawHandles(dc, 1);
+        }
+    }
+    if (layer == 1 || layer == -1)
+        for (CDrawObj* o : layer1_) o->Draw(dc);
+}

@@ -1,0 +1,156 @@
+// The tool owner's view mapping through a real window's device context.
+#include <cmath>
+
+#include "OverlayTestSupport.h"
+
+using overlay_test::Event;
+using overlay_test::FakeControl;
+
+namespace {
+
+POINT ToDevice(FakeControl& c, POINT p) {
+    c.LogicalToDevicePoint(p);
+    return p;
+}
+POINT ToLogical(FakeControl& c, POINT p) {
+    c.DeviceToLogicalPoint(p);
+    return p;
+}
+
+}  // namespace
+
+TEST(ToolOwnerView, ZoomModeMapsWithQuantisedZoomAndRoundsWithoutDrift) {
+    FakeControl c(300, 200);
+    ASSERT_NE(c.GetHwnd(), 0u);
+    c.SetStretch(false);
+    c.SetPanOutside(true);  // keep the pans we set
+    struct Case { float zoom; int panX, panY; };
+    const Case cases[] = {{1.0f, 0, 0}, {2.0f, 13, -7}, {1.5f, -40, 25}, {0.25f, 5, 5}, {1.0f / 3, 100, -3},
+                          {4.0f, -250, -90}, {0.7f, 17, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.zoom);
+        c.SetZoom(k.zoom);
+        c.SetPan(k.panX, k.panY);
+        const long z1000 = long(k.zoom * 1000.0f);  // the zoom is quantised to 1/1000
+        for (POINT p : {POINT{0, 0}, POINT{1, 1}, POINT{7, 3}, POINT{33, 99}, POINT{127, 95}, POINT{-5, 12}}) {
+            POINT d = ToDevice(c, p);
+            // GDI's rounding: the exact value plus one half, floored.
+            EXPECT_EQ(d.x, k.panX + long(std::floor(double(p.x) * z1000 / 1000.0 + 0.5)));
+            EXPECT_EQ(d.y, k.panY + long(std::floor(double(p.y) * z1000 / 1000.0 + 0.5)));
+            // The enlarging direction is exact; repeating the other direction never drifts.
+            if (k.zoom >= 1.0f) {
+                POINT back = ToLogical(c, d);
+                EXPECT_EQ(back.x, p.x);
+                EXPECT_EQ(back.y, p.y);
+            } else {
+                POINT dev{p.x + 20, p.y + 10};
+                POINT d1 = ToDevice(c, ToLogical(c, dev));
+                EXPECT_EQ(d1.x, dev.x);
+                EXPECT_EQ(d1.y, dev.y);
+            }
+            POINT twice = ToDevice(c, ToLogical(c, ToDevice(c, ToLogical(c, d))));
+            EXPECT_EQ(twice.x, ToDevice(c, ToLogical(c, d)).x);
+        }
+    }
+}
+
+TEST(ToolOwnerView, StretchModeFitsTheLayoutAndCentresIt) {
+    FakeControl c(256, 128);
+    c.SetImageSize(512, 512);  // stretch is on by default
+    EXPECT_FLOAT_EQ(c.GetEffectiveZoom(0), 0.25f);  // the scale GDI chose: the smaller of 256/512 and 128/512
+    EXPECT_EQ(c.GetPan().x, 256);                     // logical offset: (256 - 128) / 2 / 0.25
+    EXPECT_EQ(c.GetPan().y, 0);
+    POINT tl = ToDevice(c, {0, 0}), br = ToDevice(c, {512, 512});
+    EXPECT_EQ(tl.x, 64);
+    EXPECT_EQ(tl.y, 0);
+    EXPECT_EQ(br.x, 192);
+    EXPECT_EQ(br.y, 128);
+    RECT r{0, 0, 256, 128};
+    c.DeviceToLogicalRect(r);
+    EXPECT_EQ(r.left, -256);
+    EXPECT_EQ(r.right, 768);
+}
+
+TEST(ToolOwnerView, ZoomModeLayoutCentresSmallImagesAndKeepsEdgesInside) {
+    FakeControl c(300, 200);
+    c.SetStretch(false);
+    c.SetImageSize(100, 100);
+    EXPECT_EQ(c.GetPan().x, 100);  // ((300 - 100) / 2) at zoom 1
+    EXPECT_EQ(c.GetPan().y, 50);
+
+    c.SetZoom(4.0f);
+    c.PanBy(-10000, 0, true);
+    RECT client;
+    GetClientRect(c.GetHwnd(), &client);  // narrower now: the scroll bars are shown
+    RECT logical = client;
+    c.DeviceToLogicalRect(logical);
+    // The right edge is put on the client's right edge, as far as the logical client width (rounded) allows.
+    EXPECT_EQ(c.GetPan().x, ((logical.right - logical.left) - 100) * 4);
+    EXPECT_NEAR(ToDevice(c, {100, 0}).x, client.right, 2);
+
+    c.SetPanOutside(true);
+    POINT before = c.GetPan();
+    c.PanBy(-10000, 0, true);
+    EXPECT_EQ(c.GetPan().x, before.x - 10000);  // never corrected
+}
+
+TEST(ToolOwnerView, SetZoomIgnoresNonPositiveAndUnchangedValues) {
+    FakeControl c(300, 200);
+    c.SetStretch(false);
+    for (float z : {0.0f, -1.0f, 1.0f}) c.SetZoom(z);
+    EXPECT_TRUE(c.events.empty());
+    EXPECT_EQ(c.GetZoom(), 1.0f);
+    EXPECT_EQ(c.invalidations, 0);
+}
+
+TEST(ToolOwnerView, SetZoomInStretchModeKeepsTheCentrePointAndFiresOnlyZoomChanged) {
+    FakeControl c(300, 200);
+    c.SetImageSize(512, 512);
+    POINT centre = c.GetClientCentre();
+    EXPECT_EQ(centre.x, 256);
+    EXPECT_EQ(centre.y, 256);
+    c.SetZoom(2.0f);
+    EXPECT_FALSE(c.GetStretch());
+    POINT now = c.GetClientCentre();
+    EXPECT_EQ(now.x, 256);
+    EXPECT_EQ(now.y, 256);
+    ASSERT_EQ(c.events.size(), 1u);
+    EXPECT_EQ(c.events[0], (Event{"ZoomChanged", 0}));
+}
+
+TEST(ToolOwnerView, WithoutWindowConversionsLeaveTheirArgumentAlone) {
+    FakeControl c;
+    POINT p{12, 34};
+    c.LogicalToDevicePoint(p);
+    c.DeviceToLogicalPoint(p);
+    EXPECT_EQ(p.x, 12);
+    EXPECT_EQ(p.y, 34);
+    EXPECT_EQ(c.GetEffectiveZoom(0), 1.0f);
+    RECT pr = c.GetPaintRect();
+    EXPECT_TRUE(IsRectEmpty(&pr));
+    c.PanBy(5, 5, true);
+    EXPECT_EQ(c.GetPan().x, 0);
+}
+
+TEST(ToolOwnerView, ThumbnailModeFitsTheImagesRealSize) {
+    FakeControl c(200, 100);
+    c.imageW = 100;
+    c.imageH = 100;
+    c.SetThumbnailMode(true);
+    c.SetImageSize(512, 512);  // the layout stays what it was; the real size is fitted
+    EXPECT_EQ(c.GetPan().x, 50);
+    EXPECT_EQ(c.GetPan().y, 0);
+    POINT tl = ToDevice(c, {0, 0}), br = ToDevice(c, {100, 100});
+    EXPECT_EQ(tl.x, 50);
+    EXPECT_EQ(br.x, 150);
+    EXPECT_EQ(br.y, 100);
+
+    HDC dc = CreateCompatibleDC(0);
+    c.SetStretchMapping(dc);  // the painting's mapping: the layout fitted and centred
+    POINT org{};
+    GetWindowOrgEx(dc, &org);
+    EXPECT_EQ(GetMapMode(dc), MM_ISOTROPIC);
+    EXPECT_EQ(org.x, -256);  // (200 - 512 × 100/512) / 2 / (100/512)
+    EXPECT_EQ(org.y, 0);
+    DeleteDC(dc);
+}
