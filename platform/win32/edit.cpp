@@ -355,22 +355,6 @@ void setWholeText(HWND hwnd, EditState* s, const QString& t) {
 
 }  // namespace
 
-QFont QFontFromHandle(HFONT font) {
-    LOGFONTW lf{};
-    if (!font || GetObjectW(font, sizeof lf, &lf) != int(sizeof lf)) return QFont();
-    QString face;
-    for (int i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i) face.append(QChar(lf.lfFaceName[i]));
-    QFont f(face);
-    // A negative height is the em size; a positive one the cell (about 1.2 em).
-    int px = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight > 0 ? std::max(1, int(lf.lfHeight * 5 / 6)) : 13;
-    f.setPixelSize(std::max(1, px));
-    f.setWeight(QFont::Weight(lf.lfWeight <= 0 ? 400 : std::clamp(int(lf.lfWeight), 1, 1000)));
-    f.setItalic(lf.lfItalic != 0);
-    f.setUnderline(lf.lfUnderline != 0);
-    f.setStrikeOut(lf.lfStrikeOut != 0);
-    return f;
-}
-
 QWidget* MakeEditClient(Window* w, QWidget* parent) {
     auto s = std::make_shared<EditState>();
     HWND h = w->hwnd;
@@ -449,7 +433,7 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return winText(s, hwnd).size();
     case WM_SETFONT:
         s->font = HFONT(wp);
-        s->widget->setFont(wp ? QFontFromHandle(HFONT(wp)) : QFont());
+        s->widget->setFont(wp ? FontFromHandle(HFONT(wp)) : QFont());
         if (LOWORD(lp)) s->widget->update();
         return 0;
     case WM_GETFONT:

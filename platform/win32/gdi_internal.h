@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include <QFont>
 #include <QImage>
 #include <QRegion>
 
@@ -51,5 +52,10 @@ HBITMAP BitmapFromImage(const QImage& image);
 // A region's rectangles in device pixels (empty QRegion for a bad handle).
 QRegion RegionToQRegion(HRGN region);
 HRGN RegionFromQRegion(const QRegion& region);
+
+// The font GDI draws an HFONT with on a 1:1 device (face substitution and
+// height rules included), for widgets that must show the same text; the
+// application's default font for a bad handle.
+QFont FontFromHandle(HFONT font);
 
 }  // namespace orvo

@@ -13,6 +13,7 @@
 #include <QPainter>
 
 #include "platform/win32/gdi_emf_internal.h"
+#include "platform/win32/gdi_internal.h"
 #include "platform/win32/gdi_objects.h"
 #include "platform/win32/qtapp.h"
 #include "platform/win32/winnls.h"
@@ -479,4 +480,18 @@ int DrawTextW(HDC dc, LPCWSTR text, int n, RECT* rc, UINT fmt) {
 int DrawTextA(HDC dc, LPCSTR text, int n, RECT* rc, UINT fmt) {
     if (!text) return 0;
     return DrawTextQ(dc, FromAnsi(text, n), rc, fmt);
+}
+
+QFont orvo::FontFromHandle(HFONT font) {
+    HDC dc = CreateCompatibleDC(0);
+    if (!dc) return QFont();
+    QFont result;
+    HGDIOBJ old = SelectObject(dc, font);
+    if (old && font) {
+        if (orvo::gdi::DC* d = orvo::gdi::GetDCObj(dc); d && orvo::gdi::FontsAvailable())
+            result = orvo::gdi::DCFont(*d).font;
+        SelectObject(dc, old);
+    }
+    DeleteDC(dc);
+    return result;
 }

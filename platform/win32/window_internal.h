@@ -193,9 +193,6 @@ const QCursor* CursorFromHandle(HCURSOR cursor);
 // item without a person); the observer runs just before QMenu::exec.
 void SetPopupMenuObserver(std::function<void(QMenu*)> observer);
 
-// Fonts: a QFont for an HFONT (the application font for 0 or a bad handle).
-QFont QFontFromHandle(HFONT font);
-
 // Converts text for A/W boundaries.
 std::u16string WideFromAnsi(LPCSTR text, int length = -1);
 std::string AnsiFromWide(const std::u16string& text);
