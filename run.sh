@@ -19,7 +19,7 @@ done
 if [ -x "$bin/orvoview" ]; then
   exec "$bin/orvoview" "$@"
 elif [ -x "$bin/orvo-view" ]; then
-  exec "$bin/orvo-view" "${@:-resources/demo}"
+  exec "$bin/orvo-view" "$@"  # without files it opens pydicom's CT_small.dcm
 else
   echo "The OrvoView program is not built yet; the libraries and their tests are (./test.sh runs them)."
   files=("$@")

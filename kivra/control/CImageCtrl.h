@@ -1,15 +1,48 @@
-// VImage (IImageCtrl): the imaging control. This is its COM face; state,
-// window, painting, events and the member groups are added one by one, and a
-// member whose group has not landed yet answers E_NOTIMPL (CImageCtrlPending.cpp).
+// VImage (IImageCtrl): the imaging control. It is its own tool owner (the
+// view mapping, tools and object layers live in that base), a windowed
+// ActiveX control (OLE object, in-place object, view object, persistence
+// through a stream and a property bag) and the event source of
+// _IImageCtrlEvents. Members whose group has not landed yet answer E_NOTIMPL
+// (CImageCtrlPending.cpp).
 #pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "kivra/control/ComObject.h"
 #include "kivra/control/KIVRALib.h"
+#include "kivra/overlay/CToolOwner.h"
+#include "platform/com/connection_point.h"
+#include "platform/com/oleidl.h"
+
+class CDrawImage;
+class CFontHolder;
+class CTopTextList;
 
 namespace kivra {
 
-class CImageCtrl : public ComObject<CImageCtrl, IImageCtrl, kIImageCtrlTable> {
+class CFontNotifyImpl;
+
+class CImageCtrl : public ComObject<CImageCtrl, IImageCtrl, kIImageCtrlTable>,
+                   public CToolOwner,
+                   public IConnectionPointContainer,
+                   public IOleObject,
+                   public IOleInPlaceObject,
+                   public IOleControl,
+                   public IViewObject2,
+                   public IPersistStreamInit,
+                   public IPersistPropertyBag,
+                   public IPersistStorage {
 public:
+    CImageCtrl();
+    ~CImageCtrl() override;
+
+    // ---- IUnknown (one identity for every interface) ----
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
     HRESULT STDMETHODCALLTYPE get_BackColor(OLE_COLOR* value) override;
     HRESULT STDMETHODCALLTYPE put_BackColor(OLE_COLOR value) override;
     HRESULT STDMETHODCALLTYPE get_FillColor(OLE_COLOR* value) override;
@@ -263,6 +296,200 @@ public:
     HRESULT STDMETHODCALLTYPE get_LoadOptions(LoadOptionsConstants* value) override;
     HRESULT STDMETHODCALLTYPE put_LoadOptions(LoadOptionsConstants value) override;
     HRESULT STDMETHODCALLTYPE GetAttributeSeqType(LONG SequencePtr, LONG Tag, BSTR* pVal) override;
+
+    // ---- IConnectionPointContainer ----
+    HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override;
+    HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
+
+    // ---- IOleObject ----
+    HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override;
+    HRESULT STDMETHODCALLTYPE GetClientSite(IOleClientSite** site) override;
+    HRESULT STDMETHODCALLTYPE SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Close(DWORD saveOption) override;
+    HRESULT STDMETHODCALLTYPE SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetClipboardData(DWORD, IDataObject**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DoVerb(LONG verb, MSG* msg, IOleClientSite* site, LONG index, HWND parent,
+                                     LPCRECT pos) override;
+    HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Update() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE IsUpToDate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetUserClassID(CLSID* clsid) override;
+    HRESULT STDMETHODCALLTYPE GetUserType(DWORD, LPOLESTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetExtent(DWORD aspect, SIZEL* size) override;
+    HRESULT STDMETHODCALLTYPE GetExtent(DWORD aspect, SIZEL* size) override;
+    HRESULT STDMETHODCALLTYPE Advise(IAdviseSink* sink, DWORD* cookie) override;
+    HRESULT STDMETHODCALLTYPE Unadvise(DWORD cookie) override;
+    HRESULT STDMETHODCALLTYPE EnumAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMiscStatus(DWORD aspect, DWORD* status) override;
+    HRESULT STDMETHODCALLTYPE SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
+
+    // ---- IOleInPlaceObject ----
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND* hwnd) override;
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE InPlaceDeactivate() override;
+    HRESULT STDMETHODCALLTYPE UIDeactivate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetObjectRects(LPCRECT pos, LPCRECT clip) override;
+    HRESULT STDMETHODCALLTYPE ReactivateAndUndo() override { return E_NOTIMPL; }
+
+    // ---- IOleControl ----
+    HRESULT STDMETHODCALLTYPE GetControlInfo(CONTROLINFO*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OnMnemonic(MSG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OnAmbientPropertyChange(DISPID) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE FreezeEvents(BOOL) override { return S_OK; }
+
+    // ---- IViewObject2 ----
+    HRESULT STDMETHODCALLTYPE Draw(DWORD aspect, LONG index, void* aspectInfo, DVTARGETDEVICE* device,
+                                   HDC targetDev, HDC draw, const RECTL* bounds, const RECTL* wBounds,
+                                   ViewContinue cont, ULONG_PTR contArg) override;
+    HRESULT STDMETHODCALLTYPE GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, LOGPALETTE**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Freeze(DWORD, LONG, void*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Unfreeze(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) override;
+    HRESULT STDMETHODCALLTYPE GetAdvise(DWORD* aspects, DWORD* flags, IAdviseSink** sink) override;
+    HRESULT STDMETHODCALLTYPE GetExtent(DWORD aspect, LONG index, DVTARGETDEVICE* device, SIZEL* size) override;
+
+    // ---- IPersistStreamInit and IPersistPropertyBag ----
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override;
+    HRESULT STDMETHODCALLTYPE IsDirty() override;
+    HRESULT STDMETHODCALLTYPE Load(IStream* stream) override;
+    HRESULT STDMETHODCALLTYPE Save(IStream* stream, BOOL clearDirty) override;
+    HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* size) override;
+    HRESULT STDMETHODCALLTYPE InitNew() override;
+    HRESULT STDMETHODCALLTYPE Load(IPropertyBag* bag, IErrorLog* log) override;
+    HRESULT STDMETHODCALLTYPE Save(IPropertyBag* bag, BOOL clearDirty, BOOL saveAll) override;
+    // ---- IPersistStorage: the stream form in the stream "Contents" ----
+    HRESULT STDMETHODCALLTYPE InitNew(IStorage* storage) override;
+    HRESULT STDMETHODCALLTYPE Load(IStorage* storage) override;
+    HRESULT STDMETHODCALLTYPE Save(IStorage* storage, BOOL sameAsLoad) override;
+    HRESULT STDMETHODCALLTYPE SaveCompleted(IStorage*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE HandsOffStorage() override { return S_OK; }
+
+    // ---- Tool-owner operations the control implements ----
+    void SetCacheOffscreen(bool on) override;
+    void SetButtonTool(int index, int32_t toolId) override;
+    HWND GetHwnd() override { return hwnd_; }
+    void Invalidate(bool updateNow) override;
+    int32_t GetImageWidth() override;
+    int32_t GetImageHeight() override;
+    void FirePanChanged() override;
+    void FireZoomChanged() override;
+    COLORREF GetForeColor() override;
+    COLORREF GetFillColor() override;
+    COLORREF GetBackColor() override;
+    CFontHolder* GetFont() override { return fontHolder; }
+    bool GetFontTransparency() override { return FontTransparency != 0; }
+    void FireDeleteSelection() override;
+    void FireDeleteSelectionEnd() override;
+    void FireChangeSelection() override;
+    void FireMoveSelection() override;
+    void FireScaleSelection() override;
+    void FireNewObject(int32_t id) override;
+    void FireChangeObject(int32_t id) override;
+    void FireDeleteObject(int32_t id) override;
+    void FireMoveObject(int32_t id) override;
+    void FireScaleObject(int32_t id) override;
+    void FireContrastChanged(float width, float centre) override;
+    void FireVOIChanged() override;
+    CDrawImage* GetImage() override { return image; }
+    void SetRoiRect(const RECT& logical) override;
+    SIZE GetProbeSize() override { return SIZE{ProbeWidth, ProbeHeight}; }
+    bool GetSelectionVisible() override { return SelectionVisible != 0; }
+    float StoredToModality(int32_t stored) override;
+    void FireProbeCreated(int32_t id) override;
+    void FireObjectIsChanging(int32_t id) override;
+    int32_t GetWandPrecision() override { return WandPrecision; }
+    bool GetImagePixels(BITMAPINFOHEADER** header, void** bits, bool* isSigned, bool* isGray) override;
+    void SetImageRoi(const RECT& logical, bool notify) override;
+
+    // ---- Events (fired to every sink of _IImageCtrlEvents) ----
+    template <class... A>
+    void Fire(DISPID id, A... args) {
+        orvo::com::FireEvent(events_, k_IImageCtrlEventsTable, id, args...);
+    }
+
+    // The view-change sequence: repaint the window, or tell the advise sink.
+    void ViewChange();
+    // The paint pipeline into d within bounds (window paint and view-object draw).
+    void DrawSteps(HDC d, const RECT& bounds);
+    // Rebuilds fontHolder from Font and repaints (the font sink's notification).
+    void OnFontChanged();
+
+    // ---- State (names used by every member group) ----
+    OLE_COLOR BackColor = 0x8000000F;
+    OLE_COLOR FillColor = 0x000000FF;
+    OLE_COLOR ForeColor = 0x80000008;
+    OLE_COLOR ScoutLineForeColor = 0x0000FFFF;
+    VARIANT_BOOL TabStop = VARIANT_TRUE;
+    SHORT Appearance = 1;
+    LONG MousePointer = 0;
+    CDrawImage* image = nullptr;
+    IFontDisp* Font = nullptr;
+    LONG FontTransparency = 1;
+    CFontHolder* fontHolder = nullptr;
+    LONG WandPrecision = 30;
+    BYTE SelectionVisible = 1;
+    LONG ProbeWidth = 10, ProbeHeight = 10;
+    std::vector<std::string> measureLabels;
+    CFontNotifyImpl* fontSink = nullptr;
+    CTopTextList* topTextList = nullptr;
+    BYTE ShowTopText = 0;
+    BYTE ObjectsVisible = 1;
+    IPicture* picture = nullptr;
+    BYTE ScoutLinesVisible = 1;
+    BYTE CaliperVisible = 0;
+    LONG CaliperPosition = 1;
+    FLOAT CompressionQuality = 85.0f;
+    LONG LoadOptions = 0;
+    HBITMAP cachedBitmap = 0;
+
+    // Window procedure of the control's window class.
+    LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    // The stock put sequence: request edit, store, save flag, changed, view change.
+    template <class F>
+    HRESULT StockPut(DISPID id, F store);
+    bool RequestEdit(DISPID id);
+    void Changed(DISPID id);
+    // Replaces image by a new empty image object owned by this tool owner.
+    void RenewImage(bool copyLoadOptions);
+    void SetFontFrom(IFontDisp* font, bool clone);
+    void ConnectFontSink();
+    void DisconnectFontSink();
+    HRESULT CreateControlWindow(HWND parent, const RECT& pos);
+    void DestroyControlWindow();
+    void ApplyAppearance();
+    bool SetCursorNow();
+    HCURSOR ChooseCursor();
+    void RouteMouse(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnScroll(bool vertical, WORD code, short track);
+    void DrawPicture(HDC p);
+    void DrawCalipers(HDC p, const RECT& bounds);
+    HRESULT LoadCommon(BSTR filename, int kind, LONG a, LONG b);
+    void AfterLoad(int kind);
+
+    HWND hwnd_ = 0;
+    VARIANT_BOOL thumbnailValue_ = 0;  // ThumbnailMode reads back the value put
+    IOleClientSite* site_ = nullptr;
+    IAdviseSink* adviseSink_ = nullptr;   // IOleObject::Advise
+    IAdviseSink* viewSink_ = nullptr;     // IViewObject::SetAdvise
+    SIZEL extent_{5080, 5080};
+    bool needsSave_ = false;
+    orvo::com::ConnectionPoint events_{static_cast<IConnectionPointContainer*>(this), DIID__IImageCtrlEvents};
+    orvo::com::ConnectionPoint propertyNotify_{static_cast<IConnectionPointContainer*>(this),
+                                               IID_IPropertyNotifySink};
 };
+
+template <class F>
+HRESULT CImageCtrl::StockPut(DISPID id, F store) {
+    if (!RequestEdit(id)) return S_FALSE;
+    store();
+    Changed(id);
+    return S_OK;
+}
 
 }  // namespace kivra

@@ -196,7 +196,9 @@ struct Objects {
 };
 
 // Interfaces whose behaviour has not landed: every member reaches E_NOTIMPL.
-bool Pending(const std::string& itf) { return itf != "IVCrc"; }
+// IImageCtrl lands member group by member group; its members are only checked
+// for a sound dispatch here.
+bool Pending(const std::string& itf) { return itf != "IVCrc" && itf != "IImageCtrl"; }
 
 }  // namespace
 

@@ -1,0 +1,416 @@
+// The control object: identity, connection points, the tool-owner operations
+// it implements, the stock properties and the font it takes from its site.
+#include "kivra/control/CImageCtrl.h"
+
+#include <cstring>
+
+#include "kivra/control/KivraModule.h"
+#include "kivra/image/CDrawImage.h"
+#include "kivra/overlay/CDrawObj.h"
+#include "kivra/overlay/CFontHolder.h"
+#include "kivra/overlay/CPositionHolder.h"
+#include "kivra/overlay/CTopText.h"
+#include "platform/com/olectl.h"
+#include "platform/com/olefont.h"
+#include "platform/win32/windows.h"
+
+namespace kivra {
+
+// Receives the font's change notifications and passes them to the control.
+class CFontNotifyImpl final : public IPropertyNotifySink {
+public:
+    explicit CFontNotifyImpl(CImageCtrl* ctrl) : ctrl_(ctrl) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (!object) return E_POINTER;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPropertyNotifySink)) {
+            *object = static_cast<IPropertyNotifySink*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        ULONG left = --refs_;
+        if (!left) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE OnChanged(DISPID) override {
+        if (ctrl_) ctrl_->OnFontChanged();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnRequestEdit(DISPID) override { return S_OK; }
+    void Detach() { ctrl_ = nullptr; }
+
+    IConnectionPoint* point = nullptr;  // where it is connected
+    DWORD cookie = 0;
+
+private:
+    ULONG refs_ = 1;
+    CImageCtrl* ctrl_;
+};
+
+CImageCtrl::CImageCtrl() {
+    fontSink = new CFontNotifyImpl(this);
+    topTextList = new CTopTextList(this);
+    SetProbeType(plkToolEllipse);
+}
+
+CImageCtrl::~CImageCtrl() {
+    delete image;
+    image = nullptr;
+    delete fontHolder;
+    fontHolder = nullptr;
+    delete topTextList;
+    topTextList = nullptr;
+    if (cachedBitmap) ::DeleteObject(cachedBitmap);
+    cachedBitmap = 0;
+    if (picture) picture->Release();
+    picture = nullptr;
+    DisconnectFontSink();
+    fontSink->Detach();
+    fontSink->Release();
+    fontSink = nullptr;
+    measureLabels.clear();
+    if (Font) Font->Release();
+    Font = nullptr;
+    DeleteAllObjects(-1);
+    events_.UnadviseAll();
+    propertyNotify_.UnadviseAll();
+    DestroyControlWindow();
+    if (site_) site_->Release();
+    if (adviseSink_) adviseSink_->Release();
+    if (viewSink_) viewSink_->Release();
+}
+
+HRESULT CImageCtrl::QueryInterface(REFIID riid, void** object) {
+    if (!object) return E_POINTER;
+    void* p = nullptr;
+    if (IsEqualIID(riid, IID_IConnectionPointContainer)) p = static_cast<IConnectionPointContainer*>(this);
+    else if (IsEqualIID(riid, IID_IOleObject)) p = static_cast<IOleObject*>(this);
+    else if (IsEqualIID(riid, IID_IOleWindow) || IsEqualIID(riid, IID_IOleInPlaceObject))
+        p = static_cast<IOleInPlaceObject*>(this);
+    else if (IsEqualIID(riid, IID_IOleControl)) p = static_cast<IOleControl*>(this);
+    else if (IsEqualIID(riid, IID_IViewObject) || IsEqualIID(riid, IID_IViewObject2))
+        p = static_cast<IViewObject2*>(this);
+    else if (IsEqualIID(riid, IID_IPersist) || IsEqualIID(riid, IID_IPersistStreamInit))
+        p = static_cast<IPersistStreamInit*>(this);
+    else if (IsEqualIID(riid, IID_IPersistPropertyBag)) p = static_cast<IPersistPropertyBag*>(this);
+    else if (IsEqualIID(riid, IID_IPersistStorage)) p = static_cast<IPersistStorage*>(this);
+    if (p) {
+        *object = p;
+        AddRef();
+        return S_OK;
+    }
+    return ComObject::QueryInterface(riid, object);
+}
+
+ULONG CImageCtrl::AddRef() { return ComObject::AddRef(); }
+ULONG CImageCtrl::Release() { return ComObject::Release(); }
+
+HRESULT CImageCtrl::EnumConnectionPoints(IEnumConnectionPoints** points) {
+    orvo::com::ConnectionPoint* all[] = {&events_, &propertyNotify_};
+    return orvo::com::EnumConnectionPoints(all, points);
+}
+
+HRESULT CImageCtrl::FindConnectionPoint(REFIID riid, IConnectionPoint** point) {
+    orvo::com::ConnectionPoint* all[] = {&events_, &propertyNotify_};
+    return orvo::com::FindConnectionPoint(all, riid, point);
+}
+
+// ---- Tool-owner operations ----
+
+void CImageCtrl::SetCacheOffscreen(bool on) {
+    CToolOwner::SetCacheOffscreen(on);
+    if (cachedBitmap) ::DeleteObject(cachedBitmap);
+    cachedBitmap = 0;
+}
+
+void CImageCtrl::SetButtonTool(int index, int32_t toolId) {
+    CToolOwner::SetButtonTool(index, toolId);
+    MousePointer = 0;
+    SetCursorNow();
+}
+
+void CImageCtrl::Invalidate(bool updateNow) {
+    if (!hwnd_) return;
+    InvalidateRect(hwnd_, nullptr, TRUE);
+    if (updateNow) UpdateWindow(hwnd_);
+}
+
+int32_t CImageCtrl::GetImageWidth() { return image && image->GetHandle() ? image->Width() : 128; }
+int32_t CImageCtrl::GetImageHeight() { return image && image->GetHandle() ? image->Height() : 96; }
+
+void CImageCtrl::FirePanChanged() {
+    POINT p{0, 0};
+    DeviceToLogicalPoint(p);
+    Fire(8, LONG(p.x), LONG(p.y));
+}
+
+void CImageCtrl::FireZoomChanged() { Fire(7, GetZoom()); }
+
+static COLORREF Rgb(OLE_COLOR c) {
+    COLORREF out = 0;
+    return SUCCEEDED(OleTranslateColor(c, 0, &out)) ? out : 0;
+}
+
+COLORREF CImageCtrl::GetForeColor() { return Rgb(ForeColor); }
+COLORREF CImageCtrl::GetFillColor() { return Rgb(FillColor); }
+COLORREF CImageCtrl::GetBackColor() { return Rgb(BackColor); }
+
+void CImageCtrl::FireDeleteSelection() { Fire(17); }
+void CImageCtrl::FireDeleteSelectionEnd() { Fire(30); }
+void CImageCtrl::FireChangeSelection() { Fire(13); }
+void CImageCtrl::FireMoveSelection() { Fire(20); }
+void CImageCtrl::FireScaleSelection() { Fire(21); }
+
+void CImageCtrl::FireNewObject(int32_t id) {
+    CDrawObj* o = FindObject(id, nullptr);
+    if (!o) o = FindObject(id, &GetLayer(1));
+    CDrawObj* label = o ? o->GetLabel() : nullptr;
+    Fire(16, LONG(id), LONG(label ? label->GetId() : 0));
+}
+
+void CImageCtrl::FireChangeObject(int32_t id) { Fire(15, LONG(id)); }
+void CImageCtrl::FireDeleteObject(int32_t id) { Fire(14, LONG(id)); }
+void CImageCtrl::FireMoveObject(int32_t id) { Fire(18, LONG(id)); }
+void CImageCtrl::FireScaleObject(int32_t id) { Fire(19, LONG(id)); }
+void CImageCtrl::FireContrastChanged(float width, float centre) { Fire(28, width, centre); }
+void CImageCtrl::FireVOIChanged() { Fire(22); }
+void CImageCtrl::FireProbeCreated(int32_t id) { Fire(27, LONG(id)); }
+
+void CImageCtrl::FireObjectIsChanging(int32_t id) {
+    CDrawObj* o = FindObject(id, &GetLayer(0));
+    if (!o) o = FindObject(id, &GetLayer(1));
+    if (!o) return;
+    RECT r{0, 0, 0, 0};
+    if (auto* pos = dynamic_cast<CPositionHolder*>(o)) pos->GetRect(r);
+    Fire(26, LONG(id), LONG(r.left), LONG(r.top), LONG(r.right - r.left), LONG(r.bottom - r.top));
+}
+
+void CImageCtrl::SetRoiRect(const RECT& logical) {
+    // The region-of-interest object itself belongs with the measurement members.
+    Fire(25, LONG(logical.left), LONG(logical.top), LONG(logical.right - logical.left),
+         LONG(logical.bottom - logical.top));
+}
+
+float CImageCtrl::StoredToModality(int32_t stored) {
+    if (!image) return 0.0f;
+    if (image->ApplyRescale()) return float(stored) * image->RescaleSlope() + image->RescaleIntercept();
+    return float(stored);
+}
+
+bool CImageCtrl::GetImagePixels(BITMAPINFOHEADER** header, void** bits, bool* isSigned, bool* isGray) {
+    if (!image || !image->GetHandle()) return false;
+    const BITMAPINFO* info = nullptr;
+    const void* b = nullptr;
+    HPALETTE pal = 0;
+    if (!image->GetStoredDib(&info, &b, &pal) || !info) return false;
+    if (header) *header = const_cast<BITMAPINFOHEADER*>(&info->bmiHeader);
+    if (bits) *bits = const_cast<void*>(b);
+    if (isSigned) *isSigned = image->IsSigned();
+    if (isGray) *isGray = image->IsGray();
+    return true;
+}
+
+void CImageCtrl::SetImageRoi(const RECT& logical, bool notify) {
+    if (!image) return;
+    RECT before = image->GetRoi();
+    image->SetRoi(logical, false);
+    RECT after = image->GetRoi();
+    if (notify && std::memcmp(&before, &after, sizeof(RECT)) != 0)
+        Fire(25, LONG(after.left), LONG(after.top), LONG(after.right - after.left), LONG(after.bottom - after.top));
+}
+
+// ---- Stock properties ----
+
+bool CImageCtrl::RequestEdit(DISPID id) {
+    bool allowed = true;
+    propertyNotify_.ForEachSink<IPropertyNotifySink>([&](IPropertyNotifySink* s) {
+        if (s->OnRequestEdit(id) == S_FALSE) allowed = false;
+    });
+    return allowed;
+}
+
+void CImageCtrl::Changed(DISPID id) {
+    needsSave_ = true;
+    propertyNotify_.ForEachSink<IPropertyNotifySink>([&](IPropertyNotifySink* s) { s->OnChanged(id); });
+    ViewChange();
+}
+
+
+void CImageCtrl::ViewChange() {
+    if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
+    else if (viewSink_) viewSink_->OnViewChange(DVASPECT_CONTENT, -1);
+    else if (adviseSink_) adviseSink_->OnViewChange(DVASPECT_CONTENT, -1);
+}
+
+template <class T>
+static HRESULT Out(T* out, T value) {
+    if (!out) return E_POINTER;
+    *out = value;
+    return S_OK;
+}
+
+HRESULT CImageCtrl::get_BackColor(OLE_COLOR* v) { return Out(v, BackColor); }
+HRESULT CImageCtrl::put_BackColor(OLE_COLOR v) {
+    return StockPut(DISPID_BACKCOLOR, [&] { BackColor = v; });
+}
+HRESULT CImageCtrl::get_FillColor(OLE_COLOR* v) { return Out(v, FillColor); }
+HRESULT CImageCtrl::get_ForeColor(OLE_COLOR* v) { return Out(v, ForeColor); }
+
+// Pen or brush colour of the selected objects, before the stock put (a
+// refused edit still recolours them).
+HRESULT CImageCtrl::put_ForeColor(OLE_COLOR v) {
+    if (GetSelectionCount() > 0 && SelectionVisible) {
+        for (CDrawObj* o : GetSelection()) static_cast<CPenHolder*>(o)->SetColor(Rgb(v));
+        ViewChange();
+        SetDirty(true);
+    }
+    return StockPut(DISPID_FORECOLOR, [&] { ForeColor = v; });
+}
+
+HRESULT CImageCtrl::put_FillColor(OLE_COLOR v) {
+    if (GetSelectionCount() > 0 && SelectionVisible) {
+        for (CDrawObj* o : GetSelection()) static_cast<CBrushHolder*>(o)->SetColor(Rgb(v));
+        ViewChange();
+        SetDirty(true);
+    }
+    return StockPut(DISPID_FILLCOLOR, [&] { FillColor = v; });
+}
+
+HRESULT CImageCtrl::get_TabStop(VARIANT_BOOL* v) { return Out(v, TabStop); }
+HRESULT CImageCtrl::put_TabStop(VARIANT_BOOL v) {
+    return StockPut(DISPID_TABSTOP, [&] { TabStop = v; });
+}
+
+HRESULT CImageCtrl::get_Font(IFontDisp** v) {
+    if (!v) return E_POINTER;
+    *v = Font;
+    if (Font) Font->AddRef();
+    return S_OK;
+}
+
+HRESULT CImageCtrl::put_Font(IFontDisp* v) {
+    if (!RequestEdit(DISPID_FONT)) return S_FALSE;
+    SetFontFrom(v, true);
+    Changed(DISPID_FONT);
+    return S_OK;
+}
+
+HRESULT CImageCtrl::putref_Font(IFontDisp* v) {
+    if (!RequestEdit(DISPID_FONT)) return S_FALSE;
+    SetFontFrom(v, false);
+    Changed(DISPID_FONT);
+    return S_OK;
+}
+
+void CImageCtrl::SetFontFrom(IFontDisp* v, bool clone) {
+    if (Font) Font->Release();
+    Font = nullptr;
+    if (v) {
+        if (clone) {
+            IFont* f = nullptr;
+            IFont* copy = nullptr;
+            if (SUCCEEDED(v->QueryInterface(IID_IFont, reinterpret_cast<void**>(&f)))) {
+                if (SUCCEEDED(f->Clone(&copy)) && copy) {
+                    copy->QueryInterface(IID_IFontDisp, reinterpret_cast<void**>(&Font));
+                    copy->Release();
+                }
+                f->Release();
+            }
+        } else {
+            Font = v;
+            Font->AddRef();
+        }
+    }
+    IFont* f = nullptr;
+    if (Font && SUCCEEDED(Font->QueryInterface(IID_IFont, reinterpret_cast<void**>(&f)))) {
+        if (fontHolder) fontHolder->SetFromIFont(f);
+        else fontHolder = new CFontHolder(f);
+        f->Release();
+    }
+}
+
+void CImageCtrl::ConnectFontSink() {
+    DisconnectFontSink();
+    IConnectionPointContainer* c = nullptr;
+    if (!Font || FAILED(Font->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&c)))) return;
+    IConnectionPoint* p = nullptr;
+    if (SUCCEEDED(c->FindConnectionPoint(IID_IPropertyNotifySink, &p)) && p) {
+        if (SUCCEEDED(p->Advise(fontSink, &fontSink->cookie))) fontSink->point = p;
+        else p->Release();
+    }
+    c->Release();
+}
+
+void CImageCtrl::DisconnectFontSink() {
+    if (!fontSink || !fontSink->point) return;
+    IConnectionPoint* p = fontSink->point;
+    fontSink->point = nullptr;
+    p->Unadvise(fontSink->cookie);
+    p->Release();
+}
+
+void CImageCtrl::OnFontChanged() {
+    IFont* f = nullptr;
+    if (Font && SUCCEEDED(Font->QueryInterface(IID_IFont, reinterpret_cast<void**>(&f)))) {
+        if (fontHolder) fontHolder->SetFromIFont(f);
+        else fontHolder = new CFontHolder(f);
+        f->Release();
+    }
+    ViewChange();
+}
+
+// Font at site time: a clone of the ambient font, else the built-in one.
+HRESULT CImageCtrl::SetClientSite(IOleClientSite* site) {
+    if (site) site->AddRef();
+    if (site_) site_->Release();
+    site_ = site;
+    if (!site || Font) return S_OK;
+    IDispatch* ambient = nullptr;
+    if (SUCCEEDED(site->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&ambient)))) {
+        VARIANT v;
+        VariantInit(&v);
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        if (SUCCEEDED(ambient->Invoke(DISPID_AMBIENT_FONT, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v, nullptr,
+                                      nullptr)) &&
+            (v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN) && v.punkVal) {
+            IFontDisp* fd = nullptr;
+            if (SUCCEEDED(v.punkVal->QueryInterface(IID_IFontDisp, reinterpret_cast<void**>(&fd)))) {
+                SetFontFrom(fd, true);
+                fd->Release();
+            }
+        }
+        VariantClear(&v);
+        ambient->Release();
+    }
+    if (!Font) {
+        FONTDESC d{sizeof(FONTDESC), const_cast<LPOLESTR>(u"times new roman"), CY{140000}, 700, 0, TRUE, FALSE, FALSE};
+        IFontDisp* fd = nullptr;
+        if (SUCCEEDED(OleCreateFontIndirect(&d, IID_IFontDisp, reinterpret_cast<void**>(&fd)))) {
+            Font = fd;
+        }
+    }
+    if (Font) {
+        delete fontHolder;
+        fontHolder = nullptr;
+        IFont* f = nullptr;
+        if (SUCCEEDED(Font->QueryInterface(IID_IFont, reinterpret_cast<void**>(&f)))) {
+            fontHolder = new CFontHolder(f);
+            f->Release();
+        }
+        ConnectFontSink();
+    }
+    return S_OK;
+}
+
+HRESULT CImageCtrl::GetClientSite(IOleClientSite** site) {
+    if (!site) return E_POINTER;
+    *site = site_;
+    if (site_) site_->AddRef();
+    return S_OK;
+}
+
+}  // namespace kivra

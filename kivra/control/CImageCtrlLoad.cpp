@@ -1,0 +1,207 @@
+// Image loading members: each renews the image object (or keeps it), has it
+// load, then runs the follow-up steps of its kind; a failure is a COM error
+// with the member's text and changes nothing else.
+#include <string>
+
+#include "kivra/control/CImageCtrl.h"
+#include "kivra/control/KivraModule.h"
+#include "kivra/image/CDrawImage.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/windows.h"
+
+namespace kivra {
+
+namespace {
+
+enum LoadKind { kLoad, kThumbnail, kAttributes, kRaw, kNew, kFrame, kMem, kPicture };
+
+HRESULT Fail(const char16_t* text) { return orvo::com::ReportError(DISP_E_EXCEPTION, kImageCtrlProgId, text); }
+
+std::string Ansi(BSTR s) { return s ? orvo::FromUtf16(std::u16string(s, SysStringLen(s))) : std::string(); }
+
+template <class T>
+HRESULT Out(T* out, T value) {
+    if (!out) return E_POINTER;
+    *out = value;
+    return S_OK;
+}
+
+}  // namespace
+
+void CImageCtrl::RenewImage(bool copyLoadOptions) {
+    delete image;
+    image = new CDrawImage();
+    if (copyLoadOptions) image->SetLoadOptions(LoadOptions);
+}
+
+// Steps after a successful load, by kind (the table of the loading members).
+void CImageCtrl::AfterLoad(int kind) {
+    const bool full = kind == kLoad || kind == kRaw || kind == kNew || kind == kThumbnail;
+    if (full) DeleteAllObjects(-1);
+    const bool keepLayout = GetThumbnailMode() && (kind == kLoad || kind == kRaw || kind == kNew || kind == kMem);
+    if (!keepLayout) SetImageSize(image->Width(), image->Height());
+    if (kind == kMem || kind == kPicture) image->SetRoi(RECT{0, 0, 0, 0}, false);
+    CalibrationRecord& cal = GetCalibration();
+    cal.scaleX = image->PixelSpacingX();
+    cal.scaleY = image->PixelSpacingY();
+    cal.unit = image->SpacingUnit();
+    if (full) {
+        UpdateLayout();
+        UpdateScrollBars();
+        Invalidate(false);
+        SetDirty(false);
+    }
+    if (kind != kThumbnail) ViewChange();
+}
+
+HRESULT CImageCtrl::Load(BSTR filename) {
+    RenewImage(true);
+    if (!image->Load(Ansi(filename).c_str())) return Fail(u"Unable to load image");
+    AfterLoad(kLoad);
+    return S_OK;
+}
+
+HRESULT CImageCtrl::LoadThumbnail(BSTR filename, LONG Width, LONG Height) {
+    RenewImage(true);
+    if (Width <= 0 || Height <= 0 || !image->LoadThumbnail(Ansi(filename).c_str(), int(Width), int(Height)))
+        return Fail(u"Unable to load thumbnail image");
+    AfterLoad(kThumbnail);
+    return S_OK;
+}
+
+HRESULT CImageCtrl::LoadAttributes(BSTR filename) {
+    RenewImage(false);
+    if (!image->LoadAttributes(Ansi(filename).c_str())) return Fail(u"Unable to load image attributes");
+    AfterLoad(kAttributes);
+    return S_OK;
+}
+
+HRESULT CImageCtrl::LoadFrame(LONG nFrame) {
+    if (!image) return S_OK;
+    // Frames count from 1; the image object checks the upper end against the file.
+    if (nFrame < 1 || !image->LoadFrame(int(nFrame))) return Fail(u"Unable to load frame");
+    AfterLoad(kFrame);
+    return S_OK;
+}
+
+HRESULT CImageCtrl::LoadMem(LONG MemPtr, LONG Size) {
+    if (!image) {
+        image = new CDrawImage();
+    }
+    image->SetLoadOptions(LoadOptions);
+    // The address is a token of the platform's pointer table; an unknown one
+    // loads nothing. Success is the load's own result.
+    const BYTE* data = static_cast<const BYTE*>(orvo::ResolvePointer(uint32_t(MemPtr)));
+    if (!data || Size <= 0 || !image->LoadMem(data, size_t(Size)) || !image->GetHandle())
+        return Fail(u"Unable to load image");
+    AfterLoad(kMem);
+    return S_OK;
+}
+
+HRESULT CImageCtrl::LoadImageRaw(BSTR filename, LONG FileOffset, LONG Width, LONG Height, LONG BitCount,
+                                 VARIANT_BOOL isSignedOrBGR) {
+    RenewImage(false);
+    // Rows come from a file only: an empty name (caller memory) loads nothing.
+    const std::string name = Ansi(filename);
+    if (name.empty() || FileOffset < 0 ||
+        !image->LoadRaw(name.c_str(), FileOffset, int(Width), int(Height), int(BitCount), isSignedOrBGR != 0))
+        return Fail(u"Unable to load image");
+    AfterLoad(kRaw);
+    return S_OK;
+}
+
+HRESULT CImageCtrl::NewImage(LONG Width, LONG Height, LONG BitCount) {
+    RenewImage(false);
+    if (!image->NewImage(int(Width), int(Height), int(BitCount))) return Fail(u"Unable to create image");
+    AfterLoad(kNew);
+    return S_OK;
+}
+
+HRESULT CImageCtrl::LoadPicture(IPicture* pic) {
+    if (!pic) return E_POINTER;
+    pic->AddRef();
+    HRESULT hr = S_OK;
+    SHORT type = PICTYPE_UNINITIALIZED;
+    pic->get_Type(&type);
+    if (type == PICTYPE_UNINITIALIZED || type == PICTYPE_NONE) {
+        hr = Fail(u"No image in object");
+    } else if (type == PICTYPE_BITMAP) {
+        OLE_HANDLE handle = 0;
+        pic->get_Handle(&handle);
+        CDibSectionLite wrapper;
+        wrapper.SetBitmap(HBITMAP(handle), false);
+        if (!wrapper.GetHandle()) {
+            hr = Fail(u"Wrong bitmap type");
+        } else {
+            HBITMAP copy = wrapper.DuplicateBitmap();
+            wrapper.Detach();  // the picture keeps its own bitmap
+            if (!copy) {
+                hr = Fail(u"Unable to duplicate image");
+            } else {
+                RenewImage(false);
+                image->SetImageFromBitmap(copy, true, true, nullptr);
+                AfterLoad(kPicture);
+            }
+        }
+    } else if (type == PICTYPE_METAFILE || type == PICTYPE_ENHMETAFILE) {
+        pic->AddRef();
+        if (picture) picture->Release();
+        picture = pic;
+        ViewChange();
+    } else {
+        hr = Fail(u"Wrong type");
+    }
+    pic->Release();
+    return hr;
+}
+
+HRESULT CImageCtrl::get_LoadOptions(LoadOptionsConstants* v) { return Out(v, LoadOptionsConstants(LoadOptions)); }
+HRESULT CImageCtrl::put_LoadOptions(LoadOptionsConstants v) {
+    LoadOptions = v;
+    return S_OK;
+}
+
+// ---- What the host reads after a load ----
+
+HRESULT CImageCtrl::get_IsImage(VARIANT_BOOL* v) {
+    return Out(v, VARIANT_BOOL(image && image->GetHandle() ? VARIANT_TRUE : VARIANT_FALSE));
+}
+
+HRESULT CImageCtrl::get_ImageBitCount(LONG* v) { return Out(v, LONG(image ? image->BitsPerPixel() : 0)); }
+
+HRESULT CImageCtrl::get_WindowWidth(FLOAT* v) {
+    if (!image) return Out(v, 0.0f);
+    image->EnsureWindow();
+    return Out(v, image->GetWindowWidth());
+}
+
+HRESULT CImageCtrl::get_WindowCenter(FLOAT* v) {
+    if (!image) return Out(v, 0.0f);
+    image->EnsureWindow();
+    return Out(v, image->GetWindowCenter());
+}
+
+HRESULT CImageCtrl::put_WindowWidth(FLOAT v) {
+    if (!image) return S_OK;
+    image->EnsureWindow();
+    if (v != 1e30f) image->SetWindow(v, image->GetWindowCenter());
+    return S_OK;
+}
+
+HRESULT CImageCtrl::put_WindowCenter(FLOAT v) {
+    if (!image) return S_OK;
+    image->EnsureWindow();
+    if (v != 1e30f) image->SetWindow(image->GetWindowWidth(), v);
+    return S_OK;
+}
+
+HRESULT CImageCtrl::SetWindowWidthCenter(FLOAT Width, FLOAT Center) {
+    if (!image) return S_OK;
+    const float w = Width == 1e30f ? image->windowWidth : Width;
+    const float c = Center == 1e30f ? image->windowCenter : Center;
+    if (w != image->windowWidth || c != image->windowCenter) image->SetWindow(w, c);
+    ViewChange();
+    return S_OK;
+}
+
+}  // namespace kivra

@@ -1,0 +1,197 @@
+// The control as an OLE object: in-place activation creates its child window
+// under the site's window, the view object draws it into any device context.
+#include <mutex>
+#include <unordered_map>
+
+#include "kivra/control/CImageCtrl.h"
+#include "platform/win32/windows.h"
+
+namespace kivra {
+
+namespace {
+
+constexpr char16_t kWindowClass[] = u"KivraImageCtrl";
+
+std::unordered_map<HWND, CImageCtrl*>& Controls() {
+    static std::unordered_map<HWND, CImageCtrl*> map;
+    return map;
+}
+
+LRESULT ImageCtrlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto& map = Controls();
+    if (message == WM_NCCREATE || message == WM_CREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        if (cs && cs->lpCreateParams) map[hwnd] = static_cast<CImageCtrl*>(cs->lpCreateParams);
+    }
+    auto it = map.find(hwnd);
+    if (it == map.end()) return DefWindowProcW(hwnd, message, wParam, lParam);
+    CImageCtrl* ctrl = it->second;
+    if (message == WM_NCDESTROY) {
+        map.erase(it);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    return ctrl->WindowProc(hwnd, message, wParam, lParam);
+}
+
+bool RegisterControlClass() {
+    static const bool ok = [] {
+        WNDCLASSW wc{};
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = ImageCtrlProc;
+        wc.lpszClassName = kWindowClass;
+        wc.hCursor = 0;
+        return RegisterClassW(&wc) != 0;
+    }();
+    return ok;
+}
+
+}  // namespace
+
+HRESULT CImageCtrl::CreateControlWindow(HWND parent, const RECT& pos) {
+    if (hwnd_) {
+        SetObjectRects(&pos, &pos);
+        return S_OK;
+    }
+    if (!parent || !RegisterControlClass()) return E_FAIL;
+    HWND w = CreateWindowExW(0, kWindowClass, u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                             pos.left, pos.top, pos.right - pos.left, pos.bottom - pos.top, parent, 0, 0, this);
+    if (!w) return E_FAIL;
+    hwnd_ = w;
+    UpdateLayout();
+    UpdateScrollBars();
+    return S_OK;
+}
+
+void CImageCtrl::DestroyControlWindow() {
+    if (!hwnd_) return;
+    HWND w = hwnd_;
+    hwnd_ = 0;
+    Controls().erase(w);
+    DestroyWindow(w);
+}
+
+HRESULT CImageCtrl::Close(DWORD) { return InPlaceDeactivate(); }
+
+HRESULT CImageCtrl::DoVerb(LONG verb, MSG*, IOleClientSite* site, LONG, HWND parent, LPCRECT pos) {
+    switch (verb) {
+    case OLEIVERB_PRIMARY:
+    case OLEIVERB_SHOW:
+    case OLEIVERB_UIACTIVATE:
+    case OLEIVERB_INPLACEACTIVATE: {
+        IOleClientSite* s = site ? site : site_;
+        IOleInPlaceSite* ip = nullptr;
+        RECT r = pos ? *pos : RECT{0, 0, 0, 0};
+        if (s) s->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&ip));
+        if (ip) {
+            if (ip->CanInPlaceActivate() != S_OK) {
+                ip->Release();
+                return E_FAIL;
+            }
+            ip->OnInPlaceActivate();
+            if (!parent) ip->GetWindow(&parent);
+            if (!pos) {
+                RECT clip;
+                ip->GetWindowContext(nullptr, nullptr, &r, &clip, nullptr);
+            }
+        }
+        HRESULT hr = CreateControlWindow(parent, r);
+        if (ip) ip->Release();
+        return hr;
+    }
+    case OLEIVERB_HIDE:
+        if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
+        return S_OK;
+    default:
+        return E_NOTIMPL;
+    }
+}
+
+HRESULT CImageCtrl::GetUserClassID(CLSID* clsid) { return GetClassID(clsid); }
+
+HRESULT CImageCtrl::SetExtent(DWORD aspect, SIZEL* size) {
+    if (aspect != DVASPECT_CONTENT) return E_FAIL;
+    if (!size) return E_POINTER;
+    extent_ = *size;
+    return S_OK;
+}
+
+HRESULT CImageCtrl::GetExtent(DWORD aspect, SIZEL* size) {
+    if (aspect != DVASPECT_CONTENT) return E_FAIL;
+    if (!size) return E_POINTER;
+    *size = extent_;
+    return S_OK;
+}
+
+HRESULT CImageCtrl::GetExtent(DWORD aspect, LONG, DVTARGETDEVICE*, SIZEL* size) { return GetExtent(aspect, size); }
+
+HRESULT CImageCtrl::Advise(IAdviseSink* sink, DWORD* cookie) {
+    if (!sink || !cookie) return E_POINTER;
+    sink->AddRef();
+    if (adviseSink_) adviseSink_->Release();
+    adviseSink_ = sink;
+    *cookie = 1;
+    return S_OK;
+}
+
+HRESULT CImageCtrl::Unadvise(DWORD cookie) {
+    if (cookie != 1 || !adviseSink_) return OLE_E_NOCONNECTION;
+    adviseSink_->Release();
+    adviseSink_ = nullptr;
+    return S_OK;
+}
+
+HRESULT CImageCtrl::GetMiscStatus(DWORD, DWORD* status) {
+    if (!status) return E_POINTER;
+    *status = 131473;  // activate when visible, inside out, set client site first, recompose on resize
+    return S_OK;
+}
+
+HRESULT CImageCtrl::GetWindow(HWND* hwnd) {
+    if (!hwnd) return E_POINTER;
+    *hwnd = hwnd_;
+    return hwnd_ ? S_OK : E_FAIL;
+}
+
+HRESULT CImageCtrl::InPlaceDeactivate() {
+    if (!hwnd_) return S_OK;
+    DestroyControlWindow();
+    IOleInPlaceSite* ip = nullptr;
+    if (site_ && SUCCEEDED(site_->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&ip)))) {
+        ip->OnInPlaceDeactivate();
+        ip->Release();
+    }
+    return S_OK;
+}
+
+HRESULT CImageCtrl::SetObjectRects(LPCRECT pos, LPCRECT) {
+    if (!pos) return E_POINTER;
+    if (hwnd_) MoveWindow(hwnd_, pos->left, pos->top, pos->right - pos->left, pos->bottom - pos->top, TRUE);
+    return S_OK;
+}
+
+HRESULT CImageCtrl::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC draw, const RECTL* bounds,
+                         const RECTL*, ViewContinue, ULONG_PTR) {
+    if (aspect != DVASPECT_CONTENT) return E_INVALIDARG;  // DV_E_DVASPECT
+    if (!draw || !bounds) return E_INVALIDARG;
+    DrawSteps(draw, RECT{bounds->left, bounds->top, bounds->right, bounds->bottom});
+    return S_OK;
+}
+
+HRESULT CImageCtrl::SetAdvise(DWORD, DWORD, IAdviseSink* sink) {
+    if (sink) sink->AddRef();
+    if (viewSink_) viewSink_->Release();
+    viewSink_ = sink;
+    return S_OK;
+}
+
+HRESULT CImageCtrl::GetAdvise(DWORD* aspects, DWORD* flags, IAdviseSink** sink) {
+    if (aspects) *aspects = DVASPECT_CONTENT;
+    if (flags) *flags = 0;
+    if (sink) {
+        *sink = viewSink_;
+        if (viewSink_) viewSink_->AddRef();
+    }
+    return S_OK;
+}
+
+}  // namespace kivra

@@ -1,0 +1,261 @@
+// The paint pipeline: background, image, picture, grid, margins, both object
+// layers, the Paint event and corner texts, direct or through an off-screen
+// bitmap (kept as cachedBitmap while the tool owner's cache flag is set).
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "kivra/control/CImageCtrl.h"
+#include "kivra/image/CDrawImage.h"
+#include "kivra/image/DrawImageOnDC.h"
+#include "kivra/overlay/CTopText.h"
+#include "platform/com/olectl.h"
+#include "platform/win32/windows.h"
+
+namespace kivra {
+
+namespace {
+
+void ResetMapping(HDC dc) {
+    SetMapMode(dc, MM_TEXT);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+}
+
+void FillBand(HDC dc, int x, int y, int w, int h, HBRUSH brush) {
+    if (w <= 0 || h <= 0) return;
+    RECT r{x, y, x + w, y + h};
+    FillRect(dc, &r, brush);
+}
+
+}  // namespace
+
+void CImageCtrl::DrawPicture(HDC p) {
+    OLE_XSIZE_HIMETRIC hw = 0, hh = 0;
+    if (FAILED(picture->get_Width(&hw)) || FAILED(picture->get_Height(&hh))) return;
+    const int saved = SaveDC(p);
+    HDC screen = GetDC(0);
+    const int dpiX = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    const int dpiY = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ReleaseDC(0, screen);
+    const LONG w = (dpiX * hw + 1270) / 2540, h = (dpiY * hh + 1270) / 2540;
+    RECT bounds{0, 0, GetImageSize().cx, GetImageSize().cy};
+    if (GetStretch()) OffsetRect(&bounds, -GetPan().x, -GetPan().y);
+    picture->Render(p, 0, 0, w, h, 0, hh, hw, -hh, &bounds);
+    RestoreDC(p, saved);
+}
+
+void CImageCtrl::DrawSteps(HDC d, const RECT& b) {
+    const int bw = b.right - b.left, bh = b.bottom - b.top;
+    HPALETTE palette = image ? image->GetPalette() : 0;
+    // 1-2. The cached frame, or drop a stale cache.
+    if (GetCacheOffscreen() && cachedBitmap) {
+        ResetMapping(d);
+        HDC mem = CreateCompatibleDC(d);
+        HPALETTE oldPal = palette ? SelectPalette(d, palette, FALSE) : 0;
+        if (palette) RealizePalette(d);
+        HGDIOBJ old = ::SelectObject(mem, cachedBitmap);
+        BitBlt(d, b.left, b.top, bw, bh, mem, 0, 0, SRCCOPY);
+        ::SelectObject(mem, old);
+        DeleteDC(mem);
+        if (oldPal) SelectPalette(d, oldPal, TRUE);
+        return;
+    }
+    if (!GetCacheOffscreen() && cachedBitmap) {
+        ::DeleteObject(cachedBitmap);
+        cachedBitmap = 0;
+    }
+    // 3-4. Background brush and the drawing context.
+    HBRUSH background = CreateSolidBrush(GetBackColor());
+    if (!background) return;
+    const bool hasPixels = image && image->GetHandle();
+    HDC p = d;
+    HDC mem = 0;
+    HBITMAP bitmap = 0;
+    HGDIOBJ oldBitmap = 0;
+    int saved = 0;
+    if (GetUseOffscreen() || GetCacheOffscreen()) {
+        mem = CreateCompatibleDC(d);
+        bitmap = mem && bw > 0 && bh > 0 ? CreateCompatibleBitmap(d, bw, bh) : 0;
+        if (mem && bitmap) {
+            oldBitmap = ::SelectObject(mem, bitmap);
+            RECT all{0, 0, bw, bh};
+            FillRect(mem, &all, background);
+            SetViewMapping(mem);
+            OffsetViewportOrgEx(mem, -b.left, -b.top, nullptr);
+            SetBrushOrgEx(mem, b.left % 8, b.top % 8, nullptr);
+            p = mem;
+        } else {
+            if (bitmap) ::DeleteObject(bitmap);
+            if (mem) DeleteDC(mem);
+            bitmap = 0;
+            mem = 0;
+        }
+    }
+    const bool direct = p == d;
+    if (direct) {
+        saved = SaveDC(d);
+        if (!hasPixels) FillRect(d, &b, background);
+    }
+    // 5-9. Image, picture, grid.
+    SetViewMapping(p);
+    if (image) DrawImageOnDC(p, *image, this);
+    if (picture) DrawPicture(p);
+    if (GetThumbnailMode()) SetStretchMapping(p);
+    else SetViewMapping(p);
+    if (GetShowGrid()) DrawGrid(p);
+    // 10. The margins around the image; never the area under it.
+    if (direct) {
+        RestoreDC(d, saved);
+        if (hasPixels) {
+            RECT ir = image->GetLogicalRect();
+            if (hwnd_) LogicalToDeviceRect(ir);
+            const RECT& c = b;
+            const int cw = c.right - c.left;
+            FillBand(d, c.left, c.top, cw, ir.top - c.top, background);
+            FillBand(d, c.left, ir.bottom, cw, c.bottom - ir.bottom, background);
+            FillBand(d, c.left, ir.top, ir.left - c.left, ir.bottom - ir.top, background);
+            FillBand(d, ir.right, ir.top, c.right - ir.right, ir.bottom - ir.top, background);
+        }
+    }
+    // 11-15.
+    ::DeleteObject(background);
+    if (GetThumbnailMode()) SetStretchMapping(p);
+    else SetViewMapping(p);
+    if (ObjectsVisible) DrawObjects(p, 0, true);
+    if (ScoutLinesVisible) DrawObjects(p, 1, false);
+    Fire(5, LONG(p));
+    if (ShowTopText && topTextList) topTextList->Draw(p, false);
+    DrawCalipers(p, b);
+    // 16. One copy of the composed frame.
+    if (mem) {
+        ResetMapping(d);
+        ResetMapping(mem);
+        HPALETTE oldPal = palette ? SelectPalette(d, palette, FALSE) : 0;
+        if (palette) RealizePalette(d);
+        BitBlt(d, b.left, b.top, bw, bh, mem, 0, 0, SRCCOPY);
+        if (oldPal) SelectPalette(d, oldPal, TRUE);
+        ::SelectObject(mem, oldBitmap);
+        if (GetCacheOffscreen()) {
+            if (cachedBitmap && cachedBitmap != bitmap) ::DeleteObject(cachedBitmap);
+            cachedBitmap = bitmap;
+        } else {
+            ::DeleteObject(bitmap);
+        }
+        DeleteDC(mem);
+    }
+}
+
+// The ruler's step: label l and n intervals for f = v / 10^e.
+static void RulerStep(double f, int* l, int* n) {
+    if (f < 1.0) *l = 5, *n = 5;
+    else if (f < 2.0) *l = 1, *n = 10;
+    else if (f < 5.0) *l = 2, *n = 4;
+    else if (f < 10.0) *l = 5, *n = 5;
+    else *l = 1, *n = 1;
+}
+
+void CImageCtrl::DrawCalipers(HDC p, const RECT& b) {
+    if (!image || !image->GetHandle() || !CaliperVisible || CaliperPosition == 0) return;
+    const CalibrationRecord& cal = GetCalibration();
+    if (cal.unit == plkUnitPixel) return;
+    for (LONG side : {1, 2, 4, 8}) {
+        if (!(CaliperPosition & side)) continue;
+        const bool vertical = side == 1 || side == 2;
+        RECT lr = b;
+        if (hwnd_) DeviceToLogicalRect(lr);
+        const double extent = vertical ? lr.bottom - lr.top : lr.right - lr.left;
+        const double scale = vertical ? cal.scaleY : cal.scaleX;
+        if (scale == 0.0) continue;
+        const double v = extent * scale / 2.0;
+        if (v < 1.0) continue;
+        const int e = int(std::log10(v));
+        const double f = v / std::pow(10.0, e);
+        int l = 1, n = 1;
+        RulerStep(f, &l, &n);
+        const LONG logical = LONG(std::pow(10.0, e) * l / scale);
+        POINT ends[2] = {{0, 0}, vertical ? POINT{0, logical} : POINT{logical, 0}};
+        LPtoDP(p, ends, 2);
+        const int length = vertical ? std::abs(ends[1].y - ends[0].y) : std::abs(ends[1].x - ends[0].x);
+
+        const int saved = SaveDC(p);
+        SetMapMode(p, MM_TEXT);
+        SetWindowOrgEx(p, 0, 0, nullptr);
+        SetViewportOrgEx(p, 0, 0, nullptr);
+        int fixed = 0, tick = 0;
+        switch (side) {
+        case 1: fixed = b.right - 5, tick = -5; break;
+        case 2: fixed = b.left + 5, tick = 5; break;
+        case 4: fixed = b.top + 5, tick = 5; break;
+        default: fixed = b.bottom - 5, tick = -5; break;
+        }
+        const int span = vertical ? b.bottom - b.top : b.right - b.left;
+        const int start = (vertical ? b.top : b.left) + span / 2 - length / 2;
+        auto line = [&](int from, int to) {
+            if (vertical) MoveToEx(p, fixed, from, nullptr), LineTo(p, fixed, to);
+            else MoveToEx(p, from, fixed, nullptr), LineTo(p, to, fixed);
+        };
+        auto ticks = [&] {
+            for (int i = 0; i <= n; ++i) {
+                const int at = start + (i * length) / n;
+                if (vertical) MoveToEx(p, fixed, at, nullptr), LineTo(p, fixed + tick, at);
+                else MoveToEx(p, at, fixed, nullptr), LineTo(p, at, fixed + tick);
+            }
+        };
+        COLORREF fore = 0;
+        OleTranslateColor(topTextList->GetForeColor(), image->GetPalette(), &fore);
+        HPEN black = CreatePen(PS_SOLID, 3, 0);
+        HPEN thin = CreatePen(PS_SOLID, 1, fore);
+        HGDIOBJ oldPen = ::SelectObject(p, black);
+        line(start, start + length);
+        ticks();
+        ::SelectObject(p, thin);
+        line(start, start + length + (vertical ? 1 : 0));
+        ticks();
+        ::SelectObject(p, oldPen);
+        ::DeleteObject(black);
+        ::DeleteObject(thin);
+
+        // The label: l in the unit that the decade names.
+        static const struct { const char* unit; int factor; } kUnits[] = {{"mm", 1}, {"cm", 1}, {"cm", 10}, {"m", 1}};
+        const int index = e + (cal.unit == plkUnitCm ? 1 : 0);
+        const char* unit = index >= 0 && index < 4 ? kUnits[index].unit : "";
+        const int factor = index >= 0 && index < 4 ? kUnits[index].factor : 1;
+        char text[64];
+        std::snprintf(text, sizeof text, "%g %s", double(l * factor), unit);
+        std::u16string label = orvo::ToUtf16(text);
+        HGDIOBJ oldFont = ::SelectObject(p, topTextList->GetFont());
+        SIZE size{};
+        GetTextExtentPoint32W(p, label.c_str(), int(label.size()), &size);
+        TEXTMETRICW tm{};
+        GetTextMetricsW(p, &tm);
+        int x = vertical ? fixed : start + length + 5;
+        int y = vertical ? start + length + 2 : fixed;
+        if (side == 1) x -= size.cx;
+        else if (side == 4) y += -1 - tm.tmInternalLeading;
+        else if (side == 8) y += 1 - tm.tmAscent;
+        const int mode = topTextList->GetBackMode();
+        COLORREF back = 0;
+        OleTranslateColor(topTextList->GetBackColor(), image->GetPalette(), &back);
+        SetBkMode(p, mode == 3 ? OPAQUE : TRANSPARENT);
+        SetTextAlign(p, TA_LEFT | TA_TOP);
+        const int len = int(label.size());
+        if (mode == 1) {
+            SetTextColor(p, back);
+            TextOutW(p, x + 1, y + 1, label.c_str(), len);
+        } else if (mode == 2) {
+            SetTextColor(p, back);
+            const POINT around[] = {{0, -1}, {-1, 0}, {0, 1}, {1, 0}};
+            for (POINT o : around) TextOutW(p, x + o.x, y + o.y, label.c_str(), len);
+        } else if (mode == 3) {
+            SetBkColor(p, back);
+        }
+        SetTextColor(p, fore);
+        TextOutW(p, x, y, label.c_str(), len);
+        ::SelectObject(p, oldFont);
+        RestoreDC(p, saved);
+    }
+}
+
+}  // namespace kivra

@@ -1,0 +1,237 @@
+// Persisted properties: 31 entries in a fixed order, through a stream (version
+// word, raw extent, tagged values) and a property bag. Each value is read
+// through its property get and set through its property put.
+#include <cstring>
+
+#include "kivra/control/CImageCtrl.h"
+#include "platform/com/olefont.h"
+
+namespace kivra {
+
+namespace {
+
+constexpr DWORD kStreamVersion = 0x0300;
+
+const char16_t* const kPersisted[] = {
+    u"Appearance",       u"BackColor",     u"FillColor",       u"ForeColor",        u"Font",
+    u"TabStop",          u"ActiveTool",    u"MousePointer",    u"LineWidth",        u"ImageWidth",
+    u"ImageHeight",      u"GridColor",     u"ShowGrid",        u"Stretch",          u"ScrollBars",
+    u"Filled",           u"ThumbnailMode", u"FontTransparency", u"WandPrecision",   u"ProbeType",
+    u"SelectionVisible", u"ProbeWidth",    u"ProbeHeight",     u"TopTextForeColor", u"TopTextBackColor",
+    u"ShowTopText",      u"ObjectsVisible", u"ScoutLineForeColor", u"ScoutLinesVisible"};
+
+HRESULT Read(IStream* s, void* p, ULONG n) {
+    ULONG got = 0;
+    HRESULT hr = s->Read(p, n, &got);
+    return FAILED(hr) ? hr : got == n ? S_OK : E_FAIL;
+}
+
+HRESULT Write(IStream* s, const void* p, ULONG n) { return s->Write(p, n, nullptr); }
+
+}  // namespace
+
+// Property get or put by name through the control's own dispatch table.
+static HRESULT GetProperty(IDispatch* self, const char16_t* name, VARIANT* out) {
+    const orvo::com::DispMember* m = orvo::com::FindMember(kIImageCtrlTable, name, DISPATCH_PROPERTYGET);
+    if (!m) return DISP_E_MEMBERNOTFOUND;
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    return self->Invoke(m->dispid, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, out, nullptr, nullptr);
+}
+
+static HRESULT PutProperty(IDispatch* self, const char16_t* name, VARIANT* value) {
+    const orvo::com::DispMember* m = orvo::com::FindMember(kIImageCtrlTable, name, DISPATCH_PROPERTYPUT);
+    if (!m) return DISP_E_MEMBERNOTFOUND;
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params{value, &named, 1, 1};
+    return self->Invoke(m->dispid, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
+}
+
+HRESULT CImageCtrl::GetClassID(CLSID* clsid) {
+    if (!clsid) return E_POINTER;
+    *clsid = CLSID_VImage;
+    return S_OK;
+}
+
+HRESULT CImageCtrl::IsDirty() { return needsSave_ ? S_OK : S_FALSE; }
+
+HRESULT CImageCtrl::InitNew() { return S_OK; }
+
+HRESULT CImageCtrl::GetSizeMax(ULARGE_INTEGER* size) {
+    if (!size) return E_POINTER;
+    size->QuadPart = 4096;
+    return S_OK;
+}
+
+HRESULT CImageCtrl::Save(IStream* s, BOOL clearDirty) {
+    if (!s) return E_POINTER;
+    IDispatch* self = static_cast<IImageCtrl*>(this);
+    HRESULT hr = Write(s, &kStreamVersion, 4);
+    if (SUCCEEDED(hr)) hr = Write(s, &extent_.cx, 4);
+    if (SUCCEEDED(hr)) hr = Write(s, &extent_.cy, 4);
+    for (const char16_t* name : kPersisted) {
+        if (FAILED(hr)) return hr;
+        VARIANT v;
+        VariantInit(&v);
+        hr = GetProperty(self, name, &v);
+        if (FAILED(hr)) return hr;
+        const USHORT vt = v.vt;
+        hr = Write(s, &vt, 2);
+        if (SUCCEEDED(hr)) {
+            switch (vt) {
+            case VT_BOOL:
+            case VT_I2: hr = Write(s, &v.iVal, 2); break;
+            case VT_DISPATCH:
+            case VT_UNKNOWN: {
+                IPersistStream* ps = nullptr;
+                CLSID clsid = CLSID_NULL;
+                if (v.punkVal && SUCCEEDED(v.punkVal->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&ps))))
+                    ps->GetClassID(&clsid);
+                hr = Write(s, &clsid, sizeof clsid);
+                if (SUCCEEDED(hr) && ps) hr = ps->Save(s, FALSE);
+                if (ps) ps->Release();
+                break;
+            }
+            default: hr = Write(s, &v.lVal, 4); break;  // 32-bit integers, colours and floats
+            }
+        }
+        VariantClear(&v);
+    }
+    if (SUCCEEDED(hr) && clearDirty) needsSave_ = false;
+    return hr;
+}
+
+HRESULT CImageCtrl::Load(IStream* s) {
+    if (!s) return E_POINTER;
+    IDispatch* self = static_cast<IImageCtrl*>(this);
+    DWORD version = 0;
+    HRESULT hr = Read(s, &version, 4);
+    if (FAILED(hr)) return hr;
+    if (version > kStreamVersion) return E_FAIL;
+    SIZEL extent{};
+    if (FAILED(hr = Read(s, &extent.cx, 4)) || FAILED(hr = Read(s, &extent.cy, 4))) return hr;
+    extent_ = extent;
+    for (const char16_t* name : kPersisted) {
+        USHORT vt = 0;
+        if (FAILED(hr = Read(s, &vt, 2))) return hr;
+        VARIANT v;
+        VariantInit(&v);
+        switch (vt) {
+        case VT_BOOL:
+        case VT_I2:
+            v.vt = vt;
+            hr = Read(s, &v.iVal, 2);
+            break;
+        case VT_I4:
+        case VT_UI4:
+        case VT_R4:
+            v.vt = vt;
+            hr = Read(s, &v.lVal, 4);
+            break;
+        case VT_DISPATCH:
+        case VT_UNKNOWN: {
+            CLSID clsid{};
+            if (FAILED(hr = Read(s, &clsid, sizeof clsid))) break;
+            v.vt = VT_DISPATCH;
+            if (IsEqualGUID(clsid, CLSID_NULL)) break;
+            // Only the standard font is made from a stream: a stored class id
+            // never chooses which code runs.
+            if (!IsEqualGUID(clsid, CLSID_StdFont)) {
+                hr = E_FAIL;
+                break;
+            }
+            FONTDESC d{sizeof(FONTDESC), const_cast<LPOLESTR>(u""), CY{0}, 400, 0, FALSE, FALSE, FALSE};
+            IPersistStream* ps = nullptr;
+            hr = OleCreateFontIndirect(&d, IID_IPersistStream, reinterpret_cast<void**>(&ps));
+            if (SUCCEEDED(hr)) {
+                hr = ps->Load(s);
+                if (SUCCEEDED(hr)) hr = ps->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&v.pdispVal));
+                ps->Release();
+            }
+            break;
+        }
+        default:
+            hr = E_FAIL;
+            break;
+        }
+        if (FAILED(hr)) {
+            VariantClear(&v);
+            return hr;
+        }
+        if (!(v.vt == VT_DISPATCH && !v.pdispVal)) PutProperty(self, name, &v);
+        VariantClear(&v);
+    }
+    needsSave_ = false;
+    return S_OK;
+}
+
+HRESULT CImageCtrl::Save(IPropertyBag* bag, BOOL clearDirty, BOOL) {
+    if (!bag) return E_POINTER;
+    IDispatch* self = static_cast<IImageCtrl*>(this);
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_UI4;
+    v.ulVal = ULONG(extent_.cx);
+    HRESULT hr = bag->Write(u"_cx", &v);
+    v.ulVal = ULONG(extent_.cy);
+    if (SUCCEEDED(hr)) hr = bag->Write(u"_cy", &v);
+    for (const char16_t* name : kPersisted) {
+        if (FAILED(hr)) return hr;
+        VariantInit(&v);
+        hr = GetProperty(self, name, &v);
+        if (SUCCEEDED(hr)) hr = bag->Write(name, &v);
+        VariantClear(&v);
+    }
+    if (SUCCEEDED(hr) && clearDirty) needsSave_ = false;
+    return hr;
+}
+
+HRESULT CImageCtrl::Load(IPropertyBag* bag, IErrorLog* log) {
+    if (!bag) return E_POINTER;
+    IDispatch* self = static_cast<IImageCtrl*>(this);
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_UI4;
+    if (SUCCEEDED(bag->Read(u"_cx", &v, log))) extent_.cx = LONG(v.ulVal);
+    VariantClear(&v);
+    v.vt = VT_UI4;
+    if (SUCCEEDED(bag->Read(u"_cy", &v, log))) extent_.cy = LONG(v.ulVal);
+    VariantClear(&v);
+    for (const char16_t* name : kPersisted) {
+        VARIANT current;
+        VariantInit(&current);
+        if (FAILED(GetProperty(self, name, &current))) continue;
+        VariantInit(&v);
+        v.vt = current.vt;  // read in the property's own type
+        if (SUCCEEDED(bag->Read(name, &v, log))) {
+            if (!(v.vt == VT_DISPATCH && !v.pdispVal)) PutProperty(self, name, &v);
+        }
+        VariantClear(&v);
+        VariantClear(&current);
+    }
+    needsSave_ = false;
+    return S_OK;
+}
+
+HRESULT CImageCtrl::InitNew(IStorage*) { return S_OK; }
+
+HRESULT CImageCtrl::Load(IStorage* storage) {
+    if (!storage) return E_POINTER;
+    IStream* s = nullptr;
+    HRESULT hr = storage->OpenStream(u"Contents", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &s);
+    if (FAILED(hr)) return hr;
+    hr = Load(s);
+    s->Release();
+    return hr;
+}
+
+HRESULT CImageCtrl::Save(IStorage* storage, BOOL) {
+    if (!storage) return E_POINTER;
+    IStream* s = nullptr;
+    HRESULT hr = storage->CreateStream(u"Contents", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &s);
+    if (FAILED(hr)) return hr;
+    hr = Save(s, TRUE);
+    s->Release();
+    return hr;
+}
+
+}  // namespace kivra
