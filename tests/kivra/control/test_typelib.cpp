@@ -198,7 +198,7 @@ struct Objects {
 // Interfaces whose behaviour has not landed: every member reaches E_NOTIMPL.
 // IImageCtrl lands member group by member group; its members are only checked
 // for a sound dispatch here.
-bool Pending(const std::string& itf) { return itf != "IVCrc" && itf != "IImageCtrl"; }
+bool Pending(const std::string& itf) { return itf != "IVCrc" && itf != "IImageCtrl" && itf != "IVAviFile"; }
 
 }  // namespace
 
