@@ -62,8 +62,10 @@ int messageBox(HWND owner, const QString& text, const QString& caption, UINT typ
     std::vector<int> buttons = buttonsOf(type);
     size_t def = std::min<size_t>((type & MB_DEFMASK) >> 8, buttons.size() - 1);
     const char* auto_ = std::getenv("ORVO_MESSAGEBOX_AUTOANSWER");
-    bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
-    if (auto_ || offscreen || !EnsureWidgetsApplication()) {
+    // The platform is known only once the application exists.
+    const bool widgets = EnsureWidgetsApplication();
+    const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+    if (auto_ || offscreen || !widgets) {
         int want = auto_ ? answerFromText(QString::fromLocal8Bit(auto_)) : 0;
         for (int b : buttons)
             if (b == want) return b;
