@@ -65,7 +65,10 @@ HRESULT ToPackedDib(const AVFrame* f, BYTE** out, DWORD* size)
         return Fail(kInvalidMediaType, "picture size out of range");
     const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
     const size_t total = sizeof(BITMAPINFOHEADER) + stride * size_t(h);
-    auto* block = static_cast<BYTE*>(std::calloc(1, total));
+    // swscale's vector code may write a little past the end of a row; the
+    // first picture row is the last one in memory, so leave room after it.
+    constexpr size_t kScalerSlack = 64;
+    auto* block = static_cast<BYTE*>(std::calloc(1, total + kScalerSlack));
     if (!block)
         return Fail(E_OUTOFMEMORY, "out of memory");
     BITMAPINFOHEADER hdr{};
