@@ -7,6 +7,9 @@ class DC3ListofAttributes;
 struct DC3TransferSyntax;
 
 // Root of the organisation's UIDs; the Implementation Class UID is root + ".9.17.3.0.63.75".
+// The setting "UidRoot" (REG_SZ under HKCU, else HKLM, Software\PELK\Kivra)
+// replaces the built-in root; a root that is not numeric components or too long
+// for the UID is ignored.
 const char* DC3GetOrganisationUidRoot();
 void DC3SetOrganisationUidRoot(const char* root);
 
