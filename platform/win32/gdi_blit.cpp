@@ -3,15 +3,21 @@
 // source pixel; HALFTONE averages the source area (bilinear when enlarging).
 // Raster ops work on device pixel values, as GDI does on palette targets.
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/win32/gdi_blit_internal.h"
 #include "platform/win32/gdi_emf_internal.h"
 #include "platform/win32/gdi_objects.h"
 
 namespace orvo::gdi {
 namespace {
+
+std::atomic<bool> g_fastPaths{true};
+std::atomic<uint64_t> g_fastCount{0};
 
 bool UsesSource(uint8_t code) { return ((code >> 2) ^ code) & 0x33; }
 bool UsesPattern(uint8_t code) { return ((code >> 4) ^ code) & 0x0F; }
@@ -62,6 +68,309 @@ struct SourceInfo {
     COLORREF bk = RGB(255, 255, 255);
 };
 
+// ---- Fast transfers onto 0xRRGGBB surfaces ---------------------------------
+// The image paths copy whole frames through here: the same pixels as the
+// general loop in Transfer, but with the source columns and rows looked up in
+// tables and the source value turned into 0xRRGGBB without a COLORREF trip.
+
+enum class SrcKind { Index1, Index4, Index8, Rgb24, Rgb32, Fields };
+
+struct FastJob {
+    Surface* d = nullptr;
+    const Surface* s = nullptr;
+    const QRegion* area = nullptr;
+    int visLeft = 0, visTop = 0;
+    int vxLo = 0, vxHi = -1;  // destination columns with a source pixel
+    int xOff = 0;             // contiguous columns: source x = x + xOff
+    std::vector<int> xt, yt;  // source column / row per visible column / row; -1 = none
+    uint32_t alpha = 0;
+    uint32_t lut[256] = {};
+    // Bit fields: per channel, (v & mask) >> shift gives the 8-bit value.
+    uint32_t fmask[3] = {0, 0, 0};
+    int fshift[3] = {0, 0, 0};
+    std::vector<uint8_t> ftab[3];
+    // HALFTONE: per visible column / row, the taps that fall on the source.
+    std::vector<int> hxFirst, hxCount, hyFirst, hyCount;
+    std::vector<std::pair<int, float>> hxTaps, hyTaps;
+};
+
+// What the inner loop reads, held locally so that stores to the destination
+// cannot be taken to change it.
+struct FastLocal {
+    const uint32_t* lut;
+    uint32_t fmask[3];
+    int fshift[3];
+    const uint8_t* ftab[3];
+    int bpp;
+};
+
+template <SrcKind K>
+inline uint32_t ReadSource(const FastLocal& l, const uint8_t* row, int x) {
+    if constexpr (K == SrcKind::Index1) {
+        return l.lut[(row[x >> 3] >> (7 - (x & 7))) & 1];
+    } else if constexpr (K == SrcKind::Index4) {
+        return l.lut[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
+    } else if constexpr (K == SrcKind::Index8) {
+        return l.lut[row[x]];
+    } else if constexpr (K == SrcKind::Rgb24) {
+        const uint8_t* p = row + 3 * size_t(x);
+        return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+    } else if constexpr (K == SrcKind::Rgb32) {
+        uint32_t v;
+        std::memcpy(&v, row + 4 * size_t(x), 4);
+        return v & 0xFFFFFF;
+    } else {
+        uint32_t v = 0;
+        if (l.bpp == 16) v = uint32_t(row[2 * size_t(x)]) | (uint32_t(row[2 * size_t(x) + 1]) << 8);
+        else std::memcpy(&v, row + 4 * size_t(x), 4);
+        return (uint32_t(l.ftab[0][(v & l.fmask[0]) >> l.fshift[0]]) << 16) |
+               (uint32_t(l.ftab[1][(v & l.fmask[1]) >> l.fshift[1]]) << 8) |
+               l.ftab[2][(v & l.fmask[2]) >> l.fshift[2]];
+    }
+}
+
+// Pixel by pixel in the general loop's order, so a copy within one surface
+// reads and writes exactly as it does.
+template <SrcKind K, uint8_t Code, bool Contig>
+void FastRows(const FastJob& j) {
+    uint32_t lut[256];
+    std::memcpy(lut, j.lut, sizeof lut);
+    FastLocal l{lut, {j.fmask[0], j.fmask[1], j.fmask[2]}, {j.fshift[0], j.fshift[1], j.fshift[2]},
+                {j.ftab[0].data(), j.ftab[1].data(), j.ftab[2].data()}, j.s->bpp};
+    const uint8_t* const sbase = j.s->base;
+    const ptrdiff_t sstep = j.s->rowStep;
+    uint8_t* const dbase = j.d->base;
+    const ptrdiff_t dstep = j.d->rowStep;
+    const uint32_t alpha = j.alpha;
+    const int xOff = j.xOff;
+    const int* const xt = j.xt.data() - j.visLeft;
+    const int* const yt = j.yt.data() - j.visTop;
+    for (const QRect& rc : *j.area) {
+        const int xa = std::max(rc.left(), j.vxLo), xb = std::min(rc.right(), j.vxHi);
+        if (xa > xb) continue;
+        for (int y = rc.top(); y <= rc.bottom(); ++y) {
+            const int py = yt[y];
+            if (py < 0) continue;
+            const uint8_t* srow = sbase + ptrdiff_t(py) * sstep;
+            auto* drow = reinterpret_cast<uint32_t*>(dbase + ptrdiff_t(y) * dstep);
+            for (int x = xa; x <= xb; ++x) {
+                const uint32_t S = ReadSource<K>(l, srow, Contig ? x + xOff : xt[x]);
+                uint32_t v;
+                if constexpr (Code == 0xCC) v = S;
+                else if constexpr (Code == 0x88) v = S & drow[x];
+                else if constexpr (Code == 0xEE) v = S | drow[x];
+                else v = S ^ drow[x];
+                drow[x] = (v & 0xFFFFFF) | alpha;
+            }
+        }
+    }
+}
+
+// HALFTONE with the general loop's arithmetic, term by term in its order,
+// so the averages round the same way.
+template <SrcKind K, uint8_t Code>
+void HalftoneRows(const FastJob& j) {
+    uint32_t lut[256];
+    std::memcpy(lut, j.lut, sizeof lut);
+    FastLocal l{lut, {j.fmask[0], j.fmask[1], j.fmask[2]}, {j.fshift[0], j.fshift[1], j.fshift[2]},
+                {j.ftab[0].data(), j.ftab[1].data(), j.ftab[2].data()}, j.s->bpp};
+    const uint8_t* const sbase = j.s->base;
+    const ptrdiff_t sstep = j.s->rowStep;
+    uint8_t* const dbase = j.d->base;
+    const ptrdiff_t dstep = j.d->rowStep;
+    const uint32_t alpha = j.alpha;
+    const std::pair<int, float>* const hx = j.hxTaps.data();
+    const std::pair<int, float>* const hy = j.hyTaps.data();
+    for (const QRect& rc : *j.area) {
+        for (int y = rc.top(); y <= rc.bottom(); ++y) {
+            const size_t ky = size_t(y - j.visTop);
+            const int yFirst = j.hyFirst[ky], yCount = j.hyCount[ky];
+            auto* drow = reinterpret_cast<uint32_t*>(dbase + ptrdiff_t(y) * dstep);
+            for (int x = rc.left(); x <= rc.right(); ++x) {
+                const size_t kx = size_t(x - j.visLeft);
+                const int xFirst = j.hxFirst[kx], xCount = j.hxCount[kx];
+                double r = 0, g = 0, b = 0, wsum = 0;
+                for (int a = 0; a < yCount; ++a) {
+                    const auto [py, fy] = hy[yFirst + a];
+                    const uint8_t* srow = sbase + ptrdiff_t(py) * sstep;
+                    for (int c = 0; c < xCount; ++c) {
+                        const auto [px, fx] = hx[xFirst + c];
+                        const uint32_t v = ReadSource<K>(l, srow, px);
+                        const double wgt = double(fx) * fy;
+                        r += int((v >> 16) & 0xFF) * wgt;
+                        g += int((v >> 8) & 0xFF) * wgt;
+                        b += int(v & 0xFF) * wgt;
+                        wsum += wgt;
+                    }
+                }
+                if (wsum <= 0) continue;
+                const uint32_t S = (uint32_t(BYTE(r / wsum + 0.5)) << 16) | (uint32_t(BYTE(g / wsum + 0.5)) << 8) |
+                                   BYTE(b / wsum + 0.5);
+                uint32_t v;
+                if constexpr (Code == 0xCC) v = S;
+                else if constexpr (Code == 0x88) v = S & drow[x];
+                else if constexpr (Code == 0xEE) v = S | drow[x];
+                else v = S ^ drow[x];
+                drow[x] = (v & 0xFFFFFF) | alpha;
+            }
+        }
+    }
+}
+
+template <SrcKind K>
+void FastRowsFor(uint8_t code, bool contig, bool halftone, const FastJob& j) {
+    if (halftone) {
+        switch (code) {
+        case 0xCC: HalftoneRows<K, 0xCC>(j); break;
+        case 0x88: HalftoneRows<K, 0x88>(j); break;
+        case 0xEE: HalftoneRows<K, 0xEE>(j); break;
+        default: HalftoneRows<K, 0x66>(j); break;
+        }
+        return;
+    }
+    switch (code) {
+    case 0xCC: contig ? FastRows<K, 0xCC, true>(j) : FastRows<K, 0xCC, false>(j); break;
+    case 0x88: contig ? FastRows<K, 0x88, true>(j) : FastRows<K, 0x88, false>(j); break;
+    case 0xEE: contig ? FastRows<K, 0xEE, true>(j) : FastRows<K, 0xEE, false>(j); break;
+    default: contig ? FastRows<K, 0x66, true>(j) : FastRows<K, 0x66, false>(j); break;
+    }
+}
+
+// Source index per visible destination index along one axis (nearest
+// weights), -1 where the source has no pixel. Returns false unless the
+// indexes with a pixel form one run, as they do for any linear mapping.
+bool IndexTable(const Weights& w, int n, int origin, int extent, bool mirror, int lo, int visStart, int limit,
+                std::vector<int>& out, int& first, int& last) {
+    out.resize(size_t(n));
+    first = -1;
+    last = -2;
+    for (int k = 0; k < n; ++k) {
+        int i = visStart + k - origin;
+        if (mirror) i = extent - 1 - i;
+        i -= lo;
+        int p = w.items[size_t(w.first[size_t(i)])].first;
+        out[size_t(k)] = (p < 0 || p >= limit) ? -1 : p;
+        if (out[size_t(k)] >= 0) {
+            if (first < 0) first = k;
+            else if (last != k - 1) return false;
+            last = k;
+        }
+    }
+    return true;
+}
+
+// HALFTONE taps per visible destination index along one axis, those off the
+// source left out (the general loop skips them).
+void TapTable(const Weights& w, int n, int origin, int extent, bool mirror, int lo, int visStart, int limit,
+              std::vector<int>& first, std::vector<int>& count, std::vector<std::pair<int, float>>& taps) {
+    first.resize(size_t(n));
+    count.resize(size_t(n));
+    taps.clear();
+    for (int k = 0; k < n; ++k) {
+        int i = visStart + k - origin;
+        if (mirror) i = extent - 1 - i;
+        i -= lo;
+        first[size_t(k)] = int(taps.size());
+        for (int t = 0; t < w.count[size_t(i)]; ++t) {
+            const auto& item = w.items[size_t(w.first[size_t(i)] + t)];
+            if (item.first >= 0 && item.first < limit) taps.push_back(item);
+        }
+        count[size_t(k)] = int(taps.size()) - first[size_t(k)];
+    }
+}
+
+bool IsRgb888(const DWORD* m) { return m[0] == 0xFF0000 && m[1] == 0x00FF00 && m[2] == 0x0000FF; }
+
+// SRCCOPY/SRCAND/SRCPAINT/SRCINVERT onto a 0xRRGGBB surface, nearest or
+// HALFTONE. False when the case is not one it takes (the caller then runs the
+// general loop); nothing has been drawn then.
+bool FastTransfer(Surface& d, const QRegion& area, const SourceInfo& src, uint8_t code, bool halftone,
+                  const std::vector<uint32_t>& lut, const uint32_t monoValue[2], const Weights& wx,
+                  const Weights& wy, int x0, int y0, int W, int H, bool mirrorX, bool mirrorY, int ixLo, int iyLo) {
+    if (!g_fastPaths.load(std::memory_order_relaxed)) return false;
+    if (code != 0xCC && code != 0x88 && code != 0xEE && code != 0x66) return false;
+    if (d.bpp != 32 || !IsRgb888(d.masks)) return false;
+    const Surface& s = *src.sf;
+    FastJob j;
+    SrcKind kind;
+    switch (s.bpp) {
+    case 1: kind = SrcKind::Index1; break;
+    case 4: kind = SrcKind::Index4; break;
+    case 8: kind = SrcKind::Index8; break;
+    case 16: kind = SrcKind::Fields; break;
+    case 24: kind = SrcKind::Rgb24; break;
+    case 32: kind = IsRgb888(s.masks) ? SrcKind::Rgb32 : SrcKind::Fields; break;
+    default: return false;
+    }
+    if (s.bpp <= 8 && halftone) {
+        // Averages take the colour table, even for a monochrome device bitmap.
+        for (uint32_t i = 0; i < (1u << s.bpp); ++i) {
+            COLORREF c = s.toColor(i);
+            j.lut[i] = (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+        }
+    } else if (s.bpp <= 8) {
+        if (src.monoDDB) {
+            if (s.bpp != 1) return false;
+            j.lut[0] = monoValue[0];
+            j.lut[1] = monoValue[1];
+        } else {
+            if (lut.size() != (size_t(1) << s.bpp)) return false;
+            std::copy(lut.begin(), lut.end(), j.lut);
+        }
+    } else if (src.monoDDB) {
+        return false;
+    }
+    if (kind == SrcKind::Fields) {
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t m = s.masks[c];
+            const int shift = m ? std::countr_zero(m) : 0;
+            const uint32_t n = (m >> shift) + 1;
+            if (n > 4096) return false;
+            j.fmask[c] = m;
+            j.fshift[c] = shift;
+            j.ftab[c].resize(n);
+            for (uint32_t i = 0; i < n; ++i) {
+                COLORREF col = s.toColor(i << shift);
+                j.ftab[c][i] = c == 0 ? GetRValue(col) : c == 1 ? GetGValue(col) : GetBValue(col);
+            }
+        }
+    }
+    const QRect vis = area.boundingRect();
+    j.d = &d;
+    j.s = &s;
+    j.area = &area;
+    j.visLeft = vis.left();
+    j.visTop = vis.top();
+    j.alpha = d.forceAlpha ? 0xFF000000u : 0u;
+    if (halftone) {
+        TapTable(wx, vis.width(), x0, W, mirrorX, ixLo, vis.left(), s.width, j.hxFirst, j.hxCount, j.hxTaps);
+        TapTable(wy, vis.height(), y0, H, mirrorY, iyLo, vis.top(), s.height, j.hyFirst, j.hyCount, j.hyTaps);
+    }
+    int kx0 = 0, kx1 = 0, ky0 = 0, ky1 = 0;
+    if (!halftone && (!IndexTable(wx, vis.width(), x0, W, mirrorX, ixLo, vis.left(), s.width, j.xt, kx0, kx1) ||
+                      !IndexTable(wy, vis.height(), y0, H, mirrorY, iyLo, vis.top(), s.height, j.yt, ky0, ky1)))
+        return false;
+    g_fastCount.fetch_add(1, std::memory_order_relaxed);
+    bool contig = false;
+    if (!halftone) {
+        if (kx0 < 0 || ky0 < 0) return true;  // no source pixel lands inside
+        j.vxLo = vis.left() + kx0;
+        j.vxHi = vis.left() + kx1;
+        contig = true;
+        for (int k = kx0; k < kx1 && contig; ++k) contig = j.xt[size_t(k + 1)] == j.xt[size_t(k)] + 1;
+        j.xOff = j.xt[size_t(kx0)] - j.vxLo;
+    }
+    switch (kind) {
+    case SrcKind::Index1: FastRowsFor<SrcKind::Index1>(code, contig, halftone, j); break;
+    case SrcKind::Index4: FastRowsFor<SrcKind::Index4>(code, contig, halftone, j); break;
+    case SrcKind::Index8: FastRowsFor<SrcKind::Index8>(code, contig, halftone, j); break;
+    case SrcKind::Rgb24: FastRowsFor<SrcKind::Rgb24>(code, contig, halftone, j); break;
+    case SrcKind::Rgb32: FastRowsFor<SrcKind::Rgb32>(code, contig, halftone, j); break;
+    case SrcKind::Fields: FastRowsFor<SrcKind::Fields>(code, contig, halftone, j); break;
+    }
+    return true;
+}
+
 // dx/dy/dw/dh: destination in device pixels (negative size mirrors).
 // sx/sy/sw/sh: source in top-down surface pixels (negative size mirrors).
 BOOL Transfer(DC& dst, int dx, int dy, int dw, int dh, const SourceInfo& src, double sx, double sy, double sw,
@@ -107,6 +416,11 @@ BOOL Transfer(DC& dst, int dx, int dy, int dw, int dh, const SourceInfo& src, do
     if (useSrc && !src.monoDDB && !sameFormat && src.sf->bpp <= 8) {
         lut.resize(size_t(1) << src.sf->bpp);
         for (size_t i = 0; i < lut.size(); ++i) lut[i] = d.fromColor(src.sf->toColor(uint32_t(i)));
+    }
+    if (useSrc && FastTransfer(d, area, src, code, halftone, lut, monoValue, wx, wy, x0, y0, W, H, mirrorX, mirrorY,
+                               ixLo, iyLo)) {
+        cv.touch(area.boundingRect());
+        return TRUE;
     }
     COLORREF lastColor = CLR_INVALID;
     uint32_t lastValue = 0;
@@ -235,6 +549,10 @@ BOOL BlitFromDC(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, 
 }
 
 }  // namespace
+
+void SetBlitFastPaths(bool on) { g_fastPaths.store(on, std::memory_order_relaxed); }
+uint64_t BlitFastPathCount() { return g_fastCount.load(std::memory_order_relaxed); }
+
 }  // namespace orvo::gdi
 
 using namespace orvo;
