@@ -27,14 +27,14 @@ public:
     // Header and value; 1 when everything could be written (the stream state aside).
     virtual int Write(DC3ostream& out);
     virtual int WriteValue(DC3ostream& out, int flipBit);
-    virtual void AttachSource(DC3istream* stream) {}
-    virtual void SkipValueBytes(uint32_t n) {}
-    virtual uint32_t ReadValueBytes(uint32_t n, void* dst) { return 0; }
+    virtual void AttachSource(DC3istream* /*stream*/) {}
+    virtual void SkipValueBytes(uint32_t /*n*/) {}
+    virtual uint32_t ReadValueBytes(uint32_t /*n*/, void* /*dst*/) { return 0; }
     virtual const char* GetVR() const { return nullptr; }
     virtual void Rewind() {}
     virtual void Next() {}
     virtual int HasCurrent() { return 0; }
-    virtual void Seek(uint32_t index) {}
+    virtual void Seek(uint32_t /*index*/) {}
     virtual uint16_t GetUShort() { return 0; }
     virtual int IsBinaryNumber() const { return 0; }
     virtual int IsReal() const { return 0; }
@@ -43,7 +43,7 @@ public:
     virtual uint32_t GetUInt() { return 0; }
     virtual float GetFloat() { return 0.0f; }
     virtual double GetDouble() { return 0.0; }
-    virtual void Append(double value) {}
+    virtual void Append(double /*value*/) {}
     virtual int IsText() const { return 0; }
     virtual int IsNumericText() const { return 0; }
     // Current text, owned by the attribute, or null.
@@ -51,9 +51,9 @@ public:
     // New copies (free with delete[]) or null.
     virtual char* GetTextCopy() { return nullptr; }
     virtual char* GetFormattedText() { return nullptr; }
-    virtual void AppendText(const char* text) {}
+    virtual void AppendText(const char* /*text*/) {}
     virtual int UsesCodePage() const { return 0; }
-    virtual void SetSourceStream(DC3istream* stream) {}
+    virtual void SetSourceStream(DC3istream* /*stream*/) {}
 
 protected:
     DC3Tag m_tag;

@@ -35,7 +35,7 @@ void PullBytes(DC3ostream& out, const DC3FrameSource& src, uint32_t length)
 }
 }
 
-int DC3PixelBytes::WriteValue(DC3ostream& out, int flipBit)
+int DC3PixelBytes::WriteValue(DC3ostream& out, int /*flipBit*/)
 {
     if (!m_hasFrameSource)
         return DC3LargeAttribute::WriteValue(out, 0);
@@ -64,7 +64,7 @@ void DC3EncapsulatedFrame::SetFrameSource(const DC3FrameSource* source)
         m_frameSource = *source;
 }
 
-int DC3EncapsulatedFrame::WriteValue(DC3ostream& out, int flipBit)
+int DC3EncapsulatedFrame::WriteValue(DC3ostream& out, int /*flipBit*/)
 {
     if (!m_hasFrameSource && !m_inMemory)
         return DC3LargeAttribute::WriteValue(out, 0);
