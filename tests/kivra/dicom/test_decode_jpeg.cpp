@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"gray8", "+ee", 1}));
 
 // pydicom's shipped JPEG files (lossy and lossless, YBR and RGB forms).
-class ShippedJpeg : public ::testing::TestWithParam<std::pair<const char*, int>> {};
+// A string, not a pointer: the printed value names the test and must not change between runs.
+class ShippedJpeg : public ::testing::TestWithParam<std::pair<std::string, int>> {};
 
 TEST_P(ShippedJpeg, DecodesAsDcmdjpegDoes)
 {

@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"CT_small.dcm", "dcmcjpeg +e1 +fs 4", "dcmdjpeg +px", 1}));
 
 // Data the decoder cannot show correctly fails with a reason instead of a wrong picture.
-class Refused : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+// Strings, not pointers: the printed value names the test and must not change between runs.
+class Refused : public ::testing::TestWithParam<std::pair<std::string, std::string>> {};
 
 TEST_P(Refused, FailsWithReason)
 {

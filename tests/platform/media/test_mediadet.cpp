@@ -16,12 +16,19 @@ namespace {
 
 std::string TempPath(const std::string& name)
 {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("orvo_mediadet_" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return (dir / name).string();
+    // Removed again when the test program ends.
+    struct Dir {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("orvo_mediadet_" + std::to_string(getpid()));
+        Dir() { std::filesystem::create_directories(path); }
+        ~Dir()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Dir dir;
+    return (dir.path / name).string();
 }
 
 bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }

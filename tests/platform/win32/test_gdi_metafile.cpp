@@ -5,10 +5,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 
 using namespace gdi_test;
 
 namespace {
+
+// Per-process name: concurrent test runs share the temp folder.
+std::filesystem::path TempFile(const char* ext) {
+    return std::filesystem::temp_directory_path() /
+           ("orvo_gdi_test_" + std::to_string(getpid()) + ext);
+}
 
 HENHMETAFILE MakePicture() {
     HDC rec = CreateEnhMetaFileW(0, nullptr, nullptr, nullptr);
@@ -111,7 +119,7 @@ TEST(GdiMetafile, BitsCopiesAndFiles) {
     std::vector<BYTE> again(n);
     ASSERT_EQ(GetEnhMetaFileBits(copy, n, again.data()), n);
     EXPECT_EQ(bits, again);
-    auto path = std::filesystem::temp_directory_path() / "orvo_gdi_test.emf";
+    auto path = TempFile(".emf");
     std::u16string wide = path.u16string();
     HENHMETAFILE saved = CopyEnhMetaFileW(emf, wide.c_str());
     ASSERT_NE(saved, 0u);
@@ -205,7 +213,7 @@ TEST(GdiMetafile, WindowsMetafileRecords) {
         EXPECT_EQ(GetMetaFileBitsEx(mf, 0, nullptr), UINT(wmf.size() - 22));
         EXPECT_TRUE(DeleteMetaFile(mf));
     }
-    auto path = std::filesystem::temp_directory_path() / "orvo_gdi_test.wmf";
+    auto path = TempFile(".wmf");
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(wmf.data() + 22, 1, wmf.size() - 22, f);
     std::fclose(f);
