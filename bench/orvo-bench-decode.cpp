@@ -24,6 +24,7 @@
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3Reader.h"
 #include "kivra/dicom/DC3istream.h"
+#include "kivra/image/Dib.h"
 #include "platform/win32/windows.h"
 
 namespace {
@@ -84,7 +85,7 @@ double Ours(const char* file, int repeat, const char* rawOut, std::string* reaso
         dc3dib::SectionView v;
         if (bm && dc3dib::View(bm, &v)) {
             BITMAPINFOHEADER h;
-            dc3dib::InitHeader(&h, v.width, v.height, v.bits);
+            DibInitHeader(&h, v.width, v.height, v.bits);
             NormalizePixelValues(&ds, &h, v.base);
         }
         const auto t1 = Clock::now();

@@ -12,29 +12,17 @@
 #include "kivra/overlay/CTopText.h"
 #include "platform/com/olectl.h"
 #include "platform/com/olefont.h"
+#include "platform/com/unknown_impl.h"
 #include "platform/win32/windows.h"
 
 namespace kivra {
 
 // Receives the font's change notifications and passes them to the control.
-class CFontNotifyImpl final : public IPropertyNotifySink {
+class CFontNotifyImpl final : public orvo::com::RefCounted<CFontNotifyImpl, 1, IPropertyNotifySink> {
 public:
     explicit CFontNotifyImpl(CImageCtrl* ctrl) : ctrl_(ctrl) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPropertyNotifySink)) {
-            *object = static_cast<IPropertyNotifySink*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = --refs_;
-        if (!left) delete this;
-        return left;
+        return orvo::com::QuerySingle<IPropertyNotifySink>(this, riid, IID_IPropertyNotifySink, object);
     }
     HRESULT STDMETHODCALLTYPE OnChanged(DISPID) override {
         if (ctrl_) ctrl_->OnFontChanged();
@@ -47,7 +35,6 @@ public:
     DWORD cookie = 0;
 
 private:
-    ULONG refs_ = 1;
     CImageCtrl* ctrl_;
 };
 

@@ -12,6 +12,7 @@
 #include "kivra/control/KIVRALib.h"
 #include "kivra/control/KivraRegistration.h"
 #include "platform/com/objbase.h"
+#include "platform/com/unknown_impl.h"
 
 namespace kivra {
 
@@ -28,25 +29,12 @@ using Creator = HRESULT (*)(REFIID riid, void** object);
 
 // The standard class factory: objects on the calling thread, no aggregation.
 // The factory itself does not hold the module; LockServer does.
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public orvo::com::RefCounted<ClassFactory, 1, IClassFactory> {
 public:
     explicit ClassFactory(Creator create) : create_(create) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+        return orvo::com::QuerySingle<IClassFactory>(this, riid, IID_IClassFactory, object);
     }
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
         if (!object) return E_POINTER;
@@ -61,9 +49,9 @@ public:
     }
 
 private:
+    friend orvo::com::RefCounted<ClassFactory, 1, IClassFactory>;
     ~ClassFactory() = default;
     Creator create_;
-    std::atomic<ULONG> refs_{1};
 };
 
 const CATID kControlCategories[] = {CATID_SafeForScripting, CATID_SafeForInitializing};

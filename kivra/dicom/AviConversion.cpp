@@ -22,6 +22,7 @@
 #include "kivra/dicom/DC3TransferSyntax.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/dicom/SaveImageAsDicom.h"
+#include "kivra/image/Dib.h"
 #include "platform/win32/windows.h"
 
 namespace {
@@ -63,7 +64,7 @@ bool FrameFromSection(HBITMAP section, Window* window, DC3ListofAttributes* ds, 
     int colours = bits <= 8 ? 256 : 0;
     out->info.assign(sizeof(BITMAPINFOHEADER) + size_t(colours) * 4, 0);
     auto* h = reinterpret_cast<BITMAPINFOHEADER*>(out->info.data());
-    dc3dib::InitHeader(h, v.width, v.height, bits);
+    DibInitHeader(h, v.width, v.height, bits);
     auto* table = reinterpret_cast<RGBQUAD*>(h + 1);
     if (v.bits == 8) {
         dc3dib::ColourTable(section, table);
@@ -317,7 +318,7 @@ HRESULT ConvertDicomToMjpeg(const char* dicomName, const char* outputName, int q
                 // 16-bit frames: the glue's 12-bit JPEG of the stored values.
                 std::vector<BYTE> info(sizeof(BITMAPINFOHEADER), 0);
                 auto* h = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
-                dc3dib::InitHeader(h, v.width, v.height, 16);
+                DibInitHeader(h, v.width, v.height, 16);
                 block = EncodeJpegLossy(reinterpret_cast<BITMAPINFO*>(h), v.base, quality);
             }
             DeleteObject(section);

@@ -5,6 +5,8 @@
 #include <immintrin.h>
 #endif
 #include "kivra/dicom/DC3DecodeError.h"
+#include "kivra/image/Dib.h"
+#include "kivra/image/DibTransform.h"
 #include "platform/win32/windows.h"
 
 namespace dc3dib {
@@ -12,18 +14,6 @@ namespace dc3dib {
 namespace {
 // Refuse sections beyond this: a file's dimensions must not become a huge allocation.
 constexpr int64_t kMaxSectionBytes = int64_t(1) << 30;
-}
-
-void InitHeader(BITMAPINFOHEADER* h, int width, int height, int bits)
-{
-    std::memset(h, 0, sizeof *h);
-    h->biSize = sizeof(BITMAPINFOHEADER);
-    h->biWidth = width;
-    h->biHeight = height;
-    h->biPlanes = 1;
-    h->biBitCount = WORD(bits);
-    h->biCompression = BI_RGB;
-    h->biSizeImage = DWORD(Stride(width, bits) * height);
 }
 
 void GrayRamp(RGBQUAD* t)
@@ -44,7 +34,7 @@ HBITMAP CreateSection(int width, int height, int bits, const RGBQUAD* colours, u
         BITMAPINFOHEADER h;
         RGBQUAD c[256];
     } info;
-    InitHeader(&info.h, width, height, bits);
+    DibInitHeader(&info.h, width, height, bits);
     if (bits == 8) {
         info.h.biClrUsed = 256;
         if (colours)
@@ -75,6 +65,7 @@ bool View(HBITMAP bitmap, SectionView* out)
     out->bits = ds.dsBmih.biBitCount;
     out->stride = Stride(out->width, out->bits);
     out->base = static_cast<uint8_t*>(ds.dsBm.bmBits.get());
+    out->header = ds.dsBmih;
     return out->base != nullptr && out->width > 0 && out->height > 0 && ds.dsBmih.biHeight > 0;
 }
 
@@ -88,22 +79,6 @@ void ColourTable(HBITMAP bitmap, RGBQUAD* t)
     GetDIBColorTable(dc, 0, 256, t);
     SelectObject(dc, old);
     DeleteDC(dc);
-}
-
-void FitSize(int* width, int* height, int sw, int sh)
-{
-    if (*width == sw && *height == sh)
-        return;
-    if (sw > 0 && sh > 0) {
-        if (int64_t(sw) * *height < int64_t(sh) * *width)
-            *width = int(int64_t(sw) * *height / sh);
-        else
-            *height = int(int64_t(sh) * *width / sw);
-    }
-    if (*width < 2)
-        *width = 2;
-    if (*height < 2)
-        *height = 2;
 }
 
 HBITMAP ResampleFitted(HBITMAP source, int width, int height)
@@ -167,71 +142,6 @@ void ReverseTriples(uint8_t* dst, const uint8_t* src, int n)
     for (int x = 0; x < n; ++x) {
         const uint8_t r = src[3 * x], g = src[3 * x + 1], b = src[3 * x + 2];
         dst[3 * x] = b, dst[3 * x + 1] = g, dst[3 * x + 2] = r;
-    }
-}
-
-void YbrToRgb(const SectionView& v)
-{
-    struct Tables {
-        int rCr[256], gCb[256], gCr[256], bCb[256];
-        Tables()
-        {
-            for (int i = 0; i < 256; ++i) {
-                rCr[i] = int(4 * 1.402 * (i - 128));
-                gCb[i] = int(4 * 0.34414 * (i - 128));
-                gCr[i] = int(4 * 0.71414 * (i - 128));
-                bCb[i] = int(4 * 1.772 * (i - 128));
-            }
-        }
-    };
-    static const Tables t;
-    if (v.bits != 24)
-        return;
-    auto clamp = [](int x) { return uint8_t(x < 0 ? 0 : x > 255 ? 255 : x); };
-    for (int y = 0; y < v.height; ++y) {
-        uint8_t* p = v.Row(y);
-        for (int x = 0; x < v.width; ++x, p += 3) {
-            const int cr = p[0], cb = p[1], y4 = 4 * p[2];
-            p[0] = clamp((y4 + t.bCb[cb]) >> 2);
-            p[1] = clamp((y4 - t.gCb[cb] - t.gCr[cr]) >> 2);
-            p[2] = clamp((y4 + t.rCr[cr]) >> 2);
-        }
-    }
-}
-
-void Normalize16(const SectionView& v, int bitsStored, int highBit, bool isSigned, uint16_t mask)
-{
-    if (v.bits != 16 || bitsStored < 1 || bitsStored > 16 || highBit < bitsStored - 1 || highBit > 15)
-        return;
-    const int up = 15 - highBit, down = 16 - bitsStored;
-    const uint16_t keep = mask;
-    for (int y = 0; y < v.height; ++y) {
-        uint16_t* __restrict p = reinterpret_cast<uint16_t*>(v.Row(y));
-        const int n = v.width;
-        int x0 = 0;
-#if defined(__SSE2__)
-        // Eight samples a step: this runs on every 16-bit frame shown.
-        const __m128i upCount = _mm_cvtsi32_si128(up), downCount = _mm_cvtsi32_si128(down);
-        const __m128i keepMask = _mm_set1_epi16(int16_t(keep));
-        for (; x0 + 8 <= n; x0 += 8) {
-            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x0));
-            const __m128i shifted = _mm_sll_epi16(old, upCount);
-            const __m128i value = isSigned ? _mm_sra_epi16(shifted, downCount) : _mm_srl_epi16(shifted, downCount);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x0),
-                             _mm_or_si128(value, _mm_and_si128(old, keepMask)));
-        }
-#endif
-        if (isSigned) {
-            for (int x = x0; x < n; ++x) {
-                const uint16_t old = p[x];
-                p[x] = uint16_t(uint16_t(int16_t(uint16_t(old << up)) >> down) | (old & keep));
-            }
-        } else {
-            for (int x = x0; x < n; ++x) {
-                const uint16_t old = p[x];
-                p[x] = uint16_t(uint16_t(uint16_t(old << up) >> down) | (old & keep));
-            }
-        }
     }
 }
 

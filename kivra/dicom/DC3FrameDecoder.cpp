@@ -15,6 +15,9 @@
 #include "kivra/dicom/DC3Reader.h"
 #include "kivra/dicom/DC3TransferSyntax.h"
 #include "kivra/dicom/DC3istream.h"
+#include "kivra/image/Dib.h"
+#include "kivra/image/DibLut.h"
+#include "kivra/image/DibTransform.h"
 #include "platform/win32/windows.h"
 
 HBITMAP DecodeVideoFrame(const dc3pixel::PixelSource& source, int codec);   // DC3FrameVideo.cpp
@@ -100,7 +103,7 @@ void ConvertYbr(const ImageInfo& im, HBITMAP bm)
 {
     dc3dib::SectionView v;
     if (im.Is("YBR_FULL") && im.samples == 3 && dc3dib::View(bm, &v) && v.bits == 24)
-        dc3dib::YbrToRgb(v);
+        DibYbrToRgb(v.Info(), v.base);
 }
 
 // One frame's worth of file bytes, kept between calls so that paging through
@@ -236,7 +239,7 @@ HBITMAP DecodeRle(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo& 
     HBITMAP bm = dc3dib::CreateSection(im.columns, im.rows, bitCount, colours, &bits);
     if (bm) {
         BITMAPINFOHEADER h;
-        dc3dib::InitHeader(&h, im.columns, im.rows, bitCount);
+        DibInitHeader(&h, im.columns, im.rows, bitCount);
         if (!DecodeRleFrame(block, &h, bits, im.rows, im.columns)) {
             DeleteObject(bm);
             bm = 0;
@@ -311,7 +314,7 @@ HBITMAP DecodeDicomFrame(DC3istream* stream, DC3ListofAttributes* ds, int frame,
     int width = targetWidth, height = targetHeight;
     bool scaled = false;
     if (width > 0 && height > 0 && height < im.rows && width < im.columns && im.planar == 0) {
-        dc3dib::FitSize(&width, &height, im.columns, im.rows);
+        FitSize(&width, &height, im.columns, im.rows);
         scaled = true;
     }
     const DC3TransferSyntax* ts = stream ? stream->Syntax() : nullptr;
@@ -412,7 +415,7 @@ HBITMAP ResizeDibSection(HBITMAP bitmap, int width, int height)
     if (!dc3dib::View(bitmap, &v))
         return Fail("not a DIB section");
     int w = width, h = height;
-    dc3dib::FitSize(&w, &h, v.width, v.height);
+    FitSize(&w, &h, v.width, v.height);
     if (w == v.width && h == v.height)
         return bitmap;
     HBITMAP copy = dc3dib::ResampleFitted(bitmap, width, height);
@@ -456,12 +459,7 @@ int NormalizePixelValues(DC3ListofAttributes* ds, const BITMAPINFOHEADER* header
     ds->GetUShortValue(DC3Tag(0x0028, 0x0103), &representation);
     if ((stored == 16 && high == 15) || stored == 0 || stored >= 16 || high + 1 < stored || header->biBitCount != 16)
         return 0;
-    dc3dib::SectionView v;
-    v.width = header->biWidth;
-    v.height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
-    v.bits = 16;
-    v.stride = dc3dib::Stride(v.width, 16);
-    v.base = static_cast<uint8_t*>(bits);
-    dc3dib::Normalize16(v, stored, high, representation == 1, GetOverlayBitMask(ds));
+    DibNormalize16KeepBits(reinterpret_cast<const BITMAPINFO*>(header), bits, stored, high,
+                           representation == 1, GetOverlayBitMask(ds));
     return 0;
 }

@@ -138,6 +138,18 @@ void Fail(const ImageFileRequest* request, int code) {
     if (request && (request->flags & IMAGEFILE_REPORT_ERRORS)) ImageFileReportError(MB_ICONWARNING, code);
 }
 
+FILE* OpenForReading(const ImageFileRequest* request, FileCloser& fc) {
+    fc.f = std::fopen(request->name, "rb");
+    if (!fc.f) Fail(request, IMAGEFILE_CANNOT_OPEN);
+    return fc.f;
+}
+
+FILE* OpenForWriting(const ImageFileRequest* request) {
+    FILE* f = std::fopen(request->name, "wb");
+    if (!f) Fail(request, IMAGEFILE_CANNOT_OPEN);
+    return f;
+}
+
 void Succeed() { t_lastError = IMAGEFILE_READY; }
 
 void ShowLibraryMessage(const char* text) { MessageBoxA(0, text, "Image DLL", MB_ICONWARNING); }

@@ -21,24 +21,13 @@ UINT RoundBitCount(UINT bits) {
     return 32;
 }
 
-struct File {
-    FILE* f = nullptr;
-    ~File() {
-        if (f) std::fclose(f);
-    }
-};
-
 }  // namespace
 
 BOOL ImageFileReadBmp(ImageFileRequest* r) {
     r->result = 0;
-    File file;
-    file.f = std::fopen(r->name, "rb");
-    if (!file.f) {
-        Fail(r, IMAGEFILE_CANNOT_OPEN);
-        return FALSE;
-    }
-    FILE* f = file.f;
+    FileCloser file;
+    FILE* f = OpenForReading(r, file);
+    if (!f) return FALSE;
     int64_t fileSize = FileSize(f);
     BYTE fh[18];
     if (std::fread(fh, 1, 18, f) != 18 || fh[0] != 'B' || fh[1] != 'M') {
@@ -179,11 +168,8 @@ BOOL ImageFileWriteBmp(ImageFileRequest* r) {
         Fail(r, IMAGEFILE_UNSUPPORTED);
         return FALSE;
     }
-    FILE* f = std::fopen(r->name, "wb");
-    if (!f) {
-        Fail(r, IMAGEFILE_CANNOT_OPEN);
-        return FALSE;
-    }
+    FILE* f = OpenForWriting(r);
+    if (!f) return FALSE;
     SIZE_T size = GlobalSize(r->result);
     DWORD infoSize = DWORD(v.bits - v.block);
     BYTE fh[14] = {'B', 'M'};
@@ -205,11 +191,8 @@ BOOL ImageFileWriteRaw(ImageFileRequest* r) {
         Fail(r, IMAGEFILE_UNSUPPORTED);
         return FALSE;
     }
-    FILE* f = std::fopen(r->name, "wb");
-    if (!f) {
-        Fail(r, IMAGEFILE_CANNOT_OPEN);
-        return FALSE;
-    }
+    FILE* f = OpenForWriting(r);
+    if (!f) return FALSE;
     size_t rowBytes = size_t((int64_t(v.bitCount) * v.width + 7) / 8);
     std::vector<BYTE> row(rowBytes);
     bool ok = true;

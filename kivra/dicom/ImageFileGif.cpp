@@ -15,13 +15,6 @@ constexpr int kMaxCodes = 4096;
 
 int BitsForTableField(int s) { return s >= 4 ? 8 : s >= 1 ? 4 : 1; }
 
-struct FileCloser {
-    FILE* f;
-    ~FileCloser() {
-        if (f) std::fclose(f);
-    }
-};
-
 // LZW decoder over the image's data sub-blocks. Corrupt data never stops it:
 // undefined codes are taken as the format's common decoders take them, and
 // missing data gives index 0 for the rest of the image.
@@ -173,12 +166,9 @@ void StorePixel(BYTE* row, LONG x, int bits, int v) {
 
 HGLOBAL ImageFileReadGif(ImageFileRequest* r) {
     r->result = 0;
-    FileCloser fc{std::fopen(r->name, "rb")};
-    FILE* f = fc.f;
-    if (!f) {
-        Fail(r, IMAGEFILE_CANNOT_OPEN);
-        return 0;
-    }
+    FileCloser fc;
+    FILE* f = OpenForReading(r, fc);
+    if (!f) return 0;
     int64_t fileSize = FileSize(f);
     BYTE sig[6], sd[7];
     if (std::fread(sig, 1, 6, f) != 6 || std::memcmp(sig, "GIF", 3) != 0) {
@@ -424,11 +414,8 @@ BOOL ImageFileWriteGif(ImageFileRequest* r) {
         Fail(r, IMAGEFILE_UNSUPPORTED);
         return FALSE;
     }
-    FILE* f = std::fopen(r->name, "wb");
-    if (!f) {
-        Fail(r, IMAGEFILE_CANNOT_OPEN);
-        return FALSE;
-    }
+    FILE* f = OpenForWriting(r);
+    if (!f) return FALSE;
     int bits = v.bitCount;
     BYTE head[13] = {'G', 'I', 'F', '8', '7', 'a'};
     head[6] = BYTE(v.width), head[7] = BYTE(v.width >> 8);

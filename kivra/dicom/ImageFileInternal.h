@@ -16,6 +16,19 @@ inline int64_t Stride(int64_t width, int bits) { return ((width * bits + 31) / 3
 
 // Records the code for ImageFileLastError and shows it with flag 0x4.
 void Fail(const ImageFileRequest* request, int code);
+
+// Closes its file when it goes.
+struct FileCloser {
+    FILE* f = nullptr;
+    ~FileCloser() {
+        if (f) std::fclose(f);
+    }
+};
+// Opens the request's file for reading into fc; null, with IMAGEFILE_CANNOT_OPEN
+// reported, when it cannot be opened.
+FILE* OpenForReading(const ImageFileRequest* request, FileCloser& fc);
+// Creates the request's file; null, with IMAGEFILE_CANNOT_OPEN reported, when it cannot.
+FILE* OpenForWriting(const ImageFileRequest* request);
 void Succeed();
 // Shows a library's own message under the caption "Image DLL".
 void ShowLibraryMessage(const char* text);

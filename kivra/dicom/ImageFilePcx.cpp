@@ -9,13 +9,6 @@ using namespace imagefile;
 
 namespace {
 
-struct FileCloser {
-    FILE* f;
-    ~FileCloser() {
-        if (f) std::fclose(f);
-    }
-};
-
 uint16_t Le16(const BYTE* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 // Run-length decoding; runs carry over plane rows and rows.
@@ -90,12 +83,9 @@ private:
 
 HGLOBAL ImageFileReadPcx(ImageFileRequest* r) {
     r->result = 0;
-    FileCloser fc{std::fopen(r->name, "rb")};
-    FILE* f = fc.f;
-    if (!f) {
-        Fail(r, IMAGEFILE_CANNOT_OPEN);
-        return 0;
-    }
+    FileCloser fc;
+    FILE* f = OpenForReading(r, fc);
+    if (!f) return 0;
     int64_t fileSize = FileSize(f);
     BYTE h[128];
     if (std::fread(h, 1, 128, f) != 128) {
@@ -197,11 +187,8 @@ BOOL ImageFileWritePcx(ImageFileRequest* r) {
         Fail(r, IMAGEFILE_UNSUPPORTED);
         return FALSE;
     }
-    FILE* f = std::fopen(r->name, "wb");
-    if (!f) {
-        Fail(r, IMAGEFILE_CANNOT_OPEN);
-        return FALSE;
-    }
+    FILE* f = OpenForWriting(r);
+    if (!f) return FALSE;
     int perPlane = bits < 8 ? 1 : 8;
     int bytesPerLine = bits < 8 ? ((v.width + 15) / 8) & ~1 : bits == 8 ? (v.width + 1) & ~1 : v.width;
     int planes = bits == 1 ? 1 : bits == 4 ? 4 : bits == 8 ? 1 : 3;

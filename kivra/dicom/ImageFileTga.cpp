@@ -9,13 +9,6 @@ using namespace imagefile;
 
 namespace {
 
-struct FileCloser {
-    FILE* f;
-    ~FileCloser() {
-        if (f) std::fclose(f);
-    }
-};
-
 // Pixel source of one file: plain or run-length packets (runs cross rows).
 class PixelReader {
 public:
@@ -57,12 +50,9 @@ private:
 
 HGLOBAL ImageFileReadTga(ImageFileRequest* r) {
     r->result = 0;
-    FileCloser fc{std::fopen(r->name, "rb")};
-    FILE* f = fc.f;
-    if (!f) {
-        Fail(r, IMAGEFILE_CANNOT_OPEN);
-        return 0;
-    }
+    FileCloser fc;
+    FILE* f = OpenForReading(r, fc);
+    if (!f) return 0;
     int64_t fileSize = FileSize(f);
     BYTE h[18];
     if (std::fread(h, 1, 18, f) != 18) {

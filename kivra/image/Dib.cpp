@@ -246,20 +246,11 @@ HGLOBAL DibCreateGlobal(LONG width, LONG height, UINT bits) {
 
 BOOL DibRoi2(const DibRows& a, const DibRows& b, RECT* out, const RECT* roi) {
     RECT r = roi ? *roi : RECT{0, 0, a.width, a.height};
-    if (r.left > r.right) std::swap(r.left, r.right);
-    if (r.top > r.bottom) std::swap(r.top, r.bottom);
     int w = a.width < b.width ? a.width : b.width;
     int h = a.height < b.height ? a.height : b.height;
-    if (r.left < 0) r.left = 0;
-    if (r.top < 0) r.top = 0;
-    if (r.right > w) r.right = w;
-    if (r.bottom > h) r.bottom = h;
-    if (r.left >= r.right || r.top >= r.bottom) {
-        *out = RECT{0, 0, 0, 0};
-        return FALSE;
-    }
+    BOOL ok = DibClipRect(&r, w, h);
     *out = r;
-    return TRUE;
+    return ok;
 }
 
 void DibYbrToRgb(const BITMAPINFO* info, void* bits) {

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/win32/wintypes.h"
 
@@ -53,7 +55,9 @@ void DibCopyColorTable(BITMAPINFO* dst, const BITMAPINFO* src);
 void DibCopyMasks(BITMAPINFO* dst, const BITMAPINFO* src);
 void DibCopyColorInfo(BITMAPINFO* dst, const BITMAPINFO* src);
 
-// Rectangles.
+// Rectangles. DibClipRect normalises rect and clips it to width x height; an
+// empty result is (0, 0, 0, 0) and FALSE.
+BOOL DibClipRect(RECT* rect, LONG width, LONG height);
 BOOL ClipRectToDib(const BITMAPINFO* info, RECT* rect);
 BOOL DibRoi(const BITMAPINFO* info, RECT* out, const RECT* roi);
 void DibCopyRect(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
@@ -130,6 +134,18 @@ inline void DibSetSubPixel(BYTE* row, int x, int bits, UINT v) {
         BYTE& b = row[x >> 1];
         b = (x & 1) ? BYTE((b & 0xF0) | (v & 0x0Fu)) : BYTE((b & 0x0F) | ((v & 0x0Fu) << 4));
     }
+}
+
+// 16-bit samples at any byte address (a row's samples need not be aligned).
+template <bool Signed>
+inline int DibRead16(const BYTE* p) {
+    uint16_t w;
+    std::memcpy(&w, p, 2);
+    return Signed ? int(int16_t(w)) : int(w);
+}
+inline void DibWrite16(BYTE* p, int v) {
+    uint16_t w = uint16_t(v);
+    std::memcpy(p, &w, 2);
 }
 
 // Copies pixel x of one row to pixel x' of another of the same bit count.

@@ -10,18 +10,6 @@
 
 namespace {
 
-template <bool Signed>
-inline int Rd16(const BYTE* p) {
-    uint16_t w;
-    std::memcpy(&w, p, 2);
-    return Signed ? int(int16_t(w)) : int(w);
-}
-
-inline void Wr16(BYTE* p, int v) {
-    uint16_t w = uint16_t(v);
-    std::memcpy(p, &w, 2);
-}
-
 // The row and column rules shared by every filter: rows above and below are the
 // image's own (repeated at its top and bottom); a ROI that touches the left or
 // right image edge copies that edge pixel unchanged; fn(above, row, below, out,
@@ -146,13 +134,13 @@ void Kernel16T(const BYTE* a, const BYTE* r, const BYTE* b, BYTE* out, int count
         const BYTE* pa = a + 2 * i;
         const BYTE* pr = r + 2 * i;
         const BYTE* pb = b + 2 * i;
-        N9 v{Rd16<Signed>(pa - 2), Rd16<Signed>(pa), Rd16<Signed>(pa + 2),
-             Rd16<Signed>(pr - 2), Rd16<Signed>(pr), Rd16<Signed>(pr + 2),
-             Rd16<Signed>(pb - 2), Rd16<Signed>(pb), Rd16<Signed>(pb + 2)};
+        N9 v{DibRead16<Signed>(pa - 2), DibRead16<Signed>(pa), DibRead16<Signed>(pa + 2),
+             DibRead16<Signed>(pr - 2), DibRead16<Signed>(pr), DibRead16<Signed>(pr + 2),
+             DibRead16<Signed>(pb - 2), DibRead16<Signed>(pb), DibRead16<Signed>(pb + 2)};
         int x = Op::calc(v, L);
         if (Op::finish == Finish::Clamp) x = L.clamp(x);
         if (Op::finish == Finish::Upper) x = L.upper(x);
-        Wr16(out + 2 * i, x);
+        DibWrite16(out + 2 * i, x);
     }
 }
 
@@ -241,12 +229,12 @@ void SharpenApply16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const
                for (int i = 0; i < pixels; ++i) {
                    auto at = [&](const BYTE* row, int k) {
                        const BYTE* p = row + 2 * (i + k);
-                       return (long long)(isSigned ? Rd16<true>(p) : Rd16<false>(p));
+                       return (long long)(isSigned ? DibRead16<true>(p) : DibRead16<false>(p));
                    };
                    long long s8 = at(ra, -1) + at(ra, 0) + at(ra, 1) + at(r, -1) + at(r, 1) +
                                   at(rb, -1) + at(rb, 0) + at(rb, 1);
                    long long v = (8 * (a + 32) * at(r, 0) - a * s8) >> 8;
-                   Wr16(out + 2 * i, int(v < min ? min : v > max ? max : v));
+                   DibWrite16(out + 2 * i, int(v < min ? min : v > max ? max : v));
                }
            });
 }
@@ -314,10 +302,10 @@ void Filter33Apply16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, cons
                    long long sum = 0;
                    for (int k = 0; k < 9; ++k) {
                        const BYTE* p = rows[k / 3] + 2 * (i + k % 3 - 1);
-                       sum += (long long)c[k] * (isSigned ? Rd16<true>(p) : Rd16<false>(p));
+                       sum += (long long)c[k] * (isSigned ? DibRead16<true>(p) : DibRead16<false>(p));
                    }
                    long long v = Custom(sum, multiplier, divisor, offset);
-                   Wr16(out + 2 * i, int(v < min ? min : v > max ? max : v));
+                   DibWrite16(out + 2 * i, int(v < min ? min : v > max ? max : v));
                }
            });
 }

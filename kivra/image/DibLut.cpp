@@ -7,22 +7,13 @@
 #include <cstring>
 #include <type_traits>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "kivra/image/Dib.h"
 
 namespace {
-
-template <bool Signed>
-inline int Rd16(const BYTE* p) {
-    uint16_t w;
-    std::memcpy(&w, p, 2);
-    return Signed ? int(int16_t(w)) : int(w);
-}
-
-inline void Wr16(BYTE* p, int v) {
-    uint16_t w = uint16_t(v);
-    std::memcpy(p, &w, 2);
-}
 
 inline BYTE ClampByte(long long v) {
     return BYTE(v < 0 ? 0 : v > 255 ? 255 : v);
@@ -61,7 +52,7 @@ void WalkRects16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const vo
 
 template <class Tag>
 inline int Rd(const BYTE* p, Tag) {
-    return Rd16<Tag::value>(p);
+    return DibRead16<Tag::value>(p);
 }
 
 bool IsRgb(const BITMAPINFO* a, const BITMAPINFO* b) {
@@ -288,9 +279,9 @@ void Map16To16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void
                     for (int i = 0; i < n; ++i, s += 2, d += 2) {
                         int v = Rd(s, tag);
                         if (excluding && v >= exLow && v <= exHigh)
-                            Wr16(d, v);
+                            DibWrite16(d, v);
                         else
-                            Wr16(d, v <= first ? low : v >= last ? high : table[v - first]);
+                            DibWrite16(d, v <= first ? low : v >= last ? high : table[v - first]);
                     }
                 });
 }
@@ -491,7 +482,7 @@ void DibCopyRoi16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const v
     if (a == b) {
         WalkRects(dst, dstBits, src, srcBits, 16, 16, roi, roi ? 1 : 0,
                   [&](BYTE* d, const BYTE*, int n) {
-                      for (int i = 0; i < n; ++i, d += 2) Wr16(d, outA);
+                      for (int i = 0; i < n; ++i, d += 2) DibWrite16(d, outA);
                   });
         return;
     }
@@ -563,9 +554,9 @@ void Invert16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void*
                     for (int i = 0; i < n; ++i, s += 2, d += 2) {
                         int v = Rd(s, tag);
                         if (excluding && v >= exLow && v <= exHigh)
-                            Wr16(d, v);
+                            DibWrite16(d, v);
                         else
-                            Wr16(d, v <= min ? max : v >= max ? min : min + max - v);
+                            DibWrite16(d, v <= min ? max : v >= max ? min : min + max - v);
                     }
                 });
 }
@@ -666,11 +657,31 @@ void DibMinMax16BitsExcludingRange(const BITMAPINFO* dib, const void* bits, int*
 void DibNormalize16KeepBits(const BITMAPINFO* dib, void* bits, int bitsStored, int highBit,
                             BOOL isSigned, WORD mask) {
     if (bitsStored < 1 || bitsStored > 16 || highBit < bitsStored - 1 || highBit > 15) return;
+    DibRows d(dib, bits);
+    if (!d || d.bitCount != 16) return;
     int up = 15 - highBit, down = 16 - bitsStored;
-    ForEachSample(dib, bits, [&](uint16_t w, BYTE* p) {
-        uint16_t shifted = uint16_t(w << up);
-        int v = isSigned ? (int(int16_t(shifted)) >> down) : int(shifted >> down);
-        Wr16(p, int(uint16_t(v) | (w & mask)));
+    DibForEachRow(d, RECT{0, 0, d.width, d.height}, [&](BYTE* p, int) {
+        int x = 0;
+#if defined(__SSE2__)
+        // Eight samples a step: the decoders run this on every 16-bit frame shown.
+        const __m128i upCount = _mm_cvtsi32_si128(up), downCount = _mm_cvtsi32_si128(down);
+        const __m128i keep = _mm_set1_epi16(int16_t(mask));
+        for (; x + 8 <= d.width; x += 8, p += 16) {
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i shifted = _mm_sll_epi16(old, upCount);
+            const __m128i value =
+                isSigned ? _mm_sra_epi16(shifted, downCount) : _mm_srl_epi16(shifted, downCount);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                             _mm_or_si128(value, _mm_and_si128(old, keep)));
+        }
+#endif
+        for (; x < d.width; ++x, p += 2) {
+            uint16_t w;
+            std::memcpy(&w, p, 2);
+            uint16_t shifted = uint16_t(w << up);
+            int v = isSigned ? (int(int16_t(shifted)) >> down) : int(shifted >> down);
+            DibWrite16(p, int(uint16_t(v) | (w & mask)));
+        }
     });
 }
 
@@ -696,7 +707,7 @@ void DibAverageInto(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const
         WalkRects16(dst, dstBits, src, srcBits, 16, roi, count, isSigned,
                     [&](BYTE* d, const BYTE* s, int n, auto tag) {
                         for (int i = 0; i < n; ++i, s += 2, d += 2)
-                            Wr16(d, (Rd(s, tag) + Rd(d, tag)) >> 1);
+                            DibWrite16(d, (Rd(s, tag) + Rd(d, tag)) >> 1);
                     });
     }
 }
@@ -718,13 +729,13 @@ void DibDifference(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* a, const vo
         if (ra.bitCount == 8 && d.bitCount == 8) {
             for (int i = 0; i < n; ++i) dp[i] = BYTE(((ap[i] - bp[i]) >> 1) + 128);
         } else if (ra.bitCount == 8 && d.bitCount == 16) {
-            for (int i = 0; i < n; ++i) Wr16(dp + 2 * i, ap[i] - bp[i]);
+            for (int i = 0; i < n; ++i) DibWrite16(dp + 2 * i, ap[i] - bp[i]);
         } else if (ra.bitCount == 16 && d.bitCount == 16) {
             for (int i = 0; i < n; ++i) {
-                int va = isSigned ? Rd16<true>(ap + 2 * i) : Rd16<false>(ap + 2 * i);
-                int vb = isSigned ? Rd16<true>(bp + 2 * i) : Rd16<false>(bp + 2 * i);
+                int va = isSigned ? DibRead16<true>(ap + 2 * i) : DibRead16<false>(ap + 2 * i);
+                int vb = isSigned ? DibRead16<true>(bp + 2 * i) : DibRead16<false>(bp + 2 * i);
                 int v = va - vb;
-                Wr16(dp + 2 * i, v < -32767 ? -32767 : v > 32767 ? 32767 : v);
+                DibWrite16(dp + 2 * i, v < -32767 ? -32767 : v > 32767 ? 32767 : v);
             }
         } else {
             return;

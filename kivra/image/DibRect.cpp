@@ -39,26 +39,30 @@ void DibCopyRowPixels(BYTE* dRow, const BYTE* sRow, int width, int bits) {
     }
 }
 
-BOOL ClipRectToDib(const BITMAPINFO* info, RECT* rect) {
-    if (!rect) return FALSE;
+BOOL DibClipRect(RECT* rect, LONG width, LONG height) {
     RECT r = *rect;
     if (r.left > r.right) std::swap(r.left, r.right);
     if (r.top > r.bottom) std::swap(r.top, r.bottom);
-    LONG w = 32760, h = 32760;
-    if (info) {
-        w = info->bmiHeader.biWidth;
-        h = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
-    }
     if (r.left < 0) r.left = 0;
     if (r.top < 0) r.top = 0;
-    if (r.right > w) r.right = w;
-    if (r.bottom > h) r.bottom = h;
+    if (r.right > width) r.right = width;
+    if (r.bottom > height) r.bottom = height;
     if (r.left >= r.right || r.top >= r.bottom) {
         *rect = RECT{0, 0, 0, 0};
         return FALSE;
     }
     *rect = r;
     return TRUE;
+}
+
+BOOL ClipRectToDib(const BITMAPINFO* info, RECT* rect) {
+    if (!rect) return FALSE;
+    LONG w = 32760, h = 32760;
+    if (info) {
+        w = info->bmiHeader.biWidth;
+        h = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+    }
+    return DibClipRect(rect, w, h);
 }
 
 BOOL DibRoi(const BITMAPINFO* info, RECT* out, const RECT* roi) {

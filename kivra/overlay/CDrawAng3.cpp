@@ -7,6 +7,7 @@
 #include "kivra/overlay/CToolOwner.h"
 #include "kivra/overlay/CVecPoints.h"
 #include "kivra/overlay/PHStreamRegistry.h"
+#include "kivra/overlay/PointRecords.h"
 #include "platform/win32/winbase.h"
 #include "platform/win32/winuser.h"
 
@@ -20,22 +21,9 @@ HCURSOR AngleHandleCursor() {
     return LoadCursorA(ModuleFromAddress(reinterpret_cast<const void*>(&AngleHandleCursor)), MAKEINTRESOURCEA(221));
 }
 
-POINT PointAt(const CPolyPosHolder& h, int i) {
-    const auto& p = h.Points();
-    return size_t(i) < p.size() ? p[size_t(i)] : POINT{0, 0};
-}
-
-bool ReadPoints(PHInStream& in, int n, POINT* pts) {
-    for (int i = 0; i < n; ++i) {
-        in.ReadI32(pts[i].x);
-        in.ReadI32(pts[i].y);
-    }
-    return !in.Fail();
-}
-
 }  // namespace angle_detail
 
-using angle_detail::PointAt;
+using point_record::PointAt;
 
 CDrawObj* CDrawAng3::Create() { return new CDrawAng3(); }
 
@@ -74,13 +62,7 @@ float CDrawAng3::GetAngle() {
 bool CDrawAng3::RecalcBounds() {
     const auto& p = Points();
     if (p.empty()) return false;
-    RECT box{p[0].x, p[0].y, p[0].x, p[0].y};
-    for (const POINT& q : p) {
-        box.left = std::min(box.left, q.x);
-        box.top = std::min(box.top, q.y);
-        box.right = std::max(box.right, q.x);
-        box.bottom = std::max(box.bottom, q.y);
-    }
+    RECT box = point_record::PointBounds(p);
     if (RectsEqual(box, Rect())) return false;
     InvalidateThroughOwner();
     SetRect(box);
@@ -123,65 +105,21 @@ void CDrawAng3::MoveHandle(int handle, int x, int y) {
 }
 
 PHInStream& CDrawAng3::Read(PHInStream& in, int32_t& remaining) {
-    uint16_t version = 0;
-    if (!in.ReadU16(version) || version != 2) return in;
-    int32_t id = 0, width = 0;
-    uint32_t color = 0, link = 0;
-    POINT pts[3] = {};
-    in.ReadI32(id);
-    in.ReadU32(color);
-    in.ReadI32(width);
-    if (!angle_detail::ReadPoints(in, 3, pts) || !in.ReadU32(link)) return in;
-    SetId(id);
-    for (const POINT& p : pts) AddPoint(p, true);
-    TakeLinkWord(link);
-    const RECT& r = Rect();
-    SetReferenceSize(ClampedSpan(r.left, r.right), ClampedSpan(r.top, r.bottom));
-    SetScale(1.0f, 1.0f);
-    CPenHolder::SetColor(color);
-    CPenHolder::SetWidth(width);
-    remaining -= 42;
+    if (point_record::Read(*this, in, 3)) remaining -= 42;
     return in;
 }
 
 PHOutStream& CDrawAng3::Write(PHOutStream& out) {
-    out.WriteU16(2);
-    out.WriteI32(GetId());
-    out.WriteU32(CPenHolder::GetColor());
-    out.WriteI32(CPenHolder::GetWidth());
-    for (int i = 0; i < 3; ++i) {
-        POINT p = PointAt(*this, i);
-        out.WriteI32(p.x);
-        out.WriteI32(p.y);
-    }
-    out.WriteU32(MakeLinkWord());
+    point_record::Write(*this, out, 3);
     return out;
 }
 
 PHInStream& CDrawAng3::Read16(PHInStream& in, int32_t& remaining) {
-    uint16_t width = 0, count = 0;
-    uint32_t color = 0;
-    int16_t c[6] = {};
-    in.ReadU16(width);
-    in.ReadU32(color);
-    in.ReadU16(count);
-    for (int16_t& v : c) in.ReadI16(v);
-    if (in.Fail()) return in;
-    for (int i = 0; i < 3; ++i) AddPoint(POINT{c[2 * i], c[2 * i + 1]}, true);
-    CPenHolder::SetWidth(width);
-    CPenHolder::SetColor(color);
-    remaining -= 20;
+    if (point_record::Read16(*this, in, 3, true)) remaining -= 20;
     return in;
 }
 
 PHOutStream& CDrawAng3::Write16(PHOutStream& out) {
-    out.WriteU16(uint16_t(CPenHolder::GetWidth()));
-    out.WriteU32(CPenHolder::GetColor());
-    out.WriteU16(3);
-    for (int i = 0; i < 3; ++i) {
-        POINT p = PointAt(*this, i);
-        out.WriteI16(int16_t(p.x));
-        out.WriteI16(int16_t(p.y));
-    }
+    point_record::Write16(*this, out, 3, true);
     return out;
 }

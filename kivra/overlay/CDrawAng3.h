@@ -40,8 +40,4 @@ public:
 namespace angle_detail {
 // The library's move cursor (resource 221).
 HCURSOR AngleHandleCursor();
-// Points as they stand, with (0, 0) past the end.
-POINT PointAt(const CPolyPosHolder& h, int i);
-// Reads n points and the link word of an angle body (after version and id).
-bool ReadPoints(PHInStream& in, int n, POINT* pts);
 }  // namespace angle_detail

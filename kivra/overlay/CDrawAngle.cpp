@@ -7,12 +7,13 @@
 #include "kivra/overlay/CToolOwner.h"
 #include "kivra/overlay/CVecPoints.h"
 #include "kivra/overlay/PHStreamRegistry.h"
+#include "kivra/overlay/PointRecords.h"
 
 namespace {
 const PHStreamRegistration kAngleRecord(1012, &CDrawAngle::Create);
 }
 
-using angle_detail::PointAt;
+using point_record::PointAt;
 
 CDrawObj* CDrawAngle::Create() { return new CDrawAngle(); }
 
@@ -83,13 +84,7 @@ float CDrawAngle::GetAngle() {
 bool CDrawAngle::RecalcBounds() {
     const auto& p = Points();
     if (p.empty()) return false;
-    RECT box{p[0].x, p[0].y, p[0].x, p[0].y};
-    for (const POINT& q : p) {
-        box.left = std::min(box.left, q.x);
-        box.top = std::min(box.top, q.y);
-        box.right = std::max(box.right, q.x);
-        box.bottom = std::max(box.bottom, q.y);
-    }
+    RECT box = point_record::PointBounds(p);
     if (p.size() == 4) {
         ComputeIntersection();
         if (hasIntersection_) {
@@ -155,65 +150,21 @@ void CDrawAngle::MoveHandle(int handle, int x, int y) {
 }
 
 PHInStream& CDrawAngle::Read(PHInStream& in, int32_t& remaining) {
-    uint16_t version = 0;
-    if (!in.ReadU16(version) || version != 2) return in;
-    int32_t id = 0, width = 0;
-    uint32_t color = 0, link = 0;
-    POINT pts[4] = {};
-    in.ReadI32(id);
-    in.ReadU32(color);
-    in.ReadI32(width);
-    if (!angle_detail::ReadPoints(in, 4, pts) || !in.ReadU32(link)) return in;
-    SetId(id);
-    for (const POINT& p : pts) AddPoint(p, true);
-    TakeLinkWord(link);
-    const RECT& r = Rect();
-    SetReferenceSize(ClampedSpan(r.left, r.right), ClampedSpan(r.top, r.bottom));
-    SetScale(1.0f, 1.0f);
-    CPenHolder::SetColor(color);
-    CPenHolder::SetWidth(width);
-    remaining -= 50;
+    if (point_record::Read(*this, in, 4)) remaining -= 50;
     return in;
 }
 
 PHOutStream& CDrawAngle::Write(PHOutStream& out) {
-    out.WriteU16(2);
-    out.WriteI32(GetId());
-    out.WriteU32(CPenHolder::GetColor());
-    out.WriteI32(CPenHolder::GetWidth());
-    for (int i = 0; i < 4; ++i) {
-        POINT p = PointAt(*this, i);
-        out.WriteI32(p.x);
-        out.WriteI32(p.y);
-    }
-    out.WriteU32(MakeLinkWord());
+    point_record::Write(*this, out, 4);
     return out;
 }
 
 PHInStream& CDrawAngle::Read16(PHInStream& in, int32_t& remaining) {
-    uint16_t width = 0, count = 0;
-    uint32_t color = 0;
-    int16_t c[8] = {};
-    in.ReadU16(width);
-    in.ReadU32(color);
-    in.ReadU16(count);
-    for (int16_t& v : c) in.ReadI16(v);
-    if (in.Fail()) return in;
-    for (int i = 0; i < 4; ++i) AddPoint(POINT{c[2 * i], c[2 * i + 1]}, true);
-    CPenHolder::SetWidth(width);
-    CPenHolder::SetColor(color);
-    remaining -= 24;
+    if (point_record::Read16(*this, in, 4, true)) remaining -= 24;
     return in;
 }
 
 PHOutStream& CDrawAngle::Write16(PHOutStream& out) {
-    out.WriteU16(uint16_t(CPenHolder::GetWidth()));
-    out.WriteU32(CPenHolder::GetColor());
-    out.WriteU16(4);
-    for (int i = 0; i < 4; ++i) {
-        POINT p = PointAt(*this, i);
-        out.WriteI16(int16_t(p.x));
-        out.WriteI16(int16_t(p.y));
-    }
+    point_record::Write16(*this, out, 4, true);
     return out;
 }

@@ -6,6 +6,7 @@
 
 #include "kivra/overlay/EmfResources.h"
 #include "kivra/overlay/PHStreamRegistry.h"
+#include "kivra/overlay/RectRecords.h"
 #include "platform/win32/shlwapi.h"
 #include "platform/win32/winbase.h"
 #include "platform/win32/winnls.h"
@@ -251,17 +252,8 @@ int32_t CDrawEnhMetafile::GetStreamSize() {
 }
 
 PHOutStream& CDrawEnhMetafile::Write(PHOutStream& out) {
-    const RECT& r = Rect();
     out.WriteU16(1);
-    out.WriteI32(GetId());
-    out.WriteU32(CPenHolder::GetColor());
-    out.WriteI32(CPenHolder::GetWidth());
-    out.WriteI32(CBrushHolder::IsFilled() ? 1 : 0);
-    out.WriteU32(CBrushHolder::GetColor());
-    out.WriteI32(r.left);
-    out.WriteI32(r.top);
-    out.WriteI32(r.right);
-    out.WriteI32(r.bottom);
+    rect_record::WriteBody(out, *this, Rect());
     out.WriteI32(keepAspect_ ? 1 : 0);
     out.WriteI32(GetLabel() ? GetLabel()->GetId() : 0);
     if (!name_.empty()) {
@@ -286,18 +278,9 @@ PHInStream& CDrawEnhMetafile::Read(PHInStream& in, int32_t& remaining) {
     DeletePicture();
     uint16_t version = 0;
     if (!in.ReadU16(version) || version != 1) return in;
-    int32_t id = 0, width = 0, filled = 0, keep = 0, label = 0, kind = 0, n = 0;
-    uint32_t pen = 0, brush = 0;
-    RECT r{};
-    in.ReadI32(id);
-    in.ReadU32(pen);
-    in.ReadI32(width);
-    in.ReadI32(filled);
-    in.ReadU32(brush);
-    in.ReadI32(r.left);
-    in.ReadI32(r.top);
-    in.ReadI32(r.right);
-    in.ReadI32(r.bottom);
+    rect_record::Body b;
+    int32_t keep = 0, label = 0, kind = 0, n = 0;
+    rect_record::ReadBody(in, b);
     in.ReadI32(keep);
     in.ReadI32(label);
     in.ReadI32(kind);
@@ -307,11 +290,8 @@ PHInStream& CDrawEnhMetafile::Read(PHInStream& in, int32_t& remaining) {
         in.SetFailBad();
         return in;
     }
-    SetId(id);
-    CPenHolder::SetColor(pen);
-    CPenHolder::SetWidth(width);
-    CBrushHolder::SetFilled(filled != 0);
-    CBrushHolder::SetColor(brush);
+    SetId(b.id);
+    rect_record::ApplyStyle(*this, b);
     keepAspect_ = keep != 0;
     if (kind == 0 || kind == 1) {
         std::vector<BYTE> bytes(static_cast<size_t>(n));
@@ -327,7 +307,7 @@ PHInStream& CDrawEnhMetafile::Read(PHInStream& in, int32_t& remaining) {
     }
     SetLinkedLabelId(label);
     UpdateNaturalSize();
-    SetRect(r);
+    SetRect(b.rect);
     remaining -= kFixedBody + n;
     return in;
 }

@@ -6,6 +6,7 @@
 #include "kivra/overlay/CToolOwner.h"
 #include "kivra/overlay/CVecPoints.h"
 #include "kivra/overlay/PHStreamRegistry.h"
+#include "kivra/overlay/PointRecords.h"
 #include "platform/win32/winuser.h"
 
 namespace {
@@ -17,10 +18,7 @@ CDrawObj* CDrawLine::Create() { return new CDrawLine(); }
 CDrawLine::CDrawLine() = default;
 CDrawLine::CDrawLine(const RECT& r) : CPositionHolder(r) {}
 
-POINT CDrawLine::PointOr0(int i) const {
-    const auto& p = Points();
-    return size_t(i) < p.size() ? p[size_t(i)] : POINT{0, 0};
-}
+POINT CDrawLine::PointOr0(int i) const { return point_record::PointAt(*this, i); }
 
 bool CDrawLine::RecalcBounds() {
     const auto& p = Points();
@@ -90,71 +88,22 @@ void CDrawLine::MoveHandle(int handle, int x, int y) {
 }
 
 PHInStream& CDrawLine::Read(PHInStream& in, int32_t& remaining) {
-    uint16_t version = 0;
-    if (!in.ReadU16(version) || version != 2) return in;
-    int32_t id = 0, width = 0;
-    uint32_t color = 0, link = 0;
-    POINT a{}, b{};
-    in.ReadI32(id);
-    in.ReadU32(color);
-    in.ReadI32(width);
-    in.ReadI32(a.x);
-    in.ReadI32(a.y);
-    in.ReadI32(b.x);
-    in.ReadI32(b.y);
-    if (!in.ReadU32(link)) return in;
-    SetId(id);
-    AddPoint(a, true);
-    AddPoint(b, true);
-    TakeLinkWord(link);
-    const RECT& r = Rect();
-    SetReferenceSize(ClampedSpan(r.left, r.right), ClampedSpan(r.top, r.bottom));
-    SetScale(1.0f, 1.0f);
-    CPenHolder::SetColor(color);
-    CPenHolder::SetWidth(width);
-    remaining -= 34;
+    if (point_record::Read(*this, in, 2)) remaining -= 34;
     return in;
 }
 
 PHOutStream& CDrawLine::Write(PHOutStream& out) {
-    POINT a = PointOr0(0), b = PointOr0(1);
-    out.WriteU16(2);
-    out.WriteI32(GetId());
-    out.WriteU32(CPenHolder::GetColor());
-    out.WriteI32(CPenHolder::GetWidth());
-    out.WriteI32(a.x);
-    out.WriteI32(a.y);
-    out.WriteI32(b.x);
-    out.WriteI32(b.y);
-    out.WriteU32(MakeLinkWord());
+    point_record::Write(*this, out, 2);
     return out;
 }
 
 PHInStream& CDrawLine::ReadBody16(PHInStream& in, bool withCount) {
-    uint16_t width = 0, count = 0;
-    uint32_t color = 0;
-    int16_t c[4] = {};
-    in.ReadU16(width);
-    in.ReadU32(color);
-    if (withCount) in.ReadU16(count);
-    for (int16_t& v : c) in.ReadI16(v);
-    if (in.Fail()) return in;
-    AddPoint(POINT{c[0], c[1]}, true);
-    AddPoint(POINT{c[2], c[3]}, true);
-    CPenHolder::SetWidth(width);
-    CPenHolder::SetColor(color);
+    point_record::Read16(*this, in, 2, withCount);
     return in;
 }
 
 PHOutStream& CDrawLine::WriteBody16(PHOutStream& out, bool withCount) {
-    POINT a = PointOr0(0), b = PointOr0(1);
-    out.WriteU16(uint16_t(CPenHolder::GetWidth()));
-    out.WriteU32(CPenHolder::GetColor());
-    if (withCount) out.WriteU16(2);
-    out.WriteI16(int16_t(a.x));
-    out.WriteI16(int16_t(a.y));
-    out.WriteI16(int16_t(b.x));
-    out.WriteI16(int16_t(b.y));
+    point_record::Write16(*this, out, 2, withCount);
     return out;
 }
 

@@ -14,12 +14,7 @@ float Dist(POINT a, POINT b) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-void Grow(RECT& r, POINT p) {
-    r.left = std::min(r.left, p.x);
-    r.top = std::min(r.top, p.y);
-    r.right = std::max(r.right, p.x);
-    r.bottom = std::max(r.bottom, p.y);
-}
+using polypoly::Grow;
 
 }  // namespace
 
@@ -57,49 +52,26 @@ CDrawPPoly::CDrawPPoly(const RECT& r) { (void)r; }
 
 int32_t CDrawPPoly::GetStreamSize() { return 58 + 4 * int32_t(polygons_.size()) + 8 * GetPointCount(); }
 
-int CDrawPPoly::GetPointCount() const {
-    size_t n = 0;
-    for (const auto& p : polygons_) n += p.size();
-    return int(n);
-}
-
-POINT* CDrawPPoly::FlatVertex(int k) {
-    if (k < 0) return nullptr;
-    for (auto& poly : polygons_) {
-        if (size_t(k) < poly.size()) return &poly[size_t(k)];
-        k -= int(poly.size());
-    }
-    return nullptr;
-}
-
-const POINT* CDrawPPoly::FlatVertex(int k) const { return const_cast<CDrawPPoly*>(this)->FlatVertex(k); }
+int CDrawPPoly::GetPointCount() const { return polypoly::PointCount(polygons_); }
 
 void CDrawPPoly::GetPoint(POINT& out, int index) const {
-    const POINT* v = FlatVertex(index);
+    const POINT* v = polypoly::FlatVertex(polygons_, index);
     out = v ? *v : POINT{0, 0};
 }
 
 void CDrawPPoly::SetPoint(int index, POINT p) {
-    if (POINT* v = FlatVertex(index)) *v = p;
+    if (POINT* v = polypoly::FlatVertex(polygons_, index)) *v = p;
 }
 
 POINT CDrawPPoly::GetVertex(int32_t vertex, int32_t polygon) const {
-    // Indices may come from a host: outside the lists they address nothing.
-    if (polygon < 0 || size_t(polygon) >= polygons_.size()) return POINT{0, 0};
-    const auto& poly = polygons_[size_t(polygon)];
-    return vertex >= 0 && size_t(vertex) < poly.size() ? poly[size_t(vertex)] : POINT{0, 0};
+    return polypoly::GetVertex(polygons_, vertex, polygon);
 }
 
 void CDrawPPoly::SetVertex(int32_t vertex, POINT p, int32_t polygon) {
-    if (polygon < 0 || size_t(polygon) >= polygons_.size()) return;
-    auto& poly = polygons_[size_t(polygon)];
-    if (vertex >= 0 && size_t(vertex) < poly.size()) poly[size_t(vertex)] = p;
+    polypoly::SetVertex(polygons_, vertex, p, polygon);
 }
 
-void CDrawPPoly::RemoveLastPoint() {
-    if (current_ >= 0 && size_t(current_) < polygons_.size() && !polygons_[size_t(current_)].empty())
-        polygons_[size_t(current_)].pop_back();
-}
+void CDrawPPoly::RemoveLastPoint() { polypoly::RemoveLastVertex(polygons_, current_); }
 
 float CDrawPPoly::GetDrawScaleX() const {
     float w = float(relBounds_.right - relBounds_.left);
@@ -140,8 +112,7 @@ CDrawPPoly::Polygons CDrawPPoly::GetDrawnPolygons() const {
 
 void CDrawPPoly::Draw(HDC dc) {
     PrepareDC(dc);
-    for (const auto& poly : GetDrawnPolygons())
-        if (!poly.empty()) Polyline(dc, poly.data(), int(poly.size()));
+    polypoly::DrawPolylines(dc, GetDrawnPolygons());
     RestoreDC(dc);
 }
 
@@ -165,14 +136,7 @@ void CDrawPPoly::AddVertex(POINT p, bool recompute, int32_t polygon) {
         if (r.left < r.right && r.top < r.bottom) {
             Grow(r, p);
         } else {
-            bool any = false;
-            for (const auto& poly : polygons_)
-                for (const POINT& v : poly) {
-                    POINT a{v.x + centre_.x, v.y + centre_.y};
-                    if (!any) r = RECT{a.x, a.y, a.x, a.y};
-                    else Grow(r, a);
-                    any = true;
-                }
+            bool any = polypoly::VertexBounds(polygons_, centre_, &r);
             // The vertex being added belongs to the bounds as well.
             if (polygon >= 0) {
                 if (!any) r = RECT{p.x, p.y, p.x, p.y};
@@ -275,7 +239,7 @@ void CDrawPPoly::MoveHandle(int handle, int x, int y) {
         InvalidateThroughOwner();
         return;
     }
-    POINT* v = FlatVertex(handle - 1);
+    POINT* v = polypoly::FlatVertex(polygons_, handle - 1);
     if (!v || (v->x == x && v->y == y)) return;
     SetScaling(true);
     if (IsProbe() && GetOwner()) GetOwner()->FireObjectIsChanging(GetId());
@@ -316,25 +280,15 @@ PHInStream& CDrawPPoly::Read(PHInStream& in, int32_t& remaining) {
     left -= 4 * int64_t(count);
     SetId(id);
     bool recomputed = false;
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t n = 0;
-        if (!in.ReadI32(n)) return in;
-        if (!RecordCountFits(n, 8, left, 4)) {
-            in.SetFailBad();
-            return in;
-        }
-        left -= 8 * int64_t(n);
+    bool read = polypoly::ReadVertices(
+        in, count, left,
         // Empty polygons keep their place.
-        while (polygons_.size() < size_t(i)) polygons_.emplace_back();
-        for (int32_t k = 0; k < n; ++k) {
-            POINT v{};
-            in.ReadI32(v.x);
-            if (!in.ReadI32(v.y)) return in;
-            bool last = i == count - 1 && k == n - 1;
+        [&](int32_t i) { while (polygons_.size() < size_t(i)) polygons_.emplace_back(); },
+        [&](POINT v, int32_t i, bool last) {
             AddVertex(v, last, i);
             recomputed |= last;
-        }
-    }
+        });
+    if (!read) return in;
     while (polygons_.size() < size_t(count)) polygons_.emplace_back();
     if (!recomputed && !polygons_.empty()) AddVertex(POINT{0, 0}, true, -1);
     if (!in.ReadU32(link)) return in;
@@ -368,14 +322,7 @@ PHOutStream& CDrawPPoly::Write(PHOutStream& out) {
     out.WriteF32(userY_);
     out.WriteF32(physW_);
     out.WriteF32(physH_);
-    out.WriteI32(int32_t(polygons_.size()));
-    for (const auto& poly : polygons_) {
-        out.WriteI32(int32_t(poly.size()));
-        for (const POINT& v : poly) {
-            out.WriteI32(v.x);
-            out.WriteI32(v.y);
-        }
-    }
+    polypoly::WriteVertices(out, polygons_);
     out.WriteU32(MakeLinkWord());
     return out;
 }

@@ -10,10 +10,11 @@
 #include "kivra/overlay/CMeasureHolder.h"
 #include "kivra/overlay/CPolyHanHolder.h"
 #include "kivra/overlay/CVecPoints.h"
+#include "kivra/overlay/PolyPolygons.h"
 
 class CDrawPPoly : public CDrawObj, public CMeasureHolder, public CPolyHanHolder {
 public:
-    using Polygons = std::vector<std::vector<POINT>>;
+    using Polygons = polypoly::Polygons;
     static CDrawObj* Create();
 
     CDrawPPoly();
@@ -79,9 +80,6 @@ public:
 
 private:
     POINT Transform(POINT v) const;
-    // The flat vertex k (0-based, through the polygons in order), or null.
-    POINT* FlatVertex(int k);
-    const POINT* FlatVertex(int k) const;
 
     Polygons polygons_;
     float userX_ = 1.0f, userY_ = 1.0f;

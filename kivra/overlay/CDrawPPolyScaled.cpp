@@ -9,12 +9,7 @@
 namespace {
 const PHStreamRegistration kPolyPolyScaledRecord(1027, &CDrawPPolyScaled::Create);
 
-void Grow(RECT& r, POINT p) {
-    r.left = std::min(r.left, p.x);
-    r.top = std::min(r.top, p.y);
-    r.right = std::max(r.right, p.x);
-    r.bottom = std::max(r.bottom, p.y);
-}
+using polypoly::Grow;
 }  // namespace
 
 CDrawObj* CDrawPPolyScaled::Create() { return new CDrawPPolyScaled(); }
@@ -24,47 +19,26 @@ CDrawPPolyScaled::CDrawPPolyScaled(const RECT& r) { (void)r; }
 
 int32_t CDrawPPolyScaled::GetStreamSize() { return 38 + 4 * int32_t(polygons_.size()) + 8 * GetPointCount(); }
 
-int CDrawPPolyScaled::GetPointCount() const {
-    size_t n = 0;
-    for (const auto& p : polygons_) n += p.size();
-    return int(n);
-}
-
-POINT* CDrawPPolyScaled::FlatVertex(int k) {
-    if (k < 0) return nullptr;
-    for (auto& poly : polygons_) {
-        if (size_t(k) < poly.size()) return &poly[size_t(k)];
-        k -= int(poly.size());
-    }
-    return nullptr;
-}
+int CDrawPPolyScaled::GetPointCount() const { return polypoly::PointCount(polygons_); }
 
 void CDrawPPolyScaled::GetPoint(POINT& out, int index) const {
-    const POINT* v = const_cast<CDrawPPolyScaled*>(this)->FlatVertex(index);
+    const POINT* v = polypoly::FlatVertex(polygons_, index);
     out = v ? *v : POINT{0, 0};
 }
 
 void CDrawPPolyScaled::SetPoint(int index, POINT p) {
-    if (POINT* v = FlatVertex(index)) *v = p;
+    if (POINT* v = polypoly::FlatVertex(polygons_, index)) *v = p;
 }
 
 POINT CDrawPPolyScaled::GetVertex(int32_t vertex, int32_t polygon) const {
-    // Indices may come from a host: outside the lists they address nothing.
-    if (polygon < 0 || size_t(polygon) >= polygons_.size()) return POINT{0, 0};
-    const auto& poly = polygons_[size_t(polygon)];
-    return vertex >= 0 && size_t(vertex) < poly.size() ? poly[size_t(vertex)] : POINT{0, 0};
+    return polypoly::GetVertex(polygons_, vertex, polygon);
 }
 
 void CDrawPPolyScaled::SetVertex(int32_t vertex, POINT p, int32_t polygon) {
-    if (polygon < 0 || size_t(polygon) >= polygons_.size()) return;
-    auto& poly = polygons_[size_t(polygon)];
-    if (vertex >= 0 && size_t(vertex) < poly.size()) poly[size_t(vertex)] = p;
+    polypoly::SetVertex(polygons_, vertex, p, polygon);
 }
 
-void CDrawPPolyScaled::RemoveLastPoint() {
-    if (current_ >= 0 && size_t(current_) < polygons_.size() && !polygons_[size_t(current_)].empty())
-        polygons_[size_t(current_)].pop_back();
-}
+void CDrawPPolyScaled::RemoveLastPoint() { polypoly::RemoveLastVertex(polygons_, current_); }
 
 void CDrawPPolyScaled::AddVertex(POINT p, bool recompute, int32_t polygon) {
     if (polygon < 0) return;
@@ -75,17 +49,10 @@ void CDrawPPolyScaled::AddVertex(POINT p, bool recompute, int32_t polygon) {
     while (polygons_.size() <= size_t(polygon)) polygons_.emplace_back();
     polygons_[size_t(polygon)].push_back(p);
     if (!recompute) return;
-    if (r.left < r.right && r.top < r.bottom) {
+    if (r.left < r.right && r.top < r.bottom)
         Grow(r, p);
-    } else {
-        bool any = false;
-        for (const auto& poly : polygons_)
-            for (const POINT& v : poly) {
-                if (!any) r = RECT{v.x, v.y, v.x, v.y};
-                else Grow(r, v);
-                any = true;
-            }
-    }
+    else
+        polypoly::VertexBounds(polygons_, POINT{0, 0}, &r);
     if (!RectsEqual(r, start) || !rectSet_) {
         SetRect(r);
         rawBounds_ = r;
@@ -110,8 +77,7 @@ CDrawPPolyScaled::Polygons CDrawPPolyScaled::GetDrawnPolygons() const {
 
 void CDrawPPolyScaled::Draw(HDC dc) {
     PrepareDC(dc);
-    for (const auto& poly : GetDrawnPolygons())
-        if (!poly.empty()) Polyline(dc, poly.data(), int(poly.size()));
+    polypoly::DrawPolylines(dc, GetDrawnPolygons());
     RestoreDC(dc);
 }
 
@@ -192,7 +158,7 @@ void CDrawPPolyScaled::MoveHandle(int handle, int x, int y) {
         CHandleHolder::MoveHandle(handle, x, y);
         return;
     }
-    POINT* v = FlatVertex(handle - 1);
+    POINT* v = polypoly::FlatVertex(polygons_, handle - 1);
     if (!v || (v->x == x && v->y == y)) return;
     SetScaling(true);
     if (IsProbe() && GetOwner()) GetOwner()->FireObjectIsChanging(GetId());
@@ -224,33 +190,17 @@ PHInStream& CDrawPPolyScaled::Read(PHInStream& in, int32_t& remaining) {
     left -= 4 * int64_t(count);
     SetId(id);
     bool recomputed = false;
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t n = 0;
-        if (!in.ReadI32(n)) return in;
-        if (!RecordCountFits(n, 8, left, 4)) {
-            in.SetFailBad();
-            return in;
-        }
-        left -= 8 * int64_t(n);
-        while (polygons_.size() < size_t(i) + 1) polygons_.emplace_back();
-        for (int32_t k = 0; k < n; ++k) {
-            POINT v{};
-            in.ReadI32(v.x);
-            if (!in.ReadI32(v.y)) return in;
-            bool last = i == count - 1 && k == n - 1;
+    bool read = polypoly::ReadVertices(
+        in, count, left,
+        [&](int32_t i) { while (polygons_.size() < size_t(i) + 1) polygons_.emplace_back(); },
+        [&](POINT v, int32_t i, bool last) {
             AddVertex(v, last, i);
             recomputed |= last;
-        }
-    }
+        });
+    if (!read) return in;
     if (!recomputed && GetPointCount() > 0) {
         RECT r{};
-        bool any = false;
-        for (const auto& poly : polygons_)
-            for (const POINT& v : poly) {
-                if (!any) r = RECT{v.x, v.y, v.x, v.y};
-                else Grow(r, v);
-                any = true;
-            }
+        polypoly::VertexBounds(polygons_, POINT{0, 0}, &r);
         SetRect(r);
         rawBounds_ = r;
     }
@@ -277,14 +227,7 @@ PHOutStream& CDrawPPolyScaled::Write(PHOutStream& out) {
     out.WriteF32(GetScaleY());
     out.WriteF32(userX_);
     out.WriteF32(userY_);
-    out.WriteI32(int32_t(polygons_.size()));
-    for (const auto& poly : polygons_) {
-        out.WriteI32(int32_t(poly.size()));
-        for (const POINT& v : poly) {
-            out.WriteI32(v.x);
-            out.WriteI32(v.y);
-        }
-    }
+    polypoly::WriteVertices(out, polygons_);
     out.WriteU32(MakeLinkWord());
     return out;
 }

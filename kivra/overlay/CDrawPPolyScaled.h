@@ -67,8 +67,6 @@ public:
     Polygons GetDrawnPolygons() const;
 
 private:
-    POINT* FlatVertex(int k);
-
     Polygons polygons_;
     float userX_ = 1.0f, userY_ = 1.0f;
     bool rectSet_ = false;

@@ -6,6 +6,7 @@
 #include "kivra/overlay/CToolOwner.h"
 #include "kivra/overlay/CVecPoints.h"
 #include "kivra/overlay/PHStreamRegistry.h"
+#include "kivra/overlay/RectRecords.h"
 #include "platform/win32/winuser.h"
 
 namespace {
@@ -75,45 +76,25 @@ void CDrawRRect::MoveHandle(int handle, int x, int y) {
 PHInStream& CDrawRRect::Read(PHInStream& in, int32_t& remaining) {
     uint16_t version = 0;
     if (!in.ReadU16(version) || version != 2) return in;
-    int32_t id = 0, width = 0, filled = 0, cw = 0, ch = 0;
-    uint32_t pen = 0, brush = 0, link = 0;
-    RECT r{};
-    in.ReadI32(id);
-    in.ReadU32(pen);
-    in.ReadI32(width);
-    in.ReadI32(filled);
-    in.ReadU32(brush);
-    in.ReadI32(r.left);
-    in.ReadI32(r.top);
-    in.ReadI32(r.right);
-    in.ReadI32(r.bottom);
+    rect_record::Body b;
+    int32_t cw = 0, ch = 0;
+    uint32_t link = 0;
+    rect_record::ReadBody(in, b);
     in.ReadI32(cw);
     in.ReadI32(ch);
     if (!in.ReadU32(link)) return in;
-    SetId(id);
+    SetId(b.id);
     TakeLinkWord(link);
-    CPenHolder::SetColor(pen);
-    CPenHolder::SetWidth(width);
-    CBrushHolder::SetFilled(filled != 0);
-    CBrushHolder::SetColor(brush);
-    SetRect(r);
+    rect_record::ApplyStyle(*this, b);
+    SetRect(b.rect);
     SetCornerSize(cw, ch);
     remaining -= GetStreamSize();
     return in;
 }
 
 PHOutStream& CDrawRRect::Write(PHOutStream& out) {
-    const RECT& r = Rect();
     out.WriteU16(2);
-    out.WriteI32(GetId());
-    out.WriteU32(CPenHolder::GetColor());
-    out.WriteI32(CPenHolder::GetWidth());
-    out.WriteI32(CBrushHolder::IsFilled() ? 1 : 0);
-    out.WriteU32(CBrushHolder::GetColor());
-    out.WriteI32(r.left);
-    out.WriteI32(r.top);
-    out.WriteI32(r.right);
-    out.WriteI32(r.bottom);
+    rect_record::WriteBody(out, *this, Rect());
     out.WriteI32(cornerW_);
     out.WriteI32(cornerH_);
     out.WriteU32(MakeLinkWord());
@@ -121,34 +102,13 @@ PHOutStream& CDrawRRect::Write(PHOutStream& out) {
 }
 
 PHInStream& CDrawRRect::Read16(PHInStream& in, int32_t& remaining) {
-    uint16_t filled = 0, width = 0;
-    uint32_t pen = 0, brush = 0;
-    int16_t c[4] = {};
-    in.ReadU16(filled);
-    in.ReadU16(width);
-    in.ReadU32(pen);
-    in.ReadU32(brush);
-    for (int16_t& v : c) in.ReadI16(v);
-    if (in.Fail()) return in;
+    if (!rect_record::ReadBody16(*this, in)) return in;
     remaining -= 20;
-    CPenHolder::SetWidth(width);
-    CPenHolder::SetColor(pen);
-    CBrushHolder::SetColor(brush);
-    CBrushHolder::SetFilled(filled != 0);
-    SetRect(RECT{c[0], c[1], c[2], c[3]});
     SetCornerSize(0, 0);
     return in;
 }
 
 PHOutStream& CDrawRRect::Write16(PHOutStream& out) {
-    const RECT& r = Rect();
-    out.WriteU16(CBrushHolder::IsFilled() ? 1 : 0);
-    out.WriteU16(uint16_t(CPenHolder::GetWidth()));
-    out.WriteU32(CPenHolder::GetColor());
-    out.WriteU32(CBrushHolder::GetColor());
-    out.WriteI16(int16_t(r.left));
-    out.WriteI16(int16_t(r.top));
-    out.WriteI16(int16_t(r.right));
-    out.WriteI16(int16_t(r.bottom));
+    rect_record::WriteBody16(out, *this, Rect());
     return out;
 }

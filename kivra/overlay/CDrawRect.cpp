@@ -5,6 +5,7 @@
 
 #include "kivra/overlay/CToolOwner.h"
 #include "kivra/overlay/PHStreamRegistry.h"
+#include "kivra/overlay/RectRecords.h"
 #include "kivra/overlay/ScanlineStatistics.h"
 
 namespace {
@@ -110,96 +111,33 @@ bool CDrawRect::HitTest(POINT p) {
     return inside(L - w, T - w, R + w, B + w);
 }
 
-bool CDrawRect::ReadBody(PHInStream& in, Body& b) {
-    in.ReadI32(b.id);
-    in.ReadU32(b.penColor);
-    in.ReadI32(b.penWidth);
-    in.ReadI32(b.filled);
-    in.ReadU32(b.brushColor);
-    in.ReadI32(b.rect.left);
-    in.ReadI32(b.rect.top);
-    in.ReadI32(b.rect.right);
-    in.ReadI32(b.rect.bottom);
-    return !in.Fail();
-}
-
-void CDrawRect::ApplyBody(const Body& b) {
-    SetId(b.id);
-    CPenHolder::SetColor(b.penColor);
-    CPenHolder::SetWidth(b.penWidth);
-    CBrushHolder::SetFilled(b.filled != 0);
-    CBrushHolder::SetColor(b.brushColor);
-    SetRect(b.rect);
-}
-
-void CDrawRect::WriteBody(PHOutStream& out) {
-    const RECT& r = Rect();
-    out.WriteU16(2);
-    out.WriteI32(GetId());
-    out.WriteU32(CPenHolder::GetColor());
-    out.WriteI32(CPenHolder::GetWidth());
-    out.WriteI32(CBrushHolder::IsFilled() ? 1 : 0);
-    out.WriteU32(CBrushHolder::GetColor());
-    out.WriteI32(r.left);
-    out.WriteI32(r.top);
-    out.WriteI32(r.right);
-    out.WriteI32(r.bottom);
-}
-
 PHInStream& CDrawRect::Read(PHInStream& in, int32_t& remaining) {
     uint16_t version = 0;
     if (!in.ReadU16(version) || version != 2) return in;
-    Body b;
+    rect_record::Body b;
     uint32_t link = 0;
-    if (!ReadBody(in, b) || !in.ReadU32(link)) return in;
-    ApplyBody(b);
+    if (!rect_record::ReadBody(in, b) || !in.ReadU32(link)) return in;
+    SetId(b.id);
+    rect_record::ApplyStyle(*this, b);
+    SetRect(b.rect);
     TakeLinkWord(link);
     remaining -= GetStreamSize();
     return in;
 }
 
 PHOutStream& CDrawRect::Write(PHOutStream& out) {
-    WriteBody(out);
+    out.WriteU16(2);
+    rect_record::WriteBody(out, *this, Rect());
     out.WriteU32(MakeLinkWord());
     return out;
 }
 
-bool CDrawRect::ReadBody16(PHInStream& in) {
-    uint16_t filled = 0, width = 0;
-    uint32_t pen = 0, brush = 0;
-    int16_t c[4] = {};
-    in.ReadU16(filled);
-    in.ReadU16(width);
-    in.ReadU32(pen);
-    in.ReadU32(brush);
-    for (int16_t& v : c) in.ReadI16(v);
-    if (in.Fail()) return false;
-    CPenHolder::SetWidth(width);
-    CPenHolder::SetColor(pen);
-    CBrushHolder::SetColor(brush);
-    CBrushHolder::SetFilled(filled != 0);
-    SetRect(RECT{c[0], c[1], c[2], c[3]});
-    return true;
-}
-
-void CDrawRect::WriteBody16(PHOutStream& out) {
-    const RECT& r = Rect();
-    out.WriteU16(CBrushHolder::IsFilled() ? 1 : 0);
-    out.WriteU16(uint16_t(CPenHolder::GetWidth()));
-    out.WriteU32(CPenHolder::GetColor());
-    out.WriteU32(CBrushHolder::GetColor());
-    out.WriteI16(int16_t(r.left));
-    out.WriteI16(int16_t(r.top));
-    out.WriteI16(int16_t(r.right));
-    out.WriteI16(int16_t(r.bottom));
-}
-
 PHInStream& CDrawRect::Read16(PHInStream& in, int32_t& remaining) {
-    if (ReadBody16(in)) remaining -= 20;
+    if (rect_record::ReadBody16(*this, in)) remaining -= 20;
     return in;
 }
 
 PHOutStream& CDrawRect::Write16(PHOutStream& out) {
-    WriteBody16(out);
+    rect_record::WriteBody16(out, *this, Rect());
     return out;
 }

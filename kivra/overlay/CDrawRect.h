@@ -47,18 +47,4 @@ protected:
     void ClipRunToImage(int64_t& x, int64_t& length);
     // The shape itself (Rectangle; the ellipse draws Ellipse).
     virtual void DrawShape(HDC dc, const RECT& r);
-    // Rectangle-shaped body fields shared with the rounded rectangle.
-    struct Body {
-        int32_t id = 0;
-        uint32_t penColor = 0;
-        int32_t penWidth = 0;
-        int32_t filled = 0;
-        uint32_t brushColor = 0;
-        RECT rect{};
-    };
-    bool ReadBody(PHInStream& in, Body& b);
-    void ApplyBody(const Body& b);
-    void WriteBody(PHOutStream& out);
-    bool ReadBody16(PHInStream& in);
-    void WriteBody16(PHOutStream& out);
 };

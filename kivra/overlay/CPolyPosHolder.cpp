@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CToolOwner.h"
+#include "kivra/overlay/CVecPoints.h"
+#include "kivra/overlay/PointRecords.h"
 #include "platform/win32/wingdi.h"
 
 void CPolyPosHolder::AddPoint(POINT p, bool recalculate) {
@@ -23,22 +26,17 @@ std::vector<POINT> CPolyPosHolder::GetShownPoints() const {
     for (const POINT& p : points_) minx = std::min(minx, p.x), miny = std::min(miny, p.y);
     out.reserve(points_.size());
     for (const POINT& p : points_)
-        out.push_back(POINT{minx + NearestScaled(scaleX_ * float(p.x - minx)),
-                            miny + NearestScaled(scaleY_ * float(p.y - miny))});
+        out.push_back(POINT{TruncToLong(double(minx) + NearestScaled(scaleX_ * float(int64_t(p.x) - minx))),
+                            TruncToLong(double(miny) + NearestScaled(scaleY_ * float(int64_t(p.y) - miny)))});
     return out;
 }
 
 bool CPolyPosHolder::RecalcBounds() {
     if (points_.empty()) return false;
-    RECT box{points_[0].x, points_[0].y, points_[0].x, points_[0].y};
-    for (const POINT& p : points_) {
-        box.left = std::min(box.left, p.x);
-        box.top = std::min(box.top, p.y);
-        box.right = std::max(box.right, p.x);
-        box.bottom = std::max(box.bottom, p.y);
-    }
-    box.right = box.left + NearestScaled(scaleX_ * float(box.right - box.left));
-    box.bottom = box.top + NearestScaled(scaleY_ * float(box.bottom - box.top));
+    RECT box = point_record::PointBounds(points_);
+    // Spans of shapes read from files may exceed 32 bits: scale in 64-bit, then clamp.
+    box.right = TruncToLong(double(box.left) + NearestScaled(scaleX_ * float(int64_t(box.right) - box.left)));
+    box.bottom = TruncToLong(double(box.top) + NearestScaled(scaleY_ * float(int64_t(box.bottom) - box.top)));
     box = NormalizedRect(box);
     if (GetOwner()) {
         InvalidateThroughOwner();
@@ -54,7 +52,7 @@ void CPolyPosHolder::PolyPosSetBeingCreated(bool on) {
     CObjStatusHolder::SetBeingCreated(on);
     if (!on) {
         const RECT& r = Rect();
-        SetReferenceSize(r.right - r.left, r.bottom - r.top);
+        SetReferenceSize(ClampedSpan(r.left, r.right), ClampedSpan(r.top, r.bottom));
     }
 }
 
@@ -81,11 +79,11 @@ void CPolyPosHolder::ChangeRect(const RECT& r) {
     InvalidateThroughOwner();
     // A zero reference size (creation ended flat) keeps the scale on that axis
     // rather than making it infinite.
-    float sx = refWidth_ != 0 ? float(r.right - r.left) / float(refWidth_) : scaleX_;
-    float sy = refHeight_ != 0 ? float(r.bottom - r.top) / float(refHeight_) : scaleY_;
+    float sx = refWidth_ != 0 ? float(int64_t(r.right) - r.left) / float(refWidth_) : scaleX_;
+    float sy = refHeight_ != 0 ? float(int64_t(r.bottom) - r.top) / float(refHeight_) : scaleY_;
     SetScale(sx, sy);
-    LONG dx = r.left - old.left, dy = r.top - old.top;
-    for (POINT& p : points_) p.x += dx, p.y += dy;
+    int64_t dx = int64_t(r.left) - old.left, dy = int64_t(r.top) - old.top;
+    for (POINT& p : points_) p.x = TruncToLong(double(p.x + dx)), p.y = TruncToLong(double(p.y + dy));
     SetRect(r);
     InvalidateThroughOwner();
     RefreshOwnLabel();
@@ -94,7 +92,7 @@ void CPolyPosHolder::ChangeRect(const RECT& r) {
 namespace {
 
 float Dist(POINT a, POINT b) {
-    float dx = float(a.x - b.x), dy = float(a.y - b.y);
+    float dx = float(int64_t(a.x) - b.x), dy = float(int64_t(a.y) - b.y);
     return std::sqrt(dx * dx + dy * dy);
 }
 
@@ -116,7 +114,7 @@ bool CPolyPosHolder::Intersects(const RECT& q) {
         const POINT& p = pts[0];
         return q.left <= p.x && p.x < q.right && q.top <= p.y && p.y < q.bottom;
     }
-    if (q.right - q.left <= 1 && q.bottom - q.top <= 1) {
+    if (int64_t(q.right) - q.left <= 1 && int64_t(q.bottom) - q.top <= 1) {
         POINT p{q.left, q.top};
         for (size_t i = 0; i + 1 < pts.size(); ++i)
             if (Dist(pts[i], p) + Dist(pts[i + 1], p) - Dist(pts[i], pts[i + 1]) < 10.0f) return true;
@@ -131,7 +129,7 @@ bool CPolyPosHolder::Intersects(const RECT& q) {
 }
 
 void CPolyPosHolder::Offset(int dx, int dy) {
-    for (POINT& p : points_) p.x += dx, p.y += dy;
+    for (POINT& p : points_) p.x = TruncToLong(double(p.x) + dx), p.y = TruncToLong(double(p.y) + dy);
 }
 
 void CPolyPosHolder::WriteCoords(PHOutStream& out) const {

@@ -3,36 +3,31 @@
 #include <atomic>
 #include <new>
 
+#include "platform/com/unknown_impl.h"
+
 namespace orvo::com {
 namespace {
 
-class ConnectionEnum final : public IEnumConnections {
+IUnknown* UnknownOf(const CONNECTDATA& c) { return c.pUnk; }
+IUnknown* UnknownOf(IConnectionPoint* p) { return p; }
+
+// IEnumConnections and IEnumConnectionPoints: a snapshot of the items, each
+// held (and handed out) with a reference.
+template <class Itf, class Item, const IID& Iid>
+class Enumerator final : public RefCounted<Enumerator<Itf, Item, Iid>, 1, Itf> {
 public:
-    explicit ConnectionEnum(std::vector<CONNECTDATA> items) : items_(std::move(items)) {
-        for (CONNECTDATA& c : items_) c.pUnk->AddRef();
+    explicit Enumerator(std::vector<Item> items) : items_(std::move(items)) {
+        for (Item& c : items_) UnknownOf(c)->AddRef();
     }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IEnumConnections) {
-            *object = static_cast<IEnumConnections*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        return QuerySingle<Itf>(this, riid, Iid, object);
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
-    HRESULT STDMETHODCALLTYPE Next(ULONG count, CONNECTDATA* out, ULONG* fetched) override {
+    HRESULT STDMETHODCALLTYPE Next(ULONG count, Item* out, ULONG* fetched) override {
         if (!out || (count > 1 && !fetched)) return E_POINTER;
         ULONG n = 0;
         while (n < count && pos_ < items_.size()) {
             out[n] = items_[pos_++];
-            out[n].pUnk->AddRef();
+            UnknownOf(out[n])->AddRef();
             ++n;
         }
         if (fetched) *fetched = n;
@@ -47,9 +42,9 @@ public:
         pos_ = 0;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Clone(IEnumConnections** copy) override {
+    HRESULT STDMETHODCALLTYPE Clone(Itf** copy) override {
         if (!copy) return E_POINTER;
-        auto* e = new (std::nothrow) ConnectionEnum(items_);
+        auto* e = new (std::nothrow) Enumerator(items_);
         if (!e) return E_OUTOFMEMORY;
         e->pos_ = pos_;
         *copy = e;
@@ -57,72 +52,16 @@ public:
     }
 
 private:
-    ~ConnectionEnum() {
-        for (CONNECTDATA& c : items_) c.pUnk->Release();
+    friend RefCounted<Enumerator, 1, Itf>;
+    ~Enumerator() {
+        for (Item& c : items_) UnknownOf(c)->Release();
     }
-    std::vector<CONNECTDATA> items_;
+    std::vector<Item> items_;
     size_t pos_ = 0;
-    std::atomic<ULONG> refs_{1};
 };
 
-class PointEnum final : public IEnumConnectionPoints {
-public:
-    explicit PointEnum(std::vector<IConnectionPoint*> items) : items_(std::move(items)) {
-        for (IConnectionPoint* p : items_) p->AddRef();
-    }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IEnumConnectionPoints) {
-            *object = static_cast<IEnumConnectionPoints*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
-    HRESULT STDMETHODCALLTYPE Next(ULONG count, IConnectionPoint** out, ULONG* fetched) override {
-        if (!out || (count > 1 && !fetched)) return E_POINTER;
-        ULONG n = 0;
-        while (n < count && pos_ < items_.size()) {
-            out[n] = items_[pos_++];
-            out[n]->AddRef();
-            ++n;
-        }
-        if (fetched) *fetched = n;
-        return n == count ? S_OK : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-        size_t left = items_.size() - pos_;
-        pos_ += count < left ? count : left;
-        return count <= left ? S_OK : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE Reset() override {
-        pos_ = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Clone(IEnumConnectionPoints** copy) override {
-        if (!copy) return E_POINTER;
-        auto* e = new (std::nothrow) PointEnum(items_);
-        if (!e) return E_OUTOFMEMORY;
-        e->pos_ = pos_;
-        *copy = e;
-        return S_OK;
-    }
-
-private:
-    ~PointEnum() {
-        for (IConnectionPoint* p : items_) p->Release();
-    }
-    std::vector<IConnectionPoint*> items_;
-    size_t pos_ = 0;
-    std::atomic<ULONG> refs_{1};
-};
+using ConnectionEnum = Enumerator<IEnumConnections, CONNECTDATA, IID_IEnumConnections>;
+using PointEnum = Enumerator<IEnumConnectionPoints, IConnectionPoint*, IID_IEnumConnectionPoints>;
 
 }  // namespace
 

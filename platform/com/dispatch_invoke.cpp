@@ -5,6 +5,7 @@
 
 #include "platform/com/com_internal.h"
 #include "platform/com/dispatch_table.h"
+#include "platform/com/unknown_impl.h"
 
 namespace orvo::com {
 namespace {
@@ -299,24 +300,11 @@ HRESULT TableInvoke(const DispTable& table, void* self, DISPID id, REFIID riid, 
 // ---- ITypeInfo over a table ----
 namespace {
 
-class TableTypeInfo final : public ITypeInfo {
+class TableTypeInfo final : public RefCounted<TableTypeInfo, 1, ITypeInfo> {
 public:
     explicit TableTypeInfo(const DispTable& table) : table_(table) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ITypeInfo) {
-            *object = static_cast<ITypeInfo*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
+        return QuerySingle<ITypeInfo>(this, riid, IID_ITypeInfo, object);
     }
     HRESULT STDMETHODCALLTYPE GetGuid(GUID* guid) override {
         if (!guid) return E_POINTER;
@@ -363,9 +351,9 @@ public:
     const DispTable* STDMETHODCALLTYPE DispatchTable() override { return &table_; }
 
 private:
+    friend RefCounted<TableTypeInfo, 1, ITypeInfo>;
     ~TableTypeInfo() = default;
     const DispTable& table_;
-    ULONG refs_ = 1;
 };
 
 bool Compatible(VARTYPE table, VARTYPE bound) {

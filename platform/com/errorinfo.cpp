@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/com/oaidl.h"
+#include "platform/com/unknown_impl.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ HRESULT Give(BSTR s, BSTR* out) {
     return (s && !*out) ? E_OUTOFMEMORY : S_OK;
 }
 
-class ErrorObject final : public IErrorInfo, public ICreateErrorInfo {
+class ErrorObject final : public orvo::com::RefCounted<ErrorObject, 1, IErrorInfo, ICreateErrorInfo> {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
         if (!object) return E_POINTER;
@@ -26,12 +27,6 @@ public:
         }
         AddRef();
         return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
     }
     HRESULT STDMETHODCALLTYPE GetGUID(GUID* guid) override {
         if (!guid) return E_POINTER;
@@ -59,6 +54,7 @@ public:
     }
 
 private:
+    friend orvo::com::RefCounted<ErrorObject, 1, IErrorInfo, ICreateErrorInfo>;
     ~ErrorObject() {
         SysFreeString(source_);
         SysFreeString(description_);
@@ -71,7 +67,6 @@ private:
         *field = c;
         return S_OK;
     }
-    std::atomic<ULONG> refs_{1};
     GUID guid_ = GUID_NULL;
     BSTR source_ = nullptr;
     BSTR description_ = nullptr;

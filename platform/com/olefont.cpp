@@ -9,11 +9,13 @@
 
 #include "platform/com/connection_point.h"
 #include "platform/com/oleauto.h"
+#include "platform/com/unknown_impl.h"
 #include "platform/win32/wingdi.h"
 
 namespace {
 
-class StdFont final : public IFont, public IFontDisp, public IPersistStream, public IConnectionPointContainer {
+class StdFont final : public orvo::com::RefCounted<StdFont, 0, IFont, IFontDisp, IPersistStream,
+                                                             IConnectionPointContainer> {
 public:
     explicit StdFont(const FONTDESC& d) {
         if (d.lpstrName) name_ = d.lpstrName;
@@ -42,12 +44,6 @@ public:
         }
         AddRef();
         return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = --refs_;
-        if (!left) delete this;
-        return left;
     }
 
     // ---- IFont ----
@@ -273,7 +269,6 @@ private:
         hfont_ = 0;
     }
 
-    std::atomic<ULONG> refs_{0};
     std::u16string name_;
     CY size_{};
     SHORT weight_ = 400, charset_ = 0;
@@ -288,10 +283,5 @@ HRESULT OleCreateFontIndirect(const FONTDESC* desc, REFIID riid, void** object) 
     if (!object) return E_POINTER;
     *object = nullptr;
     if (!desc) return E_POINTER;
-    auto* f = new (std::nothrow) StdFont(*desc);
-    if (!f) return E_OUTOFMEMORY;
-    f->AddRef();
-    HRESULT hr = f->QueryInterface(riid, object);
-    f->Release();
-    return hr;
+    return orvo::com::CreateQueried<StdFont>(riid, object, *desc);
 }

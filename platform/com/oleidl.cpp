@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win32/winbase.h"
+#include "platform/com/unknown_impl.h"
 
 namespace {
 constexpr GUID OleGuid(DWORD d1) { return GUID{d1, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}}; }
@@ -43,7 +44,7 @@ struct StreamBytes {
     std::atomic<ULONG> refs{1};
 };
 
-class MemoryStream final : public IStream {
+class MemoryStream final : public orvo::com::RefCounted<MemoryStream, 1, IStream> {
 public:
     explicit MemoryStream(StreamBytes* bytes) : bytes_(bytes) {}
     ~MemoryStream() {
@@ -59,12 +60,6 @@ public:
         }
         *object = nullptr;
         return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = --refs_;
-        if (!left) delete this;
-        return left;
     }
     HRESULT STDMETHODCALLTYPE Read(void* data, ULONG count, ULONG* read) override {
         if (!data && count) return STG_E_INVALIDFUNCTION;
@@ -146,7 +141,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> refs_{1};
     StreamBytes* bytes_;
     size_t pos_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/com/oleauto.h"
+#include "platform/com/unknown_impl.h"
 #include "platform/win32/wingdi.h"
 #include "platform/win32/winuser.h"
 
@@ -13,7 +14,7 @@ namespace {
 // Pixels to HIMETRIC (0.01 mm) at the screen's 96 dpi.
 LONG Himetric(LONG pixels) { return LONG((int64_t(pixels) * 2540 + 48) / 96); }
 
-class StdPicture final : public IPicture, public IPictureDisp {
+class StdPicture final : public orvo::com::RefCounted<StdPicture, 0, IPicture, IPictureDisp> {
 public:
     StdPicture(const PICTDESC& d, bool own) : desc_(d), own_(own) {}
     ~StdPicture() {
@@ -36,12 +37,6 @@ public:
         }
         AddRef();
         return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = --refs_;
-        if (!left) delete this;
-        return left;
     }
 
     HRESULT STDMETHODCALLTYPE get_Handle(OLE_HANDLE* h) override {
@@ -174,7 +169,6 @@ private:
         }
     }
 
-    std::atomic<ULONG> refs_{0};
     PICTDESC desc_;
     bool own_;
 };
@@ -191,10 +185,5 @@ HRESULT OleCreatePictureIndirect(const PICTDESC* desc, REFIID riid, BOOL own, vo
         if (desc->cbSizeofstruct != sizeof(PICTDESC)) return E_INVALIDARG;
         d = *desc;
     }
-    auto* p = new (std::nothrow) StdPicture(d, own != 0);
-    if (!p) return E_OUTOFMEMORY;
-    p->AddRef();
-    HRESULT hr = p->QueryInterface(riid, object);
-    p->Release();
-    return hr;
+    return orvo::com::CreateQueried<StdPicture>(riid, object, d, own != 0);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/com/oleauto.h"
+#include "platform/com/unknown_impl.h"
 #include "platform/win32/winuser.h"
 
 namespace orvo::forms {
@@ -176,26 +177,13 @@ HRESULT ControlSite::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VA
 
 namespace {
 
-class MemoryPropertyBag final : public IPropertyBag {
+class MemoryPropertyBag final : public orvo::com::RefCounted<MemoryPropertyBag, 1, IPropertyBag> {
 public:
     ~MemoryPropertyBag() {
         for (auto& [_, v] : values_) VariantClear(&v);
     }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPropertyBag)) {
-            *object = static_cast<IPropertyBag*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = --refs_;
-        if (!left) delete this;
-        return left;
+        return orvo::com::QuerySingle<IPropertyBag>(this, riid, IID_IPropertyBag, object);
     }
     HRESULT STDMETHODCALLTYPE Read(LPCOLESTR name, VARIANT* value, IErrorLog*) override {
         if (!name || !value) return E_POINTER;
@@ -224,30 +212,16 @@ public:
     }
 
 private:
-    ULONG refs_ = 1;
     std::map<std::u16string, VARIANT> values_;
 };
 
-class MemoryStorage final : public IStorage {
+class MemoryStorage final : public orvo::com::RefCounted<MemoryStorage, 1, IStorage> {
 public:
     ~MemoryStorage() {
         for (auto& [_, s] : streams_) s->Release();
     }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IStorage)) {
-            *object = static_cast<IStorage*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = --refs_;
-        if (!left) delete this;
-        return left;
+        return orvo::com::QuerySingle<IStorage>(this, riid, IID_IStorage, object);
     }
     // Each open gives a clone positioned at the start; the bytes are shared.
     HRESULT STDMETHODCALLTYPE CreateStream(LPCOLESTR name, DWORD mode, DWORD, DWORD, IStream** stream) override {
@@ -314,7 +288,6 @@ private:
         return hr;
     }
 
-    ULONG refs_ = 1;
     CLSID clsid_{};
     std::map<std::u16string, IStream*> streams_;
 };

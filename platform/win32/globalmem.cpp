@@ -36,6 +36,17 @@ GlobalTable& table() {
 
 bool discarded(const GlobalBlock& b) { return (b.flags & GMEM_MOVEABLE) && b.size == 0; }
 
+// The block behind a handle, the table locked while this lives; null (with
+// ERROR_INVALID_HANDLE set) for a handle that names no block.
+struct BlockRef {
+    GlobalTable& t = table();
+    std::lock_guard<std::mutex> lock{t.mutex};
+    GlobalBlock* block;
+    explicit BlockRef(HGLOBAL mem) : block(t.blocks.get(mem)) {
+        if (!block) SetLastError(ERROR_INVALID_HANDLE);
+    }
+};
+
 }  // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
@@ -64,13 +75,9 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
 }
 
 HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
-    GlobalTable& t = table();
-    std::lock_guard lock(t.mutex);
-    GlobalBlock* b = t.blocks.get(mem);
-    if (!b) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
+    BlockRef ref(mem);
+    GlobalBlock* b = ref.block;
+    if (!b) return 0;
     if (flags & GMEM_MODIFY) {
         if (flags & GMEM_MOVEABLE) b->flags |= GMEM_MOVEABLE;
         b->flags = (b->flags & ~GMEM_DISCARDABLE) | (flags & GMEM_DISCARDABLE);
@@ -93,22 +100,18 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
             return 0;
         }
         if (flags & GMEM_ZEROINIT) memset(static_cast<uint8_t*>(grown) + b->size, 0, bytes - b->size);
-        t.byAddress.erase(b->memory);
+        ref.t.byAddress.erase(b->memory);
         b->memory = grown;
-        t.byAddress[grown] = mem;
+        ref.t.byAddress[grown] = mem;
     }
     b->size = bytes;  // shrinking keeps the block in place
     return mem;
 }
 
 LPVOID GlobalLock(HGLOBAL mem) {
-    GlobalTable& t = table();
-    std::lock_guard lock(t.mutex);
-    GlobalBlock* b = t.blocks.get(mem);
-    if (!b) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
+    BlockRef ref(mem);
+    GlobalBlock* b = ref.block;
+    if (!b) return nullptr;
     if (discarded(*b)) {
         SetLastError(kErrorDiscarded);
         return nullptr;
@@ -118,13 +121,9 @@ LPVOID GlobalLock(HGLOBAL mem) {
 }
 
 BOOL GlobalUnlock(HGLOBAL mem) {
-    GlobalTable& t = table();
-    std::lock_guard lock(t.mutex);
-    GlobalBlock* b = t.blocks.get(mem);
-    if (!b) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    BlockRef ref(mem);
+    GlobalBlock* b = ref.block;
+    if (!b) return FALSE;
     if (!(b->flags & GMEM_MOVEABLE)) return TRUE;
     if (b->locks == 0) {
         SetLastError(kErrorNotLocked);
@@ -136,24 +135,16 @@ BOOL GlobalUnlock(HGLOBAL mem) {
 }
 
 SIZE_T GlobalSize(HGLOBAL mem) {
-    GlobalTable& t = table();
-    std::lock_guard lock(t.mutex);
-    GlobalBlock* b = t.blocks.get(mem);
-    if (!b) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
+    BlockRef ref(mem);
+    GlobalBlock* b = ref.block;
+    if (!b) return 0;
     return b->size;
 }
 
 UINT GlobalFlags(HGLOBAL mem) {
-    GlobalTable& t = table();
-    std::lock_guard lock(t.mutex);
-    GlobalBlock* b = t.blocks.get(mem);
-    if (!b) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return GMEM_INVALID_HANDLE;
-    }
+    BlockRef ref(mem);
+    GlobalBlock* b = ref.block;
+    if (!b) return GMEM_INVALID_HANDLE;
     UINT f = b->locks & GMEM_LOCKCOUNT;
     if (b->flags & GMEM_DISCARDABLE) f |= GMEM_DISCARDABLE;
     if (discarded(*b)) f |= GMEM_DISCARDED;

@@ -274,10 +274,14 @@ BOOL InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCWSTR tex
     return insertItem(menu, position, flags, id, str ? std::u16string(text) : std::u16string());
 }
 
-BOOL InsertMenuItemA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOA* info) {
+namespace {
+// Before the item with that id (wherever it is in the tree) or at a position of
+// this menu; past the end appends.
+template <class Info, class Char>
+BOOL insertMenuItem(HMENU menu, UINT item, BOOL byPosition, const Info* info) {
     Menu* m = getMenu(menu);
     MenuItem it;
-    if (!m || !fromInfo<MENUITEMINFOA, char>(info, &it)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+    if (!m || !fromInfo<Info, Char>(info, &it)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
     if (!byPosition) {
         HMENU owner = 0;
         if (MenuItem* before = findItem(menu, item, false, &owner)) {
@@ -291,23 +295,14 @@ BOOL InsertMenuItemA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOA
     m->items.insert(m->items.begin() + long(at), it);
     return TRUE;
 }
+}  // namespace
+
+BOOL InsertMenuItemA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOA* info) {
+    return insertMenuItem<MENUITEMINFOA, char>(menu, item, byPosition, info);
+}
 
 BOOL InsertMenuItemW(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOW* info) {
-    Menu* m = getMenu(menu);
-    MenuItem it;
-    if (!m || !fromInfo<MENUITEMINFOW, char16_t>(info, &it)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
-    if (!byPosition) {
-        HMENU owner = 0;
-        if (MenuItem* before = findItem(menu, item, false, &owner)) {
-            Menu* om = menus().get(owner);
-            om->items.insert(om->items.begin() + (before - om->items.data()), it);
-            return TRUE;
-        }
-        item = UINT(-1);
-    }
-    size_t at = std::min<size_t>(item, m->items.size());
-    m->items.insert(m->items.begin() + long(at), it);
-    return TRUE;
+    return insertMenuItem<MENUITEMINFOW, char16_t>(menu, item, byPosition, info);
 }
 
 BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOA* info) {

@@ -10,6 +10,7 @@
 #include "kivra/dicom/DC3JpegCodecInternal.h"
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3Reader.h"
+#include "kivra/image/Dib.h"
 #include "platform/win32/windows.h"
 #include "test_decode_support.h"
 
@@ -26,7 +27,7 @@ struct Dib {
     Dib(int w, int h, int bitCount, bool grayTable = true)
     {
         info.assign(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
-        dc3dib::InitHeader(&header()->bmiHeader, w, h, bitCount);
+        DibInitHeader(&header()->bmiHeader, w, h, bitCount);
         auto* t = reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER));
         for (int i = 0; i < 256; ++i)
             t[i] = grayTable ? RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0} : RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i / 2), 0};
@@ -276,7 +277,7 @@ TEST(FrameNormalize, StoredBitsEndAtBitZero)
     for (int i = 0; i < 20; ++i)
         words[i] = in[(i + i / 10) % 4];
     BITMAPINFOHEADER h;
-    dc3dib::InitHeader(&h, 10, 2, 16);
+    DibInitHeader(&h, 10, 2, 16);
     EXPECT_EQ(NormalizePixelValues(&ds, &h, words), 0);
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(int16_t(words[i]), out[(i + i / 10) % 4]) << i;

@@ -13,25 +13,6 @@ using namespace imagetest;
 
 namespace {
 
-HGLOBAL Load(const std::string& file, DWORD flags = 0) {
-    ImageFileRequest r;
-    ImageFileRequestInit(&r);
-    r.name = file.c_str();
-    r.flags = flags;
-    return ImageFileLoad(&r);
-}
-
-bool Save(HGLOBAL dib, const std::string& file, DWORD flags = 0) {
-    ImageFileRequest r;
-    ImageFileRequestInit(&r);
-    r.name = file.c_str();
-    r.result = dib;
-    r.flags = flags;
-    BOOL ok = ImageFileSave(&r);
-    EXPECT_EQ(r.name, file.c_str());  // the caller's name is given back
-    return ok != 0;
-}
-
 struct Le {
     std::vector<uint8_t> b;
     Le& u8(int v) {

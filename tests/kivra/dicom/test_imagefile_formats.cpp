@@ -13,23 +13,6 @@ using namespace imagetest;
 
 namespace {
 
-HGLOBAL Load(const std::string& file, DWORD flags = 0) {
-    ImageFileRequest r;
-    ImageFileRequestInit(&r);
-    r.name = file.c_str();
-    r.flags = flags;
-    return ImageFileLoad(&r);
-}
-
-bool Save(HGLOBAL dib, const std::string& file, DWORD flags = 0) {
-    ImageFileRequest r;
-    ImageFileRequestInit(&r);
-    r.name = file.c_str();
-    r.result = dib;
-    r.flags = flags;
-    return ImageFileSave(&r) != 0;
-}
-
 enum Source { kColour40, kColour16, kColour4, kBilevel, kGray40, kGray4 };
 
 Picture SourcePicture(Source s) {

@@ -1,5 +1,7 @@
 #include "test_imagefile_support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <sstream>
 
 #include "dicom_test_util.h"
+#include "kivra/dicom/ImageFile.h"
 #include "platform/win32/winbase.h"
 
 namespace imagetest {
@@ -60,6 +63,25 @@ Picture Smooth(int width, int height, bool gray) {
 }
 
 std::string Temp(const std::string& name) { return (dicomtest::TempDir() / name).string(); }
+
+HGLOBAL Load(const std::string& file, DWORD flags) {
+    ImageFileRequest r;
+    ImageFileRequestInit(&r);
+    r.name = file.c_str();
+    r.flags = flags;
+    return ImageFileLoad(&r);
+}
+
+bool Save(HGLOBAL dib, const std::string& file, DWORD flags) {
+    ImageFileRequest r;
+    ImageFileRequestInit(&r);
+    r.name = file.c_str();
+    r.result = dib;
+    r.flags = flags;
+    BOOL ok = ImageFileSave(&r);
+    EXPECT_EQ(r.name, file.c_str());  // the caller's name is given back
+    return ok != 0;
+}
 
 std::vector<uint8_t> ReadBytes(const std::string& file) {
     std::ifstream f(file, std::ios::binary);
@@ -244,7 +266,7 @@ HGLOBAL MakeDib(const Picture& p, int bits, bool grayRamp, const std::vector<uin
     h->biPlanes = 1;
     h->biBitCount = WORD(bits);
     h->biSizeImage = DWORD(stride * p.height);
-    std::memcpy(block + sizeof *h, table.data(), table.size() * 4);
+    if (!table.empty()) std::memcpy(block + sizeof *h, table.data(), table.size() * 4);
     Layout l = LayoutOf(block);
     for (int y = 0; y < p.height; ++y) {
         uint8_t* row = l.Row(y);

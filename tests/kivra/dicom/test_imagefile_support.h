@@ -51,6 +51,10 @@ int MaxDiff(const Picture& a, const Picture& b, bool withAlpha = false);
 double Psnr(const Picture& a, const Picture& b);
 
 std::string Temp(const std::string& name);
+// ImageFileLoad and ImageFileSave of a file with the given flags; Save also
+// checks that the request gives the caller's name back.
+HGLOBAL Load(const std::string& file, DWORD flags = 0);
+bool Save(HGLOBAL dib, const std::string& file, DWORD flags = 0);
 std::vector<uint8_t> ReadBytes(const std::string& file);
 void WriteBytes(const std::string& file, const std::vector<uint8_t>& bytes);
 

@@ -59,6 +59,10 @@ public:
         CToolBase::Drag() = ToolDragState{};
     }
     ~ToolControl() override {
+        // Tests declare their tools after the control, so they are gone by now:
+        // releasing the capture below must not route WM_CAPTURECHANGED to them.
+        tool = nullptr;
+        textTool = nullptr;
         if (CToolBase::CaptureTimer() != 0) KillTimer(hwnd_, UINT_PTR(CToolBase::CaptureTimer()));
         CToolBase::CaptureTimer() = 0;
         ReleaseCapture();
