@@ -22,7 +22,7 @@ void GrayRamp(RGBQUAD* t)
         t[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
 }
 
-HBITMAP CreateSection(int width, int height, int bits, const RGBQUAD* colours, uint8_t** outBits)
+HBITMAP CreateSection(int width, int height, int bits, const RGBQUAD* colours, uint8_t** outBits, bool overwrite)
 {
     if (outBits)
         *outBits = nullptr;
@@ -43,7 +43,8 @@ HBITMAP CreateSection(int width, int height, int bits, const RGBQUAD* colours, u
             GrayRamp(info.c);
     }
     void* p = nullptr;
-    HBITMAP bm = CreateDIBSection(0, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &p, 0, 0);
+    HBITMAP bm = overwrite ? orvo::CreateDIBSectionForOverwrite(reinterpret_cast<BITMAPINFO*>(&info), &p)
+                           : CreateDIBSection(0, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &p, 0, 0);
     if (!bm || !p) {
         if (bm)
             DeleteObject(bm);
@@ -111,6 +112,20 @@ HBITMAP ResampleFitted(HBITMAP source, int width, int height)
     return out;
 }
 
+void FlipRows(uint8_t* base, int64_t stride, int height)
+{
+    // Whole rows through one buffer: libc's memcpy beats a byte-swapping loop here.
+    std::vector<uint8_t> row(static_cast<size_t>(stride));
+    uint8_t* const t = row.data();
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* const a = base + y * stride;
+        uint8_t* const b = base + (height - 1 - y) * stride;
+        std::memcpy(t, a, size_t(stride));
+        std::memcpy(a, b, size_t(stride));
+        std::memcpy(b, t, size_t(stride));
+    }
+}
+
 // Red-green-blue rows to blue-green-red: the hot loop of native colour frames.
 #if defined(__x86_64__) || defined(__i386__)
 namespace {
@@ -118,12 +133,21 @@ __attribute__((target("ssse3"))) void ReverseTriplesSsse3(uint8_t* dst, const ui
 {
     const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
     int x = 0;
-    // Five pixels a step; the sixteenth byte written belongs to the next pixel,
-    // which a later step or the tail writes again.
-    for (; n - x >= 6; x += 5) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * x), _mm_shuffle_epi8(v, order));
+    // Five pixels a block; the sixteenth byte written belongs to the next pixel,
+    // which a later block or the tail writes again (so dst may be src). Four
+    // blocks a step keep the loop overhead off the hot path.
+    const auto block = [&](int at) __attribute__((target("ssse3"))) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * at), _mm_shuffle_epi8(v, order));
+    };
+    for (; n - x >= 21; x += 20) {
+        block(x);
+        block(x + 5);
+        block(x + 10);
+        block(x + 15);
     }
+    for (; n - x >= 6; x += 5)
+        block(x);
     for (; x < n; ++x) {
         const uint8_t r = src[3 * x], g = src[3 * x + 1], b = src[3 * x + 2];
         dst[3 * x] = b, dst[3 * x + 1] = g, dst[3 * x + 2] = r;

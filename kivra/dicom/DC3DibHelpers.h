@@ -15,8 +15,11 @@ inline int64_t Stride(int64_t width, int bits) { return ((width * bits + 31) / 3
 void GrayRamp(RGBQUAD* table256);
 
 // DIB section; for 8 bits the colour table is the given 256 entries, else the
-// gray ramp. Null (with a decode error set) when it cannot be made.
-HBITMAP CreateSection(int width, int height, int bits, const RGBQUAD* colours, uint8_t** outBits);
+// gray ramp. Null (with a decode error set) when it cannot be made. The bits are
+// zero unless overwrite is set: then they are unset and the caller writes every
+// byte, row padding included.
+HBITMAP CreateSection(int width, int height, int bits, const RGBQUAD* colours, uint8_t** outBits,
+                      bool overwrite = false);
 
 // Width, height, bit count, stride and bits of a DIB section; false for anything else.
 struct SectionView {
@@ -34,6 +37,9 @@ void ColourTable(HBITMAP bitmap, RGBQUAD* table256);
 // Nearest-neighbour copy of a section fitted (FitSize) into width x height; the
 // source is kept. Null, with a decode error set, when it cannot be made.
 HBITMAP ResampleFitted(HBITMAP source, int width, int height);
+
+// Turns height rows of stride bytes upside down in place.
+void FlipRows(uint8_t* base, int64_t stride, int height);
 
 // n pixels of three bytes with the first and third byte exchanged (red-green-blue
 // to blue-green-red); dst may be src.

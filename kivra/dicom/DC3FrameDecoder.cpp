@@ -157,16 +157,33 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
     RGBQUAD table[256];
     const RGBQUAD* colours;
     PaletteTable(im, bitCount, stream, ds, table, &colours);
+    // Interleaved frames at full size set every pixel: the section is not zeroed
+    // first (a full pass over it) and the row padding is cleared here instead.
+    const bool fills = !scaled && !(im.planar != 0 && im.samples > 1);
     uint8_t* bits = nullptr;
-    HBITMAP bm = dc3dib::CreateSection(width, height, bitCount, colours, &bits);
+    HBITMAP bm = dc3dib::CreateSection(width, height, bitCount, colours, &bits, fills);
     if (!bm)
         return 0;
     const int64_t stride = dc3dib::Stride(width, bitCount);
+    const int64_t pixelBytes = int64_t(width) * (bitCount / 8);
+    if (fills && stride > pixelBytes) {
+        for (int y = 0; y < height; ++y)
+            std::memset(bits + y * stride + pixelBytes, 0, size_t(stride - pixelBytes));
+    }
     auto outRow = [&](int y) { return bits + (height - 1 - y) * stride; };
     auto fail = [&](const char* reason) {
         DeleteObject(bm);
         return Fail(reason);
     };
+
+    // Stored rows already in the section's layout (8 bits, or 16 little-endian, no
+    // padding): read the frame straight into the section and turn it bottom-up.
+    if (fills && !pairs && !ybr422 && stride == rowBytes && (bitCount == 8 || (bitCount == 16 && byteOrder == 0))) {
+        if (!src.Read(start, bits, frameBytes))
+            return fail("pixel data cannot be read");
+        dc3dib::FlipRows(bits, stride, height);
+        return bm;
+    }
 
     const int64_t lead = pairs ? (start & 1) : 0;
     const int64_t span = pairs ? std::min((frameBytes + lead + 1) & ~int64_t(1), src.size - (start - lead)) : frameBytes;

@@ -18,7 +18,7 @@ namespace {
 // Larger images than this are refused rather than allocated (outside input).
 constexpr size_t kMaxBitmapBytes = size_t(1) << 30;
 
-std::unique_ptr<Bitmap> NewBitmap(LONG w, LONG h, WORD bpp, bool topDown) {
+std::unique_ptr<Bitmap> NewBitmap(LONG w, LONG h, WORD bpp, bool topDown, bool zero = true) {
     if (w <= 0 || h <= 0) return nullptr;
     int64_t stride = ((int64_t(w) * bpp + 31) / 32) * 4;
     if (stride * h > int64_t(kMaxBitmapBytes)) return nullptr;
@@ -29,7 +29,7 @@ std::unique_ptr<Bitmap> NewBitmap(LONG w, LONG h, WORD bpp, bool topDown) {
     bm->stride = LONG(stride);
     bm->size = size_t(stride * h);
     bm->topDown = topDown;
-    bm->bits = static_cast<uint8_t*>(std::calloc(1, bm->size));
+    bm->bits = static_cast<uint8_t*>(zero ? std::calloc(1, bm->size) : std::malloc(bm->size));
     if (!bm->bits) return nullptr;
     return bm;
 }
@@ -175,14 +175,16 @@ bool SurfaceOfBits(const DibFormat& f, const void* bits, Surface& out) {
 using namespace orvo;
 using namespace orvo::gdi;
 
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
+namespace {
+
+HBITMAP NewDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, bool zero) {
     if (bits) *bits = nullptr;
     DibFormat f;
     if (section || !ParseBitmapInfo(info, usage, dc, f)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    auto bm = NewBitmap(f.width, f.height, f.bpp, f.topDown);
+    auto bm = NewBitmap(f.width, f.height, f.bpp, f.topDown, zero);
     if (!bm) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
@@ -208,6 +210,22 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
     if (h && bits) *bits = p;
     return h;
 }
+
+}  // namespace
+
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
+    return NewDIBSection(dc, info, usage, bits, section, true);
+}
+
+namespace orvo {
+
+// A DIB section whose bits are left unset, for callers that write every byte
+// (padding included) at once: zeroing a large block first costs a full pass.
+HBITMAP CreateDIBSectionForOverwrite(const BITMAPINFO* info, void** bits) {
+    return NewDIBSection(0, info, DIB_RGB_COLORS, bits, 0, false);
+}
+
+}  // namespace orvo
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits) {
     if (width < 0 || height < 0 || planes != 1 || bitCount > 32) {

@@ -419,3 +419,9 @@ HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE* data);
 UINT GetMetaFileBitsEx(HMETAFILE mf, UINT size, void* data);
 BOOL EnumMetaFile(HDC dc, HMETAFILE mf, MFENUMPROC proc, LPARAM data);
 BOOL DeleteMetaFile(HMETAFILE mf);
+
+namespace orvo {
+// Not Win32: a DIB section whose bits are left unset, for callers that write
+// every byte (row padding included) at once.
+HBITMAP CreateDIBSectionForOverwrite(const BITMAPINFO* info, void** bits);
+}  // namespace orvo
