@@ -3,7 +3,7 @@
 // ActiveX control (OLE object, in-place object, view object, persistence
 // through a stream and a property bag) and the event source of
 // _IImageCtrlEvents. Members whose group has not landed yet answer E_NOTIMPL
-// (CImageCtrlPending.cpp).
+// (CImageCtrlPending*.cpp, one file per group).
 #pragma once
 
 #include <memory>
