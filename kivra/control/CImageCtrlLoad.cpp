@@ -41,10 +41,8 @@ void CImageCtrl::AfterLoad(int kind) {
     const bool keepLayout = GetThumbnailMode() && (kind == kLoad || kind == kRaw || kind == kNew || kind == kMem);
     if (!keepLayout) SetImageSize(image->Width(), image->Height());
     if (kind == kMem || kind == kPicture) image->SetRoi(RECT{0, 0, 0, 0}, false);
-    CalibrationRecord& cal = GetCalibration();
-    cal.scaleX = image->PixelSpacingX();
-    cal.scaleY = image->PixelSpacingY();
-    cal.unit = image->SpacingUnit();
+    // Labels of objects that outlive the load show the new calibration.
+    ApplyImageCalibration();
     if (full) {
         UpdateLayout();
         UpdateScrollBars();
@@ -168,40 +166,5 @@ HRESULT CImageCtrl::get_IsImage(VARIANT_BOOL* v) {
 }
 
 HRESULT CImageCtrl::get_ImageBitCount(LONG* v) { return Out(v, LONG(image ? image->BitsPerPixel() : 0)); }
-
-HRESULT CImageCtrl::get_WindowWidth(FLOAT* v) {
-    if (!image) return Out(v, 0.0f);
-    image->EnsureWindow();
-    return Out(v, image->GetWindowWidth());
-}
-
-HRESULT CImageCtrl::get_WindowCenter(FLOAT* v) {
-    if (!image) return Out(v, 0.0f);
-    image->EnsureWindow();
-    return Out(v, image->GetWindowCenter());
-}
-
-HRESULT CImageCtrl::put_WindowWidth(FLOAT v) {
-    if (!image) return S_OK;
-    image->EnsureWindow();
-    if (v != 1e30f) image->SetWindow(v, image->GetWindowCenter());
-    return S_OK;
-}
-
-HRESULT CImageCtrl::put_WindowCenter(FLOAT v) {
-    if (!image) return S_OK;
-    image->EnsureWindow();
-    if (v != 1e30f) image->SetWindow(image->GetWindowWidth(), v);
-    return S_OK;
-}
-
-HRESULT CImageCtrl::SetWindowWidthCenter(FLOAT Width, FLOAT Center) {
-    if (!image) return S_OK;
-    const float w = Width == 1e30f ? image->windowWidth : Width;
-    const float c = Center == 1e30f ? image->windowCenter : Center;
-    if (w != image->windowWidth || c != image->windowCenter) image->SetWindow(w, c);
-    ViewChange();
-    return S_OK;
-}
 
 }  // namespace kivra

@@ -4,7 +4,6 @@
 #include "kivra/control/CImageCtrl.h"
 #include "kivra/image/CDrawImage.h"
 #include "kivra/overlay/CDrawObj.h"
-#include "kivra/overlay/CTopText.h"
 #include "platform/win32/windows.h"
 
 namespace kivra {
@@ -322,105 +321,6 @@ HRESULT CImageCtrl::put_PositionStyle(PositionStyleConstants v) {
 HRESULT CImageCtrl::get_PositionSize(LONG* v) { return Out(v, LONG(GetPositionSize().cx)); }
 HRESULT CImageCtrl::put_PositionSize(LONG v) {
     if (v > 0) SetPositionSize(v);
-    return S_OK;
-}
-
-// Persisted with the control; the scout line, grid and corner-text members own the rest of their behaviour.
-HRESULT CImageCtrl::get_GridColor(OLE_COLOR* v) { return Out(v, OLE_COLOR(CToolOwner::GetGridColor())); }
-HRESULT CImageCtrl::put_GridColor(OLE_COLOR v) {
-    if (v == CToolOwner::GetGridColor()) return S_OK;
-    SetGridColor(v);
-    ViewChange();
-    return S_OK;
-}
-HRESULT CImageCtrl::get_ShowGrid(VARIANT_BOOL* v) { return Out(v, Vb(GetShowGrid())); }
-HRESULT CImageCtrl::put_ShowGrid(VARIANT_BOOL v) {
-    if ((v != 0) == GetShowGrid()) return S_OK;
-    SetShowGrid(v != 0);
-    ViewChange();
-    return S_OK;
-}
-
-}  // namespace kivra
-
-namespace kivra {
-
-// Corner-text and scout-line colours and switches, as far as painting and
-// persistence need them; their other members come with those groups.
-HRESULT CImageCtrl::get_TopTextForeColor(OLE_COLOR* v) {
-    if (!v) return E_POINTER;
-    *v = topTextList->GetForeColor();
-    return S_OK;
-}
-HRESULT CImageCtrl::put_TopTextForeColor(OLE_COLOR v) {
-    topTextList->SetForeColor(v);
-    ViewChange();
-    return S_OK;
-}
-HRESULT CImageCtrl::get_TopTextBackColor(OLE_COLOR* v) {
-    if (!v) return E_POINTER;
-    *v = topTextList->GetBackColor();
-    return S_OK;
-}
-HRESULT CImageCtrl::put_TopTextBackColor(OLE_COLOR v) {
-    topTextList->SetBackColor(v);
-    ViewChange();
-    return S_OK;
-}
-HRESULT CImageCtrl::get_ShowTopText(VARIANT_BOOL* v) {
-    if (!v) return E_POINTER;
-    *v = ShowTopText ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-}
-HRESULT CImageCtrl::put_ShowTopText(VARIANT_BOOL v) {
-    ShowTopText = v != 0;
-    ViewChange();
-    return S_OK;
-}
-HRESULT CImageCtrl::get_ScoutLineForeColor(OLE_COLOR* v) {
-    if (!v) return E_POINTER;
-    *v = ScoutLineForeColor;
-    return S_OK;
-}
-HRESULT CImageCtrl::put_ScoutLineForeColor(OLE_COLOR v) {
-    if (v == ScoutLineForeColor) return S_OK;
-    ScoutLineForeColor = v;
-    ViewChange();
-    return S_OK;
-}
-HRESULT CImageCtrl::get_CaliperVisible(VARIANT_BOOL* v) {
-    if (!v) return E_POINTER;
-    *v = CaliperVisible ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-}
-HRESULT CImageCtrl::put_CaliperVisible(VARIANT_BOOL v) {
-    const BYTE on = v != 0;
-    if (on == CaliperVisible) return S_OK;
-    CaliperVisible = on;
-    ViewChange();
-    return S_OK;
-}
-HRESULT CImageCtrl::get_CaliperPosition(CaliperPositionConstants* v) {
-    if (!v) return E_POINTER;
-    *v = CaliperPositionConstants(CaliperPosition);
-    return S_OK;
-}
-HRESULT CImageCtrl::put_CaliperPosition(CaliperPositionConstants v) {
-    if (LONG(v) == CaliperPosition) return S_OK;
-    CaliperPosition = v;
-    ViewChange();
-    return S_OK;
-}
-HRESULT CImageCtrl::get_ScoutLinesVisible(VARIANT_BOOL* v) {
-    if (!v) return E_POINTER;
-    *v = ScoutLinesVisible ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
-}
-HRESULT CImageCtrl::put_ScoutLinesVisible(VARIANT_BOOL v) {
-    const BYTE on = v != 0;
-    if (on == ScoutLinesVisible) return S_OK;
-    ScoutLinesVisible = on;
-    ViewChange();
     return S_OK;
 }
 

@@ -28,7 +28,7 @@ std::vector<Entry> Changed() {
         {u"ProbeType", Var(1001), 1001},     {u"SelectionVisible", VarB(0), 0},
         {u"ProbeWidth", Var(31), 31},        {u"ProbeHeight", Var(32), 32},
         {u"TopTextForeColor", Var(0x00AA0000), 0x00AA0000}, {u"TopTextBackColor", Var(0x00BB0000), 0x00BB0000},
-        {u"ShowTopText", VarB(-1), -1},      {u"ObjectsVisible", VarB(0), 0},
+        {u"ShowTopText", VarB(-1), 1},       {u"ObjectsVisible", VarB(0), 0},  // ShowTopText reads its stored byte
         {u"ScoutLineForeColor", Var(0x00CC0000), 0x00CC0000}, {u"ScoutLinesVisible", VarB(0), 0},
     };
 }
