@@ -1,0 +1,40 @@
+#include "orvoview/core/FileTypeIcons.h"
+
+#include <QApplication>
+#include <QFileIconProvider>
+#include <QIcon>
+#include <QMimeDatabase>
+#include <QStyle>
+
+#include "platform/win32/qtapp.h"
+
+namespace orvoview {
+
+String FileTypeKey(const String& fileName) {
+    const size_t dot = fileName.rfind(u'.');
+    return dot == String::npos ? fileName : fileName.substr(dot + 1);
+}
+
+QPixmap SmallFileIcon(const String& fileName) {
+    if (!orvo::EnsureGuiApplication()) return {};
+    const QString name = QString::fromUtf16(fileName.data(), qsizetype(fileName.size()));
+    // The desktop's icon for the type, by name only: the file is never opened.
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    if (icon.isNull() && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        icon = QFileIconProvider().icon(QFileIconProvider::File);
+    QPixmap picture = icon.isNull() ? QPixmap() : icon.pixmap(16, 16);
+    if (picture.isNull()) {
+        picture = QPixmap(16, 16);
+        picture.fill(Qt::white);
+    }
+    return picture;
+}
+
+long FileTypeIconIndex(const String& fileName, IconList& list) {
+    const String key = FileTypeKey(fileName);
+    if (const long index = list.Find(key)) return index;
+    return list.Add(key, SmallFileIcon(fileName));
+}
+
+}  // namespace orvoview

@@ -1,0 +1,172 @@
+#include "orvoview/core/mdlClassTools.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include "orvoview/core/mdlDatabaseClassInterface.h"
+#include "platform/forms/core/Strings.h"
+#include "platform/win32/cdpath.h"
+#include "platform/win32/winbase.h"
+#include "platform/win32/winnls.h"
+
+namespace orvoview {
+namespace {
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+std::string Native(const String& path) { return orvo::FileNameFromWide(path.c_str()); }
+
+bool IsDirectory(const std::string& native) {
+    struct stat st {};
+    return !native.empty() && ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The nearest folder above a missing one that exists, to learn its file system.
+std::string ExistingAncestor(std::string native) {
+    while (!native.empty() && !IsDirectory(native)) {
+        const size_t cut = native.find_last_of('/', native.size() > 1 ? native.size() - 2 : 0);
+        if (cut == std::string::npos) return ".";
+        native.resize(cut + 1);
+    }
+    return native.empty() ? "." : native;
+}
+
+void LogWithError(const String& source, long number, const String& description) {
+    auto& err = orvo::forms::Err();
+    err.Number = number;
+    err.Description = description;
+    LogError(source);
+    err.Clear();
+}
+
+}  // namespace
+
+String AddBackslash(const String& text) {
+    String s = orvo::forms::Trim(text);
+    if (s.empty() || IsSeparator(s.back())) return s;
+    const bool slash = s.find(u'/') != String::npos && s.find(u'\\') == String::npos;
+    return s + (slash ? u'/' : u'\\');
+}
+
+String SplitFirst(String& text, char16_t separator) {
+    const size_t at = text.find(separator);
+    if (at == String::npos) {
+        String all = text;
+        text.clear();
+        return all;
+    }
+    String first = text.substr(0, at + 1);
+    text.erase(0, at + 1);
+    return first;
+}
+
+String FileNameOf(const String& path) {
+    const size_t at = path.find_last_of(u"\\/");
+    return at == String::npos ? path : path.substr(at + 1);
+}
+
+std::vector<String> DirTreeSteps(const String& path) {
+    String rest = AddBackslash(path);
+    std::vector<String> steps;
+    if (rest.empty()) return steps;
+    String root;
+    if (rest.find(u':') != String::npos) {
+        // A drive root ("C:\") is kept and put in front of the first element.
+        const size_t at = rest.find_first_of(u"\\/");
+        root = rest.substr(0, at + 1);
+        rest.erase(0, at + 1);
+    } else if (IsSeparator(rest.front())) {
+        root = rest.substr(0, 1);
+        rest.erase(0, 1);
+    }
+    String current = root;
+    while (!rest.empty()) {
+        const size_t at = rest.find_first_of(u"\\/");
+        current += rest.substr(0, at + 1);
+        rest.erase(0, at + 1);
+        if (!IsSeparator(current.back()) || current.size() > root.size()) steps.push_back(current);
+    }
+    return steps;
+}
+
+bool CreateDirTree(const String& path) {
+    const std::vector<String> steps = DirTreeSteps(path);
+    if (steps.empty()) return false;
+    for (const String& step : steps) CreateDirectoryW(step.c_str(), nullptr);  // existing ones fail harmlessly
+    return IsDirectory(Native(steps.back()));
+}
+
+bool CheckFolderPath(const String& path) {
+    const String folder = AddBackslash(path);
+    if (folder.empty()) return false;
+    const std::string native = Native(folder);
+    if (!IsDirectory(native)) {
+        // A missing folder on a read-only medium (a CD) is not made: nothing is tried.
+        struct statvfs vfs {};
+        if (::statvfs(ExistingAncestor(native).c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) return false;
+        if (!CreateDirTree(folder)) {
+            LogWithError(u"CheckFolderPath " + folder, 76, u"Path not found");
+            return false;
+        }
+    }
+    WCHAR name[MAX_PATH * 4] = {};
+    if (GetTempFileNameW(folder.c_str(), u"~tmp", 0, name) == 0) {
+        LogWithError(u"CheckFolderPath " + folder, 75, u"Path/File access error");
+        return false;
+    }
+    DeleteFileW(name);
+    return true;
+}
+
+bool FileExist(const String& path) {
+    if (path.empty()) return false;
+    struct stat st {};
+    const std::string native = Native(path);
+    return ::stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirExist(const String& path) { return !path.empty() && IsDirectory(Native(AddBackslash(path))); }
+
+bool DeleteFile(const String& path) {
+    if (DeleteFileW(path.c_str())) return true;
+    LogWithError(u"DeleteFile file:" + path, 53, u"File not found");
+    return false;
+}
+
+String GetTempDir(const String& subFolder) {
+    WCHAR temp[MAX_PATH * 4] = {};
+    const DWORD n = GetTempPathW(MAX_PATH * 4, temp);
+    if (n == 0 || n >= MAX_PATH * 4) return {};
+    String dir(temp, n);
+    if (subFolder.empty()) return dir;
+    const String sub = AddBackslash(dir + subFolder);
+    return CheckFolderPath(sub) ? sub : dir;
+}
+
+String GetTempName(const String& prefix, const String& newExtension, const String& folder) {
+    String dir = folder.empty() ? WorkFolder() : folder;
+    if (!DirExist(dir)) dir = GetTempDir();
+    String previous;
+    // GetTempFileName counts through its numbers; a few hundred tries is plenty.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        WCHAR name[MAX_PATH * 4] = {};
+        if (GetTempFileNameW(dir.c_str(), prefix.c_str(), 0, name) == 0) break;
+        if (!previous.empty()) DeleteFileW(previous.c_str());
+        const String made(name);
+        if (newExtension.empty()) return made;
+        if (made.size() < 4) break;
+        const String candidate = made.substr(0, made.size() - 4) + newExtension;
+        if (!FileExist(candidate) && !DirExist(candidate)) {
+            DeleteFileW(made.c_str());
+            return candidate;
+        }
+        previous = made;
+    }
+    if (!previous.empty()) DeleteFileW(previous.c_str());
+    ShowError(u"#2105");
+    return {};
+}
+
+String WorkFolder() { return orvo::Utf16FromUtf8(orvo::WorkFolder()); }
+
+}  // namespace orvoview

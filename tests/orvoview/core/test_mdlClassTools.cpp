@@ -1,0 +1,94 @@
+// Folder checks and creation, temporary names, path splitting.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "orvoview/core/CoreTestSupport.h"
+#include "orvoview/core/mdlClassTools.h"
+#include "orvoview/core/mdlDatabaseClassInterface.h"
+
+using namespace orvoview;
+using core_test::W;
+namespace fs = std::filesystem;
+
+TEST(ClassTools, PathTexts) {
+    EXPECT_EQ(AddBackslash(u"  C:\\data  "), u"C:\\data\\");
+    EXPECT_EQ(AddBackslash(u"C:\\"), u"C:\\");
+    EXPECT_EQ(AddBackslash(u""), u"");
+    EXPECT_EQ(AddBackslash(u"/tmp/x"), u"/tmp/x/");
+    EXPECT_EQ(FileNameOf(u"C:\\dir\\x.dcm"), u"x.dcm");
+    EXPECT_EQ(FileNameOf(u"x.dcm"), u"x.dcm");
+    EXPECT_EQ(FileNameOf(u"/cd/dir/x.dcm"), u"x.dcm");
+    String rest = u"a\\b\\c";
+    EXPECT_EQ(SplitFirst(rest, u'\\'), u"a\\");
+    EXPECT_EQ(rest, u"b\\c");
+    EXPECT_FALSE(FileExist(u""));
+    EXPECT_FALSE(DirExist(u""));
+}
+
+TEST(ClassTools, CreateDirTreeGoesFromTheRootDown) {
+    using Steps = std::vector<String>;
+    EXPECT_EQ(DirTreeSteps(u"C:\\a\\b\\c"), (Steps{u"C:\\a\\", u"C:\\a\\b\\", u"C:\\a\\b\\c\\"}));
+    EXPECT_EQ(DirTreeSteps(u"image\\12\\"), (Steps{u"image\\", u"image\\12\\"}));
+    EXPECT_EQ(DirTreeSteps(u"/srv/a/b"), (Steps{u"/srv/", u"/srv/a/", u"/srv/a/b/"}));
+    EXPECT_TRUE(DirTreeSteps(u"  ").empty());
+    EXPECT_FALSE(CreateDirTree(u""));
+
+    const fs::path dir = core_test::FreshDir("tree");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    EXPECT_TRUE(CreateDirTree(u"image\\12\\"));
+    EXPECT_TRUE(fs::is_directory(dir / "image" / "12"));
+    EXPECT_TRUE(CreateDirTree(u"image\\12\\"));  // existing folders are fine
+    fs::current_path(previous);
+    EXPECT_TRUE(CreateDirTree(W((dir / "x" / "y" / "z").string())));
+    EXPECT_TRUE(fs::is_directory(dir / "x" / "y" / "z"));
+}
+
+TEST(ClassTools, FolderCheckReportsFoldersThatCannotBeMade) {
+    const fs::path dir = core_test::FreshDir("check");
+    EXPECT_TRUE(CheckFolderPath(W((dir / "new" / "sub").string())));
+    EXPECT_TRUE(fs::is_directory(dir / "new" / "sub"));
+    EXPECT_TRUE(fs::is_empty(dir / "new" / "sub"));  // the write test leaves nothing
+    // A file in the way: the folder cannot be made, and the check says so.
+    { std::ofstream(dir / "blocker") << "x"; }
+    EXPECT_FALSE(CheckFolderPath(W((dir / "blocker" / "sub").string())));
+    EXPECT_FALSE(CheckFolderPath(u""));
+    // A read-only file system (as a CD) gets nothing created.
+    if (fs::is_directory("/proc/sys")) {
+        EXPECT_FALSE(CheckFolderPath(u"/proc/sys/orvo-never"));
+    }
+}
+
+TEST(ClassTools, TemporaryNames) {
+    const fs::path dir = core_test::FreshDir("temp");
+    const String plain = GetTempName(u"", {}, W(dir.string()));
+    ASSERT_FALSE(plain.empty());
+    EXPECT_TRUE(fs::is_regular_file(core_test::U8(plain)));
+    EXPECT_EQ(fs::file_size(core_test::U8(plain)), 0u);
+    EXPECT_EQ(fs::path(core_test::U8(plain)).parent_path(), dir);
+
+    const String dcm = GetTempName(u"img", u".dcm", W(dir.string()));
+    ASSERT_FALSE(dcm.empty());
+    EXPECT_EQ(dcm.substr(dcm.size() - 4), u".dcm");
+    EXPECT_FALSE(fs::exists(core_test::U8(dcm)));
+    // Only the first name's file is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+    // A missing folder falls back to the system temporary folder.
+    const String fallback = GetTempName(u"orv", {}, W((dir / "missing").string()));
+    ASSERT_FALSE(fallback.empty());
+    EXPECT_EQ(fallback.substr(0, GetTempDir().size()), GetTempDir());
+    fs::remove(core_test::U8(fallback));
+    EXPECT_FALSE(WorkFolder().empty());
+}
+
+TEST(ClassTools, DeletingAMissingFileIsLogged) {
+    const fs::path dir = core_test::FreshDir("delete");
+    { std::ofstream(dir / "f.txt") << "x"; }
+    EXPECT_TRUE(DeleteFile(W((dir / "f.txt").string())));
+    const size_t before = core_test::ReadAll(core_test::LogPath()).size();
+    EXPECT_FALSE(DeleteFile(W((dir / "f.txt").string())));
+    const std::string log = core_test::ReadAll(core_test::LogPath()).substr(before);
+    EXPECT_NE(log.find("DeleteFile file:"), std::string::npos) << log;
+}
