@@ -1,14 +1,34 @@
-// VImageMF (IImageMF): writes multi-frame DICOM and AVI files frame by frame.
-// Its members answer E_NOTIMPL until the writer class is built.
+// VImageMF (IImageMF): writes multi-frame DICOM and AVI files frame by frame
+// from a source image (its data set and frame format), with the attribute
+// members of VImage for that source.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "kivra/control/ComObject.h"
+#include "kivra/control/ImageAttributeAccess.h"
 #include "kivra/control/KIVRALib.h"
+#include "platform/com/connection_point.h"
+
+class CAviWriteFile;
+class CDrawImage;
+class CMultiframeWriter;
 
 namespace kivra {
 
-class CImageMF : public ComObject<CImageMF, IImageMF, kIImageMFTable> {
+class CImageMF : public ComObject<CImageMF, IImageMF, kIImageMFTable>, public IConnectionPointContainer {
 public:
+    CImageMF();
+    ~CImageMF() override;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return ComObject::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return ComObject::Release(); }
+    HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints** points) override;
+    HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
+
     HRESULT STDMETHODCALLTYPE Load(BSTR filename) override;
     HRESULT STDMETHODCALLTYPE SaveMultiframeStart(BSTR filename, BSTR outsyntax, LONG Maxframes, FLOAT Frametime) override;
     HRESULT STDMETHODCALLTYPE AddFrame(LONG hBitmap) override;
@@ -32,6 +52,28 @@ public:
     HRESULT STDMETHODCALLTYPE GetAttributeSeqText(LONG SequencePtr, LONG Tag, BSTR* pVal) override;
     HRESULT STDMETHODCALLTYPE GetAttributeSeqCount(LONG SequencePtr, LONG Tag, LONG* pVal) override;
     HRESULT STDMETHODCALLTYPE GetAttributeValuesArray(LONG Tag, VARIANT* pVal) override;
+
+private:
+    AttributeTarget Attributes();
+    // Deleting the DICOM writer completes its file; the AVI writer closes its own.
+    void EndSaves();
+    // The override when set, else the source image's BITMAPINFO; null without either.
+    const BITMAPINFO* FrameFormat() const;
+    // Hands one frame's bits to the writer of the current mode.
+    HRESULT WriteFrame(const void* bits);
+    void CropSource(CDrawImage* image) const;
+
+    CDrawImage* source_ = nullptr;  // owned
+    std::unique_ptr<CMultiframeWriter> dicom_;
+    std::unique_ptr<CAviWriteFile> avi_;
+    RECT crop_{0, 0, 0, 0};
+    LONG filter_ = 0;
+    std::vector<BYTE> format_;   // format override: header and colour table or masks
+    std::string sourceName_;     // ANSI name given to Load; empty after LoadFromImage
+    bool aviMode_ = false;
+    FLOAT quality_ = 85.0f;
+    ImageTokens tokens_;
+    orvo::com::ConnectionPoint events_{static_cast<IConnectionPointContainer*>(this), DIID__IImageMFEvents};
 };
 
 }  // namespace kivra

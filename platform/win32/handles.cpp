@@ -1,6 +1,7 @@
 #include "platform/win32/handles.h"
 
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace orvo {
@@ -84,15 +85,96 @@ size_t HandleTableBase::live() const {
 }
 
 namespace {
-HandleTableBase& pointerTable() {
-    static HandleTableBase table(HandleKind::Pointer, [](void*) {});
-    return table;
+
+// One registered address with what the receiver checks.
+struct PointerRecord {
+    void* address;
+    PointerKind kind;
+    size_t size;
+    const void* owner;
+};
+
+struct PointerTable {
+    HandleTableBase table{HandleKind::Pointer, [](void* r) { delete static_cast<PointerRecord*>(r); }};
+    std::mutex mutex;  // guards owners
+    std::unordered_multimap<const void*, uint32_t> owners;
+};
+
+PointerTable& pointers() {
+    static PointerTable* t = new PointerTable;  // outlives every static owner
+    return *t;
 }
+
+const PointerRecord* Record(uint32_t token) {
+    return static_cast<const PointerRecord*>(pointers().table.lookup(token));
+}
+
 }  // namespace
 
-uint32_t RegisterPointer(void* p) { return pointerTable().insert(p); }
-void* ResolvePointer(uint32_t token) { return pointerTable().lookup(token); }
-void RevokePointer(uint32_t token) { pointerTable().release(token); }
+uint32_t RegisterPointer(void* p) { return RegisterPointer(p, PointerKind::Any, 0, nullptr); }
+
+uint32_t RegisterPointer(void* p, PointerKind kind, size_t size, const void* owner) {
+    if (!p) return 0;
+    PointerTable& t = pointers();
+    auto* r = new PointerRecord{p, kind, size, owner};
+    const uint32_t token = t.table.insert(r);
+    if (!token) {
+        delete r;
+        return 0;
+    }
+    if (owner) {
+        std::lock_guard lock(t.mutex);
+        t.owners.emplace(owner, token);
+    }
+    return token;
+}
+
+void* ResolvePointer(uint32_t token) {
+    const PointerRecord* r = Record(token);
+    // A data set is an object, not bytes: only a receiver that asks for one gets it.
+    if (!r || r->kind == PointerKind::DataSet || r->kind == PointerKind::OwnedDataSet) return nullptr;
+    return r->address;
+}
+
+void* ResolvePointer(uint32_t token, PointerKind kind, size_t size) {
+    const PointerRecord* r = Record(token);
+    if (!r || r->kind != kind || size > r->size) return nullptr;
+    return r->address;
+}
+
+size_t PointerBlockSize(uint32_t token) {
+    const PointerRecord* r = Record(token);
+    return r ? r->size : 0;
+}
+
+void RevokePointer(uint32_t token) {
+    PointerTable& t = pointers();
+    const PointerRecord* r = Record(token);
+    if (!r) return;
+    if (const void* owner = r->owner) {
+        std::lock_guard lock(t.mutex);
+        auto [first, last] = t.owners.equal_range(owner);
+        for (auto it = first; it != last; ++it)
+            if (it->second == token) {
+                t.owners.erase(it);
+                break;
+            }
+    }
+    t.table.destroy(token);
+}
+
+void RevokePointers(const void* owner) {
+    if (!owner) return;
+    PointerTable& t = pointers();
+    std::vector<uint32_t> tokens;
+    {
+        std::lock_guard lock(t.mutex);
+        auto [first, last] = t.owners.equal_range(owner);
+        for (auto it = first; it != last; ++it) tokens.push_back(it->second);
+        t.owners.erase(owner);
+    }
+    for (uint32_t token : tokens) t.table.destroy(token);
+}
 
 }  // namespace orvo
 

@@ -88,8 +88,44 @@ public:
 
 // Address tokens: a 32-bit stand-in for a pointer that crosses a 32-bit field.
 // The owner registers the address and revokes it before the memory goes away.
+// The plain resolve serves every kind but data sets (see PointerKind).
 uint32_t RegisterPointer(void* p);
 void* ResolvePointer(uint32_t token);
 void RevokePointer(uint32_t token);
+
+// What a token addresses. A receiver asks for the kind it expects, so a token
+// of another kind (or one registered without a kind) resolves to nothing.
+enum class PointerKind : uint8_t {
+    Any = 0,     // registered through the plain form above
+    Bytes,       // caller memory read as bytes
+    Bits,        // pixel rows of a DIB
+    BitmapInfo,  // BITMAPINFO block (header, masks, colour table)
+    DataSet,     // a sequence item's data set (owned by the data set around it)
+    OwnedDataSet,  // a whole data set handed out to the caller, who gives it back
+    AviFrame,    // a packed frame of the AVI reader
+};
+
+// size: bytes of the block (0 when unknown); owner: the scope that revokes it
+// (null for none). 0 when the table is full.
+uint32_t RegisterPointer(void* p, PointerKind kind, size_t size, const void* owner = nullptr);
+// The address when the token is live, of that kind, and its block holds at
+// least size bytes (a block of unknown size holds none); else nullptr.
+void* ResolvePointer(uint32_t token, PointerKind kind, size_t size);
+// Bytes of the token's block; 0 when unknown or not live.
+size_t PointerBlockSize(uint32_t token);
+// Revokes every token registered with that owner.
+void RevokePointers(const void* owner);
+
+// Tokens that live no longer than their scope: everything it registered is
+// revoked at once by RevokeAll and when the scope goes.
+class PointerScope {
+public:
+    PointerScope() = default;
+    ~PointerScope() { RevokeAll(); }
+    PointerScope(const PointerScope&) = delete;
+    PointerScope& operator=(const PointerScope&) = delete;
+    uint32_t Register(void* p, PointerKind kind, size_t size) { return RegisterPointer(p, kind, size, this); }
+    void RevokeAll() { RevokePointers(this); }
+};
 
 }  // namespace orvo
