@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/win32/casefold.h"
@@ -52,9 +54,8 @@ std::string matchEntry(const std::string& dir, const std::string& name) {
     return found.front();
 }
 
-}  // namespace
-
-std::optional<std::string> ResolveCdPath(const std::string& root, const std::string& windowsPath) {
+// The components of a relative Windows name; nullopt for a name that may leave the folder.
+std::optional<std::vector<std::string>> splitCdPath(const std::string& root, const std::string& windowsPath) {
     if (windowsPath.empty() || root.empty()) return std::nullopt;
     if (windowsPath.find('\0') != std::string::npos) return std::nullopt;
     if (windowsPath[0] == '\\' || windowsPath[0] == '/') return std::nullopt;  // absolute or UNC
@@ -70,6 +71,27 @@ std::optional<std::string> ResolveCdPath(const std::string& root, const std::str
         parts.push_back(part);
     }
     if (parts.empty()) return std::nullopt;
+    return parts;
+}
+
+// Symbolic links on the CD must not lead out of it: check the deepest existing part.
+bool staysUnder(const std::string& path, const std::string& root, const std::string& canonRoot) {
+    std::string probe = path;
+    for (;;) {
+        std::string canon = realPath(probe);
+        if (!canon.empty()) return under(canon, canonRoot);
+        size_t slash = probe.find_last_of('/');
+        if (slash == std::string::npos || probe.size() <= root.size()) return false;
+        probe.resize(slash);
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> ResolveCdPath(const std::string& root, const std::string& windowsPath) {
+    std::optional<std::vector<std::string>> split = splitCdPath(root, windowsPath);
+    if (!split) return std::nullopt;
+    const std::vector<std::string>& parts = *split;
     std::string canonRoot = realPath(root);
     if (canonRoot.empty()) return std::nullopt;
 
@@ -81,18 +103,130 @@ std::optional<std::string> ResolveCdPath(const std::string& root, const std::str
         if (entry.empty()) exists = false;
         path += '/' + (entry.empty() ? part : entry);
     }
-    // Symbolic links on the CD must not lead out of it: check the deepest existing part.
-    std::string probe = path;
-    std::string canon;
-    for (;;) {
-        canon = realPath(probe);
-        if (!canon.empty()) break;
-        size_t slash = probe.find_last_of('/');
-        if (slash == std::string::npos || probe.size() <= root.size()) return std::nullopt;
-        probe.resize(slash);
-    }
-    if (!under(canon, canonRoot)) return std::nullopt;
+    if (!staysUnder(path, root, canonRoot)) return std::nullopt;
     return path;
+}
+
+// One folder as read: its entries (sorted, with their types) by folded name.
+struct CdFolder::Listing {
+    struct Entry {
+        std::string name;
+        unsigned char type;
+    };
+    std::unordered_map<std::u16string, std::vector<Entry>> folded;
+};
+
+namespace {
+// Folded as FoldCase folds, without the conversions for plain ASCII names.
+std::u16string foldName(const std::string& name) {
+    std::u16string out(name.size(), u'\0');
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x80) return FoldCase(Utf16FromUtf8(name));
+        out[i] = char16_t(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    return out;
+}
+}  // namespace
+
+struct CdFolder::Resolved {
+    std::string path;
+    bool exists = false;
+    unsigned char type = DT_UNKNOWN;
+    bool viaLink = false;
+};
+
+struct CdFolder::Cache {
+    std::unordered_map<std::string, std::unique_ptr<Listing>> folders;
+    // Folder parts of names already resolved ("Images\Thumb"): most names share a few.
+    std::unordered_map<std::string, std::optional<Resolved>> prefixes;
+};
+
+CdFolder::CdFolder(std::string root) : root_(std::move(root)), cache_(std::make_unique<Cache>()) {
+    while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+    canonRoot_ = realPath(root_);
+}
+
+CdFolder::~CdFolder() = default;
+
+const CdFolder::Listing* CdFolder::listing(const std::string& dir) {
+    auto it = cache_->folders.find(dir);
+    if (it != cache_->folders.end()) return it->second.get();
+    auto list = std::make_unique<Listing>();
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            // Names equal but for case keep their sorted order: the first is the one ResolveCdPath takes.
+            std::vector<Listing::Entry>& same = list->folded[foldName(name)];
+            auto at = std::find_if(same.begin(), same.end(), [&](const Listing::Entry& x) { return name < x.name; });
+            same.insert(at, {std::move(name), e->d_type});
+        }
+        closedir(d);
+    }
+    return cache_->folders.emplace(dir, std::move(list)).first->second.get();
+}
+
+std::optional<CdFolder::Resolved> CdFolder::resolveParts(const std::vector<std::string>& parts, Resolved r) {
+    for (const std::string& part : parts) {
+        if (r.exists) {
+            const Listing* list = listing(r.path);
+            auto found = list->folded.find(foldName(part));
+            if (found == list->folded.end()) {
+                r.exists = false;
+                r.path += '/' + part;
+                continue;
+            }
+            const Listing::Entry* entry = &found->second.front();  // an exact match wins
+            for (const Listing::Entry& e : found->second)
+                if (e.name == part) entry = &e;
+            r.type = entry->type;
+            if (r.type == DT_LNK || r.type == DT_UNKNOWN) r.viaLink = true;
+            r.path += '/' + entry->name;
+        } else {
+            r.path += '/' + part;
+        }
+    }
+    if (!r.exists) r.type = DT_UNKNOWN;
+    // Only a link (or an entry of unknown type) can lead out of the folder.
+    if (r.viaLink && !staysUnder(r.path, root_, canonRoot_)) return std::nullopt;
+    return r;
+}
+
+std::optional<CdFolder::Resolved> CdFolder::resolve(const std::string& windowsPath) {
+    if (canonRoot_.empty()) return std::nullopt;
+    std::optional<std::vector<std::string>> parts = splitCdPath(root_, windowsPath);
+    if (!parts) return std::nullopt;
+    Resolved start;
+    start.path = root_;
+    start.exists = true;
+    start.type = DT_DIR;
+    if (parts->size() == 1) return resolveParts(*parts, start);
+    // The folder part once per distinct text, then the file name in it.
+    std::string key;
+    for (size_t i = 0; i + 1 < parts->size(); ++i) key += (*parts)[i] + '\\';
+    auto it = cache_->prefixes.find(key);
+    if (it == cache_->prefixes.end()) {
+        std::vector<std::string> folderParts(parts->begin(), parts->end() - 1);
+        it = cache_->prefixes.emplace(key, resolveParts(folderParts, start)).first;
+    }
+    if (!it->second) return std::nullopt;
+    return resolveParts({parts->back()}, *it->second);
+}
+
+std::optional<std::string> CdFolder::Resolve(const std::string& windowsPath) {
+    std::optional<Resolved> r = resolve(windowsPath);
+    if (!r) return std::nullopt;
+    return r->path;
+}
+
+std::optional<std::string> CdFolder::ExistingFile(const std::string& windowsPath) {
+    std::optional<Resolved> r = resolve(windowsPath);
+    if (!r || !r->exists) return std::nullopt;
+    if (r->type == DT_REG) return r->path;
+    struct stat st {};
+    if (r->type != DT_DIR && stat(r->path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return r->path;
+    return std::nullopt;
 }
 
 std::string WorkFolder() {

@@ -1,8 +1,10 @@
 // Windows paths from a CD (exam index, exam files) resolved under the CD folder.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvo {
 
@@ -12,6 +14,33 @@ namespace orvo {
 // can create it). Absolute paths, drive letters, UNC names, ".." and empty
 // input are refused: std::nullopt.
 std::optional<std::string> ResolveCdPath(const std::string& root, const std::string& windowsPath);
+
+// Many names resolved under one CD folder, as ResolveCdPath resolves them,
+// reading each folder once: a CD does not change while an exam is read.
+// Links are followed only when they stay inside the folder.
+class CdFolder {
+public:
+    explicit CdFolder(std::string root);
+    ~CdFolder();
+    CdFolder(const CdFolder&) = delete;
+    CdFolder& operator=(const CdFolder&) = delete;
+
+    std::optional<std::string> Resolve(const std::string& windowsPath);
+    // The resolved name when it is an existing regular file, else nullopt.
+    std::optional<std::string> ExistingFile(const std::string& windowsPath);
+
+private:
+    struct Listing;
+    struct Resolved;
+    std::optional<Resolved> resolve(const std::string& windowsPath);
+    std::optional<Resolved> resolveParts(const std::vector<std::string>& parts, Resolved from);
+    const Listing* listing(const std::string& dir);
+
+    std::string root_;
+    std::string canonRoot_;
+    struct Cache;
+    std::unique_ptr<Cache> cache_;
+};
 
 // The work folder "<temp>/OrvoCD/", created on first use; empty on failure.
 std::string WorkFolder();

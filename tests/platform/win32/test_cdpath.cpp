@@ -48,22 +48,40 @@ TEST_F(CdPath, ComponentsMatchIgnoringCase) {
         {"EXAMS\\Study1\\new\\File.jpg", "/Exams/Study1/new/File.jpg"},  // missing parts kept as written
         {"Inside\\study1\\img0001.dcm", "/inside/Study1/IMG0001.dcm"},  // a link that stays on the CD
     };
+    orvo::CdFolder folder(root_);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.windows);
         std::optional<std::string> r = orvo::ResolveCdPath(root_, c.windows);
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(*r, root_ + c.resolved);
+        EXPECT_EQ(folder.Resolve(c.windows), r) << "the cached resolver agrees";
     }
 }
 
 TEST_F(CdPath, PathsThatLeaveTheFolderAreRefused) {
+    orvo::CdFolder folder(root_);
     for (const char* bad : {"", "\\", "..\\outside\\secret", "exams\\..\\..\\outside", "\\Exams\\x", "/etc/passwd",
                             "C:\\Exams", "c:view.ini", "\\\\server\\share\\x", "escape\\secret", "ESCAPE",
                             "thumb\\up\\outside\\secret", "view.ini:stream"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(orvo::ResolveCdPath(root_, bad).has_value());
+        EXPECT_FALSE(folder.Resolve(bad).has_value());
+        EXPECT_FALSE(folder.ExistingFile(bad).has_value());
     }
     EXPECT_FALSE(orvo::ResolveCdPath(base_ + "/missing", "view.ini").has_value());
+    EXPECT_FALSE(orvo::CdFolder(base_ + "/missing").Resolve("view.ini").has_value());
+}
+
+TEST_F(CdPath, CdFolderFindsExistingFilesOnly) {
+    std::ofstream(root_ + "/Exams/Study1/img0001.DCM") << "y";  // equal but for case: the exact name wins
+    orvo::CdFolder folder(root_);
+    EXPECT_EQ(folder.ExistingFile("exams\\study1\\IMG0001.dcm"), root_ + "/Exams/Study1/IMG0001.dcm");
+    EXPECT_EQ(folder.ExistingFile("exams\\study1\\img0001.DCM"), root_ + "/Exams/Study1/img0001.DCM");
+    EXPECT_EQ(folder.ExistingFile("exams\\study1\\Img0001.Dcm"), orvo::ResolveCdPath(root_, "exams\\study1\\Img0001.Dcm"));
+    EXPECT_EQ(folder.ExistingFile("inside\\STUDY1\\img0001.dcm"), root_ + "/inside/Study1/IMG0001.dcm");
+    EXPECT_FALSE(folder.ExistingFile("exams\\study1").has_value()) << "a folder is no file";
+    EXPECT_FALSE(folder.ExistingFile("exams\\study1\\none.dcm").has_value());
+    EXPECT_EQ(folder.Resolve("exams\\study1\\none.dcm"), root_ + "/Exams/Study1/none.dcm");
 }
 
 TEST(WorkFolder, IsCreatedUnderTheTemporaryFolder) {

@@ -1,0 +1,26 @@
+#include "orvoview/exam/ProgramExamHost.h"
+
+#include "orvoview/core/mdlDatabaseClassInterface.h"
+#include "orvoview/exam/ImageRoot.h"
+#include "platform/forms/core/Conversion.h"
+
+namespace orvoview {
+
+void ProgramExamHost::ShowMessageBox(int32_t textId) {
+    String text = ResolveReference(u"#" + orvo::forms::CStr(long(textId)));
+    // Before the text table is loaded the readers' one message still reads as itself.
+    if (!text.empty() && text[0] == u'#' && textId == 2072) text = u"Unrecognized file format.";
+    orvoview::ShowMessageBox(text, {});
+}
+
+void ProgramExamHost::ShowError(const String& context, const orvo::forms::RuntimeError& error) {
+    orvo::forms::Err().Set(error);
+    orvoview::ShowError(context);
+    orvo::forms::Err().Clear();
+}
+
+String ProgramExamHost::NewFileNameLarge(int32_t id, int32_t fileType, const String& extension) {
+    return UnpackedFileName(UnpackRoot(), id, fileType, extension);
+}
+
+}  // namespace orvoview

@@ -1,0 +1,75 @@
+// The image record: defaults, sub-objects, file sizes, texts and the DIB it owns.
+#include <gtest/gtest.h>
+
+#include "orvoview/exam/clsImage.h"
+#include "platform/win32/winbase.h"
+#include "tests/orvoview/exam/ExamTestSupport.h"
+
+namespace orvoview::test {
+namespace {
+
+TEST(ImageRecord, NewRecordHasDefaultsAndItsSubObjectsOnDemand) {
+    clsImage img;
+    EXPECT_EQ(img.ID(), 0);
+    EXPECT_EQ(img.CurrentFrame, 0);
+    EXPECT_FALSE(img.Overlay.has_value());
+    EXPECT_EQ(img.Dib, 0u);
+    EXPECT_FALSE(img.LargeNotExist());
+    EXPECT_FALSE(img.SmallNotExist());
+    EXPECT_EQ(img.Calibration().XW, 0.0f);
+    EXPECT_EQ(&img.Calibration(), &img.Calibration());  // never replaced
+    EXPECT_EQ(img.DA().ImageOrientation, u"");
+}
+
+TEST(ImageRecord, MissingFilesStillAnswerFalse) {
+    clsImage img;
+    img.FileName = u"/no/such/file.dcm";
+    img.Thumbnail = u"/no/such/m1.jpg";
+    EXPECT_FALSE(img.LargeNotExist());
+    EXPECT_FALSE(img.SmallNotExist());
+}
+
+TEST(ImageRecord, CalculateFileSizeMeasuresWhatExists) {
+    TempDir dir;
+    Touch(dir / "a.dcm", std::string(1234, 'x'));
+    clsImage img;
+    img.FileName = FromUtf8(dir / "a.dcm");
+    img.Thumbnail = FromUtf8(dir / "missing.jpg");
+    img.CalculateFileSize();
+    EXPECT_EQ(img.LargeSize, 1234);
+    EXPECT_EQ(img.SmallSize, 0);
+}
+
+TEST(ImageRecord, CodeSetterMarksTextChangedAndInitTextClearsIt) {
+    clsImage img;
+    img.SetCode(u"A");
+    EXPECT_TRUE(img.TextChanged());
+    img.InitText(u"B", u"C");
+    EXPECT_FALSE(img.TextChanged());
+    EXPECT_EQ(img.Code(), u"B");
+    EXPECT_EQ(img.Comment(), u"C");
+    img.SetComment(u"D");
+    EXPECT_TRUE(img.TextChanged());
+}
+
+TEST(ImageRecord, FreesItsDibExactlyOnce) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 64);
+    ASSERT_NE(h, 0u);
+    {
+        clsImage img;
+        img.Dib = h;
+    }
+    EXPECT_EQ(GlobalSize(h), 0u) << "the record's end frees the block";
+    // A record whose DIB was freed and cleared by its user frees nothing.
+    HGLOBAL h2 = GlobalAlloc(GMEM_MOVEABLE, 64);
+    {
+        clsImage img;
+        img.Dib = h2;
+        EXPECT_EQ(GlobalFree(img.Dib), 0u);
+        img.Dib = 0;
+    }
+    EXPECT_EQ(GlobalSize(h2), 0u);
+}
+
+}  // namespace
+}  // namespace orvoview::test
