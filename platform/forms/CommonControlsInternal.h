@@ -1,0 +1,27 @@
+// Qt-side helpers shared by the common, 3-D and media controls. Not for form code.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+
+#include "platform/forms/Colors.h"
+#include "platform/forms/Value.h"
+#include "platform/forms/core/Err.h"
+
+namespace orvo::forms {
+
+// Errors of the common controls' collections and properties.
+enum CommonControlError : long {
+    errInvalidPropertyValue = 380,
+    errIndexOutOfBounds = 35600,
+    errElementNotFound = 35601,
+    errKeyNotUnique = 35602,
+    errInvalidKey = 35603,
+};
+[[noreturn]] void RaiseControlError(long number, const String& source);
+
+QColor QColorOf(OLE_COLOR color);
+// Property names compare as the runtime compares them: without regard to case.
+bool SameName(const String& a, const char16_t* b);
+}  // namespace orvo::forms
+

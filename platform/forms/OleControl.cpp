@@ -1,0 +1,252 @@
+#include "platform/forms/OleControl.h"
+
+#include <QWidget>
+
+#include "platform/com/dispatch_client.h"
+#include "platform/com/objbase.h"
+#include "platform/com/olefont.h"
+#include "platform/com/ocidl.h"
+#include "platform/forms/ControlSite.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/FormsInternal.h"
+#include "platform/forms/core/Strings.h"
+#include "platform/win32/window_internal.h"
+
+namespace orvo::forms {
+
+// The event sink: answers to the control's default source interface and hands
+// each call to ObjectEvent.
+class OleControl::Sink final : public IDispatch {
+public:
+    Sink(OleControl* owner, const IID& iid) : owner_(owner), iid_(iid) {}
+    void Detach() { owner_ = nullptr; }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** o) override {
+        if (!o) return E_POINTER;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, iid_)) {
+            *o = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *o = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        ULONG r = --refs_;
+        if (r == 0) delete this;
+        return r;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* c) override {
+        if (c) *c = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                                     UINT*) override {
+        // No exception leaves here: Event reports a handler's error itself.
+        if (owner_) {
+            DISPPARAMS empty{nullptr, nullptr, 0, 0};
+            owner_->ObjectEvent(id, params ? *params : empty);
+        }
+        return S_OK;
+    }
+
+private:
+    ULONG refs_ = 1;
+    OleControl* owner_;
+    IID iid_;
+};
+
+OleControl::OleControl(String progId, String typeName) : progId_(std::move(progId)), typeName_(std::move(typeName)) {}
+
+OleControl::~OleControl() {
+    if (point_) point_->Unadvise(cookie_);
+    point_.Reset();
+    if (sink_) {
+        sink_->Detach();
+        sink_->Release();
+    }
+    if (site_) {
+        site_->Close();
+        site_->Release();
+    }
+}
+
+String OleControl::TypeName() const {
+    if (!typeName_.empty()) return typeName_;
+    size_t dot = progId_.rfind(u'.');
+    return dot == String::npos ? progId_ : progId_.substr(dot + 1);
+}
+
+QWidget* OleControl::CreateWidget(QWidget* parent) {
+    auto* host = new QWidget(parent);
+    return host;
+}
+
+void OleControl::ProgID(const String& progId) {
+    if (object_ && progId == progId_) return;
+    if (object_) Raise(382, Name(), u"'ProgID' property can't be set at run time");
+    progId_ = progId;
+    Create();
+}
+
+void OleControl::Create() {
+    if (object_ || progId_.empty()) return;
+    CLSID clsid{};
+    com::ComPtr<IUnknown> unknown;
+    HRESULT hr = CLSIDFromProgID(progId_.c_str(), &clsid);
+    if (SUCCEEDED(hr)) hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, unknown.PutVoid());
+    if (FAILED(hr) || !unknown) Raise(429, progId_, u"ActiveX component can't create object");
+    if (FAILED(unknown->QueryInterface(IID_IDispatch, object_.PutVoid()))) Raise(429, progId_);
+
+    // Events: the default source interface, from the class information or the first connection point.
+    IID source = IID_NULL;
+    com::ComPtr<IProvideClassInfo2> info;
+    if (SUCCEEDED(unknown->QueryInterface(IID_IProvideClassInfo2, info.PutVoid())) && info)
+        info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &source);
+    com::ComPtr<IConnectionPointContainer> container;
+    if (SUCCEEDED(unknown->QueryInterface(IID_IConnectionPointContainer, container.PutVoid())) && container) {
+        if (!IsEqualIID(source, IID_NULL)) container->FindConnectionPoint(source, point_.Put());
+        if (!point_) {
+            com::ComPtr<IEnumConnectionPoints> points;
+            if (SUCCEEDED(container->EnumConnectionPoints(points.Put())) && points) {
+                IConnectionPoint* first = nullptr;
+                ULONG got = 0;
+                if (points->Next(1, &first, &got) == S_OK && first) {
+                    point_.Attach(first);
+                    point_->GetConnectionInterface(&source);
+                }
+            }
+        }
+        if (point_) {
+            sink_ = new Sink(this, source);
+            if (FAILED(point_->Advise(sink_, &cookie_))) point_.Reset();
+        }
+    }
+    SiteIt();
+}
+
+void OleControl::SiteIt() {
+    QWidget* host = Widget();
+    if (!host || !object_ || site_) return;
+    site_ = ControlSite::Create();
+    if (!site_) return;
+    // The form's font is the control's ambient font, as on the original host.
+    if (form_) {
+        StdFont font = form_->Font();
+        FONTDESC desc{sizeof(FONTDESC), const_cast<LPOLESTR>(font.Name.c_str()), CY{LONGLONG(double(font.Size) * 10000)},
+                      SHORT(font.Bold ? 700 : font.Weight), font.Charset, font.Italic, font.Underline, font.Strikethrough};
+        com::ComPtr<IDispatch> ambient;
+        if (SUCCEEDED(OleCreateFontIndirect(&desc, IID_IFontDisp, ambient.PutVoid()))) site_->SetAmbientFont(ambient.Get());
+    }
+    HWND parent = orvo::WindowFromWidget(host);
+    RECT rc{0, 0, host->width(), host->height()};
+    HRESULT hr = site_->Site(object_.Get(), parent, rc);
+    if (FAILED(hr)) {
+        site_->Close();
+        site_->Release();
+        site_ = nullptr;
+        Raise(429, progId_, u"The control could not be sited");
+    }
+}
+
+// The first placement makes and sites the control; later ones move its window.
+void OleControl::Resized() {
+    QWidget* host = Widget();
+    if (!object_) Create();
+    else if (!site_) SiteIt();
+    else if (host) site_->Move(RECT{0, 0, host->width(), host->height()});
+}
+
+HWND OleControl::ControlWindow() const { return site_ ? site_->ControlWindow() : 0; }
+
+namespace {
+
+[[noreturn]] void raiseFrom(HRESULT hr, const EXCEPINFO& ex, const String& source) {
+    String description = ex.bstrDescription ? String(ex.bstrDescription) : String();
+    String from = ex.bstrSource ? String(ex.bstrSource) : source;
+    HRESULT code = hr == DISP_E_EXCEPTION && ex.scode ? ex.scode : hr;
+    if (ex.bstrDescription) SysFreeString(ex.bstrDescription);
+    if (ex.bstrSource) SysFreeString(ex.bstrSource);
+    if (ex.bstrHelpFile) SysFreeString(ex.bstrHelpFile);
+    if (hr == DISP_E_UNKNOWNNAME || hr == DISP_E_MEMBERNOTFOUND) Raise(errNoSuchMember, from);
+    if (hr == DISP_E_TYPEMISMATCH) Raise(errTypeMismatch, from);
+    Raise(long(code), from, description.empty() ? u"Automation error" : description);
+}
+
+}  // namespace
+
+com::Variant OleControl::CallById(DISPID id, WORD flags, std::vector<com::Variant> args) {
+    Create();
+    if (!object_) Raise(errObjectNotSet, Name());
+    std::vector<VARIANT> raw(args.begin(), args.end());
+    com::Variant result;
+    EXCEPINFO ex{};
+    HRESULT hr = com::InvokeById(object_.Get(), id, flags, raw, &result, &ex);
+    if (FAILED(hr)) raiseFrom(hr, ex, progId_);
+    return result;
+}
+
+namespace {
+
+DISPID idOf(IDispatch* object, const char16_t* name) {
+    DISPID id = DISPID_UNKNOWN;
+    LPOLESTR n = const_cast<LPOLESTR>(name);
+    if (FAILED(object->GetIDsOfNames(IID_NULL, &n, 1, 0, &id))) Raise(errNoSuchMember, name);
+    return id;
+}
+
+}  // namespace
+
+com::Variant OleControl::Get(const char16_t* name) {
+    Create();
+    if (!object_) Raise(errObjectNotSet, Name());
+    return CallById(idOf(object_.Get(), name), DISPATCH_PROPERTYGET);
+}
+
+void OleControl::Put(const char16_t* name, com::Variant value) {
+    Create();
+    if (!object_) Raise(errObjectNotSet, Name());
+    std::vector<com::Variant> args;
+    args.push_back(std::move(value));
+    CallById(idOf(object_.Get(), name), DISPATCH_PROPERTYPUT, std::move(args));
+}
+
+com::Variant OleControl::Call(const char16_t* name, std::vector<com::Variant> args) {
+    Create();
+    if (!object_) Raise(errObjectNotSet, Name());
+    return CallById(idOf(object_.Get(), name), DISPATCH_METHOD | DISPATCH_PROPERTYGET, std::move(args));
+}
+
+void OleControl::SetProperty(const String& name, const forms::Value& v) {
+    if (UCase(name) == u"PROGID") return ProgID(v.AsString());
+    try {
+        Control::SetProperty(name, v);
+        return;
+    } catch (const RuntimeError& e) {
+        if (e.Number() != errNoSuchMember) throw;
+    }
+    Create();
+    com::Variant value;
+    if (v.IsText()) value = com::Variant(std::u16string_view(v.AsString()));
+    else if (v.IsNumber()) value = com::Variant(v.AsDouble());
+    else value = com::Variant(v.AsBool());
+    Put(name.c_str(), std::move(value));
+}
+
+forms::Value OleControl::GetProperty(const String& name) const {
+    try {
+        return Control::GetProperty(name);
+    } catch (const RuntimeError& e) {
+        if (e.Number() != errNoSuchMember || !object_) throw;
+    }
+    com::Variant v = const_cast<OleControl*>(this)->Get(name.c_str());
+    com::Variant text;
+    if (v.vt == VT_BOOL) return v.boolVal != 0;
+    if (v.vt == VT_BSTR) return String(v.bstrVal ? v.bstrVal : u"");
+    if (SUCCEEDED(VariantChangeType(&text, &v, 0, VT_R8))) return text.dblVal;
+    Raise(errTypeMismatch, name);
+}
+
+}  // namespace orvo::forms

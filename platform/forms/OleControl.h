@@ -1,0 +1,68 @@
+// An ActiveX control on a form (the imaging control "Kivra.ImageCtrl" and
+// other COM controls): made by ProgID, sited through ControlSite in the
+// control's own host widget, reached by name through IDispatch, its events
+// delivered to form handlers as ObjectEvent(dispid, arguments). The form's
+// extender properties (Left, Top, Width, Height, Visible, Tag, Index, Name,
+// Move, ZOrder, SetFocus, hWnd) are the Control base's; other design
+// properties go to the control by name.
+#pragma once
+
+#include <vector>
+
+#include "platform/com/comptr.h"
+#include "platform/com/oaidl.h"
+#include "platform/com/ocidl.h"
+#include "platform/com/variant.h"
+#include "platform/forms/Control.h"
+
+namespace orvo::forms {
+
+class ControlSite;
+
+class OleControl : public Control {
+public:
+    // progId may be left empty and given by the "ProgID" design property instead;
+    // typeName is what TypeName answers ("VImage"); empty: the ProgID's last part.
+    explicit OleControl(String progId = {}, String typeName = {});
+    ~OleControl() override;
+    String TypeName() const override;
+
+    const String& ProgID() const { return progId_; }
+    // Creates the control (if not yet made); error 429 when it cannot be made.
+    void ProgID(const String& progId);
+    // The control's own IDispatch (the runtime's Object property); null before creation.
+    IDispatch* Object() const { return object_.Get(); }
+    HWND ControlWindow() const;
+
+    // Late binding; a failure raises the control's error (its description and number).
+    com::Variant Get(const char16_t* name);
+    void Put(const char16_t* name, com::Variant value);
+    com::Variant Call(const char16_t* name, std::vector<com::Variant> args = {});
+    com::Variant CallById(DISPID id, WORD flags, std::vector<com::Variant> args = {});
+
+    // Every event the control fires: dispid and its arguments as the control passed
+    // them (reversed order, by-reference ones writable).
+    Event<DISPID, DISPPARAMS&> ObjectEvent;
+
+    void SetProperty(const String& name, const forms::Value& value) override;
+    forms::Value GetProperty(const String& name) const override;
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+    void Resized() override;
+    bool ClickOnMouseUp() const override { return false; }
+
+private:
+    class Sink;
+    void Create();
+    void SiteIt();
+    String progId_;
+    String typeName_;
+    com::ComPtr<IDispatch> object_;
+    ControlSite* site_ = nullptr;
+    Sink* sink_ = nullptr;
+    com::ComPtr<IConnectionPoint> point_;
+    DWORD cookie_ = 0;
+};
+
+}  // namespace orvo::forms

@@ -1,0 +1,38 @@
+// Timer: raises Tick (the Timer event) every Interval milliseconds while Enabled and Interval
+// > 0, on the GUI thread, also while a modal form or a DoEvents loop runs.
+#pragma once
+
+#include <memory>
+
+#include "platform/forms/Control.h"
+
+class QTimer;
+
+namespace orvo::forms {
+
+class Timer : public Control {
+public:
+    Timer();
+    ~Timer() override;
+    String TypeName() const override { return u"Timer"; }
+    long Interval() const { return interval_; }
+    void Interval(long milliseconds);
+    void Enabled(bool enabled) override;
+    using Control::Enabled;
+
+    // The runtime's Timer event (C++ cannot give a member its class's name).
+    Event<> Tick;
+
+    void SetProperty(const String& name, const forms::Value& value) override;
+    forms::Value GetProperty(const String& name) const override;
+
+protected:
+    QWidget* CreateWidget(QWidget* parent) override;
+
+private:
+    void Restart();
+    long interval_ = 0;
+    QTimer* timer_ = nullptr;
+};
+
+}  // namespace orvo::forms

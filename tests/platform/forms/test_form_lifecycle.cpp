@@ -1,0 +1,199 @@
+// Form events in order: Initialize, Load, Activate/Deactivate, QueryUnload
+// (cancel), Unload, Terminate; modal Show that returns on Hide; default and new
+// instances and the Forms collection.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <QWidget>
+
+#include "forms_recorder.h"
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/Screen.h"
+#include "platform/forms/Timer.h"
+
+using namespace orvo::forms;
+using forms_test::Recorder;
+using forms_test::RecordingForm;
+using Log = std::vector<std::string>;
+
+namespace {
+
+FormDesign plain(const char16_t* name) { return FormDesign{name, 3000, 2000, {{u"Caption", name}}, {}}; }
+
+class FormA : public RecordingForm {
+public:
+    explicit FormA(Recorder* r) : RecordingForm(r, plain(u"frmA")) {}
+    int publicField = 0;
+};
+
+class Dialog : public RecordingForm {
+public:
+    explicit Dialog(Recorder* r)
+        : RecordingForm(r, FormDesign{u"frmDialog", 3000, 2000, {{u"BorderStyle", 3}},
+                                      {{u"tmr", &Make<Timer>, -1, 0, 0, 0, 0, {{u"Interval", 20}, {u"Enabled", false}}},
+                                       {u"cmdOK", &Make<CommandButton>, -1, 120, 120, 1200, 400, {{u"Caption", u"OK"}}}}}) {
+        tmr.On(&Timer::Tick, [this] {
+            ++ticks;
+            (*rec_)("tick");
+            if (ticks == 3) Hide();
+        });
+    }
+    Ctl<Timer> tmr{this, u"tmr"};
+    Ctl<CommandButton> cmdOK{this, u"cmdOK"};
+    int ticks = 0;
+};
+
+}  // namespace
+
+TEST(FormLifecycle, EventsInOrderAndTheFormsCollection) {
+    Recorder rec;
+    {
+        std::shared_ptr<FormA> a = New<FormA>(&rec);
+        EXPECT_EQ(rec.Take(), Log{"frmA.Initialize"});
+        EXPECT_FALSE(a->Loaded());
+        a->Show();
+        EXPECT_EQ(rec.Take(), (Log{"frmA.Load", "frmA.Activate"}));
+        ASSERT_EQ(Forms().size(), 1u);
+        EXPECT_EQ(Forms()[0], a.get());
+
+        auto b = New<FormA>(&rec);
+        b->Show();
+        rec.Take();
+        a->SetFocus();
+        EXPECT_EQ(rec.Take(), (Log{"frmA.Deactivate", "frmA.Activate"}));  // b deactivates, a activates
+        EXPECT_EQ(Forms().size(), 2u);
+
+        a->cancelQuery = 1;
+        EXPECT_FALSE(a->Unload());
+        EXPECT_TRUE(a->Loaded());
+        a->cancelQuery = 0;
+        a->cancelUnload = 1;
+        EXPECT_FALSE(a->Unload());
+        a->cancelUnload = 0;
+        EXPECT_EQ(rec.Take(), (Log{"frmA.QueryUnload(1)", "frmA.QueryUnload(1)", "frmA.Unload"}));
+        a->publicField = 7;
+        EXPECT_TRUE(a->Unload());
+        EXPECT_EQ(rec.Take(), (Log{"frmA.QueryUnload(1)", "frmA.Unload"}));
+        EXPECT_FALSE(a->Loaded());
+        EXPECT_EQ(a->publicField, 7);  // a field is readable after Unload
+        EXPECT_EQ(Forms().size(), 1u);
+        b->Unload();
+        DoEvents();
+        rec.Take();
+    }
+    DoEvents();  // the runtime lets go of unloaded forms on the next turn
+    EXPECT_EQ(rec.Take(), (Log{"frmA.Terminate", "frmA.Terminate"}));
+}
+
+TEST(FormLifecycle, ShownFormLivesWhileLoadedThenTerminates) {
+    Recorder rec;
+    New<FormA>(&rec)->Show();  // the maker lets go at once
+    DoEvents();
+    ASSERT_EQ(Forms().size(), 1u);
+    rec.Take();
+    Forms()[0]->Unload();
+    DoEvents();
+    EXPECT_EQ(rec.Take(), (Log{"frmA.QueryUnload(1)", "frmA.Unload", "frmA.Terminate"}));
+    EXPECT_TRUE(Forms().empty());
+}
+
+TEST(FormLifecycle, ModalShowReturnsAfterHideWithTimersTicking) {
+    Recorder rec;
+    auto owner = New<FormA>(&rec);
+    owner->Show();
+    auto dlg = New<Dialog>(&rec);
+    dlg->Load();
+    dlg->tmr->Enabled(true);
+    rec.Take();
+    dlg->Show(vbModal, owner.get());  // the timer hides it from inside the modal loop
+    Log log = rec.Take();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "frmA.Deactivate");
+    EXPECT_EQ(log[1], "frmDialog.Activate");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "tick"), 3);
+    EXPECT_EQ(log[log.size() - 2], "frmDialog.Deactivate");
+    EXPECT_EQ(log.back(), "frmA.Activate");  // the form below is active again
+    EXPECT_TRUE(dlg->Loaded());
+    EXPECT_FALSE(dlg->Visible());
+    EXPECT_TRUE(owner->Window() && owner->Enabled());
+
+    // Unload ends a modal loop too, and the owner is disabled while it runs.
+    bool ownerEnabledDuring = true;
+    QTimer::singleShot(10, [&] {
+        ownerEnabledDuring = owner->Window()->isEnabled();
+        dlg->Unload();
+    });
+    dlg->Show(vbModal, owner.get());
+    EXPECT_FALSE(ownerEnabledDuring);
+    EXPECT_FALSE(dlg->Loaded());
+    EXPECT_TRUE(owner->Window()->isEnabled());
+    owner->Unload();
+    DoEvents();
+}
+
+TEST(FormLifecycle, ModalShowOfAVisibleFormIsError400) {
+    Recorder rec;
+    auto a = New<FormA>(&rec);
+    a->Show();
+    EXPECT_FALSE(Trap([&] { a->Show(vbModal); }));
+    EXPECT_EQ(Err().Number, 400);
+    a->Unload();
+    DoEvents();
+}
+
+TEST(FormLifecycle, DefaultInstanceAndTouchingAControlLoads) {
+    Recorder rec;
+    struct Def : FormA {
+        Def() : FormA(recorder()) {}
+        static Recorder* recorder() {
+            static Recorder r;
+            return &r;
+        }
+    };
+    Def& d = Default<Def>();
+    EXPECT_EQ(&d, &Default<Def>());
+    d.publicField = 3;
+    d.Show();
+    d.Unload();
+    EXPECT_EQ(Default<Def>().publicField, 3);  // the default instance stays after Unload
+    ReleaseDefault<Def>();
+    DoEvents();
+    EXPECT_EQ(Default<Def>().publicField, 0);  // a fresh one
+    ReleaseDefault<Def>();
+
+    auto dlg = New<Dialog>(&rec);
+    EXPECT_FALSE(dlg->Loaded());
+    EXPECT_EQ(dlg->cmdOK->Caption(), u"OK");  // the first touch loads the form
+    EXPECT_TRUE(dlg->Loaded());
+    dlg->Unload();
+    DoEvents();
+}
+
+TEST(FormLifecycle, CloseBoxAsksWithControlMenuMode) {
+    Recorder rec;
+    auto a = New<FormA>(&rec);
+    a->Show();
+    rec.Take();
+    a->cancelQuery = 1;
+    a->Window()->close();
+    EXPECT_TRUE(a->Loaded());
+    a->cancelQuery = 0;
+    a->Window()->close();
+    EXPECT_FALSE(a->Loaded());
+    EXPECT_EQ(rec.Take(), (Log{"frmA.QueryUnload(0)", "frmA.QueryUnload(0)", "frmA.Unload"}));
+    DoEvents();
+}
+
+TEST(FormLifecycle, AnErrorInAHandlerIsReportedAndTheRaiserGoesOn) {
+    std::vector<long> reported;
+    SetUnhandledErrorReporter([&](const RuntimeError& e) { reported.push_back(e.Number()); });
+    Event<int> changed;
+    int after = 0;
+    changed += [](int) { Raise(9); };
+    changed += [&](int v) { after = v; };
+    changed(5);
+    EXPECT_EQ(reported, std::vector<long>{9});
+    EXPECT_EQ(after, 5);  // the next handler still ran
+    EXPECT_EQ(Err().Number, 9);
+    SetUnhandledErrorReporter(nullptr);
+}

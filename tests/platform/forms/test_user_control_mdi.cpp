@@ -1,0 +1,148 @@
+// User controls (persistence with defaults, own painting through hDC, own
+// input, events raised to the host) and the MDI frame with docked controls.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include "forms_recorder.h"
+#include "platform/forms/MDIForm.h"
+#include "platform/forms/PictureBox.h"
+#include "platform/forms/Screen.h"
+#include "platform/forms/UserControl.h"
+#include "platform/win32/wingdi.h"
+
+using namespace orvo::forms;
+using forms_test::Recorder;
+using forms_test::RecordingForm;
+using Log = std::vector<std::string>;
+
+namespace {
+
+// A small gray-level bar: one persisted property, paints itself, raises NewWindow.
+class VBar : public UserControl {
+public:
+    VBar() { ScaleMode(vbPixels); }
+    String TypeName() const override { return u"VBar"; }
+    long Level = 128;
+    Event<long> NewWindow;
+    int paints = 0;
+
+protected:
+    void UserControl_InitProperties() override { Level = 100; }
+    void UserControl_ReadProperties(const PropertyBag& bag) override { Level = bag.ReadProperty(u"Level", 128L).AsLong(); }
+    void UserControl_WriteProperties(PropertyBag& bag) override { bag.WriteProperty(u"Level", Level, 128L); }
+    void UserControl_Paint() override {
+        ++paints;
+        HDC dc = hDC();
+        HBRUSH b = CreateSolidBrush(RGB(int(Level), int(Level), int(Level)));
+        RECT r{0, 0, 10, 10};
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+    }
+    void UserControl_MouseDown(int16_t, int16_t, float x, float) override {
+        Level = long(x);
+        PropertyChanged(u"Level");
+        NewWindow(Level);
+    }
+};
+
+class frmHost : public Form {
+public:
+    explicit frmHost(Recorder* r)
+        : Form(FormDesign{u"frmHost", 4000, 3000, {}, {{u"bar", &Make<VBar>, -1, 150, 150, 1500, 300, {}}}}) {
+        bar.On(&VBar::NewWindow, [r](long level) { (*r)("bar.NewWindow " + std::to_string(level)); });
+        bar.On(&VBar::MouseDown, [r](int16_t, int16_t, float, float) { (*r)("bar.MouseDown reached the host"); });
+    }
+    Ctl<VBar> bar{this, u"bar"};
+};
+
+class frmMain : public MDIForm {
+public:
+    explicit frmMain(Recorder* r)
+        : MDIForm(FormDesign{u"frmMain", 9000, 6000, {},
+                             {{u"picToolbar", &Make<PictureBox>, -1, 0, 0, 0, 450, {{u"Align", vbAlignTop}}},
+                              {u"picSide", &Make<PictureBox>, -1, 0, 0, 1500, 0, {{u"Align", vbAlignLeft}}}}}),
+          rec_(r) {}
+
+protected:
+    void Form_QueryUnload(int16_t&, int16_t mode) override { (*rec_)("frmMain.QueryUnload(" + std::to_string(mode) + ")"); }
+    void Form_Unload(int16_t&) override { (*rec_)("frmMain.Unload"); }
+    Recorder* rec_;
+};
+
+class frmChild : public RecordingForm {
+public:
+    explicit frmChild(Recorder* r) : RecordingForm(r, FormDesign{u"frmView", 3000, 2000, {{u"MDIChild", true}}, {}}) {}
+};
+
+}  // namespace
+
+TEST(UserControl, PersistsWithDefaultsPaintsAndRaisesItsOwnEvents) {
+    Recorder rec;
+    auto f = New<frmHost>(&rec);
+    f->Show();
+    VBar& bar = *f->bar;
+    bar.InitProperties();
+    EXPECT_EQ(bar.Level, 100);
+    PropertyBag saved = bar.WriteProperties();
+    EXPECT_EQ(saved.ReadProperty(u"Level").AsLong(), 100);
+    bar.Level = 128;
+    EXPECT_FALSE(bar.WriteProperties().Contains(u"Level"));  // the default is not written
+    bar.ReadProperties(saved);
+    EXPECT_EQ(bar.Level, 100);
+    bar.ReadProperties(PropertyBag());
+    EXPECT_EQ(bar.Level, 128);  // missing reads the default
+    EXPECT_TRUE(bar.Ambient().UserMode);
+    EXPECT_EQ(bar.Extender().Name(), u"bar");
+    EXPECT_EQ(bar.ScaleWidth(), 100);
+
+    // Paint runs on a repaint and draws through hDC.
+    QImage shot = bar.Widget()->grab().toImage();
+    EXPECT_GE(bar.paints, 1);
+    EXPECT_EQ(shot.pixel(5, 5) & 0xFFFFFF, 0x808080u);
+
+    // The control's own MouseDown runs; the host hears only what it raises.
+    QWidget* w = bar.Widget();
+    QMouseEvent down(QEvent::MouseButtonPress, QPointF(42, 5), w->mapToGlobal(QPoint(42, 5)), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &down);
+    EXPECT_EQ(rec.Take(), Log{"bar.NewWindow 42"});
+    EXPECT_EQ(bar.ChangedProperties(), std::vector<String>{u"Level"});
+    f->Unload();
+    DoEvents();
+}
+
+TEST(MDIForm, ChildrenInsideDockedControlsAndUnloadOrder) {
+    Recorder rec;
+    auto main = New<frmMain>(&rec);
+    main->Show();
+    auto a = New<frmChild>(&rec);
+    auto b = New<frmChild>(&rec);
+    a->Show();
+    b->Show();
+    EXPECT_EQ(main->Children().size(), 2u);
+    EXPECT_NE(a->Window()->parentWidget(), nullptr);  // inside the frame, not a top-level window
+    EXPECT_EQ(Forms().size(), 3u);
+
+    Control& toolbar = main->GetControl(u"picToolbar");
+    Control& side = main->GetControl(u"picSide");
+    EXPECT_EQ(toolbar.Top(), 0);
+    EXPECT_NEAR(toolbar.Width(), main->ScaleWidth(), 15);
+    EXPECT_EQ(side.Top(), 450);  // under the top bar
+    EXPECT_NEAR(side.Height(), main->ScaleHeight() - 450, 15);
+
+    rec.Take();
+    a->cancelQuery = 1;
+    EXPECT_FALSE(main->Unload());  // a child refuses: nothing unloads
+    EXPECT_EQ(Forms().size(), 3u);
+    a->cancelQuery = 0;
+    EXPECT_TRUE(main->Unload());
+    EXPECT_EQ(rec.Take(), (Log{"frmMain.QueryUnload(1)", "frmView.QueryUnload(4)", "frmMain.QueryUnload(1)",
+                               "frmView.QueryUnload(4)", "frmView.QueryUnload(4)", "frmView.Unload",
+                               "frmView.Unload", "frmMain.Unload"}));
+    EXPECT_TRUE(Forms().empty());
+    DoEvents();
+}
