@@ -4,7 +4,7 @@
 
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CMeasureHolder.h"
-#include "kivra/control/KIVRALib.h"
+#include "kivra/KIVRALibConstants.h"
 
 namespace {
 
@@ -34,13 +34,16 @@ std::string BuildMeasureLabelText(CDrawObj* object, int32_t labelType, const cha
     // Free text is never rebuilt.
     if (!object || labelType == plkLabelText) return {};
     auto* measure = dynamic_cast<CMeasureHolder*>(object);
+    // A host caption may be empty on purpose (no name before the value); only
+    // no caption at all means the built-in name.
     std::string override = nameOverride ? nameOverride : "";
+    bool named = nameOverride != nullptr;
     if (measure) {
-        if (!prefix.empty()) override = prefix;
+        if (!prefix.empty()) override = prefix, named = true;
         if (labelType == plkLabelId) {
             char num[16];
             std::snprintf(num, sizeof num, "%d", int(object->GetId()));
-            return Compose(override.empty() ? "Id: " : override, num);
+            return Compose(named ? override : "Id: ", num);
         }
         int unit = measure->GetCalibration() ? measure->GetCalibration()->unit : plkUnitPixel;
         const char* unitText = unit == plkUnitMm ? "mm" : unit == plkUnitCm ? "cm" : "";
@@ -59,12 +62,12 @@ std::string BuildMeasureLabelText(CDrawObj* object, int32_t labelType, const cha
         const char* sep = p.unitShown && hasUnit ? " " : "";
         char rest[64];
         std::snprintf(rest, sizeof rest, "%.2f%s%s%s", double(p.value), sep, u, p.tail);
-        return Compose(override.empty() ? p.name : override, rest);
+        return Compose(named ? override : p.name, rest);
     }
     if (labelType == plkLabelId) {
         char num[16];
         std::snprintf(num, sizeof num, "%d", int(object->GetId()));
-        return Compose(override.empty() ? "Id: " : override, num);
+        return Compose(named ? override : "Id: ", num);
     }
     return {};
 }

@@ -1,0 +1,77 @@
+// Burning the overlay into the image pixels: Embed draws objects, overlay
+// planes and corner texts into an 8-bit (grey) or 24-bit copy of the image;
+// EmbedObjects draws the objects only and keeps the bit depth. Either way the
+// objects are gone afterwards: they are part of the pixels now.
+#include "kivra/control/CImageCtrl.h"
+#include "kivra/image/CDrawImage.h"
+#include "kivra/image/CDrawImageOperations.h"
+#include "kivra/image/pixels/CDibSectionLite.h"
+#include "kivra/overlay/CTopText.h"
+#include "platform/win32/windows.h"
+
+namespace kivra {
+
+HRESULT CImageCtrl::BurnObjects(bool everything) {
+    CDibSectionLite copy(*image);
+    if (!copy.GetHandle()) return E_OUTOFMEMORY;
+    HDC dc = CreateCompatibleDC(0);
+    if (!dc) return E_OUTOFMEMORY;
+    HGDIOBJ oldBitmap = ::SelectObject(dc, copy.GetHandle());
+    HPALETTE oldPalette = 0;
+    if (HPALETTE pal = image->GetPalette()) {
+        oldPalette = SelectPalette(dc, pal, FALSE);
+        RealizePalette(dc);
+    }
+    const bool thumbnail = everything && GetThumbnailMode();
+    if (thumbnail) {
+        SetMapMode(dc, MM_ISOTROPIC);
+        SetWindowExtEx(dc, GetImageSize().cx, GetImageSize().cy, nullptr);
+        SetViewportExtEx(dc, image->Width(), image->Height(), nullptr);
+    }
+    // The region of interest becomes the whole image (its object is burned with the rest).
+    SetRoi(0, 0, 0, 0);
+    if (everything && image->GetShowDicomOverlay())
+        image->DrawOverlayPlanes(dc, image->BitsPerPixel() == 8 ? 0x00FFFFFF : 0x00FF00FF);
+    if (!everything || ObjectsVisible) DrawObjects(dc, 0, !everything);
+    if (ScoutLinesVisible) DrawObjects(dc, 1, false);
+    if (everything && ShowTopText && topTextList) {
+        const SIZE layout = GetImageSize();
+        if (thumbnail) SetImageSize(image->Width(), image->Height());
+        topTextList->Draw(dc, true);
+        if (thumbnail) SetImageSize(layout.cx, layout.cy);
+    }
+    GdiFlush();
+    if (oldPalette) SelectPalette(dc, oldPalette, FALSE);
+    ::SelectObject(dc, oldBitmap);
+    DeleteDC(dc);
+    DeleteAllQuiet();
+    if (everything) {
+        image->SetImageFromSection(copy, false, true, image->GetAttributeList());
+    } else {
+        image->TakeOver(copy);
+        image->InvalidateDisplay();
+    }
+    Invalidate(false);
+    return S_OK;
+}
+
+HRESULT CImageCtrl::Embed() {
+    if (!image || !image->GetHandle()) return S_OK;
+    const int bits = image->BitsPerPixel();
+    if (image->IsGray() && bits > 8) {
+        if (!DrawImageConvert(*image, 8, true)) return E_OUTOFMEMORY;
+    } else if (!image->IsGray() && bits == 16) {
+        if (!DrawImageConvert(*image, 24, false)) return E_OUTOFMEMORY;
+    }
+    return BurnObjects(true);
+}
+
+HRESULT CImageCtrl::EmbedObjects() {
+    if (!image || !image->GetHandle()) return S_OK;
+    const int bits = image->BitsPerPixel();
+    if ((image->IsGray() && bits > 8) || (!image->IsGray() && bits == 16)) return S_OK;
+    if (GetLayer(0).empty() && !(ScoutLinesVisible && !GetLayer(1).empty())) return S_OK;
+    return BurnObjects(false);
+}
+
+}  // namespace kivra
