@@ -179,11 +179,11 @@ private:
 
 }  // namespace
 
-// The protected virtual is reached through this friend-free trampoline.
-class ClickPolicy : public Control {
+// The watcher asks the control's protected policies through this friend.
+class ClickPolicy {
 public:
-    static bool Of(const Control* c) { return static_cast<const ClickPolicy*>(c)->ClickOnMouseUp(); }
-    static bool Input(const Control* c) { return static_cast<const ClickPolicy*>(c)->RaisesInputEvents(); }
+    static bool Of(const Control* c) { return c->ClickOnMouseUp(); }
+    static bool Input(const Control* c) { return c->RaisesInputEvents(); }
 };
 
 bool ControlWatcher::clickOnUp(Control* c) { return ClickPolicy::Of(c); }

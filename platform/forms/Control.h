@@ -144,6 +144,7 @@ protected:
 
 private:
     friend class Form;
+    friend class ClickPolicy;
     void ApplyGeometry();
     String name_;
     int index_ = -1;
