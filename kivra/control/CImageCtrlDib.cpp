@@ -131,10 +131,7 @@ HRESULT CImageCtrl::AttachCommon(LONG hBitmap, LONG frame, bool isFrame, VARIANT
         image->SetImageFromBitmap(bitmap, true, newInfo != 0, list);
     imageTokens_.Sync(image);
     SetImageSize(image->Width(), image->Height());
-    CalibrationRecord& cal = GetCalibration();
-    cal.scaleX = image->PixelSpacingX();
-    cal.scaleY = image->PixelSpacingY();
-    cal.unit = image->SpacingUnit();
+    ApplyImageCalibration();  // labels of surviving objects follow the new spacing
     ViewChange();
     return S_OK;
 }
@@ -176,10 +173,7 @@ HRESULT CImageCtrl::LoadDib(LONG hDib, VARIANT_BOOL ShouldDelete, VARIANT_BOOL K
     imageTokens_.Sync(image);
     SetImageSize(image->Width(), image->Height());
     SetImageRoi(RECT{0, 0, 0, 0}, true);
-    CalibrationRecord& cal = GetCalibration();
-    cal.scaleX = image->PixelSpacingX();
-    cal.scaleY = image->PixelSpacingY();
-    cal.unit = image->SpacingUnit();
+    ApplyImageCalibration();  // labels of surviving objects follow the new spacing
     ViewChange();
     return S_OK;
 }

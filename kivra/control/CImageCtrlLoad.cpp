@@ -87,9 +87,12 @@ HRESULT CImageCtrl::LoadMem(LONG MemPtr, LONG Size) {
         image = new CDrawImage();
     }
     image->SetLoadOptions(LoadOptions);
-    // The address is a token of the platform's pointer table; an unknown one
-    // loads nothing. Success is the load's own result.
-    const BYTE* data = static_cast<const BYTE*>(orvo::ResolvePointer(uint32_t(MemPtr)));
+    // The address is a byte-block token of the platform's pointer table that
+    // holds at least Size bytes; anything else loads nothing. Success is the
+    // load's own result.
+    const BYTE* data = Size > 0 ? static_cast<const BYTE*>(orvo::ResolvePointer(
+                                      uint32_t(MemPtr), orvo::PointerKind::Bytes, size_t(Size)))
+                                : nullptr;
     if (!data || Size <= 0 || !image->LoadMem(data, size_t(Size)) || !image->GetHandle())
         return Fail(u"Unable to load image");
     AfterLoad(kMem);

@@ -68,11 +68,18 @@ TEST(ImageCtrlLoad, CommonImageFileMadeByImageMagick) {
     // The same bytes from memory, addressed by a registered token.
     std::ifstream in(png, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    uint32_t token = orvo::RegisterPointer(bytes.data());
+    uint32_t token = orvo::RegisterPointer(bytes.data(), orvo::PointerKind::Bytes, bytes.size());
     Control m;
     EXPECT_EQ(m.Method(u"LoadMem", {Var(LONG(token)), Var(LONG(bytes.size()))}), S_OK) << m.lastError;
     EXPECT_EQ(m.Get(u"ImageWidth"), 40);
+    // A size past the block, or a token of another kind, reads nothing.
+    Control past;
+    EXPECT_EQ(past.Method(u"LoadMem", {Var(LONG(token)), Var(LONG(bytes.size() + 1))}), DISP_E_EXCEPTION);
     orvo::RevokePointer(token);
+    uint32_t plain = orvo::RegisterPointer(bytes.data());
+    Control untyped;
+    EXPECT_EQ(untyped.Method(u"LoadMem", {Var(LONG(plain)), Var(LONG(bytes.size()))}), DISP_E_EXCEPTION);
+    orvo::RevokePointer(plain);
 }
 
 // Every loading member's failure: DISP_E_EXCEPTION with its text and the class as source.

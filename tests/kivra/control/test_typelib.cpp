@@ -92,7 +92,7 @@ Arg ParseArg(const std::string& text) {
 }
 
 std::vector<Accessor> LoadExpectations() {
-    std::ifstream in(ORVO_SOURCE_DIR "/tests/kivra/control/KIVRALib.expect");
+    std::ifstream in(ORVO_BINARY_DIR "/generated/KIVRALib.expect");
     std::vector<Accessor> out;
     std::string line;
     while (std::getline(in, line)) {
@@ -195,10 +195,11 @@ struct Objects {
     }
 };
 
-// Interfaces whose behaviour has not landed: every member reaches E_NOTIMPL.
-// IImageCtrl lands member group by member group; its members are only checked
-// for a sound dispatch here.
-bool Pending(const std::string& itf) { return itf != "IVCrc" && itf != "IImageCtrl" && itf != "IVAviFile"; }
+// Every member has its behaviour; the only one left unimplemented by design
+// answers E_NOTIMPL.
+bool LeftUnimplemented(const std::string& itf, const std::string& name) {
+    return itf == "IImageCtrl" && name == "CreateViewRectangle";
+}
 
 }  // namespace
 
@@ -290,10 +291,8 @@ TEST(KivraTypeLibrary, EveryMemberIsReachableByNameAndIdWithItsArguments) {
                 EXPECT_EQ(hr, DISP_E_BADPARAMCOUNT) << where;
             } else {
                 EXPECT_FALSE(IsDispatchError(hr)) << where << " with " << count << " arguments: 0x" << std::hex << hr;
-                if (Pending(acc.itf)) {
-                    EXPECT_TRUE(hr == E_NOTIMPL || (hr == DISP_E_EXCEPTION && excep.scode == E_NOTIMPL))
-                        << where << ": 0x" << std::hex << hr;
-                }
+                const bool notImpl = hr == E_NOTIMPL || (hr == DISP_E_EXCEPTION && excep.scode == E_NOTIMPL);
+                EXPECT_EQ(notImpl, LeftUnimplemented(acc.itf, acc.name)) << where << ": 0x" << std::hex << hr;
             }
         }
     }
