@@ -1,0 +1,173 @@
+// The built program started as a user starts it: its version line, one copy
+// at a time, start-up and shutdown that leave no temporary file, and a work
+// folder that cannot be made. Each run gets its own temporary and runtime
+// folders; the registry (with Kivra) is the test program's.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "orvoview/core/CoreTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef ORVOVIEW_PROGRAM
+const char* const kProgram = ORVOVIEW_PROGRAM;
+#else
+const char* const kProgram = "";
+#endif
+
+extern "C" char** environ;
+
+struct Child {
+    pid_t pid = -1;
+    fs::path output;
+};
+
+// Starts the program with overrides on this process's environment; stdout
+// and stderr go to one file.
+Child Start(const std::map<std::string, std::string>& env, const std::vector<std::string>& args, const fs::path& output) {
+    std::map<std::string, std::string> all;
+    for (char** e = environ; *e; ++e) {
+        const std::string kv = *e;
+        const size_t eq = kv.find('=');
+        if (eq != std::string::npos) all[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    for (const auto& [k, v] : env) all[k] = v;
+    std::vector<std::string> envText;
+    for (const auto& [k, v] : all) envText.push_back(k + "=" + v);
+    std::vector<char*> envp, argv{const_cast<char*>(kProgram)};
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argText = args;
+    for (auto& a : argText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Child r;
+    r.output = output;
+    r.pid = fork();
+    if (r.pid == 0) {
+        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        execve(kProgram, argv.data(), envp.data());
+        _exit(127);
+    }
+    return r;
+}
+
+// The exit code; -1 when it did not end within the time (it is killed then).
+int Wait(const Child& r, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        if (waitpid(r.pid, &status, WNOHANG) == r.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(r.pid, SIGKILL);
+    waitpid(r.pid, &status, 0);
+    return -1;
+}
+
+bool Running(const Child& r) {
+    int status = 0;
+    return waitpid(r.pid, &status, WNOHANG) == 0;
+}
+
+// Every file and folder under root, relative to it.
+std::vector<std::string> Tree(const fs::path& root) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) out.push_back(fs::relative(e.path(), root).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!*kProgram || !fs::exists(kProgram)) GTEST_SKIP() << "orvoview is not built";
+        if (!core_test::KivraRegistered()) GTEST_SKIP() << "Kivra is not built";
+        dir_ = core_test::FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_ / "tmp");
+        fs::create_directories(dir_ / "run");
+        fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+        env_ = {{"TMPDIR", (dir_ / "tmp").string()},
+                {"XDG_RUNTIME_DIR", (dir_ / "run").string()},
+                {"QT_QPA_PLATFORM", "offscreen"}};
+    }
+    fs::path dir_;
+    std::map<std::string, std::string> env_;
+};
+
+}  // namespace
+
+TEST_F(Program, PrintsTheVersionLineOfTheAboutBox) {
+    const Child r = Start(env_, {"--version"}, dir_ / "out");
+    EXPECT_EQ(Wait(r), 0);
+    EXPECT_EQ(core_test::ReadAll(r.output), "Orvo Viewer version 1.1 (build 0)\n");
+}
+
+TEST_F(Program, StartsAndEndsLeavingNoTemporaryFile) {
+    // A file of an earlier run stays: start-up never empties the work folder.
+    fs::create_directories(dir_ / "tmp" / "OrvoCD");
+    { std::ofstream(dir_ / "tmp" / "OrvoCD" / "old1A.TMP") << "x"; }
+    auto env = env_;
+    env["ORVO_CLOSE_AFTER_START"] = "1";
+    const Child r = Start(env, {}, dir_ / "out");
+    EXPECT_EQ(Wait(r), 0) << core_test::ReadAll(r.output);
+    const std::vector<std::string> left = Tree(dir_ / "tmp");
+    for (const auto& name : left)
+        EXPECT_TRUE(name == "OrvoCD" || name == "OrvoCD/orvo.log" || name == "OrvoCD/old1A.TMP") << name;
+    EXPECT_TRUE(fs::exists(dir_ / "tmp" / "OrvoCD" / "old1A.TMP"));
+    EXPECT_EQ(core_test::ReadAll(r.output), "");
+}
+
+TEST_F(Program, ASecondCopyEndsSilently) {
+    auto env = env_;
+    env["ORVO_CLOSE_AFTER_START"] = "4000";
+    const Child first = Start(env, {}, dir_ / "first");
+    // The first copy holds the instance lock once its lock file is there.
+    for (int i = 0; i < 200 && Tree(dir_ / "run").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(Running(first)) << core_test::ReadAll(first.output);
+    const Child second = Start(env_, {}, dir_ / "second");
+    EXPECT_EQ(Wait(second, std::chrono::seconds(10)), 0);
+    EXPECT_EQ(core_test::ReadAll(second.output), "");
+    EXPECT_TRUE(Running(first));
+    EXPECT_EQ(Wait(first), 0) << core_test::ReadAll(first.output);
+}
+
+TEST_F(Program, AWorkFolderThatCannotBeMadeEndsItCleanly) {
+    { std::ofstream(dir_ / "not-a-folder") << "x"; }
+    auto env = env_;
+    env["TMPDIR"] = (dir_ / "not-a-folder").string();
+    env["ORVO_CLOSE_AFTER_START"] = "1";
+    const Child r = Start(env, {}, dir_ / "out");
+    EXPECT_EQ(Wait(r), 1);
+    EXPECT_NE(core_test::ReadAll(r.output).find("cannot make the work folder"), std::string::npos)
+        << core_test::ReadAll(r.output);
+}
+
+TEST_F(Program, WithoutTheImagingLibraryItEndsWithTheErrorsMessage) {
+    fs::create_directories(dir_ / "empty-registry");
+    auto env = env_;
+    env["ORVO_REGISTRY_DIR"] = (dir_ / "empty-registry").string();
+    env["ORVO_CLOSE_AFTER_START"] = "1";
+    const Child r = Start(env, {}, dir_ / "out");
+    EXPECT_EQ(Wait(r), 1);
+    EXPECT_NE(core_test::ReadAll(r.output).find("can't create object"), std::string::npos)
+        << core_test::ReadAll(r.output);
+    EXPECT_NE(core_test::ReadAll(dir_ / "tmp" / "OrvoCD" / "orvo.log").find("\tMain\t429: "), std::string::npos);
+}
