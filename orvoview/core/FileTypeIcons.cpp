@@ -6,13 +6,15 @@
 #include <QMimeDatabase>
 #include <QStyle>
 
+#include "platform/forms/core/Strings.h"
 #include "platform/win32/qtapp.h"
 
 namespace orvoview {
 
+// Extensions name one type whatever their case (".PDF" and ".pdf").
 String FileTypeKey(const String& fileName) {
     const size_t dot = fileName.rfind(u'.');
-    return dot == String::npos ? fileName : fileName.substr(dot + 1);
+    return orvo::forms::LCase(dot == String::npos ? fileName : fileName.substr(dot + 1));
 }
 
 QPixmap SmallFileIcon(const String& fileName) {

@@ -11,6 +11,26 @@
 #include "platform/forms/core/Strings.h"
 
 namespace orvoview {
+namespace text_layers {
+// Written at build time from resources/texts (cmake/EmbedFiles.cmake).
+struct Entry {
+    const char* name;
+    const uint8_t* data;
+    size_t size;
+};
+extern const Entry kEntries[];
+extern const size_t kEntryCount;
+}  // namespace text_layers
+
+std::string_view EmbeddedTextLayer(std::string_view name) {
+    for (size_t i = 0; i < text_layers::kEntryCount; ++i) {
+        const text_layers::Entry& e = text_layers::kEntries[i];
+        if (std::string_view(e.name) == std::string(name) + ".txt")
+            return {reinterpret_cast<const char*>(e.data), e.size};
+    }
+    return {};
+}
+
 namespace {
 
 using orvo::forms::Err;

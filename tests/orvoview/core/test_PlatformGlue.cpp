@@ -124,7 +124,8 @@ TEST(PlatformGlue, OneIconPerExtension) {
     } list;
     const long first = FileTypeIconIndex(u"C:\\exam\\report.pdf", list);
     EXPECT_EQ(FileTypeIconIndex(u"other.pdf", list), first);
+    EXPECT_EQ(FileTypeIconIndex(u"SCAN.PDF", list), first);
     EXPECT_NE(FileTypeIconIndex(u"movie.avi", list), first);
     EXPECT_EQ(list.keys.size(), 2u);
-    EXPECT_EQ(FileTypeKey(u"README"), u"README");
+    EXPECT_EQ(FileTypeKey(u"README"), u"readme");
 }
