@@ -1,0 +1,140 @@
+// Times the viewer's RefreshImage per slice of a generated 100-slice
+// 512 x 512 CT stack in a real imaging control, paint included: cold (each
+// slice decoded into the frame cache) and cached (the cached bitmap only
+// attached), side by side with DCMTK's load + getOutputData of the same
+// slice in the same run. Not a test: run by hand (targets: cold <= 1.5,
+// cached <= 0.5 of DCMTK).
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "orvoview/core/mdlDatabaseClassInterface.h"
+#include "orvoview/viewer/cells/OleCell.h"
+#include "orvoview/viewer/cells/frmView.h"
+#include "platform/com/objbase.h"
+#include "platform/forms/core/Strings.h"
+#include "platform/win32/windows.h"
+#include "platform/win32/winreg.h"
+#include "support/HostedDecoder.h"
+#include "tools/fixtures/PhantomSeries.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const fs::path dir = fs::temp_directory_path() / ("orvo-bench-refresh-" + std::to_string(getpid()));
+    fs::create_directories(dir / "registry");
+    setenv("ORVO_REGISTRY_DIR", (dir / "registry").c_str(), 1);
+    orvo::ReloadRegistry();
+    CoInitialize(nullptr);
+    const char* kivra = argc > 1 ? argv[1] : "lib/libkivra.so";
+    void* lib = dlopen(kivra, RTLD_NOW | RTLD_LOCAL);
+    auto reg = lib ? reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer")) : nullptr;
+    if (!reg || reg() != S_OK) {
+        std::fprintf(stderr, "usage: orvo-bench-refresh [path of libkivra.so] (cannot register %s)\n", kivra);
+        return 2;
+    }
+
+    orvo::fixtures::PhantomSpec spec;
+    spec.Slices = 100;
+    spec.Rows = spec.Columns = 512;
+    const auto files = orvo::fixtures::WritePhantomSeries(spec, dir.string(), "ct");
+    orvoview::clsImages exam;
+    int32_t id = 1;
+    for (const auto& f : files) {
+        orvoview::clsImage img;
+        img.SetID(id);
+        img.SetLargeID(id++);
+        img.SeriesNumber = 1;
+        img.NOF = 1;
+        img.SetLargeFT(orvoview::kFtDicom);
+        img.WindowWidth = f.WindowWidth;
+        img.WindowCenter = f.WindowCenter;
+        img.BitCount = 16;
+        img.FileName = orvo::forms::FromUtf8(f.Path);
+        exam.Add(img);
+    }
+
+    std::vector<double> cold, cached, dcmtk;
+    {
+        auto cell = orvoview::viewer::MakeHostedCell();
+        cell->Move(0, 0, 512, 512);
+        cell->Control().Put(u"Appearance", orvo::com::Variant(LONG(0)));  // plkFlat: the client area is the image
+        auto decoder = orvo_test::MakeDecoder();
+        orvoview::viewer::ViewerParts parts;
+        parts.cells = {cell.get()};
+        parts.decoder = decoder.get();
+        parts.makeScratch = orvoview::viewer::MakeScratchCell;
+        parts.cacheLimitBytes = int64_t(1) << 30;  // the whole stack stays cached
+        // Paint: the control draws into a 512 x 512 memory DC, as paint_bench does.
+        HDC mem = CreateCompatibleDC(0);
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 512, 512, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HBITMAP shot = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, 0, 0);
+        SelectObject(mem, shot);
+        const HWND w = cell->Control().ControlWindow();
+        auto paint = [&] {
+            SendMessageW(w, WM_PAINT, WPARAM(mem), 0);
+            GdiFlush();
+        };
+        orvoview::viewer::frmView view(parts);
+        orvoview::clsExam header;
+        view.ShowMe(exam, 1, false, u"", u"", u"", 0, -2, nullptr, false, 0, u"", 0, header, false);
+        for (int32_t i = 2; i <= exam.Count(); ++i) {  // slice 1 was shown by the opening
+            auto t0 = Clock::now();
+            view.RefreshImage(i, 1);
+            paint();
+            auto t1 = Clock::now();
+            cold.push_back(Ms(t0, t1));
+        }
+        for (int32_t i = 1; i <= exam.Count(); ++i) {
+            auto t0 = Clock::now();
+            view.RefreshImage(i, 1);
+            paint();
+            auto t1 = Clock::now();
+            cached.push_back(Ms(t0, t1));
+        }
+        view.cmdClose_Click();
+        DeleteDC(mem);
+        DeleteObject(shot);
+    }
+    for (const auto& f : files) {
+        auto d0 = Clock::now();
+        DicomImage image(f.Path.c_str());
+        image.setWindow(f.WindowCenter, f.WindowWidth);
+        const void* out = image.getOutputData(8);
+        auto d1 = Clock::now();
+        if (!out) {
+            std::fprintf(stderr, "DCMTK could not render %s\n", f.Path.c_str());
+            return 1;
+        }
+        dcmtk.push_back(Ms(d0, d1));
+    }
+    fs::remove_all(dir);
+    const double c = Median(cold), k = Median(cached), d = Median(dcmtk);
+    std::printf("RefreshImage, 100-slice 512x512 CT stack, median per slice\n");
+    std::printf("  cold (decode into the cache + attach + paint)  %8.3f ms\n", c);
+    std::printf("  cached (attach + paint)                        %8.3f ms\n", k);
+    std::printf("  DCMTK load + getOutputData                     %8.3f ms\n", d);
+    std::printf("  cold / DCMTK = %.2f (target <= 1.5); cached / DCMTK = %.2f (target <= 0.5)\n", c / d, k / d);
+    return 0;
+}

@@ -1,0 +1,181 @@
+#include "orvoview/viewer/cells/OleCell.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/com/oleauto.h"
+#include "platform/forms/ControlRef.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Screen.h"
+
+namespace orvoview::viewer {
+
+using orvo::com::Variant;
+
+namespace {
+
+double Number(const Variant& v) {
+    Variant d;
+    if (FAILED(VariantChangeType(d.Put(), &v, 0, VT_R8))) return 0;
+    return d.dblVal;
+}
+int32_t Long(const Variant& v) { return int32_t(std::lrint(Number(v))); }
+bool Bool(const Variant& v) { return Number(v) != 0; }
+Variant B(bool v) { return Variant(v); }
+
+}  // namespace
+
+void OleCell::AttachImage(Handle hBitmap, const BitInfo&, bool newInfo, Handle hAttributes) {
+    // The bitmap information is not read by the control: passed as missing.
+    Variant missing;
+    missing.vt = VT_ERROR;
+    missing.scode = DISP_E_PARAMNOTFOUND;
+    c_.Call(u"AttachImage", {Variant(LONG(hBitmap)), missing, B(newInfo), Variant(LONG(hAttributes))});
+}
+
+void OleCell::DetachImage(Handle& hBitmap, BitInfo&, Handle& hAttributes, bool leaveAttributes) {
+    LONG bitmap = hBitmap, attributes = hAttributes;
+    VARIANT info;
+    VariantInit(&info);
+    Variant a0, a1, a2;
+    a0.vt = VT_BYREF | VT_I4, a0.plVal = &bitmap;
+    a1.vt = VT_BYREF | VT_VARIANT, a1.pvarVal = &info;
+    a2.vt = VT_BYREF | VT_I4, a2.plVal = &attributes;
+    std::vector<Variant> args;
+    args.reserve(4);
+    args.push_back(a0);
+    args.push_back(a1);
+    args.push_back(a2);
+    args.push_back(B(leaveAttributes));
+    c_.Call(u"DetachImage", std::move(args));
+    VariantClear(&info);
+    hBitmap = bitmap;
+    hAttributes = attributes;
+}
+
+void OleCell::Clear() { c_.Call(u"Clear"); }
+bool OleCell::IsImage() { return Bool(c_.Get(u"IsImage")); }
+void OleCell::LoadAttributes(const String& fileName) { c_.Call(u"LoadAttributes", {Variant(fileName)}); }
+void OleCell::LoadFrame(int32_t nFrame) { c_.Call(u"LoadFrame", {Variant(LONG(nFrame))}); }
+void OleCell::LoadDib(uint32_t hDib) { c_.Call(u"LoadDib", {Variant(LONG(hDib)), Variant(true), Variant(false)}); }
+int32_t OleCell::ImageWidth() { return Long(c_.Get(u"ImageWidth")); }
+int32_t OleCell::ImageHeight() { return Long(c_.Get(u"ImageHeight")); }
+int32_t OleCell::ImageBitCount() { return Long(c_.Get(u"ImageBitCount")); }
+
+AttrValue OleCell::GetAttributeValue(int32_t tag, int32_t index) {
+    const Variant v = c_.Call(u"GetAttributeValue", {Variant(LONG(tag)), Variant(LONG(index))});
+    if (v.vt == VT_EMPTY || v.vt == VT_NULL) return {};
+    if (v.vt == VT_BSTR) return String(v.bstrVal ? v.bstrVal : u"");
+    return Number(v);
+}
+
+float OleCell::Zoom() { return float(Number(c_.Get(u"Zoom"))); }
+void OleCell::SetZoom(float zoom) { c_.Put(u"Zoom", Variant(zoom)); }
+bool OleCell::Stretch() { return Bool(c_.Get(u"Stretch")); }
+void OleCell::SetStretch(bool stretch) { c_.Put(u"Stretch", B(stretch)); }
+void OleCell::Pan(int32_t x, int32_t y) { c_.Call(u"Pan", {Variant(LONG(x)), Variant(LONG(y))}); }
+int32_t OleCell::DibLeft() { return Long(c_.Get(u"DibLeft")); }
+int32_t OleCell::DibTop() { return Long(c_.Get(u"DibTop")); }
+int32_t OleCell::DibRight() { return Long(c_.Get(u"DibRight")); }
+int32_t OleCell::DibBottom() { return Long(c_.Get(u"DibBottom")); }
+float OleCell::WindowWidth() { return float(Number(c_.Get(u"WindowWidth"))); }
+float OleCell::WindowCenter() { return float(Number(c_.Get(u"WindowCenter"))); }
+void OleCell::SetWindowWidthCenter(float width, float center) {
+    c_.Call(u"SetWindowWidthCenter", {Variant(width), Variant(center)});
+}
+int32_t OleCell::LutType() { return Long(c_.Get(u"LutType")); }
+void OleCell::SetLutType(int32_t type) { c_.Put(u"LutType", Variant(LONG(type))); }
+float OleCell::LutParameter() { return float(Number(c_.Get(u"LutParameter"))); }
+void OleCell::SetLutParameter(float value) { c_.Put(u"LutParameter", Variant(value)); }
+void OleCell::SetSharpness(int32_t level) { c_.Put(u"Sharpness", Variant(LONG(level))); }
+int32_t OleCell::ActiveTool() { return Long(c_.Get(u"ActiveTool")); }
+void OleCell::SetActiveTool(int32_t tool) { c_.Put(u"ActiveTool", Variant(LONG(tool))); }
+void OleCell::SetForceOffscreenBitmap(bool on) { c_.Put(u"ForceOffscreenBitmap", B(on)); }
+
+RoiRect OleCell::GetRoi() {
+    LONG v[4] = {0, 0, 0, 0};
+    std::vector<Variant> args(4);
+    for (int i = 0; i < 4; ++i) args[size_t(i)].vt = VT_BYREF | VT_I4, args[size_t(i)].plVal = &v[i];
+    c_.Call(u"GetRoi", std::move(args));
+    return {v[0], v[1], v[2], v[3]};
+}
+
+void OleCell::LoadObjects(const ByteVariant& objects) {
+    if (!objects || objects->empty()) {
+        // No objects: the previous image's ones go.
+        c_.Call(u"LoadObjects", {Variant(LONG(3)), Variant(), Variant(LONG(0)), Variant(LONG(0))});
+        return;
+    }
+    SAFEARRAY* sa = SafeArrayCreateVector(VT_UI1, 0, ULONG(objects->size()));
+    if (!sa) return;
+    void* data = nullptr;
+    if (SUCCEEDED(SafeArrayAccessData(sa, &data))) {
+        std::memcpy(data, objects->data(), objects->size());
+        SafeArrayUnaccessData(sa);
+    }
+    Variant v;
+    v.vt = VT_ARRAY | VT_UI1;
+    v.parray = sa;
+    c_.Call(u"LoadObjects", {Variant(LONG(3)), v, Variant(LONG(0)), Variant(LONG(0))});  // plkVariant
+}
+
+void OleCell::SetMetricCalibration(double pixelWidth, double pixelHeight) {
+    c_.Call(u"SetMetricCalibration", {Variant(pixelWidth), Variant(pixelHeight)});
+}
+
+void OleCell::SetFontSize(double points) {
+    // The control's Font is the standard font object; its Size is read and written through it.
+    Variant font = c_.Get(u"Font");
+    if (font.vt != VT_DISPATCH || !font.pdispVal) return;
+    DISPID id = 0;
+    LPOLESTR name = const_cast<LPOLESTR>(u"Size");
+    if (FAILED(font.pdispVal->GetIDsOfNames(IID_NULL, &name, 1, 0, &id))) return;
+    VARIANT size;
+    VariantInit(&size);
+    size.vt = VT_CY;
+    size.cyVal.int64 = int64_t(std::llround(points * 10000.0));
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params{&size, &named, 1, 1};
+    font.pdispVal->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
+    c_.Put(u"Font", font);  // assigned back so that the control takes it
+}
+
+void OleCell::RemoveTopTextAll() { c_.Call(u"RemoveTopTextAll"); }
+void OleCell::Refresh() { c_.Call(u"Refresh"); }
+void OleCell::Move(int32_t left, int32_t top, int32_t width, int32_t height) {
+    // The viewer works in pixels; the form's controls are placed in twips.
+    const float tx = orvo::forms::Screen().TwipsPerPixelX(), ty = orvo::forms::Screen().TwipsPerPixelY();
+    c_.Move(left * tx, top * ty, width * tx, height * ty);
+}
+
+bool VImageDecoder::LoadImage(clsImage& image) { return wrapper_->LoadImage(image); }
+
+bool VImageDecoder::LoadImageTo(ICell& cell, clsImage& image, bool thumbnail) {
+    auto& ole = dynamic_cast<OleCell&>(cell);
+    wrapper_->LoadImageTo(ole.Control(), image, thumbnail);
+    return ole.IsImage();
+}
+
+namespace {
+
+struct CellHost : orvo::forms::Form {
+    static orvo::forms::FormDesign Design() {
+        orvo::forms::FormDesign d{u"frmCellHost", 1815, 1755, {{u"BorderStyle", 0}}, {}};
+        d.controls.push_back({u"VImage1", &orvo::forms::Make<orvo::forms::OleControl>, -1, 0, 0, 1335, 1455,
+                              {{u"ProgID", u"Kivra.ImageCtrl"}}, {}});
+        return d;
+    }
+    CellHost() : Form(Design()) {}
+    orvo::forms::Ctl<orvo::forms::OleControl> VImage1{this, u"VImage1"};
+};
+
+}  // namespace
+
+std::unique_ptr<OleCell> MakeHostedCell() {
+    auto host = orvo::forms::New<CellHost>();
+    host->Load();
+    orvo::forms::OleControl& control = host->VImage1.Get();
+    return std::make_unique<OleCell>(std::shared_ptr<void>(host), control);
+}
+
+}  // namespace orvoview::viewer

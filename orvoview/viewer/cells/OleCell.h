@@ -1,0 +1,93 @@
+// The real cell: a VImage control ("Kivra.ImageCtrl") on a form, reached
+// late-bound through IDispatch, behind ICell. VImageDecoder is the decoder
+// over the program's imaging-control wrapper (clsVImage), whose hidden
+// control also serves as a cache's scratch control.
+#pragma once
+
+#include <memory>
+
+#include "orvoview/exam/clsVImage.h"
+#include "orvoview/viewer/cells/IImageDecoder.h"
+#include "platform/forms/OleControl.h"
+
+namespace orvoview::viewer {
+
+class OleCell : public ICell {
+public:
+    explicit OleCell(orvo::forms::OleControl& control) : c_(control) {}
+    // A cell with a hidden control of its own (decoder, scratch, tests).
+    explicit OleCell(std::unique_ptr<clsVImage> owned) : c_(owned->View()), owned_(std::move(owned)) {}
+    // A control whose form `keep` holds alive as long as the cell.
+    OleCell(std::shared_ptr<void> keep, orvo::forms::OleControl& control) : c_(control), keep_(std::move(keep)) {}
+
+    orvo::forms::OleControl& Control() { return c_; }
+
+    void AttachImage(Handle hBitmap, const BitInfo& bi, bool newInfo, Handle hAttributes) override;
+    void DetachImage(Handle& hBitmap, BitInfo& bi, Handle& hAttributes, bool leaveAttributes) override;
+    void Clear() override;
+    bool IsImage() override;
+    void LoadAttributes(const String& fileName) override;
+    void LoadFrame(int32_t nFrame) override;
+    void LoadDib(uint32_t hDib) override;
+    int32_t ImageWidth() override;
+    int32_t ImageHeight() override;
+    int32_t ImageBitCount() override;
+    AttrValue GetAttributeValue(int32_t tag, int32_t index) override;
+    float Zoom() override;
+    void SetZoom(float zoom) override;
+    bool Stretch() override;
+    void SetStretch(bool stretch) override;
+    void Pan(int32_t x, int32_t y) override;
+    int32_t DibLeft() override;
+    int32_t DibTop() override;
+    int32_t DibRight() override;
+    int32_t DibBottom() override;
+    float WindowWidth() override;
+    float WindowCenter() override;
+    void SetWindowWidthCenter(float width, float center) override;
+    int32_t LutType() override;
+    void SetLutType(int32_t type) override;
+    float LutParameter() override;
+    void SetLutParameter(float value) override;
+    void SetSharpness(int32_t level) override;
+    int32_t ActiveTool() override;
+    void SetActiveTool(int32_t tool) override;
+    void SetForceOffscreenBitmap(bool on) override;
+    RoiRect GetRoi() override;
+    void LoadObjects(const ByteVariant& objects) override;
+    void SetMetricCalibration(double pixelWidth, double pixelHeight) override;
+    void SetFontSize(double points) override;
+    void RemoveTopTextAll() override;
+    void Refresh() override;
+    String Tag() override { return c_.Tag(); }
+    void SetTag(const String& tag) override { c_.Tag(tag); }
+    bool Visible() override { return c_.Visible(); }
+    void SetVisible(bool visible) override { c_.Visible(visible); }
+    void Move(int32_t left, int32_t top, int32_t width, int32_t height) override;
+    void SetFocus() override { c_.SetFocus(); }
+    void SetMousePointer(int32_t pointer) override { c_.MousePointer(pointer); }
+
+private:
+    orvo::forms::OleControl& c_;
+    std::unique_ptr<clsVImage> owned_;
+    std::shared_ptr<void> keep_;
+};
+
+class VImageDecoder : public IImageDecoder {
+public:
+    VImageDecoder() : wrapper_(std::make_unique<clsVImage>()), view_(wrapper_->View()) {}
+    ICell& View() override { return view_; }
+    bool LoadImage(clsImage& image) override;
+    bool LoadImageTo(ICell& cell, clsImage& image, bool thumbnail) override;
+    String GetModality2(const clsImage& image) override { return wrapper_->GetModality2(image); }
+
+private:
+    std::unique_ptr<clsVImage> wrapper_;
+    OleCell view_;
+};
+
+// A control on a small hidden form of its own: the cache's scratch control.
+std::unique_ptr<OleCell> MakeHostedCell();
+inline std::unique_ptr<ICell> MakeScratchCell() { return MakeHostedCell(); }
+
+}  // namespace orvoview::viewer

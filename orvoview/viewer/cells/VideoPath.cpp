@@ -1,0 +1,27 @@
+#include "orvoview/viewer/cells/VideoPath.h"
+
+#include <filesystem>
+
+#include "platform/forms/core/Strings.h"
+
+namespace orvoview::viewer {
+
+using orvo::forms::String;
+namespace fs = std::filesystem;
+
+std::optional<String> CheckedVideoPath(const String& fileName, const String& root) {
+    const std::string name = orvo::forms::ToUtf8(fileName);
+    if (name.empty() || name[0] != '/') return std::nullopt;  // "http:", "concat:", relative names
+    std::error_code ec;
+    const fs::path file = fs::canonical(name, ec);
+    if (ec || !fs::is_regular_file(file, ec)) return std::nullopt;
+    if (!root.empty()) {
+        const fs::path base = fs::canonical(orvo::forms::ToUtf8(root), ec);
+        if (ec) return std::nullopt;
+        const auto rel = file.lexically_relative(base);
+        if (rel.empty() || *rel.begin() == "..") return std::nullopt;
+    }
+    return orvo::forms::FromUtf8(file.string());
+}
+
+}  // namespace orvoview::viewer

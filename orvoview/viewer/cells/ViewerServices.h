@@ -1,0 +1,64 @@
+// Services the cell engine takes from the program rather than from a
+// control: the millisecond clock, text measuring, the open viewer windows,
+// the text table, the user's number format and the localizer lines.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/forms/core/Err.h"
+
+namespace orvoview::viewer {
+
+using orvo::forms::String;
+
+class IClock {
+public:
+    virtual ~IClock() = default;
+    virtual uint32_t Milliseconds() = 0;  // since start; wraps after 49.7 days
+};
+
+class ITextMeasure {
+public:
+    virtual ~ITextMeasure() = default;
+    virtual int32_t TextWidth(const String& text) = 0;  // pixels in the form's font
+};
+
+// The open viewer windows (the Forms walk) and calls into them by member name.
+class IViewerRegistry {
+public:
+    virtual ~IViewerRegistry() = default;
+    struct Window {
+        void* id = nullptr;
+        String tag;
+    };
+    virtual std::vector<Window> OpenViewers() = 0;
+    // Raises the runtime's error when the member is missing or fails.
+    virtual void CallByName(void* window, const String& member, const std::vector<String>& args) = 0;
+};
+
+class ITexts {
+public:
+    virtual ~ITexts() = default;
+    virtual String Text(int32_t id) = 0;
+};
+
+// The user's number settings: decimal separator of the general number form.
+class ILocale {
+public:
+    virtual ~ILocale() = default;
+    virtual char16_t DecimalSeparator() = 0;
+};
+
+// The localizer-lines object as the cells use it.
+class IScout {
+public:
+    virtual ~IScout() = default;
+    virtual bool ShowLocalizer(int32_t position, int32_t chosen, int32_t& count) = 0;
+    virtual void Clear() = 0;
+    virtual bool DisplayAllLines() = 0;
+    virtual void SetDisplayAllLines(bool all) = 0;
+};
+
+}  // namespace orvoview::viewer

@@ -1,0 +1,306 @@
+#include "orvoview/viewer/cells/clsCacheColl.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "orvoview/core/mdlDatabaseClassInterface.h"
+#include "platform/win32/global_lock.h"
+#include "platform/win32/wingdi.h"
+
+namespace orvoview::viewer {
+
+using orvo::forms::Raise;
+using orvo::forms::RuntimeError;
+
+namespace {
+
+constexpr long kErrSubscript = 9;
+constexpr long kErrInvalidCall = 5;
+
+// A packed 1x1 24-bit DIB in global memory: the stand-in bitmap that lets an
+// attribute list without a bitmap be attached and so freed.
+HGLOBAL MakeOnePixelDib() {
+    const SIZE_T size = sizeof(BITMAPINFOHEADER) + 4;
+    GlobalMemory mem(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size));
+    GlobalLockScope<BYTE> bytes{mem.Get()};
+    if (!bytes) return 0;
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = 1;
+    header.biHeight = 1;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    std::memcpy(bytes.Get(), &header, sizeof header);
+    return mem.Release();
+}
+
+}  // namespace
+
+clsCacheColl::clsCacheColl(CellFactory makeScratch, int64_t limitBytes)
+    : makeScratch_(std::move(makeScratch)), limit_(limitBytes) {}
+
+clsCacheColl::~clsCacheColl() {
+    bool held = !retired_.empty();
+    for (const Keyed& k : entries_) held = held || k.entry->hBitmap || k.entry->hAttributes;
+    if (held) LogError(u"clsCacheColl", 0, u"cache released with bitmaps still held");
+}
+
+int32_t clsCacheColl::Check(int32_t position) const {
+    if (position < 1 || position > Count()) Raise(kErrSubscript);
+    return position - 1;
+}
+
+int32_t clsCacheColl::Find(const String& key) const {
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (!key.empty() && entries_[i].key == key) return int32_t(i);
+    Raise(kErrInvalidCall);
+}
+
+clsCache& clsCacheColl::Add(Handle hBitmap, const BitInfo& bi, const String& sKey, Handle hAttributes) {
+    if (!sKey.empty())
+        for (const Keyed& k : entries_)
+            if (k.key == sKey) Raise(457);
+    auto entry = std::make_shared<clsCache>();
+    entry->hBitmap = hBitmap;
+    if (hAttributes) entry->hAttributes = hAttributes;
+    if (hBitmap) entry->SetBitInfo(bi);
+    entries_.push_back({entry, sKey});
+    return *entry;
+}
+
+void clsCacheColl::AddMultiFrame(int32_t NOF) {
+    for (int32_t i = 0; i < NOF; ++i) Add(0, {}, {}, 0);
+}
+
+void clsCacheColl::Update(Handle hBitmap, const BitInfo& bi, int32_t position, Handle hAttributes,
+                          bool bForceAttributes, int64_t bytes) {
+    const Entry entry = entries_[Check(position)].entry;
+    const bool newAttributes = hAttributes || bForceAttributes;
+    const Handle oldBitmap = entry->hBitmap != hBitmap ? entry->hBitmap : 0;
+    const Handle oldAttributes = newAttributes && entry->hAttributes != hAttributes ? entry->hAttributes : 0;
+    if (oldBitmap || oldAttributes) {
+        // The replaced handles go to a retired entry that takes over the
+        // loans on them and is freed when the last one comes back.
+        auto old = std::make_shared<clsCache>();
+        old->hBitmap = oldBitmap;
+        old->hAttributes = oldAttributes;
+        old->SetBitInfo(entry->GetBitInfo());
+        bool lent = false;
+        for (auto& [cell, loan] : loans_) {
+            if (oldBitmap && loan.entry == entry) {
+                loan.entry = old;
+                lent = true;
+            }
+            if (oldAttributes && loan.attributes == entry) {
+                loan.attributes = old;
+                lent = true;
+            }
+        }
+        if (lent)
+            retired_.push_back(old);
+        else
+            FreeHandles(*old);
+    }
+    entry->hBitmap = hBitmap;
+    if (newAttributes) entry->hAttributes = hAttributes;
+    if (hBitmap) entry->SetBitInfo(bi);
+    entry->PixelBytes = hBitmap ? bytes : 0;
+    if (hBitmap) entry->LastShown = ++lendCounter_;
+    if (hBitmap) Evict(entry);
+}
+
+clsCache& clsCacheColl::Item(int32_t position) { return *entries_[Check(position)].entry; }
+clsCache& clsCacheColl::Item(const String& key) { return *entries_[Find(key)].entry; }
+
+void clsCacheColl::Remove(int32_t position) {
+    const int32_t i = Check(position);
+    FreeImage(position);
+    entries_.erase(entries_.begin() + i);
+}
+
+void clsCacheColl::Remove(const String& key) { Remove(Find(key) + 1); }
+
+void clsCacheColl::Clear() {
+    std::optional<RuntimeError> first;
+    while (!entries_.empty()) {
+        try {
+            FreeImage(1);
+        } catch (const RuntimeError& e) {
+            if (!first) first = e;
+            LogError(u"clsCacheColl.Clear", e.Number(), e.Description());
+        }
+        entries_.erase(entries_.begin());
+    }
+    if (first) throw *first;
+}
+
+void clsCacheColl::FreeImage(int32_t position) {
+    const Entry entry = entries_[Check(position)].entry;
+    TakeBackLoans(entry);
+    FreeHandles(*entry);
+}
+
+void clsCacheColl::FreeImage(const String& key) { FreeImage(Find(key) + 1); }
+
+ICell& clsCacheColl::Scratch() {
+    if (!scratch_) {
+        scratch_ = makeScratch_ ? makeScratch_() : nullptr;
+        if (!scratch_) Raise(429);  // ActiveX component can't create object
+    }
+    return *scratch_;
+}
+
+void clsCacheColl::FreeHandles(clsCache& entry) {
+    if (!entry.hBitmap && !entry.hAttributes) return;
+    ICell& scratch = Scratch();
+    Handle bitmap = entry.hBitmap;
+    if (!bitmap) {
+        // An attribute list alone cannot be attached: carry it on a 1x1 placeholder.
+        scratch.LoadDib(MakeOnePixelDib());
+        BitInfo ignored;
+        Handle attributes = 0;
+        scratch.DetachImage(bitmap, ignored, attributes, true);
+    }
+    scratch.AttachImage(bitmap, entry.GetBitInfo(), false, entry.hAttributes);
+    entry.hBitmap = 0;
+    entry.hAttributes = 0;
+    entry.PixelBytes = 0;
+    scratch.Clear();
+}
+
+void clsCacheColl::TakeBackLoans(const Entry& entry) {
+    for (auto it = loans_.begin(); it != loans_.end();) {
+        if (it->second.entry == entry || it->second.attributes == entry) {
+            ICell* cell = it->first;
+            const Loan loan = it->second;
+            it = loans_.erase(it);
+            Detach(*cell, loan);
+            if (loan.entry != entry) ReleaseRetired(loan.entry);
+            if (loan.attributes && loan.attributes != entry) ReleaseRetired(loan.attributes);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void clsCacheColl::ReleaseRetired(const Entry& entry) {
+    auto it = std::find(retired_.begin(), retired_.end(), entry);
+    if (it == retired_.end()) return;
+    for (const auto& [cell, loan] : loans_)
+        if (loan.entry == entry || loan.attributes == entry) return;
+    retired_.erase(it);
+    FreeHandles(*entry);
+}
+
+bool clsCacheColl::AttributesOut(const Entry& entry) const {
+    for (const auto& [cell, loan] : loans_)
+        if (loan.attributes == entry) return true;
+    return false;
+}
+
+void clsCacheColl::Detach(ICell& cell, const Loan& loan) {
+    Handle h = 0, a = 0;
+    BitInfo bi;
+    cell.DetachImage(h, bi, a, false);
+    if (loan.attributes && a) loan.attributes->hAttributes = a;  // the list's new token
+    clsCache own;
+    // A consumed loan returns the cell's own processed bitmap; an attribute
+    // list the entry did not lend is the cell's own too. Both are freed.
+    if (h && loan.consumed) own.hBitmap = h;
+    if (a && !loan.attributes) own.hAttributes = a;
+    if (own.hBitmap || own.hAttributes) FreeHandles(own);
+}
+
+void clsCacheColl::ReturnLoan(ICell& cell) {
+    auto it = loans_.find(&cell);
+    if (it == loans_.end()) return;
+    const Loan loan = it->second;
+    loans_.erase(it);
+    if (!loan.entry) return;  // the cell's own image: the cell deletes it itself
+    Detach(cell, loan);
+    ReleaseRetired(loan.entry);
+    if (loan.attributes) ReleaseRetired(loan.attributes);
+}
+
+void clsCacheColl::Lend(ICell& cell, int32_t position) {
+    const Entry entry = entries_[Check(position)].entry;
+    ReturnLoan(cell);
+    if (!entry->hBitmap) Raise(380, u"clsCacheColl", u"Invalid image data");
+    const bool attributes = entry->hAttributes && !AttributesOut(entry);
+    cell.AttachImage(entry->hBitmap, entry->GetBitInfo(), true, attributes ? entry->hAttributes : 0);
+    loans_[&cell] = Loan{entry, false, attributes ? entry : nullptr};
+    entry->LastShown = ++lendCounter_;
+}
+
+void clsCacheColl::MarkOwnImage(ICell& cell) { loans_[&cell] = Loan{nullptr, false, nullptr}; }
+
+void clsCacheColl::MarkConsumed(ICell& cell) {
+    auto it = loans_.find(&cell);
+    if (it == loans_.end() || !it->second.entry || it->second.consumed) return;
+    const Entry entry = it->second.entry;
+    it->second.consumed = true;
+    entry->hBitmap = 0;
+    entry->PixelBytes = 0;
+    // Other cells that borrowed the same bitmap hold a dead handle now: they
+    // drop it (detach, nothing deleted) and are shown again by their owner.
+    for (auto other = loans_.begin(); other != loans_.end();) {
+        if (other->first != &cell && other->second.entry == entry) {
+            ICell* c = other->first;
+            const Loan loan = other->second;
+            other = loans_.erase(other);
+            Detach(*c, loan);
+        } else {
+            ++other;
+        }
+    }
+}
+
+int32_t clsCacheColl::LoanOf(ICell& cell) const {
+    auto it = loans_.find(&cell);
+    if (it == loans_.end()) return 0;
+    if (!it->second.entry) return -1;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].entry == it->second.entry) return int32_t(i) + 1;
+    return 0;  // a retired bitmap
+}
+
+bool clsCacheColl::IsLent(int32_t position) const {
+    const Entry& entry = entries_[Check(position)].entry;
+    for (const auto& [cell, loan] : loans_)
+        if (loan.entry == entry) return true;
+    return false;
+}
+
+void clsCacheColl::SetLimitBytes(int64_t bytes) {
+    limit_ = bytes;
+    Evict(nullptr);
+}
+
+int64_t clsCacheColl::HeldBytes() const {
+    int64_t sum = 0;
+    for (const Keyed& k : entries_) sum += k.entry->PixelBytes;
+    return sum;
+}
+
+void clsCacheColl::Evict(const Entry& keep) {
+    if (limit_ <= 0) return;
+    int64_t held = HeldBytes();
+    while (held > limit_) {
+        Entry victim;
+        for (const Keyed& k : entries_) {
+            const Entry& e = k.entry;
+            if (e == keep || !e->hBitmap || e->Processed || !e->Action.Lines.empty()) continue;
+            bool lent = false;
+            for (const auto& [cell, loan] : loans_) lent = lent || loan.entry == e;
+            if (lent) continue;
+            if (!victim || e->LastShown < victim->LastShown) victim = e;
+        }
+        if (!victim) return;
+        held -= victim->PixelBytes;
+        FreeHandles(*victim);
+    }
+}
+
+}  // namespace orvoview::viewer

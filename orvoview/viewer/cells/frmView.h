@@ -1,0 +1,141 @@
+// The viewer window's cell engine: its data model, opening (ShowMe) with the
+// choice of images and display mode, showing an image in a cell
+// (RefreshImage), switching series, emptying cells and closing. Qt-free: the
+// cells, decoder, controls and services come in through ViewerParts. What
+// later parts of the window do (paging, window/level, overlay texts, cine)
+// enters through the virtual hooks, which do the least by default.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "orvoview/exam/clsExam.h"
+#include "orvoview/exam/clsImages.h"
+#include "orvoview/viewer/cells/ViewerControls.h"
+#include "orvoview/viewer/cells/ViewerServices.h"
+#include "orvoview/viewer/cells/clsCacheColl.h"
+#include "orvoview/viewer/cells/clsTTRecordColl.h"
+#include "orvoview/viewer/cells/clsView.h"
+
+namespace orvoview::viewer {
+
+// What a window is built from. Pointers may be null where a mode does not
+// use the control (tests leave out what they do not look at).
+struct ViewerParts {
+    std::vector<ICell*> cells;  // VImage1(1..n): cells[0] is cell 1
+    IImageDecoder* decoder = nullptr;
+    CellFactory makeScratch;  // the cache's scratch control
+    ISlider* slider = nullptr;
+    ICombo* rate = nullptr;
+    IToolbar* toolbar = nullptr;
+    IMediaPlayer* player = nullptr;
+    ITimer* cineTimer = nullptr;
+    IAlbum* album = nullptr;
+    IMenuArray* seriesMenu = nullptr;
+    ITexts* texts = nullptr;
+    String mediaRoot;  // videos are played only from inside this folder (the CD)
+    int64_t cacheLimitBytes = 0;  // 0: the viewer setting CacheLimitMB
+};
+
+class frmView {
+public:
+    explicit frmView(ViewerParts parts);
+    virtual ~frmView();
+    frmView(const frmView&) = delete;
+    frmView& operator=(const frmView&) = delete;
+
+    // Public variables.
+    bool pVisible = false;
+    clsTTRecordColl cTopText;
+    int16_t mViewNumX = 1, mViewNumY = 1;
+    bool pStackToolAll = false;
+    bool pDoNotSendEvent = false;
+
+    // n is the start image's position in cImage (0: the first), also with
+    // MultiExam, as the exam window passes it.
+    void ShowMe(clsImages& cImage, int32_t n, bool EditMode, const String& PatientName, const String& ExamNumber,
+                const String& ExamDate, int32_t OnMonitor, int32_t NewSeries, clsImages* orgExamImages,
+                bool MultiExam, int32_t CustomReportID, const String& ExamType, int32_t currProtocol,
+                const clsExam& cExam, bool bMaxOnMainMonitor);
+    void CopyExamHeader(const clsExam& exam);
+    void ShowSeries(int32_t SeriesNumber, int32_t ExamID);
+    void StopAndClearView();
+    void ClearView(int32_t i, bool bSend);
+    void RefreshImage(int32_t Focus, int32_t ActiveIndex);
+    // The Close button: stops, empties the cells and the cache, stores the settings.
+    void cmdClose_Click();
+
+    // Read access for the window's other parts and for tests.
+    clsImages& Images() { return *mImage; }
+    clsCacheColl& Cache() { return *mCache; }
+    clsView& View() { return *cView; }
+    const clsExam& Exam() const { return cExam; }
+    int32_t Focus() const { return mFocus; }
+    int32_t ActiveCell() const { return mActiveCell; }
+    bool MultiFrame() const { return mMultiFrame; }
+    bool Video() const { return mVideo; }
+    bool NM() const { return mNM; }
+    bool SeriesAlbum() const { return mSeriesAlbum; }
+    bool ManySeries() const { return mManySeries; }
+    clsImages* SeriesImages() { return mSeriesImages.get(); }
+    double VideoFPS() const { return mVideoFPS; }
+    ICell* Cell(int32_t i) const;  // 1-based; null outside
+
+protected:
+    // Hooks of the window's later parts.
+    virtual void LoadWindow();                           // the load handler: configure, lay out, fill
+    virtual void ConfigureForMode();                     // slider, cache entries, layout from the protocol
+    virtual void ActionToAll(int32_t action);            // view action 20: keep drawing objects
+    virtual void SyncAlbumToCells() {}
+    virtual void UpdateCellWindowText(int32_t) {}
+    virtual void ShowCellTopText(int32_t) {}
+    virtual void SetRateCombo(float, bool) {}
+    virtual int32_t GetSpeedMS(const clsImage&, ICell&) { return 0; }  // frame time of a multi-frame image
+    virtual void MoveClick(int32_t index, int32_t button, bool showFocus);
+    virtual void ExpandNMFrames() {}
+    virtual void LoadNMFrames() {}
+    virtual void StoreImageWidthCenter(int32_t Focus, int32_t ww, int32_t wc, int32_t bitCount);
+    virtual void ShowSeriesCaption(int32_t) {}
+    virtual void CheckSeries(int32_t) {}  // the "checkseries" broadcast
+
+    void BuildSeriesMenu(const clsImages& cImage);
+    void DecideSeriesAlbum();
+    void DecideMode();
+    void SetUpStack();
+
+    ViewerParts parts_;
+    std::unique_ptr<clsImages> mImage;
+    clsImages* mExamImages = nullptr;
+    std::unique_ptr<clsImages> mSeriesImages;
+    std::unique_ptr<clsImages> mExamCopy;  // the series switch's own list of the exam
+    bool mSeriesAlbum = false, mManySeries = false;
+    int32_t mFocus = 1;
+    int32_t mActiveCell = 1;
+    bool mMultiFrame = false, mVideo = false, mNM = false;
+    std::unique_ptr<clsCacheColl> mCache;
+    std::unique_ptr<clsView> cView;
+    clsExam cExam;
+    bool mMultiExam = false;
+    int32_t mNewSeries = -2;
+    String mPatientName, mExamNumber, mExamDate;
+    int32_t mOnMonitor = 0;
+    bool mEditMode = false;
+    int32_t mExamTypeID = 0;
+    String mExamType;
+    bool mHasExtras = false;
+    bool mReferenceLine = false;
+    bool mDirty = false;
+    int16_t mToolPosition = 2;
+    bool mToolsVisible = true, mToolAutoHide = false;
+    bool mLoading = false;
+    int16_t mLoadedCells = 1;
+    bool mLayoutChanged = false;
+    int32_t mPresetBitCount = -1;
+    bool mSliderByCode = false;
+    bool mZoomByCode = false;
+    double mVideoFPS = 0;
+    int32_t mCurrProtocol = 0;
+};
+
+}  // namespace orvoview::viewer

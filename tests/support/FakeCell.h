@@ -1,0 +1,184 @@
+// A fake imaging control for the cell engine: behaves as the VImage control
+// does with its image (AttachImage deletes the previous one, DetachImage
+// hands the handles back, Clear deletes them) and keeps the display state
+// the engine sets, over a shared FakeHandles registry.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "orvoview/viewer/cells/ICell.h"
+#include "orvoview/viewer/cells/IImageDecoder.h"
+#include "platform/win32/winbase.h"
+#include "support/FakeHandles.h"
+
+namespace orvo_test {
+
+using orvoview::String;
+using orvoview::viewer::BitInfo;
+using orvoview::viewer::Handle;
+
+class FakeCell : public orvoview::viewer::ICell {
+public:
+    explicit FakeCell(FakeHandles& handles) : h_(handles) {}
+    ~FakeCell() override { Clear(); }
+
+    // The control's own image, as a file load makes it.
+    void TakeNewImage(int32_t width, int32_t height, int32_t bits, bool withAttributes = true) {
+        Clear();
+        bitmap_ = h_.Create(FakeHandles::kBitmap, width, height, bits);
+        attributes_ = withAttributes ? h_.Create(FakeHandles::kAttributes) : 0;
+    }
+    Handle BitmapHandle() const { return bitmap_; }
+    Handle AttributesHandle() const { return attributes_; }
+
+    void AttachImage(Handle hBitmap, const BitInfo&, bool, Handle hAttributes) override {
+        if (!hBitmap) orvo::forms::Raise(380, u"VImage", u"Invalid image data");
+        h_.Use(hBitmap);
+        h_.Use(hAttributes);
+        if (bitmap_ && bitmap_ != hBitmap) h_.Delete(bitmap_);
+        bitmap_ = hBitmap;
+        if (hAttributes && hAttributes != attributes_) {
+            if (attributes_) h_.Delete(attributes_);
+            attributes_ = h_.Reissue(hAttributes);  // the control owns the list under its own token
+        }
+        ++attaches;
+    }
+    void DetachImage(Handle& hBitmap, BitInfo&, Handle& hAttributes, bool leave) override {
+        if (!bitmap_) return;
+        hBitmap = bitmap_;
+        bitmap_ = 0;
+        hAttributes = leave || !attributes_ ? 0 : h_.Reissue(attributes_);
+        if (!leave) attributes_ = 0;
+    }
+    void Clear() override {
+        if (bitmap_) h_.Delete(bitmap_);
+        if (attributes_) h_.Delete(attributes_);
+        bitmap_ = attributes_ = 0;
+        ++clears;
+    }
+    bool IsImage() override { return bitmap_ != 0; }
+    void LoadAttributes(const String&) override {
+        if (attributes_) h_.Delete(attributes_);
+        attributes_ = h_.Create(FakeHandles::kAttributes);
+    }
+    void LoadFrame(int32_t) override {
+        const Info i = Dim();
+        TakeNewImage(i.w, i.h, i.b, false);
+    }
+    void LoadDib(uint32_t hDib) override {
+        GlobalFree(hDib);
+        Clear();
+        bitmap_ = h_.Create(FakeHandles::kBitmap, 1, 1, 24);
+    }
+    int32_t ImageWidth() override { return Dim().w; }
+    int32_t ImageHeight() override { return Dim().h; }
+    int32_t ImageBitCount() override { return Dim().b; }
+    orvoview::viewer::AttrValue GetAttributeValue(int32_t tag, int32_t index) override {
+        auto it = attributeValues.find({tag, index});
+        if (!attributes_ || it == attributeValues.end()) return {};
+        return it->second;
+    }
+
+    float Zoom() override { return zoom; }
+    void SetZoom(float z) override {
+        if (z > 0 && z != zoom) {
+            zoom = z;
+            stretch = false;
+        }
+    }
+    bool Stretch() override { return stretch; }
+    void SetStretch(bool s) override { stretch = s; }
+    void Pan(int32_t x, int32_t y) override { panX = x, panY = y; }
+    int32_t DibLeft() override { return panX; }
+    int32_t DibTop() override { return panY; }
+    int32_t DibRight() override { return dibRight; }
+    int32_t DibBottom() override { return dibBottom; }
+    float WindowWidth() override { return bitmap_ ? ww : 0; }
+    float WindowCenter() override { return bitmap_ ? wc : 0; }
+    void SetWindowWidthCenter(float w, float c) override {
+        if (!bitmap_) return;
+        if (w != 1e30f) ww = w;
+        if (c != 1e30f) wc = c;
+    }
+    int32_t LutType() override { return lutType; }
+    void SetLutType(int32_t t) override { lutType = t; }
+    float LutParameter() override { return lutParameter; }
+    void SetLutParameter(float v) override { lutParameter = v; }
+    void SetSharpness(int32_t s) override { sharpness = s; }
+    int32_t ActiveTool() override { return tool; }
+    void SetActiveTool(int32_t t) override { tool = t; }
+    void SetForceOffscreenBitmap(bool) override {}
+    orvoview::viewer::RoiRect GetRoi() override { return {}; }
+    void LoadObjects(const orvoview::ByteVariant& o) override { objects = o; }
+    void SetMetricCalibration(double, double) override {}
+    void SetFontSize(double pt) override { fontSize = pt; }
+    void RemoveTopTextAll() override {}
+    void Refresh() override { ++refreshes; }
+    String Tag() override { return tag; }
+    void SetTag(const String& t) override { tag = t; }
+    bool Visible() override { return visible; }
+    void SetVisible(bool v) override { visible = v; }
+    void Move(int32_t, int32_t, int32_t, int32_t) override {}
+    void SetFocus() override {}
+    void SetMousePointer(int32_t) override {}
+
+    float zoom = 1, ww = 0, wc = 0, lutParameter = 0;
+    bool stretch = true, visible = true;
+    int32_t panX = 0, panY = 0, dibRight = 0, dibBottom = 0, lutType = 0, sharpness = 0, tool = 0;
+    int32_t attaches = 0, clears = 0, refreshes = 0;
+    double fontSize = 0;
+    orvoview::ByteVariant objects;
+    String tag;
+    std::map<std::pair<int32_t, int32_t>, orvoview::viewer::AttrValue> attributeValues;
+
+private:
+    struct Info {
+        int32_t w = 0, h = 0, b = 0;
+    };
+    Info Dim() const {
+        const FakeHandles::Info* i = h_.Find(bitmap_);
+        return i && bitmap_ ? Info{i->width, i->height, i->bits} : Info{};
+    }
+
+    FakeHandles& h_;
+    Handle bitmap_ = 0, attributes_ = 0;
+};
+
+// The decoder over a fake view: a record "decodes" when its FileName is in
+// the table of known files; any other file gives the no-picture image.
+class FakeDecoder : public orvoview::viewer::IImageDecoder {
+public:
+    struct File {
+        int32_t width = 512, height = 512, bits = 16;
+        String modality;
+    };
+    explicit FakeDecoder(FakeHandles& handles) : h_(handles), view_(handles) {}
+
+    orvoview::viewer::ICell& View() override { return view_; }
+    bool LoadImage(orvoview::clsImage& image) override { return LoadImageTo(view_, image, false); }
+    bool LoadImageTo(orvoview::viewer::ICell& cell, orvoview::clsImage& image, bool) override {
+        ++decodes;
+        auto& fake = dynamic_cast<FakeCell&>(cell);
+        auto it = files.find(image.FileName);
+        if (it == files.end()) {
+            fake.TakeNewImage(64, 64, 24, false);  // the no-picture image
+            return false;
+        }
+        fake.TakeNewImage(it->second.width, it->second.height, it->second.bits);
+        return true;
+    }
+    String GetModality2(const orvoview::clsImage& image) override {
+        auto it = files.find(image.FileName);
+        return it == files.end() ? String{} : it->second.modality;
+    }
+
+    std::map<String, File> files;
+    int32_t decodes = 0;
+
+private:
+    FakeHandles& h_;
+    FakeCell view_;
+};
+
+}  // namespace orvo_test
