@@ -1,0 +1,33 @@
+// Opening a document or media file of the CD with the desktop's handler.
+// Nothing from a CD is ever run: only a regular file inside the CD folder
+// whose extension and leading bytes agree on PDF, AVI, MPG, MP4, WAV, JPEG
+// or PNG is handed on; anything else is refused.
+#pragma once
+
+#include "platform/forms/core/Err.h"
+
+namespace orvoview {
+
+using orvo::forms::String;
+
+// The desktop's "open" for a local file; a fake in tests.
+class DesktopHandler {
+public:
+    virtual ~DesktopHandler() = default;
+    virtual bool OpenLocalFile(const String& absolutePath) = 0;
+};
+// The desktop's default application for the file's type (QDesktopServices).
+DesktopHandler& SystemDesktopHandler();
+
+// The kind both the extension and the first bytes name; empty when they
+// disagree, the type is not allowed, or the file cannot be read.
+String AgreedFileKind(const String& absolutePath);
+
+// file: a Windows path relative to cdFolder, or an absolute path that must
+// lie inside it (links followed). True when the handler took the file.
+bool OpenCdFile(const String& cdFolder, const String& file, DesktopHandler& desktop);
+
+// OpenCdFile with the system handler; a refusal shows text 6036 "Open File Error.".
+bool OpenCdFileOrShowError(const String& cdFolder, const String& file);
+
+}  // namespace orvoview

@@ -1,0 +1,269 @@
+// clsVImage::ExportDicom: one image, or the record's AVI video, written as a
+// DICOM Part-10 file with the exam's patient and study attributes; the SOP
+// class follows the modality.
+#include <cstdio>
+
+#include "orvoview/core/mdlDatabaseClassInterface.h"
+#include "orvoview/core/mdlClassTools.h"
+#include "orvoview/exam/clsVImage.h"
+#include "platform/forms/core/Conversion.h"
+#include "platform/forms/core/DateTime.h"
+#include "platform/forms/core/Strings.h"
+#include "platform/win32/winreg.h"
+
+namespace orvoview {
+namespace {
+
+using namespace orvo::forms;
+using orvo::com::Variant;
+
+Variant Text(const String& s) { return Variant(std::u16string_view(s)); }
+Variant Long(int32_t v) { return Variant(LONG(v)); }
+
+// The organisation's root, as Kivra's writer reads it: "UidRoot" under
+// Software\PELK\Kivra (the user's, then the machine's), else the built-in one.
+String OrganisationUidRoot() {
+    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        HKEY key = 0;
+        if (RegOpenKeyExA(hive, "Software\\PELK\\Kivra", 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
+        char buffer[80] = {};
+        DWORD size = sizeof buffer - 1, type = 0;
+        const LONG r = RegQueryValueExA(key, "UidRoot", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+        RegCloseKey(key);
+        if (r == ERROR_SUCCESS && type == REG_SZ && buffer[0]) return FromUtf8(buffer);
+    }
+    return u"2.25.196383488190548743150547328213431437953";
+}
+
+String Digits(int value, int width) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%0*d", width, value);
+    return FromUtf8(b);
+}
+
+String DateText8(Date d) { return Digits(Year(d), 4) + Digits(Month(d), 2) + Digits(Day(d), 2); }
+String TimeText6(Date d) { return Digits(Hour(d), 2) + Digits(Minute(d), 2) + Digits(Second(d), 2); }
+
+// Millimetres per unit of a calibration; 0 for a unit that is no length.
+double MillimetresPer(const String& unit) {
+    static const struct {
+        const char16_t* unit;
+        double factor;
+    } table[] = {{u"km", 1000000}, {u"m", 1000}, {u"dm", 100}, {u"cm", 10}, {u"mm", 1},
+                 {u"\u00b5m", 0.001}, {u"nm", 0.000001}, {u"pm", 0.000000001}};
+    for (const auto& t : table)
+        if (unit == t.unit) return t.factor;
+    return 0;
+}
+
+int32_t BitCount(OleControl& v) {
+    Variant bits = v.Get(u"ImageBitCount");
+    Variant out;
+    return SUCCEEDED(VariantChangeType(&out, &bits, 0, VT_I4)) ? out.lVal : 0;
+}
+
+class AttributeWriter {
+public:
+    explicit AttributeWriter(OleControl& v) : v_(v) {
+        LPOLESTR name = const_cast<LPOLESTR>(u"Attribute");
+        if (!v.Object() || FAILED(v.Object()->GetIDsOfNames(IID_NULL, &name, 1, 0, &id_)))
+            Raise(errNoSuchMember, u"Attribute");
+    }
+    void operator()(uint32_t tag, const String& value) {
+        v_.CallById(id_, DISPATCH_PROPERTYPUT, {Long(int32_t(tag)), Text(value)});
+    }
+
+private:
+    OleControl& v_;
+    DISPID id_ = DISPID_UNKNOWN;
+};
+
+}  // namespace
+
+String NumberToDicomText(float value) {
+    String text = CStrSingle(value);
+    const size_t comma = text.find(u',');
+    if (comma != String::npos) text[comma] = u'.';
+    return text;
+}
+
+bool clsVImage::ExportDicom(clsImage& cImg, String& ExportFN, bool bAviToDicom, int32_t bDcmExportType,
+                            bool bImplicit, bool bEmbed, String& RetErrDesc, bool bAnonymize, const String& sAET,
+                            const clsExam& cExam, const DicomExportIdentity& identity) {
+    OleControl& v = View();
+    const bool avi = cImg.LargeFT() == kFtAvi && bAviToDicom;
+    bool result = false;
+    const bool ok = Trap([&] {
+        if (!avi) {
+            if (!LoadImage(cImg)) return;
+            if (!v.Get(u"IsImage").boolVal) return;
+        } else {
+            // The video's first frame tells its depth and colour; a fresh wrapper holds no image.
+            if (!LoadAviFrame(cImg.FileName, 0)) Raise(75, u"clsVImage.ExportDicom", u"Unable to open file");
+        }
+        AttributeWriter put(v);
+        put(0x00080005, u"ISO_IR 100");
+        const Date studyDate = IsDate(cExam.ExamDate) ? CDate(cExam.ExamDate) : 0;
+        const String studyDateText = IsDate(cExam.ExamDate) ? DateText8(studyDate) : String();
+        const String studyTimeText = IsDate(cExam.ExamDate) ? TimeText6(studyDate) : String();
+        if (!avi) {
+            const int32_t bits = BitCount(v);
+            if (bits < 8) v.Call(u"Convert", {Long(8), Variant(true)});
+            if (bDcmExportType == 4 && bEmbed && cImg.Overlay && !cImg.Overlay->empty()) {
+                SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, ULONG(cImg.Overlay->size()));
+                if (!array) Raise(7, u"clsVImage.ExportDicom");
+                void* data = nullptr;
+                if (SUCCEEDED(SafeArrayAccessData(array, &data))) {
+                    std::copy(cImg.Overlay->begin(), cImg.Overlay->end(), static_cast<uint8_t*>(data));
+                    SafeArrayUnaccessData(array);
+                }
+                Variant objects;
+                objects.vt = VT_ARRAY | VT_UI1;
+                objects.parray = array;
+                v.Call(u"LoadObjects", {Long(3), objects});
+                v.Call(u"Embed");
+            }
+        }
+        const String root = identity.UidRoot.empty() ? OrganisationUidRoot() : identity.UidRoot;
+        put(0x00020012, root + u".9.1." + identity.AppVersion);
+        put(0x00020013, u"v" + identity.AppVersion);
+        put(0x00020016, sAET.empty() ? identity.AppName : sAET);
+        put(0x00080018, cImg.ImageUID);
+        // An anonymous copy carries the identifying attributes empty, whatever the source held.
+        put(0x00100010, bAnonymize ? String() : cExam.PatientName);
+        put(0x00100020, bAnonymize ? String() : CStr(long(cExam.PatientID)));
+        put(0x00100030, bAnonymize || !IsDate(identity.BirthDate) ? String() : DateText8(CDate(identity.BirthDate)));
+        const String sex = identity.SexCode == u"1" ? u"M" : identity.SexCode == u"2" ? u"F"
+                           : identity.SexCode == u"3" ? u"O" : u"";
+        put(0x00100040, sex);
+        put(0x0020000D, cExam.UID);
+        put(0x00080020, studyDateText);
+        put(0x00080030, studyTimeText);
+        put(0x00080090, cExam.colRefering.empty() ? String() : cExam.colRefering.front());
+        put(0x00200010, cExam.ExamNumber);
+        put(0x00080050, cExam.AccessionNumber);
+        put(0x0020000E, cImg.SeriesUID);
+        put(0x00080070, identity.PelkName);
+        put(0x00200013, CStr(long(cImg.ImageNumber)));
+        put(0x00200011, CStr(long(cImg.SeriesNumber)));
+        put(0x00282110, cImg.LargeFT() == kFtJpg ? u"01" : u"00");
+        String spacing;
+        if (cImg.CalibrationID > 1) {
+            const double f = MillimetresPer(cImg.Calibration().Unit);
+            if (f > 0) {
+                const double yh = double(cImg.Calibration().YH) * f, xw = double(cImg.Calibration().XW) * f;
+                if (!(yh <= 3.4e38 && xw <= 3.4e38)) Raise(errOverflow, u"clsVImage.ExportDicom");
+                spacing = NumberToDicomText(float(yh)) + u"\\" + NumberToDicomText(float(xw));
+            }
+        }
+        if (!spacing.empty()) put(0x00280030, spacing);
+        put(0x00204000, cImg.Comment());
+        put(0x0008103E, cImg.SeriesDescription.substr(0, 64));
+        put(0x00080080, u"");
+        if (cImg.WindowWidth > 0) {
+            put(0x00281051, CStr(long(cImg.WindowWidth)));
+            put(0x00281050, CStr(long(cImg.WindowCenter)));
+        }
+        String M = identity.Modality;
+        put(0x00080060, M.empty() ? String(u"OT") : M);
+        put(0x00200020, u"");
+        put(0x00020010, bImplicit ? u"1.2.840.10008.1.2"
+                        : cImg.SeriesNumber == -1 ? u"1.2.840.10008.1.2.4.50" : u"1.2.840.10008.1.2.1");
+        const String model = identity.AppName + u"Export";
+        auto secondaryCapture = [&] {
+            put(0x00080064, u"DV");
+            put(0x00181016, identity.PelkName);
+            put(0x00181018, model);
+            put(0x00181019, identity.AppVersion);
+        };
+        if (avi) {
+            if (M.empty()) M = u"OT";
+            put(0x00080060, M);
+            if (M == u"XA" || M == u"RF") {
+                put(0x00080016, M == u"XA" ? u"1.2.840.10008.5.1.4.1.1.12.1" : u"1.2.840.10008.5.1.4.1.1.12.2");
+                put(0x00080008, u"ORIGINAL\\PRIMARY\\SINGLE PLANE");
+                put(0x00180060, u"");
+                put(0x00181152, u"");
+                put(0x00181155, u"GR");
+                if (M == u"XA") {
+                    put(0x00181500, u"");
+                    put(0x00181510, u"");
+                    put(0x00181511, u"");
+                }
+                put(0x00281040, u"LIN");
+            } else if (M == u"US") {
+                put(0x00080016, u"1.2.840.10008.5.1.4.1.1.3.1");
+                put(0x00080008, u"");
+            } else if (M == u"ES") {
+                put(0x00080016, u"1.2.840.10008.5.1.4.1.1.77.1.1.1");
+                put(0x00400555, u"");
+                put(0x00082218, u"");
+                put(0x00080008, u"DERIVED\\SECONDARY");
+            } else if (M == u"GM" || M == u"XC") {
+                put(0x00080008, u"DERIVED\\SECONDARY");
+                put(0x00400555, u"");
+                put(0x00082218, u"");
+                put(0x00080016, M == u"GM" ? u"1.2.840.10008.5.1.4.1.1.77.1.2.1" : u"1.2.840.10008.5.1.4.1.1.77.1.4.1");
+            } else {
+                put(0x00280301, u"YES");
+                const int32_t bits = BitCount(v);
+                const bool grey = v.Get(u"Grayscale").boolVal != 0;
+                if (bits <= 8 && grey) {
+                    put(0x00080016, u"1.2.840.10008.5.1.4.1.1.7.2");
+                    put(0x20500020, u"IDENTITY");
+                    put(0x00281053, u"1");
+                    put(0x00281052, u"0");
+                    put(0x00281054, u"US");
+                } else {
+                    put(0x00080016, u"1.2.840.10008.5.1.4.1.1.7.4");
+                }
+                secondaryCapture();
+                put(0x00080008, u"");
+            }
+            if (M == u"XA" || M == u"RF")
+                v.Call(u"ConvertAvi", {Text(cImg.FileName), Text(ExportFN), Text(u"1.2.840.10008.1.2.4.70"),
+                                       Long(cImg.Height > 800 && cImg.Width > 800 ? 3 : 1)});
+            else
+                v.Call(u"ConvertAvi", {Text(cImg.FileName), Text(ExportFN), Text(u"1.2.840.10008.1.2.4.50"), Long(0)});
+        } else {
+            String sop;
+            if (M == u"CR") {
+                if (!spacing.empty()) put(0x00181164, spacing);
+                put(0x00180015, u"");
+                put(0x00185101, u"");
+                put(0x00081090, model);
+                put(0x00181020, identity.AppVersion);
+                sop = u"1.2.840.10008.5.1.4.1.1.1";
+            } else if (M == u"ES" || M == u"GM" || M == u"XC") {
+                put(0x00080008, u"DERIVED\\SECONDARY");
+                put(0x00400555, u"");
+                sop = M == u"ES" ? u"1.2.840.10008.5.1.4.1.1.77.1.1"
+                      : M == u"GM" ? u"1.2.840.10008.5.1.4.1.1.77.1.2" : u"1.2.840.10008.5.1.4.1.1.77.1.4";
+            } else {
+                secondaryCapture();
+                sop = u"1.2.840.10008.5.1.4.1.1.7";
+            }
+            put(0x00080016, sop);
+            // The file meta names the class and instance the file now holds, not the source's.
+            put(0x00020002, sop);
+            put(0x00020003, cImg.ImageUID);
+            v.Call(u"Save", {Text(ExportFN)});
+        }
+        v.Call(u"Clear");
+        result = true;
+    });
+    if (ok) return result;
+    if (Err().Number == long(E_ABORT)) {
+        // A stopped conversion leaves no half-written file behind.
+        DeleteFile(ExportFN);
+        Trap([&] { v.Call(u"Clear"); });
+        Err().Clear();
+        return false;
+    }
+    RetErrDesc = u"Error: [" + CStr(Err().Number) + u"] " + Err().Description;
+    ShowError(u"clsVimage.ExportDicom");
+    Err().Clear();
+    return false;
+}
+
+}  // namespace orvoview
