@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds (Release), registers the COM libraries for
-# the user and starts the newest front end on the given files or the demo CD.
+# the user and starts the program on the demo CD or on the CD folder given.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -17,7 +17,19 @@ for server in "$lib/libkivra.so" "$lib/libvelkor.so"; do
 done
 
 if [ -x "$bin/orvoview" ]; then
-  exec "$bin/orvoview" "$@"
+  # The program looks for the CD index first in $ORVO_CD_DIR: the demo CD the
+  # build writes, or the folder given.
+  if [ $# -gt 0 ]; then
+    if [ ! -d "$1" ]; then
+      echo "run.sh: $1 is not a folder (give the folder that holds view.ini)" >&2
+      exit 2
+    fi
+    ORVO_CD_DIR="$(cd "$1" && pwd)"
+  else
+    ORVO_CD_DIR="$PWD/build-release/demo-cd"
+  fi
+  export ORVO_CD_DIR
+  exec "$bin/orvoview"
 elif [ -x "$bin/orvo-view" ]; then
   exec "$bin/orvo-view" "$@"  # without files it opens pydicom's CT_small.dcm
 else

@@ -57,7 +57,9 @@ size_t CellCount(const SAFEARRAY* psa) {
 void ClearCells(SAFEARRAY* psa, size_t first, size_t count) {
     if (!psa->pvData) return;
     auto* base = static_cast<uint8_t*>(psa->pvData);
-    for (size_t i = first; i < first + count; ++i) {
+    // Plain data owns nothing: no walk over every cell of a byte array.
+    const bool owning = psa->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT);
+    for (size_t i = first; owning && i < first + count; ++i) {
         void* cell = base + i * psa->cbElements;
         if (psa->fFeatures & FADF_BSTR) SysFreeString(*static_cast<BSTR*>(cell));
         else if (psa->fFeatures & (FADF_UNKNOWN | FADF_DISPATCH)) {

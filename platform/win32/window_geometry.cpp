@@ -474,6 +474,10 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
     if (IsTopLevel(w) && (f->isMaximized() || f->isMinimized())) {
         wp->showCmd = f->isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWMINIMIZED;
         QRect n = f->normalGeometry();
+        // Qt's normal geometry excludes the frame; the placement, like GetWindowRect, includes it.
+        const QRect outer = f->frameGeometry(), inner = f->geometry();
+        n.adjust(outer.left() - inner.left(), outer.top() - inner.top(), outer.right() - inner.right(),
+                 outer.bottom() - inner.bottom());
         if (n.isValid()) r = RECT{n.left(), n.top(), n.left() + n.width(), n.top() + n.height()};
     } else if (!IsTopLevel(w)) {
         // Child placement is in the parent's client coordinates.

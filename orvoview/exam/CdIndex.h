@@ -1,0 +1,53 @@
+// The CD index "view.ini": length-prefixed enciphered records whose text is
+// an INI text naming the exam files and their CRCs. Reading it makes a
+// deciphered copy in the work folder that later lookups use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "orvoview/core/CdIndexCipher.h"
+#include "platform/forms/core/Err.h"
+
+namespace orvoview {
+
+using orvo::forms::String;
+
+// The index text of the index file's bytes: record 1 under key 1 is the
+// marker (then record 2 under key 2 is the text) or the text itself.
+// Raises 62 for a record that is truncated or has a negative length, 5 for
+// a record that does not decipher.
+std::string DecipherIndexBytes(const std::string& bytes, const CdIndexKeys& keys);
+
+// Deciphers folder + "view.ini" into a new temporary file (owner-only) in
+// the work folder and returns its path. The previous copy (when there is
+// one) is deleted only once the new one is written. Raises the error that
+// stopped it (53 for a missing index); nothing is shown.
+String DecipherIndex(const String& folder, const String& previousCopy, const CdIndexKeys& keys);
+
+// A CRC or count text as a signed 32-bit number: decimal, or "&H" and
+// hexadecimal (8 digits wrap to negative). Raises 13 for a text that is no
+// whole number, 6 for one out of range. Blanks around it are ignored.
+int32_t IndexWholeNumber(const String& text);
+
+// The entries of the index copy in index order: "OrvoName" of each section
+// "Orvo" + i (i = 1 .. "OrvoFileNo") whose name is not empty, with its
+// "OrvoCRC" read as a number. Sections beyond the count are not read.
+// Raises (13 or 6) when the count or a CRC is no whole number.
+struct IndexEntry {
+    String name;
+    int32_t crc = 0;
+};
+std::vector<IndexEntry> ReadIndexEntries(const String& iniFile);
+
+// The exam file an entry names, under folder: the name as a Windows path
+// resolved case-insensitively. Empty when it leaves the folder (absolute,
+// "..") or is no plain relative name.
+String ExamFilePath(const String& folder, const String& name);
+
+// Deletes everything under the work folder's image root (unpacked images
+// and made thumbnails); false when some of it stayed.
+bool EmptyImageRoot();
+
+}  // namespace orvoview
