@@ -1,0 +1,607 @@
+#include "orvoview/controls/VAlbum.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QWidget>
+#include <cmath>
+#include <cstring>
+
+#include "orvoview/controls/frmImageInfo.h"
+#include "orvoview/core/clsImageOptions.h"
+#include "orvoview/core/mdlClassTools.h"
+#include "orvoview/core/mdlDatabaseClassInterface.h"
+#include "orvoview/core/mdlFunction.h"
+#include "orvoview/core/mdlSettings.h"
+#include "orvoview/core/mdlStrings.h"
+#include "platform/forms/core/Conversion.h"
+#include "platform/forms/core/Strings.h"
+#include "platform/win32/wingdi.h"
+#include "platform/win32/winbase.h"
+#include "resources/Pictures.h"
+
+namespace orvoview {
+
+using namespace orvo::forms;
+using orvo::com::Variant;
+
+namespace {
+
+constexpr DISPID kMouseDownId = 1, kDblClickId = 3, kPaintId = 5;
+constexpr OLE_COLOR kWorkspace = 0x8000000C;
+
+Variant Long(int32_t v) { return Variant(LONG(v)); }
+Variant Text(const String& s) { return Variant(std::u16string_view(s)); }
+
+int32_t ArgLong(const VARIANT& v) {
+    const VARIANT& r = (v.vt & VT_BYREF) && (v.vt & ~VT_BYREF) == VT_VARIANT && v.pvarVal ? *v.pvarVal : v;
+    const bool ref = (r.vt & VT_BYREF) != 0;
+    switch (r.vt & ~VT_BYREF) {
+    case VT_I4: return ref ? (r.plVal ? *r.plVal : 0) : r.lVal;
+    case VT_I2: return ref ? (r.piVal ? *r.piVal : 0) : r.iVal;
+    case VT_UI4: return ref ? 0 : int32_t(r.ulVal);
+    case VT_BOOL: return (ref ? (r.pboolVal ? *r.pboolVal : 0) : r.boolVal) ? 1 : 0;
+    default: return 0;
+    }
+}
+
+// The built-in no-picture image as a packed DIB (the BMP file without its file header).
+uint32_t BuiltInNoPicture() {
+    const orvo::resources::Picture p = orvo::resources::FindPicture("nopic.bmp");
+    if (!p || p.size <= 14) return 0;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, p.size - 14);
+    if (!h) return 0;
+    if (void* dst = GlobalLock(h)) {
+        std::memcpy(dst, reinterpret_cast<const uint8_t*>(p.data) + 14, p.size - 14);
+        GlobalUnlock(h);
+        return uint32_t(h);
+    }
+    GlobalFree(h);
+    return 0;
+}
+
+// The image list as the information window reads it.
+class InfoList final : public ImageInfoList {
+public:
+    explicit InfoList(std::shared_ptr<clsImages> list) : list_(std::move(list)) {}
+    std::optional<ImageInfoFacts> Facts(int32_t index) override {
+        if (index < 1 || index > list_->Count()) return std::nullopt;
+        clsImage& r = *list_->Item(index);
+        ImageInfoFacts f;
+        f.FileName = r.FileName;
+        f.Thumbnail = r.Thumbnail;
+        f.NOF = r.NOF;
+        f.Width = r.Width;
+        f.Height = r.Height;
+        f.BitCount = r.BitCount;
+        f.LargeFT = r.LargeFT();
+        f.SmallNotExist = r.SmallNotExist();
+        return f;
+    }
+    int32_t CountSelected() override { return list_->CountSelected(); }
+    int64_t SelectedLargeFileSize() override { return list_->CalculateSelectedLargeFileSize(); }
+
+private:
+    std::shared_ptr<clsImages> list_;
+};
+
+// The focused image through the cache control, for the clipboard.
+class CacheDibSource final : public DibSource {
+public:
+    CacheDibSource(OleControl& cache, const clsImage& image) : cache_(cache), image_(image) {}
+    bool LoadImage() override { return Trap([&] { cache_.Call(u"Load", {Text(image_.FileName)}); }); }
+    long ImageBitCount() override {
+        long bits = 0;
+        Trap([&] { bits = ArgLong(cache_.Get(u"ImageBitCount")); });
+        return bits;
+    }
+    void SetWindowWidthCenter(long width, long center) override {
+        Trap([&] {
+            cache_.Put(u"WindowWidth", Long(int32_t(width)));
+            cache_.Put(u"WindowCenter", Long(int32_t(center)));
+        });
+    }
+    void Convert(long bitCount) override { Trap([&] { cache_.Call(u"Convert", {Long(int32_t(bitCount))}); }); }
+    HGLOBAL GetDib() override {
+        HGLOBAL h = 0;
+        Trap([&] { h = HGLOBAL(ArgLong(cache_.Call(u"GetDib"))); });
+        return h;
+    }
+
+private:
+    OleControl& cache_;
+    const clsImage& image_;
+};
+
+}  // namespace
+
+String AlbumTestThumbPath(int stage) {
+    const String folder = WorkFolder();
+    if (folder.empty() || stage < 1 || stage > 6) return {};
+    return folder + u"00" + FromUtf8(std::to_string(stage)) + u".bmp";
+}
+
+// ---------------------------------------------------------------- the view on real controls
+
+class VAlbum::View final : public AlbumView {
+public:
+    explicit View(VAlbum& a) : a_(a) {}
+    void ShowCell(int cell, uint32_t dib, bool fresh) override {
+        OleControl* c = a_.vImg(cell);
+        if (!c) return;
+        SetBack(cell, *c, a_.model_->pImportImage ? kWorkspace : 0);
+        if (fresh) {
+            Trap([&] { c->Call(u"RemoveTopTextAll"); });
+            Trap([&] { c->Put(u"ShowTopText", Variant(false)); });
+        }
+        Trap([&] { c->Call(u"LoadDib", {Long(int32_t(dib)), Variant(false)}); });
+        if (cell == 1 && a_.saveTestThumb_ && a_.model_->pFormView) SaveStage(*c, 6);
+    }
+    void EmptyCell(int cell, OLE_COLOR back) override {
+        OleControl* c = a_.vImg(cell);
+        if (!c) return;
+        Trap([&] { c->Call(u"RemoveTopTextAll"); });
+        Trap([&] { c->Put(u"ShowTopText", Variant(false)); });
+        Trap([&] { c->Call(u"Clear"); });
+        SetBack(cell, *c, back);
+    }
+    // The cell's back colour, set only when it changes (paging sets it on every cell).
+    void SetBack(int cell, OleControl& c, OLE_COLOR back) {
+        if (backs_.size() < size_t(cell)) backs_.resize(size_t(cell), kUnknownBack);
+        if (backs_[size_t(cell - 1)] == back) return;
+        if (Trap([&] { c.Put(u"BackColor", Long(int32_t(back))); })) backs_[size_t(cell - 1)] = back;
+    }
+    void ForgetBacks() { backs_.clear(); }
+    void ApplyScroll(const AlbumScrollPlan& plan) override {
+        FlatScrollBar& bar = a_.VScroll1();
+        a_.settingBar_ = true;
+        Trap([&] {
+            if (plan.enabled) {
+                bar.Enabled(true);
+                bar.LargeChange(plan.largeChange);
+                if (bar.Max() < plan.value) bar.Max(plan.max);
+                bar.Value(plan.value);
+                bar.Max(plan.max);
+            } else {
+                bar.Value(0);
+                bar.Enabled(false);
+            }
+        });
+        a_.settingBar_ = false;
+    }
+    void Repaint() override {
+        a_.UserControl::Refresh();
+        // The cells repaint at the next event turn: a freshly loaded cell has
+        // asked for its own repaint already, and one paint serves both.
+        for (OleControl* c : a_.cells_)
+            if (c->Visible() && c->Widget()) c->Widget()->update();
+    }
+    int PopupMenu(const AlbumMenu& menu) override {
+        QMenu popup;
+        QMenu* select = nullptr;
+        for (const AlbumMenuDesign& d : AlbumMenuItems()) {
+            auto it = menu.find(d.index);
+            if (it == menu.end() || !it->second.shown) continue;
+            const String caption = d.caption[0] == u'#' ? ResolveText(d.caption) : String(d.caption);
+            if (caption == u"-") {
+                popup.addSeparator();
+                continue;
+            }
+            if (d.index == 34 && caption.empty()) continue;  // no caption in this language
+            const QString text = QString::fromStdU16String(caption);
+            if (d.index == 10) {
+                select = popup.addMenu(text);
+                select->setEnabled(it->second.enabled);
+                const int subs[] = {10, 20, 30};
+                const char16_t* refs[] = {u"#1208", u"#1209", u"#1210"};
+                for (int k = 0; k < 3; ++k)
+                    select->addAction(QString::fromStdU16String(ResolveText(refs[k])))->setData(1000 + subs[k]);
+                continue;
+            }
+            QAction* action = popup.addAction(text);
+            action->setEnabled(it->second.enabled);
+            action->setData(d.index);
+        }
+        QAction* chosen = popup.exec(QCursor::pos());
+        return chosen ? chosen->data().toInt() : 0;
+    }
+    bool ImageInfoVisible() override {
+        auto& info = DefaultInstance<frmImageInfo>();
+        return info && info->pVisible;
+    }
+    void ShowImageInfo(clsImages&, int32_t focus) override {
+        // The window may keep reading the list after this album is gone: it holds its own reference.
+        static std::unique_ptr<InfoList> shownList;
+        auto next = std::make_unique<InfoList>(a_.model_->ImagesCollection());
+        Default<frmImageInfo>().ShowMessage(*next, focus, 0, nullptr);
+        shownList = std::move(next);
+    }
+    void CopyImage(clsImage& image) override {
+        ClipboardImage facts;
+        facts.largeFT = image.LargeFT();
+        facts.frames = image.NOF;
+        facts.windowWidth = image.WindowWidth;
+        facts.windowCenter = image.WindowCenter;
+        CacheDibSource source(a_.ImageCache(), image);
+        CopyImageToClipboard(facts, source, a_.hWnd());
+        Trap([&] { a_.ImageCache().Call(u"Clear"); });
+    }
+    static void SaveStage(OleControl& c, int stage) {
+        const String path = AlbumTestThumbPath(stage);
+        if (!path.empty()) Trap([&] { c.Call(u"Save", {Text(path)}); });
+    }
+
+private:
+    static constexpr OLE_COLOR kUnknownBack = 0xFFFFFFFF;
+    VAlbum& a_;
+    std::vector<OLE_COLOR> backs_;
+};
+
+// ---------------------------------------------------------------- thumbnails through ImageCache
+
+class VAlbum::Thumbnails final : public AlbumThumbnails {
+public:
+    explicit Thumbnails(VAlbum& a) : a_(a) {}
+    uint32_t MakeDib(clsImage& r, bool formView) override {
+        OleControl& cache = a_.ImageCache();
+        const bool test = formView && a_.saveTestThumb_ && a_.model_->TagOf(1) == 0;
+        // Every step goes on after a failure of the one before (the picture may be the no-picture image).
+        Trap([&] {
+            cache.Put(u"ThumbnailMode", Variant(true));
+            cache.Put(u"ImageWidth", Long(r.Width));
+            cache.Put(u"ImageHeight", Long(r.Height));
+        });
+        bool thumbMode = true;
+        const bool loaded = Trap([&] {
+            if (a_.model_->pImportImage && !r.TempThumbnail.empty()) {
+                cache.Put(u"ThumbnailMode", Variant(false));
+                thumbMode = false;
+                cache.Call(u"Load", {Text(r.TempThumbnail)});
+                r.BitCount = int16_t(ArgLong(cache.Get(u"ImageBitCount")));
+                r.Width = int16_t(ArgLong(cache.Get(u"ImageWidth")));
+                r.Height = int16_t(ArgLong(cache.Get(u"ImageHeight")));
+            } else if (a_.model_->pPrintPreview && !r.TempThumbnail.empty()) {
+                cache.Call(u"Load", {Text(r.TempThumbnail)});
+            } else {
+                cache.Call(u"Load", {Text(r.Thumbnail)});
+            }
+        });
+        if (!loaded) {
+            // A missing or unreadable thumbnail: the no-picture image, no message; it stays cached.
+            Err().Clear();
+            if (a_.noPicture_) {
+                Trap([&] { a_.noPicture_->NoPicture(cache); });
+            } else if (const uint32_t nopic = BuiltInNoPicture()) {
+                if (!Trap([&] { cache.Call(u"LoadDib", {Long(int32_t(nopic)), Variant(true)}); }))
+                    GlobalFree(HGLOBAL(nopic));
+            }
+        } else if (!a_.model_->pImportImage && !a_.model_->pPrintPreview && r.Overlay) {
+            Step([&] { cache.Call(u"LoadObjects", {Long(3), OverlayVariant(r)}); });
+        }
+        if (test) View::SaveStage(cache, 1);
+        if (thumbMode) {
+            Step([&] { cache.Call(u"Embed"); });
+            if (test) View::SaveStage(cache, 2);
+            if (formView && a_.viewThumbToGray_) Step([&] { cache.Call(u"Convert", {Long(8), Variant(true)}); });
+            if (test) View::SaveStage(cache, 3);
+        } else {
+            const int32_t w = a_.tWidth_ - 2, h = a_.tHeight_ - 2;
+            if (a_.SmootResample)
+                Step([&] { cache.Call(u"Resample", {Long(w), Long(h), Variant(true), Long(2)}); });
+            else
+                Step([&] { cache.Call(u"Resample", {Long(w), Long(h)}); });
+            if (test) View::SaveStage(cache, 4);
+        }
+        uint32_t dib = 0;
+        Step([&] { dib = uint32_t(ArgLong(cache.Call(u"GetDib"))); });
+        if (test) View::SaveStage(cache, 5);
+        Trap([&] { cache.Call(u"Clear"); });
+        return dib;
+    }
+
+private:
+    template <typename F>
+    static void Step(F&& f) {
+        if (!Trap(f)) {
+            ShowError(ResolveText(u"#6038"));
+            Err().Clear();
+        }
+    }
+    static Variant OverlayVariant(const clsImage& r) {
+        Variant v;
+        const std::vector<uint8_t>& bytes = *r.Overlay;
+        SAFEARRAY* sa = SafeArrayCreateVector(VT_UI1, 0, ULONG(bytes.size()));
+        if (!sa) return v;
+        void* data = nullptr;
+        if (SUCCEEDED(SafeArrayAccessData(sa, &data))) {
+            if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+            SafeArrayUnaccessData(sa);
+        }
+        v.vt = VT_ARRAY | VT_UI1;
+        v.parray = sa;
+        return v;
+    }
+    VAlbum& a_;
+};
+
+// ---------------------------------------------------------------- the control
+
+VAlbum::VAlbum()
+    : view_(std::make_unique<View>(*this)),
+      thumbs_(std::make_unique<Thumbnails>(*this)),
+      model_(std::make_unique<AlbumModel>(*view_, *thumbs_)) {
+    ScaleMode(vbPixels);
+}
+
+VAlbum::~VAlbum() {
+    model_.reset();
+    if (markFont_) DeleteObject(markFont_);
+}
+
+OleControl* VAlbum::vImg(int n) const { return n >= 1 && n <= int(cells_.size()) ? cells_[size_t(n - 1)] : nullptr; }
+
+void VAlbum::UserControl_Initialize() {
+    scroll_ = &AddControl<FlatScrollBar>(u"VScroll1", -1, 0, 0, 255, 2000);
+    scroll_->Orientation(cc2OrientationVertical);
+    scroll_->Min(0);
+    scroll_->SmallChange(1);
+    scroll_->Change += [this] { if (!settingBar_) VScroll1_Change(); };
+    scroll_->Scroll += [this] { if (!settingBar_) VScroll1_Change(); };
+    cache_ = &AddControl<OleControl>(u"ImageCache", -1, 0, 0, 1470, 1200);
+    cache_->Visible(false);
+    Trap([&] { cache_->ProgID(u"Kivra.ImageCtrl"); });
+    MakeCell(1);
+    markFont_ = CreateAlbumMarkFont();
+    reportLetter_ = ResolveText(u"#4840");
+    if (reportLetter_.empty()) reportLetter_ = u"K";
+    doNotPaint_ = SettingsGetBool(kStoreMachine, u"AppOptions", u"DoNotPaint", false);
+    saveTestThumb_ = SettingsGetBool(kStoreMachine, u"AppOptions", u"SaveTestThumb", false);
+    viewThumbToGray_ = SettingsGetBool(kStoreMachine, u"AppOptions", u"SetViewThumbnailToGray", false);
+}
+
+OleControl& VAlbum::MakeCell(int n) {
+    OleControl& c = AddControl<OleControl>(u"vImg", n, 0, 0, 1470, 1200);
+    Trap([&] { c.ProgID(u"Kivra.ImageCtrl"); });
+    Trap([&] { c.Put(u"Appearance", Long(appearance_)); });
+    Trap([&] { c.Put(u"BackColor", Long(int32_t(model_->TBackColor))); });
+    c.ObjectEvent += [this, n](DISPID id, DISPPARAMS& p) { CellEvent(n, id, p); };
+    cells_.push_back(&c);
+    return c;
+}
+
+void VAlbum::CellEvent(int n, DISPID id, DISPPARAMS& p) {
+    if (!Ambient().UserMode) return;
+    // Arguments arrive reversed.
+    if (id == kPaintId && p.cArgs >= 1) {
+        PaintCell(n, HDC(ArgLong(p.rgvarg[0])));
+    } else if (id == kMouseDownId && p.cArgs >= 4) {
+        model_->CellMouseDown(n, int16_t(ArgLong(p.rgvarg[3])), int16_t(ArgLong(p.rgvarg[2])));
+    } else if (id == kDblClickId) {
+        model_->CellDblClick(n);
+    }
+}
+
+void VAlbum::PaintCell(int n, HDC dc) {
+    const int32_t i = model_->TagOf(n);
+    OleControl* c = vImg(n);
+    bool isImage = false;
+    if (c && i > 0) Trap([&] { isImage = ArgLong(c->Get(u"IsImage")) != 0; });
+    if (!AlbumMarksWanted(doNotPaint_, model_->pFormView, model_->pPrintPreview, model_->IsAlbumEmpty(), i > 0 && isImage))
+        return;
+    auto list = model_->ImagesCollection();
+    if (i > list->Count()) return;
+    AlbumMarkStyle s;
+    s.cellWidth = tWidth_;
+    s.cellHeight = tHeight_;
+    if (OleControl* c1 = vImg(1)) {
+        s.cellWidth = int(std::lround(c1->Width()));
+        s.cellHeight = int(std::lround(c1->Height()));
+    }
+    s.tDistance = tDistance_;
+    s.grayscale = Grayscale;
+    s.importImage = model_->pImportImage;
+    s.showImageNumber = ImageOptions().ShowImageNumber;
+    s.notShowCompression = NotShowCompression;
+    s.reportLetter = reportLetter_;
+    s.markFont = markFont_;
+    PaintAlbumMarks(dc, *list->Item(i), s);
+}
+
+void VAlbum::PaintMF(HDC dc, int32_t LargeFT, bool bDownload) {
+    OleControl* c1 = vImg(1);
+    PaintAlbumMF(dc, LargeFT, bDownload, c1 ? int(std::lround(c1->Width())) : tWidth_,
+                 c1 ? int(std::lround(c1->Height())) : tHeight_);
+}
+
+void VAlbum::UserControl_Paint() {
+    if (model_->pPrintPreview || model_->IsAlbumEmpty()) return;
+    AlbumFrameInput in;
+    for (int u = 1; u <= model_->CellCount() && u <= int(cells_.size()); ++u) {
+        const OleControl& c = *cells_[size_t(u - 1)];
+        in.cells.push_back({int(std::lround(c.Left())), int(std::lround(c.Top())), int(std::lround(c.Width())),
+                            int(std::lround(c.Height()))});
+        in.tags.push_back(model_->TagOf(u));
+    }
+    auto list = model_->ImagesCollection();
+    in.list = list.get();
+    in.focus = model_->Focus;
+    in.allowMultiSelect = model_->AllowMultiSelect;
+    in.grayscale = Grayscale;
+    in.paintFocus = pbPaintFocus;
+    in.notShowSeries = NotShowDifrentSeries;
+    in.notShowExam = NotShowDifrentExam;
+    in.tDistance = tDistance_;
+    in.tWidth = tWidth_;
+    in.numX = model_->Cols();
+    in.focusColor = colours_.focus;
+    in.seriesColor = colours_.series;
+    in.selectionColor = colours_.selection;
+    in.backColor = Control::BackColor();
+    DrawAlbumStrokes(hDC(), AlbumFrameStrokes(in));
+}
+
+void VAlbum::EraseFrame(int n) {
+    OleControl* c = vImg(n);
+    if (!c || !hDC()) return;
+    const AlbumRect r{int(std::lround(c->Left())), int(std::lround(c->Top())), int(std::lround(c->Width())),
+                      int(std::lround(c->Height()))};
+    DrawAlbumStrokes(hDC(), AlbumCellFrame(Control::BackColor(), r, false, Grayscale, model_->AllowMultiSelect, tDistance_));
+}
+
+void VAlbum::Refresh() {
+    if (!model_->pHidden) view_->Repaint();
+}
+
+// ---------------------------------------------------------------- properties
+
+void VAlbum::UserControl_InitProperties() { scrollWidth_ = int16_t(std::lround(VScroll1().Width())); }
+
+void VAlbum::UserControl_ReadProperties(const PropertyBag& bag) {
+    const int16_t barWidth = int16_t(std::lround(VScroll1().Width()));
+    tWidth_ = int16_t(bag.ReadProperty(u"TWidth", 98).AsLong());
+    tHeight_ = int16_t(bag.ReadProperty(u"THeight", 80).AsLong());
+    tDistance_ = int16_t(bag.ReadProperty(u"TDistance", 7).AsLong());
+    useGrayscale_ = bag.ReadProperty(u"UseGrayscale", false).AsBool();
+    scrollWidth_ = int16_t(bag.ReadProperty(u"ScrollWidth", long(barWidth)).AsLong());
+    model_->AllowMultiSelect = bag.ReadProperty(u"AllowMultiSelect", false).AsBool();
+    model_->ReadOnly = bag.ReadProperty(u"Readonly", false).AsBool();
+    model_->AllowPopupMenu = bag.ReadProperty(u"AllowPopupMenu", false).AsBool();
+    VScroll1().Width(float(std::max<int16_t>(scrollWidth_, 0)));
+    appearance_ = int32_t(bag.ReadProperty(u"TAppearance", 2).AsLong());
+    if (OleControl* c = vImg(1)) Trap([&] { c->Put(u"Appearance", Long(appearance_)); });
+    model_->TBackColor = OLE_COLOR(bag.ReadProperty(u"TBackColor", long(vbButtonFace)).AsLong());
+    if (OleControl* c = vImg(1)) Trap([&] { c->Put(u"BackColor", Long(int32_t(model_->TBackColor))); });
+    view_->ForgetBacks();
+    propsRead_ = true;
+    UserControl::BorderStyle(int(bag.ReadProperty(u"BorderStyle", 0).AsLong()));
+    Control::BackColor(OLE_COLOR(bag.ReadProperty(u"BackColor", long(vbButtonFace)).AsLong()));
+    // The gap is fixed at run time whatever the design says.
+    tDistance_ = 8;
+    Grayscale = useGrayscale_;
+    ReadColours();
+    // The host's first Resize follows the properties; ours may already have passed.
+    Layout();
+}
+
+void VAlbum::ReadColours() {
+    const AlbumColors d = AlbumDefaultColors(Grayscale);
+    colours_.focus = OLE_COLOR(SettingsGetLong(kStoreMachine, u"AppOptions", u"FocusColor", int32_t(d.focus)));
+    colours_.series = OLE_COLOR(SettingsGetLong(kStoreMachine, u"AppOptions", u"SeriesColor", int32_t(d.series)));
+    colours_.selection =
+        OLE_COLOR(SettingsGetLong(kStoreMachine, u"AppOptions", u"SelectionColor", int32_t(d.selection)));
+}
+
+void VAlbum::UserControl_WriteProperties(PropertyBag& bag) {
+    bag.WriteProperty(u"TWidth", long(tWidth_), 98);
+    bag.WriteProperty(u"THeight", long(tHeight_), 80);
+    bag.WriteProperty(u"TDistance", long(tDistance_), 7);
+    bag.WriteProperty(u"UseGrayscale", useGrayscale_, false);
+    bag.WriteProperty(u"ScrollWidth", long(scrollWidth_), long(std::lround(VScroll1().Width())));
+    bag.WriteProperty(u"AllowMultiSelect", model_->AllowMultiSelect, false);
+    bag.WriteProperty(u"Readonly", model_->ReadOnly, false);
+    bag.WriteProperty(u"AllowPopupMenu", model_->AllowPopupMenu, false);
+    bag.WriteProperty(u"TBackColor", long(model_->TBackColor), long(vbButtonFace));
+    bag.WriteProperty(u"BorderStyle", long(UserControl::BorderStyle()), 0);
+    bag.WriteProperty(u"BackColor", long(Control::BackColor()), long(vbButtonFace));
+    bag.WriteProperty(u"TAppearance", long(TAppearance()), 2);
+}
+
+void VAlbum::TWidth(int16_t v) { tWidth_ = v; PropertyChanged(u"TWidth"); }
+void VAlbum::THeight(int16_t v) { tHeight_ = v; PropertyChanged(u"THeight"); }
+void VAlbum::TDistance(int16_t v) { tDistance_ = v; PropertyChanged(u"TDistance"); Layout(); }
+void VAlbum::ScrollWidth(int16_t v) { scrollWidth_ = v; PropertyChanged(u"ScrollWidth"); Layout(); }
+void VAlbum::UseGrayscale(bool v) { useGrayscale_ = v; PropertyChanged(u"UseGrayscale"); }
+
+int32_t VAlbum::TAppearance() const {
+    int32_t a = appearance_;
+    if (OleControl* c = vImg(1)) Trap([&] { a = ArgLong(c->Get(u"Appearance")); });
+    return a;
+}
+
+void VAlbum::TAppearance(int32_t v) {
+    appearance_ = v;
+    for (OleControl* c : cells_) Trap([&] { c->Put(u"Appearance", Long(v)); });
+    PropertyChanged(u"TAppearance");
+}
+
+void VAlbum::TBackColor(OLE_COLOR v) {
+    model_->TBackColor = v;
+    for (OleControl* c : cells_) Trap([&] { c->Put(u"BackColor", Long(int32_t(v))); });
+    view_->ForgetBacks();
+    PropertyChanged(u"TBackColor");
+}
+
+// ---------------------------------------------------------------- layout
+
+AlbumGeometry VAlbum::Geometry() const {
+    AlbumGeometry g;
+    g.ScaleWidth = int(std::lround(ScaleWidth()));
+    g.ScaleHeight = int(std::lround(ScaleHeight()));
+    g.ScrollBarWidth = scrollWidth_ == 0 ? 0 : int(std::lround(VScroll1().Width()));
+    g.BorderStyle = UserControl::BorderStyle();
+    g.TDistance = tDistance_;
+    g.TWidth = tWidth_;
+    g.THeight = tHeight_;
+    g.TBegin = TBegin;
+    g.TopBegin = mTopBegin;
+    g.PrintPreview = model_->pPrintPreview;
+    return g;
+}
+
+void VAlbum::GetXY(int16_t& x, int16_t& Y, int16_t TW, int16_t TH) {
+    const AlbumGrid grid = AlbumGridFor(Geometry(), TW, TH);
+    x = grid.cols;
+    Y = grid.rows;
+}
+
+void VAlbum::SetTSize(int32_t lWidth, int32_t lHeight, bool bResize) {
+    TWidth(ClampThumbSize(lWidth));
+    THeight(ClampThumbSize(lHeight));
+    if (bResize) {
+        forceLayout_ = true;
+        Layout();
+        forceLayout_ = false;
+    }
+}
+
+void VAlbum::SetNumberRowsCols(int32_t rows, int32_t cols) {
+    const AlbumFittedGrid f = FitAlbumGrid(int(std::lround(ScaleWidth())), int(std::lround(ScaleHeight())),
+                                           scrollWidth_, tDistance_, rows, cols);
+    TBegin = f.tBegin;
+    mTopBegin = f.topBegin;
+    SetTSize(f.tw, f.th, true);
+}
+
+void VAlbum::Layout() {
+    if (pNotResize || !Ambient().UserMode || !propsRead_) return;
+    FlatScrollBar& bar = VScroll1();
+    const int oldCols = model_->Cols(), oldRows = model_->Rows();
+    const int b = UserControl::BorderStyle() == 0 ? 2 : 0;
+    const AlbumGeometry g = Geometry();
+    const AlbumGrid grid = AlbumGridFor(g, tWidth_, tHeight_);
+    if (scrollWidth_ != 0) {
+        bar.Move(float(g.ScaleWidth - scrollWidth_ - b), float(b), float(scrollWidth_),
+                 float(std::max(0, g.ScaleHeight - 2 * b)));
+    } else {
+        bar.Left(-1000);
+    }
+    OleControl* first = vImg(1);
+    if (grid.cols == oldCols && grid.rows == oldRows && first && std::lround(first->Left()) == tDistance_ &&
+        !forceLayout_)
+        return;
+    const int count = grid.cols * grid.rows;
+    for (int n = 1; n <= count; ++n) {
+        const AlbumRect r = AlbumCellRect(g, grid.cols, n);
+        OleControl& c = n <= int(cells_.size()) ? *cells_[size_t(n - 1)] : MakeCell(n);
+        EraseFrame(n);
+        c.Move(float(r.left), float(r.top), float(r.width), float(r.height));
+        c.Visible(true);
+    }
+    for (int n = count + 1; n <= int(cells_.size()); ++n) {
+        EraseFrame(n);
+        cells_[size_t(n - 1)]->Visible(false);
+    }
+    if (grid.cols != oldCols || grid.rows != oldRows) model_->SetGrid(grid.cols, grid.rows);
+    else model_->FillCells();
+}
+
+}  // namespace orvoview

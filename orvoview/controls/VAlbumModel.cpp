@@ -1,0 +1,117 @@
+// The album's list and cells: the grid, the scroll position, filling the
+// cells from the cached pictures and making each picture once.
+#include "orvoview/controls/VAlbumModel.h"
+
+#include <algorithm>
+
+#include "platform/win32/winbase.h"
+
+namespace orvoview {
+
+using orvo::forms::Trap;
+
+namespace {
+constexpr OLE_COLOR kWorkspace = 0x8000000C;  // system colour of the application workspace
+}
+
+AlbumModel::AlbumModel(AlbumView& view, AlbumThumbnails& thumbnails)
+    : view_(view), thumbnails_(thumbnails), list_(std::make_shared<clsImages>()) {
+    Watch();
+}
+
+AlbumModel::~AlbumModel() {
+    if (list_) list_->OnDeleteImage = nullptr;
+}
+
+void AlbumModel::Watch() {
+    list_->OnDeleteImage = [this] { DeleteImage(); };
+}
+
+int32_t AlbumModel::TagOf(int cell) const {
+    return cell >= 1 && cell <= int(tags_.size()) ? tags_[size_t(cell - 1)] : 0;
+}
+
+// ---------------------------------------------------------------- grid and cells
+
+void AlbumModel::SetGrid(int cols, int rows) {
+    const int oldCols = cols_, oldRows = rows_;
+    cols_ = std::max(1, cols);
+    rows_ = std::max(1, rows);
+    if (int(tags_.size()) > CellCount())
+        for (size_t u = size_t(CellCount()); u < tags_.size(); ++u) tags_[u] = 0;
+    tags_.resize(std::max<size_t>(tags_.size(), size_t(CellCount())), 0);
+    if (cols_ != oldCols || rows_ != oldRows) UpdateScrollBar(oldCols ? RowAfterRegrid(value_, oldCols, cols_) : value_);
+}
+
+void AlbumModel::ImagesCollection(std::shared_ptr<clsImages> list) {
+    if (list_) list_->OnDeleteImage = nullptr;
+    list_ = list ? std::move(list) : std::make_shared<clsImages>();
+    Watch();
+    lastFocusID_ = 0;
+    ReloadAlbum();
+    RaiseCount();
+}
+
+void AlbumModel::UpdateScrollBar(long p) {
+    if (!list_ || cols_ == 0) return;
+    scroll_ = PlanAlbumScroll(list_->Count(), cols_, rows_, p);
+    value_ = scroll_.value;
+    view_.ApplyScroll(scroll_);
+    FillCells();
+}
+
+void AlbumModel::ScrollChanged(long value) {
+    value_ = value;
+    scroll_.value = value;
+    FillCells();
+}
+
+void AlbumModel::FillCells() {
+    if (!list_ || cols_ == 0) return;
+    const int32_t count = list_->Count();
+    const long i0 = value_ * cols_ + 1;
+    for (int u = 1; u <= CellCount(); ++u) {
+        const long i = i0 + u - 1;
+        if (i > count || i < 1) {
+            Trap([&] { view_.EmptyCell(u, pPrintPreview ? 0 : pImportImage ? kWorkspace : TBackColor); });
+            tags_[size_t(u - 1)] = 0;
+            continue;
+        }
+        // One cell's failure must not keep the others empty.
+        Trap([&] {
+            clsImage& img = *list_->Item(int32_t(i));
+            const bool fresh = img.Dib == 0;
+            if (fresh) img.Dib = thumbnails_.MakeDib(img, pFormView);
+            if (img.Dib != 0) view_.ShowCell(u, img.Dib, fresh);
+        });
+        tags_[size_t(u - 1)] = int32_t(i);
+    }
+    Refresh();
+}
+
+void AlbumModel::RefreshThumbnail(int32_t n) {
+    if (!list_ || n < 1 || n > list_->Count()) return;
+    clsImage& img = *list_->Item(n);
+    if (img.Dib == 0) return;
+    for (int u = 1; u <= CellCount(); ++u)
+        if (tags_[size_t(u - 1)] == n) {
+            Trap([&] { view_.EmptyCell(u, TBackColor); });
+            tags_[size_t(u - 1)] = 0;
+        }
+    GlobalFree(HGLOBAL(img.Dib));
+    img.Dib = 0;
+    FillCells();
+}
+
+void AlbumModel::SetShowImage(const std::vector<int32_t>& indexes) {
+    if (pHidden || !list_) return;
+    for (const ImagePtr& img : *list_) img->Show = false;
+    for (int32_t i : indexes)
+        if (i >= 1 && i <= list_->Count()) list_->Item(i)->Show = true;
+}
+
+void AlbumModel::Refresh() {
+    if (!pHidden) view_.Repaint();
+}
+
+}  // namespace orvoview

@@ -1,0 +1,152 @@
+// The album's state and behaviour behind two narrow interfaces: the view
+// (its cells, scroll bar, menu and windows) and the thumbnail maker. It
+// holds the shown list, the focus, the grid and the image index of every
+// cell, the stored selection of one exam, and raises the album's events with
+// their arguments by reference. VAlbum is this model on real controls; tests
+// drive it with fakes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "orvoview/controls/VAlbumLayout.h"
+#include "orvoview/controls/VAlbumRules.h"
+#include "orvoview/exam/clsImages.h"
+#include "platform/forms/Colors.h"
+#include "platform/forms/Event.h"
+
+namespace orvoview {
+
+using orvo::forms::OLE_COLOR;
+
+class AlbumView {
+public:
+    virtual ~AlbumView() = default;
+    // Cell n (from 1) shows a copy of the record's DIB; fresh when the picture
+    // was just made (the cell then also drops its top texts).
+    virtual void ShowCell(int cell, uint32_t dib, bool fresh) = 0;
+    // Cell n shows nothing, on the given back colour.
+    virtual void EmptyCell(int cell, OLE_COLOR back) = 0;
+    // Sets the bar without letting it fill the cells again.
+    virtual void ApplyScroll(const AlbumScrollPlan& plan) = 0;
+    virtual void Repaint() = 0;
+    // Pops the menu up and answers the chosen item (0 for none).
+    virtual int PopupMenu(const AlbumMenu& menu) = 0;
+    virtual bool ImageInfoVisible() = 0;
+    virtual void ShowImageInfo(clsImages& list, int32_t focus) = 0;
+    virtual void CopyImage(clsImage& image) = 0;
+};
+
+// The DICOM attribute window, reached through the exam window's code.
+class AlbumAttributes {
+public:
+    virtual ~AlbumAttributes() = default;
+    virtual void ShowAttributes(clsImage& image) = 0;
+};
+
+// Makes the picture of an image: a packed DIB in global memory that the
+// record owns from then on. A file that cannot be read gives the no-picture
+// image (never 0 unless even that failed).
+class AlbumThumbnails {
+public:
+    virtual ~AlbumThumbnails() = default;
+    virtual uint32_t MakeDib(clsImage& image, bool formView) = 0;
+};
+
+class AlbumModel {
+public:
+    AlbumModel(AlbumView& view, AlbumThumbnails& thumbnails);
+    ~AlbumModel();
+
+    bool pHidden = false;
+    bool pFormView = false;
+    bool pImportImage = false;
+    bool pPrintPreview = false;
+    int32_t FocusOnNewImageID = 0;
+    int32_t Focus = 0;
+    int32_t ShowKeyImages = 0;
+    bool AllowMultiSelect = false;
+    bool ReadOnly = false;
+    bool AllowPopupMenu = false;
+    OLE_COLOR TBackColor = orvo::forms::vbButtonFace;
+    AlbumAttributes* Attributes = nullptr;
+
+    // ---- grid and cells ----
+    // A new grid from the layout; the first row is kept about where it was.
+    void SetGrid(int cols, int rows);
+    int Cols() const { return cols_; }
+    int Rows() const { return rows_; }
+    int CellCount() const { return cols_ * rows_; }
+    long Value() const { return value_; }
+    // The image index of cell n (from 1); 0 when the cell shows nothing.
+    int32_t TagOf(int cell) const;
+    bool ScrollEnabled() const { return scroll_.enabled; }
+    long ScrollMax() const { return scroll_.max; }
+
+    // ---- the list and the cells (layout and loading) ----
+    std::shared_ptr<clsImages> ImagesCollection() const { return list_; }
+    void ImagesCollection(std::shared_ptr<clsImages> list);
+    bool IsAlbumEmpty() const { return !list_ || list_->Count() == 0; }
+    void UpdateScrollBar(long p);
+    // The bar moved (by code or by the user): fill every cell from row value.
+    void ScrollChanged(long value);
+    void FillCells();
+    void RefreshThumbnail(int32_t n);
+    void SetShowImage(const std::vector<int32_t>& indexes);
+    void Refresh();
+
+    // ---- focus, reload and stored selection ----
+    void SetFocusIndex(int32_t n);
+    void Clear(bool bRefreshImages);
+    void RefreshImagesCollection(int32_t NewImageID);
+    void DeleteImage();
+    void SetFocusAfterDelete();
+    void SelectOneImage(int32_t Index);
+    void SelectOneImageByID(int32_t ID);
+    void SelectOneImageBySeries(int32_t sID, int32_t eid);
+    void ShowFocus();
+    void StoreSelection(bool bStore);
+    int32_t StoredFocus() const { return storedFocus_; }
+
+    // ---- mouse, menu and events ----
+    void CellMouseDown(int cell, int16_t button, int16_t shift);
+    void CellDblClick(int cell);
+    void EnableHideSomeSeries() { showImagesItem_ = true; }
+    void PreparePopupMenu();
+    const AlbumMenu& Menu() const { return menu_; }
+    void MenuClick(int index);
+    void SelectClick(int index);  // 10 all, 20 none, 30 invert
+
+    orvo::forms::Event<int32_t&> PopupMenuClick;
+    orvo::forms::Event<int32_t&, int16_t&, int16_t&> MouseDown;
+    orvo::forms::Event<int32_t&> DblClick;
+    orvo::forms::Event<int32_t&> SelectionChange;
+    orvo::forms::Event<int32_t&> CurrentChange;
+    orvo::forms::Event<int32_t&> CountChange;
+
+private:
+    void ReloadAlbum();
+    long RestoredScrollRow();
+    int32_t FirstShown() const { return TagOf(1); }
+    void RaiseCount();
+    void RaiseSelection(int32_t n);
+    void FollowImageInfo();
+    void Watch();
+
+    AlbumView& view_;
+    AlbumThumbnails& thumbnails_;
+    std::shared_ptr<clsImages> list_;
+    int cols_ = 0, rows_ = 0;
+    long value_ = 0;
+    AlbumScrollPlan scroll_;
+    std::vector<int32_t> tags_;
+    int32_t lastFocusID_ = 0;
+    int32_t storedFocus_ = 0, storedExamID_ = 0;
+    long storedScroll_ = 0;
+    std::vector<int32_t> storedIDs_;
+    AlbumMenu menu_;
+    bool showImagesItem_ = false;
+};
+
+}  // namespace orvoview

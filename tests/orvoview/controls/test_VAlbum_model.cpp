@@ -1,0 +1,349 @@
+// The album's behaviour on fake cells: filling and caching, scrolling,
+// focus and reload, stored selection, mouse selection, menu and events.
+#include <gtest/gtest.h>
+
+#include "test_VAlbumSupport.h"
+
+using namespace album_test;
+
+namespace {
+
+struct Album {
+    FakeView view;
+    CountingThumbnails thumbs;
+    AlbumModel model{view, thumbs};
+    EventLog events{model};
+    Album(int cols = 3, int rows = 2) { model.SetGrid(cols, rows); }
+};
+
+std::vector<int32_t> Tags(const AlbumModel& m) {
+    std::vector<int32_t> t;
+    for (int u = 1; u <= m.CellCount(); ++u) t.push_back(m.TagOf(u));
+    return t;
+}
+
+std::vector<int32_t> SelectedOf(const clsImages& list) {
+    std::vector<int32_t> s;
+    for (int32_t i = 1; i <= list.Count(); ++i)
+        if (list.Item(i)->Selected) s.push_back(i);
+    return s;
+}
+
+TEST(VAlbumModel, TwelveImagesOnThreeByTwoScrollByRows) {
+    Album a;
+    a.model.ImagesCollection(MakeList(12));
+    EXPECT_TRUE(a.model.ScrollEnabled());
+    EXPECT_EQ(a.model.ScrollMax(), 2);
+    EXPECT_EQ(a.view.plans.back().largeChange, 2);
+    EXPECT_EQ(Tags(a.model), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+    a.model.ScrollChanged(2);
+    EXPECT_EQ(Tags(a.model), (std::vector<int32_t>{7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(a.view.shown.size(), 6u);
+}
+
+TEST(VAlbumModel, SevenImagesLeaveTheLastCellsEmpty) {
+    Album a;
+    a.model.ImagesCollection(MakeList(7));
+    EXPECT_EQ(a.model.ScrollMax(), 1);
+    a.model.ScrollChanged(1);
+    EXPECT_EQ(Tags(a.model), (std::vector<int32_t>{4, 5, 6, 7, 0, 0}));
+    EXPECT_EQ(a.view.shown.count(5), 0u);
+    EXPECT_EQ(a.view.shown.count(6), 0u);
+}
+
+TEST(VAlbumModel, AllFitOrEmptyDisablesTheBar) {
+    Album a;
+    a.model.ImagesCollection(MakeList(12));
+    a.model.ScrollChanged(2);
+    a.model.ImagesCollection(MakeList(5));
+    EXPECT_FALSE(a.model.ScrollEnabled());
+    EXPECT_EQ(a.model.Value(), 0);
+    a.model.ImagesCollection(MakeList(0));
+    EXPECT_FALSE(a.model.ScrollEnabled());
+    EXPECT_TRUE(a.view.shown.empty());
+    EXPECT_EQ(Tags(a.model), (std::vector<int32_t>(6, 0)));
+}
+
+TEST(VAlbumModel, EachThumbnailIsMadeOnceAndRefreshMakesItAgain) {
+    Album a;
+    a.model.ImagesCollection(MakeList(12));
+    for (long v : {1L, 2L, 0L, 2L, 1L}) a.model.ScrollChanged(v);
+    for (int id = 101; id <= 112; ++id) EXPECT_EQ(a.thumbs.reads[id], 1) << id;
+    a.model.ScrollChanged(0);
+    a.model.RefreshThumbnail(2);
+    EXPECT_EQ(a.thumbs.reads[102], 2);
+    EXPECT_EQ(a.thumbs.reads[101], 1);
+    a.model.RefreshThumbnail(99);  // out of range: nothing
+}
+
+// A maker that fails on one image, as a broken control would.
+class FailingThumbnails : public CountingThumbnails {
+public:
+    uint32_t MakeDib(clsImage& image, bool formView) override {
+        if (image.ID() == 103) orvo::forms::Raise(5, u"ImageCache", u"broken");
+        return CountingThumbnails::MakeDib(image, formView);
+    }
+};
+
+TEST(VAlbumModel, OneCellsFailureDoesNotStopTheOthers) {
+    FakeView view;
+    FailingThumbnails thumbs;
+    AlbumModel model(view, thumbs);
+    model.SetGrid(3, 2);
+    model.ImagesCollection(MakeList(6));
+    EXPECT_EQ(view.shown.size(), 5u);
+    EXPECT_EQ(view.shown.count(3), 0u);
+    EXPECT_EQ(model.TagOf(3), 3);  // the cell still stands for its image
+    EXPECT_EQ(thumbs.reads[106], 1);
+}
+
+TEST(VAlbumModel, RegridKeepsTheFirstRow) {
+    Album a;
+    a.model.ImagesCollection(MakeList(30));
+    a.model.ScrollChanged(2);
+    a.model.SetGrid(4, 2);  // 3 -> 4 columns at row 2: row Int(6 / 4) = 1
+    EXPECT_EQ(a.model.Value(), 1);
+    EXPECT_EQ(a.model.TagOf(1), 5);
+}
+
+TEST(VAlbumModel, ShowFocusScrollsByWholeRows) {
+    Album a(4, 3);
+    a.model.ImagesCollection(MakeList(40));
+    a.model.ScrollChanged(3);
+    ASSERT_EQ(a.model.TagOf(1), 13);
+    a.model.Focus = 30;
+    a.model.ShowFocus();
+    EXPECT_EQ(a.model.Value(), 5);
+    EXPECT_EQ(a.model.TagOf(1), 21);
+    a.model.pHidden = true;
+    a.model.Focus = 1;
+    a.model.ShowFocus();
+    EXPECT_EQ(a.model.Value(), 5);
+}
+
+TEST(VAlbumModel, SettingAListFocusesTheFirstImage) {
+    Album a;
+    a.model.ImagesCollection(MakeList(4));
+    EXPECT_EQ(a.events.Take(), (std::vector<std::string>{"CurrentChange(1)", "CountChange(4)"}));
+    a.model.ImagesCollection(MakeList(0));
+    EXPECT_EQ(a.events.Take(), (std::vector<std::string>{"CurrentChange(0)", "CountChange(0)"}));
+}
+
+TEST(VAlbumModel, RefreshWithAnUnknownIdRaisesCurrentChangeTwice) {
+    Album a;
+    a.model.ImagesCollection(MakeList(12));
+    a.model.ScrollChanged(2);
+    a.model.SelectOneImage(9);
+    a.events.Take();
+    a.model.RefreshImagesCollection(999);
+    EXPECT_EQ(a.events.Take(),
+              (std::vector<std::string>{"CurrentChange(1)", "CurrentChange(1)", "CountChange(12)"}));
+    EXPECT_EQ(a.model.Focus, 1);
+    EXPECT_EQ(a.model.Value(), 0);
+    EXPECT_EQ(a.model.FocusOnNewImageID, 0);
+    a.model.RefreshImagesCollection(111);  // known: focused and brought onto the page
+    EXPECT_EQ(a.model.Focus, 11);
+    EXPECT_EQ(a.model.Value(), 2);
+}
+
+TEST(VAlbumModel, SelectOneImageBounds) {
+    Album a;
+    a.model.ImagesCollection(MakeList(5));
+    a.events.Take();
+    a.model.SelectOneImage(6);
+    EXPECT_TRUE(a.events.Take().empty());
+    a.model.SelectOneImage(0);
+    EXPECT_EQ(a.events.Take(), (std::vector<std::string>{"CurrentChange(0)"}));
+    a.model.SelectOneImageByID(104);
+    EXPECT_EQ(a.model.Focus, 4);
+    a.model.SelectOneImageByID(4);  // no such ID
+    EXPECT_EQ(a.model.Focus, 4);
+}
+
+TEST(VAlbumModel, StoredSelectionBelongsToOneExam) {
+    Album a;
+    auto exam1 = MakeList(12);
+    a.model.ImagesCollection(exam1);
+    a.model.ScrollChanged(2);
+    exam1->Item(8)->Selected = exam1->Item(10)->Selected = true;
+    a.model.SelectOneImage(10);
+    a.model.StoreSelection(true);
+    // Another exam clears the stored state.
+    auto other = MakeList(12, [](clsImage& img, int) { img.ExamID = 2; });
+    a.model.ImagesCollection(other);
+    EXPECT_EQ(a.model.Focus, 1);
+    EXPECT_EQ(a.model.Value(), 0);
+    EXPECT_EQ(a.model.StoredFocus(), 0);
+    // Back to the first exam after storing again: only CountChange, stored row, then restore.
+    a.model.ImagesCollection(exam1);
+    a.model.ScrollChanged(2);
+    a.model.SelectOneImage(10);
+    a.model.StoreSelection(true);
+    auto again = MakeList(12);
+    a.events.Take();
+    a.model.ImagesCollection(again);
+    EXPECT_EQ(a.events.Take(), (std::vector<std::string>{"CountChange(12)"}));
+    EXPECT_EQ(a.model.Value(), 2);
+    a.model.StoreSelection(false);
+    EXPECT_EQ(SelectedOf(*again), (std::vector<int32_t>{8, 10}));
+    EXPECT_EQ(a.model.Focus, 10);
+}
+
+TEST(VAlbumModel, FocusAfterDeleteCases) {
+    struct Case {
+        std::vector<int32_t> selected;
+        int32_t focus;
+        int32_t chosenId;
+    } cases[] = {
+        {{}, 5, 104},          // last of five, nothing else selected: image 4
+        {{2, 3, 4}, 3, 105},   // focused one selected: the next unselected
+        {{3, 4, 5}, 5, 102},   // none after: the first unselected before
+        {{2, 3}, 1, 101},      // focused one not selected stays
+        {{1, 2, 3, 4, 5}, 3, 0},
+        {{}, 1, 102},
+    };
+    for (const Case& c : cases) {
+        Album a;
+        auto list = MakeList(5);
+        a.model.ImagesCollection(list);
+        for (int32_t i : c.selected) list->Item(i)->Selected = true;
+        a.model.Focus = c.focus;
+        a.model.SetFocusAfterDelete();
+        EXPECT_EQ(a.model.FocusOnNewImageID, c.chosenId) << c.focus;
+    }
+}
+
+TEST(VAlbumModel, MouseSelectionRules) {
+    Album a(4, 3);
+    auto list = MakeList(10);
+    a.model.AllowMultiSelect = true;
+    a.model.ImagesCollection(list);
+    list->Item(1)->Selected = true;
+    a.model.SelectOneImage(3);
+    a.events.Take();
+    // Shift: range 3..7, image 1 stays selected.
+    a.model.CellMouseDown(7, 1, 1);
+    EXPECT_EQ(SelectedOf(*list), (std::vector<int32_t>{1, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(a.events.Take(),
+              (std::vector<std::string>{"CurrentChange(7)", "SelectionChange(6)", "MouseDown(7,1,1)"}));
+    // Ctrl on a selected image unselects it and focuses it.
+    a.model.CellMouseDown(5, 1, 2);
+    EXPECT_EQ(SelectedOf(*list), (std::vector<int32_t>{1, 3, 4, 6, 7}));
+    EXPECT_EQ(a.model.Focus, 5);
+    a.events.Take();
+    // A right press keeps the selection and moves the focus.
+    a.model.CellMouseDown(2, 2, 0);
+    EXPECT_EQ(SelectedOf(*list).size(), 5u);
+    EXPECT_EQ(a.events.Take(), (std::vector<std::string>{"CurrentChange(2)", "MouseDown(2,2,0)"}));
+    // Shift+Ctrl is a plain press: the selection goes.
+    a.model.CellMouseDown(4, 1, 3);
+    EXPECT_TRUE(SelectedOf(*list).empty());
+    EXPECT_EQ(a.events.Take(),
+              (std::vector<std::string>{"SelectionChange(0)", "CurrentChange(4)", "MouseDown(4,1,3)"}));
+    // An empty cell: the selection is cleared, the focus stays, no MouseDown.
+    list->Item(2)->Selected = true;
+    a.model.CellMouseDown(12, 1, 0);
+    EXPECT_EQ(a.model.Focus, 4);
+    EXPECT_EQ(a.events.Take(), (std::vector<std::string>{"SelectionChange(0)"}));
+    // Double clicks, whatever keys: the cell's image; nothing on an empty cell.
+    a.model.CellDblClick(6);
+    a.model.CellDblClick(11);
+    EXPECT_EQ(a.events.Take(), (std::vector<std::string>{"DblClick(6)"}));
+}
+
+TEST(VAlbumModel, WithoutMultiSelectShiftIsAPlainPress) {
+    Album a;
+    auto list = MakeList(6);
+    a.model.ImagesCollection(list);
+    a.events.Take();
+    a.model.CellMouseDown(4, 1, 1);
+    EXPECT_TRUE(SelectedOf(*list).empty());
+    EXPECT_EQ(a.events.Take(),
+              (std::vector<std::string>{"SelectionChange(0)", "CurrentChange(4)", "MouseDown(4,1,1)"}));
+}
+
+TEST(VAlbumModel, RightPressShowsTheMenuBeforeMouseDown) {
+    Album a;
+    a.model.AllowPopupMenu = true;
+    a.model.ReadOnly = true;
+    a.model.AllowMultiSelect = true;
+    a.model.ImagesCollection(MakeList(6));
+    a.events.Take();
+    a.view.menuAnswer = 62;
+    a.model.CellMouseDown(3, 2, 0);
+    EXPECT_EQ(a.events.Take(),
+              (std::vector<std::string>{"CurrentChange(3)", "PopupMenuClick(9)", "MouseDown(3,2,0)"}));
+    a.view.menuAnswer = 1000 + 10;  // Select / All
+    a.model.CellMouseDown(3, 2, 0);
+    EXPECT_EQ(a.events.Take(), (std::vector<std::string>{"SelectionChange(6)", "MouseDown(3,2,0)"}));
+    a.view.menuAnswer = 80;
+    a.model.CellMouseDown(2, 2, 0);
+    EXPECT_EQ(a.view.infoShown, 1);
+    EXPECT_EQ(a.view.infoFocus, 2);
+    // Read-only and empty: no menu at all.
+    a.model.ImagesCollection(MakeList(0));
+    const int before = a.view.menusShown;
+    a.model.CellMouseDown(1, 2, 0);
+    EXPECT_EQ(a.view.menusShown, before);
+}
+
+TEST(VAlbumModel, MenuMatrix) {
+    struct Case {
+        const char* name;
+        bool readOnly, multi, import, images, dicom;
+        std::vector<int> shown, disabled;
+    } cases[] = {
+        {"exam window", true, true, false, true, true, {10, 30, 40, 62, 65, 78, 80}, {}},
+        {"exam window, not DICOM", true, true, false, true, false, {10, 30, 40, 62, 65, 80}, {}},
+        {"editable, empty", false, false, false, false, false,
+         {34, 35, 40, 50, 53, 54, 55, 58, 60, 62, 65, 80}, {40, 54, 55, 62, 80}},
+        {"import mode", true, false, true, true, false, {55, 65, 80}, {}},
+    };
+    for (const Case& c : cases) {
+        AlbumMenuInput in;
+        in.readOnly = c.readOnly;
+        in.allowMultiSelect = c.multi;
+        in.importImage = c.import;
+        in.hasImages = c.images;
+        in.focusSet = c.images;
+        in.focusIsDicom = c.dicom;
+        const AlbumMenu m = PrepareAlbumMenu(in);
+        std::vector<int> shown, disabled;
+        for (const auto& [i, item] : m) {
+            if (item.shown) shown.push_back(i);
+            if (item.shown && !item.enabled) disabled.push_back(i);
+        }
+        EXPECT_EQ(shown, c.shown) << c.name;
+        EXPECT_EQ(disabled, c.disabled) << c.name;
+    }
+    // Import mode hides Copy and Export for good.
+    AlbumMenuInput in;
+    in.importImage = true;
+    AlbumMenu m = PrepareAlbumMenu(in);
+    in.importImage = false;
+    m = PrepareAlbumMenu(in, m);
+    EXPECT_FALSE(m[40].shown);
+    EXPECT_FALSE(m[62].shown);
+    // Delete from Report follows the focused image's report flag.
+    in.hasImages = in.focusSet = true;
+    EXPECT_FALSE(PrepareAlbumMenu(in)[54].enabled);
+    in.focusInReport = true;
+    EXPECT_TRUE(PrepareAlbumMenu(in)[54].enabled);
+}
+
+TEST(VAlbumModel, ListDeletionReloadsTheAlbum) {
+    Album a;
+    auto list = MakeList(8);
+    a.model.ImagesCollection(list);
+    list->Item(2)->Selected = true;
+    a.model.Focus = 2;
+    a.model.SetFocusAfterDelete();
+    a.events.Take();
+    list->DeleteImage(1, true, 2);
+    const auto log = a.events.Take();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "CountChange(7)");
+    EXPECT_EQ(a.model.Focus, 2);  // the image after the deleted one, now at 2
+}
+
+}  // namespace
