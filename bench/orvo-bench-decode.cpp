@@ -24,7 +24,7 @@
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3Reader.h"
 #include "kivra/dicom/DC3istream.h"
-#include "kivra/image/Dib.h"
+#include "kivra/image/pixels/Dib.h"
 #include "platform/win32/windows.h"
 
 namespace {

@@ -1,1 +1,1 @@
-target_link_libraries(orvo-bench-resample PRIVATE kivra_image)
+target_link_libraries(orvo-bench-resample PRIVATE kivra_pixels)

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "kivra/image/C2PassScale.h"
-#include "kivra/image/CGenericFilter.h"
-#include "kivra/image/Dib.h"
+#include "kivra/image/pixels/C2PassScale.h"
+#include "kivra/image/pixels/CGenericFilter.h"
+#include "kivra/image/pixels/Dib.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <functional>
 #include <vector>
 
-#include "kivra/image/Dib.h"
-#include "kivra/image/DibLut.h"
+#include "kivra/image/pixels/Dib.h"
+#include "kivra/image/pixels/DibLut.h"
 
 namespace {
 

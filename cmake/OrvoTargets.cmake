@@ -30,7 +30,7 @@ function(orvo_test name dir)
   endif()
   add_executable(${name} ${_src})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} orvo_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     ORVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ORVO_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"

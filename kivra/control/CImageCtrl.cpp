@@ -176,12 +176,6 @@ void CImageCtrl::FireObjectIsChanging(int32_t id) {
     Fire(26, LONG(id), LONG(r.left), LONG(r.top), LONG(r.right - r.left), LONG(r.bottom - r.top));
 }
 
-void CImageCtrl::SetRoiRect(const RECT& logical) {
-    // The region-of-interest object itself belongs with the measurement members.
-    Fire(25, LONG(logical.left), LONG(logical.top), LONG(logical.right - logical.left),
-         LONG(logical.bottom - logical.top));
-}
-
 float CImageCtrl::StoredToModality(int32_t stored) {
     if (!image) return 0.0f;
     if (image->ApplyRescale()) return float(stored) * image->RescaleSlope() + image->RescaleIntercept();
@@ -201,12 +195,17 @@ bool CImageCtrl::GetImagePixels(BITMAPINFOHEADER** header, void** bits, bool* is
     return true;
 }
 
+void CImageCtrl::SetImageRoi(RECT& logical, bool notify) {
+    SetImageRoi(static_cast<const RECT&>(logical), notify);
+    if (image) logical = image->GetRoi();
+}
+
 void CImageCtrl::SetImageRoi(const RECT& logical, bool notify) {
     if (!image) return;
     RECT before = image->GetRoi();
     image->SetRoi(logical, false);
     RECT after = image->GetRoi();
-    if (notify && std::memcmp(&before, &after, sizeof(RECT)) != 0)
+    if (notify && !roiQuiet_ && std::memcmp(&before, &after, sizeof(RECT)) != 0)
         Fire(25, LONG(after.left), LONG(after.top), LONG(after.right - after.left), LONG(after.bottom - after.top));
 }
 

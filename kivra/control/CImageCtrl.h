@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kivra/control/ComObject.h"
+#include "kivra/control/ImageAttributeAccess.h"
 #include "kivra/control/KIVRALib.h"
 #include "kivra/overlay/CToolOwner.h"
 #include "platform/com/connection_point.h"
@@ -404,6 +405,7 @@ public:
     int32_t GetWandPrecision() override { return WandPrecision; }
     bool GetImagePixels(BITMAPINFOHEADER** header, void** bits, bool* isSigned, bool* isGray) override;
     void SetImageRoi(const RECT& logical, bool notify) override;
+    void SetImageRoi(RECT& logical, bool notify);  // also writes the clipped region back
 
     // ---- Events (fired to every sink of _IImageCtrlEvents) ----
     template <class... A>
@@ -472,6 +474,30 @@ private:
     HRESULT LoadCommon(BSTR filename, int kind, LONG a, LONG b);
     void AfterLoad(int kind);
 
+    // ---- Display members: window and LUT, processing, masks, corner text, scout lines, grid ----
+    // Mirrors both object layers within the image size (flips).
+    void MirrorObjects(bool horizontal);
+    // Band setters of the image rebuild the mask polygon; keeps it unless the mask type is the band.
+    template <class F>
+    void SetBandKeepingPolygon(F set);
+    // The LOGFONT of a font object's current handle; false when it cannot be read in full.
+    static bool ReadLogFont(IFontDisp* font, LOGFONTA* out);
+    VARIANT_BOOL showGridValue_ = 0;  // ShowGrid reads back the value put
+    // ---- end of display members ----
+
+    // ---- Saving, exchange, attributes and video conversion ----
+    // Every token handed out for image (sequence items, its BITMAPINFO) lives
+    // in imageTokens_ and is revoked there once the image changes or goes.
+    ImageTokens imageTokens_;
+    AttributeTarget Attributes();
+    // A tool in the middle of a mouse operation stops (before the image changes).
+    void CancelWorkingTool();
+    // Layout size, cleared ROI, repaint: after the image took a new size.
+    void AfterResample();
+    HRESULT AttachCommon(LONG hBitmap, LONG frame, bool isFrame, VARIANT_BOOL newInfo, LONG pAttributes);
+    static int ConvertProgress(void* self, int frame, int count);
+    // ---- end of saving, exchange, attributes and video conversion ----
+
     HWND hwnd_ = 0;
     VARIANT_BOOL thumbnailValue_ = 0;  // ThumbnailMode reads back the value put
     IOleClientSite* site_ = nullptr;
@@ -482,6 +508,37 @@ private:
     orvo::com::ConnectionPoint events_{static_cast<IConnectionPointContainer*>(this), DIID__IImageCtrlEvents};
     orvo::com::ConnectionPoint propertyNotify_{static_cast<IConnectionPointContainer*>(this),
                                                IID_IPropertyNotifySink};
+
+    // ---- Drawing objects, measurement and region of interest, object containers, labeler
+    //      (CImageCtrlObjects/Embed/Measure/Containers/Labeler.cpp) ----
+public:
+    void SetRoiFromObject(CDrawObj* object, bool notify) override;
+    const char* GetMeasureLabel(int32_t labelType) override;
+    // SetMetricCalibration with the image's own record; every load ends with it.
+    void ApplyImageCalibration();
+    // The context menu's object commands (the clipboard form of the containers).
+    void CopyObjects();
+    HRESULT CutObjects();
+    HRESULT PasteObjects();
+    // Coordinates a container may bring and a move may reach: within ±2^30, so
+    // that the overlay's widths and offsets stay inside 32 bits; a text's font
+    // no larger than kFontLimit logical units.
+    static constexpr int64_t kCoordinateLimit = int64_t(1) << 30;
+    static constexpr int32_t kFontLimit = 0x8000;
+    static bool WithinLimits(CDrawObj* object);
+
+private:
+    // Deletes every object of both layers without events (RoiChanged included).
+    void DeleteAllQuiet();
+    HRESULT LoadObjectsFile(const VARIANT& v);
+    HRESULT LoadObjects16(const VARIANT& v, LONG offsetX, LONG offsetY);
+    HRESULT LoadObjectsVariant(const VARIANT& v);
+    HRESULT SaveObjectsFile(const VARIANT& v);
+    HRESULT SaveObjects16(VARIANT* out);
+    HRESULT SaveObjectsVariant(VARIANT* out);
+    HRESULT BurnObjects(bool everything);
+    // While set, the image's region of interest changes without RoiChanged.
+    bool roiQuiet_ = false;
 };
 
 template <class F>

@@ -17,7 +17,6 @@ enum LoadKind { kLoad, kThumbnail, kAttributes, kRaw, kNew, kFrame, kMem, kPictu
 
 HRESULT Fail(const char16_t* text) { return orvo::com::ReportError(DISP_E_EXCEPTION, kImageCtrlProgId, text); }
 
-std::string Ansi(BSTR s) { return s ? orvo::FromUtf16(std::u16string(s, SysStringLen(s))) : std::string(); }
 
 template <class T>
 HRESULT Out(T* out, T value) {
@@ -54,14 +53,15 @@ void CImageCtrl::AfterLoad(int kind) {
 
 HRESULT CImageCtrl::Load(BSTR filename) {
     RenewImage(true);
-    if (!image->Load(Ansi(filename).c_str())) return Fail(u"Unable to load image");
+    if (!image->Load(orvo::AnsiFileNameFromWide(filename).c_str())) return Fail(u"Unable to load image");
     AfterLoad(kLoad);
     return S_OK;
 }
 
 HRESULT CImageCtrl::LoadThumbnail(BSTR filename, LONG Width, LONG Height) {
     RenewImage(true);
-    if (Width <= 0 || Height <= 0 || !image->LoadThumbnail(Ansi(filename).c_str(), int(Width), int(Height)))
+    if (Width <= 0 || Height <= 0 ||
+        !image->LoadThumbnail(orvo::AnsiFileNameFromWide(filename).c_str(), int(Width), int(Height)))
         return Fail(u"Unable to load thumbnail image");
     AfterLoad(kThumbnail);
     return S_OK;
@@ -69,7 +69,8 @@ HRESULT CImageCtrl::LoadThumbnail(BSTR filename, LONG Width, LONG Height) {
 
 HRESULT CImageCtrl::LoadAttributes(BSTR filename) {
     RenewImage(false);
-    if (!image->LoadAttributes(Ansi(filename).c_str())) return Fail(u"Unable to load image attributes");
+    if (!image->LoadAttributes(orvo::AnsiFileNameFromWide(filename).c_str()))
+        return Fail(u"Unable to load image attributes");
     AfterLoad(kAttributes);
     return S_OK;
 }
@@ -103,7 +104,7 @@ HRESULT CImageCtrl::LoadImageRaw(BSTR filename, LONG FileOffset, LONG Width, LON
                                  VARIANT_BOOL isSignedOrBGR) {
     RenewImage(false);
     // Rows come from a file only: an empty name (caller memory) loads nothing.
-    const std::string name = Ansi(filename);
+    const std::string name = orvo::AnsiFileNameFromWide(filename);
     if (name.empty() || FileOffset < 0 ||
         !image->LoadRaw(name.c_str(), FileOffset, int(Width), int(Height), int(BitCount), isSignedOrBGR != 0))
         return Fail(u"Unable to load image");

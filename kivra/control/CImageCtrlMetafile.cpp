@@ -109,7 +109,9 @@ HRESULT CImageCtrl::LoadMetafile(BSTR filename, FLOAT fScaleX, FLOAT fScaleY) {
     RECT r;
     object->GetRect(r);
     OffsetRect(&r, -r.left, -r.top);
-    object->SetRect(r);
+    // Moved as MoveObjects moves objects: the shape goes with its rectangle.
+    object->ChangeRect(r);
+    object->SetMoving(false);
     SetDirty(true);
     object->SetBeingCreated(false);
     Invalidate(false);

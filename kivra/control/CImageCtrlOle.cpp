@@ -28,7 +28,8 @@ LRESULT ImageCtrlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     CImageCtrl* ctrl = it->second;
     if (message == WM_NCDESTROY) {
         map.erase(it);
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+        // The host may destroy its window before the control: forget the handle.
+        return ctrl->WindowProc(hwnd, message, wParam, lParam);
     }
     return ctrl->WindowProc(hwnd, message, wParam, lParam);
 }
@@ -36,7 +37,8 @@ LRESULT ImageCtrlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 bool RegisterControlClass() {
     static const bool ok = [] {
         WNDCLASSW wc{};
-        wc.style = CS_DBLCLKS;
+        // The layout depends on the size: every size change repaints it all.
+        wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
         wc.lpfnWndProc = ImageCtrlProc;
         wc.lpszClassName = kWindowClass;
         wc.hCursor = 0;
@@ -173,7 +175,11 @@ HRESULT CImageCtrl::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC dr
                          const RECTL*, ViewContinue, ULONG_PTR) {
     if (aspect != DVASPECT_CONTENT) return E_INVALIDARG;  // DV_E_DVASPECT
     if (!draw || !bounds) return E_INVALIDARG;
-    DrawSteps(draw, RECT{bounds->left, bounds->top, bounds->right, bounds->bottom});
+    const RECT b{bounds->left, bounds->top, bounds->right, bounds->bottom};
+    // Printing or rendering into a picture: no window, so the view maps into the bounds.
+    if (!hwnd_) SetRenderBounds(&b);
+    DrawSteps(draw, b);
+    if (!hwnd_) SetRenderBounds(nullptr);
     return S_OK;
 }
 

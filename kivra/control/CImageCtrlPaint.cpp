@@ -8,7 +8,7 @@
 
 #include "kivra/control/CImageCtrl.h"
 #include "kivra/image/CDrawImage.h"
-#include "kivra/image/DrawImageOnDC.h"
+#include "kivra/overlay/DrawImageOnDC.h"
 #include "kivra/overlay/CTopText.h"
 #include "platform/com/olectl.h"
 #include "platform/win32/windows.h"
@@ -110,7 +110,7 @@ void CImageCtrl::DrawSteps(HDC d, const RECT& b) {
         RestoreDC(d, saved);
         if (hasPixels) {
             RECT ir = image->GetLogicalRect();
-            if (hwnd_) LogicalToDeviceRect(ir);
+            LogicalToDeviceRect(ir);  // unchanged when there is neither a window nor render bounds
             const RECT& c = b;
             const int cw = c.right - c.left;
             FillBand(d, c.left, c.top, cw, ir.top - c.top, background);
@@ -164,7 +164,7 @@ void CImageCtrl::DrawCalipers(HDC p, const RECT& b) {
         if (!(CaliperPosition & side)) continue;
         const bool vertical = side == 1 || side == 2;
         RECT lr = b;
-        if (hwnd_) DeviceToLogicalRect(lr);
+        DeviceToLogicalRect(lr);
         const double extent = vertical ? lr.bottom - lr.top : lr.right - lr.left;
         const double scale = vertical ? cal.scaleY : cal.scaleX;
         if (scale == 0.0) continue;

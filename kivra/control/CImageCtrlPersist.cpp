@@ -2,6 +2,7 @@
 // word, raw extent, tagged values) and a property bag. Each value is read
 // through its property get and set through its property put.
 #include <cstring>
+#include <iterator>
 
 #include "kivra/control/CImageCtrl.h"
 #include "platform/com/olefont.h"
@@ -109,12 +110,16 @@ HRESULT CImageCtrl::Load(IStream* s) {
     if (version > kStreamVersion) return E_FAIL;
     SIZEL extent{};
     if (FAILED(hr = Read(s, &extent.cx, 4)) || FAILED(hr = Read(s, &extent.cy, 4))) return hr;
-    extent_ = extent;
-    for (const char16_t* name : kPersisted) {
+    // Every entry is read before any is applied: a broken stream changes nothing.
+    struct Entries {
+        VARIANT v[std::size(kPersisted)];
+        Entries() { for (VARIANT& x : v) VariantInit(&x); }
+        ~Entries() { for (VARIANT& x : v) VariantClear(&x); }
+    } entries;
+    for (size_t i = 0; i < std::size(kPersisted); ++i) {
         USHORT vt = 0;
         if (FAILED(hr = Read(s, &vt, 2))) return hr;
-        VARIANT v;
-        VariantInit(&v);
+        VARIANT& v = entries.v[i];
         switch (vt) {
         case VT_BOOL:
         case VT_I2:
@@ -153,12 +158,12 @@ HRESULT CImageCtrl::Load(IStream* s) {
             hr = E_FAIL;
             break;
         }
-        if (FAILED(hr)) {
-            VariantClear(&v);
-            return hr;
-        }
-        if (!(v.vt == VT_DISPATCH && !v.pdispVal)) PutProperty(self, name, &v);
-        VariantClear(&v);
+        if (FAILED(hr)) return hr;
+    }
+    extent_ = extent;
+    for (size_t i = 0; i < std::size(kPersisted); ++i) {
+        VARIANT& v = entries.v[i];
+        if (!(v.vt == VT_DISPATCH && !v.pdispVal)) PutProperty(self, kPersisted[i], &v);
     }
     needsSave_ = false;
     return S_OK;

@@ -23,7 +23,6 @@ constexpr float kDefaultQuality = 85.0f;
 
 HRESULT Fail(const char16_t* text) { return orvo::com::ReportError(DISP_E_EXCEPTION, kImageCtrlProgId, text); }
 
-std::string Ansi(BSTR s) { return s ? orvo::FromUtf16(std::u16string(s, SysStringLen(s))) : std::string(); }
 
 // Writes through a sibling file with the same extension (the extension picks
 // the format) and renames it over the target only when the write succeeded,
@@ -33,8 +32,10 @@ bool WriteWhole(const std::string& name, Write write) {
     if (name.empty()) return false;
     static std::atomic<unsigned> counter{0};
     const size_t slash = name.find_last_of("/\\");
-    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    // The mark of a file-system name stays in front of the temporary name.
+    const size_t start = slash != std::string::npos ? slash + 1 : name[0] == orvo::kFileSystemNameMark ? 1 : 0;
+    const std::string folder = name.substr(0, start);
+    const std::string base = name.substr(start);
     if (base.empty()) return false;
     // A name too long for the prefix is written in place (the prefix would not fit).
     if (base.size() > 200) return write(name.c_str());
@@ -69,7 +70,8 @@ HRESULT CImageCtrl::Save(BSTR filename, VARIANT_BOOL Lossless, VARIANT_BOOL Conv
     const bool convert = ConvertBitCount != 0;
     const float quality = CompressionQuality;
     CDrawImage* img = image;
-    if (!WriteWhole(Ansi(filename), [&](const char* name) { return img->Save(name, lossless, quality, convert); }))
+    if (!WriteWhole(orvo::AnsiFileNameFromWide(filename),
+                    [&](const char* name) { return img->Save(name, lossless, quality, convert); }))
         return Fail(u"Unable to save image");
     return S_OK;
 }
@@ -77,7 +79,7 @@ HRESULT CImageCtrl::Save(BSTR filename, VARIANT_BOOL Lossless, VARIANT_BOOL Conv
 HRESULT CImageCtrl::SaveAttributes(BSTR filename) {
     if (!image || !image->GetAttributeList()) return S_OK;
     CDrawImage* img = image;
-    if (!WriteWhole(Ansi(filename), [&](const char* name) { return img->SaveAttributes(name); }))
+    if (!WriteWhole(orvo::AnsiFileNameFromWide(filename), [&](const char* name) { return img->SaveAttributes(name); }))
         return Fail(u"Unable to save DICOM file");
     return S_OK;
 }

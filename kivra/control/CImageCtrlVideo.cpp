@@ -47,8 +47,9 @@ HRESULT CImageCtrl::ConvertAvi(BSTR aviname, BSTR dcmname, BSTR outsyntax, Conve
 HRESULT CImageCtrl::ConvertAviFrames(BSTR aviname, LONG StartFrame, LONG EndFrame, BSTR dcmname, BSTR outsyntax,
                                      ConvertAviConstants convertType) {
     auto ansi = [](BSTR s) { return orvo::FromUtf16(std::u16string(s, SysStringLen(s))); };
-    const std::string source = aviname ? ansi(aviname) : std::string();
-    const std::string target = dcmname ? ansi(dcmname) : std::string();
+    // Files go by the wide name, so names the ANSI page cannot hold work too.
+    const std::string source = orvo::AnsiFileNameFromWide(aviname);
+    const std::string target = orvo::AnsiFileNameFromWide(dcmname);
     const std::string syntax = outsyntax ? ansi(outsyntax) : std::string();
     HRESULT rc;
     if (EndsWith(target, ".avi", 4)) {

@@ -197,6 +197,23 @@ LRESULT CImageCtrl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         if (hwnd_) {
             UpdateLayout();
             UpdateScrollBars();
+            InvalidateRect(hwnd_, nullptr, FALSE);
+        }
+        return 0;
+    case WM_NCDESTROY:
+        if (hwnd == hwnd_) hwnd_ = 0;
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_MOUSEACTIVATE:
+        // Standard in-place activation: a click takes the focus, so keys reach the control.
+        if (hwnd_ && GetFocus() != hwnd_) SetFocus(hwnd_);
+        break;
+    case WM_SETFOCUS:
+        if (hwnd_ && site_) {
+            IOleInPlaceSite* ip = nullptr;
+            if (SUCCEEDED(site_->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&ip))) && ip) {
+                ip->OnUIActivate();
+                ip->Release();
+            }
         }
         return 0;
     case WM_HSCROLL:
@@ -242,10 +259,15 @@ LRESULT CImageCtrl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
             else if (id == 32770) MoveBackward(o);
             else if (id == 32771) MoveToFront(o);
             else MoveToBack(o);
+        } else if (id == 32773) {
+            CutObjects();
+        } else if (id == 32774) {
+            CopyObjects();
+        } else if (id == 32775) {
+            PasteObjects();
         } else if (id == 32776 && GetSelectionCount() > 0) {
             DeleteSelection();
         }
-        // Cut, Copy and Paste come with the object containers.
         return 1;
     }
     case WM_CTLCOLOREDIT: {

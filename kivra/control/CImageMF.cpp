@@ -90,7 +90,7 @@ HRESULT CImageMF::Load(BSTR filename) {
     source_ = new CDrawImage();
     sourceName_.clear();
     tokens_.Sync(source_);
-    const std::string name = Ansi(filename);
+    const std::string name = orvo::AnsiFileNameFromWide(filename);
     if (!source_->Load(name.c_str())) return Fail(u"Unable to load image");
     tokens_.Sync(source_);
     sourceName_ = name;
@@ -159,7 +159,7 @@ HRESULT CImageMF::put_CompressionQuality(FLOAT value) {
 
 HRESULT CImageMF::SaveMultiframeStart(BSTR filename, BSTR outsyntax, LONG Maxframes, FLOAT Frametime) {
     if (!source_) return Fail(u"No image loaded");
-    const std::string output = Ansi(filename);
+    const std::string output = orvo::AnsiFileNameFromWide(filename);
     std::string syntax = Ansi(outsyntax);
     if (syntax.empty()) syntax = kDefaultSyntax;
     DC3ListofAttributes* list = source_->GetAttributeList();
@@ -202,7 +202,7 @@ HRESULT CImageMF::SaveAviStart(BSTR filename, BSTR codec, FLOAT Frametime, LONG 
     } else {
         writer->SetCompressorName(fourcc.c_str());
     }
-    const HRESULT hr = writer->Open(Ansi(filename).c_str(), FrameFormat(), int(rate), 100);
+    const HRESULT hr = writer->Open(orvo::AnsiFileNameFromWide(filename).c_str(), FrameFormat(), int(rate), 100);
     // A writer that did not open is not kept: no frame may reach it.
     if (hr != S_OK) return hr;
     avi_ = std::move(writer);
@@ -236,7 +236,7 @@ HRESULT CImageMF::AddFrameFromFile(BSTR filename) {
     if (!(aviMode_ ? static_cast<bool>(avi_) : static_cast<bool>(dicom_))) return Fail(u"Not in save mode");
     if (!source_) return Fail(u"No image loaded");
     CDrawImage temp;
-    temp.Load(Ansi(filename).c_str());
+    temp.Load(orvo::AnsiFileNameFromWide(filename).c_str());
     if (temp.GetHandle()) CropSource(&temp);
     DIBSECTION ds{};
     if (!temp.GetHandle()) return Fail(u"Invalid frame");

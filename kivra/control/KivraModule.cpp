@@ -1,6 +1,5 @@
 #include "kivra/control/KivraModule.h"
 
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,8 +9,11 @@
 #include "kivra/control/CVAviFile.h"
 #include "kivra/control/CVCrc.h"
 #include "kivra/control/KIVRALib.h"
+#include "kivra/control/KIVRALibGuards.h"
 #include "kivra/control/KivraRegistration.h"
+#include "kivra/overlay/PHStreamRegistry.h"
 #include "platform/com/objbase.h"
+#include "platform/com/server_module.h"
 #include "platform/com/unknown_impl.h"
 
 namespace kivra {
@@ -23,57 +25,39 @@ const char16_t kCrcProgId[] = u"Kivra.VCrc.1";
 
 namespace {
 
-std::atomic<LONG> gLockCount{0};
-
-using Creator = HRESULT (*)(REFIID riid, void** object);
-
-// The standard class factory: objects on the calling thread, no aggregation.
-// The factory itself does not hold the module; LockServer does.
-class ClassFactory final : public orvo::com::RefCounted<ClassFactory, 1, IClassFactory> {
-public:
-    explicit ClassFactory(Creator create) : create_(create) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        return orvo::com::QuerySingle<IClassFactory>(this, riid, IID_IClassFactory, object);
-    }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        return create_(riid, object);
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-        if (lock) ModuleLock();
-        else ModuleUnlock();
-        return S_OK;
-    }
-
-private:
-    friend orvo::com::RefCounted<ClassFactory, 1, IClassFactory>;
-    ~ClassFactory() = default;
-    Creator create_;
-};
-
 const CATID kControlCategories[] = {CATID_SafeForScripting, CATID_SafeForInitializing};
 
-struct ClassEntry {
-    const CLSID* clsid;
-    int scriptId;
-    Creator create;
-    const CATID* categories;
-    size_t categoryCount;
-    std::atomic<IClassFactory*> factory{nullptr};
-};
+// Every class is created in its guarded form: no exception leaves a member
+// through the vtable (the IDispatch path has its own guard).
+template <class Guarded>
+HRESULT CreateGuarded(REFIID riid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    return orvo::com::CreateQueried<Guarded>(riid, object);
+}
 
 // The order of registration, unregistration and lookup.
-ClassEntry gClasses[] = {
-    {&CLSID_VImage, 102, &CImageCtrl::CreateInstance, kControlCategories, 2},
-    {&CLSID_VImageMF, 113, &CImageMF::CreateInstance, nullptr, 0},
-    {&CLSID_AviFile, 114, &CVAviFile::CreateInstance, nullptr, 0},
-    {&CLSID_VCrc, 115, &CVCrc::CreateInstance, nullptr, 0},
+const orvo::com::ServerClass kClasses[] = {
+    {&CLSID_VImage, &CreateGuarded<GuardedIImageCtrlImpl<CImageCtrl>>},
+    {&CLSID_VImageMF, &CreateGuarded<GuardedIImageMFImpl<CImageMF>>},
+    {&CLSID_AviFile, &CreateGuarded<GuardedIVAviFileImpl<CVAviFile>>},
+    {&CLSID_VCrc, &CreateGuarded<GuardedIVCrcImpl<CVCrc>>},
 };
 
-std::mutex gFactoryLock;
+struct ClassRegistration {
+    const CLSID* clsid;
+    int scriptId;
+    const CATID* categories;
+    size_t categoryCount;
+};
+const ClassRegistration kRegistrations[] = {
+    {&CLSID_VImage, 102, kControlCategories, 2},
+    {&CLSID_VImageMF, 113, nullptr, 0},
+    {&CLSID_AviFile, 114, nullptr, 0},
+    {&CLSID_VCrc, 115, nullptr, 0},
+};
+
+constinit orvo::com::ServerModule gModule{kClasses};
 
 struct TermFunc {
     void (*func)(void*);
@@ -84,35 +68,19 @@ std::vector<TermFunc>* gTermFuncs = nullptr;  // made by the first callback adde
 
 }  // namespace
 
-void ModuleLock() { ++gLockCount; }
-void ModuleUnlock() { --gLockCount; }
-LONG ModuleLockCount() { return gLockCount.load(); }
+void ModuleLock() { gModule.Lock(); }
+void ModuleUnlock() { gModule.Unlock(); }
+LONG ModuleLockCount() { return gModule.LockCount(); }
 
 HRESULT ModuleGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    for (ClassEntry& entry : gClasses) {
-        if (!IsEqualCLSID(clsid, *entry.clsid)) continue;
-        IClassFactory* factory = entry.factory.load();
-        if (!factory) {
-            std::lock_guard lock(gFactoryLock);
-            factory = entry.factory.load();
-            if (!factory) {
-                factory = new (std::nothrow) ClassFactory(entry.create);
-                if (!factory) return E_OUTOFMEMORY;
-                entry.factory.store(factory);
-            }
-        }
-        return factory->QueryInterface(riid, object);
-    }
-    return CLASS_E_CLASSNOTAVAILABLE;
+    return gModule.GetClassObject(clsid, riid, object);
 }
 
-HRESULT ModuleCanUnloadNow() { return gLockCount.load() == 0 ? S_OK : S_FALSE; }
+HRESULT ModuleCanUnloadNow() { return gModule.CanUnloadNow(); }
 
 HRESULT ModuleRegisterServer() {
     const std::string module = ModulePath();
-    for (const ClassEntry& entry : gClasses) {
+    for (const ClassRegistration& entry : kRegistrations) {
         HRESULT hr = RunScript(entry.scriptId, module, true);
         if (FAILED(hr)) return hr;
         if (entry.categoryCount) {
@@ -125,7 +93,7 @@ HRESULT ModuleRegisterServer() {
 
 HRESULT ModuleUnregisterServer() {
     const std::string module = ModulePath();
-    for (const ClassEntry& entry : gClasses) {
+    for (const ClassRegistration& entry : kRegistrations) {
         RunScript(entry.scriptId, module, false);
         if (entry.categoryCount)
             UnregisterImplementedCategories(*entry.clsid, entry.categories, entry.categoryCount);
@@ -142,17 +110,18 @@ void ModuleAddTermFunc(void (*func)(void* data), void* data) {
 }
 
 void ModuleTerm() {
-    for (ClassEntry& entry : gClasses) {
-        if (IClassFactory* factory = entry.factory.exchange(nullptr)) factory->Release();
-    }
+    gModule.ReleaseFactories();
     std::vector<TermFunc>* funcs = nullptr;
     {
         std::lock_guard lock(gTermLock);
         std::swap(funcs, gTermFuncs);
     }
-    if (!funcs) return;
-    for (auto it = funcs->rbegin(); it != funcs->rend(); ++it) it->func(it->data);
-    delete funcs;
+    if (funcs) {
+        for (auto it = funcs->rbegin(); it != funcs->rend(); ++it) it->func(it->data);
+        delete funcs;
+    }
+    // The record types were registered when the library loaded; a reload registers them again.
+    PHStreamRegistry::Clear();
 }
 
 }  // namespace kivra

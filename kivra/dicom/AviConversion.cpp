@@ -19,23 +19,14 @@
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3Reader.h"
 #include "kivra/dicom/DC3StringAttribute.h"
+#include "kivra/dicom/DC3Tags.h"
 #include "kivra/dicom/DC3TransferSyntax.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/dicom/SaveImageAsDicom.h"
-#include "kivra/image/Dib.h"
+#include "kivra/image/pixels/Dib.h"
 #include "platform/win32/windows.h"
 
 namespace {
-
-constexpr DC3Tag kNumberOfFrames(0x0028, 0x0008);
-constexpr DC3Tag kFrameIncrementPointer(0x0028, 0x0009);
-constexpr DC3Tag kFrameTime(0x0018, 0x1063);
-constexpr DC3Tag kFrameTimeVector(0x0018, 0x1065);
-constexpr DC3Tag kLossyCompression(0x0028, 0x2110);
-constexpr DC3Tag kBitsStored(0x0028, 0x0101);
-constexpr DC3Tag kPhotometric(0x0028, 0x0004);
-constexpr DC3Tag kWindowCenter(0x0028, 0x1050);
-constexpr DC3Tag kWindowWidth(0x0028, 0x1051);
 
 size_t InfoBytes(const BITMAPINFOHEADER& h) {
     size_t colours = h.biClrUsed;
@@ -79,7 +70,7 @@ bool FrameFromSection(HBITMAP section, Window* window, DC3ListofAttributes* ds, 
     }
     if (!window->set) {
         // The data set's window, else the first frame's range, for every frame.
-        float wc = ds->GetFloat(kWindowCenter, 0), ww = ds->GetFloat(kWindowWidth, 0);
+        float wc = ds->GetFloat(dc3tag::WindowCenter, 0), ww = ds->GetFloat(dc3tag::WindowWidth, 0);
         if (ww > 1) {
             window->low = wc - ww / 2;
             window->high = wc + ww / 2;
@@ -116,13 +107,13 @@ bool OpenDicom(const char* name, DC3ifstream* in, DC3ListofAttributes* ds) {
 }  // namespace
 
 float DicomFrameRate(DC3ListofAttributes* ds) {
-    int frames = ds->GetInt(kNumberOfFrames, 0);
+    int frames = ds->GetInt(dc3tag::NumberOfFrames, 0);
     if (frames == 0) return 25.0f;
-    if (ds->FindAttribute(kFrameTime)) {
-        float t = ds->GetFloat(kFrameTime, 40.0f);
+    if (ds->FindAttribute(dc3tag::FrameTime)) {
+        float t = ds->GetFloat(dc3tag::FrameTime, 40.0f);
         if (t > 0 && std::isfinite(t)) return 1000.0f / t;  // a zero time has no rate
     }
-    DC3Attribute* vector = ds->FindAttribute(kFrameTimeVector);
+    DC3Attribute* vector = ds->FindAttribute(dc3tag::FrameTimeVector);
     if (vector && vector->GetValueCount() > 0) {
         double sum = 0;
         int taken = 0;
@@ -174,20 +165,20 @@ HRESULT ConvertAviToDicom(const char* aviName, int first, int last, DC3ListofAtt
                                 reinterpret_cast<const BYTE*>(output) + InfoBytes(output->bmiHeader));
 
     int32_t frames = count;
-    ds->ReplaceAttribute(new DC3IntegerString(kNumberOfFrames, 1, &frames));
+    ds->ReplaceAttribute(new DC3IntegerString(dc3tag::NumberOfFrames, 1, &frames));
     if (avi.IsCompressed()) {
-        ds->ReplaceAttribute(new DC3CodeString(kLossyCompression, "01"));
+        ds->ReplaceAttribute(new DC3CodeString(dc3tag::LossyImageCompression, "01"));
         MarkImageTypeDerived(ds);
     }
-    if (!ds->FindAttribute(kFrameTime) && !ds->FindAttribute(kFrameTimeVector)) {
+    if (!ds->FindAttribute(dc3tag::FrameTime) && !ds->FindAttribute(dc3tag::FrameTimeVector)) {
         float rate = 0;
         avi.GetRate(&rate);
         if (rate > 0) {
             std::ostringstream text;
             text << 1000.0f / rate;
             std::string value = text.str().substr(0, 40);
-            ds->ReplaceAttribute(new DC3DecimalString(kFrameTime, value.c_str()));
-            ds->ReplaceAttribute(new DC3AttributeTag(kFrameIncrementPointer, kFrameTime));
+            ds->ReplaceAttribute(new DC3DecimalString(dc3tag::FrameTime, value.c_str()));
+            ds->ReplaceAttribute(new DC3AttributeTag(dc3tag::FrameIncrementPointer, dc3tag::FrameTime));
         }
     }
     if (active) processor->Start(firstInfo);
@@ -249,7 +240,7 @@ HRESULT ConvertDicomToAvi(const char* dicomName, const char* aviName, const char
     DC3ifstream in;
     DC3ListofAttributes ds;
     if (!OpenDicom(dicomName, &in, &ds)) return E_INVALIDARG;
-    int frames = ds.GetInt(kNumberOfFrames, 0);
+    int frames = ds.GetInt(dc3tag::NumberOfFrames, 0);
     float fps = DicomFrameRate(&ds);
     HBITMAP first = DecodeFrame(&in, &ds, 1);
     Window window;
@@ -294,14 +285,14 @@ HRESULT ConvertDicomToMjpeg(const char* dicomName, const char* outputName, int q
     DC3ListofAttributes ds;
     if (!OpenDicom(dicomName, &in, &ds)) return E_INVALIDARG;
     const DC3TransferSyntax* syntax = in.Syntax();
-    const char* photometric = ds.GetText(kPhotometric, "MONOCHROME2");
-    bool copy = syntax && syntax->codec == DC3CodecJpegLossy && ds.GetInt(kBitsStored, 0) == 8 &&
+    const char* photometric = ds.GetText(dc3tag::PhotometricInterpretation, "MONOCHROME2");
+    bool copy = syntax && syntax->codec == DC3CodecJpegLossy && ds.GetInt(dc3tag::BitsStored, 0) == 8 &&
                 (std::strcmp(photometric, "MONOCHROME2") == 0 || std::strcmp(photometric, "YBR_FULL_422") == 0);
-    int frames = ds.GetInt(kNumberOfFrames, 1);
+    int frames = ds.GetInt(dc3tag::NumberOfFrames, 1);
     HBITMAP first = DecodeFrame(&in, &ds, 1);
     if (!first) return E_INVALIDARG;
     DeleteObject(first);
-    FILE* out = outputName ? std::fopen(outputName, "wb") : nullptr;
+    FILE* out = outputName ? std::fopen(orvo::FileNameFromAnsi(outputName).c_str(), "wb") : nullptr;
     if (!out) return E_INVALIDARG;
     HRESULT hr = 0;
     for (int f = 1; f <= frames && hr == 0; ++f) {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "kivra/image/Dib.h"
-#include "kivra/image/DibTransform.h"
+#include "kivra/image/pixels/Dib.h"
+#include "kivra/image/pixels/DibTransform.h"
 #include "platform/win32/windows.h"
 
 namespace {

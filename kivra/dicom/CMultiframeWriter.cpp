@@ -10,19 +10,15 @@
 #include "kivra/dicom/DC3PixelData.h"
 #include "kivra/dicom/DC3Reader.h"
 #include "kivra/dicom/DC3StringAttribute.h"
+#include "kivra/dicom/DC3Tags.h"
 #include "kivra/dicom/DC3TransferSyntax.h"
 #include "kivra/dicom/DC3UnsignedShort.h"
 #include "kivra/dicom/DC3Writer.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/dicom/DC3ostream.h"
 #include "kivra/dicom/SaveImageAsDicom.h"
-#include "kivra/image/Dib.h"
+#include "kivra/image/pixels/Dib.h"
 #include "platform/win32/windows.h"
-
-namespace {
-constexpr DC3Tag kNumberOfFrames(0x0028, 0x0008);
-constexpr DC3Tag kPixelData(0x7FE0, 0x0010);
-}  // namespace
 
 CMultiframeWriter::CMultiframeWriter(const char* uid, DC3ListofAttributes* dataSet,
                                      const BITMAPINFO* header, int plannedFrames, float quality)
@@ -51,22 +47,22 @@ int CMultiframeWriter::Begin(const char* fileName, const char* sourceFileName) {
     try {
         DC3ListofAttributes* ds = m_dataSet;
         SetImagePixelModule(ds, m_syntax.get(), header);
-        ds->RemoveAttribute(kPixelData);
-        ds->RemoveAttribute(DC3Tag(0x0088, 0x0200));
+        ds->RemoveAttribute(dc3tag::PixelData);
+        ds->RemoveAttribute(dc3tag::IconImageSequence);
         if (m_syntax->codec == DC3CodecJpegLossy) {
-            ds->ReplaceAttribute(new DC3CodeString(DC3Tag(0x0028, 0x2110), "01"));
+            ds->ReplaceAttribute(new DC3CodeString(dc3tag::LossyImageCompression, "01"));
             MarkImageTypeDerived(ds);
             if (bits == 16) {
                 // The 12-bit process holds 12 bits of each sample.
-                ds->ReplaceAttribute(new DC3UnsignedShort(DC3Tag(0x0028, 0x0101), uint16_t(12)));
-                ds->ReplaceAttribute(new DC3UnsignedShort(DC3Tag(0x0028, 0x0102), uint16_t(11)));
+                ds->ReplaceAttribute(new DC3UnsignedShort(dc3tag::BitsStored, uint16_t(12)));
+                ds->ReplaceAttribute(new DC3UnsignedShort(dc3tag::HighBit, uint16_t(11)));
             }
         }
-        m_pixels = new DC3EncapsulatedFrames(kPixelData, uint32_t(m_planned));
+        m_pixels = new DC3EncapsulatedFrames(dc3tag::PixelData, uint32_t(m_planned));
         const int32_t planned = m_planned;
-        ds->ReplaceAttribute(new DC3IntegerString(kNumberOfFrames, 1, &planned));
+        ds->ReplaceAttribute(new DC3IntegerString(dc3tag::NumberOfFrames, 1, &planned));
         ds->Insert(m_pixels);
-        ds->RemoveAttribute(DC3Tag(0x0002, 0x0010));
+        ds->RemoveAttribute(dc3tag::TransferSyntaxUID);
         if (sourceFileName) {
             ds->RemoveGroupLengths();
             ds->RemovePrivate();
@@ -80,7 +76,7 @@ int CMultiframeWriter::Begin(const char* fileName, const char* sourceFileName) {
             ds->AttachStream(nullptr);
             return 5;
         }
-        m_fileName = fileName;
+        m_fileName = orvo::FileNameFromAnsi(fileName);  // reopened below for the fix-ups
         m_open = true;
         bool afterPixels = false;
         for (DC3Attribute* a = ds->First(); a; a = ds->NextAttribute()) {
@@ -91,7 +87,7 @@ int CMultiframeWriter::Begin(const char* fileName, const char* sourceFileName) {
             const int64_t position = m_out->Tell();
             const DC3Tag tag = a->GetTag();
             a->Write(*m_out);
-            if (tag == kNumberOfFrames) {
+            if (tag == dc3tag::NumberOfFrames) {
                 m_framesValue = position + HeaderLength(m_out->DataSetSyntax(), a);
                 m_framesLength = m_out->Tell() - m_framesValue;
             } else if (a == m_pixels) {

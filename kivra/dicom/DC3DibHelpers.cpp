@@ -5,8 +5,8 @@
 #include <immintrin.h>
 #endif
 #include "kivra/dicom/DC3DecodeError.h"
-#include "kivra/image/Dib.h"
-#include "kivra/image/DibTransform.h"
+#include "kivra/image/pixels/Dib.h"
+#include "kivra/image/pixels/DibTransform.h"
 #include "platform/win32/windows.h"
 
 namespace dc3dib {

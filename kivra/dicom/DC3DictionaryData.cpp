@@ -5029,10 +5029,7 @@ extern const DC3PrivateEntry g_dc3PrivateDictionary[] = {
   {0x0009, 0x40, "US", 1, 1, "SPI RELEASE 1", "DataObjectType"},
   {0x0009, 0x41, "LO", 1, 1, "SPI RELEASE 1", "DataObjectSubtype"},
   {0x0011, 0x10, "LO", 1, 1, "SPI RELEASE 1", "Organ"},
-  {0x0011, 0x10, "LO", 1, 1, "SPI RELEASE 1", "Organ"},
   {0x0011, 0x15, "LO", 1, 1, "SPI RELEASE 1", "AllergyIndication"},
-  {0x0011, 0x15, "LO", 1, 1, "SPI RELEASE 1", "AllergyIndication"},
-  {0x0011, 0x20, "LO", 1, 1, "SPI RELEASE 1", "Pregnancy"},
   {0x0011, 0x20, "LO", 1, 1, "SPI RELEASE 1", "Pregnancy"},
   {0x0009, 0x10, "LT", 1, 1, "SPI Release 1", "Comments"},
   {0x0009, 0x15, "LO", 1, 1, "SPI Release 1", "SPIImageUID"},
@@ -5594,7 +5591,7 @@ extern const DC3PrivateEntry g_dc3PrivateDictionary[] = {
   {0x7FF1, 0x0D, "US", 1, 65535, "TOSHIBA_MEC_CT_1.0", "Unknown"},
   {0, 0, nullptr, 0, 0, nullptr, nullptr},
 };
-extern const unsigned g_dc3PrivateDictionaryCount = 608;
+extern const unsigned g_dc3PrivateDictionaryCount = 605;
 
 extern const DC3UidName g_dc3UidNames[] = {
   {"1.2.840.10008.5.1.4.1.1.9.1.1", "12-lead ECG Waveform Storage"},

@@ -9,6 +9,7 @@
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3NumberAttribute.h"
 #include "kivra/dicom/DC3PixelSource.h"
+#include "kivra/dicom/DC3Tags.h"
 #include "kivra/dicom/DC3TransferSyntax.h"
 #include "kivra/dicom/DC3istream.h"
 #include "platform/win32/windows.h"
@@ -213,10 +214,10 @@ HGLOBAL ReadEncapsulatedFrame(DC3istream* stream, DC3ListofAttributes* ds, int f
         return 0;
     }
     PixelSource s;
-    if (!s.Open(stream, ds->FindAttribute(DC3Tag(0x7FE0, 0x0010))))
+    if (!s.Open(stream, ds->FindAttribute(dc3tag::PixelData)))
         return 0;
     uint16_t frames = 1;
-    ds->GetUShortValue(DC3Tag(0x0028, 0x0008), &frames);
+    ds->GetUShortValue(dc3tag::NumberOfFrames, &frames);
     if (frames == 0)
         frames = 1;
     if (frame < 1 || frame > frames) {

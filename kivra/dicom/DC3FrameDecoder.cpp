@@ -13,11 +13,12 @@
 #include "kivra/dicom/DC3PaletteLut.h"
 #include "kivra/dicom/DC3PixelSource.h"
 #include "kivra/dicom/DC3Reader.h"
+#include "kivra/dicom/DC3Tags.h"
 #include "kivra/dicom/DC3TransferSyntax.h"
 #include "kivra/dicom/DC3istream.h"
-#include "kivra/image/Dib.h"
-#include "kivra/image/DibLut.h"
-#include "kivra/image/DibTransform.h"
+#include "kivra/image/pixels/Dib.h"
+#include "kivra/image/pixels/DibLut.h"
+#include "kivra/image/pixels/DibTransform.h"
 #include "platform/win32/windows.h"
 
 HBITMAP DecodeVideoFrame(const dc3pixel::PixelSource& source, int codec);   // DC3FrameVideo.cpp
@@ -45,19 +46,19 @@ HBITMAP Fail(const char* reason)
 
 bool ReadInfo(DC3ListofAttributes* ds, ImageInfo* im)
 {
-    ds->GetUShortValue(DC3Tag(0x0028, 0x0002), &im->samples);
-    if (const char* p = ds->GetText(DC3Tag(0x0028, 0x0004), nullptr))
+    ds->GetUShortValue(dc3tag::SamplesPerPixel, &im->samples);
+    if (const char* p = ds->GetText(dc3tag::PhotometricInterpretation, nullptr))
         im->photometric = p;
-    ds->GetUShortValue(DC3Tag(0x0028, 0x0100), &im->bitsAllocated);
-    ds->GetUShortValue(DC3Tag(0x0028, 0x0101), &im->bitsStored);
-    ds->GetUShortValue(DC3Tag(0x0028, 0x0102), &im->highBit);
-    ds->GetUShortValue(DC3Tag(0x0028, 0x0006), &im->planar);
-    ds->GetUShortValue(DC3Tag(0x0028, 0x0008), &im->frames);
+    ds->GetUShortValue(dc3tag::BitsAllocated, &im->bitsAllocated);
+    ds->GetUShortValue(dc3tag::BitsStored, &im->bitsStored);
+    ds->GetUShortValue(dc3tag::HighBit, &im->highBit);
+    ds->GetUShortValue(dc3tag::PlanarConfiguration, &im->planar);
+    ds->GetUShortValue(dc3tag::NumberOfFrames, &im->frames);
     if (im->frames == 0)
         im->frames = 1;
-    const bool hasRows = ds->GetUShortValue(DC3Tag(0x0028, 0x0010), &im->rows) == 0;
-    const bool hasColumns = ds->GetUShortValue(DC3Tag(0x0028, 0x0011), &im->columns) == 0;
-    im->pixelData = ds->FindAttribute(DC3Tag(0x7FE0, 0x0010));
+    const bool hasRows = ds->GetUShortValue(dc3tag::Rows, &im->rows) == 0;
+    const bool hasColumns = ds->GetUShortValue(dc3tag::Columns, &im->columns) == 0;
+    im->pixelData = ds->FindAttribute(dc3tag::PixelData);
     if (!hasRows || !hasColumns || im->rows == 0 || im->columns == 0)
         return Fail("Rows or Columns missing"), false;
     if (!im->pixelData)
@@ -309,7 +310,7 @@ void SetStreamTransferSyntax(DC3istream* stream, DC3ListofAttributes* ds)
 {
     if (!stream || !ds)
         return;
-    const char* uid = ds->GetText(DC3Tag(0x0002, 0x0010), nullptr);
+    const char* uid = ds->GetText(dc3tag::TransferSyntaxUID, nullptr);
     if (!uid || !LookupTransferSyntax(uid))
         return;
     stream->SetPendingSyntax(FindTransferSyntax(uid));
@@ -446,9 +447,9 @@ uint16_t GetOverlayBitMask(DC3ListofAttributes* ds)
     if (!ds)
         return 0;
     uint16_t allocated = 0, stored = 0, high = 0;
-    ds->GetUShortValue(DC3Tag(0x0028, 0x0100), &allocated);
-    ds->GetUShortValue(DC3Tag(0x0028, 0x0101), &stored);
-    ds->GetUShortValue(DC3Tag(0x0028, 0x0102), &high);
+    ds->GetUShortValue(dc3tag::BitsAllocated, &allocated);
+    ds->GetUShortValue(dc3tag::BitsStored, &stored);
+    ds->GetUShortValue(dc3tag::HighBit, &high);
     if (allocated != 16 || (stored == 16 && high == 15))
         return 0;
     uint16_t mask = 0;
@@ -467,13 +468,13 @@ int NormalizePixelValues(DC3ListofAttributes* ds, const BITMAPINFOHEADER* header
     if (!ds || !header || !bits)
         return -1;
     uint16_t allocated = 0;
-    const int code = ds->GetUShortValue(DC3Tag(0x0028, 0x0100), &allocated);
+    const int code = ds->GetUShortValue(dc3tag::BitsAllocated, &allocated);
     if (code != 0 || allocated != 16)
         return code;
     uint16_t stored = 0, high = 0, representation = 0;
-    ds->GetUShortValue(DC3Tag(0x0028, 0x0101), &stored);
-    ds->GetUShortValue(DC3Tag(0x0028, 0x0102), &high);
-    ds->GetUShortValue(DC3Tag(0x0028, 0x0103), &representation);
+    ds->GetUShortValue(dc3tag::BitsStored, &stored);
+    ds->GetUShortValue(dc3tag::HighBit, &high);
+    ds->GetUShortValue(dc3tag::PixelRepresentation, &representation);
     if ((stored == 16 && high == 15) || stored == 0 || stored >= 16 || high + 1 < stored || header->biBitCount != 16)
         return 0;
     DibNormalize16KeepBits(reinterpret_cast<const BITMAPINFO*>(header), bits, stored, high,

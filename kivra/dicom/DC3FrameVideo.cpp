@@ -10,6 +10,7 @@
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3PixelSource.h"
 #include "kivra/dicom/DC3Reader.h"
+#include "kivra/dicom/DC3Tags.h"
 #include "kivra/dicom/DC3TransferSyntax.h"
 #include "kivra/dicom/DC3istream.h"
 #include "platform/media/mediadet.h"
@@ -76,7 +77,7 @@ HRESULT GrabVideoFrame(const char* name, int /*frame: always the first picture*/
     ReadDataSet(in.get(), &ds);
     const DC3TransferSyntax* ts = in->Syntax();
     dc3pixel::PixelSource source;
-    if (!ts || !DetectorCodec(ts->codec) || !source.Open(in.get(), ds.FindAttribute(DC3Tag(0x7FE0, 0x0010))))
+    if (!ts || !DetectorCodec(ts->codec) || !source.Open(in.get(), ds.FindAttribute(dc3tag::PixelData)))
         return kInvalidMediaType;
     BYTE* packed = nullptr;
     DWORD bytes = 0;

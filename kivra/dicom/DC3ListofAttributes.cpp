@@ -2,6 +2,7 @@
 #include <new>
 #include "kivra/dicom/DC3Attribute.h"
 #include "kivra/dicom/DC3SequenceOfItems.h"
+#include "kivra/dicom/DC3Tags.h"
 
 DC3ListofAttributes::~DC3ListofAttributes()
 {
@@ -44,7 +45,12 @@ int DC3ListofAttributes::Insert(DC3Attribute* attribute)
 
 DC3Attribute* DC3ListofAttributes::FindAttribute(DC3Tag tag)
 {
-    for (Node* n = m_head; n; n = n->next) {
+    // Look-ups mostly come in tag order (a module's attributes, then the pixel
+    // data): a cursor before the tag is a valid start, since the list is sorted.
+    Node* from = m_cursor && m_cursor->value.attribute->GetTag() < tag ? m_cursor : m_head;
+    if (m_tail && m_tail->value.attribute->GetTag() < tag)
+        from = nullptr;
+    for (Node* n = from; n; n = n->next) {
         const DC3Tag t = n->value.attribute->GetTag();
         if (t == tag) {
             m_cursor = n;
@@ -232,13 +238,13 @@ DC3ListofAttributes* FindFunctionalGroup(DC3ListofAttributes* dataSet, DC3Tag ma
 {
     if (!dataSet)
         return nullptr;
-    if (auto* perFrame = dynamic_cast<DC3SequenceOfItems*>(dataSet->FindAttribute(DC3TAG(0x5200, 0x9230)))) {
+    if (auto* perFrame = dynamic_cast<DC3SequenceOfItems*>(dataSet->FindAttribute(dc3tag::PerFrameFunctionalGroupsSequence.Value()))) {
         perFrame->Seek(frame - 1);
         if (DC3Item* item = perFrame->CurrentItem())
             if (DC3ListofAttributes* found = FirstItemOfMacro(item->dataSet, macroTag))
                 return found;
     }
-    if (auto* shared = dynamic_cast<DC3SequenceOfItems*>(dataSet->FindAttribute(DC3TAG(0x5200, 0x9229)))) {
+    if (auto* shared = dynamic_cast<DC3SequenceOfItems*>(dataSet->FindAttribute(dc3tag::SharedFunctionalGroupsSequence.Value()))) {
         shared->Rewind();
         if (DC3Item* item = shared->CurrentItem())
             if (DC3ListofAttributes* found = FirstItemOfMacro(item->dataSet, macroTag))

@@ -3,6 +3,7 @@
 #include <vector>
 #include "kivra/dicom/DC3Attribute.h"
 #include "kivra/dicom/DC3LargeAttribute.h"
+#include "kivra/dicom/DC3Tags.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3UnsignedShort.h"
@@ -182,11 +183,11 @@ void RemovePaletteLut(DC3ListofAttributes* ds)
 {
     if (!ds)
         return;
-    if (ds->FindAttribute(DC3Tag(0x0028, 0x1101))) {
+    if (ds->FindAttribute(dc3tag::RedPaletteColorLookupTableDescriptor)) {
         for (uint16_t e : {0x1101, 0x1102, 0x1103, 0x1221, 0x1222, 0x1223, 0x1201, 0x1202, 0x1203})
             ds->RemoveAttribute(DC3Tag(0x0028, e));
     }
-    if (ds->FindAttribute(DC3Tag(0x0028, 0x1111))) {
+    if (ds->FindAttribute(dc3tag::LargeRedPaletteColorLookupTableDescriptor)) {
         for (uint16_t e : {0x1111, 0x1112, 0x1113, 0x1211, 0x1212, 0x1213})
             ds->RemoveAttribute(DC3Tag(0x0028, e));
     }

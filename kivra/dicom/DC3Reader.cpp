@@ -15,6 +15,7 @@
 #include "kivra/dicom/DC3SignedLong.h"
 #include "kivra/dicom/DC3SignedShort.h"
 #include "kivra/dicom/DC3StringAttribute.h"
+#include "kivra/dicom/DC3Tags.h"
 #include "kivra/dicom/DC3UnsignedLong.h"
 #include "kivra/dicom/DC3UnsignedShort.h"
 #include "kivra/dicom/DC3istream.h"
@@ -227,7 +228,7 @@ DC3Attribute* ReadValue(DC3istream& in, const Header& h, int* error)
         return a;
     }
     case VR('O', 'W'):
-        if (undefined && !native && t == DC3Tag(0x7FE0, 0x0010)) {
+        if (undefined && !native && t == dc3tag::PixelData) {
             auto* a = new DC3OtherByteString(t, 0u);
             a->SetLength(len);
             a->LoadValue(in, len);
@@ -359,7 +360,7 @@ int ReadDataElement(DC3istream* stream, DC3PrivateCreators* creators, DC3Tag* ta
         *error = 1;
         return 1;
     }
-    if (a && h.tag == DC3Tag(0x0002, 0x0010) && !in.IsSwitched()) {
+    if (a && h.tag == dc3tag::TransferSyntaxUID && !in.IsSwitched()) {
         const char* uid = a->IsText() ? a->GetText() : nullptr;
         if (uid && LookupTransferSyntax(uid))
             in.SetPendingSyntax(FindTransferSyntax(uid));
@@ -391,9 +392,9 @@ void ReadItems(DC3SequenceOfItems* sequence, DC3istream* stream, uint32_t length
         const uint32_t itemLength = in.ReadU32();
         if (!in.Good())
             break;
-        if (t != DC3Tag(0xFFFE, 0xE000)) {
+        if (t != dc3tag::Item) {
             // Anything but an item or the delimiter is the next element: leave it unread.
-            if (t != DC3Tag(0xFFFE, 0xE0DD) && t != DC3Tag(0xFFFE, 0xE00D))
+            if (t != dc3tag::SequenceDelimitationItem && t != dc3tag::ItemDelimitationItem)
                 in.Back(8);
             break;
         }

@@ -8,6 +8,7 @@
 #include "kivra/dicom/DC3Reader.h"
 #include "kivra/dicom/DC3SequenceOfItems.h"
 #include "kivra/dicom/DC3StringAttribute.h"
+#include "kivra/dicom/DC3Tags.h"
 #include "kivra/dicom/DC3UnsignedLong.h"
 #include "kivra/dicom/DC3UnsignedShort.h"
 #include "kivra/dicom/DC3istream.h"
@@ -125,34 +126,34 @@ void BuildFileMetaInformation(DC3ListofAttributes* ds, const char* uid, int with
     if (!ds)
         return;
     int32_t pixelRepresentation = 0;
-    if (ds->GetIntValue(DC3TAG(0x0028, 0x0103), &pixelRepresentation) == 0 &&
+    if (ds->GetIntValue(dc3tag::PixelRepresentation.Value(), &pixelRepresentation) == 0 &&
         (pixelRepresentation == 0 || pixelRepresentation == 1))
         ResolveXS(ds, pixelRepresentation, 0);
 
     if (withMeta) {
-        if (!ds->FindAttribute(DC3TAG(0x0002, 0x0010)) && uid)
-            ds->Insert(new DC3UniqueIdentifier(DC3TAG(0x0002, 0x0010), uid));
+        if (!ds->FindAttribute(dc3tag::TransferSyntaxUID.Value()) && uid)
+            ds->Insert(new DC3UniqueIdentifier(dc3tag::TransferSyntaxUID.Value(), uid));
         const uint8_t version[2] = {0x00, 0x01};
-        ds->ReplaceAttribute(new DC3OtherByteString(DC3TAG(0x0002, 0x0001), 2, version));
-        if (!ds->FindAttribute(DC3TAG(0x0002, 0x0002)) && HasValue(ds, DC3TAG(0x0008, 0x0016)))
-            ds->Insert(new DC3UniqueIdentifier(DC3TAG(0x0002, 0x0002), ds->GetText(DC3TAG(0x0008, 0x0016), "")));
-        ds->RemoveAttribute(DC3TAG(0x0002, 0x0003));
-        if (HasValue(ds, DC3TAG(0x0008, 0x0018)))
-            ds->Insert(new DC3UniqueIdentifier(DC3TAG(0x0002, 0x0003), ds->GetText(DC3TAG(0x0008, 0x0018), "")));
-        if (!ds->FindAttribute(DC3TAG(0x0002, 0x0012))) {
+        ds->ReplaceAttribute(new DC3OtherByteString(dc3tag::FileMetaInformationVersion.Value(), 2, version));
+        if (!ds->FindAttribute(dc3tag::MediaStorageSOPClassUID.Value()) && HasValue(ds, dc3tag::SOPClassUID.Value()))
+            ds->Insert(new DC3UniqueIdentifier(dc3tag::MediaStorageSOPClassUID.Value(), ds->GetText(dc3tag::SOPClassUID.Value(), "")));
+        ds->RemoveAttribute(dc3tag::MediaStorageSOPInstanceUID.Value());
+        if (HasValue(ds, dc3tag::SOPInstanceUID.Value()))
+            ds->Insert(new DC3UniqueIdentifier(dc3tag::MediaStorageSOPInstanceUID.Value(), ds->GetText(dc3tag::SOPInstanceUID.Value(), "")));
+        if (!ds->FindAttribute(dc3tag::ImplementationClassUID.Value())) {
             const std::string cls = g_uidRoot + ".9.17.3.0.63.75";
-            ds->Insert(new DC3UniqueIdentifier(DC3TAG(0x0002, 0x0012), cls.c_str()));
+            ds->Insert(new DC3UniqueIdentifier(dc3tag::ImplementationClassUID.Value(), cls.c_str()));
         }
-        if (!ds->FindAttribute(DC3TAG(0x0002, 0x0013)))
-            ds->Insert(new DC3ShortString(DC3TAG(0x0002, 0x0013), kImplementationVersion));
-        if (!ds->FindAttribute(DC3TAG(0x0002, 0x0016)))
-            ds->Insert(new DC3ApplicationEntity(DC3TAG(0x0002, 0x0016), kSourceAE));
+        if (!ds->FindAttribute(dc3tag::ImplementationVersionName.Value()))
+            ds->Insert(new DC3ShortString(dc3tag::ImplementationVersionName.Value(), kImplementationVersion));
+        if (!ds->FindAttribute(dc3tag::SourceApplicationEntityTitle.Value()))
+            ds->Insert(new DC3ApplicationEntity(dc3tag::SourceApplicationEntityTitle.Value(), kSourceAE));
     } else {
         ds->RemoveMetaGroup();
     }
 
     ds->RemoveGroupLengths();
-    ds->RemoveAttribute(DC3TAG(0x0002, 0x0000));
+    ds->RemoveAttribute(dc3tag::FileMetaInformationGroupLength.Value());
     std::vector<DC3Tag> drop;
     uint32_t metaLength = 0;
     const DC3TransferSyntax* explicitLE = LookupTransferSyntax("1.2.840.10008.1.2.1");
@@ -168,8 +169,8 @@ void BuildFileMetaInformation(DC3ListofAttributes* ds, const char* uid, int with
     for (DC3Tag t : drop)
         ds->RemoveAttribute(t);
     if (metaLength)
-        ds->Insert(new DC3UnsignedLong(DC3TAG(0x0002, 0x0000), 4, metaLength));
-    ds->RemoveAttribute(DC3TAG(0x0008, 0x0001));
+        ds->Insert(new DC3UnsignedLong(dc3tag::FileMetaInformationGroupLength.Value(), 4, metaLength));
+    ds->RemoveAttribute(dc3tag::LengthToEnd.Value());
 }
 
 namespace {
@@ -191,14 +192,14 @@ int SaveDataSet(const char* fileName, const char* syntaxUid, DC3ListofAttributes
 namespace {
 int Save(const char* fileName, const char* syntaxUid, DC3ListofAttributes* ds, const char* sourceFileName)
 {
-    std::string uid = syntaxUid ? syntaxUid : ds->GetText(DC3TAG(0x0002, 0x0010), "1.2.840.10008.1.2");
+    std::string uid = syntaxUid ? syntaxUid : ds->GetText(dc3tag::TransferSyntaxUID.Value(), "1.2.840.10008.1.2");
     const DC3TransferSyntax* known = LookupTransferSyntax(uid.c_str());
     if (!known)
         return 0;   // no defined encoding for it
     // The data set is written uncompressed: a deflated syntax is stored as its plain form.
     if (known->codec == DC3CodecDeflate)
         uid = "1.2.840.10008.1.2.1";
-    ds->RemoveAttribute(DC3TAG(0x0002, 0x0010));
+    ds->RemoveAttribute(dc3tag::TransferSyntaxUID.Value());
     BuildFileMetaInformation(ds, uid.c_str(), 1);
 
     // Written beside the target and renamed at the end: the target may be the

@@ -1,4 +1,5 @@
 #include "kivra/dicom/DC3istream.h"
+#include "platform/win32/winnls.h"
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -12,6 +13,7 @@ namespace {
 constexpr int64_t kMaxInflated = int64_t(1) << 30;
 constexpr int64_t kMaxRatio = 256;
 constexpr int64_t kMinBound = int64_t(64) << 20;
+constexpr int64_t kBufferedSkip = 64 * 1024;
 
 bool IsUpper(uint8_t c) { return c >= 'A' && c <= 'Z'; }
 }
@@ -115,16 +117,18 @@ int DC3ifstream::Open(const char* fileName, const char* uid)
     if (m_stream) {
         m_stream->clear();
         m_stream->seekg(0);
+        m_pos = 0;
     } else {
         if (!fileName)
             return 0;
-        auto f = std::make_unique<std::ifstream>(fileName, std::ios::in | std::ios::binary);
+        auto f = std::make_unique<std::ifstream>(orvo::FileNameFromAnsi(fileName), std::ios::in | std::ios::binary);
         if (!f->is_open())
             return 0;
         f->seekg(0, std::ios::end);
         m_size = int64_t(f->tellg());
         f->seekg(0);
         m_stream = std::move(f);
+        m_pos = 0;
     }
     FreeSyntaxes();
     m_initial = uid ? FindTransferSyntax(uid) : DetectTransferSyntax();
@@ -163,8 +167,10 @@ void DC3ifstream::Close()
 
 void DC3ifstream::ClearState()
 {
-    if (m_stream)
+    if (m_stream) {
         m_stream->clear();
+        m_pos = int64_t(m_stream->tellg());
+    }
 }
 
 int DC3ifstream::Good() const
@@ -181,40 +187,56 @@ void DC3ifstream::Skip(int64_t n)
 {
     if (!m_stream)
         return;
+    // A short skip inside the file stays in the read buffer; a seek would drop it.
+    if (n > 0 && n <= kBufferedSkip && n <= m_size - m_pos && m_stream->good()) {
+        m_stream->ignore(std::streamsize(n));
+        m_pos += int64_t(m_stream->gcount());
+        return;
+    }
     while (n > 0) {
         const int64_t step = n > 0x40000000 ? 0x40000000 : n;
         m_stream->seekg(step, std::ios::cur);
+        m_pos += step;
         n -= step;
     }
 }
 
 void DC3ifstream::Back(int64_t n)
 {
-    if (m_stream)
+    if (m_stream) {
         m_stream->seekg(-n, std::ios::cur);
+        m_pos -= n;
+    }
 }
 
 void DC3ifstream::Seek(int64_t offset, int origin)
 {
-    if (m_stream)
+    if (m_stream) {
         m_stream->seekg(offset, origin == 0 ? std::ios::beg : std::ios::cur);
+        m_pos = origin == 0 ? offset : m_pos + offset;
+    }
 }
 
 void DC3ifstream::SeekTo(int64_t position)
 {
-    if (m_stream)
+    if (m_stream) {
         m_stream->seekg(position, std::ios::beg);
+        m_pos = position;
+    }
 }
 
 int64_t DC3ifstream::Tell()
 {
-    return m_stream ? int64_t(m_stream->tellg()) : -1;
+    // A failed stream has no position, as tellg says.
+    return m_stream && !m_stream->fail() ? m_pos : -1;
 }
 
 void DC3ifstream::ReadRaw(void* buffer, int64_t n)
 {
-    if (m_stream)
+    if (m_stream) {
         m_stream->read(static_cast<char*>(buffer), std::streamsize(n));
+        m_pos += int64_t(m_stream->gcount());
+    }
 }
 
 int DC3ifstream::Inflate()
@@ -261,6 +283,7 @@ int DC3ifstream::Inflate()
     m_size = int64_t(out.size());
     m_stream = std::make_unique<std::istringstream>(std::move(out), std::ios::in | std::ios::binary);
     m_stream->seekg(start);
+    m_pos = start;
     return 1;
 }
 

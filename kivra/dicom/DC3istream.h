@@ -93,6 +93,8 @@ private:
     DC3TransferSyntax* m_pending = nullptr;
     int m_switched = 0;
     int64_t m_size = 0;
+    // Position kept here: asking the file for it costs a system call per element.
+    int64_t m_pos = 0;
 };
 
 // True when the file opens and a transfer syntax is determined.

@@ -1,4 +1,5 @@
 #include "kivra/dicom/DC3ostream.h"
+#include "platform/win32/winnls.h"
 #include <fstream>
 
 void DC3ostream::WriteU16(uint16_t v)
@@ -33,7 +34,7 @@ int DC3ofstream::Open(const char* fileName, const char* uid)
     m_preambleWritten = 0;
     if (!fileName)
         return 0;
-    auto f = std::make_unique<std::ofstream>(fileName, std::ios::out | std::ios::binary | std::ios::trunc);
+    auto f = std::make_unique<std::ofstream>(orvo::FileNameFromAnsi(fileName), std::ios::out | std::ios::binary | std::ios::trunc);
     if (!f->is_open())
         return 0;
     m_stream = std::move(f);

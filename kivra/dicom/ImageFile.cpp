@@ -8,7 +8,7 @@
 
 #include "kivra/dicom/DC3DibHelpers.h"
 #include "kivra/dicom/ImageFileInternal.h"
-#include "kivra/image/DibQuantize.h"
+#include "kivra/image/pixels/DibQuantize.h"
 #include "platform/win32/windows.h"
 
 
@@ -100,7 +100,7 @@ BOOL TiffInfo(const char* name, LONG* width, LONG* height, LONG* bits) {
     TIFFErrorHandler oldError = TIFFSetErrorHandler(SilentTiffHandler);
     TIFFErrorHandler oldWarning = TIFFSetWarningHandler(SilentTiffHandler);
     BOOL ok = FALSE;
-    if (TIFF* tif = TIFFOpen(name, "r")) {
+    if (TIFF* tif = TIFFOpen(orvo::FileNameFromAnsi(name).c_str(), "r")) {
         uint32_t w = 0, h = 0;
         uint16_t bps = 0, spp = 0;
         TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
@@ -139,13 +139,13 @@ void Fail(const ImageFileRequest* request, int code) {
 }
 
 FILE* OpenForReading(const ImageFileRequest* request, FileCloser& fc) {
-    fc.f = std::fopen(request->name, "rb");
+    fc.f = std::fopen(orvo::FileNameFromAnsi(request->name).c_str(), "rb");
     if (!fc.f) Fail(request, IMAGEFILE_CANNOT_OPEN);
     return fc.f;
 }
 
 FILE* OpenForWriting(const ImageFileRequest* request) {
-    FILE* f = std::fopen(request->name, "wb");
+    FILE* f = std::fopen(orvo::FileNameFromAnsi(request->name).c_str(), "wb");
     if (!f) Fail(request, IMAGEFILE_CANNOT_OPEN);
     return f;
 }
@@ -348,7 +348,7 @@ bool ImageFileRead(ImageFileRequest* r) {
         if (ReadByExtension(r)) return true;
         FreeResult(r);
     }
-    FILE* f = std::fopen(r->name, "rb");
+    FILE* f = std::fopen(orvo::FileNameFromAnsi(r->name).c_str(), "rb");
     if (!f) {
         Fail(r, IMAGEFILE_CANNOT_OPEN);
         return false;
@@ -448,7 +448,7 @@ BOOL ImageFileInfo(const char* name, LONG* width, LONG* height, LONG* bitCount) 
     if (height) *height = 0;
     if (bitCount) *bitCount = 0;
     if (!name) return FALSE;
-    FILE* f = std::fopen(name, "rb");
+    FILE* f = std::fopen(orvo::FileNameFromAnsi(name).c_str(), "rb");
     if (!f) return FALSE;
     BYTE b[8] = {};
     size_t n = std::fread(b, 1, 8, f);

@@ -12,15 +12,6 @@ namespace {
 uint16_t Le16(const BYTE* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t Le32(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 
-UINT RoundBitCount(UINT bits) {
-    if (bits <= 1) return 1;
-    if (bits <= 4) return 4;
-    if (bits <= 8) return 8;
-    if (bits <= 16) return 16;
-    if (bits <= 24) return 24;
-    return 32;
-}
-
 }  // namespace
 
 BOOL ImageFileReadBmp(ImageFileRequest* r) {

@@ -13,6 +13,10 @@ constexpr int64_t kMaxDibBytes = int64_t(1) << 30;
 constexpr LONG kMaxSide = 65535;
 
 inline int64_t Stride(int64_t width, int bits) { return ((width * bits + 31) / 32) * 4; }
+// The DIB bit count that holds samples of this many bits: 1, 4, 8, 16, 24 or 32.
+constexpr UINT RoundBitCount(UINT bits) {
+    return bits <= 1 ? 1 : bits <= 4 ? 4 : bits <= 8 ? 8 : bits <= 16 ? 16 : bits <= 24 ? 24 : 32;
+}
 
 // Records the code for ImageFileLastError and shows it with flag 0x4.
 void Fail(const ImageFileRequest* request, int code);

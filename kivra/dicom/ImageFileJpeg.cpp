@@ -55,7 +55,7 @@ bool ScreenIs8Bit() {
 
 // The whole file, for the glue's memory decoder.
 bool ReadWhole(const char* name, std::vector<BYTE>* out) {
-    FILE* f = std::fopen(name, "rb");
+    FILE* f = std::fopen(orvo::FileNameFromAnsi(name).c_str(), "rb");
     if (!f) return false;
     int64_t size = FileSize(f);
     bool ok = size > 0 && size < (int64_t(1) << 30);
@@ -242,7 +242,7 @@ bool EncodeBody(ImageFileRequest* r, WriteState* s, const DibView& v, bool grayP
 bool WriteBlock(ImageFileRequest* r, HGLOBAL stream) {
     if (!stream) return false;
     SIZE_T size = GlobalSize(stream);
-    FILE* f = std::fopen(r->name, "wb");
+    FILE* f = std::fopen(orvo::FileNameFromAnsi(r->name).c_str(), "wb");
     if (!f) {
         GlobalFree(stream);
         Fail(r, IMAGEFILE_CANNOT_OPEN);
@@ -303,7 +303,7 @@ HGLOBAL ImageFileReadJpeg(ImageFileRequest* r) {
         Fail(r, IMAGEFILE_NO_MEMORY);
         return 0;
     }
-    s->file = std::fopen(r->name, "rb");
+    s->file = std::fopen(orvo::FileNameFromAnsi(r->name).c_str(), "rb");
     if (!s->file) {
         delete s;
         Fail(r, IMAGEFILE_CANNOT_OPEN);
@@ -341,7 +341,7 @@ HGLOBAL ImageFileReadJpeg12(ImageFileRequest* r) {
 
 BOOL ImageFileProbeJpeg(const char* name, LONG* width, LONG* height, LONG* bitsPerPixel) {
     *width = *height = *bitsPerPixel = 0;
-    FILE* f = std::fopen(name, "rb");
+    FILE* f = std::fopen(orvo::FileNameFromAnsi(name).c_str(), "rb");
     if (!f) return FALSE;
     auto* s = new (std::nothrow) ReadState;
     if (!s) {
@@ -388,7 +388,7 @@ BOOL ImageFileWriteJpeg8(ImageFileRequest* r) {
         Fail(r, IMAGEFILE_NO_MEMORY);
         return FALSE;
     }
-    s->file = std::fopen(r->name, "wb");
+    s->file = std::fopen(orvo::FileNameFromAnsi(r->name).c_str(), "wb");
     if (!s->file) {
         delete s;
         Fail(r, IMAGEFILE_CANNOT_OPEN);

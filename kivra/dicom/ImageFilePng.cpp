@@ -53,6 +53,8 @@ bool ReadBody(ImageFileRequest* r, ReadState* s, int64_t sourceBytes) {
     png_uint_32 width = 0, height = 0;
     int depth = 0, type = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &type, &interlace, nullptr, nullptr);
+    // Samples as stored, before any expansion: what the compressed stream must hold.
+    const int storedBits = depth * int(png_get_channels(png, info));
     bool keepAlpha = (r->flags & IMAGEFILE_KEEP_ALPHA) != 0;
     if (type == PNG_COLOR_TYPE_PALETTE && depth == 2) png_set_packing(png);
     if (type == PNG_COLOR_TYPE_GRAY && depth == 2) png_set_expand_gray_1_2_4_to_8(png);
@@ -86,8 +88,9 @@ bool ReadBody(ImageFileRequest* r, ReadState* s, int64_t sourceBytes) {
         s->failed = true;
         return false;
     }
-    // Deflate expands at most about a thousand times.
-    if (!Plausible(width, height, bits, sourceBytes, 1100)) {
+    // Deflate expands at most about a thousand times: the stored rows are bounded by the
+    // file's size; the expanded image only by the largest DIB.
+    if (!Plausible(width, height, storedBits, sourceBytes, 1100) || !Plausible(width, height, bits, kMaxDibBytes, 1)) {
         Fail(r, IMAGEFILE_UNSUPPORTED);
         s->failed = true;
         return false;
@@ -181,7 +184,7 @@ HGLOBAL ImageFileReadPng(ImageFileRequest* r) {
     ReadState s;
     int64_t sourceBytes = 0;
     if (r->name) {
-        s.file = std::fopen(r->name, "rb");
+        s.file = std::fopen(orvo::FileNameFromAnsi(r->name).c_str(), "rb");
         if (!s.file) {
             Fail(r, IMAGEFILE_CANNOT_OPEN);
             return 0;
@@ -224,7 +227,7 @@ BOOL ImageFileWritePng(ImageFileRequest* r) {
         return FALSE;
     }
     WriteState s;
-    s.file = std::fopen(r->name, "wb");
+    s.file = std::fopen(orvo::FileNameFromAnsi(r->name).c_str(), "wb");
     if (!s.file) {
         Fail(r, IMAGEFILE_CANNOT_OPEN);
         return FALSE;

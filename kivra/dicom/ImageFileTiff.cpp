@@ -48,15 +48,6 @@ struct TiffCloser {
     }
 };
 
-UINT RoundBitCount(UINT bits) {
-    if (bits <= 1) return 1;
-    if (bits <= 4) return 4;
-    if (bits <= 8) return 8;
-    if (bits <= 16) return 16;
-    if (bits <= 24) return 24;
-    return 32;
-}
-
 // Compressed strips (fax above all) may expand a great deal; a floor of 16 MB
 // keeps small files with real images readable.
 bool SizeJustified(int64_t width, int64_t height, int bits, int64_t fileBytes) {
@@ -205,11 +196,11 @@ BOOL ImageFileReadTiff(ImageFileRequest* r) {
     r->result = 0;
     Handlers handlers((r->flags & IMAGEFILE_REPORT_ERRORS) != 0);
     int64_t fileSize = 0;
-    if (FILE* f = std::fopen(r->name, "rb")) {
+    if (FILE* f = std::fopen(orvo::FileNameFromAnsi(r->name).c_str(), "rb")) {
         fileSize = FileSize(f);
         std::fclose(f);
     }
-    TiffCloser closer{TIFFOpen(r->name, "r")};
+    TiffCloser closer{TIFFOpen(orvo::FileNameFromAnsi(r->name).c_str(), "r")};
     TIFF* tif = closer.tif;
     if (!tif) {
         Fail(r, IMAGEFILE_CANNOT_OPEN);
@@ -230,7 +221,10 @@ BOOL ImageFileReadTiff(ImageFileRequest* r) {
                              (bps == 8 && (spp == 1 || spp == 3 || spp == 4) && photometric <= 3) ||
                              (bps == 16 && spp == 1 && photometric <= 1));
     int bits = strips ? int(RoundBitCount(bps) * spp) : 32;
-    if (!SizeJustified(width, length, bits, fileSize)) {
+    // The bound is on the samples the file stores (missing tags mean one 1-bit sample),
+    // not on the 32-bit pixels libtiff's RGBA path makes of them.
+    const int storedBits = std::max<int>(bps, 1) * std::max<int>(spp, 1);
+    if (!SizeJustified(width, length, storedBits, fileSize) || Stride(width, bits) * int64_t(length) > kMaxDibBytes) {
         Fail(r, IMAGEFILE_BAD_TIF);
         return FALSE;
     }
@@ -264,7 +258,7 @@ BOOL ImageFileWriteTiff(ImageFileRequest* r) {
         return FALSE;
     }
     Handlers handlers((r->flags & IMAGEFILE_REPORT_ERRORS) != 0);
-    TIFF* tif = TIFFOpen(r->name, "w");
+    TIFF* tif = TIFFOpen(orvo::FileNameFromAnsi(r->name).c_str(), "w");
     if (!tif) {
         Fail(r, IMAGEFILE_CANNOT_OPEN);
         return FALSE;

@@ -13,34 +13,15 @@
 #include "kivra/dicom/DC3PaletteLut.h"
 #include "kivra/dicom/DC3PixelData.h"
 #include "kivra/dicom/DC3StringAttribute.h"
+#include "kivra/dicom/DC3Tags.h"
 #include "kivra/dicom/DC3TransferSyntax.h"
 #include "kivra/dicom/DC3UnsignedShort.h"
 #include "kivra/dicom/DC3Writer.h"
-#include "kivra/image/Dib.h"
-#include "kivra/image/DibLut.h"
+#include "kivra/image/pixels/Dib.h"
+#include "kivra/image/pixels/DibLut.h"
 #include "platform/win32/windows.h"
 
 namespace {
-
-constexpr DC3Tag kImageType(0x0008, 0x0008);
-constexpr DC3Tag kSopClass(0x0008, 0x0016);
-constexpr DC3Tag kSamplesPerPixel(0x0028, 0x0002);
-constexpr DC3Tag kPhotometric(0x0028, 0x0004);
-constexpr DC3Tag kPlanar(0x0028, 0x0006);
-constexpr DC3Tag kRows(0x0028, 0x0010);
-constexpr DC3Tag kColumns(0x0028, 0x0011);
-constexpr DC3Tag kBitsAllocated(0x0028, 0x0100);
-constexpr DC3Tag kBitsStored(0x0028, 0x0101);
-constexpr DC3Tag kHighBit(0x0028, 0x0102);
-constexpr DC3Tag kPixelRepresentation(0x0028, 0x0103);
-constexpr DC3Tag kSmallest(0x0028, 0x0106);
-constexpr DC3Tag kLargest(0x0028, 0x0107);
-constexpr DC3Tag kPadding(0x0028, 0x0120);
-constexpr DC3Tag kIntercept(0x0028, 0x1052);
-constexpr DC3Tag kSlope(0x0028, 0x1053);
-constexpr DC3Tag kLossy(0x0028, 0x2110);
-constexpr DC3Tag kPixelData(0x7FE0, 0x0010);
-constexpr DC3Tag kSyntaxUid(0x0002, 0x0010);
 
 bool StartsWith(const char* text, const char* prefix) {
     return text && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -69,7 +50,7 @@ std::string DefaultDouble(double v) {
 
 void MarkImageTypeDerived(DC3ListofAttributes* ds) {
     if (!ds) return;
-    DC3Attribute* a = ds->FindAttribute(kImageType);
+    DC3Attribute* a = ds->FindAttribute(dc3tag::ImageType);
     if (!a) return;
     std::vector<std::string> values;
     a->Rewind();
@@ -81,7 +62,7 @@ void MarkImageTypeDerived(DC3ListofAttributes* ds) {
     values[0] = "DERIVED";
     std::vector<const char*> texts;
     for (const std::string& v : values) texts.push_back(v.c_str());
-    ds->ReplaceAttribute(new DC3CodeString(kImageType, uint32_t(texts.size()), texts.data()));
+    ds->ReplaceAttribute(new DC3CodeString(dc3tag::ImageType, uint32_t(texts.size()), texts.data()));
 }
 
 DC3TransferSyntax* ChooseOutputTransferSyntax(const char* uid, DC3ListofAttributes* ds,
@@ -90,7 +71,7 @@ DC3TransferSyntax* ChooseOutputTransferSyntax(const char* uid, DC3ListofAttribut
     if (header && header->bmiHeader.biBitCount == 16) {
         // Baseline JPEG holds 8 bits only; 12-bit extended takes 16-bit images.
         if (chosen == "1.2.840.10008.1.2.4.50") chosen = "1.2.840.10008.1.2.4.51";
-        if (ds && StartsWith(ds->GetText(kPhotometric, ""), "PALETTE COLOR"))
+        if (ds && StartsWith(ds->GetText(dc3tag::PhotometricInterpretation, ""), "PALETTE COLOR"))
             chosen = "1.2.840.10008.1.2.1";
     }
     // No RLE encoder: RLE requests are stored natively.
@@ -104,12 +85,12 @@ int SetImagePixelModule(DC3ListofAttributes* ds, const DC3TransferSyntax* syntax
     const BITMAPINFOHEADER& h = header->bmiHeader;
     const int bits = h.biBitCount;
     if (bits < 8) return 0;
-    SetUShort(ds, kRows, h.biHeight < 0 ? -h.biHeight : h.biHeight);
-    SetUShort(ds, kColumns, h.biWidth);
+    SetUShort(ds, dc3tag::Rows, h.biHeight < 0 ? -h.biHeight : h.biHeight);
+    SetUShort(ds, dc3tag::Columns, h.biWidth);
 
     std::string present;
     bool hasText = false;
-    if (const char* t = ds->GetText(kPhotometric, nullptr)) {
+    if (const char* t = ds->GetText(dc3tag::PhotometricInterpretation, nullptr)) {
         present = t;
         hasText = true;
     }
@@ -122,21 +103,21 @@ int SetImagePixelModule(DC3ListofAttributes* ds, const DC3TransferSyntax* syntax
         samples = 3;
         sampleBits = 8;
         photometric = lossy ? "YBR_FULL_422" : "RGB";
-        SetUShort(ds, kPlanar, 0);
+        SetUShort(ds, dc3tag::PlanarConfiguration, 0);
     } else {
         if (gray)
             photometric = StartsWith(present.c_str(), "MONOCHROME") ? present : "MONOCHROME2";
         else
             photometric = StartsWith(present.c_str(), "PALETTE") ? present : "PALETTE COLOR";
         // Planar Configuration describes colour data only.
-        ds->RemoveAttribute(kPlanar);
+        ds->RemoveAttribute(dc3tag::PlanarConfiguration);
     }
-    SetUShort(ds, kSamplesPerPixel, samples);
-    SetUShort(ds, kBitsAllocated, sampleBits);
-    SetUShort(ds, kBitsStored, sampleBits);
-    SetUShort(ds, kHighBit, sampleBits - 1);
-    if (!ds->FindAttribute(kPixelRepresentation)) SetUShort(ds, kPixelRepresentation, 0);
-    ds->ReplaceAttribute(new DC3CodeString(kPhotometric, photometric.c_str()));
+    SetUShort(ds, dc3tag::SamplesPerPixel, samples);
+    SetUShort(ds, dc3tag::BitsAllocated, sampleBits);
+    SetUShort(ds, dc3tag::BitsStored, sampleBits);
+    SetUShort(ds, dc3tag::HighBit, sampleBits - 1);
+    if (!ds->FindAttribute(dc3tag::PixelRepresentation)) SetUShort(ds, dc3tag::PixelRepresentation, 0);
+    ds->ReplaceAttribute(new DC3CodeString(dc3tag::PhotometricInterpretation, photometric.c_str()));
 
     if (!StartsWith(photometric.c_str(), "PALETTE")) {
         RemovePaletteLut(ds);
@@ -155,17 +136,17 @@ void PrepareLossy12Bit(DC3ListofAttributes* ds, const BITMAPINFO* header, const 
                        int* pixelRepresentation) {
     int lo = 0, hi = 255, tlo = 0, thi = 255, rep = 0;
     if (ds && header && bits && header->bmiHeader.biBitCount == 16) {
-        rep = ds->GetInt(kPixelRepresentation, 0);
-        float intercept = ds->GetFloat(kIntercept, 0.0f);
-        float slope = ds->GetFloat(kSlope, 1.0f);
+        rep = ds->GetInt(dc3tag::PixelRepresentation, 0);
+        float intercept = ds->GetFloat(dc3tag::RescaleIntercept, 0.0f);
+        float slope = ds->GetFloat(dc3tag::RescaleSlope, 1.0f);
         if (slope == 0.0f) slope = 1.0f;
         const BOOL isSigned = rep == 1;
         int32_t padding = 0;
-        if (ds->GetIntValue(kPadding, &padding) == 0)
+        if (ds->GetIntValue(dc3tag::PixelPaddingValue, &padding) == 0)
             DibMinMax16Excluding(header, bits, &lo, &hi, padding, isSigned);
         else
             DibMinMax16(header, bits, &lo, &hi, isSigned);
-        if (std::strcmp(ds->GetText(kSopClass, ""), "1.2.840.10008.5.1.4.1.1.2") == 0) {
+        if (std::strcmp(ds->GetText(dc3tag::SOPClassUID, ""), "1.2.840.10008.5.1.4.1.1.2") == 0) {
             // CT: at least -1000..1500 HU, widened to the data so that bone, metal
             // and air outside that window are not clipped.
             int ctLo = int((-1000.0f - intercept) / slope);
@@ -180,20 +161,20 @@ void PrepareLossy12Bit(DC3ListofAttributes* ds, const BITMAPINFO* header, const 
         }
         if (lo > hi) lo = hi = 0;
         if (hi == lo) ++hi;  // a flat image still gets a usable slope
-        ds->RemoveAttribute(kPadding);
-        ds->RemoveAttribute(kSmallest);
-        ds->RemoveAttribute(kLargest);
-        SetUShort(ds, kBitsStored, 12);
-        SetUShort(ds, kHighBit, 11);
-        SetUShort(ds, kBitsAllocated, 16);
-        SetUShort(ds, kPixelRepresentation, 0);
+        ds->RemoveAttribute(dc3tag::PixelPaddingValue);
+        ds->RemoveAttribute(dc3tag::SmallestImagePixelValue);
+        ds->RemoveAttribute(dc3tag::LargestImagePixelValue);
+        SetUShort(ds, dc3tag::BitsStored, 12);
+        SetUShort(ds, dc3tag::HighBit, 11);
+        SetUShort(ds, dc3tag::BitsAllocated, 16);
+        SetUShort(ds, dc3tag::PixelRepresentation, 0);
         tlo = 32;
         thi = 4063;
         float e = intercept + slope * float(lo);
         float newSlope = (intercept + slope * float(hi) - e) * 0.000248077412834391f;
         float newIntercept = e - 32.0f * newSlope;
-        ds->ReplaceAttribute(new DC3DecimalString(kSlope, DefaultDouble(newSlope).c_str()));
-        ds->ReplaceAttribute(new DC3DecimalString(kIntercept, DefaultDouble(newIntercept).c_str()));
+        ds->ReplaceAttribute(new DC3DecimalString(dc3tag::RescaleSlope, DefaultDouble(newSlope).c_str()));
+        ds->ReplaceAttribute(new DC3DecimalString(dc3tag::RescaleIntercept, DefaultDouble(newIntercept).c_str()));
     }
     if (sourceLow) *sourceLow = lo;
     if (sourceHigh) *sourceHigh = hi;
@@ -310,12 +291,12 @@ DC3Attribute* EncodePixelData(DC3ListofAttributes* ds, const DC3TransferSyntax* 
         if (!jpeg) return nullptr;
         DC3Attribute* a = nullptr;
         if (const void* p = GlobalLock(jpeg)) {
-            a = new (std::nothrow) DC3EncapsulatedFrame(kPixelData, uint32_t(GlobalSize(jpeg)), p);
+            a = new (std::nothrow) DC3EncapsulatedFrame(dc3tag::PixelData, uint32_t(GlobalSize(jpeg)), p);
             GlobalUnlock(jpeg);
         }
         GlobalFree(jpeg);
         if (a && syntax->codec == DC3CodecJpegLossy) {
-            ds->ReplaceAttribute(new DC3CodeString(kLossy, "01"));
+            ds->ReplaceAttribute(new DC3CodeString(dc3tag::LossyImageCompression, "01"));
             MarkImageTypeDerived(ds);
         }
         return a;
@@ -326,11 +307,11 @@ DC3Attribute* EncodePixelData(DC3ListofAttributes* ds, const DC3TransferSyntax* 
     if (length >= 0xFFFFFFFEull) return nullptr;  // beyond a 32-bit value length
     DC3FrameSource source = feed->Source();
     if (header->bmiHeader.biBitCount == 16) {
-        auto* a = new DC3OtherWordString(kPixelData, uint32_t(length));
+        auto* a = new DC3OtherWordString(dc3tag::PixelData, uint32_t(length));
         a->SetFrameSource(&source);
         return a;
     }
-    auto* a = new DC3PixelBytes(kPixelData, uint32_t(length));
+    auto* a = new DC3PixelBytes(dc3tag::PixelData, uint32_t(length));
     a->SetFrameSource(&source);
     return a;
 }
@@ -339,7 +320,7 @@ BOOL Save(const char* fileName, const char* uid, DC3ListofAttributes* ds,
           const BITMAPINFO* header, const void* bits, const char* sourceFileName, int quality) {
     std::unique_ptr<DC3TransferSyntax> syntax(ChooseOutputTransferSyntax(uid, ds, header));
     if (!syntax || !SetImagePixelModule(ds, syntax.get(), header)) return FALSE;
-    ds->RemoveAttribute(kPixelData);
+    ds->RemoveAttribute(dc3tag::PixelData);
     // A file without its pixels is no saved image: unknown syntaxes and failed
     // encoders write nothing.
     if (!syntax->uid) return FALSE;
@@ -347,14 +328,14 @@ BOOL Save(const char* fileName, const char* uid, DC3ListofAttributes* ds,
     DC3Attribute* pixels = EncodePixelData(ds, syntax.get(), header, bits, quality, &feed);
     if (!pixels) return FALSE;
     ds->Insert(pixels);
-    ds->RemoveAttribute(kSyntaxUid);
+    ds->RemoveAttribute(dc3tag::TransferSyntaxUID);
     if (sourceFileName) {
         ds->RemoveGroupLengths();
         ds->RemovePrivate();
     }
     int ok = SaveDataSet(fileName, syntax->uid, ds, sourceFileName);
     // The row feed dies with this call: the attribute keeps no pointer to it.
-    if (ds->FindAttribute(kPixelData) == pixels)
+    if (ds->FindAttribute(dc3tag::PixelData) == pixels)
         if (auto* ow = dynamic_cast<DC3OtherWordString*>(pixels)) ow->SetFrameSource(nullptr);
     return ok ? TRUE : FALSE;
 }

@@ -11,8 +11,9 @@
 #include "kivra/dicom/DC3Writer.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/dicom/ImageFile.h"
-#include "kivra/image/Dib.h"
+#include "kivra/image/pixels/Dib.h"
 #include "platform/win32/wingdi.h"
+#include "platform/win32/winnls.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ CDrawImage::~CDrawImage()
 
 void CDrawImage::InvalidateDisplay()
 {
+    if (displayDib_ && displayDib_->GetHandle())
+        spareDisplay_ = std::move(displayDib_);
     displayDib_.reset();
     displayDirty_ = true;
 }
@@ -310,7 +313,7 @@ bool CDrawImage::LoadRaw(const char* fileName, long long offset, int width, int 
     section.Create(width, height, UINT(bitCount));
     if (!section.GetHandle())
         return false;
-    std::FILE* f = std::fopen(fileName, "rb");
+    std::FILE* f = std::fopen(orvo::FileNameFromAnsi(fileName).c_str(), "rb");
     if (!f)
         return false;
     const size_t rowBytes = (size_t(width) * size_t(section.GetBitCount()) + 7) / 8;

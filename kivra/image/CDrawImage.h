@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "kivra/image/CDibSectionLite.h"
+#include "kivra/image/pixels/CDibSectionLite.h"
 #include "kivra/image/CLut.h"
-#include "kivra/image/DrawImageOnDC.h"
+#include "kivra/image/ImageDrawSource.h"
 
 class DC3ListofAttributes;
 class DC3istream;
@@ -118,7 +118,7 @@ public:
     void SetActiveVoiLut(int n);
     bool ReadVoiLut(CLutTable* table, int index);
     // Paint without a tool owner: rebuild when dirty, draw 1:1 at (0, 0), overlay
-    // planes on top. The control paints through DrawImageOnDC with its owner.
+    // planes on top. The control paints through DrawImageOnDC (overlay) with its owner.
     void Draw(HDC hdc);
     // What DrawImageOnDC needs.
     HBITMAP GetStoredBitmap() override { return GetHandle(); }
@@ -163,6 +163,20 @@ public:
     bool GetInvertedVoi() const { return invertedVoi_; }
     int GetSharpness() const { return sharpness_; }
     int GetMaskType() const { return maskType_; }
+    // Display switches and the band, as the control's members read them back.
+    bool GetShowDicomOverlay() const { return showDicomOverlay_; }
+    bool GetShowDicomShutter() const { return showDicomShutter_; }
+    bool GetShowMasked() const { return showMasked_; }
+    bool GetShowMaskSubtraction() const { return showMaskSubtraction_; }
+    POINT GetMaskBandPoint() const { return bandPoint_; }
+    void GetMaskBandLine(POINT* a, POINT* b) const { *a = bandLine_[0], *b = bandLine_[1]; }
+    void GetMaskBandActiveArea(float* start, float* end) const { *start = bandStart_, *end = bandEnd_; }
+    // Widens a computed stored range to take in a written sample (16-bit images).
+    void IncludeInStoredRange(int value) {
+        if (storedMin_ == kNone) return;  // computed from the pixels on first use
+        if (value < storedMin_) storedMin_ = value;
+        if (value > storedMax_) storedMax_ = value;
+    }
 
     // ---- state read by the control, the tools and tests ----
     int Width() const { return width_; }
@@ -225,6 +239,7 @@ private:
     // width := the rescaled stored range (at least 1); center, when 0, its middle.
     void DefaultWindowFromRange(float* width, float* center);
     bool NoDisplayNeeded() const;
+    std::unique_ptr<CDibSectionLite> TakeSpareDisplay(int bits);
     HGLOBAL ReadImageFile(DWORD flags, const LONG* sizeHint);
     bool SetImageFromFileDib(HGLOBAL dib);
     void ReadModalityLut();
@@ -246,6 +261,8 @@ private:
     int loadOptions_ = 0;
     std::unique_ptr<CDibSectionLite> displayDib_;
     bool displayDirty_ = true;
+    // The last display image, kept so the next one of its size needs no new pages.
+    std::unique_ptr<CDibSectionLite> spareDisplay_;
     std::unique_ptr<CDibSectionLite> sharpenedDib_;
     bool sharpnessOn_ = false;
     int sharpness_ = 0;

@@ -12,8 +12,8 @@
 #include "kivra/dicom/ImageFile.h"
 #include "kivra/dicom/SaveImageAsDicom.h"
 #include "kivra/image/CDrawImage.h"
-#include "kivra/image/Dib.h"
-#include "kivra/image/DibLut.h"
+#include "kivra/image/pixels/Dib.h"
+#include "kivra/image/pixels/DibLut.h"
 #include "kivra/image/DrawImageAttributes.h"
 #include "platform/win32/windows.h"
 

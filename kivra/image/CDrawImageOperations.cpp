@@ -9,17 +9,18 @@
 
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3StringAttribute.h"
+#include "kivra/dicom/DC3Tags.h"
 #include "kivra/dicom/DC3UnsignedShort.h"
 #include "kivra/dicom/SaveImageAsDicom.h"
-#include "kivra/image/C2PassScale.h"
+#include "kivra/image/pixels/C2PassScale.h"
 #include "kivra/image/CDrawImage.h"
-#include "kivra/image/Dib.h"
-#include "kivra/image/DibFilter.h"
-#include "kivra/image/DibHistogram.h"
-#include "kivra/image/DibLut.h"
-#include "kivra/image/DibQuantize.h"
-#include "kivra/image/CGenericFilter.h"
-#include "kivra/image/DibTransform.h"
+#include "kivra/image/pixels/Dib.h"
+#include "kivra/image/pixels/DibFilter.h"
+#include "kivra/image/pixels/DibHistogram.h"
+#include "kivra/image/pixels/DibLut.h"
+#include "kivra/image/pixels/DibQuantize.h"
+#include "kivra/image/pixels/CGenericFilter.h"
+#include "kivra/image/pixels/DibTransform.h"
 #include "platform/win32/windows.h"
 
 namespace {
@@ -212,26 +213,26 @@ bool DrawImageRemapPixelValues(CDrawImage& image, int minIn, int maxIn, int minO
     if (minOut < 0 || maxOut < 0) isSigned = true;
     if (DC3ListofAttributes* ds = image.GetAttributeList()) {
         if (isSigned != bool(wasSigned))
-            ds->ReplaceAttribute(new DC3UnsignedShort(DC3Tag(0x0028, 0x0103), uint16_t(isSigned ? 1 : 0)));
+            ds->ReplaceAttribute(new DC3UnsignedShort(dc3tag::PixelRepresentation, uint16_t(isSigned ? 1 : 0)));
         auto bitsFor = [](int v) {
             int64_t a = v < 0 ? -int64_t(v) : v;
             return a >= 2 ? int(std::floor(std::log2(double(a)))) + 1 : 1;
         };
         int n = std::max(bitsFor(minOut), bitsFor(maxOut)) + ((minOut < 0 || maxOut < 0) ? 1 : 0);
         if (n < 9) n = 9;
-        if (ds->GetInt(DC3Tag(0x0028, 0x0101), image.BitsPerPixel()) < n) {
-            ds->ReplaceAttribute(new DC3UnsignedShort(DC3Tag(0x0028, 0x0101), uint16_t(n)));
-            ds->ReplaceAttribute(new DC3UnsignedShort(DC3Tag(0x0028, 0x0102), uint16_t(n - 1)));
+        if (ds->GetInt(dc3tag::BitsStored, image.BitsPerPixel()) < n) {
+            ds->ReplaceAttribute(new DC3UnsignedShort(dc3tag::BitsStored, uint16_t(n)));
+            ds->ReplaceAttribute(new DC3UnsignedShort(dc3tag::HighBit, uint16_t(n - 1)));
         }
         if (minOut != maxOut) {
             // New rescale that keeps the modality values of the pixels.
-            double s = ds->GetFloat(DC3Tag(0x0028, 0x1053), 1.0f);
-            double i = ds->GetFloat(DC3Tag(0x0028, 0x1052), 0.0f);
+            double s = ds->GetFloat(dc3tag::RescaleSlope, 1.0f);
+            double i = ds->GetFloat(dc3tag::RescaleIntercept, 0.0f);
             double l = minIn * s + i, h = maxIn * s + i;
             double slope = (h - l) / double(maxOut - minOut);
             double intercept = l - minOut * slope;
-            ds->ReplaceAttribute(new DC3DecimalString(DC3Tag(0x0028, 0x1053), DefaultDouble(slope).c_str()));
-            ds->ReplaceAttribute(new DC3DecimalString(DC3Tag(0x0028, 0x1052), DefaultDouble(intercept).c_str()));
+            ds->ReplaceAttribute(new DC3DecimalString(dc3tag::RescaleSlope, DefaultDouble(slope).c_str()));
+            ds->ReplaceAttribute(new DC3DecimalString(dc3tag::RescaleIntercept, DefaultDouble(intercept).c_str()));
         }
     }
     Replace(image, out, false, true, true);
@@ -241,11 +242,16 @@ bool DrawImageRemapPixelValues(CDrawImage& image, int minIn, int maxIn, int minO
 bool DrawImageFill(CDrawImage& image, DWORD value) {
     if (!HasImage(image) || image.BitsPerPixel() < 8) return false;
     if (image.BitsPerPixel() == 8) value = DWORD(DibNearestColorIndex(image.GetInfo(), value));
+    // The stored range widens to take in the new sample; a set-up from the data set
+    // here would drop the host's shutters, masks and the range it relies on.
+    if (image.BitsPerPixel() == 16) {
+        int lo, hi;
+        Range(image, &lo, &hi);
+        const int sample = image.IsSigned() ? int(int16_t(value & 0xFFFF)) : int(value & 0xFFFF);
+        image.IncludeInStoredRange(sample);
+    }
     RECT roi = image.GetRoi();
     DibFillRect(image.GetInfo(), image.GetBits(), &roi, value);
-    // The stored range must take in the new value: it is found again from the
-    // pixels (set-up without display keeps the window and the ROI).
-    if (image.BitsPerPixel() == 16) image.SetupFromAttributes(false, false);
     image.InvalidateDisplay();
     return true;
 }
@@ -424,23 +430,23 @@ bool Blit(const CDibSectionLite& dst, int dx, int dy, int dw, int dh, const CDib
 }
 
 void SetPhotometric(DC3ListofAttributes* ds, const char* text) {
-    if (ds) ds->ReplaceAttribute(new DC3CodeString(DC3Tag(0x0028, 0x0004), text));
+    if (ds) ds->ReplaceAttribute(new DC3CodeString(dc3tag::PhotometricInterpretation, text));
 }
 
 // Rescale for values mapped from [lo, hi] onto [outLo, outHi]: modality values kept.
 void AdjustRescale(DC3ListofAttributes* ds, int lo, int hi, int outLo, int outHi) {
     if (!ds || outLo == outHi) return;
-    double s = ds->GetFloat(DC3Tag(0x0028, 0x1053), 1.0f);
-    double i = ds->GetFloat(DC3Tag(0x0028, 0x1052), 0.0f);
+    double s = ds->GetFloat(dc3tag::RescaleSlope, 1.0f);
+    double i = ds->GetFloat(dc3tag::RescaleIntercept, 0.0f);
     double l = lo * s + i, h = hi * s + i;
     double slope = (h - l) / double(outHi - outLo);
     double intercept = l - outLo * slope;
-    ds->ReplaceAttribute(new DC3DecimalString(DC3Tag(0x0028, 0x1053), DefaultDouble(slope).c_str()));
-    ds->ReplaceAttribute(new DC3DecimalString(DC3Tag(0x0028, 0x1052), DefaultDouble(intercept).c_str()));
+    ds->ReplaceAttribute(new DC3DecimalString(dc3tag::RescaleSlope, DefaultDouble(slope).c_str()));
+    ds->ReplaceAttribute(new DC3DecimalString(dc3tag::RescaleIntercept, DefaultDouble(intercept).c_str()));
 }
 
 void SetPixelRepresentation(DC3ListofAttributes* ds, bool isSigned) {
-    if (ds) ds->ReplaceAttribute(new DC3UnsignedShort(DC3Tag(0x0028, 0x0103), uint16_t(isSigned ? 1 : 0)));
+    if (ds) ds->ReplaceAttribute(new DC3UnsignedShort(dc3tag::PixelRepresentation, uint16_t(isSigned ? 1 : 0)));
 }
 
 }  // namespace

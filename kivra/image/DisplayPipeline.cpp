@@ -3,18 +3,20 @@
 // lookup table (with pseudo-colour, padding, mask, subtraction and shutters).
 #include <istream>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3SequenceOfItems.h"
+#include "kivra/dicom/DC3Tags.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/image/CDrawImage.h"
-#include "kivra/image/Dib.h"
-#include "kivra/image/DibFilter.h"
-#include "kivra/image/DibLut.h"
-#include "kivra/image/DibQuantize.h"
+#include "kivra/image/pixels/Dib.h"
+#include "kivra/image/pixels/DibFilter.h"
+#include "kivra/image/pixels/DibLut.h"
+#include "kivra/image/pixels/DibQuantize.h"
 #include "kivra/image/DrawImageAttributes.h"
-#include "kivra/image/LutResources.h"
+#include "kivra/image/pixels/LutResources.h"
 #include "platform/win32/wingdi.h"
 
 using namespace drawimage;
@@ -46,7 +48,7 @@ void CDrawImage::GetPixelValueRange(int* outMin, int* outMax)
         lo = storedMin_;
         hi = storedMax_;
     } else if (bitsPerPixel_ == 16 && GetHandle() && GetBitCount() == 16) {
-        int highBit = attributes_ ? attributes_->GetInt(DC3Tag(0x0028, 0x0102), 15) : 15;
+        int highBit = attributes_ ? attributes_->GetInt(dc3tag::HighBit, 15) : 15;
         if (highBit < 0 || highBit > 15)
             highBit = 15;
         if (paddingLow_ == kNone)
@@ -264,7 +266,7 @@ bool CDrawImage::ReadVoiLut(CLutTable* table, int index)
     if (!GetHandle() || !attributes_ || index < 0)
         return false;
     DC3ListofAttributes* group =
-        FindFunctionalGroup(attributes_, DC3Tag(0x0028, 0x9132), uint32_t(currentFrame_));
+        FindFunctionalGroup(attributes_, dc3tag::FrameVOILUTSequence, uint32_t(currentFrame_));
     auto* seq = dynamic_cast<DC3SequenceOfItems*>(Find(group, 0x0028, 0x3010));
     if (!seq && group != attributes_)
         seq = dynamic_cast<DC3SequenceOfItems*>(Find(attributes_, 0x0028, 0x3010));
@@ -290,6 +292,28 @@ bool CDrawImage::ReadVoiLut(CLutTable* table, int index)
     if (opened)
         CloseInputStream(true);
     return !table->Empty();
+}
+
+// The spare display image made as new when it has the size and depth asked
+// for: zeroed, gray colour table and palette, as Create leaves them.
+std::unique_ptr<CDibSectionLite> CDrawImage::TakeSpareDisplay(int bits)
+{
+    std::unique_ptr<CDibSectionLite> dib = std::move(spareDisplay_);
+    if (!dib || !dib->GetHandle() || !dib->GetBits() || dib->GetWidth() != width_ ||
+        dib->GetHeight() != height_ || dib->GetBitCount() != bits || width_ <= 0 || height_ <= 0 ||
+        dib->GetInfo()->bmiHeader.biCompression != BI_RGB)
+        return nullptr;
+    BITMAPINFO* info = dib->GetInfo();
+    DibInitHeader(&info->bmiHeader, width_, height_, UINT(bits));
+    if (dib->GetBitCount() != bits)
+        return nullptr;
+    DibSetGrayColorTable(info);
+    if (bits <= 8) {
+        dib->SetColors(0, 0, DibColorTable(info));  // the section takes the table back
+        dib->CreatePaletteFromColorTable();
+    }
+    std::memset(dib->GetBits(), 0, size_t(DibImageSize(info)));
+    return dib;
 }
 
 bool CDrawImage::NoDisplayNeeded() const
@@ -333,8 +357,11 @@ void CDrawImage::BuildDisplay(HDC hdc)
     }
     if (!displayDib_) {
         const int bits = bitsPerPixel_ == 16 ? (isGray_ ? 8 : 24) : bitsPerPixel_;
-        auto dib = std::make_unique<CDibSectionLite>();
-        dib->Create(width_, height_, UINT(bits));
+        std::unique_ptr<CDibSectionLite> dib = TakeSpareDisplay(bits);
+        if (!dib) {
+            dib = std::make_unique<CDibSectionLite>();
+            dib->Create(width_, height_, UINT(bits));
+        }
         if (!dib->GetHandle())
             return;
         if (lutType_ == 2) {

@@ -7,9 +7,10 @@
 
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3SequenceOfItems.h"
+#include "kivra/dicom/DC3Tags.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/image/CDrawImage.h"
-#include "kivra/image/Dib.h"
+#include "kivra/image/pixels/Dib.h"
 #include "kivra/image/DrawImageAttributes.h"
 
 using namespace drawimage;
@@ -129,7 +130,7 @@ void CDrawImage::ReadPixelSpacing()
             spacing = Numbers(attributes_, 0x0028, 0x0030);
     } else {
         DC3ListofAttributes* group =
-            FindFunctionalGroup(attributes_, DC3Tag(0x0028, 0x9110), uint32_t(currentFrame_));
+            FindFunctionalGroup(attributes_, dc3tag::PixelMeasuresSequence, uint32_t(currentFrame_));
         spacing = Numbers(group, 0x0028, 0x0030);
         if (spacing.empty() && group != attributes_)
             spacing = Numbers(attributes_, 0x0028, 0x0030);
@@ -163,10 +164,10 @@ void CDrawImage::SetupFromAttributes(bool resetRoi, bool setupDisplay)
         bitsPerPixel_ = GetBitCount();
         isGray_ = bitsPerPixel_ == 16 || DibIsGrayPalette(GetInfo());
     } else if (attributes_) {
-        width_ = attributes_->GetInt(DC3Tag(0x0028, 0x0011), 0);
-        height_ = attributes_->GetInt(DC3Tag(0x0028, 0x0010), 0);
-        bitsPerPixel_ = attributes_->GetInt(DC3Tag(0x0028, 0x0002), 1) *
-                        attributes_->GetInt(DC3Tag(0x0028, 0x0100), 16);
+        width_ = attributes_->GetInt(dc3tag::Columns, 0);
+        height_ = attributes_->GetInt(dc3tag::Rows, 0);
+        bitsPerPixel_ = attributes_->GetInt(dc3tag::SamplesPerPixel, 1) *
+                        attributes_->GetInt(dc3tag::BitsAllocated, 16);
     }
     if (bitsPerPixel_ == 16)
         storedMin_ = storedMax_ = kNone;
@@ -175,7 +176,7 @@ void CDrawImage::SetupFromAttributes(bool resetRoi, bool setupDisplay)
     if (attributes_) {
         UpdateCodePage();
         ReadPhotometric();
-        multiFrame_ = attributes_->GetInt(DC3Tag(0x0028, 0x0008), 0) > 1;
+        multiFrame_ = attributes_->GetInt(dc3tag::NumberOfFrames, 0) > 1;
         ReadShutters();
         ReadCollimator();
         ReadMaskSubtraction();
@@ -216,7 +217,7 @@ void CDrawImage::SetupFromAttributes(bool resetRoi, bool setupDisplay)
     applyRescale_ = !(sop == kXrayAngio || sop == kXrayFluoro);
 
     DC3ListofAttributes* rescale =
-        FindFunctionalGroup(attributes_, DC3Tag(0x0028, 0x9145), uint32_t(currentFrame_));
+        FindFunctionalGroup(attributes_, dc3tag::PixelValueTransformationSequence, uint32_t(currentFrame_));
     rescaleIntercept_ = float(ValueOr(Numbers(rescale, 0x0028, 0x1052), 0, 0.0));
     rescaleSlope_ = float(ValueOr(Numbers(rescale, 0x0028, 0x1053), 0, 1.0));
     if (rescaleSlope_ == 0.0f)
@@ -229,7 +230,7 @@ void CDrawImage::SetupFromAttributes(bool resetRoi, bool setupDisplay)
     activeVoiLut_ = 0;
     SetActiveVoiLut(0);
 
-    isSigned_ = attributes_->GetInt(DC3Tag(0x0028, 0x0103), bitsPerPixel_ == 16 ? 1 : 0) != 0;
+    isSigned_ = attributes_->GetInt(dc3tag::PixelRepresentation, bitsPerPixel_ == 16 ? 1 : 0) != 0;
     if (bitsPerPixel_ == 16) {
         storedMin_ = storedMax_ = kNone;
     } else {
@@ -261,7 +262,7 @@ void CDrawImage::GetDefaultWindowFromData(float* width, float* center, int* lutT
                                           float* lutParameter)
 {
     DC3ListofAttributes* voi =
-        FindFunctionalGroup(attributes_, DC3Tag(0x0028, 0x9132), uint32_t(currentFrame_));
+        FindFunctionalGroup(attributes_, dc3tag::FrameVOILUTSequence, uint32_t(currentFrame_));
     *center = float(ValueOr(Numbers(voi, 0x0028, 0x1050), 0, 0.0));
     *width = float(ValueOr(Numbers(voi, 0x0028, 0x1051), 0, 0.0));
     *lutType = 0;

@@ -10,7 +10,7 @@
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/image/CDrawImage.h"
-#include "kivra/image/Dib.h"
+#include "kivra/image/pixels/Dib.h"
 #include "kivra/image/DrawImageAttributes.h"
 #include "platform/win32/wingdi.h"
 

@@ -10,7 +10,7 @@
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/image/CDrawImage.h"
 #include "kivra/image/DrawImageAttributes.h"
-#include "kivra/image/GeometryHelpers.h"
+#include "kivra/image/pixels/GeometryHelpers.h"
 #include "platform/win32/wingdi.h"
 
 using namespace drawimage;

@@ -9,11 +9,12 @@
 #include "kivra/dicom/DC3FrameDecoder.h"
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3SequenceOfItems.h"
+#include "kivra/dicom/DC3Tags.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/image/CDrawImage.h"
-#include "kivra/image/Dib.h"
-#include "kivra/image/DibFilter.h"
-#include "kivra/image/DibLut.h"
+#include "kivra/image/pixels/Dib.h"
+#include "kivra/image/pixels/DibFilter.h"
+#include "kivra/image/pixels/DibLut.h"
 #include "kivra/image/DrawImageAttributes.h"
 
 using namespace drawimage;
@@ -87,7 +88,7 @@ bool CDrawImage::BuildSubtractionDisplay()
         return false;
     int hiR = dMax < 0 ? 0 : dMax;
     int loR = dMin > 0 ? 0 : dMin;
-    int bitsStored = attributes_ ? attributes_->GetInt(DC3Tag(0x0028, 0x0101), bitsPerPixel_)
+    int bitsStored = attributes_ ? attributes_->GetInt(dc3tag::BitsStored, bitsPerPixel_)
                                  : bitsPerPixel_;
     if (bitsStored < 4)
         bitsStored = 4;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kivra/image/GeometryHelpers.h"
+#include "kivra/image/pixels/GeometryHelpers.h"
 #include "kivra/overlay/CToolOwner.h"
 #include "kivra/overlay/CVecPoints.h"
 #include "kivra/overlay/PHStreamRegistry.h"
@@ -84,42 +84,8 @@ bool CDrawAng3::HitTest(POINT pt) {
     }
 }
 
-void CDrawAng3::GetHandlePoint(POINT& out, int handle) { out = PointAt(*this, handle - 1); }
-
 HCURSOR CDrawAng3::GetHandleCursor(int handle) {
     (void)handle;
     return angle_detail::AngleHandleCursor();
 }
 
-void CDrawAng3::MoveHandle(int handle, int x, int y) {
-    int i = handle - 1;
-    if (i < 0 || i >= GetPointCount()) return;
-    POINT p = PointAt(*this, i);
-    if (p.x == x && p.y == y) return;
-    SetPoint(i, POINT{x, y});
-    RecalcBounds();
-    SetScaling(true);
-    if (IsProbe() && GetOwner()) GetOwner()->FireObjectIsChanging(GetId());
-    if (GetLabel()) GetLabel()->RefreshLabelText(1);
-    InvalidateThroughOwner();
-}
-
-PHInStream& CDrawAng3::Read(PHInStream& in, int32_t& remaining) {
-    if (point_record::Read(*this, in, 3)) remaining -= 42;
-    return in;
-}
-
-PHOutStream& CDrawAng3::Write(PHOutStream& out) {
-    point_record::Write(*this, out, 3);
-    return out;
-}
-
-PHInStream& CDrawAng3::Read16(PHInStream& in, int32_t& remaining) {
-    if (point_record::Read16(*this, in, 3, true)) remaining -= 20;
-    return in;
-}
-
-PHOutStream& CDrawAng3::Write16(PHOutStream& out) {
-    point_record::Write16(*this, out, 3, true);
-    return out;
-}

@@ -26,23 +26,25 @@ void CDrawAngle::ComputeIntersection() const {
     if (GetPointCount() != 4) return;
     double x0 = PointAt(*this, 0).x, y0 = PointAt(*this, 0).y, x1 = PointAt(*this, 1).x, y1 = PointAt(*this, 1).y;
     double x2 = PointAt(*this, 2).x, y2 = PointAt(*this, 2).y, x3 = PointAt(*this, 3).x, y3 = PointAt(*this, 3).y;
+    double x, y;
     if (x1 == x0) {
         if (x3 == x2) return;
-        ix_ = int32_t(x0);
-        iy_ = int32_t(y2 + (y3 - y2) / (x3 - x2) * (x0 - x2));
+        x = x0;
+        y = y2 + (y3 - y2) / (x3 - x2) * (x0 - x2);
     } else if (x3 == x2) {
-        ix_ = int32_t(x2);
-        iy_ = int32_t(y0 + (y1 - y0) / (x1 - x0) * (x2 - x0));
+        x = x2;
+        y = y0 + (y1 - y0) / (x1 - x0) * (x2 - x0);
     } else {
         double m1 = (y1 - y0) / (x1 - x0), m2 = (y3 - y2) / (x3 - x2);
         double b1 = y0 - m1 * x0, b2 = y2 - m2 * x2;
         if (m1 == m2) return;
-        double x = std::ceil((b2 - b1) / (m1 - m2)), y = std::ceil((b2 * m1 - b1 * m2) / (m1 - m2));
-        // Nearly parallel lines cross far outside any image.
-        if (!(std::fabs(x) < 2e9) || !(std::fabs(y) < 2e9)) return;
-        ix_ = int32_t(x);
-        iy_ = int32_t(y);
+        x = std::ceil((b2 - b1) / (m1 - m2));
+        y = std::ceil((b2 * m1 - b1 * m2) / (m1 - m2));
     }
+    // Nearly parallel lines cross far outside any image: no crossing is marked.
+    if (!(std::fabs(x) <= kMaxRecordCoordinate) || !(std::fabs(y) <= kMaxRecordCoordinate)) return;
+    ix_ = int32_t(x);
+    iy_ = int32_t(y);
     hasIntersection_ = true;
 }
 
@@ -129,42 +131,8 @@ void CDrawAngle::ChangeRect(const RECT& r) {
     InvalidateThroughOwner();
 }
 
-void CDrawAngle::GetHandlePoint(POINT& out, int handle) { out = PointAt(*this, handle - 1); }
-
 HCURSOR CDrawAngle::GetHandleCursor(int handle) {
     (void)handle;
     return angle_detail::AngleHandleCursor();
 }
 
-void CDrawAngle::MoveHandle(int handle, int x, int y) {
-    int i = handle - 1;
-    if (i < 0 || i >= GetPointCount()) return;
-    POINT p = PointAt(*this, i);
-    if (p.x == x && p.y == y) return;
-    SetPoint(i, POINT{x, y});
-    RecalcBounds();
-    SetScaling(true);
-    if (IsProbe() && GetOwner()) GetOwner()->FireObjectIsChanging(GetId());
-    if (GetLabel()) GetLabel()->RefreshLabelText(1);
-    InvalidateThroughOwner();
-}
-
-PHInStream& CDrawAngle::Read(PHInStream& in, int32_t& remaining) {
-    if (point_record::Read(*this, in, 4)) remaining -= 50;
-    return in;
-}
-
-PHOutStream& CDrawAngle::Write(PHOutStream& out) {
-    point_record::Write(*this, out, 4);
-    return out;
-}
-
-PHInStream& CDrawAngle::Read16(PHInStream& in, int32_t& remaining) {
-    if (point_record::Read16(*this, in, 4, true)) remaining -= 24;
-    return in;
-}
-
-PHOutStream& CDrawAngle::Write16(PHOutStream& out) {
-    point_record::Write16(*this, out, 4, true);
-    return out;
-}

@@ -1,5 +1,6 @@
 #include "kivra/overlay/CDrawCounter.h"
 
+#include "kivra/overlay/CVecPoints.h"
 #include "kivra/overlay/PHStreamRegistry.h"
 
 namespace {
@@ -77,10 +78,10 @@ PHInStream& CDrawCounter::Read(PHInStream& in, int32_t& remaining) {
     if (!in.ReadU32(link)) return in;
     SetId(id);
     SetStyle(style);
-    points_.insert(points_.end(), pts.begin(), pts.end());
+    for (const POINT& p : pts) points_.push_back(ClampPoint(p));
     TakeLinkWord(link);
     CPenHolder::SetColor(color);
-    CPenHolder::SetWidth(width);
+    CPenHolder::SetWidth(ClampPenWidth(width));
     remaining -= GetStreamSize();
     return in;
 }

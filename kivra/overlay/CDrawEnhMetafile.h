@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kivra/control/KIVRALib.h"
+#include "kivra/KIVRALibConstants.h"
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CHandleHolder.h"
 #include "kivra/overlay/ObjectOf.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "kivra/image/GeometryHelpers.h"
+#include "kivra/image/pixels/GeometryHelpers.h"
 #include "kivra/overlay/CToolOwner.h"
 #include "kivra/overlay/CVecPoints.h"
 #include "kivra/overlay/PHStreamRegistry.h"
@@ -87,16 +87,6 @@ void CDrawLine::MoveHandle(int handle, int x, int y) {
     InvalidateThroughOwner();
 }
 
-PHInStream& CDrawLine::Read(PHInStream& in, int32_t& remaining) {
-    if (point_record::Read(*this, in, 2)) remaining -= 34;
-    return in;
-}
-
-PHOutStream& CDrawLine::Write(PHOutStream& out) {
-    point_record::Write(*this, out, 2);
-    return out;
-}
-
 PHInStream& CDrawLine::ReadBody16(PHInStream& in, bool withCount) {
     point_record::Read16(*this, in, 2, withCount);
     return in;
@@ -107,10 +97,3 @@ PHOutStream& CDrawLine::WriteBody16(PHOutStream& out, bool withCount) {
     return out;
 }
 
-PHInStream& CDrawLine::Read16(PHInStream& in, int32_t& remaining) {
-    ReadBody16(in, true);
-    if (!in.Fail()) remaining -= GetStreamSize16();
-    return in;
-}
-
-PHOutStream& CDrawLine::Write16(PHOutStream& out) { return WriteBody16(out, true); }

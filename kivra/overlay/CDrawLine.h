@@ -1,12 +1,9 @@
 // The measuring line: a segment between points 0 and 1 of its vertex list.
 #pragma once
 
-#include "kivra/overlay/CDrawObj.h"
-#include "kivra/overlay/CMeasureHolder.h"
-#include "kivra/overlay/CPolyHanHolder.h"
-#include "kivra/overlay/ObjectOf.h"
+#include "kivra/overlay/CPointShape.h"
 
-class CDrawLine : public CDrawObj, public ObjectOf, public virtual CPolyHanHolder, public virtual CMeasureHolder {
+class CDrawLine : public CLineShape {
 public:
     static CDrawObj* Create();
 
@@ -15,12 +12,6 @@ public:
 
     int32_t GetType() override { return plkToolLine; }
     PHCreator GetCreator() override { return &Create; }
-    int32_t GetStreamSize() override { return 34; }
-    int32_t GetStreamSize16() override { return 16; }
-    PHInStream& Read(PHInStream& in, int32_t& remaining) override;
-    PHOutStream& Write(PHOutStream& out) override;
-    PHInStream& Read16(PHInStream& in, int32_t& remaining) override;
-    PHOutStream& Write16(PHOutStream& out) override;
     void Draw(HDC dc) override;
     bool HasMeasure() override { return true; }
     float GetLength() override;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kivra/overlay/CToolOwner.h"
+#include "kivra/overlay/CVecPoints.h"
 #include "kivra/overlay/PHStreamRegistry.h"
 
 namespace {
@@ -296,13 +297,13 @@ PHInStream& CDrawPPoly::Read(PHInStream& in, int32_t& remaining) {
     RECT r;
     GetRect(r);
     SetReferenceSize(ClampedSpan(r.left, r.right), ClampedSpan(r.top, r.bottom));
-    centre_ = c;
+    centre_ = ClampPoint(c);
     SetRotation(rot);
     SetScale(lsx, lsy);
     SetUserScale(usx, usy);
     SetPhysicalSize(pw, ph);
     CPenHolder::SetColor(color);
-    CPenHolder::SetWidth(width);
+    CPenHolder::SetWidth(ClampPenWidth(width));
     RecalcBounds();
     remaining -= GetStreamSize();
     return in;

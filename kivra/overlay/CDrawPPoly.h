@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "kivra/control/KIVRALib.h"
+#include "kivra/KIVRALibConstants.h"
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CMeasureHolder.h"
 #include "kivra/overlay/CPolyHanHolder.h"

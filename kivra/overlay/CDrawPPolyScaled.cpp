@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kivra/overlay/CToolOwner.h"
+#include "kivra/overlay/CVecPoints.h"
 #include "kivra/overlay/PHStreamRegistry.h"
 
 namespace {
@@ -212,7 +213,7 @@ PHInStream& CDrawPPolyScaled::Read(PHInStream& in, int32_t& remaining) {
     SetScale(lsx, lsy);
     SetUserScale(usx, usy);
     CPenHolder::SetColor(color);
-    CPenHolder::SetWidth(width);
+    CPenHolder::SetWidth(ClampPenWidth(width));
     RecalcBounds();
     remaining -= GetStreamSize();
     return in;

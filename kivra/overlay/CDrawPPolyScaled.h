@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "kivra/control/KIVRALib.h"
+#include "kivra/KIVRALibConstants.h"
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CDrawPPoly.h"
 #include "kivra/overlay/CMeasureHolder.h"

@@ -3,7 +3,7 @@
 // written or read.
 #pragma once
 
-#include "kivra/control/KIVRALib.h"
+#include "kivra/KIVRALibConstants.h"
 #include "kivra/overlay/CDrawObj.h"
 
 class CDrawPlyg;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kivra/image/GeometryHelpers.h"
+#include "kivra/image/pixels/GeometryHelpers.h"
 #include "kivra/overlay/CVecPoints.h"
 #include "kivra/overlay/PHStreamRegistry.h"
 
@@ -71,7 +71,7 @@ bool CDrawPoly::ReadPolyBody(PHInStream& in, int32_t remaining, int32_t extra) {
     }
     if (!in.ReadU32(link)) return false;
     SetId(id);
-    for (const POINT& p : pts) AddPoint(p, false);
+    for (const POINT& p : pts) AddPoint(ClampPoint(p), false);
     RecalcBounds();
     TakeLinkWord(link);
     RECT r = Rect();
@@ -81,7 +81,7 @@ bool CDrawPoly::ReadPolyBody(PHInStream& in, int32_t remaining, int32_t extra) {
     SetRect(r);
     SetScale(sx, sy);
     CPenHolder::SetColor(color);
-    SetWidth(width);
+    SetWidth(ClampPenWidth(width));
     return true;
 }
 

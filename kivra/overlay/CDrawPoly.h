@@ -2,7 +2,7 @@
 // unscaled; drawing and measuring use them under the list's scale factors.
 #pragma once
 
-#include "kivra/control/KIVRALib.h"
+#include "kivra/KIVRALibConstants.h"
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CMeasureHolder.h"
 #include "kivra/overlay/CPolyHanHolder.h"

@@ -1,6 +1,7 @@
 #include "kivra/overlay/CDrawPosition.h"
 
 #include "kivra/overlay/CDrawTool.h"
+#include "kivra/overlay/CVecPoints.h"
 #include "kivra/overlay/PHStreamRegistry.h"
 
 namespace {
@@ -74,6 +75,7 @@ PHInStream& CDrawPosition::Read(PHInStream& in, int32_t& remaining) {
     in.ReadI32(tl.x);
     in.ReadI32(tl.y);
     if (!in.ReadU32(link)) return in;
+    tl = ClampPoint(tl);
     int32_t consumed = 30;
     if (version == 2) {
         br = POINT{tl.x + 5, tl.y + 5};
@@ -81,13 +83,14 @@ PHInStream& CDrawPosition::Read(PHInStream& in, int32_t& remaining) {
         in.ReadI32(br.x);
         in.ReadI32(br.y);
         if (!in.ReadI32(number)) return in;
+        br = ClampPoint(br);
         consumed = 42;
     }
     SetId(id);
     SetStyle(style);
     TakeLinkWord(link);
     CPenHolder::SetColor(color);
-    CPenHolder::SetWidth(width);
+    CPenHolder::SetWidth(ClampPenWidth(width));
     SetRect(RECT{tl.x, tl.y, br.x, br.y});
     SetNumber(number);
     // A version-2 body is 30 bytes long.

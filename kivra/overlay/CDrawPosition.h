@@ -2,7 +2,7 @@
 // number a text label beside it shows.
 #pragma once
 
-#include "kivra/control/KIVRALib.h"
+#include "kivra/KIVRALibConstants.h"
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CHandleHolder.h"
 #include "kivra/overlay/ObjectOf.h"

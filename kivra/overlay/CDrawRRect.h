@@ -1,7 +1,7 @@
 // The rounded rectangle: a drawing with a ninth handle that sets its corners.
 #pragma once
 
-#include "kivra/control/KIVRALib.h"
+#include "kivra/KIVRALibConstants.h"
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CHandleHolder.h"
 #include "kivra/overlay/CMeasureHolder.h"

@@ -1,7 +1,7 @@
 // The measuring rectangle: area, perimeter and the pixel statistics inside.
 #pragma once
 
-#include "kivra/control/KIVRALib.h"
+#include "kivra/KIVRALibConstants.h"
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CHandleHolder.h"
 #include "kivra/overlay/CMeasureHolder.h"

@@ -2,7 +2,7 @@
 // statistics use. Never written to object records.
 #pragma once
 
-#include "kivra/control/KIVRALib.h"
+#include "kivra/KIVRALibConstants.h"
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CHandleHolder.h"
 #include "kivra/overlay/ObjectOf.h"

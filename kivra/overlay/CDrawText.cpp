@@ -6,6 +6,7 @@
 #include "kivra/overlay/CFontHolder.h"
 #include "kivra/overlay/CToolOwner.h"
 #include "kivra/overlay/MeasureLabel.h"
+#include "kivra/overlay/CVecPoints.h"
 #include "kivra/overlay/PHStreamRegistry.h"
 #include "platform/win32/winnls.h"
 #include "platform/win32/winuser.h"
@@ -41,9 +42,20 @@ void ReadLogFontBytes(PHInStream& in, LOGFONTA& lf) {
 // Text as people see it: through the wide functions, from the ANSI page.
 std::u16string Wide(const std::string& s) { return orvo::ToUtf16(s, CP_ACP); }
 
+// A measurement label ends in the symbol its composition appended (the
+// Windows-1252 byte of the superscript two or the degree sign); it shows as
+// that character whatever the ANSI page (0xB2 is an ogonek in Windows-1250).
+std::u16string LabelWide(const std::string& s, int32_t labelType) {
+    const char symbol = labelType == plkLabelMeasureArea ? '\xB2' : labelType == plkLabelMeasureAngle ? '\xB0' : 0;
+    if (symbol == 0 || s.empty() || s.back() != symbol) return Wide(s);
+    return Wide(s.substr(0, s.size() - 1)) + char16_t(uint8_t(symbol));
+}
+
 }  // namespace
 
 CDrawObj* CDrawText::Create() { return new CDrawText(); }
+
+std::u16string CDrawText::GetShownText() const { return LabelWide(text_, labelType_); }
 
 CDrawText::CDrawText() = default;
 CDrawText::CDrawText(const RECT& r) : CPositionHolder(r) {}
@@ -86,7 +98,7 @@ void CDrawText::Draw(HDC dc) {
     COLORREF oldText = ::SetTextColor(dc, font_->GetTextColor());
     COLORREF oldBack = ::SetBkColor(dc, font_->GetBackColor());
     SetBkMode(dc, font_->IsTransparent() ? TRANSPARENT : OPAQUE);
-    std::u16string w = Wide(text_);
+    std::u16string w = GetShownText();
     RECT r = Rect();
     RECT calc = r;
     DrawTextW(dc, w.c_str(), int(w.size()), &calc, DT_NOPREFIX | DT_CALCRECT);
@@ -110,7 +122,7 @@ void CDrawText::MeasureText(SIZE& size, int32_t& ascent) {
     if (!dc) return;
     if (w) owner->SetViewMapping(dc);
     HGDIOBJ oldFont = font ? ::SelectObject(dc, font->GetFont()) : 0;
-    std::u16string t = Wide(text_);
+    std::u16string t = GetShownText();
     RECT r{0, 0, 0, 0};
     DrawTextW(dc, t.c_str(), int(t.size()), &r, DT_NOPREFIX | DT_CALCRECT | DT_NOCLIP);
     TEXTMETRICA tm{};
@@ -237,7 +249,7 @@ PHInStream& CDrawText::Read(PHInStream& in, int32_t& remaining) {
     SetLabelType(labelType);
     SetTextColor(color);
     SetTransparent(transparent != 0);
-    SetRect(r);
+    SetRect(ClampRect(r));
     text_ = text;
     prefix_ = prefix;
     remaining -= GetStreamSize();

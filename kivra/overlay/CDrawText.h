@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kivra/control/KIVRALib.h"
+#include "kivra/KIVRALibConstants.h"
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CHandleHolder.h"
 #include "kivra/overlay/ObjectOf.h"
@@ -55,6 +55,8 @@ public:
     virtual std::string GetTextString() const { return text_; }
     virtual void SetText(const char* text) { text_ = text ? text : ""; }
     virtual const char* GetText() const { return text_.c_str(); }
+    // The text as drawn: the ANSI page, but a label's degree sign or superscript two as that character.
+    std::u16string GetShownText() const;
     virtual void SetLabelType(int32_t type) { labelType_ = type; }
     virtual int32_t GetLabelType() const { return labelType_; }
     virtual const char* GetPrefix() const { return prefix_.c_str(); }

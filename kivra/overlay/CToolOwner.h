@@ -120,6 +120,10 @@ public:
     POINT GetClientCentre();
     POINT GetCentreOffset();
     RECT GetPaintRect();
+    // Without a window (a view object drawn into a DC) the view maps into these
+    // device bounds while set; null clears them.
+    void SetRenderBounds(const RECT* bounds) { renderBounds_ = bounds ? *bounds : RECT{0, 0, 0, 0}; }
+    bool HasRenderBounds() const { return renderBounds_.right > renderBounds_.left && renderBounds_.bottom > renderBounds_.top; }
     void DrawGrid(HDC dc);
     void DrawObjects(HDC dc, int layer, bool withHandles);
 
@@ -127,6 +131,8 @@ public:
     void AddObject(CDrawObj* object, bool notify, int layer);
     int DeleteObject(CDrawObj*& object, bool notify);
     void DeleteAllObjects(int layer);
+    // Raises the id counter of the kind (labels, layer-1 objects, the others) to id.
+    void NoteObjectId(int32_t id, bool isLabel, int layer);
     void SelectObject(CDrawObj* object, bool add);
     void UnselectObject(CDrawObj* object, bool notify);
     void SelectInRect(const RECT& logical, bool add);
@@ -205,6 +211,7 @@ private:
     int32_t thumbnail_ = 0;
     int32_t stretch_ = 1;
     RECT paintRect_{0, 0, 0, 0};
+    RECT renderBounds_{0, 0, 0, 0};
     int32_t showGrid_ = 0;
     COLORREF gridColor_ = 0x00FF0000;
     float gridOffsetX_ = 0.0f, gridOffsetY_ = 0.0f;

@@ -30,6 +30,11 @@ void CToolOwner::ResetIds() {
     lastLabelId_ = kFirstLabelId;
 }
 
+void CToolOwner::NoteObjectId(int32_t id, bool isLabel, int layer) {
+    int32_t& counter = isLabel ? lastLabelId_ : layer > 0 ? lastScoutId_ : lastObjectId_;
+    if (counter < id) counter = id;
+}
+
 void CToolOwner::AddObject(CDrawObj* object, bool notify, int layer) {
     if (!object || LayerOf(object)) return;
     if (layer == -1) layer = objectLayer_;
@@ -93,7 +98,12 @@ int CToolOwner::DeleteObject(CDrawObj*& object, bool notify) {
     if (labelId != 0 && labelId == lastLabelId_) --lastLabelId_;
     delete o;
     object = nullptr;
-    if (layer0_.empty()) ResetIds();
+    // An empty layer 0 starts its own count again; the localizer and label counts
+    // only once layer 1 is empty too, or a new localizer line would reuse an id.
+    if (layer0_.empty()) {
+        lastObjectId_ = 0;
+        if (layer1_.empty()) ResetIds();
+    }
     return int(layer0_.size());
 }
 

@@ -15,10 +15,12 @@ class MappedWindowDC {
 public:
     explicit MappedWindowDC(CToolOwner* owner) : hwnd_(owner->GetHwnd()) {
         if (hwnd_) dc_ = GetDC(hwnd_);
+        else if (owner->HasRenderBounds()) dc_ = CreateCompatibleDC(0);  // drawn without a window
         if (dc_) owner->SetViewMapping(dc_);
     }
     ~MappedWindowDC() {
-        if (dc_) ReleaseDC(hwnd_, dc_);
+        if (dc_ && hwnd_) ReleaseDC(hwnd_, dc_);
+        else if (dc_) DeleteDC(dc_);
     }
     HDC get() const { return dc_; }
 
@@ -52,7 +54,19 @@ RECT ClientRectOf(HWND w) {
 
 void CToolOwner::SetViewMapping(HDC dc) {
     HWND w = GetHwnd();
-    if (!w || !dc) return;
+    if (!dc) return;
+    if (!w) {
+        // Without a window the whole layout is fitted into the bounds it is drawn in.
+        if (!HasRenderBounds()) return;
+        const RECT& b = renderBounds_;
+        SetMapMode(dc, MM_ISOTROPIC);
+        SetWindowExtEx(dc, std::max(1, thumbnail_ ? GetImageWidth() : layoutWidth_),
+                       std::max(1, thumbnail_ ? GetImageHeight() : layoutHeight_), nullptr);
+        SetWindowOrgEx(dc, 0, 0, nullptr);
+        SetViewportExtEx(dc, b.right - b.left, b.bottom - b.top, nullptr);
+        SetViewportOrgEx(dc, b.left, b.top, nullptr);
+        return;
+    }
     RECT c = ClientRectOf(w);
     SetMapMode(dc, MM_ISOTROPIC);
     if (thumbnail_ || stretch_) {
@@ -74,6 +88,7 @@ void CToolOwner::SetViewMapping(HDC dc) {
 
 void CToolOwner::SetStretchMapping(HDC dc) {
     HWND w = GetHwnd();
+    if (!w && dc) SetViewMapping(dc);
     if (!w || !dc) return;
     SetMapMode(dc, MM_ISOTROPIC);
     if (!thumbnail_) return;
@@ -89,7 +104,7 @@ void CToolOwner::SetStretchMapping(HDC dc) {
 }
 
 float CToolOwner::GetEffectiveZoom(HDC dc) {
-    if (!GetHwnd()) return 1.0f;
+    if (!GetHwnd() && !HasRenderBounds()) return 1.0f;
     HDC use = dc;
     HDC own = 0;
     if (!use) {
@@ -205,7 +220,7 @@ POINT CToolOwner::GetClientCentre() {
 RECT CToolOwner::GetPaintRect() {
     // Read every time, so the rectangle always follows the client area.
     HWND w = GetHwnd();
-    if (!w) return RECT{0, 0, 0, 0};
+    if (!w) return renderBounds_;
     paintRect_ = ClientRectOf(w);
     return paintRect_;
 }
@@ -265,8 +280,9 @@ void CToolOwner::DrawGrid(HDC dc) {
     int oldMode = SetBkMode(dc, TRANSPARENT);
     HPEN pen = CreatePen(PS_DOT, 1, gridColor_);
     HGDIOBJ oldPen = ::SelectObject(dc, pen);
-    float sx = gridCalibrated_ ? calibration_.scaleX : 1.0f;
-    float sy = gridCalibrated_ ? calibration_.scaleY : 1.0f;
+    // Calibrated values are in units; a scale is units per pixel, so divide by it.
+    float sx = gridCalibrated_ && calibration_.scaleX != 0.0f ? 1.0f / calibration_.scaleX : 1.0f;
+    float sy = gridCalibrated_ && calibration_.scaleY != 0.0f ? 1.0f / calibration_.scaleY : 1.0f;
     float x0 = gridOffsetX_ * sx, stepX = (gridCellW_ + gridGapW_) * sx, secondX = gridCellW_ * sx;
     float y0 = gridOffsetY_ * sy, stepY = (gridCellH_ + gridGapH_) * sy, secondY = gridCellH_ * sy;
     if (stepX >= 2.0f) {

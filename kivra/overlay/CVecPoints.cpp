@@ -24,3 +24,10 @@ LONG TruncToLong(double v) {
 float SaneScale(float s) { return std::isfinite(s) ? s : 1.0f; }
 
 LONG ClampedSpan(LONG from, LONG to) { return TruncToLong(double(int64_t(to) - from)); }
+
+LONG ClampCoordinate(LONG v) { return std::clamp(v, -kMaxRecordCoordinate, kMaxRecordCoordinate); }
+POINT ClampPoint(POINT p) { return POINT{ClampCoordinate(p.x), ClampCoordinate(p.y)}; }
+RECT ClampRect(RECT r) {
+    return RECT{ClampCoordinate(r.left), ClampCoordinate(r.top), ClampCoordinate(r.right), ClampCoordinate(r.bottom)};
+}
+int ClampPenWidth(int32_t width) { return std::clamp<int32_t>(width, 0, kMaxPenWidth); }

@@ -30,3 +30,13 @@ LONG TruncToLong(double v);
 float SaneScale(float s);
 // to - from, kept inside the 32-bit range (rectangles read from files may span more).
 LONG ClampedSpan(LONG from, LONG to);
+
+// Coordinates read from object records are kept within +-2^27 (far beyond any
+// image), so sums, spans and handle margins of them never overflow 32 bits.
+constexpr LONG kMaxRecordCoordinate = 1 << 27;
+LONG ClampCoordinate(LONG v);
+POINT ClampPoint(POINT p);
+RECT ClampRect(RECT r);
+// A pen width read from a record: within 0..65535 (the 16-bit record's range).
+constexpr int kMaxPenWidth = 0xFFFF;
+int ClampPenWidth(int32_t width);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "kivra/control/KIVRALib.h"
+#include "kivra/KIVRALibConstants.h"
 
 struct CalibrationRecord {
     float scaleX = 1.0f;  // physical size of one pixel horizontally

@@ -37,13 +37,13 @@ bool Read(Obj& o, PHInStream& in, int n) {
     }
     if (in.Fail() || !in.ReadU32(link)) return false;
     o.SetId(id);
-    for (int i = 0; i < n; ++i) o.AddPoint(pts[i], true);
+    for (int i = 0; i < n; ++i) o.AddPoint(ClampPoint(pts[i]), true);
     o.TakeLinkWord(link);
     const RECT& r = o.Rect();
     o.SetReferenceSize(ClampedSpan(r.left, r.right), ClampedSpan(r.top, r.bottom));
     o.SetScale(1.0f, 1.0f);
     o.CPenHolder::SetColor(color);
-    o.CPenHolder::SetWidth(width);
+    o.CPenHolder::SetWidth(ClampPenWidth(width));
     return true;
 }
 

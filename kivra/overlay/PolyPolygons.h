@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kivra/overlay/CVecPoints.h"
 #include "kivra/overlay/PHByteStream.h"
 #include "kivra/overlay/PHStreamRegistry.h"
 #include "platform/win32/wintypes.h"
@@ -52,7 +53,7 @@ bool ReadVertices(PHInStream& in, int32_t count, int64_t left, Start&& startPoly
             POINT v{};
             in.ReadI32(v.x);
             if (!in.ReadI32(v.y)) return false;
-            vertex(v, i, i == count - 1 && k == n - 1);
+            vertex(ClampPoint(v), i, i == count - 1 && k == n - 1);
         }
     }
     return true;

@@ -5,14 +5,6 @@
 
 namespace orvoview {
 
-int RoundHalfEven(double value) {
-    if (!std::isfinite(value)) return 0;
-    const double r = std::nearbyint(value);  // the default mode rounds halves to even
-    if (r > 2147483647.0) return 2147483647;
-    if (r < -2147483648.0) return -2147483647 - 1;
-    return int(r);
-}
-
 SlotTable BuildSlotTable(int slotDepth, bool connectVisible) {
     switch (slotDepth) {
     case 9: return {0, 1, 5, 2, 3, 6, 4};

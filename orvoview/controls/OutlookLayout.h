@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/Err.h"
 
 namespace orvoview {
@@ -71,6 +72,6 @@ double SecondLineX(double canvasWidth, double line2Width);
 String FitText(const String& text, double buttonWidth, const std::function<double(const String&)>& textWidth);
 
 // Banker's rounding to an integer, as the runtime rounds.
-int RoundHalfEven(double value);
+using orvo::forms::RoundHalfEven;
 
 }  // namespace orvoview

@@ -5,6 +5,7 @@
 
 #include "platform/com/com_internal.h"
 #include "platform/com/dispatch_table.h"
+#include "platform/com/guard.h"
 #include "platform/com/unknown_impl.h"
 
 namespace orvo::com {
@@ -269,7 +270,7 @@ HRESULT TableInvoke(const DispTable& table, void* self, DISPID id, REFIID riid, 
     try {
         hr = row->bind.call(self, args.data(), &badArg);
     } catch (...) {
-        hr = E_UNEXPECTED;  // nothing may cross the COM boundary
+        hr = HResultFromCurrentException();  // nothing may cross the COM boundary
     }
     if (badArg != kNoArg) return fail(DISP_E_TYPEMISMATCH, badArg < total ? source[badArg] : kNoArg);
     if (FAILED(hr)) {

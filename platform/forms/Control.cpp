@@ -103,6 +103,17 @@ public:
             if (!raisesInput(c) && !DragInProgress()) return false;
             auto* me = static_cast<QMouseEvent*>(event);
             QPoint global = me->globalPosition().toPoint();
+            // A part (a list's viewport) that ignores a mouse event passes a copy up
+            // to the control's own widget: one event, raised once.
+            Seen seen{event->type(), global, me->timestamp(), int(me->buttons())};
+            if (watched == w) {
+                bool again = fromPart_ && seen == lastFromPart_;
+                fromPart_ = false;
+                if (again) return false;
+            } else {
+                fromPart_ = true;
+                lastFromPart_ = seen;
+            }
             if (DragInProgress()) {
                 if (event->type() == QEvent::MouseMove) dragOverAt(global);
                 if (event->type() == QEvent::MouseButtonRelease) endDrag(true, global);
@@ -172,9 +183,18 @@ public:
     }
 
 private:
+    struct Seen {
+        QEvent::Type type;
+        QPoint global;
+        quint64 timestamp;
+        int buttons;
+        bool operator==(const Seen&) const = default;
+    };
     static bool clickOnUp(Control* c);
     static bool raisesInput(Control* c);
     Control* control_;
+    bool fromPart_ = false;
+    Seen lastFromPart_{};
 };
 
 }  // namespace
@@ -275,7 +295,9 @@ void Control::Attach(Form& form, ContainerBase& container, const String& name, i
     if (widget_) {
         TagWidget(widget_, this);
         WatchControlWidget(widget_, this);
+        TrackMouse(widget_);
         ApplyGeometry();
+        WidgetCreated();
         ApplyLook();
         widget_->setVisible(visible_);
     }
@@ -290,7 +312,16 @@ void Control::ReplaceWidget(QWidget* widget) {
     }
     widget_ = widget;
     live()[this] = widget;
+    if (widget) TrackMouse(widget);
     ApplyGeometry();
+}
+
+void Control::TrackMouse(QWidget* widget) {
+    // MouseMove comes without a button pressed too, as the runtime raises it;
+    // Qt sends such moves only to widgets that ask (parts such as a list's viewport included).
+    if (!RaisesInputEvents()) return;
+    widget->setMouseTracking(true);
+    for (QWidget* child : widget->findChildren<QWidget*>()) child->setMouseTracking(true);
 }
 
 void Control::Container(ContainerBase& container) {

@@ -130,6 +130,9 @@ protected:
     virtual QWidget* CreateWidget(QWidget* parent) = 0;
     // After the widget's geometry changed (controls lay out their insides).
     virtual void Resized() {}
+    // Once the widget is made, tagged and placed, before ApplyLook: the widget
+    // exists here, so controls made now have a parent.
+    virtual void WidgetCreated() {}
     // Applies colours and font to the widget; controls with their own painting override.
     virtual void ApplyLook();
     // Swaps in a new widget (already tagged and watched); the old one goes later.
@@ -146,6 +149,7 @@ private:
     friend class Form;
     friend class ClickPolicy;
     void ApplyGeometry();
+    void TrackMouse(QWidget* widget);
     String name_;
     int index_ = -1;
     double left_ = 0, top_ = 0, width_ = 1200, height_ = 480;

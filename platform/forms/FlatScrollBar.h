@@ -4,46 +4,28 @@
 // thumb is dragged. Min may be above Max (the bar then runs the other way).
 #pragma once
 
-#include "platform/forms/Control.h"
+#include "platform/forms/RangeControl.h"
 
 namespace orvo::forms {
 
 enum FlatScrollBarOrientation { cc2OrientationVertical = 0, cc2OrientationHorizontal = 1 };
 
-class FlatScrollBar : public Control {
+class FlatScrollBar : public RangeControl {
 public:
+    FlatScrollBar();
     String TypeName() const override { return u"FlatScrollBar"; }
-    long Min() const { return min_; }
-    void Min(long v);
-    long Max() const { return max_; }
-    void Max(long v);
-    long Value() const { return value_; }
-    void Value(long v);  // error 380 outside the range
-    long SmallChange() const { return small_; }
-    void SmallChange(long v);
-    long LargeChange() const { return large_; }
-    void LargeChange(long v);
     int Orientation() const { return orientation_; }
     void Orientation(int o);
-
-    Event<> Change;
-    Event<> Scroll;
 
     void SetProperty(const String& name, const orvo::forms::Value& value) override;
     orvo::forms::Value GetProperty(const String& name) const override;
 
 protected:
     QWidget* CreateWidget(QWidget* parent) override;
+    void SyncLook(QAbstractSlider& widget) override;
 
 private:
-    void Sync(QWidget* w = nullptr);
-    void SetFromUser(long v);
-    long Low() const { return min_ < max_ ? min_ : max_; }
-    long High() const { return min_ < max_ ? max_ : min_; }
-    long min_ = 0, max_ = 32767, value_ = 0, small_ = 1, large_ = 1;
-    long valueAtPress_ = 0;
     int orientation_ = cc2OrientationVertical;
-    bool syncing_ = false;
 };
 
 }  // namespace orvo::forms

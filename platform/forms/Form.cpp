@@ -586,6 +586,9 @@ float Form::Height() const {
 void Form::Move(float left, float top, float width, float height) {
     Load();
     QWidget* w = impl_->window;
+    // A window made now has its frame where the platform knows it before showing,
+    // so the client (ScaleWidth, ScaleHeight) is right before Show too.
+    if ((width != kKeep || height != kKeep) && !mdiChild_ && !w->testAttribute(Qt::WA_WState_Created)) w->winId();
     QRect frame = w->frameGeometry(), inner = w->geometry();
     int dw = frame.width() - inner.width(), dh = frame.height() - inner.height();
     if (left != kKeep || top != kKeep) {

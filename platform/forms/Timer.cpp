@@ -2,13 +2,31 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/forms/core/Clock.h"
 #include "platform/forms/core/Strings.h"
 
 namespace orvo::forms {
 
-Timer::Timer() = default;
+namespace {
 
-Timer::~Timer() { delete timer_; }
+// Every Timer, in creation order (ties on the manual clock tick in this order).
+std::vector<Timer*>& timers() {
+    static std::vector<Timer*> all;
+    return all;
+}
+
+}  // namespace
+
+Timer::Timer() { timers().push_back(this); }
+
+Timer::~Timer() {
+    auto& all = timers();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    delete timer_;
+}
 
 QWidget* Timer::CreateWidget(QWidget*) {
     timer_ = new QTimer();
@@ -22,7 +40,36 @@ void Timer::Restart() {
     if (!timer_) return;
     // A new Interval or Enabled starts the count again, as the runtime does.
     timer_->stop();
-    if (Control::Enabled() && interval_ > 0) timer_->start(int(interval_));
+    due_ = -1;
+    if (!Control::Enabled() || interval_ <= 0) return;
+    if (ManualClockOn()) due_ = ManualClockMilliseconds() + double(interval_);
+    else timer_->start(int(interval_));
+}
+
+void UseTestTime(double start) {
+    UseManualClock(start);
+    for (Timer* t : timers()) t->Restart();
+}
+
+void UseRealTime() {
+    UseSystemClock();
+    for (Timer* t : timers()) t->Restart();
+}
+
+void AdvanceTime(long milliseconds) {
+    if (!ManualClockOn() || milliseconds <= 0) return;
+    const double target = ManualClockMilliseconds() + double(milliseconds);
+    for (;;) {
+        // The next Tick due by the target; a handler may stop, restart or unload timers.
+        Timer* next = nullptr;
+        for (Timer* t : timers())
+            if (t->due_ >= 0 && t->due_ <= target && (!next || t->due_ < next->due_)) next = t;
+        if (!next) break;
+        AdvanceClock(next->due_ - ManualClockMilliseconds());
+        next->due_ += double(next->interval_);
+        next->Tick();
+    }
+    AdvanceClock(target - ManualClockMilliseconds());
 }
 
 void Timer::Interval(long milliseconds) {

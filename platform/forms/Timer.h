@@ -30,9 +30,21 @@ protected:
     QWidget* CreateWidget(QWidget* parent) override;
 
 private:
+    friend void AdvanceTime(long milliseconds);
+    friend void UseTestTime(double start);
+    friend void UseRealTime();
     void Restart();
     long interval_ = 0;
     QTimer* timer_ = nullptr;
+    double due_ = -1;  // on the manual clock (milliseconds); -1: not counting
 };
+
+// Test time, off by default: UseTestTime switches on the manual clock
+// (core/Clock.h) at start (a Date) and takes every Timer off real time;
+// AdvanceTime moves the clock and raises each Tick that falls due on the way,
+// in time order, as that much time passing would. UseRealTime ends it.
+void UseTestTime(double start);
+void UseRealTime();
+void AdvanceTime(long milliseconds);
 
 }  // namespace orvo::forms

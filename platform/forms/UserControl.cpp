@@ -73,11 +73,14 @@ QWidget* UserControl::CreateWidget(QWidget* parent) {
         ambient_.BackColor = form_->BackColor();
         ambient_.ForeColor = form_->ForeColor();
     }
-    if (!initialized_) {
-        initialized_ = true;
-        RunHandler([&] { UserControl_Initialize(); });
-    }
     return w;
+}
+
+void UserControl::WidgetCreated() {
+    if (initialized_) return;
+    initialized_ = true;
+    RunHandler([&] { UserControl_Initialize(); });
+    Resized();  // Resize follows Initialize, as at design
 }
 
 void UserControl::Resized() {
@@ -88,7 +91,7 @@ void UserControl::Resized() {
         ambient_.DisplayName = Name() + u"(" + String(i.begin(), i.end()) + u")";
     }
     if (w) impl_->surface.Resize(w->size(), QColorOf(BackColor()));
-    RunHandler([&] { UserControl_Resize(); });
+    if (initialized_) RunHandler([&] { UserControl_Resize(); });
 }
 
 HDC UserControl::hDC() {

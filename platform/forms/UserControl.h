@@ -90,6 +90,8 @@ protected:
     void PropertyChanged(const String& name);
 
     QWidget* CreateWidget(QWidget* parent) override;
+    // Initialize runs here, with the widget in place (constituents made in it are its children).
+    void WidgetCreated() override;
     void Resized() override;
     bool RaisesInputEvents() const override { return false; }
 

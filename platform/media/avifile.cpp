@@ -6,37 +6,11 @@
 #include <string>
 
 #include "platform/media/avifile_internal.h"
+#include "platform/win32/winnls.h"
 
 namespace {
 
 int g_initCount = 0;
-
-std::string Utf8FromUtf16(LPCWSTR text) {
-    std::string out;
-    for (size_t i = 0; text[i]; ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00);
-            ++i;
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 void DestroyFile(AviFileObject* file) {
     if (file->writing) {
@@ -54,7 +28,9 @@ void AVIFileExit() {
     if (g_initCount > 0) --g_initCount;
 }
 
-HRESULT AVIFileOpenA(PAVIFILE* out, LPCSTR name, UINT mode, void* /*handler*/) {
+namespace {
+// name: the file system's (UTF-8) name.
+HRESULT openFile(PAVIFILE* out, const char* name, UINT mode) {
     if (!out) return AVIERR_BADPARAM;
     *out = nullptr;
     if (!name || !*name) return AVIERR_FILEOPEN;
@@ -85,14 +61,19 @@ HRESULT AVIFileOpenA(PAVIFILE* out, LPCSTR name, UINT mode, void* /*handler*/) {
     *out = file;
     return AVIERR_OK;
 }
+}  // namespace
 
-HRESULT AVIFileOpenW(PAVIFILE* out, LPCWSTR name, UINT mode, void* handler) {
+HRESULT AVIFileOpenA(PAVIFILE* out, LPCSTR name, UINT mode, void* /*handler*/) {
+    if (!name) return openFile(out, nullptr, mode);
+    return openFile(out, orvo::FileNameFromAnsi(name).c_str(), mode);
+}
+
+HRESULT AVIFileOpenW(PAVIFILE* out, LPCWSTR name, UINT mode, void* /*handler*/) {
     if (!name) {
         if (out) *out = nullptr;
         return AVIERR_FILEOPEN;
     }
-    std::string narrow = Utf8FromUtf16(name);
-    return AVIFileOpenA(out, narrow.c_str(), mode, handler);
+    return openFile(out, orvo::FileNameFromWide(name).c_str(), mode);
 }
 
 ULONG AVIFileAddRef(PAVIFILE file) { return file ? ++file->refs : 0; }

@@ -453,12 +453,18 @@ static std::string slashes(std::string s) {
 
 std::string FileNameFromAnsi(LPCSTR name) {
     if (!name) return {};
+    if (name[0] == kFileSystemNameMark) return slashes(name + 1);
     return slashes(Utf8FromUtf16(ToUtf16(name, CP_ACP)));
 }
 
 std::string FileNameFromWide(LPCWSTR name) {
     if (!name) return {};
     return slashes(Utf8FromUtf16(name));
+}
+
+std::string AnsiFileNameFromWide(LPCWSTR name) {
+    if (!name || !*name) return {};
+    return kFileSystemNameMark + Utf8FromUtf16(name);
 }
 
 }  // namespace orvo

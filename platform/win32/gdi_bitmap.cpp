@@ -204,7 +204,7 @@ HBITMAP NewDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, H
     bm->header.biBitCount = f.bpp;
     bm->header.biCompression = f.compression;
     bm->header.biSizeImage = DWORD(bm->size);
-    bm->token = RegisterPointer(bm->bits);
+    bm->token = RegisterPointer(bm->bits, PointerKind::Bits, bm->size);
     void* p = bm->bits;
     HBITMAP h = AddBitmap(std::move(bm));
     if (h && bits) *bits = p;

@@ -232,10 +232,11 @@ BOOL EnumEnhMetaFile(HDC hdc, HENHMETAFILE h, ENHMFENUMPROC proc, LPVOID data, c
         double fx0 = hdr.rclFrame.left * pxPerMmX / 100, fx1 = hdr.rclFrame.right * pxPerMmX / 100;
         double fy0 = hdr.rclFrame.top * pxPerMmY / 100, fy1 = hdr.rclFrame.bottom * pxPerMmY / 100;
         if (fx1 - fx0 <= 0 || fy1 - fy0 <= 0) {
+            // In double: a bounds edge may be INT_MAX.
             fx0 = hdr.rclBounds.left;
-            fx1 = hdr.rclBounds.right + 1;
+            fx1 = double(hdr.rclBounds.right) + 1;
             fy0 = hdr.rclBounds.top;
-            fy1 = hdr.rclBounds.bottom + 1;
+            fy1 = double(hdr.rclBounds.bottom) + 1;
         }
         PlayFrame f;
         f.sx = (fx1 - fx0) > 0 ? (rect->right - rect->left) / (fx1 - fx0) : 1;

@@ -55,4 +55,9 @@ std::u16string Utf16FromUtf8(const std::string& text);
 // and '\\' to '/', since Windows code joins paths with backslashes.
 std::string FileNameFromAnsi(LPCSTR name);
 std::string FileNameFromWide(LPCWSTR name);
+// A wide name for the 8-bit file APIs: the file system's name behind a mark
+// (a control character no Windows name holds), which FileNameFromAnsi takes
+// as it stands, so names the ANSI page cannot hold still open.
+constexpr char kFileSystemNameMark = '\x01';
+std::string AnsiFileNameFromWide(LPCWSTR name);
 }  // namespace orvo

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace velkor_test {
 
 inline const std::string kPydicomDir = "/usr/lib/python3/dist-packages/pydicom/data/test_files/dicomdirtests";
@@ -52,24 +54,9 @@ inline std::string RunOutput(const std::string& command)
     return out;
 }
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velkor-test-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
+// A scratch folder of its own, removed with the test.
+struct TempDir : orvo_test::TempDir {
+    TempDir() : orvo_test::TempDir("velkor-test") {}
 };
 
 // Copies a file and applies dcmodify arguments to the copy; false when dcmodify fails.

@@ -1,8 +1,7 @@
 // The four exports of the localizer library as an in-process COM server.
-#include <dlfcn.h>
-
 #include <string>
 
+#include "platform/com/server_module.h"
 #include "velkor/VelkorModule.h"
 
 namespace {
@@ -10,9 +9,7 @@ namespace {
 // The full path of this library, written as InprocServer32.
 std::string ModulePath()
 {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ModulePath), &info) == 0 || info.dli_fname == nullptr) return {};
-    return info.dli_fname;
+    return orvo::com::ModuleFileOf(reinterpret_cast<const void*>(&ModulePath));
 }
 
 }  // namespace

@@ -126,6 +126,14 @@ double Val(const String& text) {
     return ascii.empty() ? 0 : parseAscii(ascii);
 }
 
+int32_t RoundHalfEven(double value) {
+    if (!std::isfinite(value)) return 0;
+    const double r = roundEven(value);
+    if (r >= 2147483647.0) return INT32_MAX;
+    if (r <= -2147483648.0) return INT32_MIN;
+    return int32_t(r);
+}
+
 int16_t CInt(double value) {
     double r = roundEven(value);
     if (!(r >= -32768 && r <= 32767)) Raise(errOverflow);

@@ -24,6 +24,10 @@ double Int(double value);  // floor
 double Fix(double value);  // towards zero
 // Integer division as the runtime's "\": both sides rounded first.
 int32_t IntDiv(double a, double b);
+// Half to even as CLng, for pixel and layout arithmetic that must not raise:
+// out-of-range values saturate at the 32-bit limits; NaN and infinities
+// give 0.
+int32_t RoundHalfEven(double value);
 
 // Text in the user's number format (locale separators, "&H" accepted,
 // surrounding blanks allowed); error 13 otherwise.

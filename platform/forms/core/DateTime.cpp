@@ -4,6 +4,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/forms/core/Clock.h"
 #include "platform/forms/core/Format.h"
 #include "platform/forms/core/Locale.h"
 #include "platform/forms/core/Strings.h"
@@ -193,6 +194,7 @@ int Minute(Date d) { return int(secondsOfDay(d) / 60 % 60); }
 int Second(Date d) { return int(secondsOfDay(d) % 60); }
 
 Date Now() {
+    if (ManualClockOn()) return ManualNow();
     time_t t = time(nullptr);
     tm local{};
     localtime_r(&t, &local);

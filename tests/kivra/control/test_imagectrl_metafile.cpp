@@ -1,5 +1,8 @@
 // LoadMetafile: polylines and polygons of a Windows metafile become one
 // poly-polygon object whose physical size comes from the placeable header.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 
 #include "kivra/overlay/CDrawPPoly.h"
@@ -78,6 +81,17 @@ TEST(ImageCtrlMetafile, PolylinesAndPolygonsBecomeOneObject) {
     poly->GetRect(r);
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.top, 0);
+    // The drawn shape moved with the rectangle: its box is the rectangle.
+    RECT drawn{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (const auto& polygon : poly->GetDrawnPolygons())
+        for (POINT p : polygon) {
+            drawn.left = std::min(drawn.left, p.x), drawn.top = std::min(drawn.top, p.y);
+            drawn.right = std::max(drawn.right, p.x), drawn.bottom = std::max(drawn.bottom, p.y);
+        }
+    EXPECT_LE(std::abs(drawn.left - r.left), 1);
+    EXPECT_LE(std::abs(drawn.top - r.top), 1);
+    EXPECT_LE(std::abs(drawn.right - r.right), 1);
+    EXPECT_LE(std::abs(drawn.bottom - r.bottom), 1);
     EXPECT_FALSE(poly->IsBeingCreated());
     EXPECT_EQ(c.Get(u"Dirty"), 1);
     EXPECT_TRUE(c.sink.Of(16).empty());  // added without NewObject

@@ -138,6 +138,55 @@ TEST(ImageCtrlPersist, DefaultsLoadIntoAFreshControlWithoutEvents) {
     stream->Release();
 }
 
+// A stream that breaks after some entries (cut short, or an entry of a type that
+// is not stored) leaves every property as it was, the extent included.
+TEST(ImageCtrlPersist, BrokenStreamChangesNothing) {
+    Control a;
+    for (Entry& e : Changed()) ASSERT_EQ(a.Put(e.name, e.value), S_OK) << orvo::Utf8FromUtf16(e.name);
+    IStream* stream = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(0, TRUE, &stream), S_OK);
+    IPersistStreamInit* pa = As<IPersistStreamInit>(a.disp, IID_IPersistStreamInit);
+    ASSERT_EQ(pa->Save(stream, TRUE), S_OK);
+    pa->Release();
+    STATSTG st{};
+    ASSERT_EQ(stream->Stat(&st, 1 /* no name */), S_OK);
+    const ULONG full = ULONG(st.cbSize.QuadPart);
+    std::vector<uint8_t> bytes(full);
+    Rewind(stream);
+    ULONG got = 0;
+    stream->Read(bytes.data(), full, &got);
+    ASSERT_EQ(got, full);
+    stream->Release();
+
+    // The last entry's type word made unknown, and the stream cut in its last entry;
+    // both with another width in the extent.
+    bytes[4] = 100, bytes[5] = bytes[6] = bytes[7] = 0;
+    std::vector<uint8_t> badType = bytes;
+    badType[full - 4] = 0x7F;
+    std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 2);
+    for (const auto* broken : {&badType, &cut}) {
+        Control b;
+        const double before[] = {b.Get(u"BackColor"), b.Get(u"ImageWidth"), b.Get(u"LineWidth")};
+        IStream* s = nullptr;
+        ASSERT_EQ(CreateStreamOnHGlobal(0, TRUE, &s), S_OK);
+        s->Write(broken->data(), ULONG(broken->size()), nullptr);
+        Rewind(s);
+        IPersistStreamInit* pb = As<IPersistStreamInit>(b.disp, IID_IPersistStreamInit);
+        EXPECT_TRUE(FAILED(pb->Load(s)));
+        SIZEL extent{};
+        IOleObject* ole = As<IOleObject>(b.disp, IID_IOleObject);
+        ole->GetExtent(DVASPECT_CONTENT, &extent);
+        ole->Release();
+        EXPECT_EQ(extent.cx, 5080);
+        EXPECT_EQ(b.Get(u"BackColor"), before[0]);
+        EXPECT_EQ(b.Get(u"ImageWidth"), before[1]);
+        EXPECT_EQ(b.Get(u"LineWidth"), before[2]);
+        EXPECT_TRUE(b.sink.events.empty());
+        pb->Release();
+        s->Release();
+    }
+}
+
 TEST(ImageCtrlPersist, PropertyBagRoundTripAndTheSiteFont) {
     IPropertyBag* bag = nullptr;
     ASSERT_EQ(orvo::forms::CreateMemoryPropertyBag(&bag), S_OK);

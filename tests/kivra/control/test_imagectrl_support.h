@@ -18,6 +18,7 @@
 #include "platform/forms/ControlSite.h"
 #include "platform/win32/windows.h"
 #include "platform/win32/winnls.h"
+#include "support/TempDir.h"
 
 namespace imagectrl_test {
 
@@ -145,6 +146,7 @@ public:
         lastError.clear();
         lastSource.clear();
         HRESULT hr = disp->Invoke(Id(name), IID_NULL, 0, kind, &params, result, &ex, nullptr);
+        lastScode = hr == DISP_E_EXCEPTION ? ex.scode : hr;  // the member's own result
         if (ex.bstrDescription) lastError = orvo::Utf8FromUtf16(ex.bstrDescription);
         if (ex.bstrSource) lastSource = orvo::Utf8FromUtf16(ex.bstrSource);
         SysFreeString(ex.bstrDescription);
@@ -187,17 +189,15 @@ public:
     HWND hwnd = 0;
     orvo::forms::ControlSite* site = nullptr;
     std::string lastError, lastSource;
+    HRESULT lastScode = S_OK;
 };
 
-// A scratch folder for files made at test time.
+// A scratch folder for files made at test time, one per object.
 class TempDir {
+    orvo_test::TempDir scratch_{"imagectrl"};
+
 public:
-    TempDir() {
-        path = std::filesystem::temp_directory_path() / ("imagectrl-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::filesystem::path path;
+    std::filesystem::path path = scratch_.Path();
 };
 
 }  // namespace imagectrl_test

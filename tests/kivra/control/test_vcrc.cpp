@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "kivra/control/CVCrc.h"
 #include "kivra/control/Crc32.h"
+#include "kivra/control/KIVRALibGuards.h"
+#include "platform/com/unknown_impl.h"
 #include "platform/win32/winnls.h"
 
 namespace fs = std::filesystem;
@@ -252,4 +255,25 @@ TEST(Crc32, MatchesZlibAtEveryLengthAlignmentAndStart) {
             EXPECT_EQ(ours, peer) << "length " << len << " offset " << offset;
         }
     }
+}
+
+namespace {
+
+// A CRC object whose members throw, in the guarded form the class factory makes.
+class ThrowingCrc : public kivra::CVCrc {
+public:
+    HRESULT STDMETHODCALLTYPE CalculateFileCrc(BSTR, VARIANT_BOOL, LONG*) override { throw std::bad_alloc(); }
+    HRESULT STDMETHODCALLTYPE CalculateBufferCrc(SAFEARRAY**, LONG*) override { throw std::runtime_error("x"); }
+};
+
+}  // namespace
+
+TEST(VCrcGuard, ExceptionsInMembersBecomeResultsThroughTheVtable) {
+    IVCrc* crc = nullptr;
+    ASSERT_EQ(orvo::com::CreateQueried<GuardedIVCrcImpl<ThrowingCrc>>(IID_IVCrc, reinterpret_cast<void**>(&crc)),
+              S_OK);
+    LONG value = 0;
+    EXPECT_EQ(crc->CalculateFileCrc(nullptr, VARIANT_FALSE, &value), E_OUTOFMEMORY);
+    EXPECT_EQ(crc->CalculateBufferCrc(nullptr, &value), E_UNEXPECTED);
+    crc->Release();
 }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "dicom_test_util.h"
-#include "kivra/image/DibTestUtil.h"
+#include "kivra/image/pixels/DibTestUtil.h"
 #include "test_decode_support.h"
 
 namespace encodetest {

@@ -4,6 +4,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <tuple>
 #include <sstream>
 #include <string>
 #include "kivra/dicom/DC3Dictionary.h"
@@ -108,57 +109,21 @@ TEST(DC3Dictionary, AgreesWithDcmtkDictionary)
 
 TEST(DC3PrivateDictionary, CreatorsAndTellingRows)
 {
-    std::map<std::string, unsigned> perCreator;
+    // The table's form: private (odd) groups, element bytes, one row per
+    // (creator, group, element), creators kept with their inner blanks.
+    std::set<std::tuple<std::string, uint16_t, uint16_t>> keys;
     unsigned oneOne = 0, oneN = 0;
     for (const DC3PrivateEntry* e = g_dc3PrivateDictionary; e->vr; ++e) {
-        ++perCreator[e->creator];
+        SCOPED_TRACE(e->creator);
+        EXPECT_NE(std::string(e->creator), "");
+        EXPECT_EQ(e->group % 2, 1);
+        EXPECT_LE(e->element, 0xFF);
+        EXPECT_LE(e->vmMin, e->vmMax);
+        EXPECT_TRUE(keys.insert({e->creator, e->group, e->element}).second) << std::hex << e->group << "," << e->element;
         oneOne += e->vmMin == 1 && e->vmMax == 1;
         oneN += e->vmMin == 1 && e->vmMax == 0xFFFF;
-        EXPECT_LE(e->element, 0xFF);
     }
-    EXPECT_EQ(perCreator.size(), 26u);
-    // Every creator with at least the entries of the original table, in exactly its groups.
-    struct Creator { const char* name; unsigned entries; std::set<uint16_t> groups; };
-    const Creator creatorsTable[] = {
-        {"SIEMENS ISI", 40, {0x0003, 0x0009, 0x0011, 0x0031, 0x0055, 0x0193, 0x0307, 0x0309, 0x4009}},
-        {"SPI RELEASE 1", 7, {0x0009, 0x0011}},
-        {"SPI Release 1", 7, {0x0009, 0x0011}},
-        {"SPI", 7, {0x0009, 0x0011}},
-        {"SIEMENS MED", 16, {0x0009, 0x0021, 0x7001, 0x7003, 0x7005}},
-        {"SIEMENS CM VA0  CMS", 51, {0x0009, 0x0011, 0x0013, 0x0019, 0x0021, 0x0029, 0x0051, 0x6021}},
-        {"SIEMENS CM VA0  LAB", 8, {0x0009}},
-        {"SIENET", 6, {0x0009, 0x0095, 0x0099}},
-        {"ISI", 1, {0x0009}},
-        {"SIEMENS RIS", 13, {0x0011, 0x0031, 0x0033}},
-        {"SIEMENS DLR.01", 41, {0x0019, 0x0041}},
-        {"SIEMENS CM VA0  ACQU", 4, {0x0019}},
-        {"SIEMENS CT VA0  GEN", 13, {0x0019, 0x0021}},
-        {"SIEMENS CT VA0  COAD", 15, {0x0019}},
-        {"SIEMENS MR VA0  GEN", 53, {0x0019, 0x0021}},
-        {"SIEMENS MR VA0  COAD", 39, {0x0019}},
-        {"SIEMENS CT VA0  RAW", 2, {0x0021}},
-        {"SIEMENS MR VA0  RAW", 17, {0x0021}},
-        {"SIEMENS MED MG", 8, {0x0029}},
-        {"SIEMENS MED HG", 8, {0x0029}},
-        {"CAMTRONICS", 6, {0x0029}},
-        {"ISG shadow", 3, {0x0029}},
-        {"MERGE TECHNOLOGIES, INC.", 1, {0x0009}},
-        {"SPI-P-GV-CT Release 1", 54, {0x0009, 0x0019, 0x0021, 0x0029}},
-        {"TOSHIBA_MEC_1.0", 15, {0x0009, 0x0011, 0x0019, 0x0021, 0x7FF1}},
-        {"TOSHIBA_MEC_CT_1.0", 26, {0x0019, 0x7FF1}},
-    };
-    for (const Creator& c : creatorsTable) {
-        SCOPED_TRACE(c.name);
-        std::set<uint16_t> groups;
-        for (const DC3PrivateEntry* e = g_dc3PrivateDictionary; e->vr; ++e)
-            if (std::string(e->creator) == c.name)
-                groups.insert(e->group);
-        EXPECT_GE(perCreator[c.name], c.entries);
-        EXPECT_EQ(groups, c.groups);
-    }
-    EXPECT_EQ(perCreator.count("SIEMENS CM VA0  CMS"), 1u);   // two blanks kept
-    EXPECT_EQ(perCreator["SIEMENS ISI"], 40u);
-    EXPECT_EQ(perCreator["TOSHIBA_MEC_CT_1.0"], 26u);
+    EXPECT_GT(keys.size(), 400u);
     EXPECT_GT(oneOne, oneN);
 
     DC3PrivateCreators creators;

@@ -10,7 +10,7 @@
 #include "kivra/dicom/DC3JpegCodecInternal.h"
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3Reader.h"
-#include "kivra/image/Dib.h"
+#include "kivra/image/pixels/Dib.h"
 #include "platform/win32/windows.h"
 #include "test_decode_support.h"
 
@@ -142,43 +142,36 @@ TEST(JpegEncode, PredictorAndPointTransformAreClamped)
 
 TEST(JpegEncode, LossyFormsAndRefusedDepths)
 {
-    {   // 24-bit: baseline YCbCr, luminance sampled 2 x 1, close to the input at high quality
-        Dib d(40, 24, 24);
-        HGLOBAL g = EncodeJpegLossy(d.header(), d.bits.data(), 98);
+    // 24-bit: baseline YCbCr; 8-bit: a gray table gives one component, other
+    // tables colour; 16-bit: the 12-bit extended process, decoded back to 16 bits.
+    struct Case {
+        const char* what;
+        int width, height, bits;
+        bool grayTable;
+        int quality, marker, components, precision, decodedBits;  // 0: not checked
+    } cases[] = {
+        {"24-bit", 40, 24, 24, true, 98, 0xC0, 3, 8, 24},
+        {"8-bit gray", 16, 16, 8, true, 90, 0, 1, 0, 0},
+        {"8-bit colour", 16, 16, 8, false, 90, 0, 3, 0, 0},
+        {"16-bit", 32, 32, 16, true, 95, 0xC1, 1, 12, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dib d(c.width, c.height, c.bits, c.grayTable);
+        HGLOBAL g = EncodeJpegLossy(d.header(), d.bits.data(), c.quality);
         const std::vector<uint8_t> j = Bytes(g);
         dc3jpeg::FrameHeader fh;
         ASSERT_TRUE(dc3jpeg::ParseFrameHeader(j.data(), j.size(), &fh));
-        EXPECT_EQ(fh.marker, 0xC0);
-        EXPECT_EQ(fh.components, 3);
-        HBITMAP bm = DecodeJpegHandle(g, 0, 0);
+        if (c.marker) EXPECT_EQ(fh.marker, c.marker);
+        EXPECT_EQ(fh.components, c.components);
+        if (c.precision) EXPECT_EQ(fh.precision, c.precision);
+        if (c.decodedBits) {
+            HBITMAP bm = DecodeJpegHandle(g, 0, 0);
+            ASSERT_NE(bm, 0u);
+            EXPECT_EQ(FromBitmap(bm).bits, c.decodedBits);
+            DeleteObject(bm);
+        }
         GlobalFree(g);
-        ASSERT_NE(bm, 0u);
-        EXPECT_EQ(FromBitmap(bm).bits, 24);
-        DeleteObject(bm);
-    }
-    {   // 8-bit: gray table one component, other tables colour
-        Dib gray(16, 16, 8, true), colour(16, 16, 8, false);
-        dc3jpeg::FrameHeader a, b;
-        const std::vector<uint8_t> ja = Bytes(EncodeJpegLossy(gray.header(), gray.bits.data(), 90));
-        const std::vector<uint8_t> jb = Bytes(EncodeJpegLossy(colour.header(), colour.bits.data(), 90));
-        ASSERT_TRUE(dc3jpeg::ParseFrameHeader(ja.data(), ja.size(), &a));
-        ASSERT_TRUE(dc3jpeg::ParseFrameHeader(jb.data(), jb.size(), &b));
-        EXPECT_EQ(a.components, 1);
-        EXPECT_EQ(b.components, 3);
-    }
-    {   // 16-bit: 12-bit extended process, decoded back to a 16-bit DIB
-        Dib d(32, 32, 16);
-        HGLOBAL g = EncodeJpegLossy(d.header(), d.bits.data(), 95);
-        const std::vector<uint8_t> j = Bytes(g);
-        dc3jpeg::FrameHeader fh;
-        ASSERT_TRUE(dc3jpeg::ParseFrameHeader(j.data(), j.size(), &fh));
-        EXPECT_EQ(fh.marker, 0xC1);
-        EXPECT_EQ(fh.precision, 12);
-        HBITMAP bm = DecodeJpegHandle(g, 0, 0);
-        GlobalFree(g);
-        ASSERT_NE(bm, 0u);
-        EXPECT_EQ(FromBitmap(bm).bits, 16);
-        DeleteObject(bm);
     }
     for (int bits : {1, 4}) {
         Dib d(8, 8, bits);

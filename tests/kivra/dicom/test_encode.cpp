@@ -14,7 +14,7 @@
 #include "kivra/dicom/DC3StringAttribute.h"
 #include "kivra/dicom/DC3UnsignedShort.h"
 #include "kivra/dicom/SaveImageAsDicom.h"
-#include "kivra/image/DibTestUtil.h"
+#include "kivra/image/pixels/DibTestUtil.h"
 #include "platform/win32/windows.h"
 #include "encode_test_util.h"
 #include "test_decode_support.h"

@@ -7,14 +7,14 @@
 #include <cstring>
 #include <memory>
 
-#include "DibTestUtil.h"
+#include "kivra/image/pixels/DibTestUtil.h"
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3StringAttribute.h"
 #include "kivra/dicom/DC3UnsignedShort.h"
 #include "kivra/image/CDrawImage.h"
 #include "kivra/image/CDrawImageOperations.h"
-#include "kivra/image/CGenericFilter.h"
-#include "kivra/image/Dib.h"
+#include "kivra/image/pixels/CGenericFilter.h"
+#include "kivra/image/pixels/Dib.h"
 #include "platform/win32/windows.h"
 
 using dibtest::TestDib;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "DibTestUtil.h"
-#include "kivra/image/CDibSectionLite.h"
-#include "kivra/image/Dib.h"
+#include "kivra/image/pixels/DibTestUtil.h"
+#include "kivra/image/pixels/CDibSectionLite.h"
+#include "kivra/image/pixels/Dib.h"
 
 namespace drawtest {
 

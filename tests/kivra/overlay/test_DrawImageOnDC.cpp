@@ -1,6 +1,6 @@
 // Painting the image under the owner's mapping: stretch mode, visibility, overlay planes.
 #include "OverlayTestSupport.h"
-#include "kivra/image/DrawImageOnDC.h"
+#include "kivra/overlay/DrawImageOnDC.h"
 
 using overlay_test::Canvas;
 using overlay_test::FakeControl;

@@ -254,8 +254,8 @@ TEST(ToolOwnerObjects, GridLinesFollowCellsGapsAndCalibration) {
     c.DrawGrid(cv.dc);
     EXPECT_EQ(columns(), ".|...|..|...|..|...|");  // 1, 5; 8, 12; 15, 19
     cv.Fill(0);
-    c.GetCalibration() = CalibrationRecord{2.0f, 2.0f, plkUnitMm};
-    c.SetGridData(1, 100, 3, 100, 0, 0, true);  // offset and step multiplied by the scale
+    c.GetCalibration() = CalibrationRecord{0.5f, 0.5f, plkUnitMm};
+    c.SetGridData(1, 100, 3, 100, 0, 0, true);  // millimetres at 0.5 mm per pixel: offset 2, step 6
     c.DrawGrid(cv.dc);
     EXPECT_EQ(columns(), "..|.....|.....|.....");
     cv.Fill(0);

@@ -1,6 +1,9 @@
 // The tool owner's table holds the real tool classes, in table order.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <typeinfo>
+
 #include "kivra/overlay/CDrawTool.h"
 #include "kivra/overlay/CToolBase.h"
 #include "kivra/overlay/CToolOwner.h"
@@ -40,16 +43,20 @@ TEST(ToolTable, EveryTableEntryAnswersToItsId) {
         bool GetImagePixels(BITMAPINFOHEADER**, void**, bool*, bool*) override { return false; }
     } owner;
     EXPECT_EQ(owner.GetTools().size(), 30u);
+    size_t built = 0;
     for (CDrawTool* t : owner.GetTools()) {
         const int32_t id = t->GetToolId();
         EXPECT_EQ(owner.FindTool(id), t) << id;
-        // Every id the factory builds is a working tool in the table.
-        CDrawTool* made = NewTool(&owner, id);
+        // Every id the factory builds is a tool of the same class as the table's.
+        std::unique_ptr<CDrawTool> made(NewTool(&owner, id));
         if (made) {
-            EXPECT_NE(dynamic_cast<CToolBase*>(t), nullptr) << id;
+            EXPECT_EQ(typeid(*made), typeid(*t)) << id;
+            EXPECT_EQ(made->GetToolId(), id);
+            EXPECT_NE(dynamic_cast<CToolBase*>(made.get()), nullptr) << id;
+            ++built;
         }
-        delete made;
     }
+    EXPECT_GT(built, 20u);  // the factory is not trivially empty
     EXPECT_EQ(owner.FindTool(3)->GetToolId(), -1);
     EXPECT_EQ(owner.GetSelectTool()->GetToolId(), 0);
 }

@@ -2,28 +2,24 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/com/com.h"
 #include "platform/win32/winreg.h"
+#include "support/RegistryScope.h"
 
 class ComRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/orvo-com-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        setenv("ORVO_REGISTRY_DIR", dir_.c_str(), 1);
-        orvo::ReloadRegistry();
+        registry_.emplace();
+        ASSERT_FALSE(registry_->path().empty());
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
     }
     void TearDown() override {
         CoUninitialize();
-        orvo::ReloadRegistry();
-        std::filesystem::remove_all(dir_);
+        registry_.reset();
     }
 
     // The default (or named) string value under HKCR, or "<none>" when the key or value is absent.
@@ -56,5 +52,5 @@ protected:
         return n;
     }
 
-    std::string dir_;
+    std::optional<orvo_test::RegistryScope> registry_;
 };

@@ -3,6 +3,7 @@
 // instances and the Forms collection.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -10,6 +11,8 @@
 #include "platform/forms/CommandButton.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/Timer.h"
+#include "platform/forms/core/Clock.h"
+#include "platform/forms/core/Strings.h"
 
 using namespace orvo::forms;
 using forms_test::Recorder;
@@ -128,6 +131,77 @@ TEST(FormLifecycle, ModalShowReturnsAfterHideWithTimersTicking) {
     EXPECT_FALSE(dlg->Loaded());
     EXPECT_TRUE(owner->Window()->isEnabled());
     owner->Unload();
+    DoEvents();
+}
+
+TEST(FormLifecycle, TimerTicksInsideAModalFormOnTestTime) {
+    Recorder rec;
+    auto owner = New<FormA>(&rec);
+    owner->Show();
+    auto dlg = New<Dialog>(&rec);
+    dlg->Load();
+    dlg->tmr->Interval(100);
+    dlg->tmr->Enabled(true);  // on real time until test time takes it over
+    const Date start = DateSerial(2026, 1, 1) + TimeSerial(8, 0, 0);
+    UseTestTime(start);
+    rec.Take();
+    struct Step {
+        long advance;
+        int ticks;
+    };
+    std::vector<int> ticksSeen;
+    bool modal = false;
+    // Runs on the modal loop: each step moves test time and sees the ticks that fell due.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            modal = dlg->Visible() && !owner->Window()->isEnabled();
+            for (Step s : {Step{99, 0}, Step{1, 1}, Step{150, 2}, Step{49, 2}, Step{1, 3}}) {
+                AdvanceTime(s.advance);
+                ticksSeen.push_back(dlg->ticks);
+                if (dlg->ticks != s.ticks) ADD_FAILURE() << "after +" << s.advance << " ms: " << dlg->ticks << " ticks";
+            }
+        },
+        Qt::QueuedConnection);
+    dlg->Show(vbModal, owner.get());  // the third tick hides it, which ends the modal loop
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(ticksSeen, (std::vector<int>{0, 1, 2, 2, 3}));
+    EXPECT_FALSE(dlg->Visible());
+    Log log = rec.Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "tick"), 3);
+    EXPECT_EQ(Now(), start);  // 300 ms on: still the same whole second
+    AdvanceTime(700);
+    EXPECT_EQ(Now(), start + TimeSerial(0, 0, 1));
+    EXPECT_EQ(dlg->ticks, 10);  // still enabled: it goes on ticking on test time
+    UseRealTime();
+    dlg->Unload();
+    owner->Unload();
+    DoEvents();
+}
+
+TEST(FormLifecycle, SizeSetBeforeShowIsTheOuterSizeAfterShow) {
+    Recorder rec;
+    auto sizable = New<FormA>(&rec);
+    auto fixed = New<Dialog>(&rec);  // a fixed dialog frame
+    for (Form* f : {static_cast<Form*>(sizable.get()), static_cast<Form*>(fixed.get())}) {
+        f->Load();
+        f->Width(5400);
+        f->Height(3900);
+        EXPECT_EQ(f->Width(), 5400) << ToUtf8(f->Name());
+        const float scaleWidthBefore = f->ScaleWidth();  // form code lays out on it before Show
+        f->Show();
+        QWidget* w = f->Window();
+        EXPECT_EQ(f->Width(), 5400) << ToUtf8(f->Name());
+        EXPECT_EQ(f->Height(), 3900) << ToUtf8(f->Name());
+        // The frame is taken from the client, not added to the window.
+        const int frameWidth = w->frameGeometry().width() - w->geometry().width();
+        EXPECT_EQ(f->ScaleWidth(), 5400 - PixelsToTwipsX(frameWidth)) << ToUtf8(f->Name());
+        EXPECT_EQ(f->ScaleWidth(), scaleWidthBefore) << ToUtf8(f->Name());
+        f->Move(kKeep, kKeep, 6000, 4500);  // once shown, the same rule
+        EXPECT_EQ(f->Width(), 6000) << ToUtf8(f->Name());
+        EXPECT_EQ(f->Height(), 4500) << ToUtf8(f->Name());
+        f->Unload();
+    }
     DoEvents();
 }
 

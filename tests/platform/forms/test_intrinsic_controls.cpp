@@ -228,3 +228,25 @@ TEST_F(Controls, AutomaticDragDropsOnAnotherControl) {
     QApplication::sendEvent(source, &release);
     EXPECT_EQ(rec.Take(), (Log{"lblTarget.DragOver 0", "lblTarget.DragDrop txtSource"}));
 }
+
+TEST_F(Controls, MouseMoveArrivesWithoutAButtonPressed) {
+    // Hover effects rely on moves with no button down; Qt delivers them only to widgets that track the mouse.
+    struct Case {
+        Control* control;
+        const char* name;
+    } cases[] = {{&*f->pic, "pic"}, {&*f->lblTarget, "lblTarget"}, {&*f->lst, "lst"}, {&*f->txtSource, "txtSource"}};
+    for (const Case& c : cases) {
+        std::vector<std::pair<int16_t, float>> moves;
+        c.control->MouseMove += [&](int16_t button, int16_t, float x, float) { moves.push_back({button, x}); };
+        // The widget the pointer is over: a list's items sit on its viewport.
+        QWidget* w = c.control->Widget();
+        QWidget* over = w->childAt(4, 4) ? w->childAt(4, 4) : w;
+        QPoint local = over->mapFrom(w, QPoint(4, 4));
+        QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(over->mapToGlobal(local)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(over, &move);
+        ASSERT_EQ(moves.size(), 1u) << c.name;
+        EXPECT_EQ(moves[0].first, 0) << c.name;
+        c.control->MouseMove.Clear();
+    }
+}

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "forms_recorder.h"
+#include "platform/forms/Label.h"
 #include "platform/forms/MDIForm.h"
 #include "platform/forms/PictureBox.h"
 #include "platform/forms/Screen.h"
@@ -57,6 +58,57 @@ public:
         bar.On(&VBar::MouseDown, [r](int16_t, int16_t, float, float) { (*r)("bar.MouseDown reached the host"); });
     }
     Ctl<VBar> bar{this, u"bar"};
+};
+
+// Makes its parts in Initialize, as a user control's code does.
+class VCaptioned : public UserControl {
+public:
+    String TypeName() const override { return u"VCaptioned"; }
+    Label* caption = nullptr;
+    PictureBox* face = nullptr;
+    bool widgetInInitialize = false;
+    float scaleWidthInInitialize = 0;
+    static inline Recorder* rec = nullptr;
+
+protected:
+    void UserControl_Initialize() override {
+        Log("Initialize");
+        widgetInInitialize = Widget() != nullptr;
+        scaleWidthInInitialize = ScaleWidth();
+        caption = &AddControl<Label>(u"lblCaption", -1, 0, 0, 900, 240);
+        face = &AddControl<PictureBox>(u"picFace", -1, 0, 240, 900, 300);
+    }
+    void UserControl_Resize() override {
+        Log("Resize");
+        if (caption) caption->Width(ScaleWidth());
+    }
+    void Log(const std::string& s) {
+        if (rec) (*rec)("cap." + s);
+    }
+};
+
+// Makes its parts later, from ApplyLook, as controls written before the widget
+// existed in Initialize do.
+class VLate : public UserControl {
+public:
+    String TypeName() const override { return u"VLate"; }
+    Label* part = nullptr;
+
+protected:
+    void ApplyLook() override {
+        UserControl::ApplyLook();
+        if (!part && Widget()) part = &AddControl<Label>(u"lblPart", -1, 0, 0, 600, 240);
+    }
+};
+
+class frmParts : public Form {
+public:
+    frmParts()
+        : Form(FormDesign{u"frmParts", 4000, 3000, {},
+                          {{u"cap", &Make<VCaptioned>, -1, 150, 150, 1500, 600, {}},
+                           {u"late", &Make<VLate>, -1, 150, 900, 1500, 600, {}}}}) {}
+    Ctl<VCaptioned> cap{this, u"cap"};
+    Ctl<VLate> late{this, u"late"};
 };
 
 class frmMain : public MDIForm {
@@ -111,6 +163,37 @@ TEST(UserControl, PersistsWithDefaultsPaintsAndRaisesItsOwnEvents) {
     QApplication::sendEvent(w, &down);
     EXPECT_EQ(rec.Take(), Log{"bar.NewWindow 42"});
     EXPECT_EQ(bar.ChangedProperties(), std::vector<String>{u"Level"});
+    f->Unload();
+    DoEvents();
+}
+
+TEST(UserControl, PartsMadeInInitializeLiveInsideTheControl) {
+    Recorder rec;
+    VCaptioned::rec = &rec;
+    auto f = New<frmParts>();
+    f->Show();
+    VCaptioned::rec = nullptr;
+    VCaptioned& cap = *f->cap;
+    EXPECT_EQ(rec.Take(), (Log{"cap.Initialize", "cap.Resize"}));  // Resize after Initialize, once
+    EXPECT_TRUE(cap.widgetInInitialize);
+    EXPECT_EQ(cap.scaleWidthInInitialize, 1500);  // already the control's size
+    for (Control* part : {static_cast<Control*>(cap.caption), static_cast<Control*>(cap.face)}) {
+        ASSERT_NE(part->Widget(), nullptr);
+        EXPECT_FALSE(part->Widget()->isWindow()) << ToUtf8(part->Name());  // not a window of its own
+        EXPECT_EQ(part->Widget()->parentWidget(), cap.Widget()) << ToUtf8(part->Name());
+        EXPECT_TRUE(part->Widget()->isVisible()) << ToUtf8(part->Name());
+    }
+    EXPECT_EQ(cap.caption->Width(), 1500);  // laid out by the control's Resize
+    EXPECT_EQ(cap.face->Top(), 240);
+    // A constituent is not one of the form's controls, and goes with its control.
+    EXPECT_EQ(f->Find(u"lblCaption"), nullptr);
+    EXPECT_EQ(cap.FindControl(u"picFace"), cap.face);
+
+    // Parts made later, from ApplyLook, still go inside.
+    VLate& late = *f->late;
+    ASSERT_NE(late.part, nullptr);
+    EXPECT_EQ(late.part->Widget()->parentWidget(), late.Widget());
+    EXPECT_FALSE(late.part->Widget()->isWindow());
     f->Unload();
     DoEvents();
 }

@@ -1,5 +1,7 @@
 // The EDIT class: notifications to the parent, limits, selection in CR LF
 // units, line counts and subclassing.
+#include <QWidget>
+
 #include "test_window_util.h"
 
 using namespace wintest;

@@ -1,4 +1,7 @@
 // Windows and the messages their procedures receive from synthetic Qt input.
+#include <QWheelEvent>
+#include <QWidget>
+
 #include "test_window_util.h"
 
 #include <QEventLoop>

@@ -1,4 +1,7 @@
 // Cursors, menus and window scroll bars.
+#include <QMouseEvent>
+#include <QKeyEvent>
+
 #include "test_window_util.h"
 
 #include <QAction>

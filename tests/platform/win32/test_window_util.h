@@ -1,16 +1,12 @@
 // Shared pieces of the window tests: a window procedure that records what it
-// receives, windows made for a test and destroyed after it, and synthetic Qt
-// input sent to a window's client widget.
+// receives and windows made for a test and destroyed after it (synthetic Qt
+// input comes from tests/support/qt).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QWheelEvent>
-#include <QWidget>
+#include <QRect>
 
 #include <algorithm>
 #include <functional>
@@ -19,6 +15,7 @@
 #include "platform/win32/qtapp.h"
 #include "platform/win32/window_internal.h"
 #include "platform/win32/windows.h"
+#include "support/qt/QtInput.h"
 
 namespace wintest {
 
@@ -63,42 +60,10 @@ inline const Msg* Last(HWND h, UINT msg) {
     return nullptr;
 }
 
-// Runs the Qt event loop until cond holds; false when it never does (a
-// generous bound keeps a broken build from hanging, it is not a timing check).
-inline bool PumpUntil(const std::function<bool()>& cond) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > 10000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-inline void Mouse(HWND h, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons,
-                  Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* c = orvo::ClientWidgetOf(h);
-    ASSERT_NE(c, nullptr);
-    QMouseEvent e(type, QPointF(local), QPointF(c->mapToGlobal(local)), button, buttons, mods);
-    QCoreApplication::sendEvent(c, &e);
-}
-
-inline void Key(HWND h, QEvent::Type type, int key, Qt::KeyboardModifiers mods, const QString& text = QString()) {
-    QWidget* c = orvo::ClientWidgetOf(h);
-    ASSERT_NE(c, nullptr);
-    QKeyEvent e(type, key, mods, text);
-    QCoreApplication::sendEvent(c, &e);
-}
-
-inline void Type(HWND h, const QString& text) {
-    for (QChar ch : text) {
-        int key = ch.isLetter() ? Qt::Key_A + (ch.toUpper().unicode() - 'A') : ch.unicode();
-        if (ch == QLatin1Char('\n')) key = Qt::Key_Return;
-        QString t = ch == QLatin1Char('\n') ? QStringLiteral("\r") : QString(ch);
-        Key(h, QEvent::KeyPress, key, Qt::NoModifier, t);
-        Key(h, QEvent::KeyRelease, key, Qt::NoModifier, t);
-    }
-}
+using orvo_test::Key;
+using orvo_test::Mouse;
+using orvo_test::PumpUntil;
+using orvo_test::Type;
 
 class WindowTest : public ::testing::Test {
 protected:

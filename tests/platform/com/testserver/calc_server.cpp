@@ -1,18 +1,17 @@
 // OrvoTest.Calc: an in-process server exercising activation, dispatch tables,
 // events, error information and registration.
-#include <dlfcn.h>
-
 #include <atomic>
 #include <map>
 #include <string>
 
+#include "platform/com/query_table.h"
+#include "platform/com/server_module.h"
+#include "platform/com/unknown_impl.h"
 #include "platform/com/testserver/calc.h"
 
 using namespace orvo::com;
 
 namespace {
-
-std::atomic<long> gLocks{0};
 
 const DispMember kCalcMembers[] = {
     {kCalcValue, "Value", DISPATCH_PROPERTYGET, Bind<&ICalc::get_Value>, {RetVal("value", VT_I4)}},
@@ -38,19 +37,15 @@ const DispTable kCalcEventsTable{"_ICalcEvents", &DIID__ICalcEvents, kCalcEventM
 
 class Calc final : public DispatchImpl<ICalc, kCalcTable>, public IConnectionPointContainer, public ISupportErrorInfo {
 public:
-    Calc() { ++gLocks; }
+    Calc();
+    static HRESULT Create(REFIID riid, void** object) { return CreateQueried<Calc>(riid, object); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ICalc) *object = static_cast<ICalc*>(this);
-        else if (riid == IID_IConnectionPointContainer) *object = static_cast<IConnectionPointContainer*>(this);
-        else if (riid == IID_ISupportErrorInfo) *object = static_cast<ISupportErrorInfo*>(this);
-        else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
+        static const QueryRow kRows[] = {
+            Row<Calc, ICalc>(IID_ICalc), Row<Calc, ICalc>(IID_IDispatch),
+            Row<Calc, IConnectionPointContainer>(IID_IConnectionPointContainer),
+            Row<Calc, ISupportErrorInfo>(IID_ISupportErrorInfo)};
+        return QueryTable(this, kRows, riid, object);
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
     ULONG STDMETHODCALLTYPE Release() override {
@@ -140,44 +135,18 @@ public:
     }
 
 private:
-    ~Calc() { --gLocks; }
-    std::atomic<ULONG> refs_{1};
+    ~Calc();
+    std::atomic<ULONG> refs_{0};
     LONG value_ = 0;
     std::map<LONG, std::u16string> titles_;
     ConnectionPoint events_{static_cast<IConnectionPointContainer*>(this), DIID__ICalcEvents};
 };
 
-class Factory final : public IClassFactory {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    // The one factory is static: its references do not keep the module.
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        auto* calc = new Calc;
-        HRESULT hr = calc->QueryInterface(riid, object);
-        calc->Release();
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-        if (lock) ++gLocks;
-        else --gLocks;
-        return S_OK;
-    }
-};
-Factory gFactory;
+const ServerClass kClasses[] = {{&CLSID_OrvoTestCalc, &Calc::Create}};
+constinit ServerModule gModule{kClasses};
+
+Calc::Calc() { gModule.Lock(); }
+Calc::~Calc() { gModule.Unlock(); }
 
 const char kScript[] = R"(HKCR
 {
@@ -207,11 +176,7 @@ const char kScript[] = R"(HKCR
 }
 )";
 
-std::string ModulePath() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&ModulePath), &info) || !info.dli_fname) return {};
-    return info.dli_fname;
-}
+std::string ModulePath() { return ModuleFileOf(reinterpret_cast<const void*>(&ModulePath)); }
 
 const TypeLibInterface kInterfaces[] = {{&IID_ICalc, "ICalc"}, {&DIID__ICalcEvents, "_ICalcEvents"}};
 
@@ -222,13 +187,10 @@ TypeLibEntries LibEntries(const std::string& path) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (clsid != CLSID_OrvoTestCalc) return CLASS_E_CLASSNOTAVAILABLE;
-    return gFactory.QueryInterface(riid, object);
+    return gModule.GetClassObject(clsid, riid, object);
 }
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return gLocks == 0 ? S_OK : S_FALSE; }
+extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return gModule.CanUnloadNow(); }
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
     std::string path = ModulePath();

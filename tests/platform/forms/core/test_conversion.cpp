@@ -75,6 +75,23 @@ TEST(Rounding, HalvesGoToEven) {
     EXPECT_EQ(CByte(254.5), 254);
 }
 
+TEST(Rounding, RoundHalfEvenSaturatesWithoutError) {
+    struct Case {
+        double in;
+        int32_t out;
+    } cases[] = {
+        {0.5, 0}, {1.5, 2}, {2.5, 2}, {-2.5, -2}, {-3.5, -4}, {2.5001, 3}, {-0.4999, 0},
+        {2147483647.4, 2147483647}, {2147483648.0, 2147483647}, {1e300, 2147483647},
+        {-2147483648.4, -2147483647 - 1}, {-1e300, -2147483647 - 1},
+        {std::nan(""), 0}, {HUGE_VAL, 0}, {-HUGE_VAL, 0},
+    };
+    for (const Case& c : cases) {
+        Err().Clear();
+        EXPECT_EQ(RoundHalfEven(c.in), c.out) << c.in;
+        EXPECT_EQ(Err().Number, 0) << c.in;  // never error 6, unlike CLng
+    }
+}
+
 TEST(Rounding, OutOfRangeAndBadTextRaise) {
     struct Case {
         const char* what;

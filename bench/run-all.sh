@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds every benchmark (Release) and runs each, printing one line per ratio,
+# so that a figure quoted in a note can be checked again on this machine.
+#   bench/run-all.sh [BUILD_DIR]     (default build-bench; run on an idle machine)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench}
+jobs=${JOBS:-3}
+[ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+benches=()
+for f in "$root"/bench/*.cpp; do benches+=("$(basename "$f" .cpp)"); done
+ninja -C "$build" -j"$jobs" "${benches[@]}" >/dev/null
+
+export QT_QPA_PLATFORM=offscreen
+bin=$build/bin
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+pyd=/usr/lib/python3/dist-packages/pydicom/data/test_files
+
+# The decoding benchmark's files: native, 12-bit extended JPEG, baseline and
+# lossless JPEG and RLE, made by DCMTK from pydicom's slices.
+decode_files=()
+for src in CT_small MR_small; do
+  [ -f "$pyd/$src.dcm" ] || continue
+  cp "$pyd/$src.dcm" "$work/${src}_native.dcm" && decode_files+=("$work/${src}_native.dcm")
+  dcmcjpeg +ee "$pyd/$src.dcm" "$work/${src}_extended12.dcm" 2>/dev/null && decode_files+=("$work/${src}_extended12.dcm")
+  dcmcjpeg +el "$pyd/$src.dcm" "$work/${src}_lossless.dcm" 2>/dev/null && decode_files+=("$work/${src}_lossless.dcm")
+  dcmcrle "$pyd/$src.dcm" "$work/${src}_rle.dcm" 2>/dev/null && decode_files+=("$work/${src}_rle.dcm")
+done
+if [ -f "$pyd/SC_rgb.dcm" ]; then
+  dcmcjpeg +eb "$pyd/SC_rgb.dcm" "$work/SC_rgb_baseline.dcm" 2>/dev/null && decode_files+=("$work/SC_rgb_baseline.dcm")
+fi
+head -c $((64 << 20)) /dev/urandom > "$work/crc.bin"
+
+# name: command; every output line that holds a ratio is printed after the name.
+run() {
+  local name=$1; shift
+  local out
+  if ! out=$("$@" 2>&1); then
+    echo "$name: failed"; return
+  fi
+  local lines
+  lines=$(grep -i "ratio\|/ DCMTK\|/ImageMagick" <<<"$out" || true)
+  if [ "$name" = orvo-bench-decode ]; then
+    # One ratio per file: the fourth column of the table.
+    lines=$(awk 'NR > 1 && NF >= 4 {print $1 " " $4}' <<<"$out")
+  fi
+  if [ "$name" = orvo-bench-resample ]; then
+    lines=$(awk 'NF >= 6 && $2 ~ /^[0-9.]+$/ && $3 > 0 {printf "%s ours/convert %.2f\n", $1, $2 / $3}' <<<"$out")
+  fi
+  [ -n "$lines" ] || lines=$(tail -n 1 <<<"$out")
+  while IFS= read -r l; do echo "$name: $(sed 's/^ *//' <<<"$l")"; done <<<"$lines"
+}
+
+for b in "${benches[@]}"; do
+  case $b in
+    orvo-bench-crc) run "$b" "$bin/$b" "$work/crc.bin" ;;
+    orvo-bench-decode) run "$b" "$bin/$b" --repeat 30 "${decode_files[@]}" ;;
+    *) run "$b" "$bin/$b" ;;
+  esac
+done
