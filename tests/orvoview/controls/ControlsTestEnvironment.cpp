@@ -11,6 +11,7 @@
 #include "orvoview/core/clsUser.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlStrings.h"
+#include "platform/win32/qtapp.h"
 #include "platform/win32/winreg.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +27,8 @@ fs::path& ScratchPath() {
 class ControlsEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        // Tests that post timers before any form exists need the application first.
+        orvo::EnsureGuiApplication();
         fs::path& s = ScratchPath();
         s = fs::temp_directory_path() / ("orvoview-controls-" + std::to_string(::getpid()));
         fs::remove_all(s);
