@@ -16,31 +16,16 @@ for server in "$lib/libkivra.so" "$lib/libvelkor.so"; do
   fi
 done
 
-if [ -x "$bin/orvoview" ]; then
-  # The program looks for the CD index first in $ORVO_CD_DIR: the demo CD the
-  # build writes, or the folder given.
-  if [ $# -gt 0 ]; then
-    if [ ! -d "$1" ]; then
-      echo "run.sh: $1 is not a folder (give the folder that holds view.ini)" >&2
-      exit 2
-    fi
-    ORVO_CD_DIR="$(cd "$1" && pwd)"
-  else
-    ORVO_CD_DIR="$PWD/build-release/demo-cd"
+# The program looks for the CD index first in $ORVO_CD_DIR: the demo CD the
+# build writes, or the folder given.
+if [ $# -gt 0 ]; then
+  if [ ! -d "$1" ]; then
+    echo "run.sh: $1 is not a folder (give the folder that holds view.ini)" >&2
+    exit 2
   fi
-  export ORVO_CD_DIR
-  exec "$bin/orvoview"
-elif [ -x "$bin/orvo-view" ]; then
-  exec "$bin/orvo-view" "$@"  # without files it opens pydicom's CT_small.dcm
+  ORVO_CD_DIR="$(cd "$1" && pwd)"
 else
-  echo "The OrvoView program is not built yet; the libraries and their tests are (./test.sh runs them)."
-  files=("$@")
-  if [ ${#files[@]} -eq 0 ]; then
-    demo=/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm
-    [ -f "$demo" ] && files=("$demo")
-  fi
-  if [ -x "$bin/orvo-dump" ] && [ ${#files[@]} -gt 0 ]; then
-    echo "What it can show now: the DICOM data sets as Kivra reads them."
-    "$bin/orvo-dump" "${files[@]}"
-  fi
+  ORVO_CD_DIR="$PWD/build-release/demo-cd"
 fi
+export ORVO_CD_DIR
+exec "$bin/orvoview"
