@@ -20,7 +20,9 @@ namespace {
 constexpr DISPID kConvertFrame = 29;
 
 bool EndsWith(const std::string& name, const char* ext, size_t extLength) {
-    return name.size() > extLength && strcasecmp(name.c_str() + name.size() - extLength, ext) == 0;
+    // The mark of a file-system name is no part of the name.
+    const size_t start = !name.empty() && name[0] == orvo::kFileSystemNameMark ? 1 : 0;
+    return name.size() - start > extLength && strcasecmp(name.c_str() + name.size() - extLength, ext) == 0;
 }
 
 std::unique_ptr<CFrameProcessor> ProcessorFor(ConvertAviConstants type) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/win32/winbase.h"
+
 namespace {
 
 DWORD InfoBytes(const BITMAPINFOHEADER& h) {
@@ -36,7 +38,7 @@ HRESULT CAviWriteFile::Open(const char* fileName, const BITMAPINFO* header, int 
     const BITMAPINFOHEADER& h = header->bmiHeader;
     m_width = h.biWidth;
     m_height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    std::remove(fileName);  // a failure is of no concern
+    DeleteFileA(fileName);  // a failure is of no concern
     HRESULT hr = AVIFileOpenA(&m_file, fileName, OF_CREATE | OF_SHARE_EXCLUSIVE | OF_WRITE, nullptr);
     if (hr == 0) {
         m_info = AVISTREAMINFO{};

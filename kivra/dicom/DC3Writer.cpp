@@ -13,6 +13,7 @@
 #include "kivra/dicom/DC3UnsignedShort.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/dicom/DC3ostream.h"
+#include "platform/win32/winnls.h"
 #include "platform/win32/winreg.h"
 
 namespace {
@@ -208,11 +209,13 @@ int Save(const char* fileName, const char* syntaxUid, DC3ListofAttributes* ds, c
     DC3ofstream out;
     if (!out.Open(temp.c_str(), uid.c_str()))
         return 0;
+    // Renamed and removed by the file system's names, as the stream opened them.
+    const std::string tempPath = orvo::FileNameFromAnsi(temp.c_str());
     struct TempGuard {   // the temporary file never outlives a failed save
         const std::string& path;
         bool keep = false;
         ~TempGuard() { if (!keep) std::remove(path.c_str()); }
-    } guard{temp};
+    } guard{tempPath};
     std::unique_ptr<DC3ifstream> source(sourceFileName ? OpenDataSetStream(sourceFileName) : nullptr);
     if (source && source->Good())
         ds->AttachStream(source.get());
@@ -227,7 +230,7 @@ int Save(const char* fileName, const char* syntaxUid, DC3ListofAttributes* ds, c
     out.Close();
     ds->AttachStream(nullptr);
     source.reset();
-    if (!complete || !out.Good() || std::rename(temp.c_str(), fileName) != 0)
+    if (!complete || !out.Good() || std::rename(tempPath.c_str(), orvo::FileNameFromAnsi(fileName).c_str()) != 0)
         return 0;
     guard.keep = true;
     return 1;

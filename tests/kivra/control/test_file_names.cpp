@@ -4,6 +4,7 @@
 // DICOM files and image files, in files and folders, under both ANSI pages.
 #include <filesystem>
 
+#include "kivra/control/CImageMF.h"
 #include "test_imagectrl_exchange_support.h"
 
 using namespace exchange_test;
@@ -19,6 +20,7 @@ struct Name {
     const char* onDisk;
 };
 const Name kNames[] = {
+    {"plain", "plain"},                      // ASCII
     {"Scan_ä", "Scan_ä"},                    // Latin-1: in both pages
     {"Ä\\CT", "Ä/CT"},                       // a Latin-1 folder
     {"Snímek_ř", "Snímek_ř"},                // Latin-2: not in 1252
@@ -52,7 +54,7 @@ bool LeftOvers(const std::filesystem::path& folder) {
 TEST(ImageCtrlFileNames, LoadAndSaveByNamesBeyondTheAnsiPage) {
     if (!std::filesystem::exists(kCt)) GTEST_SKIP() << "pydicom files missing";
     TempDir dir;
-    const auto png = dir.path / "plain.png";
+    const auto png = dir.path / "source.png";
     Shell("convert -size 23x17 gradient:red-blue '" + png.string() + "' 2>/dev/null");
     if (!Exists(png)) GTEST_SKIP() << "ImageMagick missing";
     const Kind kinds[] = {{".dcm", 128}, {".png", 23}};
@@ -80,11 +82,6 @@ TEST(ImageCtrlFileNames, LoadAndSaveByNamesBeyondTheAnsiPage) {
                 EXPECT_FALSE(LeftOvers(copy.parent_path())) << what;
                 if (std::string(k.ext) == ".dcm") {
                     EXPECT_NE(Shell("dcmftest '" + copy.string() + "'").find("yes:"), std::string::npos) << what;
-                    const auto attributes = dir.path / (std::string(n.onDisk) + "_attr.dcm");
-                    EXPECT_EQ(c.Method(u"SaveAttributes",
-                                       {VarS(dir.path.string() + "\\" + n.client + "_attr.dcm")}), S_OK)
-                        << what;
-                    EXPECT_TRUE(Exists(attributes)) << what;
                 } else {
                     EXPECT_EQ(Shell("identify -format %w '" + copy.string() + "'"), "23") << what;
                 }
@@ -96,6 +93,13 @@ TEST(ImageCtrlFileNames, LoadAndSaveByNamesBeyondTheAnsiPage) {
                 Control a;
                 EXPECT_EQ(a.Method(u"LoadAttributes", {VarS(client)}), S_OK) << what << ": " << a.lastError;
                 EXPECT_EQ(a.Get(u"ImageWidth"), k.width) << what;
+                if (std::string(k.ext) == ".dcm") {
+                    const auto attributes = dir.path / (std::string(n.onDisk) + "_attr.dcm");
+                    EXPECT_EQ(a.Method(u"SaveAttributes", {VarS(dir.path.string() + "\\" + n.client + "_attr.dcm")}),
+                              S_OK)
+                        << what << ": " << a.lastError;
+                    EXPECT_NE(Shell("dcmftest '" + attributes.string() + "'").find("yes:"), std::string::npos) << what;
+                }
             }
         }
     }
@@ -110,4 +114,53 @@ TEST(ImageCtrlFileNames, MissingFilesStillFail) {
         EXPECT_EQ(c.lastError, "Unable to load image");
         EXPECT_EQ(c.Method(u"LoadAttributes", {VarS(client)}), DISP_E_EXCEPTION) << n.onDisk;
     }
+}
+
+TEST(ImageCtrlFileNames, VideoAndMultiframeByNamesBeyondTheAnsiPage) {
+    if (!std::filesystem::exists(kCt)) GTEST_SKIP() << "pydicom files missing";
+    TempDir dir;
+    AnsiPage ansi(1252);
+    const auto ct = dir.path / "Скан.dcm";
+    std::filesystem::copy_file(kCt, ct);
+
+    // DICOM to AVI and back, both names out of the page.
+    Control c;
+    const auto avi = dir.path / "扫描.avi";
+    EXPECT_EQ(c.Method(u"ConvertAvi", {VarS(ct.string()), VarS(avi.string()), VarS(""), Var(0)}), S_OK)
+        << c.lastError;
+    EXPECT_NE(Shell("ffprobe -v error -show_entries stream=width -of csv=p=0 '" + avi.string() + "'").find("128"),
+              std::string::npos);
+    const auto clip = dir.path / "Клип 扫描.avi";
+    Shell("ffmpeg -v error -y -f lavfi -i testsrc=size=32x24:rate=5 -frames:v 2 -c:v rawvideo -pix_fmt bgr24 '" +
+          clip.string() + "'");
+    ASSERT_TRUE(Exists(clip)) << "ffmpeg missing";
+    const auto back = dir.path / "Назад ř.dcm";
+    Control d;
+    EXPECT_EQ(d.Method(u"ConvertAvi", {VarS(clip.string()), VarS(back.string()), VarS("1.2.840.10008.1.2.4.70"),
+                                       Var(0)}),
+              S_OK)
+        << d.lastError;
+    EXPECT_EQ(DumpString(back.string(), "0028,0008"), "2");
+
+    // VImageMF: a source, frames from a file and the multi-frame output, all by wide names.
+    IDispatch* mf = nullptr;
+    ASSERT_EQ(kivra::CImageMF::CreateInstance(IID_IDispatch, reinterpret_cast<void**>(&mf)), S_OK);
+    auto call = [&](const char16_t* name, std::vector<VARIANT> args) {
+        LPOLESTR n = const_cast<LPOLESTR>(name);
+        DISPID id = DISPID_UNKNOWN;
+        mf->GetIDsOfNames(IID_NULL, &n, 1, 0, &id);
+        std::vector<VARIANT> rev(args.rbegin(), args.rend());
+        DISPPARAMS params{rev.data(), nullptr, UINT(rev.size()), 0};
+        const HRESULT hr = mf->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+        for (VARIANT& v : args) VariantClear(&v);
+        return hr;
+    };
+    const auto multi = dir.path / "多帧 Ä.dcm";
+    EXPECT_EQ(call(u"Load", {VarS(ct.string())}), S_OK);
+    EXPECT_EQ(call(u"SaveMultiframeStart", {VarS(multi.string()), VarS(""), Var(2), VarF(0)}), S_OK);
+    EXPECT_EQ(call(u"AddFrameFromFile", {VarS(ct.string())}), S_OK);
+    EXPECT_EQ(call(u"AddFrameFromFile", {VarS(ct.string())}), S_OK);
+    EXPECT_EQ(call(u"SaveMultiframeClose", {}), S_OK);
+    mf->Release();
+    EXPECT_EQ(DumpString(multi.string(), "0028,0008"), "2");
 }

@@ -106,6 +106,10 @@ TEST(CodePage, AnsiPageFollowsTheSetting) {
     EXPECT_EQ(decode(CP_ACP, "\xB2"), u"\u00b2");
     EXPECT_EQ(orvo::FromUtf16(u"\u010d"), "?");
     EXPECT_EQ(orvo::FileNameFromAnsi("dir\\\xE9.dcm"), "dir/\xC3\xA9.dcm");
+    // A wide name passes the 8-bit APIs whole, whatever the page holds.
+    const std::string wide = orvo::AnsiFileNameFromWide(u"dir\\\u0421\u043a\u0430\u043d\\\u626b.dcm");
+    EXPECT_EQ(orvo::FileNameFromAnsi(wide.c_str()), "dir/\xD0\xA1\xD0\xBA\xD0\xB0\xD0\xBD/\xE6\x89\xAB.dcm");
+    EXPECT_EQ(orvo::AnsiFileNameFromWide(u""), "");
 }
 
 TEST(CodePage, UnmappableCharactersBecomeTheDefault) {
