@@ -53,6 +53,8 @@ CImageCtrl::~CImageCtrl() {
     topTextList = nullptr;
     if (cachedBitmap) ::DeleteObject(cachedBitmap);
     cachedBitmap = 0;
+    if (spareOffscreen_) ::DeleteObject(spareOffscreen_);
+    spareOffscreen_ = 0;
     if (picture) picture->Release();
     picture = nullptr;
     DisconnectFontSink();

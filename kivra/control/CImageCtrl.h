@@ -447,6 +447,13 @@ public:
     FLOAT CompressionQuality = 85.0f;
     LONG LoadOptions = 0;
     HBITMAP cachedBitmap = 0;
+    // The last paint's off-screen bitmap, taken again while the target DC keeps
+    // the bitmap it had selected and the size stays (no new pages each paint).
+    HBITMAP spareOffscreen_ = 0;
+    HGDIOBJ spareTarget_ = 0;
+    int spareTargetBits_ = 0, spareWidth_ = 0, spareHeight_ = 0;
+    HBITMAP TakeOffscreen(HDC d, int w, int h);
+    void KeepOffscreen(HDC d, int w, int h, HBITMAP bitmap);
 
     // Window procedure of the control's window class.
     LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

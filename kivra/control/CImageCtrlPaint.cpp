@@ -29,6 +29,15 @@ void FillBand(HDC dc, int x, int y, int w, int h, HBRUSH brush) {
     FillRect(dc, &r, brush);
 }
 
+// Depth of the bitmap selected in d, which a compatible bitmap takes after;
+// -1 with none (a window DC).
+int TargetBits(HDC d, HGDIOBJ* target) {
+    *target = GetCurrentObject(d, OBJ_BITMAP);
+    BITMAP bm{};
+    if (!*target || !GetObjectW(*target, sizeof bm, &bm)) return -1;
+    return bm.bmBitsPixel;
+}
+
 }  // namespace
 
 void CImageCtrl::DrawPicture(HDC p) {
@@ -44,6 +53,28 @@ void CImageCtrl::DrawPicture(HDC p) {
     if (GetStretch()) OffsetRect(&bounds, -GetPan().x, -GetPan().y);
     picture->Render(p, 0, 0, w, h, 0, hh, hw, -hh, &bounds);
     RestoreDC(p, saved);
+}
+
+// A compatible bitmap of w x h for d; the spare one when d still has the
+// bitmap selected that it was made for. Colour-table depths are always new.
+HBITMAP CImageCtrl::TakeOffscreen(HDC d, int w, int h) {
+    HBITMAP spare = spareOffscreen_;
+    spareOffscreen_ = 0;
+    HGDIOBJ target = 0;
+    const int bits = TargetBits(d, &target);
+    if (spare && (bits < 0 || bits > 8) && target == spareTarget_ && bits == spareTargetBits_ && w == spareWidth_ &&
+        h == spareHeight_)
+        return spare;
+    if (spare) ::DeleteObject(spare);
+    return CreateCompatibleBitmap(d, w, h);
+}
+
+void CImageCtrl::KeepOffscreen(HDC d, int w, int h, HBITMAP bitmap) {
+    if (spareOffscreen_) ::DeleteObject(spareOffscreen_);
+    spareOffscreen_ = bitmap;
+    spareTargetBits_ = TargetBits(d, &spareTarget_);
+    spareWidth_ = w;
+    spareHeight_ = h;
 }
 
 void CImageCtrl::DrawSteps(HDC d, const RECT& b) {
@@ -77,7 +108,7 @@ void CImageCtrl::DrawSteps(HDC d, const RECT& b) {
     int saved = 0;
     if (GetUseOffscreen() || GetCacheOffscreen()) {
         mem = CreateCompatibleDC(d);
-        bitmap = mem && bw > 0 && bh > 0 ? CreateCompatibleBitmap(d, bw, bh) : 0;
+        bitmap = mem && bw > 0 && bh > 0 ? TakeOffscreen(d, bw, bh) : 0;
         if (mem && bitmap) {
             oldBitmap = ::SelectObject(mem, bitmap);
             RECT all{0, 0, bw, bh};
@@ -141,7 +172,7 @@ void CImageCtrl::DrawSteps(HDC d, const RECT& b) {
             if (cachedBitmap && cachedBitmap != bitmap) ::DeleteObject(cachedBitmap);
             cachedBitmap = bitmap;
         } else {
-            ::DeleteObject(bitmap);
+            KeepOffscreen(d, bw, bh, bitmap);
         }
         DeleteDC(mem);
     }

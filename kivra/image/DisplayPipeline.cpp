@@ -353,6 +353,7 @@ void CDrawImage::BuildDisplay(HDC hdc)
     }
     if (NoDisplayNeeded()) {
         displayDib_.reset();
+        spareDisplay_.reset();  // shown as stored: no display image to keep memory for
         return;
     }
     if (!displayDib_) {

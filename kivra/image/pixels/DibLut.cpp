@@ -204,11 +204,19 @@ namespace {
 // pattern: filling 64 KiB costs less than a compare per pixel.
 constexpr long long kFullMapPixels = 65536;
 
+// The thread's 64 KiB table, behind a call: where the compiler sees the
+// thread-local address it looks it up again inside the loops (a library call
+// in a shared library) instead of keeping it in a register.
+[[gnu::noinline]] BYTE* FullMapStorage() {
+    static thread_local BYTE storage[65536];
+    return storage;
+}
+
 // The output byte for every stored pattern (index = the sample's 16 bits).
 template <class Entry>
 const BYTE* FullMap16To8(const Entry* table, int first, int last, BYTE lo, BYTE hi, bool excluding,
                          int exLow, int exHigh, bool isSigned) {
-    static thread_local BYTE map[65536];
+    BYTE* const map = FullMapStorage();
     const int vmin = isSigned ? -32768 : 0, vmax = isSigned ? 32767 : 65535;
     // Values a..b as indexes; negative values wrap to the top half.
     auto fill = [&](long long a, long long b, BYTE value) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "kivra/image/CDrawImage.h"
 #include "test_drawimage_util.h"
@@ -232,5 +233,54 @@ TEST(DrawImageWindow, WindowEdgesInStoredValues)
         image.GetStoredRangeFromWindow(&lo, &hi);
         EXPECT_EQ(lo, c.lo);
         EXPECT_EQ(hi, c.hi);
+    }
+}
+
+// A display image built again after a new window, a pseudo-colour table or a
+// reload of a same-sized slice: pixels, colour table and palette as a new
+// image of the same slice builds them.
+TEST(DrawImageWindow, RebuiltDisplayEqualsANewOne)
+{
+    const std::string file = drawtest::kPydicomFiles + "MR_small.dcm";
+    auto same = [](CDrawImage& a, CDrawImage& b) {
+        const CDibSectionLite* x = a.GetDisplayDib();
+        const CDibSectionLite* y = b.GetDisplayDib();
+        ASSERT_TRUE(x && y);
+        ASSERT_EQ(x->GetBitCount(), y->GetBitCount());
+        const DWORD size = DibImageSize(x->GetInfo());
+        ASSERT_EQ(size, DibImageSize(y->GetInfo()));
+        EXPECT_EQ(std::memcmp(x->GetBits(), y->GetBits(), size), 0);
+        EXPECT_EQ(std::memcmp(DibColorTable(x->GetInfo()), DibColorTable(y->GetInfo()), 256 * 4), 0);
+        PALETTEENTRY px[256] = {}, py[256] = {};
+        EXPECT_EQ(GetPaletteEntries(x->GetPalette(), 0, 256, px), GetPaletteEntries(y->GetPalette(), 0, 256, py));
+        EXPECT_EQ(std::memcmp(px, py, sizeof px), 0);
+    };
+    CDrawImage reused;
+    ASSERT_TRUE(reused.Load(file.c_str()));
+    reused.SetLutType(2);
+    reused.SetLutParameter(1.0f);
+    reused.BuildDisplay(0);
+    ASSERT_NE(reused.GetDisplayDib(), nullptr);
+    const RGBQUAD* colours = DibColorTable(reused.GetDisplayDib()->GetInfo());
+    ASSERT_FALSE(colours[200].rgbRed == colours[200].rgbGreen && colours[200].rgbGreen == colours[200].rgbBlue);
+
+    const float windows[][2] = {{1600, 600}, {1, 600}, {500, 300}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w[0]);
+        reused.SetLutType(0);
+        reused.SetWindow(w[0], w[1]);
+        reused.BuildDisplay(0);
+        CDrawImage fresh;
+        ASSERT_TRUE(fresh.Load(file.c_str()));
+        fresh.SetWindow(w[0], w[1]);
+        fresh.BuildDisplay(0);
+        same(reused, fresh);
+        // The same slice loaded again into the image that showed it.
+        ASSERT_TRUE(reused.Load(file.c_str()));
+        reused.SetWindow(w[0], w[1]);
+        reused.BuildDisplay(0);
+        same(reused, fresh);
+        reused.SetLutType(2);
+        reused.BuildDisplay(0);
     }
 }
