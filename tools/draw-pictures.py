@@ -574,22 +574,14 @@ def command_face(c, n):
 
 
 def toolbar_face(c, n):
-    """The 50-frame toolbar strip of the tool buttons."""
+    """The 50-frame toolbar strip of the tool buttons. A tool button is known by
+    its frame as a button kind, the numbering of the command strip, so a frame
+    shows the same face in both strips."""
     s = c.w
-    table = {1: lambda: g_person(c, 0, 0, s), 2: lambda: g_page(c, 0, 0, s), 3: lambda: g_magnifier(c, 0, 0, s),
-             4: lambda: g_gear(c, 0, 0, s), 5: lambda: g_envelope(c, 0, 0, s), 6: lambda: g_printer(c, 0, 0, s),
-             7: lambda: g_disk(c, 0, 0, s), 8: lambda: g_two_pages(c, 0, 0, s), 9: lambda: g_clipboard(c, 0, 0, s),
-             10: lambda: g_scissors(c, 0, 0, s), 11: lambda: g_cross(c, 0, 0, s, RED),
-             12: lambda: g_circle_arrow(c, 0, 0, s, BLUE), 13: lambda: g_eye(c, 0, 0, s),
-             14: lambda: g_pencil(c, 0, 0, s), 15: lambda: g_key(c, 0, 0, s), 16: lambda: g_clock(c, 0, 0, s),
-             17: lambda: g_camera(c, 0, 0, s), 18: lambda: g_scanner(c, 0, 0, s),
-             19: lambda: g_modality(c, 0, 0, s), 20: lambda: g_compare(c, 0, 0, s),
-             21: lambda: g_arrow(c, 0, 0, s, 'left', BLUE, bar=True), 22: lambda: g_arrow(c, 0, 0, s, 'left', BLUE),
-             23: lambda: g_arrow(c, 0, 0, s, 'right', BLUE), 24: lambda: g_arrow(c, 0, 0, s, 'right', BLUE, bar=True),
-             25: lambda: g_plus(c, 0, 0, s), 26: lambda: g_star(c, 0, 0, s), 27: lambda: g_menu(c, 0, 0, s),
-             28: lambda: g_flag(c, 0, 0, s), 29: lambda: g_sliders(c, 0, 0, s), 30: lambda: g_press(c, 0, 0, s)}
-    if n in table:
-        table[n]()
+    if 1 <= n <= 41:
+        command_face(c, n)
+    elif n == 42:
+        g_compare(c, 0, 0, s)
     else:
         g_number(c, 0, 0, s, n)
 

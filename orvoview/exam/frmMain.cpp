@@ -95,6 +95,12 @@ void frmMain::Form_Load() {
     MainCaption = u"Orvo CD Viewer";
     Trap([&] {
         VOutlook& bar = *VOutlook1;
+        // The bar is restored from this window's design first (the runtime
+        // restores no user control): its load shows it once, so the
+        // assignments below hide the optional buttons.
+        PropertyBag design;
+        design.WriteProperty(u"BackColor", long(kClientBack), long(vbButtonFace));
+        bar.ReadProperties(design);
         bar.LogOffVisible(false);
         Caption(MainCaption);
         LoadFormStrings(*this);

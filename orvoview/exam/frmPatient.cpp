@@ -222,10 +222,10 @@ void frmPatient::Form_Load() {
     Trap([&] {
         TabStrip& details = *TabStrip3;
         details.Tabs().Clear();
-        details.Tabs().Add(0, u"default", u"Osnovni podaci");
+        details.Tabs().Add(0, u"default", TextById(1061));
         TabStrip& found = *TabStrip1;
         found.Tabs().Clear();
-        found.Tabs().Add(0, u"all", u"Found Exams");
+        found.Tabs().Add(0, u"all", TextById(4692));
     });
     Trap([&] {
         FlexGrid& g = *Grid1;

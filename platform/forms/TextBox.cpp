@@ -84,7 +84,8 @@ void TextBox::Rebuild() {
     QWidget* parent = old->parentWidget();
     QWidget* made = CreateWidget(parent);
     made->setGeometry(old->geometry());
-    made->setVisible(old->isVisible());
+    // Its own shown state: a box on a form not yet shown is not "visible" yet.
+    made->setVisible(!old->isHidden());
     TagWidget(made, this);
     WatchControlWidget(made, this);
     ReplaceWidget(made);

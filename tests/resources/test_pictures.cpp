@@ -45,6 +45,21 @@ protected:
     }
 };
 
+TEST_F(Pictures, ToolButtonsShowTheFaceOfTheirButtonKind)
+{
+    // A tool button is known by its frame as a button kind, the command strip's
+    // numbering (First 31, Previous 32, Next 33, Last 34, Help 4, ...).
+    const QImage tools = Load("ImageToolbars", "BMP"), commands = Load("ImageCB", "BMP");
+    ASSERT_FALSE(tools.isNull());
+    ASSERT_FALSE(commands.isNull());
+    const int w = tools.width() / 50;
+    ASSERT_EQ(commands.width() / 41, w);
+    for (int frame : {4, 7, 12, 25, 31, 32, 33, 34, 40})
+        EXPECT_EQ(tools.copy((frame - 1) * w, 0, w, tools.height()),
+                  commands.copy((frame - 1) * w, 0, w, commands.height()))
+            << "frame " << frame;
+}
+
 TEST_F(Pictures, StripsHaveTheirFrameCountsAndKeyColours)
 {
     for (const Strip s : {Strip{"ImagePB", 80, 0x800080}, Strip{"ImageCB", 41, 0xFF00FF},

@@ -5,6 +5,10 @@
 
 #include <cstdlib>
 
+#include <QWidget>
+
+#include "orvoview/controls/ControlTexts.h"
+#include "orvoview/controls/OutlookLayout.h"
 #include "orvoview/core/FormPosition.h"
 #include "orvoview/core/clsUser.h"
 #include "orvoview/core/mdlMain.h"
@@ -116,6 +120,20 @@ TEST_F(MainWindowTest, OpensTheListOfTheFolderSearchedFirst) {
     EXPECT_NEAR(main.InnerWidth(), main.ScaleWidth() - main.VOutlook1->Width(), 1);
     EXPECT_NEAR(p.Width(), main.InnerWidth(), 1);
     EXPECT_NEAR(p.Height(), main.InnerHeight(), 1);
+    // The frame's caption, and the side bar without the buttons its load hides.
+    EXPECT_EQ(U8(main.Caption()), "Orvo CD Viewer");
+    EXPECT_EQ(main.VOutlook1->SlotDepth(), 6);
+    for (int hidden : {3, 4, 6, int(kLogOffButton)})
+        EXPECT_FALSE(main.VOutlook1->cmdButton(hidden).Visible()) << hidden;
+    // The tabs in the user's language; the navigation buttons on the toolbar strip.
+    EXPECT_EQ(p.TabStrip3->Tabs()(1).Caption(), TextById(1061));
+    EXPECT_EQ(p.TabStrip1->Tabs()(1).Caption(), TextById(4692));
+    for (int i : {7, 8, 9, 10}) {
+        EXPECT_EQ(p.pbMainTool(i).PictureFrames(), 50) << i;
+        EXPECT_FALSE(p.pbMainTool(i).Picture().Image() == nullptr) << i;
+    }
+    ASSERT_NE(p.txtFields(9).Widget(), nullptr);
+    EXPECT_FALSE(p.txtFields(9).Widget()->isHidden());  // the multi-line anamnesis box
 
     // First, Previous, Next, Last and their ends.
     struct Step {

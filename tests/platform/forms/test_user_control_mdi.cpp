@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMdiSubWindow>
 #include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include "platform/forms/MDIForm.h"
 #include "platform/forms/PictureBox.h"
 #include "platform/forms/Screen.h"
+#include "platform/forms/TextBox.h"
 #include "platform/forms/UserControl.h"
 #include "platform/win32/wingdi.h"
 
@@ -130,6 +132,15 @@ public:
     explicit frmChild(Recorder* r) : RecordingForm(r, FormDesign{u"frmView", 3000, 2000, {{u"MDIChild", true}}, {}}) {}
 };
 
+// A borderless child (as an exam list filling the frame) with a multi-line box
+// made before the form is shown.
+class frmBare : public Form {
+public:
+    frmBare()
+        : Form(FormDesign{u"frmBare", 3000, 2000, {{u"MDIChild", true}, {u"BorderStyle", vbBSNone}},
+                          {{u"txtNotes", &Make<TextBox>, -1, 0, 0, 2000, 1200, {{u"MultiLine", true}}}}}) {}
+};
+
 }  // namespace
 
 TEST(UserControl, PersistsWithDefaultsPaintsAndRaisesItsOwnEvents) {
@@ -227,5 +238,27 @@ TEST(MDIForm, ChildrenInsideDockedControlsAndUnloadOrder) {
                                "frmView.QueryUnload(4)", "frmView.QueryUnload(4)", "frmView.Unload",
                                "frmView.Unload", "frmMain.Unload"}));
     EXPECT_TRUE(Forms().empty());
+    DoEvents();
+}
+
+TEST(MDIForm, BorderlessChildHasNoFrameAndShowsItsMultiLineBox) {
+    Recorder rec;
+    auto main = New<frmMain>(&rec);
+    main->Show();
+    auto bare = New<frmBare>();
+    auto framed = New<frmChild>(&rec);
+    bare->Show();
+    framed->Show();
+    auto* bareSub = qobject_cast<QMdiSubWindow*>(bare->Window()->parentWidget());
+    auto* framedSub = qobject_cast<QMdiSubWindow*>(framed->Window()->parentWidget());
+    ASSERT_TRUE(bareSub && framedSub);
+    EXPECT_TRUE(bareSub->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(bareSub->size(), bare->Window()->size());  // no title bar or border around it
+    EXPECT_FALSE(framedSub->windowFlags() & Qt::FramelessWindowHint);
+
+    QWidget* notes = bare->GetControl(u"txtNotes").Widget();
+    ASSERT_NE(notes, nullptr);
+    EXPECT_TRUE(notes->isVisible());
+    EXPECT_TRUE(main->Unload());
     DoEvents();
 }
