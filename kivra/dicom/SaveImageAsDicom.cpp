@@ -334,9 +334,11 @@ BOOL Save(const char* fileName, const char* uid, DC3ListofAttributes* ds,
         ds->RemovePrivate();
     }
     int ok = SaveDataSet(fileName, syntax->uid, ds, sourceFileName);
-    // The row feed dies with this call: the attribute keeps no pointer to it.
-    if (ds->FindAttribute(dc3tag::PixelData) == pixels)
-        if (auto* ow = dynamic_cast<DC3OtherWordString*>(pixels)) ow->SetFrameSource(nullptr);
+    // Native pixels were streamed from the row feed, which dies with this call:
+    // such an attribute has no value of its own, so it leaves the data set
+    // (a later attribute save would write an empty or dangling value).
+    if (syntax->native && ds->FindAttribute(dc3tag::PixelData) == pixels)
+        ds->RemoveAttribute(dc3tag::PixelData);
     return ok ? TRUE : FALSE;
 }
 

@@ -117,6 +117,19 @@ TEST(ImageCtrlSave, SaveAttributesWritesTheDataSetAsAssembled) {
     EXPECT_EQ(DumpString(out, "0010,0010"), "Doe^Jane");
 }
 
+TEST(ImageCtrlSave, AttributesSaveAfterAnImageSave) {
+    TempDir dir;
+    Control c;
+    ASSERT_EQ(c.Load(kCt), S_OK);
+    const std::string image = (dir.path / "image.dcm").string(), set = (dir.path / "set.dcm").string();
+    ASSERT_EQ(Save(c, image), S_OK) << c.lastError;
+    // The streamed pixels of the image save are not part of the attributes afterwards.
+    ASSERT_EQ(c.Method(u"SaveAttributes", {VarS(set)}), S_OK) << c.lastError;
+    if (!Have("dcmftest")) GTEST_SKIP() << "dcmftest missing";
+    EXPECT_NE(Shell("dcmftest '" + set + "'").find("yes"), std::string::npos);
+    EXPECT_EQ(DumpString(set, "0010,0010"), DumpString(image, "0010,0010"));
+}
+
 TEST(ImageCtrlSave, ConvertAndResampleReportRefusals) {
     Control c;
     EXPECT_EQ(c.Method(u"Convert", {Var(8), VarB(0)}), DISP_E_EXCEPTION);
