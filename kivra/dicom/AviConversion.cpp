@@ -1,5 +1,6 @@
 #include "kivra/dicom/AviConversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -240,7 +241,8 @@ HRESULT ConvertDicomToAvi(const char* dicomName, const char* aviName, const char
     DC3ifstream in;
     DC3ListofAttributes ds;
     if (!OpenDicom(dicomName, &in, &ds)) return E_INVALIDARG;
-    int frames = ds.GetInt(dc3tag::NumberOfFrames, 0);
+    // A single-frame image has no Number of Frames: it is one frame, not none.
+    int frames = std::max(1, ds.GetInt(dc3tag::NumberOfFrames, 1));
     float fps = DicomFrameRate(&ds);
     HBITMAP first = DecodeFrame(&in, &ds, 1);
     Window window;

@@ -78,6 +78,16 @@ HRESULT ConvertAvi(Control& c, const std::string& from, const std::string& to, c
 
 }  // namespace
 
+TEST(ImageCtrlVideo, SingleFrameImageMakesAOneFrameVideo) {
+    if (!Have("ffprobe") || !Have("dcmdump")) GTEST_SKIP() << "ffprobe or dcmdump missing";
+    TempDir dir;
+    Control c;
+    const std::string avi = (dir.path / "ct.avi").string();
+    // An image without Number of Frames is one frame: the video holds it.
+    ASSERT_EQ(ConvertAvi(c, kPydicom + "CT_small.dcm", avi, ""), S_OK) << c.lastError;
+    EXPECT_EQ(Probe(avi, "nb_read_frames"), "1");
+}
+
 TEST(ImageCtrlVideo, DicomToAviAndBackKeepsFramesAndRate) {
     for (const char* tool : {"dcmdump", "ffprobe"})
         if (!Have(tool)) GTEST_SKIP() << tool << " missing";
