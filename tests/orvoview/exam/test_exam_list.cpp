@@ -239,8 +239,8 @@ TEST_F(ExamListTest, UnreadableIndexesShowOpenMediaThenNotCompatible) {
                  {"negative length", negative},
                  {"one letter", std::string("\x01\x00\x00\x00q", 5)},
                  {"odd letters", std::string("\x04\x00\x00\x00zzzz", 8)},
-                 {"odd count", std::string("\x03\x00\x00\x00abc", 7)},
-                 {"capitals", std::string("\x02\x00\x00\x00AB", 6)}};
+                 {"odd count", std::string("\x03\x00\x00\x00" "abc", 7)},
+                 {"capitals", std::string("\x02\x00\x00\x00" "AB", 6)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(cd + "/view.ini");
