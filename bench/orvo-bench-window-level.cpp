@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPaintHost.h"
 #include "kivra/control/CImageCtrl.h"
 #include "platform/forms/ControlSite.h"
 #include "platform/win32/windows.h"
@@ -92,18 +93,9 @@ int main(int argc, char** argv) {
     }
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"BenchHost";
-    RegisterClassW(&wc);
-    HWND host = CreateWindowExW(0, u"BenchHost", u"bench", WS_POPUP | WS_VISIBLE, 0, 0, kSize, kSize, 0, 0, 0,
-                                nullptr);
-    HDC mem = CreateCompatibleDC(0);
-    BITMAPINFO bi{};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), kSize, kSize, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP shot = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, 0, 0);
-    SelectObject(mem, shot);
+    BenchPaintHost paint(kSize);
+    HWND host = paint.host;
+    HDC mem = paint.mem;
 
     IDispatch* disp = nullptr;
     kivra::CImageCtrl::CreateInstance(IID_IDispatch, reinterpret_cast<void**>(&disp));
@@ -157,8 +149,5 @@ int main(int argc, char** argv) {
     site->Close();
     site->Release();
     disp->Release();
-    DeleteObject(shot);
-    DeleteDC(mem);
-    DestroyWindow(host);
     return 0;
 }
