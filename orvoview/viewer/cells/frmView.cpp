@@ -5,6 +5,10 @@
 
 #include "orvoview/core/mdlSettings.h"
 #include "orvoview/viewer/cells/VideoPath.h"
+#include "orvoview/viewer/cells/ViewerCine.h"
+#include "orvoview/viewer/cells/ViewerDisplay.h"
+#include "orvoview/viewer/cells/ViewerGrid.h"
+#include "orvoview/viewer/cells/ViewerTopText.h"
 #include "platform/forms/core/Conversion.h"
 
 namespace orvoview::viewer {
@@ -32,6 +36,10 @@ int32_t TagPosition(ICell& cell) {
 
 frmView::frmView(ViewerParts parts) : parts_(std::move(parts)), mImage(std::make_unique<clsImages>()) {
     mCache = std::make_unique<clsCacheColl>(parts_.makeScratch);
+    grid_ = std::make_unique<ViewerGrid>(*this);
+    display_ = std::make_unique<ViewerDisplay>(*this);
+    cine_ = std::make_unique<ViewerCine>(*this);
+    topText_ = std::make_unique<ViewerTopText>(*this);
 }
 
 frmView::~frmView() {

@@ -20,6 +20,11 @@
 
 namespace orvoview::viewer {
 
+class ViewerGrid;
+class ViewerDisplay;
+class ViewerCine;
+class ViewerTopText;
+
 // What a window is built from. Pointers may be null where a mode does not
 // use the control (tests leave out what they do not look at).
 struct ViewerParts {
@@ -82,7 +87,18 @@ public:
     double VideoFPS() const { return mVideoFPS; }
     ICell* Cell(int32_t i) const;  // 1-based; null outside
 
+    // The window's parts, each in its own file, with access to its state.
+    ViewerGrid& Grid() { return *grid_; }
+    ViewerDisplay& Display() { return *display_; }
+    ViewerCine& Cine() { return *cine_; }
+    ViewerTopText& TopText() { return *topText_; }
+
 protected:
+    friend class ViewerGrid;
+    friend class ViewerDisplay;
+    friend class ViewerCine;
+    friend class ViewerTopText;
+
     // Hooks of the window's later parts.
     virtual void LoadWindow();                           // the load handler: configure, lay out, fill
     virtual void ConfigureForMode();                     // slider, cache entries, layout from the protocol
@@ -136,6 +152,11 @@ protected:
     bool mZoomByCode = false;
     double mVideoFPS = 0;
     int32_t mCurrProtocol = 0;
+
+    std::unique_ptr<ViewerGrid> grid_;
+    std::unique_ptr<ViewerDisplay> display_;
+    std::unique_ptr<ViewerCine> cine_;
+    std::unique_ptr<ViewerTopText> topText_;
 };
 
 }  // namespace orvoview::viewer
