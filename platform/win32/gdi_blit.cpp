@@ -145,6 +145,10 @@ void FastRows(const FastJob& j) {
     const int xOff = j.xOff;
     const int* const xt = j.xt.data() - j.visLeft;
     const int* const yt = j.yt.data() - j.visTop;
+    // A palette copy: one table look-up per pixel, the masking done once in the table.
+    uint32_t device[256];
+    if constexpr (K == SrcKind::Index8 && Code == 0xCC && Contig)
+        for (int i = 0; i < 256; ++i) device[i] = (lut[i] & 0xFFFFFF) | alpha;
     for (const QRect& rc : *j.area) {
         const int xa = std::max(rc.left(), j.vxLo), xb = std::min(rc.right(), j.vxHi);
         if (xa > xb) continue;
@@ -153,6 +157,21 @@ void FastRows(const FastJob& j) {
             if (py < 0) continue;
             const uint8_t* srow = sbase + ptrdiff_t(py) * sstep;
             auto* drow = reinterpret_cast<uint32_t*>(dbase + ptrdiff_t(y) * dstep);
+            if constexpr (K == SrcKind::Index8 && Code == 0xCC && Contig) {
+                const uint8_t* __restrict s = srow + xa + xOff;
+                uint32_t* __restrict out = drow + xa;
+                const int n = xb - xa + 1;
+                int x = 0;
+                for (; x + 4 <= n; x += 4) {
+                    const uint32_t a = device[s[x]], b = device[s[x + 1]], c = device[s[x + 2]], e = device[s[x + 3]];
+                    out[x] = a;
+                    out[x + 1] = b;
+                    out[x + 2] = c;
+                    out[x + 3] = e;
+                }
+                for (; x < n; ++x) out[x] = device[s[x]];
+                continue;
+            }
             for (int x = xa; x <= xb; ++x) {
                 const uint32_t S = ReadSource<K>(l, srow, Contig ? x + xOff : xt[x]);
                 uint32_t v;
