@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "kivra/control/CImageCtrl.h"
+#include "platform/com/guard.h"
 #include "platform/win32/windows.h"
 
 namespace kivra {
@@ -75,37 +76,39 @@ void CImageCtrl::DestroyControlWindow() {
 HRESULT CImageCtrl::Close(DWORD) { return InPlaceDeactivate(); }
 
 HRESULT CImageCtrl::DoVerb(LONG verb, MSG*, IOleClientSite* site, LONG, HWND parent, LPCRECT pos) {
-    switch (verb) {
-    case OLEIVERB_PRIMARY:
-    case OLEIVERB_SHOW:
-    case OLEIVERB_UIACTIVATE:
-    case OLEIVERB_INPLACEACTIVATE: {
-        IOleClientSite* s = site ? site : site_;
-        IOleInPlaceSite* ip = nullptr;
-        RECT r = pos ? *pos : RECT{0, 0, 0, 0};
-        if (s) s->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&ip));
-        if (ip) {
-            if (ip->CanInPlaceActivate() != S_OK) {
-                ip->Release();
-                return E_FAIL;
+    return orvo::com::Guard([&]() -> HRESULT {
+        switch (verb) {
+        case OLEIVERB_PRIMARY:
+        case OLEIVERB_SHOW:
+        case OLEIVERB_UIACTIVATE:
+        case OLEIVERB_INPLACEACTIVATE: {
+            IOleClientSite* s = site ? site : site_;
+            IOleInPlaceSite* ip = nullptr;
+            RECT r = pos ? *pos : RECT{0, 0, 0, 0};
+            if (s) s->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&ip));
+            if (ip) {
+                if (ip->CanInPlaceActivate() != S_OK) {
+                    ip->Release();
+                    return E_FAIL;
+                }
+                ip->OnInPlaceActivate();
+                if (!parent) ip->GetWindow(&parent);
+                if (!pos) {
+                    RECT clip;
+                    ip->GetWindowContext(nullptr, nullptr, &r, &clip, nullptr);
+                }
             }
-            ip->OnInPlaceActivate();
-            if (!parent) ip->GetWindow(&parent);
-            if (!pos) {
-                RECT clip;
-                ip->GetWindowContext(nullptr, nullptr, &r, &clip, nullptr);
-            }
+            HRESULT hr = CreateControlWindow(parent, r);
+            if (ip) ip->Release();
+            return hr;
         }
-        HRESULT hr = CreateControlWindow(parent, r);
-        if (ip) ip->Release();
-        return hr;
-    }
-    case OLEIVERB_HIDE:
-        if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
-        return S_OK;
-    default:
-        return E_NOTIMPL;
-    }
+        case OLEIVERB_HIDE:
+            if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
+            return S_OK;
+        default:
+            return E_NOTIMPL;
+        }
+    });
 }
 
 HRESULT CImageCtrl::GetUserClassID(CLSID* clsid) { return GetClassID(clsid); }
@@ -155,32 +158,38 @@ HRESULT CImageCtrl::GetWindow(HWND* hwnd) {
 }
 
 HRESULT CImageCtrl::InPlaceDeactivate() {
-    if (!hwnd_) return S_OK;
-    DestroyControlWindow();
-    IOleInPlaceSite* ip = nullptr;
-    if (site_ && SUCCEEDED(site_->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&ip)))) {
-        ip->OnInPlaceDeactivate();
-        ip->Release();
-    }
-    return S_OK;
+    return orvo::com::Guard([&]() -> HRESULT {
+        if (!hwnd_) return S_OK;
+        DestroyControlWindow();
+        IOleInPlaceSite* ip = nullptr;
+        if (site_ && SUCCEEDED(site_->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&ip)))) {
+            ip->OnInPlaceDeactivate();
+            ip->Release();
+        }
+        return S_OK;
+    });
 }
 
 HRESULT CImageCtrl::SetObjectRects(LPCRECT pos, LPCRECT) {
-    if (!pos) return E_POINTER;
-    if (hwnd_) MoveWindow(hwnd_, pos->left, pos->top, pos->right - pos->left, pos->bottom - pos->top, TRUE);
-    return S_OK;
+    return orvo::com::Guard([&]() -> HRESULT {
+        if (!pos) return E_POINTER;
+        if (hwnd_) MoveWindow(hwnd_, pos->left, pos->top, pos->right - pos->left, pos->bottom - pos->top, TRUE);
+        return S_OK;
+    });
 }
 
 HRESULT CImageCtrl::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC draw, const RECTL* bounds,
                          const RECTL*, ViewContinue, ULONG_PTR) {
-    if (aspect != DVASPECT_CONTENT) return E_INVALIDARG;  // DV_E_DVASPECT
-    if (!draw || !bounds) return E_INVALIDARG;
-    const RECT b{bounds->left, bounds->top, bounds->right, bounds->bottom};
-    // Printing or rendering into a picture: no window, so the view maps into the bounds.
-    if (!hwnd_) SetRenderBounds(&b);
-    DrawSteps(draw, b);
-    if (!hwnd_) SetRenderBounds(nullptr);
-    return S_OK;
+    return orvo::com::Guard([&]() -> HRESULT {
+        if (aspect != DVASPECT_CONTENT) return E_INVALIDARG;  // DV_E_DVASPECT
+        if (!draw || !bounds) return E_INVALIDARG;
+        const RECT b{bounds->left, bounds->top, bounds->right, bounds->bottom};
+        // Printing or rendering into a picture: no window, so the view maps into the bounds.
+        if (!hwnd_) SetRenderBounds(&b);
+        DrawSteps(draw, b);
+        if (!hwnd_) SetRenderBounds(nullptr);
+        return S_OK;
+    });
 }
 
 HRESULT CImageCtrl::SetAdvise(DWORD, DWORD, IAdviseSink* sink) {
