@@ -4,14 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#if __has_include(<libavcodec/avcodec.h>)
-#define ORVO_HAVE_FFMPEG 1
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
-#endif
 
 namespace {
 
@@ -24,7 +21,6 @@ HRESULT Fail(HRESULT hr, const char* text)
     return hr;
 }
 
-#ifdef ORVO_HAVE_FFMPEG
 // Owns the libavcodec objects of one decode.
 struct Decoder {
     AVCodecContext* context = nullptr;
@@ -95,7 +91,6 @@ HRESULT ToPackedDib(const AVFrame* f, BYTE** out, DWORD* size)
     *size = DWORD(total);
     return S_OK;
 }
-#endif
 
 }  // namespace
 
@@ -112,10 +107,6 @@ HRESULT MediaDetFirstPicture(const uint8_t* data, size_t length, int codec, BYTE
     *size = 0;
     if (!data || length == 0 || length > (size_t(1) << 31))
         return Fail(E_INVALIDARG, "no video data");
-#ifndef ORVO_HAVE_FFMPEG
-    (void)codec;
-    return Fail(E_NOTIMPL, "built without FFmpeg");
-#else
     AVCodecID id;
     switch (codec) {
     case MEDIADET_MPEG2: id = AV_CODEC_ID_MPEG2VIDEO; break;
@@ -168,5 +159,4 @@ HRESULT MediaDetFirstPicture(const uint8_t* data, size_t length, int codec, BYTE
         }
     }
     return ToPackedDib(d.frame, packedDib, size);
-#endif
 }

@@ -6,9 +6,5 @@
 #include "platform/win32/winnls.h"
 #include "platform/win32/winreg.h"
 #include "platform/win32/shlwapi.h"
-#if __has_include("platform/win32/wingdi.h")
 #include "platform/win32/wingdi.h"
-#endif
-#if __has_include("platform/win32/winuser.h")
 #include "platform/win32/winuser.h"
-#endif
