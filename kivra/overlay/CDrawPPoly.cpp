@@ -19,7 +19,7 @@ using polypoly::Grow;
 
 }  // namespace
 
-bool PolyPolygonIntersects(const CDrawPPoly::Polygons& drawn, const RECT& objectRect, const RECT& q) {
+bool PolyPolygonIntersects(const polypoly::Polygons& drawn, const RECT& objectRect, const RECT& q) {
     RECT own = NormalizedRect(objectRect), nq = NormalizedRect(q), out;
     InflateRect(&own, 10, 10);
     bool point = q.right - q.left <= 1 && q.bottom - q.top <= 1;
@@ -53,17 +53,6 @@ CDrawPPoly::CDrawPPoly(const RECT& r) { (void)r; }
 
 int32_t CDrawPPoly::GetStreamSize() { return 58 + 4 * int32_t(polygons_.size()) + 8 * GetPointCount(); }
 
-int CDrawPPoly::GetPointCount() const { return polypoly::PointCount(polygons_); }
-
-void CDrawPPoly::GetPoint(POINT& out, int index) const {
-    const POINT* v = polypoly::FlatVertex(polygons_, index);
-    out = v ? *v : POINT{0, 0};
-}
-
-void CDrawPPoly::SetPoint(int index, POINT p) {
-    if (POINT* v = polypoly::FlatVertex(polygons_, index)) *v = p;
-}
-
 POINT CDrawPPoly::GetVertex(int32_t vertex, int32_t polygon) const {
     return polypoly::GetVertex(polygons_, vertex, polygon);
 }
@@ -71,8 +60,6 @@ POINT CDrawPPoly::GetVertex(int32_t vertex, int32_t polygon) const {
 void CDrawPPoly::SetVertex(int32_t vertex, POINT p, int32_t polygon) {
     polypoly::SetVertex(polygons_, vertex, p, polygon);
 }
-
-void CDrawPPoly::RemoveLastPoint() { polypoly::RemoveLastVertex(polygons_, current_); }
 
 float CDrawPPoly::GetDrawScaleX() const {
     float w = float(relBounds_.right - relBounds_.left);
@@ -186,17 +173,6 @@ void CDrawPPoly::SetCalibration(const CalibrationRecord* record) {
     SetScaling(true);
 }
 
-void CDrawPPoly::SetScale(float x, float y) {
-    CPolyPosHolder::SetScale(x, y);
-    RecalcBounds();
-    SetScaling(true);
-}
-
-void CDrawPPoly::SetRect(const RECT& r) {
-    CPositionHolder::SetRect(r);
-    rectSet_ = true;
-}
-
 bool CDrawPPoly::RecalcBounds() {
     const RECT& b = relBounds_;
     POINT c[4] = {Transform({b.left, b.top}), Transform({b.right, b.top}), Transform({b.left, b.bottom}),
@@ -215,38 +191,12 @@ void CDrawPPoly::ChangeRect(const RECT& r) {
     InvalidateThroughOwner();
 }
 
-bool CDrawPPoly::Intersects(const RECT& q) { return PolyPolygonIntersects(GetDrawnPolygons(), Rect(), q); }
-
-void CDrawPPoly::GetBounds(RECT& out) const {
-    out = Rect();
-    InflateRect(&out, 5, 5);
-}
-
-int CDrawPPoly::GetHandleCount() {
-    if (polygons_.empty()) return 0;
-    return IsBeingCreated() ? GetPointCount() : 8;
-}
-
-void CDrawPPoly::GetHandlePoint(POINT& out, int handle) {
-    if (IsBeingCreated()) {
-        GetPoint(out, handle - 1);
-        return;
-    }
-    RectHandlePoint(out, handle);
-}
-
 void CDrawPPoly::MoveHandle(int handle, int x, int y) {
     if (!IsBeingCreated()) {
         InvalidateThroughOwner();
         return;
     }
-    POINT* v = polypoly::FlatVertex(polygons_, handle - 1);
-    if (!v || (v->x == x && v->y == y)) return;
-    SetScaling(true);
-    if (IsProbe() && GetOwner()) GetOwner()->FireObjectIsChanging(GetId());
-    *v = POINT{x, y};
-    RecalcBounds();
-    InvalidateThroughOwner();
+    MoveVertexHandle(handle, x, y);
 }
 
 PHInStream& CDrawPPoly::Read(PHInStream& in, int32_t& remaining) {

@@ -7,14 +7,14 @@
 
 #include "kivra/KIVRALibConstants.h"
 #include "kivra/overlay/CDrawObj.h"
+#include "kivra/overlay/PolyPolygonBody.h"
 #include "kivra/overlay/CMeasureHolder.h"
 #include "kivra/overlay/CPolyHanHolder.h"
 #include "kivra/overlay/CVecPoints.h"
 #include "kivra/overlay/PolyPolygons.h"
 
-class CDrawPPoly : public CDrawObj, public CMeasureHolder, public CPolyHanHolder {
+class CDrawPPoly : public PolyPolygonBody<CMeasureHolder, CPolyHanHolder> {
 public:
-    using Polygons = polypoly::Polygons;
     static CDrawObj* Create();
 
     CDrawPPoly();
@@ -49,48 +49,27 @@ public:
     virtual void Reserved2(int32_t, int32_t) {}
 
     void SetCalibration(const CalibrationRecord* record) override;
-    void SetRect(const RECT& r) override;
     void ChangeRect(const RECT& r) override;
-    bool Intersects(const RECT& q) override;
-    void GetBounds(RECT& out) const override;
     void MirrorX(POINT) override {}
     void MirrorY(POINT) override {}
     void SetCorner(int, int) override {}
     void Offset(int, int) override {}
     void WriteCoords(PHOutStream&) const override {}
     int GetCoordCount() const override { return 0; }
-    void SetScale(float x, float y) override;
-    int GetPointCount() const override;
-    void GetPoint(POINT& out, int index) const override;
-    void SetPoint(int index, POINT p) override;
-    void RemoveLastPoint() override;
     bool RecalcBounds() override;
-    int GetHandleCount() override;
-    void GetHandlePoint(POINT& out, int handle) override;
     void MoveHandle(int handle, int x, int y) override;
 
-    const Polygons& GetPolygons() const { return polygons_; }
-    float GetUserScaleX() const { return userX_; }
-    float GetUserScaleY() const { return userY_; }
     float GetPhysicalWidth() const { return physW_; }
     float GetPhysicalHeight() const { return physH_; }
     void SetCentre(POINT c) { centre_ = c; }
     // Each polygon's vertices as drawn.
-    Polygons GetDrawnPolygons() const;
+    Polygons GetDrawnPolygons() const override;
 
 private:
     POINT Transform(POINT v) const;
 
-    Polygons polygons_;
-    float userX_ = 1.0f, userY_ = 1.0f;
     float rotation_ = 0.0f;
     POINT centre_{0, 0};
-    bool rectSet_ = false;
     RECT relBounds_{0, 0, 0, 0};
     float physW_ = 1.0f, physH_ = 1.0f;
-    int32_t current_ = 0;
 };
-
-// The hit test both poly-polygons share: per polygon, a single vertex inside
-// q; else edges (without the closing one) near q.
-bool PolyPolygonIntersects(const CDrawPPoly::Polygons& drawn, const RECT& objectRect, const RECT& q);

@@ -20,17 +20,6 @@ CDrawPPolyScaled::CDrawPPolyScaled(const RECT& r) { (void)r; }
 
 int32_t CDrawPPolyScaled::GetStreamSize() { return 38 + 4 * int32_t(polygons_.size()) + 8 * GetPointCount(); }
 
-int CDrawPPolyScaled::GetPointCount() const { return polypoly::PointCount(polygons_); }
-
-void CDrawPPolyScaled::GetPoint(POINT& out, int index) const {
-    const POINT* v = polypoly::FlatVertex(polygons_, index);
-    out = v ? *v : POINT{0, 0};
-}
-
-void CDrawPPolyScaled::SetPoint(int index, POINT p) {
-    if (POINT* v = polypoly::FlatVertex(polygons_, index)) *v = p;
-}
-
 POINT CDrawPPolyScaled::GetVertex(int32_t vertex, int32_t polygon) const {
     return polypoly::GetVertex(polygons_, vertex, polygon);
 }
@@ -38,8 +27,6 @@ POINT CDrawPPolyScaled::GetVertex(int32_t vertex, int32_t polygon) const {
 void CDrawPPolyScaled::SetVertex(int32_t vertex, POINT p, int32_t polygon) {
     polypoly::SetVertex(polygons_, vertex, p, polygon);
 }
-
-void CDrawPPolyScaled::RemoveLastPoint() { polypoly::RemoveLastVertex(polygons_, current_); }
 
 void CDrawPPolyScaled::AddVertex(POINT p, bool recompute, int32_t polygon) {
     if (polygon < 0) return;
@@ -89,17 +76,6 @@ void CDrawPPolyScaled::SetUserScale(float x, float y) {
     SetScaling(true);
 }
 
-void CDrawPPolyScaled::SetScale(float x, float y) {
-    CPolyPosHolder::SetScale(x, y);
-    RecalcBounds();
-    SetScaling(true);
-}
-
-void CDrawPPolyScaled::SetRect(const RECT& r) {
-    CPositionHolder::SetRect(r);
-    rectSet_ = true;
-}
-
 bool CDrawPPolyScaled::RecalcBounds() {
     const RECT& b = rawBounds_;
     float sx = GetScaleX(), sy = GetScaleY();
@@ -134,38 +110,12 @@ void CDrawPPolyScaled::ChangeRect(const RECT& r) {
     if (GetLabel()) GetLabel()->RefreshLabelText(1);
 }
 
-bool CDrawPPolyScaled::Intersects(const RECT& q) { return PolyPolygonIntersects(GetDrawnPolygons(), Rect(), q); }
-
-void CDrawPPolyScaled::GetBounds(RECT& out) const {
-    out = Rect();
-    InflateRect(&out, 5, 5);
-}
-
-int CDrawPPolyScaled::GetHandleCount() {
-    if (polygons_.empty()) return 0;
-    return IsBeingCreated() ? GetPointCount() : 8;
-}
-
-void CDrawPPolyScaled::GetHandlePoint(POINT& out, int handle) {
-    if (IsBeingCreated()) {
-        GetPoint(out, handle - 1);
-        return;
-    }
-    RectHandlePoint(out, handle);
-}
-
 void CDrawPPolyScaled::MoveHandle(int handle, int x, int y) {
     if (!IsBeingCreated()) {
         CHandleHolder::MoveHandle(handle, x, y);
         return;
     }
-    POINT* v = polypoly::FlatVertex(polygons_, handle - 1);
-    if (!v || (v->x == x && v->y == y)) return;
-    SetScaling(true);
-    if (IsProbe() && GetOwner()) GetOwner()->FireObjectIsChanging(GetId());
-    *v = POINT{x, y};
-    RecalcBounds();
-    InvalidateThroughOwner();
+    MoveVertexHandle(handle, x, y);
 }
 
 PHInStream& CDrawPPolyScaled::Read(PHInStream& in, int32_t& remaining) {

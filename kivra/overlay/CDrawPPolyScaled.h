@@ -6,14 +6,14 @@
 
 #include "kivra/KIVRALibConstants.h"
 #include "kivra/overlay/CDrawObj.h"
+#include "kivra/overlay/PolyPolygonBody.h"
 #include "kivra/overlay/CDrawPPoly.h"
 #include "kivra/overlay/CMeasureHolder.h"
 #include "kivra/overlay/CPolyHanHolder.h"
 #include "kivra/overlay/ObjectOf.h"
 
-class CDrawPPolyScaled : public CDrawObj, public ObjectOf, public CMeasureHolder, public CPolyHanHolder {
+class CDrawPPolyScaled : public PolyPolygonBody<ObjectOf, CMeasureHolder, CPolyHanHolder> {
 public:
-    using Polygons = CDrawPPoly::Polygons;
     static CDrawObj* Create();
 
     CDrawPPolyScaled();
@@ -40,10 +40,7 @@ public:
     virtual void Reserved1(int32_t, int32_t) {}
     virtual void Reserved2(int32_t, int32_t) {}
 
-    void SetRect(const RECT& r) override;
     void ChangeRect(const RECT& r) override;
-    bool Intersects(const RECT& q) override;
-    void GetBounds(RECT& out) const override;
     void MirrorX(POINT) override {}
     void MirrorY(POINT) override {}
     void SetCorner(int, int) override {}
@@ -51,25 +48,11 @@ public:
     void WriteCoords(PHOutStream&) const override {}
     int GetCoordCount() const override { return 0; }
     bool IsPointList() const override { return false; }
-    void SetScale(float x, float y) override;
-    int GetPointCount() const override;
-    void GetPoint(POINT& out, int index) const override;
-    void SetPoint(int index, POINT p) override;
-    void RemoveLastPoint() override;
     bool RecalcBounds() override;
-    int GetHandleCount() override;
-    void GetHandlePoint(POINT& out, int handle) override;
     void MoveHandle(int handle, int x, int y) override;
 
-    const Polygons& GetPolygons() const { return polygons_; }
-    float GetUserScaleX() const { return userX_; }
-    float GetUserScaleY() const { return userY_; }
-    Polygons GetDrawnPolygons() const;
+    Polygons GetDrawnPolygons() const override;
 
 private:
-    Polygons polygons_;
-    float userX_ = 1.0f, userY_ = 1.0f;
-    bool rectSet_ = false;
     RECT rawBounds_{0, 0, 0, 0};
-    int32_t current_ = 0;
 };
