@@ -38,7 +38,9 @@ namespace {
 class frmAlbum : public Form {
 public:
     frmAlbum(int w, int h)
-        : Form(FormDesign{u"frmAlbum", double(w * 15), double(h * 15),
+        : Form(FormDesign{u"frmAlbum",
+                          double(w * 15),
+                          double(h * 15),
                           {{u"ScaleMode", vbPixels}, {u"Caption", u"VAlbum"}, {u"BackColor", long(0x706868)}},
                           {{u"VAlbum1", &Make<VAlbum>, -1, 0, 0, double((w - 16) * 15), double((h - 40) * 15), {}}}}) {}
     Ctl<VAlbum> VAlbum1{this, u"VAlbum1"};
@@ -95,7 +97,8 @@ int Bench() {
     for (int i = 1; i <= kImages; ++i) {
         const fs::path thumb = dir / ("m" + std::to_string(i) + ".jpg");
         const auto bytes = orvo::fixtures::GreyJpeg(112, 84, i);
-        std::ofstream(thumb, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(thumb, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         clsImage img;
         img.SetID(i);
         img.SeriesNumber = 1 + i / 40;
@@ -149,7 +152,9 @@ int Bench() {
             const uint32_t dib = list->Item(int32_t(first + u))->Dib;
             auto* h = static_cast<const BITMAPINFO*>(GlobalLock(HGLOBAL(dib)));
             if (!h) continue;
-            const int colours = h->bmiHeader.biBitCount <= 8 ? (h->bmiHeader.biClrUsed ? int(h->bmiHeader.biClrUsed) : 1 << h->bmiHeader.biBitCount) : 0;
+            const int colours = h->bmiHeader.biBitCount <= 8 ? (h->bmiHeader.biClrUsed ? int(h->bmiHeader.biClrUsed)
+                                                                                       : 1 << h->bmiHeader.biBitCount)
+                                                             : 0;
             const uint8_t* px = reinterpret_cast<const uint8_t*>(h) + h->bmiHeader.biSize + colours * 4;
             StretchDIBits(dc.Get(), 8 + (u % cols) * (tw + 8), 8 + (u / cols) * (th + 8), tw, th, 0, 0,
                           h->bmiHeader.biWidth, std::abs(h->bmiHeader.biHeight), px, h, DIB_RGB_COLORS, SRCCOPY);
@@ -159,7 +164,7 @@ int Bench() {
     const double peerMs = Ms(Clock::now() - t1);
     std::printf("album %d x %d, %ld pages of %d images\n", cols, rows, pages, kImages);
     std::printf("album paging      %8.2f ms  (%.2f ms a page, worst %.2f ms)\n", albumMs, albumMs / pages, worst);
- std::printf("  of which filling %8.2f ms, painting %.2f ms\n", fillMs, albumMs - fillMs);
+    std::printf("  of which filling %8.2f ms, painting %.2f ms\n", fillMs, albumMs - fillMs);
     std::printf("StretchDIBits     %8.2f ms  (%.2f ms a page)\n", peerMs, peerMs / pages);
     std::printf("ratio album/peer  %8.2f\n", peerMs > 0 ? albumMs / peerMs : 0.0);
     album.ImagesCollection(nullptr);

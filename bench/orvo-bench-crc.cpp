@@ -56,18 +56,14 @@ int main(int argc, char** argv) {
     const uint32_t peer = uint32_t(crc32(crc32(0, nullptr, 0), data.data(), uInt(data.size())));
     std::printf("%08X\n", fileCrc);
     if (ours != fileCrc || peer != fileCrc) {
-        std::fprintf(stderr, "orvo-bench-crc: values differ: file %08X, memory %08X, zlib %08X\n",
-                     fileCrc, ours, peer);
+        std::fprintf(stderr, "orvo-bench-crc: values differ: file %08X, memory %08X, zlib %08X\n", fileCrc, ours, peer);
         return 1;
     }
 
     volatile uint32_t sink = 0;
-    const double oursRate = Throughput(data.size(), [&] {
-        sink = kivra::Crc32Update(0xFFFFFFFFu, data.data(), data.size());
-    });
-    const double zlibRate = Throughput(data.size(), [&] {
-        sink = uint32_t(crc32(0, data.data(), uInt(data.size())));
-    });
+    const double oursRate =
+        Throughput(data.size(), [&] { sink = kivra::Crc32Update(0xFFFFFFFFu, data.data(), data.size()); });
+    const double zlibRate = Throughput(data.size(), [&] { sink = uint32_t(crc32(0, data.data(), uInt(data.size()))); });
     const double fileRate = Throughput(data.size(), [&] {
         uint32_t c = 0;
         kivra::Crc32OfFile(argv[1], true, &c);

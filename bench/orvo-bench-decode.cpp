@@ -31,22 +31,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-bool WriteRaw(const char* path, HBITMAP bm)
-{
+bool WriteRaw(const char* path, HBITMAP bm) {
     dc3dib::SectionView v;
-    if (!dc3dib::View(bm, &v))
-        return false;
+    if (!dc3dib::View(bm, &v)) return false;
     FILE* f = std::fopen(path, "wb");
-    if (!f)
-        return false;
+    if (!f) return false;
     std::vector<uint8_t> row;
     for (int y = 0; y < v.height; ++y) {
         const uint8_t* p = v.Row(y);
@@ -54,12 +49,14 @@ bool WriteRaw(const char* path, HBITMAP bm)
         for (int x = 0; x < v.width; ++x) {
             switch (v.bits) {
             case 8: row.push_back(p[x]); break;
-            case 16: row.push_back(p[2 * x]); row.push_back(p[2 * x + 1]); break;
+            case 16:
+                row.push_back(p[2 * x]);
+                row.push_back(p[2 * x + 1]);
+                break;
             case 24: row.insert(row.end(), {p[3 * x + 2], p[3 * x + 1], p[3 * x]}); break;
             case 32: row.insert(row.end(), {p[4 * x + 2], p[4 * x + 1], p[4 * x]}); break;
             case 48:
-                for (int c = 2; c >= 0; --c)
-                    row.insert(row.end(), {p[6 * x + 2 * c], p[6 * x + 2 * c + 1]});
+                for (int c = 2; c >= 0; --c) row.insert(row.end(), {p[6 * x + 2 * c], p[6 * x + 2 * c + 1]});
                 break;
             }
         }
@@ -69,8 +66,7 @@ bool WriteRaw(const char* path, HBITMAP bm)
 }
 
 // Median microseconds of our decode of frame 1, or -1 with the reason.
-double Ours(const char* file, int repeat, const char* rawOut, std::string* reason)
-{
+double Ours(const char* file, int repeat, const char* rawOut, std::string* reason) {
     DC3ifstream in;
     DC3ListofAttributes ds;
     if (!in.Open(file, nullptr) || !ReadDataSet(&in, &ds)) {
@@ -94,8 +90,7 @@ double Ours(const char* file, int repeat, const char* rawOut, std::string* reaso
             return -1;
         }
         times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        if (rawOut && i == 0 && !WriteRaw(rawOut, bm))
-            std::fprintf(stderr, "cannot write %s\n", rawOut);
+        if (rawOut && i == 0 && !WriteRaw(rawOut, bm)) std::fprintf(stderr, "cannot write %s\n", rawOut);
         DeleteObject(bm);
     }
     *reason = "ok";
@@ -104,22 +99,18 @@ double Ours(const char* file, int repeat, const char* rawOut, std::string* reaso
 
 // Each run loads the file afresh (large values stay in the file, as ours do) and
 // times only the decompression of frame 1.
-double Theirs(const char* file, int repeat)
-{
+double Theirs(const char* file, int repeat) {
     std::vector<double> times;
     std::vector<uint8_t> buffer;
     for (int i = 0; i < repeat; ++i) {
         DcmFileFormat ff;
-        if (ff.loadFile(file).bad())
-            return -1;
+        if (ff.loadFile(file).bad()) return -1;
         DcmDataset* ds = ff.getDataset();
         DcmElement* e = nullptr;
-        if (ds->findAndGetElement(DCM_PixelData, e).bad() || !e)
-            return -1;
+        if (ds->findAndGetElement(DCM_PixelData, e).bad() || !e) return -1;
         auto* pixel = OFstatic_cast(DcmPixelData*, e);
         Uint32 size = 0;
-        if (pixel->getUncompressedFrameSize(ds, size).bad() || size == 0)
-            return -1;
+        if (pixel->getUncompressedFrameSize(ds, size).bad() || size == 0) return -1;
         buffer.resize(size_t(size) + 1);
         Uint32 start = 0;
         OFString model;
@@ -127,8 +118,7 @@ double Theirs(const char* file, int repeat)
         const auto t0 = Clock::now();
         const OFCondition c = pixel->getUncompressedFrame(ds, 0, start, buffer.data(), size, model, &cache);
         const auto t1 = Clock::now();
-        if (c.bad())
-            return -1;
+        if (c.bad()) return -1;
         times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
     return Median(times);
@@ -136,22 +126,19 @@ double Theirs(const char* file, int repeat)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int repeat = 5;
     const char* raw = nullptr;
     std::vector<const char*> files;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc)
-            repeat = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--raw") && i + 1 < argc)
-            raw = argv[++i];
-        else
-            files.push_back(argv[i]);
+        if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--raw") && i + 1 < argc) raw = argv[++i];
+        else files.push_back(argv[i]);
     }
     if (files.empty() || (raw && files.size() != 1)) {
-        std::fprintf(stderr, "usage: orvo-bench-decode [--repeat N] [--raw OUT] FILE...\n"
-                             "       (--raw takes exactly one FILE)\n");
+        std::fprintf(stderr,
+                     "usage: orvo-bench-decode [--repeat N] [--raw OUT] FILE...\n"
+                     "       (--raw takes exactly one FILE)\n");
         return 2;
     }
     DJDecoderRegistration::registerCodecs();
@@ -165,8 +152,7 @@ int main(int argc, char** argv)
         const double theirs = Theirs(f, repeat);
         const char* name = std::strrchr(f, '/') ? std::strrchr(f, '/') + 1 : f;
         char ratio[32] = "-";
-        if (ours >= 0 && theirs > 0)
-            std::snprintf(ratio, sizeof ratio, "%.2f", ours / theirs);
+        if (ours >= 0 && theirs > 0) std::snprintf(ratio, sizeof ratio, "%.2f", ours / theirs);
         std::printf("%-40s %12.1f %12.1f %7s  %s\n", name, ours, theirs, ratio, reason.c_str());
         failures += ours < 0;
     }

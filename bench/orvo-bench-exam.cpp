@@ -91,19 +91,19 @@ int main(int argc, char** argv) {
     int count = 0;
     for (int r = 0; r < rounds; ++r) {
         bestStat = std::min(bestStat, Seconds([&] {
-            struct stat st {};
-            for (const std::string& path : paths) count += stat(path.c_str(), &st) == 0;
-        }));
+                                struct stat st {};
+                                for (const std::string& path : paths) count += stat(path.c_str(), &st) == 0;
+                            }));
         best = std::min(best, Seconds([&] {
-            orvoview::clsIO io(host);
-            orvoview::clsExam e;
-            orvoview::clsImages images, mm;
-            io.ReadExam(orvo::forms::FromUtf8(exam), e, images, mm);
-            if (images.Count() != kImages) std::fprintf(stderr, "read %d images\n", images.Count());
-        }));
+                            orvoview::clsIO io(host);
+                            orvoview::clsExam e;
+                            orvoview::clsImages images, mm;
+                            io.ReadExam(orvo::forms::FromUtf8(exam), e, images, mm);
+                            if (images.Count() != kImages) std::fprintf(stderr, "read %d images\n", images.Count());
+                        }));
     }
-    std::printf("ReadExam of %d images: %.2f ms; stat of their %zu files: %.2f ms; ratio %.2f\n", kImages,
-                best * 1e3, paths.size(), bestStat * 1e3, best / bestStat);
+    std::printf("ReadExam of %d images: %.2f ms; stat of their %zu files: %.2f ms; ratio %.2f\n", kImages, best * 1e3,
+                paths.size(), bestStat * 1e3, best / bestStat);
     fs::remove_all(cd);
     return count > 0 ? 0 : 1;
 }

@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
             const auto t0 = Clock::now();
             int id = 1000;
             for (const std::string& s : slices)
-                if (wrapper.SaveThumbnailFromLarge(orvo::forms::FromUtf8(s), orvoview::kFtDicom, ++id).empty()) return 2;
+                if (wrapper.SaveThumbnailFromLarge(orvo::forms::FromUtf8(s), orvoview::kFtDicom, ++id).empty())
+                    return 2;
             ours = std::min(ours, std::chrono::duration<double>(Clock::now() - t0).count());
         }
     }

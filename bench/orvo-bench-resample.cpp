@@ -37,8 +37,7 @@ double ProcessSeconds() {
 double ChildrenSeconds() {
     rusage u{};
     getrusage(RUSAGE_CHILDREN, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 // CPU time of a finished child command, or -1 when it failed.
@@ -70,8 +69,7 @@ int main(int argc, char** argv) {
         auto* r = reinterpret_cast<WORD*>(rows.row(y));
         for (int x = 0; x < size; ++x) {
             seed = seed * 1664525u + 1013904223u;
-            double v = 2000 + 1500 * std::sin(x / 97.0) * std::cos(y / 61.0) + ((x ^ y) & 31) * 8 +
-                       double(seed >> 26);
+            double v = 2000 + 1500 * std::sin(x / 97.0) * std::cos(y / 61.0) + ((x ^ y) & 31) * 8 + double(seed >> 26);
             r[x] = WORD(v);
         }
     }
@@ -99,7 +97,11 @@ int main(int argc, char** argv) {
         if (t >= 0 && (io < 0 || t < io)) io = t;
     }
 
-    struct Filter { int id; const char* name; const char* magick; } filters[] = {
+    struct Filter {
+        int id;
+        const char* name;
+        const char* magick;
+    } filters[] = {
         {plkBox, "box", "Box"},
         {plkBilinear, "bilinear", "Triangle"},
         {plkGaussian, "gaussian", "Gaussian"},
@@ -108,18 +110,17 @@ int main(int argc, char** argv) {
     };
     std::printf("resample %dx%d 16-bit to %dx%d, process time of one run\n", size, size, out, out);
     std::printf("convert reading the PGM alone: %.3f s\n", io);
-    std::printf("%-9s %10s %12s %12s %10s %12s\n", "filter", "ours s", "convert s", "resize s",
-                "ratio", "ratio resize");
+    std::printf("%-9s %10s %12s %12s %10s %12s\n", "filter", "ours s", "convert s", "resize s", "ratio",
+                "ratio resize");
     for (const Filter& f : filters) {
         std::unique_ptr<CGenericFilter> filter(CreateResampleFilter(f.id));
         double t0 = ProcessSeconds();
-        BOOL ok = DibScaleTwoPass(info.get(), bits.data(), outInfo.get(), outBits.data(), filter.get(),
-                                  FALSE);
+        BOOL ok = DibScaleTwoPass(info.get(), bits.data(), outInfo.get(), outBits.data(), filter.get(), FALSE);
         double ours = ProcessSeconds() - t0;
         double theirs = -1;
         if (haveConvert)
-            theirs = RunTimed(std::string("/usr/bin/convert ") + in + " -filter " + f.magick +
-                              " -resize " + std::to_string(out) + "x" + std::to_string(out) + "! null:");
+            theirs = RunTimed(std::string("/usr/bin/convert ") + in + " -filter " + f.magick + " -resize " +
+                              std::to_string(out) + "x" + std::to_string(out) + "! null:");
         double resizeOnly = theirs >= 0 && io >= 0 ? theirs - io : -1;
         std::printf("%-9s %10.4f %12.3f %12.3f %10.3f %12.3f%s\n", f.name, ours, theirs, resizeOnly,
                     theirs > 0 ? ours / theirs : 0.0, resizeOnly > 0 ? ours / resizeOnly : 0.0,

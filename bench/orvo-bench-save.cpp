@@ -64,10 +64,8 @@ int main(int argc, char** argv) {
     int repeat = 15;
     std::string source = "/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm";
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc)
-            repeat = std::max(1, std::atoi(argv[++i]));
-        else
-            source = argv[i];
+        if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
+        else source = argv[i];
     }
     const auto dir = std::filesystem::temp_directory_path() / ("orvo-bench-save-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

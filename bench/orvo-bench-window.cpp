@@ -94,12 +94,10 @@ int main() {
     ds.putAndInsertUint16(DCM_BitsStored, 16);
     ds.putAndInsertUint16(DCM_HighBit, 15);
     ds.putAndInsertUint16(DCM_PixelRepresentation, 1);
-    ds.putAndInsertUint16Array(DCM_PixelData, reinterpret_cast<const Uint16*>(slice.data()),
-                               unsigned(slice.size()));
+    ds.putAndInsertUint16Array(DCM_PixelData, reinterpret_cast<const Uint16*>(slice.data()), unsigned(slice.size()));
     DicomImage image(&ds, EXS_LittleEndianExplicit);
     if (image.getStatus() != EIS_Normal) {
-        std::fprintf(stderr, "DCMTK could not open the slice: %s\n",
-                     DicomImage::getString(image.getStatus()));
+        std::fprintf(stderr, "DCMTK could not open the slice: %s\n", DicomImage::getString(image.getStatus()));
         return 1;
     }
 
@@ -111,9 +109,8 @@ int main() {
     // Both windows once, for the agreement check.
     image.setWindow(centers[0], width);
     const auto* ref = static_cast<const uint8_t*>(image.getOutputData(8));
-    DibWindow(dst, dstBits.data(), src, srcBits.data(), nullptr,
-              int(centers[0] - 0.5 - (width - 1) / 2 + 0.5), int(centers[0] - 0.5 + (width - 1) / 2 + 0.5), 0,
-              255, TRUE);
+    DibWindow(dst, dstBits.data(), src, srcBits.data(), nullptr, int(centers[0] - 0.5 - (width - 1) / 2 + 0.5),
+              int(centers[0] - 0.5 + (width - 1) / 2 + 0.5), 0, 255, TRUE);
     int maxDiff = 0;
     long differing = 0;
     for (int y = 0; y < kSize; ++y) {
@@ -133,8 +130,8 @@ int main() {
                       int(c - 0.5 + (width - 1) / 2 + 0.5), 0, 255, TRUE);
         },
         [&](int i) {
-            LutBuildLinear(table.data(), int(table.size()), lo, hi, 1.0f, 0.0f, float(centers[i & 1]), float(width),
-                           0, 255);
+            LutBuildLinear(table.data(), int(table.size()), lo, hi, 1.0f, 0.0f, float(centers[i & 1]), float(width), 0,
+                           255);
             Lut16To8(dst, dstBits.data(), src, srcBits.data(), nullptr, 0, table.data(), lo, hi, table.front(),
                      table.back(), TRUE);
         },

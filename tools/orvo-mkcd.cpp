@@ -72,7 +72,8 @@ void addSeries(OrvWriter& w, const std::vector<PhantomFile>& files, const std::s
         w.SopClass(f.SopClassUID);
         w.ReferencedImage(examFolder + "\\" + fs::path(f.Path).filename().string());
         if (!f.FrameOfReferenceUID.empty()) w.Localizer(localizerOf(f));
-        if (int(i) != skipThumb) WriteFile(cd + "/" + diskFolder + "/THUMB/M" + base + ".JPG", thumbnail(f.Columns, f.Rows, int(i)));
+        if (int(i) != skipThumb)
+            WriteFile(cd + "/" + diskFolder + "/THUMB/M" + base + ".JPG", thumbnail(f.Columns, f.Rows, int(i)));
     }
 }
 

@@ -23,9 +23,17 @@ constexpr LONG kPanTool = 1;
 const char16_t kHostClass[] = u"OrvoViewHost";
 int g_windows = 0;
 
-VARIANT Long(LONG l) { VARIANT v; VariantInit(&v); v.vt = VT_I4; v.lVal = l; return v; }
+VARIANT Long(LONG l) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = l;
+    return v;
+}
 
-void Put(IDispatch* d, const char16_t* id, VARIANT v) { orvo::com::InvokeByName(d, id, DISPATCH_PROPERTYPUT, {&v, 1}, nullptr); }
+void Put(IDispatch* d, const char16_t* id, VARIANT v) {
+    orvo::com::InvokeByName(d, id, DISPATCH_PROPERTYPUT, {&v, 1}, nullptr);
+}
 
 // One window with its site and control.
 struct Viewer {

@@ -15,46 +15,36 @@ namespace velkor {
 
 namespace {
 
-void Diagnostic(const std::string& line)
-{
-    std::fprintf(stderr, "%s\n", line.c_str());
-}
+void Diagnostic(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
-void FindError(const char* function, const DcmTagKey& tag, const OFCondition& cond)
-{
+void FindError(const char* function, const DcmTagKey& tag, const OFCondition& cond) {
     DcmTag named(tag);
-    Diagnostic(std::string(function) + ": error while finding " + named.getTagName() + " " +
-               tag.toString().c_str() + ": " + cond.text());
+    Diagnostic(std::string(function) + ": error while finding " + named.getTagName() + " " + tag.toString().c_str() +
+               ": " + cond.text());
 }
 
 // Upper-casing per character in the C locale, whatever the process locale is.
-std::string UpperC(std::string text)
-{
+std::string UpperC(std::string text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     }
     return text;
 }
 
-bool Contains(const std::string& text, const char* word)
-{
-    return text.find(word) != std::string::npos;
-}
+bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
 }  // namespace
 
-bool DataDictionaryLoaded()
-{
-    return dcmDataDict.isDictionaryLoaded();
-}
+bool DataDictionaryLoaded() { return dcmDataDict.isDictionaryLoaded(); }
 
-std::unique_ptr<DcmFileFormat> LoadDataset(const std::string& fileName)
-{
+std::unique_ptr<DcmFileFormat> LoadDataset(const std::string& fileName) {
     const std::string path = orvo::FileNameFromAnsi(fileName.c_str());
     if (!DataDictionaryLoaded()) {
         // Without the dictionary implicit-VR files parse as unknown values.
-        Diagnostic("error : DICOM data dictionary not loaded (set DCMDICTPATH to dicom.dic): "
-                   "cannot read file: " + fileName);
+        Diagnostic(
+            "error : DICOM data dictionary not loaded (set DCMDICTPATH to dicom.dic): "
+            "cannot read file: " +
+            fileName);
         return nullptr;
     }
     DcmInputFileStream stream(path.c_str());
@@ -72,8 +62,7 @@ std::unique_ptr<DcmFileFormat> LoadDataset(const std::string& fileName)
     return file;
 }
 
-std::string dcmFindString(DcmItem& item, const DcmTagKey& tag)
-{
+std::string dcmFindString(DcmItem& item, const DcmTagKey& tag) {
     OFString value;
     OFCondition cond = item.findAndGetOFStringArray(tag, value, OFFalse);
     if (cond.good()) return std::string(value.c_str(), value.length());
@@ -81,8 +70,7 @@ std::string dcmFindString(DcmItem& item, const DcmTagKey& tag)
     return {};
 }
 
-DcmSequenceOfItems* dcmFindSequence(DcmItem& item, const DcmTagKey& tag)
-{
+DcmSequenceOfItems* dcmFindSequence(DcmItem& item, const DcmTagKey& tag) {
     DcmElement* element = nullptr;
     OFCondition cond = item.findAndGetElement(tag, element, OFFalse);
     if (cond.bad()) {
@@ -93,8 +81,7 @@ DcmSequenceOfItems* dcmFindSequence(DcmItem& item, const DcmTagKey& tag)
     return static_cast<DcmSequenceOfItems*>(element);
 }
 
-bool ReadOrientation(DcmItem& dataset, double t[9])
-{
+bool ReadOrientation(DcmItem& dataset, double t[9]) {
     for (unsigned long i = 0; i < 6; ++i) {
         Float64 v = 0;
         if (dataset.findAndGetFloat64(DCM_ImageOrientationPatient, v, i, OFFalse).bad()) {
@@ -107,8 +94,7 @@ bool ReadOrientation(DcmItem& dataset, double t[9])
     return true;
 }
 
-bool ReadPositionAndSpacing(DcmItem& dataset, double position[3], double size[2], double spacing[2])
-{
+bool ReadPositionAndSpacing(DcmItem& dataset, double position[3], double size[2], double spacing[2]) {
     for (unsigned long i = 0; i < 3; ++i) {
         Float64 v = 0;
         if (dataset.findAndGetFloat64(DCM_ImagePositionPatient, v, i, OFFalse).bad()) {
@@ -135,8 +121,7 @@ bool ReadPositionAndSpacing(DcmItem& dataset, double position[3], double size[2]
     return true;
 }
 
-void ReadReferencedImages(DcmItem& dataset, std::vector<std::string>& list)
-{
+void ReadReferencedImages(DcmItem& dataset, std::vector<std::string>& list) {
     DcmSequenceOfItems* sequence = dcmFindSequence(dataset, DCM_ReferencedImageSequence);
     if (sequence == nullptr) return;
     for (unsigned long i = 0; i < sequence->card(); ++i) {
@@ -149,8 +134,7 @@ void ReadReferencedImages(DcmItem& dataset, std::vector<std::string>& list)
 }
 
 bool ExtractImageData(DcmItem& dataset, ImageData& record, std::string& seriesUid,
-                      std::vector<std::string>& referenced)
-{
+                      std::vector<std::string>& referenced) {
     const std::string imageType = dcmFindString(dataset, DCM_ImageType);
     if (imageType.empty()) return false;
 
@@ -177,8 +161,7 @@ bool ExtractImageData(DcmItem& dataset, ImageData& record, std::string& seriesUi
     return true;
 }
 
-std::vector<std::string> SplitString(const std::string& text, char delimiter)
-{
+std::vector<std::string> SplitString(const std::string& text, char delimiter) {
     std::vector<std::string> parts;
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -194,8 +177,7 @@ std::vector<std::string> SplitString(const std::string& text, char delimiter)
 ImageData RecordFromValues(const std::string& imageUid, const std::string& frameUid, bool isLocalizer,
                            const std::string& imagePosition, const std::string& imageOrient,
                            const std::string& pixelSpacing, int32_t imageWidth, int32_t imageHeight,
-                           const std::string& refImages)
-{
+                           const std::string& refImages) {
     // Explicit VRs keep this path independent of the data dictionary.
     DcmDataset scratch;
     scratch.putAndInsertString(DcmTag(DCM_ImagePositionPatient, EVR_DS), imagePosition.c_str());

@@ -4,9 +4,9 @@
 
 #include "platform/com/oaidl.h"
 
-extern const IID LIBID_VELKORLib;   // {1539A75B-04C6-44AF-BDD8-34A70438514F}
-extern const CLSID CLSID_ScoutCalc; // {409490E0-CDC3-4306-8AA2-9AA2B1F2702E}
-extern const IID IID_IScoutCalc;    // {F059ED49-B628-4912-92A3-37C471A485C7}
+extern const IID LIBID_VELKORLib;    // {1539A75B-04C6-44AF-BDD8-34A70438514F}
+extern const CLSID CLSID_ScoutCalc;  // {409490E0-CDC3-4306-8AA2-9AA2B1F2702E}
+extern const IID IID_IScoutCalc;     // {F059ED49-B628-4912-92A3-37C471A485C7}
 
 enum LocalizersFoundBy : int32_t {
     lfReferencedLocalizer = 0,  // never produced
@@ -25,17 +25,16 @@ struct IScoutCalc : IDispatch {
                                               SAFEARRAY** corner_coordinates) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetSingleLine(LONG localizer, LONG index, LONG* image,
                                                     SAFEARRAY** endpoint_coordinates) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ImageLocalizers(LONG image, SAFEARRAY** localizers,
-                                                      SAFEARRAY** loc_indices) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ImageLocalizers(LONG image, SAFEARRAY** localizers, SAFEARRAY** loc_indices) = 0;
     virtual HRESULT STDMETHODCALLTYPE ImageSeries(LONG image, LONG* series) = 0;
     virtual HRESULT STDMETHODCALLTYPE SeriesMembers(LONG series, SAFEARRAY** members) = 0;
     virtual HRESULT STDMETHODCALLTYPE IndexInLocalizer(LONG image, LONG localizer, LONG* index) = 0;
     virtual HRESULT STDMETHODCALLTYPE LocalizerSearchMethod(LONG image, LocalizersFoundBy* method) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetIntersectionLine(LONG forslice, LONG withslice, SAFEARRAY** endpoints) = 0;
     virtual HRESULT STDMETHODCALLTYPE AddImageDataList(BSTR imageuid, BSTR frameuid, BSTR seriesuid,
-                                                       VARIANT_BOOL isLocalizer, BSTR imageposition,
-                                                       BSTR imageorient, BSTR pixelspacing, LONG imagewidth,
-                                                       LONG imageheight, BSTR refimages) = 0;
+                                                       VARIANT_BOOL isLocalizer, BSTR imageposition, BSTR imageorient,
+                                                       BSTR pixelspacing, LONG imagewidth, LONG imageheight,
+                                                       BSTR refimages) = 0;
     virtual HRESULT STDMETHODCALLTYPE RemoveImageDataList(BSTR imageuid) = 0;
     virtual HRESULT STDMETHODCALLTYPE RecalculateImageDataList() = 0;
 };

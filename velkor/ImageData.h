@@ -29,13 +29,13 @@ struct ImageData {
     std::string frameuid;  // Frame of Reference UID
     // Geometry starts at zero so that a record whose reading stopped early is
     // deterministic; a zero normal marks orientation that was never read.
-    double position[3] = {};  // centre of the first transmitted pixel
-    double size[2] = {};      // width = columns x spacing[0], height = rows x spacing[1]
-    double spacing[2] = {};   // [0] between columns, [1] between rows
-    double transmat[9] = {};  // row direction, column direction, normal = row x column
-    std::vector<int32_t> referencedBy;  // live only within one calculation
-    std::vector<int32_t> references;    // live only within one calculation
-    std::vector<std::string> refimages; // referenced UIDs given by values
+    double position[3] = {};             // centre of the first transmitted pixel
+    double size[2] = {};                 // width = columns x spacing[0], height = rows x spacing[1]
+    double spacing[2] = {};              // [0] between columns, [1] between rows
+    double transmat[9] = {};             // row direction, column direction, normal = row x column
+    std::vector<int32_t> referencedBy;   // live only within one calculation
+    std::vector<int32_t> references;     // live only within one calculation
+    std::vector<std::string> refimages;  // referenced UIDs given by values
     std::vector<Section> sections;
     std::vector<LocalizerRef> localizers;
     int32_t series = -1;

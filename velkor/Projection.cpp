@@ -7,7 +7,9 @@ namespace velkor {
 
 namespace {
 
-struct Vec { double x, y, z; };
+struct Vec {
+    double x, y, z;
+};
 
 Vec Add(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec Sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -17,8 +19,7 @@ Vec FromArray(const double* v) { return {v[0], v[1], v[2]}; }
 
 // Truncation toward zero; far-off or undefined values (a zero spacing) are
 // held to the 32-bit range instead of being undefined behaviour.
-int32_t ToPixel(double v)
-{
+int32_t ToPixel(double v) {
     if (std::isnan(v)) return 0;
     if (v >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
     if (v <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
@@ -27,8 +28,7 @@ int32_t ToPixel(double v)
 
 }  // namespace
 
-void ProjectImage(const ImageData& a, const ImageData& b, int32_t corners[8], int32_t endpoints[4])
-{
+void ProjectImage(const ImageData& a, const ImageData& b, int32_t corners[8], int32_t endpoints[4]) {
     const Vec row = FromArray(&a.transmat[0]);
     const Vec column = FromArray(&a.transmat[3]);
     Vec c[4];

@@ -16,23 +16,20 @@ namespace {
 
 // A plain argument error carries no error information, not even a stale one
 // that an earlier call left on the thread.
-HRESULT Refuse(HRESULT hr)
-{
+HRESULT Refuse(HRESULT hr) {
     SetErrorInfo(0, nullptr);
     return hr;
 }
 
 // BSTR to the ANSI code page; a null BSTR is an empty text.
-std::string Ansi(BSTR text)
-{
+std::string Ansi(BSTR text) {
     if (text == nullptr) return {};
     return orvo::FromUtf16(std::u16string(text, SysStringLen(text)));
 }
 
 // A new zero-based VT_I4 vector with these values, handed to *out after
 // destroying what *out held.
-HRESULT HandArray(const int32_t* values, size_t count, SAFEARRAY** out)
-{
+HRESULT HandArray(const int32_t* values, size_t count, SAFEARRAY** out) {
     if (out == nullptr) return Refuse(E_POINTER);
     SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, ULONG(count));
     if (array == nullptr) return E_OUTOFMEMORY;
@@ -51,15 +48,13 @@ HRESULT HandArray(const int32_t* values, size_t count, SAFEARRAY** out)
     return S_OK;
 }
 
-HRESULT HandArray(const std::vector<int32_t>& values, SAFEARRAY** out)
-{
+HRESULT HandArray(const std::vector<int32_t>& values, SAFEARRAY** out) {
     return HandArray(values.data(), values.size(), out);
 }
 
 // The names of a one-dimensional array of strings (BSTR, or VARIANTs holding
 // strings) in storage order; false for any other array.
-bool ReadNames(SAFEARRAY* array, std::vector<std::string>& names)
-{
+bool ReadNames(SAFEARRAY* array, std::vector<std::string>& names) {
     if (array == nullptr || SafeArrayGetDim(array) != 1) return false;
     VARTYPE vt = VT_EMPTY;
     if (FAILED(SafeArrayGetVartype(array, &vt))) return false;
@@ -85,18 +80,11 @@ bool ReadNames(SAFEARRAY* array, std::vector<std::string>& names)
 
 }  // namespace
 
-ScoutCalc::ScoutCalc()
-{
-    ModuleAddRef();
-}
+ScoutCalc::ScoutCalc() { ModuleAddRef(); }
 
-ScoutCalc::~ScoutCalc()
-{
-    ModuleRelease();
-}
+ScoutCalc::~ScoutCalc() { ModuleRelease(); }
 
-HRESULT ScoutCalc::Create(REFIID riid, void** object)
-{
+HRESULT ScoutCalc::Create(REFIID riid, void** object) {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
     ScoutCalc* calc = new (std::nothrow) ScoutCalc();
@@ -106,8 +94,7 @@ HRESULT ScoutCalc::Create(REFIID riid, void** object)
     return hr;
 }
 
-HRESULT ScoutCalc::QueryInterface(REFIID riid, void** object)
-{
+HRESULT ScoutCalc::QueryInterface(REFIID riid, void** object) {
     if (object == nullptr) return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IScoutCalc) {
         *object = static_cast<IScoutCalc*>(this);
@@ -118,20 +105,15 @@ HRESULT ScoutCalc::QueryInterface(REFIID riid, void** object)
     return E_NOINTERFACE;
 }
 
-ULONG ScoutCalc::AddRef()
-{
-    return ++refs_;
-}
+ULONG ScoutCalc::AddRef() { return ++refs_; }
 
-ULONG ScoutCalc::Release()
-{
+ULONG ScoutCalc::Release() {
     const ULONG left = --refs_;
     if (left == 0) delete this;
     return left;
 }
 
-HRESULT ScoutCalc::SetFileList(SAFEARRAY** filenames)
-try {
+HRESULT ScoutCalc::SetFileList(SAFEARRAY** filenames) try {
     std::vector<std::string> names;
     if (filenames == nullptr || !ReadNames(*filenames, names)) names.clear();
     calc_.CalculateFromFiles(names);
@@ -142,23 +124,20 @@ try {
     return E_FAIL;
 }
 
-HRESULT ScoutCalc::Localizers(SAFEARRAY** indices)
-try {
+HRESULT ScoutCalc::Localizers(SAFEARRAY** indices) try {
     return HandArray(calc_.LocalizerList(), indices);
 } catch (...) {
     return E_OUTOFMEMORY;
 }
 
-HRESULT ScoutCalc::LocalizerCount(LONG localizer, LONG* count)
-{
+HRESULT ScoutCalc::LocalizerCount(LONG localizer, LONG* count) {
     if (!calc_.IsImage(localizer)) return Refuse(E_INVALIDARG);
     if (count == nullptr) return Refuse(E_POINTER);
     *count = LONG(calc_.Records()[size_t(localizer)].sections.size());
     return S_OK;
 }
 
-HRESULT ScoutCalc::SectionLine(LONG localizer, LONG index, LONG* image, SAFEARRAY** out, bool corners)
-{
+HRESULT ScoutCalc::SectionLine(LONG localizer, LONG index, LONG* image, SAFEARRAY** out, bool corners) {
     if (!calc_.IsImage(localizer)) return Refuse(E_INVALIDARG);
     const std::vector<Section>& sections = calc_.Records()[size_t(localizer)].sections;
     if (index < 0 || size_t(index) >= sections.size()) return Refuse(E_INVALIDARG);
@@ -168,18 +147,15 @@ HRESULT ScoutCalc::SectionLine(LONG localizer, LONG index, LONG* image, SAFEARRA
     return corners ? HandArray(section.corners, 8, out) : HandArray(section.endpoints, 4, out);
 }
 
-HRESULT ScoutCalc::GetLine(LONG localizer, LONG index, LONG* image, SAFEARRAY** corners)
-{
+HRESULT ScoutCalc::GetLine(LONG localizer, LONG index, LONG* image, SAFEARRAY** corners) {
     return SectionLine(localizer, index, image, corners, true);
 }
 
-HRESULT ScoutCalc::GetSingleLine(LONG localizer, LONG index, LONG* image, SAFEARRAY** endpoints)
-{
+HRESULT ScoutCalc::GetSingleLine(LONG localizer, LONG index, LONG* image, SAFEARRAY** endpoints) {
     return SectionLine(localizer, index, image, endpoints, false);
 }
 
-HRESULT ScoutCalc::ImageLocalizers(LONG image, SAFEARRAY** localizers, SAFEARRAY** locIndices)
-try {
+HRESULT ScoutCalc::ImageLocalizers(LONG image, SAFEARRAY** localizers, SAFEARRAY** locIndices) try {
     if (!calc_.IsImage(image)) return Refuse(E_INVALIDARG);
     std::vector<int32_t> ids, sections;
     for (const LocalizerRef& ref : calc_.Records()[size_t(image)].localizers) {
@@ -193,24 +169,21 @@ try {
     return E_OUTOFMEMORY;
 }
 
-HRESULT ScoutCalc::ImageSeries(LONG image, LONG* series)
-{
+HRESULT ScoutCalc::ImageSeries(LONG image, LONG* series) {
     if (!calc_.IsImage(image)) return Refuse(E_INVALIDARG);
     if (series == nullptr) return Refuse(E_POINTER);
     *series = calc_.Records()[size_t(image)].series;
     return S_OK;
 }
 
-HRESULT ScoutCalc::SeriesMembers(LONG series, SAFEARRAY** members)
-try {
+HRESULT ScoutCalc::SeriesMembers(LONG series, SAFEARRAY** members) try {
     if (series < 0 || size_t(series) >= calc_.SeriesLists().size()) return Refuse(E_INVALIDARG);
     return HandArray(calc_.SeriesLists()[size_t(series)], members);
 } catch (...) {
     return E_OUTOFMEMORY;
 }
 
-HRESULT ScoutCalc::IndexInLocalizer(LONG image, LONG localizer, LONG* index)
-{
+HRESULT ScoutCalc::IndexInLocalizer(LONG image, LONG localizer, LONG* index) {
     if (!calc_.IsImage(image) || !calc_.IsImage(localizer)) return Refuse(E_INVALIDARG);
     if (index == nullptr) return Refuse(E_POINTER);
     *index = -1;
@@ -223,16 +196,14 @@ HRESULT ScoutCalc::IndexInLocalizer(LONG image, LONG localizer, LONG* index)
     return S_OK;
 }
 
-HRESULT ScoutCalc::LocalizerSearchMethod(LONG image, LocalizersFoundBy* method)
-{
+HRESULT ScoutCalc::LocalizerSearchMethod(LONG image, LocalizersFoundBy* method) {
     if (!calc_.IsImage(image)) return Refuse(E_INVALIDARG);
     if (method == nullptr) return Refuse(E_POINTER);
     *method = LocalizersFoundBy(calc_.Records()[size_t(image)].foundBy);
     return S_OK;
 }
 
-HRESULT ScoutCalc::GetIntersectionLine(LONG forslice, LONG withslice, SAFEARRAY** endpoints)
-{
+HRESULT ScoutCalc::GetIntersectionLine(LONG forslice, LONG withslice, SAFEARRAY** endpoints) {
     if (!calc_.IsImage(forslice)) {
         return orvo::com::ReportError(DISP_E_EXCEPTION, kScoutCalcProgId, u"Invalid forslice index");
     }
@@ -249,12 +220,11 @@ HRESULT ScoutCalc::GetIntersectionLine(LONG forslice, LONG withslice, SAFEARRAY*
 
 HRESULT ScoutCalc::AddImageDataList(BSTR imageuid, BSTR frameuid, BSTR seriesuid, VARIANT_BOOL isLocalizer,
                                     BSTR imageposition, BSTR imageorient, BSTR pixelspacing, LONG imagewidth,
-                                    LONG imageheight, BSTR refimages)
-try {
-    calc_.AddImageData(RecordFromValues(Ansi(imageuid), Ansi(frameuid), isLocalizer != 0, Ansi(imageposition),
-                                        Ansi(imageorient), Ansi(pixelspacing), imagewidth, imageheight,
-                                        Ansi(refimages)),
-                       Ansi(seriesuid));
+                                    LONG imageheight, BSTR refimages) try {
+    calc_.AddImageData(
+        RecordFromValues(Ansi(imageuid), Ansi(frameuid), isLocalizer != 0, Ansi(imageposition), Ansi(imageorient),
+                         Ansi(pixelspacing), imagewidth, imageheight, Ansi(refimages)),
+        Ansi(seriesuid));
     return S_OK;
 } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
@@ -262,8 +232,7 @@ try {
     return E_FAIL;
 }
 
-HRESULT ScoutCalc::RemoveImageDataList(BSTR imageuid)
-try {
+HRESULT ScoutCalc::RemoveImageDataList(BSTR imageuid) try {
     if (imageuid == nullptr || SysStringLen(imageuid) == 0) {
         calc_.ClearAll();
     } else {
@@ -276,8 +245,7 @@ try {
     return E_FAIL;
 }
 
-HRESULT ScoutCalc::RecalculateImageDataList()
-try {
+HRESULT ScoutCalc::RecalculateImageDataList() try {
     calc_.CalculateFromValues();
     return S_OK;
 } catch (const std::bad_alloc&) {

@@ -32,8 +32,8 @@ public:
     HRESULT STDMETHODCALLTYPE LocalizerSearchMethod(LONG image, LocalizersFoundBy* method) override;
     HRESULT STDMETHODCALLTYPE GetIntersectionLine(LONG forslice, LONG withslice, SAFEARRAY** endpoints) override;
     HRESULT STDMETHODCALLTYPE AddImageDataList(BSTR imageuid, BSTR frameuid, BSTR seriesuid, VARIANT_BOOL isLocalizer,
-                                               BSTR imageposition, BSTR imageorient, BSTR pixelspacing,
-                                               LONG imagewidth, LONG imageheight, BSTR refimages) override;
+                                               BSTR imageposition, BSTR imageorient, BSTR pixelspacing, LONG imagewidth,
+                                               LONG imageheight, BSTR refimages) override;
     HRESULT STDMETHODCALLTYPE RemoveImageDataList(BSTR imageuid) override;
     HRESULT STDMETHODCALLTYPE RecalculateImageDataList() override;
 

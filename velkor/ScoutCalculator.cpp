@@ -16,20 +16,17 @@ namespace velkor {
 
 namespace {
 
-bool FileExists(const std::string& ansiName)
-{
+bool FileExists(const std::string& ansiName) {
     struct stat info {};
     return stat(orvo::FileNameFromAnsi(ansiName.c_str()).c_str(), &info) == 0;
 }
 
-bool Contains(const std::vector<int32_t>& list, int32_t value)
-{
+bool Contains(const std::vector<int32_t>& list, int32_t value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
 // Drops index `removed` from a list and moves the later indices down by one.
-void RemoveIndex(std::vector<int32_t>& list, int32_t removed)
-{
+void RemoveIndex(std::vector<int32_t>& list, int32_t removed) {
     list.erase(std::remove(list.begin(), list.end(), removed), list.end());
     for (int32_t& v : list) {
         if (v > removed) --v;
@@ -38,8 +35,7 @@ void RemoveIndex(std::vector<int32_t>& list, int32_t removed)
 
 }  // namespace
 
-void ScoutCalculator::CalculateFromFiles(const std::vector<std::string>& fileNames)
-{
+void ScoutCalculator::CalculateFromFiles(const std::vector<std::string>& fileNames) {
     ClearAll();
     for (const std::string& name : fileNames) AddFile(name);
     LoadFiles();
@@ -47,28 +43,24 @@ void ScoutCalculator::CalculateFromFiles(const std::vector<std::string>& fileNam
     ClearReferences();
 }
 
-void ScoutCalculator::CalculateFromValues()
-{
+void ScoutCalculator::CalculateFromValues() {
     PrepareDataList();
     FindLocalizers();
     ClearReferences();
 }
 
-void ScoutCalculator::AddFile(const std::string& fileName)
-{
+void ScoutCalculator::AddFile(const std::string& fileName) {
     ImageData record;
     record.filename = fileName;
     records_.push_back(std::move(record));
 }
 
-void ScoutCalculator::AddImageData(ImageData record, const std::string& seriesUid)
-{
+void ScoutCalculator::AddImageData(ImageData record, const std::string& seriesUid) {
     records_.push_back(std::move(record));
     AssignSeries(int32_t(records_.size() - 1), seriesUid);
 }
 
-void ScoutCalculator::ResetResults()
-{
+void ScoutCalculator::ResetResults() {
     localizerList_.clear();
     for (ImageData& record : records_) {
         record.sections.clear();
@@ -79,8 +71,7 @@ void ScoutCalculator::ResetResults()
     }
 }
 
-void ScoutCalculator::LoadFiles()
-{
+void ScoutCalculator::LoadFiles() {
     ResetResults();
     std::map<std::string, int32_t> uidIndex;
     std::vector<std::vector<std::string>> referenced(records_.size());
@@ -99,8 +90,7 @@ void ScoutCalculator::LoadFiles()
     ResolveReferences(uidIndex, referenced);
 }
 
-void ScoutCalculator::PrepareDataList()
-{
+void ScoutCalculator::PrepareDataList() {
     ResetResults();
     std::map<std::string, int32_t> uidIndex;
     std::vector<std::vector<std::string>> referenced(records_.size());
@@ -115,8 +105,7 @@ void ScoutCalculator::PrepareDataList()
 }
 
 void ScoutCalculator::ResolveReferences(const std::map<std::string, int32_t>& uidIndex,
-                                        const std::vector<std::vector<std::string>>& referenced)
-{
+                                        const std::vector<std::vector<std::string>>& referenced) {
     for (size_t i = 0; i < records_.size(); ++i) {
         if (!records_[i].valid) continue;
         for (const std::string& uid : referenced[i]) {
@@ -130,8 +119,7 @@ void ScoutCalculator::ResolveReferences(const std::map<std::string, int32_t>& ui
     }
 }
 
-void ScoutCalculator::FindLocalizers()
-{
+void ScoutCalculator::FindLocalizers() {
     for (size_t n = 0; n < records_.size(); ++n) {
         const int32_t i = int32_t(n);
         // A record that was never read, or whose orientation is unknown, has a
@@ -157,14 +145,11 @@ void ScoutCalculator::FindLocalizers()
     }
 }
 
-void ScoutCalculator::AddToLocalizerList(int32_t image)
-{
+void ScoutCalculator::AddToLocalizerList(int32_t image) {
     if (!Contains(localizerList_, image)) localizerList_.push_back(image);
 }
 
-int32_t ScoutCalculator::SelectLocalizers(int32_t image, std::vector<Candidate> candidates, Mode mode,
-                                          bool add)
-{
+int32_t ScoutCalculator::SelectLocalizers(int32_t image, std::vector<Candidate> candidates, Mode mode, bool add) {
     if (candidates.empty()) return 0;
     if (mode == Mode::Referenced) {
         for (const Candidate& c : candidates) {
@@ -176,9 +161,8 @@ int32_t ScoutCalculator::SelectLocalizers(int32_t image, std::vector<Candidate> 
         return int32_t(candidates.size());
     }
 
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        return std::fabs(a.first) < std::fabs(b.first);
-    });
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return std::fabs(a.first) < std::fabs(b.first); });
     const double best = std::fabs(candidates.front().first);
     if (best >= kMaxCosine) return 0;
     int32_t accepted = 0;
@@ -192,8 +176,7 @@ int32_t ScoutCalculator::SelectLocalizers(int32_t image, std::vector<Candidate> 
     return accepted;
 }
 
-void ScoutCalculator::AddSection(int32_t image, int32_t localizer)
-{
+void ScoutCalculator::AddSection(int32_t image, int32_t localizer) {
     Section section;
     section.image = image;
     ProjectImage(records_[size_t(image)], records_[size_t(localizer)], section.corners, section.endpoints);
@@ -202,8 +185,7 @@ void ScoutCalculator::AddSection(int32_t image, int32_t localizer)
     records_[size_t(image)].localizers.push_back({localizer, int32_t(sections.size() - 1)});
 }
 
-void ScoutCalculator::AssignSeries(int32_t image, const std::string& seriesUid)
-{
+void ScoutCalculator::AssignSeries(int32_t image, const std::string& seriesUid) {
     int32_t s;
     auto found = seriesMap_.find(seriesUid);
     if (found != seriesMap_.end()) {
@@ -217,16 +199,14 @@ void ScoutCalculator::AssignSeries(int32_t image, const std::string& seriesUid)
     records_[size_t(image)].series = s;
 }
 
-void ScoutCalculator::ClearReferences()
-{
+void ScoutCalculator::ClearReferences() {
     for (ImageData& record : records_) {
         record.references.clear();
         record.referencedBy.clear();
     }
 }
 
-void ScoutCalculator::ClearAll()
-{
+void ScoutCalculator::ClearAll() {
     records_.clear();
     localizerList_.clear();
     seriesMap_.clear();
@@ -234,10 +214,9 @@ void ScoutCalculator::ClearAll()
     seriesLists_.clear();
 }
 
-bool ScoutCalculator::RemoveImage(const std::string& uid)
-{
-    auto it = std::find_if(records_.begin(), records_.end(),
-                           [&](const ImageData& record) { return record.uid == uid; });
+bool ScoutCalculator::RemoveImage(const std::string& uid) {
+    auto it =
+        std::find_if(records_.begin(), records_.end(), [&](const ImageData& record) { return record.uid == uid; });
     if (it == records_.end()) return false;
     const int32_t removed = int32_t(it - records_.begin());
     records_.erase(it);

@@ -14,29 +14,16 @@ constinit orvo::com::ServerModule g_module{kClasses};
 
 }  // namespace
 
-void ModuleAddRef()
-{
-    g_module.Lock();
-}
+void ModuleAddRef() { g_module.Lock(); }
 
-void ModuleRelease()
-{
-    g_module.Unlock();
-}
+void ModuleRelease() { g_module.Unlock(); }
 
-long ModuleLockCount()
-{
-    return g_module.LockCount();
-}
+long ModuleLockCount() { return g_module.LockCount(); }
 
-HRESULT ModuleGetClassObject(REFCLSID clsid, REFIID riid, void** object)
-{
+HRESULT ModuleGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
     return g_module.GetClassObject(clsid, riid, object);
 }
 
-HRESULT ModuleCanUnloadNow()
-{
-    return g_module.CanUnloadNow();
-}
+HRESULT ModuleCanUnloadNow() { return g_module.CanUnloadNow(); }
 
 }  // namespace velkor

@@ -35,22 +35,19 @@ constexpr const char* kScoutCalcScript = R"(HKCR
 
 const orvo::com::TypeLibInterface kInterfaces[] = {{&IID_IScoutCalc, "IScoutCalc"}};
 
-orvo::com::TypeLibEntries TypeLib(const char* modulePath)
-{
+orvo::com::TypeLibEntries TypeLib(const char* modulePath) {
     return {LIBID_VELKORLib, 1, 0, 0, "Velkor 1.0 Type Library", modulePath, nullptr, 0, kInterfaces, 1};
 }
 
 }  // namespace
 
-HRESULT ModuleRegisterServer(const char* modulePath)
-{
+HRESULT ModuleRegisterServer(const char* modulePath) {
     HRESULT hr = orvo::com::RunRegistrationScript(kScoutCalcScript, true, modulePath);
     if (FAILED(hr)) return hr;
     return orvo::com::RegisterTypeLibEntries(TypeLib(modulePath));
 }
 
-HRESULT ModuleUnregisterServer()
-{
+HRESULT ModuleUnregisterServer() {
     orvo::com::RunRegistrationScript(kScoutCalcScript, false, "");
     orvo::com::UnRegisterTypeLibEntries(TypeLib(""));
     return S_OK;

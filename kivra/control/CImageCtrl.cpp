@@ -227,7 +227,6 @@ void CImageCtrl::Changed(DISPID id) {
     ViewChange();
 }
 
-
 void CImageCtrl::ViewChange() {
     if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
     else if (viewSink_) viewSink_->OnViewChange(DVASPECT_CONTENT, -1);
@@ -362,8 +361,8 @@ HRESULT CImageCtrl::SetClientSite(IOleClientSite* site) {
         VARIANT v;
         VariantInit(&v);
         DISPPARAMS none{nullptr, nullptr, 0, 0};
-        if (SUCCEEDED(ambient->Invoke(DISPID_AMBIENT_FONT, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v, nullptr,
-                                      nullptr)) &&
+        if (SUCCEEDED(
+                ambient->Invoke(DISPID_AMBIENT_FONT, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr)) &&
             (v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN) && v.punkVal) {
             IFontDisp* fd = nullptr;
             if (SUCCEEDED(v.punkVal->QueryInterface(IID_IFontDisp, reinterpret_cast<void**>(&fd)))) {

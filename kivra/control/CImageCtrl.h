@@ -107,12 +107,16 @@ public:
     HRESULT STDMETHODCALLTYPE get_DensityMax(FLOAT* value) override;
     HRESULT STDMETHODCALLTYPE Filter(FilterConstants FilterIndex) override;
     HRESULT STDMETHODCALLTYPE SetRoi(LONG left, LONG top, LONG right, LONG bottom) override;
-    HRESULT STDMETHODCALLTYPE Filter33(SAFEARRAY** Coef, SHORT mul, SHORT div, SHORT offset, VARIANT_BOOL method) override;
+    HRESULT STDMETHODCALLTYPE Filter33(SAFEARRAY** Coef, SHORT mul, SHORT div, SHORT offset,
+                                       VARIANT_BOOL method) override;
     HRESULT STDMETHODCALLTYPE Clear() override;
     HRESULT STDMETHODCALLTYPE Resample(LONG Width, LONG Height, VARIANT_BOOL KeepAspect, ResampleConstants rc) override;
-    HRESULT STDMETHODCALLTYPE AttachImage(LONG hBitmap, VARIANT* pBitmapInfo, VARIANT_BOOL newInfo, LONG pAttributes) override;
-    HRESULT STDMETHODCALLTYPE DetachImage(LONG* hBitmap, VARIANT* pBitmapInfo, LONG* pAttributes, VARIANT_BOOL leaveAttributes) override;
-    HRESULT STDMETHODCALLTYPE LoadObjects(IoFormatConstants Format, VARIANT vobjects, LONG OffsetX, LONG OffsetY) override;
+    HRESULT STDMETHODCALLTYPE AttachImage(LONG hBitmap, VARIANT* pBitmapInfo, VARIANT_BOOL newInfo,
+                                          LONG pAttributes) override;
+    HRESULT STDMETHODCALLTYPE DetachImage(LONG* hBitmap, VARIANT* pBitmapInfo, LONG* pAttributes,
+                                          VARIANT_BOOL leaveAttributes) override;
+    HRESULT STDMETHODCALLTYPE LoadObjects(IoFormatConstants Format, VARIANT vobjects, LONG OffsetX,
+                                          LONG OffsetY) override;
     HRESULT STDMETHODCALLTYPE SaveObjects(IoFormatConstants Format, VARIANT* vobjects) override;
     HRESULT STDMETHODCALLTYPE get_IsImage(VARIANT_BOOL* value) override;
     HRESULT STDMETHODCALLTYPE LoadDib(LONG hDib, VARIANT_BOOL ShouldDelete, VARIANT_BOOL KeepAttribute) override;
@@ -134,7 +138,8 @@ public:
     HRESULT STDMETHODCALLTYPE get_AffectedObjects(VARIANT* value) override;
     HRESULT STDMETHODCALLTYPE get_FontTransparency(VARIANT_BOOL* value) override;
     HRESULT STDMETHODCALLTYPE put_FontTransparency(VARIANT_BOOL value) override;
-    HRESULT STDMETHODCALLTYPE SetMetricCalibration(FLOAT fScaleX, FLOAT fScaleY, MetricUnitConstants metricUnit) override;
+    HRESULT STDMETHODCALLTYPE SetMetricCalibration(FLOAT fScaleX, FLOAT fScaleY,
+                                                   MetricUnitConstants metricUnit) override;
     HRESULT STDMETHODCALLTYPE DeleteObject(LONG id) override;
     HRESULT STDMETHODCALLTYPE get_Objects(VARIANT* value) override;
     HRESULT STDMETHODCALLTYPE SelectObject(LONG id, VARIANT_BOOL bAdd) override;
@@ -176,13 +181,16 @@ public:
     HRESULT STDMETHODCALLTYPE RemoveTopTextAll() override;
     HRESULT STDMETHODCALLTYPE HaveLabel(LONG id, VARIANT_BOOL* label) override;
     HRESULT STDMETHODCALLTYPE LoadPicture(IPicture* picture) override;
-    HRESULT STDMETHODCALLTYPE CreateViewRectangle(LONG left, LONG top, LONG Width, LONG Height, VARIANT_BOOL bShow) override;
-    HRESULT STDMETHODCALLTYPE ConvertAvi(BSTR aviname, BSTR dcmname, BSTR outsyntax, ConvertAviConstants convertType) override;
+    HRESULT STDMETHODCALLTYPE CreateViewRectangle(LONG left, LONG top, LONG Width, LONG Height,
+                                                  VARIANT_BOOL bShow) override;
+    HRESULT STDMETHODCALLTYPE ConvertAvi(BSTR aviname, BSTR dcmname, BSTR outsyntax,
+                                         ConvertAviConstants convertType) override;
     HRESULT STDMETHODCALLTYPE SetWindowWidthCenter(FLOAT Width, FLOAT Center) override;
     HRESULT STDMETHODCALLTYPE get_ForceOffscreenBitmap(VARIANT_BOOL* value) override;
     HRESULT STDMETHODCALLTYPE put_ForceOffscreenBitmap(VARIANT_BOOL value) override;
     HRESULT STDMETHODCALLTYPE get_InTextEditActive(VARIANT_BOOL* value) override;
-    HRESULT STDMETHODCALLTYPE SetGridData(FLOAT xOffset, FLOAT yOffset, FLOAT Width, FLOAT Height, VARIANT_BOOL Calibrated, FLOAT GapWidth, FLOAT GapHeight) override;
+    HRESULT STDMETHODCALLTYPE SetGridData(FLOAT xOffset, FLOAT yOffset, FLOAT Width, FLOAT Height,
+                                          VARIANT_BOOL Calibrated, FLOAT GapWidth, FLOAT GapHeight) override;
     HRESULT STDMETHODCALLTYPE LoadMetafile(BSTR filename, FLOAT fScaleX, FLOAT fScaleY) override;
     HRESULT STDMETHODCALLTYPE Fill(OLE_COLOR color) override;
     HRESULT STDMETHODCALLTYPE ResampleExt(LONG newWidth, LONG newHeight, VARIANT_BOOL forceSize) override;
@@ -198,9 +206,11 @@ public:
     HRESULT STDMETHODCALLTYPE SetTopTextFont(IFontDisp* ttfont) override;
     HRESULT STDMETHODCALLTYPE get_PanOutside(VARIANT_BOOL* value) override;
     HRESULT STDMETHODCALLTYPE put_PanOutside(VARIANT_BOOL value) override;
-    HRESULT STDMETHODCALLTYPE LoadImageRaw(BSTR filename, LONG FileOffset, LONG Width, LONG Height, LONG BitCount, VARIANT_BOOL isSignedOrBGR) override;
+    HRESULT STDMETHODCALLTYPE LoadImageRaw(BSTR filename, LONG FileOffset, LONG Width, LONG Height, LONG BitCount,
+                                           VARIANT_BOOL isSignedOrBGR) override;
     HRESULT STDMETHODCALLTYPE NewImage(LONG Width, LONG Height, LONG BitCount) override;
-    HRESULT STDMETHODCALLTYPE RenderFrom(LONG Handle, LONG xsrc, LONG ysrc, LONG widthsrc, LONG heightsrc, LONG xdest, LONG ydest, LONG widthdest, LONG heightdest, VARIANT_BOOL smooth) override;
+    HRESULT STDMETHODCALLTYPE RenderFrom(LONG Handle, LONG xsrc, LONG ysrc, LONG widthsrc, LONG heightsrc, LONG xdest,
+                                         LONG ydest, LONG widthdest, LONG heightdest, VARIANT_BOOL smooth) override;
     HRESULT STDMETHODCALLTYPE get_SmoothDisplay(VARIANT_BOOL* value) override;
     HRESULT STDMETHODCALLTYPE put_SmoothDisplay(VARIANT_BOOL value) override;
     HRESULT STDMETHODCALLTYPE get_ZoomEffective(FLOAT* value) override;
@@ -247,7 +257,8 @@ public:
     HRESULT STDMETHODCALLTYPE SaveAttributes(BSTR filename) override;
     HRESULT STDMETHODCALLTYPE get_CaliperVisible(VARIANT_BOOL* value) override;
     HRESULT STDMETHODCALLTYPE put_CaliperVisible(VARIANT_BOOL value) override;
-    HRESULT STDMETHODCALLTYPE SetActiveCounter(BSTR CounterName, CounterStyleConstants Style, OLE_COLOR color, LONG Thickness) override;
+    HRESULT STDMETHODCALLTYPE SetActiveCounter(BSTR CounterName, CounterStyleConstants Style, OLE_COLOR color,
+                                               LONG Thickness) override;
     HRESULT STDMETHODCALLTYPE MoveObject(LONG id, LONG x, LONG y) override;
     HRESULT STDMETHODCALLTYPE CalculateMipImage(LONG pBitmapInfo, LONG pBitmapBits) override;
     HRESULT STDMETHODCALLTYPE GetHistogram(LONG Bins, VARIANT* vhisto) override;
@@ -265,16 +276,20 @@ public:
     HRESULT STDMETHODCALLTYPE get_InvertedVoi(VARIANT_BOOL* value) override;
     HRESULT STDMETHODCALLTYPE put_InvertedVoi(VARIANT_BOOL value) override;
     HRESULT STDMETHODCALLTYPE PixelValue(LONG x, LONG y, LONG* pVal) override;
-    HRESULT STDMETHODCALLTYPE CreateMetafileObject(LONG hEnhMetafile, BSTR filename, LONG left, LONG top, LONG right, LONG bottom, LONG* pID) override;
+    HRESULT STDMETHODCALLTYPE CreateMetafileObject(LONG hEnhMetafile, BSTR filename, LONG left, LONG top, LONG right,
+                                                   LONG bottom, LONG* pID) override;
     HRESULT STDMETHODCALLTYPE EmbedObjects() override;
     HRESULT STDMETHODCALLTYPE OutputPixelRange(LONG MinPixelValue, LONG MaxPixelValue) override;
-    HRESULT STDMETHODCALLTYPE RemapPixelValues(LONG MinInPixelValue, LONG MaxInPixelValue, LONG MinOutPixelValue, LONG MaxOutPixelValue) override;
+    HRESULT STDMETHODCALLTYPE RemapPixelValues(LONG MinInPixelValue, LONG MaxInPixelValue, LONG MinOutPixelValue,
+                                               LONG MaxOutPixelValue) override;
     HRESULT STDMETHODCALLTYPE get_MeasureLabels(BSTR* value) override;
     HRESULT STDMETHODCALLTYPE put_MeasureLabels(BSTR value) override;
-    HRESULT STDMETHODCALLTYPE ConvertAviFrames(BSTR aviname, LONG StartFrame, LONG EndFrame, BSTR dcmname, BSTR outsyntax, ConvertAviConstants convertType) override;
+    HRESULT STDMETHODCALLTYPE ConvertAviFrames(BSTR aviname, LONG StartFrame, LONG EndFrame, BSTR dcmname,
+                                               BSTR outsyntax, ConvertAviConstants convertType) override;
     HRESULT STDMETHODCALLTYPE GetAttributeSeqText(LONG SequencePtr, LONG Tag, BSTR* pVal) override;
     HRESULT STDMETHODCALLTYPE GetAttributeSeqCount(LONG SequencePtr, LONG Tag, LONG* pVal) override;
-    HRESULT STDMETHODCALLTYPE CompareTo(LONG pBitmapInfo, LONG pBitmapBits, LONG* reason, LONG* xdiff, LONG* ydiff, VARIANT_BOOL* pVal) override;
+    HRESULT STDMETHODCALLTYPE CompareTo(LONG pBitmapInfo, LONG pBitmapBits, LONG* reason, LONG* xdiff, LONG* ydiff,
+                                        VARIANT_BOOL* pVal) override;
     HRESULT STDMETHODCALLTYPE get_ShowDicomOverlay(VARIANT_BOOL* value) override;
     HRESULT STDMETHODCALLTYPE put_ShowDicomOverlay(VARIANT_BOOL value) override;
     HRESULT STDMETHODCALLTYPE get_ShowMasked(VARIANT_BOOL* value) override;
@@ -293,7 +308,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetAttributeValuesArray(LONG Tag, VARIANT* pVal) override;
     HRESULT STDMETHODCALLTYPE get_ShowMaskSubtraction(VARIANT_BOOL* value) override;
     HRESULT STDMETHODCALLTYPE put_ShowMaskSubtraction(VARIANT_BOOL value) override;
-    HRESULT STDMETHODCALLTYPE AttachFrame(LONG hBitmap, LONG FrameNumber, VARIANT_BOOL newInfo, LONG pAttributes) override;
+    HRESULT STDMETHODCALLTYPE AttachFrame(LONG hBitmap, LONG FrameNumber, VARIANT_BOOL newInfo,
+                                          LONG pAttributes) override;
     HRESULT STDMETHODCALLTYPE get_LoadOptions(LoadOptionsConstants* value) override;
     HRESULT STDMETHODCALLTYPE put_LoadOptions(LoadOptionsConstants value) override;
     HRESULT STDMETHODCALLTYPE GetAttributeSeqType(LONG SequencePtr, LONG Tag, BSTR* pVal) override;
@@ -341,9 +357,9 @@ public:
     HRESULT STDMETHODCALLTYPE FreezeEvents(BOOL) override { return S_OK; }
 
     // ---- IViewObject2 ----
-    HRESULT STDMETHODCALLTYPE Draw(DWORD aspect, LONG index, void* aspectInfo, DVTARGETDEVICE* device,
-                                   HDC targetDev, HDC draw, const RECTL* bounds, const RECTL* wBounds,
-                                   ViewContinue cont, ULONG_PTR contArg) override;
+    HRESULT STDMETHODCALLTYPE Draw(DWORD aspect, LONG index, void* aspectInfo, DVTARGETDEVICE* device, HDC targetDev,
+                                   HDC draw, const RECTL* bounds, const RECTL* wBounds, ViewContinue cont,
+                                   ULONG_PTR contArg) override;
     HRESULT STDMETHODCALLTYPE GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, LOGPALETTE**) override {
         return E_NOTIMPL;
     }
@@ -508,13 +524,12 @@ private:
     HWND hwnd_ = 0;
     VARIANT_BOOL thumbnailValue_ = 0;  // ThumbnailMode reads back the value put
     IOleClientSite* site_ = nullptr;
-    IAdviseSink* adviseSink_ = nullptr;   // IOleObject::Advise
-    IAdviseSink* viewSink_ = nullptr;     // IViewObject::SetAdvise
+    IAdviseSink* adviseSink_ = nullptr;  // IOleObject::Advise
+    IAdviseSink* viewSink_ = nullptr;    // IViewObject::SetAdvise
     SIZEL extent_{5080, 5080};
     bool needsSave_ = false;
     orvo::com::ConnectionPoint events_{static_cast<IConnectionPointContainer*>(this), DIID__IImageCtrlEvents};
-    orvo::com::ConnectionPoint propertyNotify_{static_cast<IConnectionPointContainer*>(this),
-                                               IID_IPropertyNotifySink};
+    orvo::com::ConnectionPoint propertyNotify_{static_cast<IConnectionPointContainer*>(this), IID_IPropertyNotifySink};
 
     // ---- Drawing objects, measurement and region of interest, object containers, labeler
     //      (CImageCtrlObjects/Embed/Measure/Containers/Labeler.cpp) ----

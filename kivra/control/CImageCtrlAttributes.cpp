@@ -173,8 +173,9 @@ HRESULT CImageCtrl::get_AttributeIndexText(BSTR* value) {
     DC3Attribute* a = set ? set->Current() : nullptr;
     if (!a) return S_OK;
     const std::string text = Cut(AttributePrinted(a), kIndexTextLimit);
-    *value = text.empty() ? SysAllocString(u"")
-                          : AnsiToBstr(text.data(), int(text.size()), a->UsesCodePage() ? UINT(image->CodePage()) : 20127);
+    *value = text.empty()
+                 ? SysAllocString(u"")
+                 : AnsiToBstr(text.data(), int(text.size()), a->UsesCodePage() ? UINT(image->CodePage()) : 20127);
     return S_OK;
 }
 

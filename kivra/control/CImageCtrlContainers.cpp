@@ -208,9 +208,7 @@ HRESULT BytesOf(const VARIANT& v, std::vector<uint8_t>& out) {
     return S_OK;
 }
 
-const VARIANT& Followed(const VARIANT& v) {
-    return v.vt == (VT_BYREF | VT_VARIANT) && v.pvarVal ? *v.pvarVal : v;
-}
+const VARIANT& Followed(const VARIANT& v) { return v.vt == (VT_BYREF | VT_VARIANT) && v.pvarVal ? *v.pvarVal : v; }
 
 // The whole file, or nothing when it cannot be read.
 bool ReadWholeFile(const std::u16string& name, std::vector<uint8_t>& out) {
@@ -377,8 +375,7 @@ HRESULT CImageCtrl::LoadObjects(IoFormatConstants Format, VARIANT vobjects, LONG
 HRESULT CImageCtrl::LoadObjectsFile(const VARIANT& v) {
     if (!IsName(v)) return Fail(u"Paramater not BSTR");
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(NameOf(v), bytes) || bytes.size() < 20 || std::memcmp(bytes.data(), kMagic, 4) != 0)
-        return S_OK;
+    if (!ReadWholeFile(NameOf(v), bytes) || bytes.size() < 20 || std::memcmp(bytes.data(), kMagic, 4) != 0) return S_OK;
     PHInStream in(bytes.data(), bytes.size());
     in.Skip(4);
     int32_t width = 0, height = 0, stretch = 0, count = 0;

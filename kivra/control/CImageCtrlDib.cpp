@@ -85,7 +85,8 @@ HRESULT CImageCtrl::get_ImageBitmapInfo(LONG* value) { return Out(value, LONG(im
 HRESULT CImageCtrl::get_ImageBits(LONG* value) {
     // The bitmap's own token: revoked by the bitmap itself when it is deleted.
     DIBSECTION ds{};
-    if (!HasPixels(image) || GetObject(image->GetHandle(), sizeof ds, &ds) != int(sizeof ds)) return Out(value, LONG(0));
+    if (!HasPixels(image) || GetObject(image->GetHandle(), sizeof ds, &ds) != int(sizeof ds))
+        return Out(value, LONG(0));
     return Out(value, LONG(ds.dsBm.bmBits.token));
 }
 
@@ -120,15 +121,13 @@ HRESULT CImageCtrl::AttachCommon(LONG hBitmap, LONG frame, bool isFrame, VARIANT
     DC3ListofAttributes* list = nullptr;
     if (pAttributes) {
         // Only a whole data set that DetachImage handed out comes back this way.
-        list = static_cast<DC3ListofAttributes*>(orvo::ResolvePointer(
-            uint32_t(pAttributes), orvo::PointerKind::OwnedDataSet, sizeof(DC3ListofAttributes)));
+        list = static_cast<DC3ListofAttributes*>(
+            orvo::ResolvePointer(uint32_t(pAttributes), orvo::PointerKind::OwnedDataSet, sizeof(DC3ListofAttributes)));
         if (!list) return E_INVALIDARG;
         orvo::RevokePointer(uint32_t(pAttributes));  // the image owns it from here on
     }
-    if (isFrame)
-        image->SetFrameFromBitmap(bitmap, int(frame), true, newInfo != 0, list);
-    else
-        image->SetImageFromBitmap(bitmap, true, newInfo != 0, list);
+    if (isFrame) image->SetFrameFromBitmap(bitmap, int(frame), true, newInfo != 0, list);
+    else image->SetImageFromBitmap(bitmap, true, newInfo != 0, list);
     imageTokens_.Sync(image);
     SetImageSize(image->Width(), image->Height());
     ApplyImageCalibration();  // labels of surviving objects follow the new spacing
@@ -146,12 +145,10 @@ HRESULT CImageCtrl::DetachImage(LONG* hBitmap, VARIANT*, LONG* pAttributes, VARI
         *pAttributes = 0;
         if (!leaveAttributes) {
             if (DC3ListofAttributes* list = image->DetachAttributeList()) {
-                const uint32_t token = orvo::RegisterPointer(list, orvo::PointerKind::OwnedDataSet,
-                                                             sizeof(DC3ListofAttributes));
-                if (token)
-                    *pAttributes = LONG(token);
-                else
-                    image->SetAttributeList(list);  // no token to carry it: the image keeps it
+                const uint32_t token =
+                    orvo::RegisterPointer(list, orvo::PointerKind::OwnedDataSet, sizeof(DC3ListofAttributes));
+                if (token) *pAttributes = LONG(token);
+                else image->SetAttributeList(list);  // no token to carry it: the image keeps it
             }
         }
     }
@@ -212,8 +209,8 @@ HRESULT CImageCtrl::GetPicture(IPicture** result) {
 
 // ---- Drawing into and comparing with the image ----
 
-HRESULT CImageCtrl::RenderFrom(LONG Handle, LONG xsrc, LONG ysrc, LONG widthsrc, LONG heightsrc, LONG xdest,
-                               LONG ydest, LONG widthdest, LONG heightdest, VARIANT_BOOL smooth) {
+HRESULT CImageCtrl::RenderFrom(LONG Handle, LONG xsrc, LONG ysrc, LONG widthsrc, LONG heightsrc, LONG xdest, LONG ydest,
+                               LONG widthdest, LONG heightdest, VARIANT_BOOL smooth) {
     if (!HasPixels(image)) return Fail(u"Unable to render image");
     const HBITMAP source = HBITMAP(uint32_t(Handle));
     if (!IsDibSection(source)) return Fail(u"Invalid bitmap handle");

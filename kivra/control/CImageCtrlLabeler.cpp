@@ -50,8 +50,7 @@ HRESULT CImageCtrl::put_LabelerStep(LONG value) {
     return S_OK;
 }
 
-HRESULT CImageCtrl::SetActiveCounter(BSTR CounterName, CounterStyleConstants Style, OLE_COLOR color,
-                                     LONG Thickness) {
+HRESULT CImageCtrl::SetActiveCounter(BSTR CounterName, CounterStyleConstants Style, OLE_COLOR color, LONG Thickness) {
     if (!CounterName || SysStringLen(CounterName) == 0) return S_OK;
     const std::string name = orvo::FromUtf16(std::u16string(CounterName, SysStringLen(CounterName)));
     COLORREF rgb = 0;

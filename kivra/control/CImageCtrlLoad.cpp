@@ -17,7 +17,6 @@ enum LoadKind { kLoad, kThumbnail, kAttributes, kRaw, kNew, kFrame, kMem, kPictu
 
 HRESULT Fail(const char16_t* text) { return orvo::com::ReportError(DISP_E_EXCEPTION, kImageCtrlProgId, text); }
 
-
 template <class T>
 HRESULT Out(T* out, T value) {
     if (!out) return E_POINTER;
@@ -91,9 +90,10 @@ HRESULT CImageCtrl::LoadMem(LONG MemPtr, LONG Size) {
     // The address is a byte-block token of the platform's pointer table that
     // holds at least Size bytes; anything else loads nothing. Success is the
     // load's own result.
-    const BYTE* data = Size > 0 ? static_cast<const BYTE*>(orvo::ResolvePointer(
-                                      uint32_t(MemPtr), orvo::PointerKind::Bytes, size_t(Size)))
-                                : nullptr;
+    const BYTE* data =
+        Size > 0
+            ? static_cast<const BYTE*>(orvo::ResolvePointer(uint32_t(MemPtr), orvo::PointerKind::Bytes, size_t(Size)))
+            : nullptr;
     if (!data || Size <= 0 || !image->LoadMem(data, size_t(Size)) || !image->GetHandle())
         return Fail(u"Unable to load image");
     AfterLoad(kMem);

@@ -48,7 +48,9 @@ HRESULT CImageCtrl::put_ShowMaskSubtraction(VARIANT_BOOL v) {
     return S_OK;
 }
 
-HRESULT CImageCtrl::get_MaskType(MaskTypeConstants* v) { return Out(v, MaskTypeConstants(image ? image->GetMaskType() : 0)); }
+HRESULT CImageCtrl::get_MaskType(MaskTypeConstants* v) {
+    return Out(v, MaskTypeConstants(image ? image->GetMaskType() : 0));
+}
 HRESULT CImageCtrl::put_MaskType(MaskTypeConstants v) {
     if (!image) return S_OK;
     image->SetMaskType(int(v));

@@ -56,8 +56,7 @@ HRESULT LongArray(const std::vector<int32_t>& values, VARIANT* out) {
 // The text objects a font member works on: the selection, else layer 0; a
 // shape whose label is not selected itself stands for that label.
 std::vector<CDrawText*> FontTargets(CImageCtrl& ctrl) {
-    CToolOwner::ObjectList targets =
-        ctrl.GetSelectionCount() > 0 ? ctrl.GetSelection() : ctrl.GetLayer(0);
+    CToolOwner::ObjectList targets = ctrl.GetSelectionCount() > 0 ? ctrl.GetSelection() : ctrl.GetLayer(0);
     std::vector<CDrawText*> out;
     for (CDrawObj* o : targets) {
         CDrawObj* t = o;
@@ -293,8 +292,7 @@ HRESULT CImageCtrl::CreateLabel(LONG id, LabelTypeConstants type, VARIANT data) 
     {
         VARIANT s;
         VariantInit(&s);
-        if (SUCCEEDED(VariantChangeType(&s, &data, 0, VT_BSTR)) && s.vt == VT_BSTR && s.bstrVal)
-            text = Ansi(s.bstrVal);
+        if (SUCCEEDED(VariantChangeType(&s, &data, 0, VT_BSTR)) && s.vt == VT_BSTR && s.bstrVal) text = Ansi(s.bstrVal);
         VariantClear(&s);
     }
     auto* label = dynamic_cast<CDrawText*>(o->GetLabel());
@@ -331,8 +329,8 @@ HRESULT CImageCtrl::RemoveLabel(LONG id) {
     return S_OK;
 }
 
-HRESULT CImageCtrl::CreateMetafileObject(LONG hEnhMetafile, BSTR filename, LONG left, LONG top, LONG right,
-                                         LONG bottom, LONG* pID) {
+HRESULT CImageCtrl::CreateMetafileObject(LONG hEnhMetafile, BSTR filename, LONG left, LONG top, LONG right, LONG bottom,
+                                         LONG* pID) {
     // The last two arguments are a width and a height.
     const RECT r{left, top, LONG(int64_t(left) + right), LONG(int64_t(top) + bottom)};
     const auto handle = HENHMETAFILE(uint32_t(hEnhMetafile));
@@ -422,8 +420,8 @@ HRESULT CImageCtrl::SetObjectFont(IFontDisp* ifont) {
     if (FAILED(ifont->QueryInterface(IID_IFont, reinterpret_cast<void**>(&font))) || !font) return E_INVALIDARG;
     HFONT handle = 0;
     LOGFONTA lf{};
-    const bool ok = SUCCEEDED(font->get_hFont(&handle)) && handle &&
-                    GetObjectA(handle, sizeof lf, &lf) == int(sizeof lf);
+    const bool ok =
+        SUCCEEDED(font->get_hFont(&handle)) && handle && GetObjectA(handle, sizeof lf, &lf) == int(sizeof lf);
     font->Release();
     if (!ok) return E_INVALIDARG;
     const std::vector<CDrawText*> targets = FontTargets(*this);

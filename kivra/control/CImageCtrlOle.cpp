@@ -56,8 +56,8 @@ HRESULT CImageCtrl::CreateControlWindow(HWND parent, const RECT& pos) {
         return S_OK;
     }
     if (!parent || !RegisterControlClass()) return E_FAIL;
-    HWND w = CreateWindowExW(0, kWindowClass, u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
-                             pos.left, pos.top, pos.right - pos.left, pos.bottom - pos.top, parent, 0, 0, this);
+    HWND w = CreateWindowExW(0, kWindowClass, u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, pos.left,
+                             pos.top, pos.right - pos.left, pos.bottom - pos.top, parent, 0, 0, this);
     if (!w) return E_FAIL;
     hwnd_ = w;
     UpdateLayout();
@@ -105,8 +105,7 @@ HRESULT CImageCtrl::DoVerb(LONG verb, MSG*, IOleClientSite* site, LONG, HWND par
         case OLEIVERB_HIDE:
             if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
             return S_OK;
-        default:
-            return E_NOTIMPL;
+        default: return E_NOTIMPL;
         }
     });
 }
@@ -178,8 +177,8 @@ HRESULT CImageCtrl::SetObjectRects(LPCRECT pos, LPCRECT) {
     });
 }
 
-HRESULT CImageCtrl::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC draw, const RECTL* bounds,
-                         const RECTL*, ViewContinue, ULONG_PTR) {
+HRESULT CImageCtrl::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC draw, const RECTL* bounds, const RECTL*,
+                         ViewContinue, ULONG_PTR) {
     return orvo::com::Guard([&]() -> HRESULT {
         if (aspect != DVASPECT_CONTENT) return E_INVALIDARG;  // DV_E_DVASPECT
         if (!draw || !bounds) return E_INVALIDARG;

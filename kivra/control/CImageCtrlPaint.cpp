@@ -249,7 +249,10 @@ void CImageCtrl::DrawCalipers(HDC p, const RECT& b) {
         ::DeleteObject(thin);
 
         // The label: l in the unit that the decade names.
-        static const struct { const char* unit; int factor; } kUnits[] = {{"mm", 1}, {"cm", 1}, {"cm", 10}, {"m", 1}};
+        static const struct {
+            const char* unit;
+            int factor;
+        } kUnits[] = {{"mm", 1}, {"cm", 1}, {"cm", 10}, {"m", 1}};
         const int index = e + (cal.unit == plkUnitCm ? 1 : 0);
         const char* unit = index >= 0 && index < 4 ? kUnits[index].unit : "";
         const int factor = index >= 0 && index < 4 ? kUnits[index].factor : 1;

@@ -17,11 +17,11 @@ namespace {
 constexpr DWORD kStreamVersion = 0x0300;
 
 const char16_t* const kPersisted[] = {
-    u"Appearance",       u"BackColor",     u"FillColor",       u"ForeColor",        u"Font",
-    u"TabStop",          u"ActiveTool",    u"MousePointer",    u"LineWidth",        u"ImageWidth",
-    u"ImageHeight",      u"GridColor",     u"ShowGrid",        u"Stretch",          u"ScrollBars",
-    u"Filled",           u"ThumbnailMode", u"FontTransparency", u"WandPrecision",   u"ProbeType",
-    u"SelectionVisible", u"ProbeWidth",    u"ProbeHeight",     u"TopTextForeColor", u"TopTextBackColor",
+    u"Appearance",       u"BackColor",      u"FillColor",          u"ForeColor",        u"Font",
+    u"TabStop",          u"ActiveTool",     u"MousePointer",       u"LineWidth",        u"ImageWidth",
+    u"ImageHeight",      u"GridColor",      u"ShowGrid",           u"Stretch",          u"ScrollBars",
+    u"Filled",           u"ThumbnailMode",  u"FontTransparency",   u"WandPrecision",    u"ProbeType",
+    u"SelectionVisible", u"ProbeWidth",     u"ProbeHeight",        u"TopTextForeColor", u"TopTextBackColor",
     u"ShowTopText",      u"ObjectsVisible", u"ScoutLineForeColor", u"ScoutLinesVisible"};
 
 HRESULT Read(IStream* s, void* p, ULONG n) {
@@ -116,8 +116,12 @@ HRESULT CImageCtrl::Load(IStream* s) {
         // Every entry is read before any is applied: a broken stream changes nothing.
         struct Entries {
             VARIANT v[std::size(kPersisted)];
-            Entries() { for (VARIANT& x : v) VariantInit(&x); }
-            ~Entries() { for (VARIANT& x : v) VariantClear(&x); }
+            Entries() {
+                for (VARIANT& x : v) VariantInit(&x);
+            }
+            ~Entries() {
+                for (VARIANT& x : v) VariantClear(&x);
+            }
         } entries;
         for (size_t i = 0; i < std::size(kPersisted); ++i) {
             USHORT vt = 0;
@@ -156,9 +160,7 @@ HRESULT CImageCtrl::Load(IStream* s) {
                 }
                 break;
             }
-            default:
-                hr = E_FAIL;
-                break;
+            default: hr = E_FAIL; break;
             }
             if (FAILED(hr)) return hr;
         }
@@ -230,7 +232,8 @@ HRESULT CImageCtrl::Save(IStorage* storage, BOOL) {
     return orvo::com::Guard([&]() -> HRESULT {
         if (!storage) return E_POINTER;
         orvo::com::ComPtr<IStream> s;
-        HRESULT hr = storage->CreateStream(u"Contents", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, s.Put());
+        HRESULT hr =
+            storage->CreateStream(u"Contents", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, s.Put());
         if (FAILED(hr)) return hr;
         return Save(s.Get(), TRUE);
     });

@@ -170,8 +170,7 @@ HRESULT CImageCtrl::GetHistogram(LONG Bins, VARIANT* vhisto) {
         const long long span = (long long)hi - lo + 1;
         const long long n = Bins <= 0 || Bins > span ? span : Bins;
         counts.assign(size_t(n), 0);
-        DibHistogram16(image->GetInfo(), image->GetBits(), nullptr, counts.data(), int(n), lo, hi,
-                       image->IsSigned());
+        DibHistogram16(image->GetInfo(), image->GetBits(), nullptr, counts.data(), int(n), lo, hi, image->IsSigned());
     }
     SafeArrayHolder out(VT_I4);
     HRESULT hr = out.Create(ULONG(counts.size()), 0, false);
@@ -220,8 +219,7 @@ HRESULT CImageCtrl::RemapPixelValues(LONG MinInPixelValue, LONG MaxInPixelValue,
     } else if (MinOutPixelValue > 65535 || MaxOutPixelValue > 65535) {
         return Fail(u"Invalid unsigned pixel value range, must be between 0 and 65535");
     }
-    image->RemapPixelValues(int(MinInPixelValue), int(MaxInPixelValue), int(MinOutPixelValue),
-                            int(MaxOutPixelValue));
+    image->RemapPixelValues(int(MinInPixelValue), int(MaxInPixelValue), int(MinOutPixelValue), int(MaxOutPixelValue));
     ViewChange();
     return S_OK;
 }

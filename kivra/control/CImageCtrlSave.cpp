@@ -23,7 +23,6 @@ constexpr float kDefaultQuality = 85.0f;
 
 HRESULT Fail(const char16_t* text) { return orvo::com::ReportError(DISP_E_EXCEPTION, kImageCtrlProgId, text); }
 
-
 // Writes through a sibling file with the same extension (the extension picks
 // the format) and renames it over the target only when the write succeeded,
 // so a failed save leaves no half file and keeps what the target held.

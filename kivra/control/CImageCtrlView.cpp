@@ -70,7 +70,9 @@ HRESULT CImageCtrl::put_ScrollBars(VARIANT_BOOL v) {
     return S_OK;
 }
 
-HRESULT CImageCtrl::get_ThumbnailMode(VARIANT_BOOL* v) { return Out(v, VARIANT_BOOL(GetThumbnailMode() ? thumbnailValue_ : 0)); }
+HRESULT CImageCtrl::get_ThumbnailMode(VARIANT_BOOL* v) {
+    return Out(v, VARIANT_BOOL(GetThumbnailMode() ? thumbnailValue_ : 0));
+}
 
 HRESULT CImageCtrl::put_ThumbnailMode(VARIANT_BOOL v) {
     thumbnailValue_ = v;

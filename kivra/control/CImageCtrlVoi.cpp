@@ -86,7 +86,9 @@ HRESULT CImageCtrl::get_DensityMax(FLOAT* v) {
 
 // ---- Lookup table ----
 
-HRESULT CImageCtrl::get_LutType(LutTypeConstants* v) { return Out(v, LutTypeConstants(image ? image->GetLutType() : 0)); }
+HRESULT CImageCtrl::get_LutType(LutTypeConstants* v) {
+    return Out(v, LutTypeConstants(image ? image->GetLutType() : 0));
+}
 
 HRESULT CImageCtrl::put_LutType(LutTypeConstants v) {
     if (!image) return S_OK;

@@ -49,12 +49,30 @@ void CImageCtrl::RouteMouse(UINT message, WPARAM wParam, LPARAM lParam) {
         return SHORT(GET_XBUTTON_WPARAM(wParam) << 3);
     };
     switch (message) {
-    case WM_LBUTTONDOWN: if (tool) tool->OnLButtonDown(flags, p); Fire(1, SHORT(1), shift, LONG(p.x), LONG(p.y)); break;
-    case WM_LBUTTONUP: if (tool) tool->OnLButtonUp(flags, p); Fire(4, SHORT(1), shift, LONG(p.x), LONG(p.y)); break;
-    case WM_LBUTTONDBLCLK: if (tool) tool->OnLButtonDblClk(flags, p); Fire(3, SHORT(1), shift, LONG(p.x), LONG(p.y)); break;
-    case WM_RBUTTONDOWN: if (tool) tool->OnRButtonDown(flags, p); Fire(1, SHORT(2), shift, LONG(p.x), LONG(p.y)); break;
-    case WM_RBUTTONUP: if (tool) tool->OnRButtonUp(flags, p); Fire(4, SHORT(2), shift, LONG(p.x), LONG(p.y)); break;
-    case WM_RBUTTONDBLCLK: if (tool) tool->OnRButtonDblClk(flags, p); Fire(3, SHORT(2), shift, LONG(p.x), LONG(p.y)); break;
+    case WM_LBUTTONDOWN:
+        if (tool) tool->OnLButtonDown(flags, p);
+        Fire(1, SHORT(1), shift, LONG(p.x), LONG(p.y));
+        break;
+    case WM_LBUTTONUP:
+        if (tool) tool->OnLButtonUp(flags, p);
+        Fire(4, SHORT(1), shift, LONG(p.x), LONG(p.y));
+        break;
+    case WM_LBUTTONDBLCLK:
+        if (tool) tool->OnLButtonDblClk(flags, p);
+        Fire(3, SHORT(1), shift, LONG(p.x), LONG(p.y));
+        break;
+    case WM_RBUTTONDOWN:
+        if (tool) tool->OnRButtonDown(flags, p);
+        Fire(1, SHORT(2), shift, LONG(p.x), LONG(p.y));
+        break;
+    case WM_RBUTTONUP:
+        if (tool) tool->OnRButtonUp(flags, p);
+        Fire(4, SHORT(2), shift, LONG(p.x), LONG(p.y));
+        break;
+    case WM_RBUTTONDBLCLK:
+        if (tool) tool->OnRButtonDblClk(flags, p);
+        Fire(3, SHORT(2), shift, LONG(p.x), LONG(p.y));
+        break;
     case WM_MBUTTONDOWN:
     case WM_XBUTTONDOWN: {
         SHORT b = other();
@@ -91,9 +109,9 @@ void CImageCtrl::RouteMouse(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 HCURSOR CImageCtrl::ChooseCursor() {
-    static const LPCSTR kSystem[] = {nullptr,     IDC_ARROW,  IDC_CROSS, IDC_IBEAM, IDC_ICON,  IDC_SIZEALL,
-                                      IDC_SIZENESW, IDC_SIZENS, IDC_SIZENWSE, IDC_SIZEWE, IDC_UPARROW, IDC_WAIT,
-                                      IDC_NO,      IDC_APPSTARTING, IDC_HELP, IDC_SIZEALL};
+    static const LPCSTR kSystem[] = {nullptr,      IDC_ARROW,       IDC_CROSS,    IDC_IBEAM,  IDC_ICON,    IDC_SIZEALL,
+                                     IDC_SIZENESW, IDC_SIZENS,      IDC_SIZENWSE, IDC_SIZEWE, IDC_UPARROW, IDC_WAIT,
+                                     IDC_NO,       IDC_APPSTARTING, IDC_HELP,     IDC_SIZEALL};
     static const UINT kModule[] = {205, 104, 204, 219, 227, 228, 229, 232, 233, 235, 239, 243};
     const LONG mp = MousePointer;
     if (mp >= 1 && mp <= 15) return LoadCursorA(0, kSystem[mp]);
@@ -125,7 +143,10 @@ void CImageCtrl::ApplyAppearance() {
     switch (Appearance) {
     case 0: break;
     case 2: newEx |= WS_EX_STATICEDGE; break;
-    case 3: newStyle |= WS_DLGFRAME; newEx |= WS_EX_WINDOWEDGE; break;
+    case 3:
+        newStyle |= WS_DLGFRAME;
+        newEx |= WS_EX_WINDOWEDGE;
+        break;
     default: newEx |= WS_EX_CLIENTEDGE; break;
     }
     const UINT refresh = SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
@@ -178,9 +199,7 @@ LRESULT CImageCtrl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     // Creation messages arrive inside CreateWindowEx, before it returns the handle.
     if (!hwnd_ && (message == WM_NCCREATE || message == WM_CREATE)) hwnd_ = hwnd;
     switch (message) {
-    case WM_CREATE:
-        ApplyAppearance();
-        return 0;
+    case WM_CREATE: ApplyAppearance(); return 0;
     case WM_PAINT: {
         if (!hwnd_) break;
         PAINTSTRUCT ps{};
@@ -191,8 +210,7 @@ LRESULT CImageCtrl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         if (!wParam) EndPaint(hwnd_, &ps);
         return 0;
     }
-    case WM_ERASEBKGND:
-        return 0;
+    case WM_ERASEBKGND: return 0;
     case WM_SIZE:
         if (hwnd_) {
             UpdateLayout();
@@ -220,13 +238,20 @@ LRESULT CImageCtrl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_VSCROLL:
         if (hwnd_) OnScroll(message == WM_VSCROLL, LOWORD(wParam), short(HIWORD(wParam)));
         return 0;
-    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK:
-    case WM_XBUTTONDOWN: case WM_XBUTTONUP: case WM_XBUTTONDBLCLK:
-    case WM_MOUSEMOVE: case WM_MOUSEWHEEL:
-        RouteMouse(message, wParam, lParam);
-        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONUP:
+    case WM_XBUTTONDBLCLK:
+    case WM_MOUSEMOVE:
+    case WM_MOUSEWHEEL: RouteMouse(message, wParam, lParam); return 0;
     case WM_CAPTURECHANGED:
         if (hwnd_ && HWND(lParam) != hwnd_) {
             if (CDrawTool* t = FindTool(GetButtonTool(0))) t->OnCaptureChanged();
@@ -315,8 +340,7 @@ LRESULT CImageCtrl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         }
         return 0;
     }
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcW(hwnd_ ? hwnd_ : hwnd, message, wParam, lParam);
 }

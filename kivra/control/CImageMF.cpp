@@ -21,7 +21,7 @@ namespace kivra {
 namespace {
 
 constexpr const char* kDefaultSyntax = "1.2.840.10008.1.2.4.70";  // JPEG lossless, first-order prediction
-constexpr LONG kFrameTime = 0x00181063;                             // COM form
+constexpr LONG kFrameTime = 0x00181063;                           // COM form
 constexpr uint32_t kFrameIncrementPointer = DC3TAG(0x0028, 0x0009);
 
 HRESULT Fail(const char16_t* text) { return orvo::com::ReportError(DISP_E_EXCEPTION, kImageMFProgId, text); }

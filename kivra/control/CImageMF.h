@@ -30,7 +30,8 @@ public:
     HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
 
     HRESULT STDMETHODCALLTYPE Load(BSTR filename) override;
-    HRESULT STDMETHODCALLTYPE SaveMultiframeStart(BSTR filename, BSTR outsyntax, LONG Maxframes, FLOAT Frametime) override;
+    HRESULT STDMETHODCALLTYPE SaveMultiframeStart(BSTR filename, BSTR outsyntax, LONG Maxframes,
+                                                  FLOAT Frametime) override;
     HRESULT STDMETHODCALLTYPE AddFrame(LONG hBitmap) override;
     HRESULT STDMETHODCALLTYPE AddFrameFromFile(BSTR filename) override;
     HRESULT STDMETHODCALLTYPE SaveMultiframeClose() override;
@@ -68,8 +69,8 @@ private:
     std::unique_ptr<CAviWriteFile> avi_;
     RECT crop_{0, 0, 0, 0};
     LONG filter_ = 0;
-    std::vector<BYTE> format_;   // format override: header and colour table or masks
-    std::string sourceName_;     // ANSI name given to Load; empty after LoadFromImage
+    std::vector<BYTE> format_;  // format override: header and colour table or masks
+    std::string sourceName_;    // ANSI name given to Load; empty after LoadFromImage
     bool aviMode_ = false;
     FLOAT quality_ = 85.0f;
     ImageTokens tokens_;

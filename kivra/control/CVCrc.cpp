@@ -7,9 +7,7 @@
 namespace kivra {
 
 namespace {
-HRESULT Fail(const char16_t* description) {
-    return orvo::com::ReportError(DISP_E_EXCEPTION, kCrcProgId, description);
-}
+HRESULT Fail(const char16_t* description) { return orvo::com::ReportError(DISP_E_EXCEPTION, kCrcProgId, description); }
 }  // namespace
 
 HRESULT CVCrc::CalculateFileCrc(BSTR filename, VARIANT_BOOL Buffered, LONG* Crc32) {

@@ -33,8 +33,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
         if (!object) return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
-            IsEqualIID(riid, *Table.iid)) {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, *Table.iid)) {
             *object = static_cast<Itf*>(this);
         } else if (IsEqualIID(riid, IID_ISupportErrorInfo)) {
             *object = static_cast<ISupportErrorInfo*>(this);

@@ -12,9 +12,7 @@
 namespace kivra::ctrl {
 
 // The member's English text as COM error information; DISP_E_EXCEPTION.
-inline HRESULT Fail(const char16_t* text) {
-    return orvo::com::ReportError(DISP_E_EXCEPTION, kImageCtrlProgId, text);
-}
+inline HRESULT Fail(const char16_t* text) { return orvo::com::ReportError(DISP_E_EXCEPTION, kImageCtrlProgId, text); }
 
 template <class T>
 HRESULT Out(T* out, T value) {

@@ -95,8 +95,7 @@ HRESULT ModuleUnregisterServer() {
     const std::string module = ModulePath();
     for (const ClassRegistration& entry : kRegistrations) {
         RunScript(entry.scriptId, module, false);
-        if (entry.categoryCount)
-            UnregisterImplementedCategories(*entry.clsid, entry.categories, entry.categoryCount);
+        if (entry.categoryCount) UnregisterImplementedCategories(*entry.clsid, entry.categories, entry.categoryCount);
     }
     UnregisterTypeLibrary();
     return S_OK;

@@ -11,22 +11,25 @@ namespace {
 
 // The interfaces a client may bind to; the empty event interface of VImageMF included.
 const orvo::com::TypeLibInterface kInterfaces[] = {
-    {&IID_IImageCtrl, "IImageCtrl"},           {&DIID__IImageCtrlEvents, "_IImageCtrlEvents"},
-    {&IID_IImageMF, "IImageMF"},               {&DIID__IImageMFEvents, "_IImageMFEvents"},
-    {&IID_IVAviFile, "IVAviFile"},             {&IID_IVCrc, "IVCrc"},
+    {&IID_IImageCtrl, "IImageCtrl"}, {&DIID__IImageCtrlEvents, "_IImageCtrlEvents"},
+    {&IID_IImageMF, "IImageMF"},     {&DIID__IImageMFEvents, "_IImageMFEvents"},
+    {&IID_IVAviFile, "IVAviFile"},   {&IID_IVCrc, "IVCrc"},
 };
 
 orvo::com::TypeLibEntries Entries(const char* path) {
-    return {LIBID_KIVRALib, KIVRALib_MAJOR, KIVRALib_MINOR, KIVRALib_LCID, KIVRALib_HELP, path, nullptr, 0,
-            kInterfaces, sizeof kInterfaces / sizeof kInterfaces[0]};
+    return {LIBID_KIVRALib, KIVRALib_MAJOR,
+            KIVRALib_MINOR, KIVRALib_LCID,
+            KIVRALib_HELP,  path,
+            nullptr,        0,
+            kInterfaces,    sizeof kInterfaces / sizeof kInterfaces[0]};
 }
 
 }  // namespace
 
 std::string ModulePath() {
     char path[4096];
-    const DWORD n = GetModuleFileNameA(ModuleFromAddress(reinterpret_cast<const void*>(&ModulePath)), path,
-                                       sizeof path);
+    const DWORD n =
+        GetModuleFileNameA(ModuleFromAddress(reinterpret_cast<const void*>(&ModulePath)), path, sizeof path);
     return n > 0 && n < sizeof path ? std::string(path, n) : std::string();
 }
 

@@ -66,7 +66,8 @@ bool FrameFromSection(HBITMAP section, Window* window, DC3ListofAttributes* ds, 
     int64_t stride = dc3dib::Stride(v.width, bits);
     out->bits.assign(size_t(stride * v.height), 0);
     if (v.bits != 16) {
-        for (int y = 0; y < v.height; ++y) std::memcpy(out->bits.data() + y * stride, v.base + y * v.stride, size_t(stride));
+        for (int y = 0; y < v.height; ++y)
+            std::memcpy(out->bits.data() + y * stride, v.base + y * v.stride, size_t(stride));
         return true;
     }
     if (!window->set) {

@@ -11,9 +11,9 @@ using AviProgressProc = int (*)(void* user, int frame, int count);
 
 // Frames first..last (indices from 0; a negative last or one past the end means
 // to the end) into a multi-frame DICOM file. 0 or an HRESULT / writer code.
-HRESULT ConvertAviToDicom(const char* aviName, int first, int last, DC3ListofAttributes* dataSet,
-                          const char* dicomName, const char* transferSyntaxUid, AviProgressProc progress,
-                          void* user, CFrameProcessor* processor);
+HRESULT ConvertAviToDicom(const char* aviName, int first, int last, DC3ListofAttributes* dataSet, const char* dicomName,
+                          const char* transferSyntaxUid, AviProgressProc progress, void* user,
+                          CFrameProcessor* processor);
 float DicomFrameRate(DC3ListofAttributes* dataSet);
 // compressor: null for the default ("DIB "), "" for "DIB ", "ASK" for the chooser,
 // else a FOURCC text.

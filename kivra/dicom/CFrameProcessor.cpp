@@ -13,9 +13,7 @@ LONG HeightOf(const BITMAPINFO* h) {
 }
 
 // Frames without a colour table above 8 bits other than RGB are gray samples.
-bool IsGrayFrame(const BITMAPINFO* h) {
-    return h->bmiHeader.biBitCount == 16 || DibIsGrayPalette(h);
-}
+bool IsGrayFrame(const BITMAPINFO* h) { return h->bmiHeader.biBitCount == 16 || DibIsGrayPalette(h); }
 
 void CopyHeader(std::vector<BYTE>* out, const BITMAPINFO* h) {
     const BYTE* p = reinterpret_cast<const BYTE*>(h);
@@ -34,8 +32,7 @@ void Resize(std::vector<BYTE>* header, LONG width, LONG height) {
 }  // namespace
 
 const BITMAPINFO* CCropFrameProcessor::Prepare(const BITMAPINFO* h) {
-    if (!h || h->bmiHeader.biWidth <= 0 || HeightOf(h) <= 0 || m_width <= 0 || m_height <= 0)
-        return nullptr;
+    if (!h || h->bmiHeader.biWidth <= 0 || HeightOf(h) <= 0 || m_width <= 0 || m_height <= 0) return nullptr;
     const LONG fw = h->bmiHeader.biWidth, fh = HeightOf(h);
     if (!m_fixed) {
         if (m_width > fw) m_width = fw;
@@ -95,8 +92,8 @@ bool CCropFrameProcessor::FreeBuffers() {
     return true;
 }
 
-bool CCropFrameProcessor::Process(const BITMAPINFO* h, const void* bits,
-                                  const BITMAPINFO** outHeader, const void** outBits) {
+bool CCropFrameProcessor::Process(const BITMAPINFO* h, const void* bits, const BITMAPINFO** outHeader,
+                                  const void** outBits) {
     if (!h || !bits || !outHeader || !outBits) return false;
     if (!m_changed) {
         *outHeader = h;
@@ -163,8 +160,8 @@ bool CResampleFrameProcessor::FreeBuffers() {
     return true;
 }
 
-bool CResampleFrameProcessor::Process(const BITMAPINFO* h, const void* bits,
-                                      const BITMAPINFO** outHeader, const void** outBits) {
+bool CResampleFrameProcessor::Process(const BITMAPINFO* h, const void* bits, const BITMAPINFO** outHeader,
+                                      const void** outBits) {
     if (!h || !bits || !outHeader || !outBits) return false;
     if (!m_changed) {
         *outHeader = h;

@@ -13,8 +13,14 @@ public:
     virtual ~CFrameProcessor() = default;
     virtual bool IsActive() { return false; }
     // The header of the processed frames (null in the base).
-    virtual const BITMAPINFO* Prepare(const BITMAPINFO* header) { (void)header; return nullptr; }
-    virtual bool Start(const BITMAPINFO* header) { (void)header; return true; }
+    virtual const BITMAPINFO* Prepare(const BITMAPINFO* header) {
+        (void)header;
+        return nullptr;
+    }
+    virtual bool Start(const BITMAPINFO* header) {
+        (void)header;
+        return true;
+    }
     virtual bool FreeBuffers() { return true; }
     virtual bool Process(const BITMAPINFO* header, const void* bits, const BITMAPINFO** outHeader,
                          const void** outBits) {

@@ -20,21 +20,19 @@
 #include "kivra/image/pixels/Dib.h"
 #include "platform/win32/windows.h"
 
-CMultiframeWriter::CMultiframeWriter(const char* uid, DC3ListofAttributes* dataSet,
-                                     const BITMAPINFO* header, int plannedFrames, float quality)
+CMultiframeWriter::CMultiframeWriter(const char* uid, DC3ListofAttributes* dataSet, const BITMAPINFO* header,
+                                     int plannedFrames, float quality)
     : m_dataSet(dataSet), m_planned(plannedFrames > 0 ? plannedFrames : 0), m_quality(quality) {
     if (header) {
         const BYTE* p = reinterpret_cast<const BYTE*>(header);
         m_header.assign(p, p + DibInfoSize(header));
     }
-    m_syntax.reset(ChooseOutputTransferSyntax(
-        uid, dataSet, header ? reinterpret_cast<const BITMAPINFO*>(m_header.data()) : nullptr));
+    m_syntax.reset(ChooseOutputTransferSyntax(uid, dataSet,
+                                              header ? reinterpret_cast<const BITMAPINFO*>(m_header.data()) : nullptr));
     m_out.reset(new (std::nothrow) DC3ofstream);
 }
 
-CMultiframeWriter::~CMultiframeWriter() {
-    End();
-}
+CMultiframeWriter::~CMultiframeWriter() { End(); }
 
 int CMultiframeWriter::Begin(const char* fileName, const char* sourceFileName) {
     if (m_header.empty()) return 1;
@@ -122,19 +120,15 @@ void CMultiframeWriter::AddFrame(const void* bits) {
     if (!m_open || !m_pixels || m_written >= m_planned || !bits) return;
     const auto* header = reinterpret_cast<const BITMAPINFO*>(m_header.data());
     HGLOBAL jpeg = 0;
-    if (m_syntax->codec == DC3CodecJpegLossy)
-        jpeg = EncodeJpegLossy(header, bits, int(m_quality));
+    if (m_syntax->codec == DC3CodecJpegLossy) jpeg = EncodeJpegLossy(header, bits, int(m_quality));
     else if (m_syntax->codec == DC3CodecJpegLossless)
-        jpeg = EncodeJpegLossless(header, bits,
-                                  std::strcmp(m_syntax->uid, "1.2.840.10008.1.2.4.70") == 0 ? 1 : 6, 0);
+        jpeg = EncodeJpegLossless(header, bits, std::strcmp(m_syntax->uid, "1.2.840.10008.1.2.4.70") == 0 ? 1 : 6, 0);
     if (!jpeg) return;
     Append(m_pixels->AddFragmentFromGlobal(*m_out, jpeg));
     GlobalFree(jpeg);
 }
 
-BOOL CMultiframeWriter::IsGood() {
-    return m_out && m_out->Good() ? TRUE : FALSE;
-}
+BOOL CMultiframeWriter::IsGood() { return m_out && m_out->Good() ? TRUE : FALSE; }
 
 int CMultiframeWriter::End() {
     if (!m_open) return 0;
@@ -180,8 +174,7 @@ bool CMultiframeWriter::CompactOffsetTable() {
         f.seekg(m_tablePosition);
         if (!f.read(reinterpret_cast<char*>(item), 8)) return false;
         const uint32_t length = dc3::Load32(item + 4, 0);
-        if (dc3::Load16(item, 0) != 0xFFFE || dc3::Load16(item + 2, 0) != 0xE000 ||
-            length != uint32_t(m_planned) * 4)
+        if (dc3::Load16(item, 0) != 0xFFFE || dc3::Load16(item + 2, 0) != 0xE000 || length != uint32_t(m_planned) * 4)
             return false;
         dc3::Store32(item + 4, uint32_t(m_written) * 4, 0);
         f.seekp(m_tablePosition);

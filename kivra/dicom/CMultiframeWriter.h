@@ -21,8 +21,8 @@ class CMultiframeWriter {
 public:
     // header: the frames' DIB header and colour table (copied), or null.
     // quality: JPEG lossy quality (truncated to an integer).
-    CMultiframeWriter(const char* uid, DC3ListofAttributes* dataSet, const BITMAPINFO* header,
-                      int plannedFrames, float quality);
+    CMultiframeWriter(const char* uid, DC3ListofAttributes* dataSet, const BITMAPINFO* header, int plannedFrames,
+                      float quality);
     virtual ~CMultiframeWriter();
     CMultiframeWriter(const CMultiframeWriter&) = delete;
     CMultiframeWriter& operator=(const CMultiframeWriter&) = delete;
@@ -55,11 +55,11 @@ private:
     std::unique_ptr<DC3ofstream> m_out;
     std::unique_ptr<DC3ifstream> m_source;
     DC3EncapsulatedFrames* m_pixels = nullptr;  // owned by the data set once inserted
-    std::vector<DC3Attribute*> m_trailing;     // written after the pixel data, at End
+    std::vector<DC3Attribute*> m_trailing;      // written after the pixel data, at End
     int64_t m_framesValue = -1;                 // Number of Frames value position
     int64_t m_framesLength = 0;
     int64_t m_pixelPosition = -1;
-    int64_t m_tablePosition = -1;               // first byte of the Basic Offset Table item
+    int64_t m_tablePosition = -1;  // first byte of the Basic Offset Table item
     float m_quality;
     std::string m_fileName;
     bool m_open = false;

@@ -17,52 +17,42 @@
 
 namespace {
 // Decimal numbers, each followed by one separator; stops at the first that fails.
-std::vector<double> ParseNumbers(const char* text)
-{
+std::vector<double> ParseNumbers(const char* text) {
     std::vector<double> values;
     const char* p = text ? text : "";
     for (;;) {
-        while (*p == ' ')
-            ++p;
+        while (*p == ' ') ++p;
         char* end = nullptr;
         const double v = std::strtod(p, &end);
-        if (end == p)
-            break;
+        if (end == p) break;
         values.push_back(v);
         p = end;
-        while (*p == ' ')
-            ++p;
-        if (!*p)
-            break;
-        ++p;   // the separator
+        while (*p == ' ') ++p;
+        if (!*p) break;
+        ++p;  // the separator
     }
     return values;
 }
 
 template <typename Attr, typename T>
-DC3Attribute* MakeNumbers(DC3Tag tag, const char* text)
-{
+DC3Attribute* MakeNumbers(DC3Tag tag, const char* text) {
     const std::vector<double> numbers = ParseNumbers(text);
     std::vector<T> values;
     values.reserve(numbers.size());
-    for (double d : numbers)
-        values.push_back(T(d));
+    for (double d : numbers) values.push_back(T(d));
     return new Attr(tag, uint32_t(values.size() * sizeof(T)), uint32_t(values.size()), values.data());
 }
 
-int HexValue(const char*& p)
-{
+int HexValue(const char*& p) {
     char* end = nullptr;
     const long v = std::strtol(p, &end, 16);
-    if (end == p)
-        return -1;
+    if (end == p) return -1;
     p = end;
     return int(v & 0xFFFF);
 }
-}
+}  // namespace
 
-void CreateAttributeFromText(DC3Tag tag, const char* text, DC3Attribute** attribute, int* error)
-{
+void CreateAttributeFromText(DC3Tag tag, const char* text, DC3Attribute** attribute, int* error) {
     const DC3DictEntry* entry = DC3Dictionary::Find(tag);
     if (!entry) {
         *attribute = nullptr;
@@ -72,8 +62,7 @@ void CreateAttributeFromText(DC3Tag tag, const char* text, DC3Attribute** attrib
     CreateAttribute(tag, entry, text, attribute, error);
 }
 
-void CreateAttribute(DC3Tag tag, const DC3DictEntry* entry, const char* text, DC3Attribute** attribute, int* error)
-{
+void CreateAttribute(DC3Tag tag, const DC3DictEntry* entry, const char* text, DC3Attribute** attribute, int* error) {
     *attribute = nullptr;
     *error = 0;
     const char* vr = entry ? entry->vr : nullptr;
@@ -104,30 +93,66 @@ void CreateAttribute(DC3Tag tag, const DC3DictEntry* entry, const char* text, DC
         *attribute = s;
         return;
     }
-    if (is("LT")) { *attribute = new DC3LongText(tag, t); return; }
-    if (is("ST")) { *attribute = new DC3ShortText(tag, t); return; }
-    if (is("UT")) { *attribute = new DC3UnlimitedText(tag, uint32_t(n), t); return; }
-    if (is("SQ")) { *attribute = new DC3SequenceOfItems(tag); return; }
-    if (is("US")) { *attribute = MakeNumbers<DC3UnsignedShort, uint16_t>(tag, t); return; }
-    if (is("XS")) { *attribute = MakeNumbers<DC3USorSS, uint16_t>(tag, t); return; }
-    if (is("SS")) { *attribute = MakeNumbers<DC3SignedShort, int16_t>(tag, t); return; }
-    if (is("UL")) { *attribute = MakeNumbers<DC3UnsignedLong, uint32_t>(tag, t); return; }
-    if (is("XL")) { *attribute = MakeNumbers<DC3ULorSL, uint32_t>(tag, t); return; }
-    if (is("SL")) { *attribute = MakeNumbers<DC3SignedLong, int32_t>(tag, t); return; }
-    if (is("FL")) { *attribute = MakeNumbers<DC3FloatingPointSingle, float>(tag, t); return; }
-    if (is("FD")) { *attribute = MakeNumbers<DC3FloatingPointDouble, double>(tag, t); return; }
+    if (is("LT")) {
+        *attribute = new DC3LongText(tag, t);
+        return;
+    }
+    if (is("ST")) {
+        *attribute = new DC3ShortText(tag, t);
+        return;
+    }
+    if (is("UT")) {
+        *attribute = new DC3UnlimitedText(tag, uint32_t(n), t);
+        return;
+    }
+    if (is("SQ")) {
+        *attribute = new DC3SequenceOfItems(tag);
+        return;
+    }
+    if (is("US")) {
+        *attribute = MakeNumbers<DC3UnsignedShort, uint16_t>(tag, t);
+        return;
+    }
+    if (is("XS")) {
+        *attribute = MakeNumbers<DC3USorSS, uint16_t>(tag, t);
+        return;
+    }
+    if (is("SS")) {
+        *attribute = MakeNumbers<DC3SignedShort, int16_t>(tag, t);
+        return;
+    }
+    if (is("UL")) {
+        *attribute = MakeNumbers<DC3UnsignedLong, uint32_t>(tag, t);
+        return;
+    }
+    if (is("XL")) {
+        *attribute = MakeNumbers<DC3ULorSL, uint32_t>(tag, t);
+        return;
+    }
+    if (is("SL")) {
+        *attribute = MakeNumbers<DC3SignedLong, int32_t>(tag, t);
+        return;
+    }
+    if (is("FL")) {
+        *attribute = MakeNumbers<DC3FloatingPointSingle, float>(tag, t);
+        return;
+    }
+    if (is("FD")) {
+        *attribute = MakeNumbers<DC3FloatingPointDouble, double>(tag, t);
+        return;
+    }
     if (is("AT")) {
         auto* at = new DC3AttributeTag(tag, 0u);
         const char* p = t;
         for (;;) {
             if (!*p) break;
-            ++p;                      // "("
+            ++p;  // "("
             const int g = HexValue(p);
             if (g < 0 || !*p) break;
-            ++p;                      // ","
+            ++p;  // ","
             const int e = HexValue(p);
             if (e < 0 || !*p) break;
-            ++p;                      // ")"
+            ++p;  // ")"
             at->AppendTag(DC3Tag(uint16_t(g), uint16_t(e)));
         }
         at->SetLength(at->Count() * 4);

@@ -31,7 +31,9 @@ public:
     int Write(DC3ostream& out) override;
     int WriteValue(DC3ostream& out, int flipBit) override;
     void Rewind() override { m_cursor = 0; }
-    void Next() override { if (m_cursor < Count()) ++m_cursor; }
+    void Next() override {
+        if (m_cursor < Count()) ++m_cursor;
+    }
     int HasCurrent() override { return m_cursor < Count() ? 1 : 0; }
     void Seek(uint32_t index) override;
     int IsBinaryNumber() const override { return 1; }

@@ -25,7 +25,7 @@ HBITMAP CreateSection(int width, int height, int bits, const RGBQUAD* colours, u
 struct SectionView {
     int width = 0, height = 0, bits = 0;
     int64_t stride = 0;
-    uint8_t* base = nullptr;   // memory row 0 (the bottom image row)
+    uint8_t* base = nullptr;    // memory row 0 (the bottom image row)
     BITMAPINFOHEADER header{};  // the section's own, for the imaging layer's routines
     const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(&header); }
     uint8_t* Row(int y) const { return base + (height - 1 - y) * stride; }  // image row y

@@ -4,11 +4,11 @@
 #include "kivra/dicom/DC3Tag.h"
 
 struct DC3DictEntry {
-    uint16_t group;      // repeating groups stored under 5000 and 6000
+    uint16_t group;  // repeating groups stored under 5000 and 6000
     uint16_t element;
-    const char* vr;      // "OX", "XS", "XO" for ambiguous VRs, "NONE" for item tags
+    const char* vr;  // "OX", "XS", "XO" for ambiguous VRs, "NONE" for item tags
     uint16_t vmMin;
-    uint16_t vmMax;      // 0xFFFF = n
+    uint16_t vmMax;  // 0xFFFF = n
     const char* keyword;
 };
 

@@ -16,8 +16,7 @@
 
 namespace dc3pixel {
 
-bool PixelSource::Open(DC3istream* s, DC3Attribute* a)
-{
+bool PixelSource::Open(DC3istream* s, DC3Attribute* a) {
     *this = PixelSource{};
     if (!a) {
         DC3SetDecodeError("no Pixel Data");
@@ -39,8 +38,7 @@ bool PixelSource::Open(DC3istream* s, DC3Attribute* a)
         }
         const int64_t available = stream->Size() - offset;
         size = length == DC3_UNDEFINED_LENGTH ? available : (int64_t(length) < available ? length : available);
-        if (size < 0)
-            size = 0;
+        if (size < 0) size = 0;
         return true;
     }
     if (auto* words = dynamic_cast<DC3NumberAttribute<uint16_t>*>(a)) {
@@ -53,10 +51,8 @@ bool PixelSource::Open(DC3istream* s, DC3Attribute* a)
     return false;
 }
 
-bool PixelSource::Read(int64_t pos, void* dst, int64_t n) const
-{
-    if (pos < 0 || n < 0 || pos > size || n > size - pos)
-        return false;
+bool PixelSource::Read(int64_t pos, void* dst, int64_t n) const {
+    if (pos < 0 || n < 0 || pos > size || n > size - pos) return false;
     if (memory) {
         std::memcpy(dst, memory + pos, size_t(n));
         return true;
@@ -73,11 +69,9 @@ struct Item {
     uint32_t length = 0;
 };
 
-bool ReadItemHeader(const PixelSource& s, int64_t pos, Item* item)
-{
+bool ReadItemHeader(const PixelSource& s, int64_t pos, Item* item) {
     uint8_t b[8];
-    if (!s.Read(pos, b, 8))
-        return false;
+    if (!s.Read(pos, b, 8)) return false;
     item->group = dc3::Load16(b, s.byteOrder);
     item->element = dc3::Load16(b + 2, s.byteOrder);
     item->length = dc3::Load32(b + 4, s.byteOrder);
@@ -89,12 +83,9 @@ bool IsDelimiter(const Item& i) { return i.group == 0xFFFE && i.element == 0xE0D
 
 // The item at pos, also accepted one byte later: some writers leave the pad byte of
 // an odd fragment out of its length.
-bool FindItem(const PixelSource& s, int64_t* pos, Item* item)
-{
-    if (!ReadItemHeader(s, *pos, item))
-        return false;
-    if (IsItem(*item) || IsDelimiter(*item))
-        return true;
+bool FindItem(const PixelSource& s, int64_t* pos, Item* item) {
+    if (!ReadItemHeader(s, *pos, item)) return false;
+    if (IsItem(*item) || IsDelimiter(*item)) return true;
     Item second;
     if (ReadItemHeader(s, *pos + 1, &second) && IsItem(second)) {
         *pos += 1;
@@ -106,13 +97,10 @@ bool FindItem(const PixelSource& s, int64_t* pos, Item* item)
 
 // Appends the fragment at pos (an item header) to out; advances pos past it.
 // 1 appended, 0 delimiter or end of items, -1 damaged.
-int TakeFragment(const PixelSource& s, int64_t* pos, std::vector<uint8_t>* out)
-{
+int TakeFragment(const PixelSource& s, int64_t* pos, std::vector<uint8_t>* out) {
     Item item;
-    if (!FindItem(s, pos, &item))
-        return *pos >= s.size ? 0 : -1;
-    if (IsDelimiter(item))
-        return 0;
+    if (!FindItem(s, pos, &item)) return *pos >= s.size ? 0 : -1;
+    if (IsDelimiter(item)) return 0;
     if (item.length == DC3_UNDEFINED_LENGTH || int64_t(item.length) > s.size - *pos - 8) {
         DC3SetDecodeError("fragment runs past the end of the pixel data");
         return -1;
@@ -127,13 +115,11 @@ int TakeFragment(const PixelSource& s, int64_t* pos, std::vector<uint8_t>* out)
     return 1;
 }
 
-HGLOBAL ToGlobal(const std::vector<uint8_t>& bytes)
-{
+HGLOBAL ToGlobal(const std::vector<uint8_t>& bytes) {
     HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.size());
     void* p = g ? GlobalLock(g) : nullptr;
     if (!p) {
-        if (g)
-            GlobalFree(g);
+        if (g) GlobalFree(g);
         DC3SetDecodeError("out of memory");
         return 0;
     }
@@ -144,8 +130,7 @@ HGLOBAL ToGlobal(const std::vector<uint8_t>& bytes)
 
 }  // namespace
 
-bool ReadAllFragments(const PixelSource& s, std::vector<uint8_t>* out)
-{
+bool ReadAllFragments(const PixelSource& s, std::vector<uint8_t>* out) {
     out->clear();
     Item table;
     if (!ReadItemHeader(s, 0, &table) || !IsItem(table) || int64_t(table.length) > s.size - 8) {
@@ -154,10 +139,8 @@ bool ReadAllFragments(const PixelSource& s, std::vector<uint8_t>* out)
     }
     int64_t pos = 8 + int64_t(table.length);
     int r;
-    while ((r = TakeFragment(s, &pos, out)) == 1) {
-    }
-    if (r < 0)
-        return false;
+    while ((r = TakeFragment(s, &pos, out)) == 1) {}
+    if (r < 0) return false;
     if (out->empty()) {
         DC3SetDecodeError("encapsulated pixel data has no fragments");
         return false;
@@ -171,32 +154,25 @@ using dc3pixel::PixelSource;
 
 namespace {
 
-bool StartsImage(const PixelSource& s, int64_t itemPos, uint32_t length)
-{
+bool StartsImage(const PixelSource& s, int64_t itemPos, uint32_t length) {
     uint8_t b[2];
     return length >= 2 && s.Read(itemPos + 8, b, 2) && b[0] == 0xFF && b[1] == 0xD8;
 }
 
-HGLOBAL JpegFrameWithoutTable(const PixelSource& s, int64_t pos, int frame)
-{
+HGLOBAL JpegFrameWithoutTable(const PixelSource& s, int64_t pos, int frame) {
     std::vector<uint8_t> bytes;
     int current = 0;
     for (;;) {
         dc3pixel::Item item;
-        if (!dc3pixel::FindItem(s, &pos, &item) || dc3pixel::IsDelimiter(item))
-            break;
+        if (!dc3pixel::FindItem(s, &pos, &item) || dc3pixel::IsDelimiter(item)) break;
         if (item.length == DC3_UNDEFINED_LENGTH || int64_t(item.length) > s.size - pos - 8) {
             DC3SetDecodeError("fragment runs past the end of the pixel data");
             return 0;
         }
-        if (StartsImage(s, pos, item.length) || current == 0)
-            ++current;
-        if (current > frame)
-            break;
-        if (current == frame && dc3pixel::TakeFragment(s, &pos, &bytes) < 0)
-            return 0;
-        if (current != frame)
-            pos += 8 + int64_t(item.length);
+        if (StartsImage(s, pos, item.length) || current == 0) ++current;
+        if (current > frame) break;
+        if (current == frame && dc3pixel::TakeFragment(s, &pos, &bytes) < 0) return 0;
+        if (current != frame) pos += 8 + int64_t(item.length);
     }
     if (bytes.empty()) {
         DC3SetDecodeError("fewer fragments than frames");
@@ -207,32 +183,29 @@ HGLOBAL JpegFrameWithoutTable(const PixelSource& s, int64_t pos, int frame)
 
 }  // namespace
 
-HGLOBAL ReadEncapsulatedFrame(DC3istream* stream, DC3ListofAttributes* ds, int frame)
-{
+HGLOBAL ReadEncapsulatedFrame(DC3istream* stream, DC3ListofAttributes* ds, int frame) {
     if (!ds) {
         DC3SetDecodeError("no data set");
         return 0;
     }
     PixelSource s;
-    if (!s.Open(stream, ds->FindAttribute(dc3tag::PixelData)))
-        return 0;
+    if (!s.Open(stream, ds->FindAttribute(dc3tag::PixelData))) return 0;
     uint16_t frames = 1;
     ds->GetUShortValue(dc3tag::NumberOfFrames, &frames);
-    if (frames == 0)
-        frames = 1;
+    if (frames == 0) frames = 1;
     if (frame < 1 || frame > frames) {
         DC3SetDecodeError("frame number out of range");
         return 0;
     }
     dc3pixel::Item table;
-    if (!dc3pixel::ReadItemHeader(s, 0, &table) || !dc3pixel::IsItem(table) ||
-        table.length == DC3_UNDEFINED_LENGTH || int64_t(table.length) > s.size - 8) {
+    if (!dc3pixel::ReadItemHeader(s, 0, &table) || !dc3pixel::IsItem(table) || table.length == DC3_UNDEFINED_LENGTH ||
+        int64_t(table.length) > s.size - 8) {
         DC3SetDecodeError("encapsulated pixel data has no offset table item");
         return 0;
     }
     const int64_t firstFragment = 8 + int64_t(table.length);
     int64_t pos = firstFragment;
-    int64_t expected = 0;   // bytes of the frame's items when the offset table says
+    int64_t expected = 0;  // bytes of the frame's items when the offset table says
     bool toEnd = frames <= 1;
     if (table.length != 0) {
         const uint32_t entries = table.length / 4;
@@ -255,7 +228,7 @@ HGLOBAL ReadEncapsulatedFrame(DC3istream* stream, DC3ListofAttributes* ds, int f
             }
             expected = int64_t(next) - start;
         } else {
-            toEnd = true;   // the last frame owns every fragment up to the delimiter
+            toEnd = true;  // the last frame owns every fragment up to the delimiter
         }
         pos = firstFragment + start;
         dc3pixel::Item at;
@@ -272,8 +245,8 @@ HGLOBAL ReadEncapsulatedFrame(DC3istream* stream, DC3ListofAttributes* ds, int f
         // No table: one fragment per frame.
         for (int k = 1; k < frame; ++k) {
             dc3pixel::Item item;
-            if (!dc3pixel::FindItem(s, &pos, &item) || !dc3pixel::IsItem(item) ||
-                item.length == DC3_UNDEFINED_LENGTH || int64_t(item.length) > s.size - pos - 8) {
+            if (!dc3pixel::FindItem(s, &pos, &item) || !dc3pixel::IsItem(item) || item.length == DC3_UNDEFINED_LENGTH ||
+                int64_t(item.length) > s.size - pos - 8) {
                 DC3SetDecodeError("fewer fragments than frames");
                 return 0;
             }
@@ -284,14 +257,11 @@ HGLOBAL ReadEncapsulatedFrame(DC3istream* stream, DC3ListofAttributes* ds, int f
     for (;;) {
         const int64_t before = pos;
         const int r = dc3pixel::TakeFragment(s, &pos, &bytes);
-        if (r < 0)
-            return 0;
-        if (r == 0)
-            break;
+        if (r < 0) return 0;
+        if (r == 0) break;
         if (expected > 0) {
             expected -= pos - before;
-            if (expected <= 0)
-                break;
+            if (expected <= 0) break;
         } else if (!toEnd) {
             break;
         }
@@ -303,10 +273,8 @@ HGLOBAL ReadEncapsulatedFrame(DC3istream* stream, DC3ListofAttributes* ds, int f
     return dc3pixel::ToGlobal(bytes);
 }
 
-int64_t ReadStreamBytes(DC3istream* stream, void* buffer, int64_t count)
-{
-    if (!stream || !buffer || count <= 0)
-        return 0;
+int64_t ReadStreamBytes(DC3istream* stream, void* buffer, int64_t count) {
+    if (!stream || !buffer || count <= 0) return 0;
     stream->ReadRaw(buffer, count);
     std::istream* s = stream->GetStream();
     return s ? int64_t(s->gcount()) : 0;

@@ -21,7 +21,7 @@
 #include "kivra/image/pixels/DibTransform.h"
 #include "platform/win32/windows.h"
 
-HBITMAP DecodeVideoFrame(const dc3pixel::PixelSource& source, int codec);   // DC3FrameVideo.cpp
+HBITMAP DecodeVideoFrame(const dc3pixel::PixelSource& source, int codec);  // DC3FrameVideo.cpp
 
 namespace {
 
@@ -35,64 +35,51 @@ struct ImageInfo {
     bool Palette() const { return samples == 1 && Is("PALETTE COLOR"); }
 };
 
-const char* const kPhotometrics[] = {"MONOCHROME1", "MONOCHROME2", "RGB", "YBR_FULL_422", "YBR_PARTIAL_420",
-                                     "YBR_FULL", "ARGB", "PALETTE COLOR"};
+const char* const kPhotometrics[] = {"MONOCHROME1",     "MONOCHROME2", "RGB",  "YBR_FULL_422",
+                                     "YBR_PARTIAL_420", "YBR_FULL",    "ARGB", "PALETTE COLOR"};
 
-HBITMAP Fail(const char* reason)
-{
+HBITMAP Fail(const char* reason) {
     DC3SetDecodeError(reason);
     return 0;
 }
 
-bool ReadInfo(DC3ListofAttributes* ds, ImageInfo* im)
-{
+bool ReadInfo(DC3ListofAttributes* ds, ImageInfo* im) {
     ds->GetUShortValue(dc3tag::SamplesPerPixel, &im->samples);
-    if (const char* p = ds->GetText(dc3tag::PhotometricInterpretation, nullptr))
-        im->photometric = p;
+    if (const char* p = ds->GetText(dc3tag::PhotometricInterpretation, nullptr)) im->photometric = p;
     ds->GetUShortValue(dc3tag::BitsAllocated, &im->bitsAllocated);
     ds->GetUShortValue(dc3tag::BitsStored, &im->bitsStored);
     ds->GetUShortValue(dc3tag::HighBit, &im->highBit);
     ds->GetUShortValue(dc3tag::PlanarConfiguration, &im->planar);
     ds->GetUShortValue(dc3tag::NumberOfFrames, &im->frames);
-    if (im->frames == 0)
-        im->frames = 1;
+    if (im->frames == 0) im->frames = 1;
     const bool hasRows = ds->GetUShortValue(dc3tag::Rows, &im->rows) == 0;
     const bool hasColumns = ds->GetUShortValue(dc3tag::Columns, &im->columns) == 0;
     im->pixelData = ds->FindAttribute(dc3tag::PixelData);
-    if (!hasRows || !hasColumns || im->rows == 0 || im->columns == 0)
-        return Fail("Rows or Columns missing"), false;
-    if (!im->pixelData)
-        return Fail("no Pixel Data"), false;
-    if (im->samples != 1 && im->samples != 3 && im->samples != 4)
-        return Fail("unsupported Samples per Pixel"), false;
+    if (!hasRows || !hasColumns || im->rows == 0 || im->columns == 0) return Fail("Rows or Columns missing"), false;
+    if (!im->pixelData) return Fail("no Pixel Data"), false;
+    if (im->samples != 1 && im->samples != 3 && im->samples != 4) return Fail("unsupported Samples per Pixel"), false;
     bool known = false;
-    for (const char* p : kPhotometrics)
-        known = known || im->Is(p);
-    if (!known)
-        return Fail("unsupported Photometric Interpretation"), false;
-    if (im->highBit + 1 != im->bitsStored)
-        return Fail("High Bit is not Bits Stored - 1"), false;
+    for (const char* p : kPhotometrics) known = known || im->Is(p);
+    if (!known) return Fail("unsupported Photometric Interpretation"), false;
+    if (im->highBit + 1 != im->bitsStored) return Fail("High Bit is not Bits Stored - 1"), false;
     return true;
 }
 
 // Native and RLE data: 8-bit samples (1, 3 or 4 a pixel) or 16-bit gray. Other
 // depths would give a wrong picture, so they fail here.
-bool CheckSampleLayout(const ImageInfo& im)
-{
+bool CheckSampleLayout(const ImageInfo& im) {
     if (im.bitsAllocated != 8 && im.bitsAllocated != 16)
-        return Fail(im.bitsAllocated == 1 ? "1-bit pixel data is not supported" : "Bits Allocated not supported"), false;
-    if (im.bitsAllocated == 16 && im.samples != 1)
-        return Fail("16-bit colour pixel data is not supported"), false;
-    if (im.bitsStored > im.bitsAllocated)
-        return Fail("Bits Stored exceeds Bits Allocated"), false;
+        return Fail(im.bitsAllocated == 1 ? "1-bit pixel data is not supported" : "Bits Allocated not supported"),
+               false;
+    if (im.bitsAllocated == 16 && im.samples != 1) return Fail("16-bit colour pixel data is not supported"), false;
+    if (im.bitsStored > im.bitsAllocated) return Fail("Bits Stored exceeds Bits Allocated"), false;
     return true;
 }
 
 int BitCount(const ImageInfo& im) { return im.bitsAllocated > 8 ? 16 : 8 * im.samples; }
 
 void PaletteTable(const ImageInfo& im, int bitCount, DC3istream* stream, DC3ListofAttributes* ds, RGBQUAD* table,
-                  const RGBQUAD** colours)
-{
+                  const RGBQUAD** colours) {
     *colours = nullptr;
     if (im.Palette() && bitCount <= 8) {
         ReadPaletteLut(table, 256, stream, ds);
@@ -100,35 +87,28 @@ void PaletteTable(const ImageInfo& im, int bitCount, DC3istream* stream, DC3List
     }
 }
 
-void ConvertYbr(const ImageInfo& im, HBITMAP bm)
-{
+void ConvertYbr(const ImageInfo& im, HBITMAP bm) {
     dc3dib::SectionView v;
-    if (im.Is("YBR_FULL") && im.samples == 3 && dc3dib::View(bm, &v) && v.bits == 24)
-        DibYbrToRgb(v.Info(), v.base);
+    if (im.Is("YBR_FULL") && im.samples == 3 && dc3dib::View(bm, &v) && v.bits == 24) DibYbrToRgb(v.Info(), v.base);
 }
 
 // One frame's worth of file bytes, kept between calls so that paging through
 // frames does not allocate (and fault in) a new buffer each time.
-std::vector<uint8_t>& Scratch(size_t bytes)
-{
+std::vector<uint8_t>& Scratch(size_t bytes) {
     thread_local std::vector<uint8_t> buffer;
-    if (buffer.capacity() > (size_t(64) << 20) && bytes < buffer.capacity() / 4)
-        std::vector<uint8_t>().swap(buffer);
+    if (buffer.capacity() > (size_t(64) << 20) && bytes < buffer.capacity() / 4) std::vector<uint8_t>().swap(buffer);
     buffer.resize(bytes);
     return buffer;
 }
 
 // Source rows kept when Rows become height rows: the first of each run that maps to one output row.
-bool KeepRow(int r, int height, int rows)
-{
+bool KeepRow(int r, int height, int rows) {
     return r == 0 || int64_t(height) * (r - 1) / rows != int64_t(height) * r / rows;
 }
 
 HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo& im, int frame, bool scaled,
-                     int width, int height, int byteOrder)
-{
-    if (!CheckSampleLayout(im))
-        return 0;
+                     int width, int height, int byteOrder) {
+    if (!CheckSampleLayout(im)) return 0;
     const bool ybr422 = im.Is("YBR_FULL_422") && im.samples == 3 && im.bitsAllocated == 8;
     if (ybr422 && (im.planar != 0 || (im.columns & 1)))
         return Fail("YBR_FULL_422 data needs an even width and interleaved samples");
@@ -136,21 +116,20 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
     const int bytesPerSample = im.bitsAllocated / 8;
     // Stored bytes per row: YBR_FULL_422 keeps two luminance and one pair of chroma bytes per two pixels.
     const int64_t rowBytes = ybr422 ? int64_t(im.columns) * 2 : int64_t(im.columns) * im.samples * bytesPerSample;
-    const int64_t frameBytes = rowBytes * im.rows;   // frames and planes follow each other without padding
+    const int64_t frameBytes = rowBytes * im.rows;  // frames and planes follow each other without padding
 
     dc3pixel::PixelSource src;
-    if (!src.Open(stream, im.pixelData))
-        return 0;
+    if (!src.Open(stream, im.pixelData)) return 0;
     const int64_t start = int64_t(frame - 1) * frameBytes;
     if (src.size < start + frameBytes)
-        return Fail(frame > 1 ? "pixel data holds fewer frames than asked for" : "pixel data is shorter than the image");
+        return Fail(frame > 1 ? "pixel data holds fewer frames than asked for"
+                              : "pixel data is shorter than the image");
 
     // Big-endian OW holds 8-bit samples in swapped byte pairs: read whole pairs and
     // swap them back (the frame may start inside a pair), never row by row.
-    const bool pairs = byteOrder != 0 && bytesPerSample == 1 && im.pixelData->GetVR() &&
-                       std::strcmp(im.pixelData->GetVR(), "OW") == 0;
-    if (pairs)
-        scaled = false;
+    const bool pairs =
+        byteOrder != 0 && bytesPerSample == 1 && im.pixelData->GetVR() && std::strcmp(im.pixelData->GetVR(), "OW") == 0;
+    if (pairs) scaled = false;
     if (!scaled) {
         width = im.columns;
         height = im.rows;
@@ -163,13 +142,11 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
     const bool fills = !scaled && !(im.planar != 0 && im.samples > 1);
     uint8_t* bits = nullptr;
     HBITMAP bm = dc3dib::CreateSection(width, height, bitCount, colours, &bits, fills);
-    if (!bm)
-        return 0;
+    if (!bm) return 0;
     const int64_t stride = dc3dib::Stride(width, bitCount);
     const int64_t pixelBytes = int64_t(width) * (bitCount / 8);
     if (fills && stride > pixelBytes) {
-        for (int y = 0; y < height; ++y)
-            std::memset(bits + y * stride + pixelBytes, 0, size_t(stride - pixelBytes));
+        for (int y = 0; y < height; ++y) std::memset(bits + y * stride + pixelBytes, 0, size_t(stride - pixelBytes));
     }
     auto outRow = [&](int y) { return bits + (height - 1 - y) * stride; };
     auto fail = [&](const char* reason) {
@@ -180,20 +157,18 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
     // Stored rows already in the section's layout (8 bits, or 16 little-endian, no
     // padding): read the frame straight into the section and turn it bottom-up.
     if (fills && !pairs && !ybr422 && stride == rowBytes && (bitCount == 8 || (bitCount == 16 && byteOrder == 0))) {
-        if (!src.Read(start, bits, frameBytes))
-            return fail("pixel data cannot be read");
+        if (!src.Read(start, bits, frameBytes)) return fail("pixel data cannot be read");
         dc3dib::FlipRows(bits, stride, height);
         return bm;
     }
 
     const int64_t lead = pairs ? (start & 1) : 0;
-    const int64_t span = pairs ? std::min((frameBytes + lead + 1) & ~int64_t(1), src.size - (start - lead)) : frameBytes;
+    const int64_t span =
+        pairs ? std::min((frameBytes + lead + 1) & ~int64_t(1), src.size - (start - lead)) : frameBytes;
     std::vector<uint8_t>& scratch = Scratch(size_t(scaled ? rowBytes : span + 1));
-    if (!scaled && !src.Read(start - lead, scratch.data(), span))
-        return fail("pixel data cannot be read");
+    if (!scaled && !src.Read(start - lead, scratch.data(), span)) return fail("pixel data cannot be read");
     if (pairs) {
-        for (int64_t i = 0; i + 1 < span; i += 2)
-            std::swap(scratch[size_t(i)], scratch[size_t(i + 1)]);
+        for (int64_t i = 0; i + 1 < span; i += 2) std::swap(scratch[size_t(i)], scratch[size_t(i + 1)]);
     }
     uint8_t* const frameData = scratch.data() + lead;
 
@@ -203,8 +178,7 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
         for (int p = 0; p < im.samples; ++p) {
             for (int y = 0; y < im.rows; ++y) {
                 uint8_t* d = outRow(y) + (im.samples - 1 - p);
-                for (int x = 0; x < im.columns; ++x, d += im.samples)
-                    *d = *plane++;
+                for (int x = 0; x < im.columns; ++x, d += im.samples) *d = *plane++;
             }
         }
         ConvertYbr(im, bm);
@@ -212,18 +186,14 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
     }
 
     std::vector<uint8_t> expanded;
-    if (ybr422)
-        expanded.resize(size_t(im.columns) * 3);
+    if (ybr422) expanded.resize(size_t(im.columns) * 3);
     int outY = 0;
     for (int r = 0; r < im.rows && outY < height; ++r) {
-        if (scaled && !KeepRow(r, height, im.rows))
-            continue;
+        if (scaled && !KeepRow(r, height, im.rows)) continue;
         uint8_t* row = scaled ? frameData : frameData + r * rowBytes;
-        if (scaled && !src.Read(start + r * rowBytes, row, rowBytes))
-            return fail("pixel data cannot be read");
+        if (scaled && !src.Read(start + r * rowBytes, row, rowBytes)) return fail("pixel data cannot be read");
         if (bytesPerSample == 2 && byteOrder != 0) {
-            for (int64_t i = 0; i + 1 < rowBytes; i += 2)
-                std::swap(row[i], row[i + 1]);
+            for (int64_t i = 0; i + 1 < rowBytes; i += 2) std::swap(row[i], row[i + 1]);
         }
         if (ybr422) {
             // Y0 Y1 Cb Cr -> (Y0 Cb Cr)(Y1 Cb Cr), in the order ResampleRow reverses.
@@ -237,18 +207,14 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
         ResampleRow(outRow(outY), width, row, im.columns, bitCount);
         ++outY;
     }
-    if (bitCount == 24)
-        ConvertYbr(im, bm);
+    if (bitCount == 24) ConvertYbr(im, bm);
     return bm;
 }
 
-HBITMAP DecodeRle(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo& im, int frame)
-{
-    if (!CheckSampleLayout(im))
-        return 0;
+HBITMAP DecodeRle(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo& im, int frame) {
+    if (!CheckSampleLayout(im)) return 0;
     HGLOBAL block = ReadEncapsulatedFrame(stream, ds, frame);
-    if (!block)
-        return 0;
+    if (!block) return 0;
     const int bitCount = BitCount(im);
     RGBQUAD table[256];
     const RGBQUAD* colours;
@@ -264,17 +230,14 @@ HBITMAP DecodeRle(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo& 
         }
     }
     GlobalFree(block);
-    if (bm)
-        ConvertYbr(im, bm);
+    if (bm) ConvertYbr(im, bm);
     return bm;
 }
 
 HBITMAP DecodeJpeg(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo& im, int frame, bool lossless,
-                   int width, int height)
-{
+                   int width, int height) {
     HGLOBAL block = ReadEncapsulatedFrame(stream, ds, frame);
-    if (!block)
-        return 0;
+    if (!block) return 0;
     dc3jpeg::DecodeRequest rq;
     rq.length = GlobalSize(block);
     rq.data = static_cast<const uint8_t*>(GlobalLock(block));
@@ -295,38 +258,32 @@ HBITMAP DecodeJpeg(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo&
     return bm;
 }
 
-const char* UnsupportedCodec(int codec)
-{
+const char* UnsupportedCodec(int codec) {
     switch (codec) {
-    case DC3CodecJpegLsNear: case DC3CodecJpegLsLossless: return "JPEG-LS pixel data is not supported";
-    case DC3CodecJpeg2000: case DC3CodecJpeg2000Lossless: return "JPEG 2000 pixel data is not supported";
+    case DC3CodecJpegLsNear:
+    case DC3CodecJpegLsLossless: return "JPEG-LS pixel data is not supported";
+    case DC3CodecJpeg2000:
+    case DC3CodecJpeg2000Lossless: return "JPEG 2000 pixel data is not supported";
     default: return "the transfer syntax's pixel data cannot be decoded";
     }
 }
 
 }  // namespace
 
-void SetStreamTransferSyntax(DC3istream* stream, DC3ListofAttributes* ds)
-{
-    if (!stream || !ds)
-        return;
+void SetStreamTransferSyntax(DC3istream* stream, DC3ListofAttributes* ds) {
+    if (!stream || !ds) return;
     const char* uid = ds->GetText(dc3tag::TransferSyntaxUID, nullptr);
-    if (!uid || !LookupTransferSyntax(uid))
-        return;
+    if (!uid || !LookupTransferSyntax(uid)) return;
     stream->SetPendingSyntax(FindTransferSyntax(uid));
     stream->SwitchToPendingSyntax();
 }
 
-HBITMAP DecodeDicomFrame(DC3istream* stream, DC3ListofAttributes* ds, int frame, int targetWidth, int targetHeight)
-{
+HBITMAP DecodeDicomFrame(DC3istream* stream, DC3ListofAttributes* ds, int frame, int targetWidth, int targetHeight) {
     DC3ClearDecodeError();
-    if (!ds)
-        return Fail("no data set");
+    if (!ds) return Fail("no data set");
     ImageInfo im;
-    if (!ReadInfo(ds, &im))
-        return 0;
-    if (frame < 1 || frame > im.frames)
-        return Fail("frame number out of range");
+    if (!ReadInfo(ds, &im)) return 0;
+    if (frame < 1 || frame > im.frames) return Fail("frame number out of range");
     SetStreamTransferSyntax(stream, ds);
 
     int width = targetWidth, height = targetHeight;
@@ -336,25 +293,18 @@ HBITMAP DecodeDicomFrame(DC3istream* stream, DC3ListofAttributes* ds, int frame,
         scaled = true;
     }
     const DC3TransferSyntax* ts = stream ? stream->Syntax() : nullptr;
-    if (!ts)
-        return Fail("no transfer syntax");
+    if (!ts) return Fail("no transfer syntax");
 
     HBITMAP bm = 0;
     switch (ts->codec) {
     case DC3CodecNative:
-    case DC3CodecDeflate:   // the stream holds the inflated data set
+    case DC3CodecDeflate:  // the stream holds the inflated data set
         bm = ts->native ? DecodeNative(stream, ds, im, frame, scaled, width, height, ts->byteOrder)
                         : Fail(UnsupportedCodec(ts->codec));
         break;
-    case DC3CodecJpegLossy:
-        bm = DecodeJpeg(stream, ds, im, frame, false, width, height);
-        break;
-    case DC3CodecJpegLossless:
-        bm = DecodeJpeg(stream, ds, im, frame, true, 0, 0);
-        break;
-    case DC3CodecRle:
-        bm = DecodeRle(stream, ds, im, frame);
-        break;
+    case DC3CodecJpegLossy: bm = DecodeJpeg(stream, ds, im, frame, false, width, height); break;
+    case DC3CodecJpegLossless: bm = DecodeJpeg(stream, ds, im, frame, true, 0, 0); break;
+    case DC3CodecRle: bm = DecodeRle(stream, ds, im, frame); break;
     case DC3CodecMpeg2:
     case DC3CodecH264:
     case DC3CodecHevc: {
@@ -363,9 +313,7 @@ HBITMAP DecodeDicomFrame(DC3istream* stream, DC3ListofAttributes* ds, int frame,
         bm = src.Open(stream, im.pixelData) ? DecodeVideoFrame(src, ts->codec) : 0;
         break;
     }
-    default:
-        bm = Fail(UnsupportedCodec(ts->codec));
-        break;
+    default: bm = Fail(UnsupportedCodec(ts->codec)); break;
     }
     if (bm && width > 0 && height > 0) {
         HBITMAP resized = ResizeDibSection(bm, width, height);
@@ -375,35 +323,30 @@ HBITMAP DecodeDicomFrame(DC3istream* stream, DC3ListofAttributes* ds, int frame,
         }
         bm = resized;
     }
-    if (bm)
-        DC3ClearDecodeError();
+    if (bm) DC3ClearDecodeError();
     return bm;
 }
 
-HBITMAP DecodeFrame(DC3istream* stream, DC3ListofAttributes* ds, int frame)
-{
+HBITMAP DecodeFrame(DC3istream* stream, DC3ListofAttributes* ds, int frame) {
     return DecodeDicomFrame(stream, ds, frame, 0, 0);
 }
 
 HBITMAP DecodeFirstFrame(DC3istream* stream, DC3ListofAttributes* ds) { return DecodeFrame(stream, ds, 1); }
 
-HBITMAP DecodeFrameFromFile(const char* fileName, DC3ListofAttributes* ds, int frame, int targetWidth, int targetHeight)
-{
+HBITMAP DecodeFrameFromFile(const char* fileName, DC3ListofAttributes* ds, int frame, int targetWidth,
+                            int targetHeight) {
     // Positioned past the meta group in the data set's syntax (deflated data sets inflated).
     std::unique_ptr<DC3ifstream> in(fileName ? OpenDataSetStream(fileName) : nullptr);
-    if (!in)
-        return Fail("file cannot be opened as DICOM");
+    if (!in) return Fail("file cannot be opened as DICOM");
     HBITMAP bm = DecodeDicomFrame(in.get(), ds, frame, targetWidth, targetHeight);
     in->Close();
     return bm;
 }
 
-void ResampleRow(void* destination, int d, const void* source, int s, int bitCount)
-{
+void ResampleRow(void* destination, int d, const void* source, int s, int bitCount) {
     auto* dst = static_cast<uint8_t*>(destination);
     const auto* src = static_cast<const uint8_t*>(source);
-    if (d <= 0 || s <= 0)
-        return;
+    if (d <= 0 || s <= 0) return;
     if ((bitCount == 8 || bitCount == 16) && s == d) {
         std::memcpy(dst, src, size_t(d) * (bitCount / 8));
         return;
@@ -417,8 +360,7 @@ void ResampleRow(void* destination, int d, const void* source, int s, int bitCou
     int i = 0;
     for (int k = 0; k < d; ++k, dst += n) {
         const uint8_t* p = src + int64_t(i < s ? i : s - 1) * n;
-        for (int b = 0; b < n; ++b)
-            dst[b] = n >= 3 ? p[n - 1 - b] : p[b];
+        for (int b = 0; b < n; ++b) dst[b] = n >= 3 ? p[n - 1 - b] : p[b];
         while (e >= 0) {
             ++i;
             e -= 2 * int64_t(d);
@@ -427,57 +369,46 @@ void ResampleRow(void* destination, int d, const void* source, int s, int bitCou
     }
 }
 
-HBITMAP ResizeDibSection(HBITMAP bitmap, int width, int height)
-{
+HBITMAP ResizeDibSection(HBITMAP bitmap, int width, int height) {
     dc3dib::SectionView v;
-    if (!dc3dib::View(bitmap, &v))
-        return Fail("not a DIB section");
+    if (!dc3dib::View(bitmap, &v)) return Fail("not a DIB section");
     int w = width, h = height;
     FitSize(&w, &h, v.width, v.height);
-    if (w == v.width && h == v.height)
-        return bitmap;
+    if (w == v.width && h == v.height) return bitmap;
     HBITMAP copy = dc3dib::ResampleFitted(bitmap, width, height);
-    if (copy)
-        DeleteObject(bitmap);
+    if (copy) DeleteObject(bitmap);
     return copy;
 }
 
-uint16_t GetOverlayBitMask(DC3ListofAttributes* ds)
-{
-    if (!ds)
-        return 0;
+uint16_t GetOverlayBitMask(DC3ListofAttributes* ds) {
+    if (!ds) return 0;
     uint16_t allocated = 0, stored = 0, high = 0;
     ds->GetUShortValue(dc3tag::BitsAllocated, &allocated);
     ds->GetUShortValue(dc3tag::BitsStored, &stored);
     ds->GetUShortValue(dc3tag::HighBit, &high);
-    if (allocated != 16 || (stored == 16 && high == 15))
-        return 0;
+    if (allocated != 16 || (stored == 16 && high == 15)) return 0;
     uint16_t mask = 0;
     for (uint16_t g = 0x6000; g <= 0x601E; g += 2) {
         uint16_t bitsAllocated = 0, position = 0;
-        if (ds->GetUShortValue(DC3Tag(g, 0x0100), &bitsAllocated) != 0 || bitsAllocated != 16)
-            continue;
+        if (ds->GetUShortValue(DC3Tag(g, 0x0100), &bitsAllocated) != 0 || bitsAllocated != 16) continue;
         if (ds->GetUShortValue(DC3Tag(g, 0x0102), &position) == 0 && position >= stored && position <= 15)
             mask = uint16_t(mask | (1u << position));
     }
     return mask;
 }
 
-int NormalizePixelValues(DC3ListofAttributes* ds, const BITMAPINFOHEADER* header, void* bits)
-{
-    if (!ds || !header || !bits)
-        return -1;
+int NormalizePixelValues(DC3ListofAttributes* ds, const BITMAPINFOHEADER* header, void* bits) {
+    if (!ds || !header || !bits) return -1;
     uint16_t allocated = 0;
     const int code = ds->GetUShortValue(dc3tag::BitsAllocated, &allocated);
-    if (code != 0 || allocated != 16)
-        return code;
+    if (code != 0 || allocated != 16) return code;
     uint16_t stored = 0, high = 0, representation = 0;
     ds->GetUShortValue(dc3tag::BitsStored, &stored);
     ds->GetUShortValue(dc3tag::HighBit, &high);
     ds->GetUShortValue(dc3tag::PixelRepresentation, &representation);
     if ((stored == 16 && high == 15) || stored == 0 || stored >= 16 || high + 1 < stored || header->biBitCount != 16)
         return 0;
-    DibNormalize16KeepBits(reinterpret_cast<const BITMAPINFO*>(header), bits, stored, high,
-                           representation == 1, GetOverlayBitMask(ds));
+    DibNormalize16KeepBits(reinterpret_cast<const BITMAPINFO*>(header), bits, stored, high, representation == 1,
+                           GetOverlayBitMask(ds));
     return 0;
 }

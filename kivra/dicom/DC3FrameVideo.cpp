@@ -21,8 +21,7 @@ namespace {
 constexpr char kVideoScheme[] = "vdicommpeg2:";
 constexpr HRESULT kInvalidMediaType = HRESULT(0x80040200);
 
-int DetectorCodec(int codec)
-{
+int DetectorCodec(int codec) {
     switch (codec) {
     case DC3CodecMpeg2: return MEDIADET_MPEG2;
     case DC3CodecH264: return MEDIADET_H264;
@@ -31,25 +30,20 @@ int DetectorCodec(int codec)
     }
 }
 
-HRESULT FirstPicture(const dc3pixel::PixelSource& source, int codec, BYTE** packed, DWORD* size)
-{
+HRESULT FirstPicture(const dc3pixel::PixelSource& source, int codec, BYTE** packed, DWORD* size) {
     std::vector<uint8_t> stream;
-    if (!dc3pixel::ReadAllFragments(source, &stream))
-        return kInvalidMediaType;
+    if (!dc3pixel::ReadAllFragments(source, &stream)) return kInvalidMediaType;
     const HRESULT hr = MediaDetFirstPicture(stream.data(), stream.size(), DetectorCodec(codec), packed, size);
-    if (FAILED(hr))
-        DC3SetDecodeError(MediaDetLastError());
+    if (FAILED(hr)) DC3SetDecodeError(MediaDetLastError());
     return hr;
 }
 
 }  // namespace
 
-HBITMAP DecodeVideoFrame(const dc3pixel::PixelSource& source, int codec)
-{
+HBITMAP DecodeVideoFrame(const dc3pixel::PixelSource& source, int codec) {
     BYTE* packed = nullptr;
     DWORD size = 0;
-    if (FAILED(FirstPicture(source, codec, &packed, &size)))
-        return 0;
+    if (FAILED(FirstPicture(source, codec, &packed, &size))) return 0;
     BITMAPINFOHEADER h;
     std::memcpy(&h, packed, sizeof h);
     uint8_t* bits = nullptr;
@@ -63,16 +57,12 @@ HBITMAP DecodeVideoFrame(const dc3pixel::PixelSource& source, int codec)
     return bm;
 }
 
-HRESULT GrabVideoFrame(const char* name, int /*frame: always the first picture*/, BYTE** packedDib, DWORD* size)
-{
-    if (!name || !packedDib || !size)
-        return E_POINTER;
-    if (std::strncmp(name, kVideoScheme, sizeof kVideoScheme - 1) != 0)
-        return E_INVALIDARG;
+HRESULT GrabVideoFrame(const char* name, int /*frame: always the first picture*/, BYTE** packedDib, DWORD* size) {
+    if (!name || !packedDib || !size) return E_POINTER;
+    if (std::strncmp(name, kVideoScheme, sizeof kVideoScheme - 1) != 0) return E_INVALIDARG;
     const char* path = name + sizeof kVideoScheme - 1;
     std::unique_ptr<DC3ifstream> in(OpenDataSetStream(path));
-    if (!in)
-        return E_INVALIDARG;
+    if (!in) return E_INVALIDARG;
     DC3ListofAttributes ds;
     ReadDataSet(in.get(), &ds);
     const DC3TransferSyntax* ts = in->Syntax();
@@ -82,8 +72,7 @@ HRESULT GrabVideoFrame(const char* name, int /*frame: always the first picture*/
     BYTE* packed = nullptr;
     DWORD bytes = 0;
     const HRESULT hr = FirstPicture(source, ts->codec, &packed, &bytes);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     MediaDetFree(*packedDib);
     *packedDib = packed;
     *size = bytes;

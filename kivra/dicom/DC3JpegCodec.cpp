@@ -8,33 +8,29 @@
 
 namespace dc3jpeg {
 
-bool ParseFrameHeader(const uint8_t* p, size_t n, FrameHeader* out)
-{
+bool ParseFrameHeader(const uint8_t* p, size_t n, FrameHeader* out) {
     *out = FrameHeader{};
-    if (!p || n < 4 || p[0] != 0xFF || p[1] != 0xD8)
-        return false;
+    if (!p || n < 4 || p[0] != 0xFF || p[1] != 0xD8) return false;
     size_t i = 2;
     while (i + 4 <= n) {
         if (p[i] != 0xFF) {
-            ++i;   // stray bytes between segments
+            ++i;  // stray bytes between segments
             continue;
         }
         const int m = p[i + 1];
         if (m == 0xFF) {
-            ++i;   // fill byte
+            ++i;  // fill byte
             continue;
         }
         if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
             i += 2;
             continue;
         }
-        if (m == 0xD9 || m == 0xDA)
-            return false;   // image or scan before any frame header
+        if (m == 0xD9 || m == 0xDA) return false;  // image or scan before any frame header
         const size_t len = size_t(p[i + 2]) << 8 | p[i + 3];
         const bool sof = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
         if (sof) {
-            if (len < 8 || i + 2 + len > n)
-                return false;
+            if (len < 8 || i + 2 + len > n) return false;
             const uint8_t* s = p + i + 4;
             out->marker = m;
             out->precision = s[0];
@@ -43,39 +39,32 @@ bool ParseFrameHeader(const uint8_t* p, size_t n, FrameHeader* out)
             out->components = s[5];
             return true;
         }
-        if (len < 2)
-            return false;
+        if (len < 2) return false;
         i += 2 + len;
     }
     return false;
 }
 
-const uint8_t* DibRow(const BITMAPINFO* info, const void* bits, int y)
-{
+const uint8_t* DibRow(const BITMAPINFO* info, const void* bits, int y) {
     const BITMAPINFOHEADER& h = info->bmiHeader;
     const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    if (y < 0 || y >= height)
-        return nullptr;
+    if (y < 0 || y >= height) return nullptr;
     const int64_t stride = dc3dib::Stride(h.biWidth, h.biBitCount);
     const int memoryRow = h.biHeight > 0 ? height - 1 - y : y;
     return static_cast<const uint8_t*>(bits) + memoryRow * stride;
 }
 
-bool IsGrayRamp(const BITMAPINFO* info)
-{
+bool IsGrayRamp(const BITMAPINFO* info) {
     const BITMAPINFOHEADER& h = info->bmiHeader;
     const DWORD used = h.biClrUsed ? h.biClrUsed : 256;
-    if (used < 256)
-        return false;
+    if (used < 256) return false;
     const auto* t = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(info) + h.biSize);
     for (int k = 0; k < 256; ++k)
-        if (t[k].rgbRed != k || t[k].rgbGreen != k || t[k].rgbBlue != k)
-            return false;
+        if (t[k].rgbRed != k || t[k].rgbGreen != k || t[k].rgbBlue != k) return false;
     return true;
 }
 
-HGLOBAL GlobalCopy(const uint8_t* data, size_t length)
-{
+HGLOBAL GlobalCopy(const uint8_t* data, size_t length) {
     if (!data || !length) {
         DC3SetDecodeError("JPEG encoding produced nothing");
         return 0;
@@ -83,8 +72,7 @@ HGLOBAL GlobalCopy(const uint8_t* data, size_t length)
     HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, length);
     void* p = g ? GlobalLock(g) : nullptr;
     if (!p) {
-        if (g)
-            GlobalFree(g);
+        if (g) GlobalFree(g);
         DC3SetDecodeError("out of memory");
         return 0;
     }
@@ -102,23 +90,19 @@ using dc3jpeg::FrameHeader;
 
 // Offsets of the spectral-selection bytes of scans that a sequential DCT frame
 // should not have (Ss 0, Se 63, Ah/Al 0); some writers leave them 0 0 0.
-std::vector<size_t> BadSequentialScans(const uint8_t* p, size_t n)
-{
+std::vector<size_t> BadSequentialScans(const uint8_t* p, size_t n) {
     std::vector<size_t> bad;
     for (size_t i = 2; i + 4 <= n;) {
         if (p[i] != 0xFF || p[i + 1] == 0xFF || p[i + 1] == 0x00 || (p[i + 1] >= 0xD0 && p[i + 1] <= 0xD8)) {
             ++i;
             continue;
         }
-        if (p[i + 1] == 0xD9)
-            break;
+        if (p[i + 1] == 0xD9) break;
         const size_t len = size_t(p[i + 2]) << 8 | p[i + 3];
-        if (len < 2 || i + 2 + len > n)
-            break;
+        if (len < 2 || i + 2 + len > n) break;
         if (p[i + 1] == 0xDA && len >= 6) {
-            const size_t at = i + 2 + len - 3;   // Ss, Se, Ah/Al end the header
-            if (p[at] != 0 || p[at + 1] != 63 || p[at + 2] != 0)
-                bad.push_back(at);
+            const size_t at = i + 2 + len - 3;  // Ss, Se, Ah/Al end the header
+            if (p[at] != 0 || p[at + 1] != 63 || p[at + 2] != 0) bad.push_back(at);
         }
         i += 2 + len;
     }
@@ -129,18 +113,15 @@ std::vector<size_t> BadSequentialScans(const uint8_t* p, size_t n)
 // libjpeg-turbo, 12-bit DCT streams to the 12-bit build, lossless streams to the
 // 8-bit or 16-bit build by precision (a shallower build would "decode" deep
 // lossless data with wrong values).
-HBITMAP Decode(const DecodeRequest& rq)
-{
+HBITMAP Decode(const DecodeRequest& rq) {
     FrameHeader fh;
     if (!dc3jpeg::ParseFrameHeader(rq.data, rq.length, &fh)) {
         DC3SetDecodeError("JPEG decoding failed: no frame header");
         return 0;
     }
     if (fh.marker == 0xC3 || fh.marker == 0xC7) {
-        if (fh.precision >= 2 && fh.precision <= 8)
-            return dc3jpeg::DecodeIjg8(rq);
-        if (fh.precision > 8 && fh.precision <= 16)
-            return dc3jpeg::DecodeIjg16(rq);
+        if (fh.precision >= 2 && fh.precision <= 8) return dc3jpeg::DecodeIjg8(rq);
+        if (fh.precision > 8 && fh.precision <= 16) return dc3jpeg::DecodeIjg16(rq);
     } else if (fh.Lossless()) {
         DC3SetDecodeError("JPEG decoding failed: arithmetic-coded lossless JPEG is not supported");
         return 0;
@@ -167,8 +148,7 @@ HBITMAP Decode(const DecodeRequest& rq)
     return 0;
 }
 
-HBITMAP DecodeBlock(HGLOBAL block, int tw, int th, bool asStored)
-{
+HBITMAP DecodeBlock(HGLOBAL block, int tw, int th, bool asStored) {
     const SIZE_T size = block ? GlobalSize(block) : 0;
     const void* p = size ? GlobalLock(block) : nullptr;
     if (!p) {
@@ -196,8 +176,7 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 }  // namespace
 
-HBITMAP DecodeJpegMemory(const BYTE* bytes, DWORD length, int targetWidth, int targetHeight)
-{
+HBITMAP DecodeJpegMemory(const BYTE* bytes, DWORD length, int targetWidth, int targetHeight) {
     DecodeRequest rq;
     rq.data = bytes;
     rq.length = length;
@@ -206,18 +185,15 @@ HBITMAP DecodeJpegMemory(const BYTE* bytes, DWORD length, int targetWidth, int t
     return Decode(rq);
 }
 
-HBITMAP DecodeJpegHandle(HGLOBAL block, int targetWidth, int targetHeight)
-{
+HBITMAP DecodeJpegHandle(HGLOBAL block, int targetWidth, int targetHeight) {
     return DecodeBlock(block, targetWidth, targetHeight, false);
 }
 
-HBITMAP DecodeJpegHandleRgb(HGLOBAL block, int targetWidth, int targetHeight)
-{
+HBITMAP DecodeJpegHandleRgb(HGLOBAL block, int targetWidth, int targetHeight) {
     return DecodeBlock(block, targetWidth, targetHeight, true);
 }
 
-HGLOBAL EncodeJpegLossless(const BITMAPINFO* header, const void* bits, int predictor, int pointTransform)
-{
+HGLOBAL EncodeJpegLossless(const BITMAPINFO* header, const void* bits, int predictor, int pointTransform) {
     if (!header || !bits) {
         DC3SetDecodeError("JPEG encoding failed: no image");
         return 0;
@@ -225,29 +201,24 @@ HGLOBAL EncodeJpegLossless(const BITMAPINFO* header, const void* bits, int predi
     predictor = Clamp(predictor, 1, 7);
     pointTransform = Clamp(pointTransform, 0, 15);
     switch (header->bmiHeader.biBitCount) {
-    case 16:
-        return dc3jpeg::EncodeLossless16(header, bits, predictor, pointTransform);
-    case 8: case 24: case 32:
-        return dc3jpeg::EncodeLossless8(header, bits, predictor, pointTransform);
-    default:
-        DC3SetDecodeError("JPEG encoding failed: unsupported bit count");
-        return 0;
+    case 16: return dc3jpeg::EncodeLossless16(header, bits, predictor, pointTransform);
+    case 8:
+    case 24:
+    case 32: return dc3jpeg::EncodeLossless8(header, bits, predictor, pointTransform);
+    default: DC3SetDecodeError("JPEG encoding failed: unsupported bit count"); return 0;
     }
 }
 
-HGLOBAL EncodeJpegLossy(const BITMAPINFO* header, const void* bits, int quality)
-{
+HGLOBAL EncodeJpegLossy(const BITMAPINFO* header, const void* bits, int quality) {
     if (!header || !bits) {
         DC3SetDecodeError("JPEG encoding failed: no image");
         return 0;
     }
     switch (header->bmiHeader.biBitCount) {
-    case 16:
-        return dc3jpeg::EncodeLossy12(header, bits, quality);
-    case 8: case 24: case 32:
-        return dc3jpeg::EncodeLossyTurbo(header, bits, quality);
-    default:
-        DC3SetDecodeError("JPEG encoding failed: unsupported bit count");
-        return 0;
+    case 16: return dc3jpeg::EncodeLossy12(header, bits, quality);
+    case 8:
+    case 24:
+    case 32: return dc3jpeg::EncodeLossyTurbo(header, bits, quality);
+    default: DC3SetDecodeError("JPEG encoding failed: unsupported bit count"); return 0;
     }
 }

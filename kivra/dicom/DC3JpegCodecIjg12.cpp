@@ -11,8 +11,7 @@ namespace dc3jpeg {
 
 HBITMAP DecodeIjg12(const DecodeRequest& request) { return DecodeImpl(request); }
 
-HGLOBAL EncodeLossy12(const BITMAPINFO* header, const void* bits, int quality)
-{
+HGLOBAL EncodeLossy12(const BITMAPINFO* header, const void* bits, int quality) {
     EncodeParams p;
     p.quality = quality;
     p.precision = 12;

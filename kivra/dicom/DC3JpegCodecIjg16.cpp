@@ -11,8 +11,7 @@ namespace dc3jpeg {
 
 HBITMAP DecodeIjg16(const DecodeRequest& request) { return DecodeImpl(request); }
 
-HGLOBAL EncodeLossless16(const BITMAPINFO* header, const void* bits, int predictor, int pointTransform)
-{
+HGLOBAL EncodeLossless16(const BITMAPINFO* header, const void* bits, int predictor, int pointTransform) {
     EncodeParams p;
     p.lossless = true;
     p.predictor = predictor;

@@ -11,8 +11,7 @@ namespace dc3jpeg {
 
 HBITMAP DecodeIjg8(const DecodeRequest& request) { return DecodeImpl(request); }
 
-HGLOBAL EncodeLossless8(const BITMAPINFO* header, const void* bits, int predictor, int pointTransform)
-{
+HGLOBAL EncodeLossless8(const BITMAPINFO* header, const void* bits, int predictor, int pointTransform) {
     EncodeParams p;
     p.lossless = true;
     p.predictor = predictor;

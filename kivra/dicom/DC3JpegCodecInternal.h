@@ -9,7 +9,7 @@
 namespace dc3jpeg {
 
 struct FrameHeader {
-    int marker = -1;       // SOFn marker byte (0xC0..0xCF), -1 when none was found
+    int marker = -1;  // SOFn marker byte (0xC0..0xCF), -1 when none was found
     int precision = 0;
     int width = 0, height = 0, components = 0;
     bool Lossless() const { return marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF; }
@@ -21,11 +21,11 @@ struct DecodeRequest {
     const uint8_t* data = nullptr;
     size_t length = 0;
     int targetWidth = 0, targetHeight = 0;
-    bool asStored = false;              // no colour conversion of 3 components
+    bool asStored = false;  // no colour conversion of 3 components
     // The image says RGB: a stream whose YCbCr is only the library's guess (no
     // JFIF marker, no Adobe marker asking for a transform) is taken as stored.
     bool rgbImage = false;
-    const RGBQUAD* colours = nullptr;   // 256 entries for an 8-bit result, else the gray ramp
+    const RGBQUAD* colours = nullptr;  // 256 entries for an 8-bit result, else the gray ramp
 };
 
 // libjpeg-turbo: 8-bit DCT (baseline, extended, progressive), 8-bit lossy encoding.
@@ -51,4 +51,4 @@ HGLOBAL GlobalCopy(const uint8_t* data, size_t length);
 namespace dc3jpeg {
 // Decodes with the library that the stream's frame header calls for.
 HBITMAP DecodeWith(const DecodeRequest& request);
-}
+}  // namespace dc3jpeg

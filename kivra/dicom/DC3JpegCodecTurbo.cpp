@@ -9,8 +9,7 @@ namespace dc3jpeg {
 
 HBITMAP DecodeTurbo(const DecodeRequest& request) { return DecodeImpl(request); }
 
-HGLOBAL EncodeLossyTurbo(const BITMAPINFO* header, const void* bits, int quality)
-{
+HGLOBAL EncodeLossyTurbo(const BITMAPINFO* header, const void* bits, int quality) {
     EncodeParams p;
     p.quality = quality;
     return EncodeImpl(header, bits, p);

@@ -7,8 +7,7 @@
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/dicom/DC3ostream.h"
 
-void DC3LargeAttribute::LoadValue(DC3istream& in, uint32_t length)
-{
+void DC3LargeAttribute::LoadValue(DC3istream& in, uint32_t length) {
     m_source = &in;
     m_sourceOrder = in.ByteOrder();
     m_offset = in.Tell();
@@ -21,8 +20,7 @@ void DC3LargeAttribute::LoadValue(DC3istream& in, uint32_t length)
     }
 }
 
-int DC3LargeAttribute::ReadInMemory(DC3istream& in, uint32_t length)
-{
+int DC3LargeAttribute::ReadInMemory(DC3istream& in, uint32_t length) {
     if (length == 0 || length > DC3_IN_MEMORY_LIMIT || length == DC3_UNDEFINED_LENGTH) {
         LoadValue(in, length);
         return 1;
@@ -42,59 +40,48 @@ int DC3LargeAttribute::ReadInMemory(DC3istream& in, uint32_t length)
     return in.Good();
 }
 
-void DC3LargeAttribute::SetInMemory(const void* bytes, uint32_t length)
-{
+void DC3LargeAttribute::SetInMemory(const void* bytes, uint32_t length) {
     m_buffer.reset(new uint8_t[size_t(length) + 1]());
-    if (bytes)
-        std::memcpy(m_buffer.get(), bytes, length);
+    if (bytes) std::memcpy(m_buffer.get(), bytes, length);
     m_capacity = length;
     m_length = length;
     m_inMemory = true;
     m_readPos = 0;
 }
 
-uint32_t DC3LargeAttribute::GetPaddedLength() const
-{
+uint32_t DC3LargeAttribute::GetPaddedLength() const {
     return m_length == DC3_UNDEFINED_LENGTH ? m_length : (m_length + 1) & ~1u;
 }
 
-void DC3LargeAttribute::PrintLine(std::ostream& out)
-{
+void DC3LargeAttribute::PrintLine(std::ostream& out) {
     DC3Attribute::PrintLine(out);
     out << '\n';
 }
 
-int DC3LargeAttribute::Write(DC3ostream& out)
-{
+int DC3LargeAttribute::Write(DC3ostream& out) {
     WriteElementHeader(*this, out);
     return WriteValue(out, 0);
 }
 
-void DC3LargeAttribute::ConvertOrder(uint8_t* data, size_t n, int from, int to, int flipBit) const
-{
+void DC3LargeAttribute::ConvertOrder(uint8_t* data, size_t n, int from, int to, int flipBit) const {
     const unsigned w = WordSize();
     if (w == 2) {
         const bool swap = (from == 0) != (to == 0);
         const uint16_t flip = flipBit ? uint16_t(1u << flipBit) : 0;
-        if (!swap && !flip)
-            return;
+        if (!swap && !flip) return;
         for (size_t i = 0; i + 1 < n; i += 2) {
             uint16_t v = dc3::Load16(data + i, from) ^ flip;
             dc3::Store16(data + i, v, to);
         }
     } else if (w == 4 && from != to) {
-        for (size_t i = 0; i + 3 < n; i += 4)
-            dc3::Store32(data + i, dc3::Load32(data + i, from), to);
+        for (size_t i = 0; i + 3 < n; i += 4) dc3::Store32(data + i, dc3::Load32(data + i, from), to);
     } else if (w == 8 && from != to) {
-        for (size_t i = 0; i + 7 < n; i += 8)
-            dc3::Store64(data + i, dc3::Load64(data + i, from), to);
+        for (size_t i = 0; i + 7 < n; i += 8) dc3::Store64(data + i, dc3::Load64(data + i, from), to);
     }
 }
 
-int DC3LargeAttribute::CopyFromSource(DC3ostream& out, int flipBit)
-{
-    if (!m_source || m_offset < 0)
-        return 0;
+int DC3LargeAttribute::CopyFromSource(DC3ostream& out, int flipBit) {
+    if (!m_source || m_offset < 0) return 0;
     m_source->ClearState();
     const int64_t back = m_source->Tell();
     m_source->SeekTo(m_offset);
@@ -103,13 +90,11 @@ int DC3LargeAttribute::CopyFromSource(DC3ostream& out, int flipBit)
         return 0;
     }
     int64_t left = m_length;
-    if (m_length == DC3_UNDEFINED_LENGTH)
-        left = m_extent >= 0 ? m_extent : m_source->Size() - m_offset;
+    if (m_length == DC3_UNDEFINED_LENGTH) left = m_extent >= 0 ? m_extent : m_source->Size() - m_offset;
     // A value that runs past the end of its file (a truncated or damaged file)
     // cannot be copied: padding it would write up to 4 GB of made-up zeros.
     if (m_offset + left > m_source->Size()) {
-        if (back >= 0)
-            m_source->SeekTo(back);
+        if (back >= 0) m_source->SeekTo(back);
         return 0;
     }
     // Words are whole in every block; a byte that cannot be read is written as zero.
@@ -122,10 +107,8 @@ int DC3LargeAttribute::CopyFromSource(DC3ostream& out, int flipBit)
             m_source->Read(block.data(), int64_t(n));
             got = size_t(m_source->GetStream() ? m_source->GetStream()->gcount() : 0);
         }
-        if (got < n)
-            std::memset(block.data() + got, 0, n - got);
-        if (m_length != DC3_UNDEFINED_LENGTH)
-            ConvertOrder(block.data(), n, m_sourceOrder, to, flipBit);
+        if (got < n) std::memset(block.data() + got, 0, n - got);
+        if (m_length != DC3_UNDEFINED_LENGTH) ConvertOrder(block.data(), n, m_sourceOrder, to, flipBit);
         out.Write(block.data(), int64_t(n));
         left -= int64_t(n);
     }
@@ -134,13 +117,11 @@ int DC3LargeAttribute::CopyFromSource(DC3ostream& out, int flipBit)
         out.Write(&zero, 1);
     }
     m_source->ClearState();
-    if (back >= 0)
-        m_source->SeekTo(back);
+    if (back >= 0) m_source->SeekTo(back);
     return 1;
 }
 
-int DC3LargeAttribute::WriteValue(DC3ostream& out, int flipBit)
-{
+int DC3LargeAttribute::WriteValue(DC3ostream& out, int flipBit) {
     if (m_inMemory) {
         const uint32_t n = m_capacity < m_length ? m_capacity : m_length;
         if (WordSize() > 1 && m_sourceOrder != out.ByteOrder()) {
@@ -156,16 +137,13 @@ int DC3LargeAttribute::WriteValue(DC3ostream& out, int flipBit)
         }
         return 1;
     }
-    if (m_length == 0)
-        return 1;
+    if (m_length == 0) return 1;
     return CopyFromSource(out, flipBit);
 }
 
-void DC3LargeAttribute::AttachSource(DC3istream* stream)
-{
+void DC3LargeAttribute::AttachSource(DC3istream* stream) {
     m_readPos = 0;
-    if (m_inMemory)
-        return;
+    if (m_inMemory) return;
     m_source = stream;
     if (m_source && m_offset >= 0) {
         m_source->ClearState();
@@ -173,8 +151,7 @@ void DC3LargeAttribute::AttachSource(DC3istream* stream)
     }
 }
 
-void DC3LargeAttribute::SkipValueBytes(uint32_t n)
-{
+void DC3LargeAttribute::SkipValueBytes(uint32_t n) {
     if (m_inMemory) {
         const uint32_t left = m_capacity - m_readPos;
         m_readPos += n < left ? n : left;
@@ -183,8 +160,7 @@ void DC3LargeAttribute::SkipValueBytes(uint32_t n)
     }
 }
 
-uint32_t DC3LargeAttribute::ReadValueBytes(uint32_t n, void* dst)
-{
+uint32_t DC3LargeAttribute::ReadValueBytes(uint32_t n, void* dst) {
     if (m_inMemory) {
         const uint32_t left = m_capacity - m_readPos;
         const uint32_t take = n < left ? n : left;
@@ -192,8 +168,7 @@ uint32_t DC3LargeAttribute::ReadValueBytes(uint32_t n, void* dst)
         m_readPos += take;
         return take;
     }
-    if (!m_source)
-        return 0;
+    if (!m_source) return 0;
     m_source->Read(dst, n);
     std::istream* s = m_source->GetStream();
     return s ? uint32_t(s->gcount()) : 0;

@@ -48,7 +48,7 @@ protected:
     DC3istream* m_source = nullptr;
     int64_t m_offset = -1;
     int m_sourceOrder = 0;
-    int64_t m_extent = -1;        // bytes of an undefined-length value, delimiter included
+    int64_t m_extent = -1;  // bytes of an undefined-length value, delimiter included
     bool m_inMemory = false;
     uint32_t m_capacity = 0;
     std::unique_ptr<uint8_t[]> m_buffer;

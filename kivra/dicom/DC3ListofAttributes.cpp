@@ -4,21 +4,16 @@
 #include "kivra/dicom/DC3SequenceOfItems.h"
 #include "kivra/dicom/DC3Tags.h"
 
-DC3ListofAttributes::~DC3ListofAttributes()
-{
-    for (Node* n = m_head; n; n = n->next)
-        delete n->value.attribute;
+DC3ListofAttributes::~DC3ListofAttributes() {
+    for (Node* n = m_head; n; n = n->next) delete n->value.attribute;
     delete[] m_fileName;
     m_creators.Clear();
 }
 
-int DC3ListofAttributes::Insert(DC3Attribute* attribute)
-{
-    if (!attribute)
-        return 1;
+int DC3ListofAttributes::Insert(DC3Attribute* attribute) {
+    if (!attribute) return 1;
     Node* node = new (std::nothrow) Node{{attribute}, nullptr};
-    if (!node)
-        return 1;
+    if (!node) return 1;
     const DC3Tag t = attribute->GetTag();
     // Files come in tag order: appending behind the tail is the common case.
     if (!m_head) {
@@ -34,62 +29,50 @@ int DC3ListofAttributes::Insert(DC3Attribute* attribute)
             n = n->next;
         }
         node->next = n;
-        if (prev)
-            prev->next = node;
-        else
-            m_head = node;
+        if (prev) prev->next = node;
+        else m_head = node;
     }
     m_cursor = m_head;
     return 0;
 }
 
-DC3Attribute* DC3ListofAttributes::FindAttribute(DC3Tag tag)
-{
+DC3Attribute* DC3ListofAttributes::FindAttribute(DC3Tag tag) {
     // Look-ups mostly come in tag order (a module's attributes, then the pixel
     // data): a cursor before the tag is a valid start, since the list is sorted.
     Node* from = m_cursor && m_cursor->value.attribute->GetTag() < tag ? m_cursor : m_head;
-    if (m_tail && m_tail->value.attribute->GetTag() < tag)
-        from = nullptr;
+    if (m_tail && m_tail->value.attribute->GetTag() < tag) from = nullptr;
     for (Node* n = from; n; n = n->next) {
         const DC3Tag t = n->value.attribute->GetTag();
         if (t == tag) {
             m_cursor = n;
             return n->value.attribute;
         }
-        if (tag < t)
-            break;   // the list is sorted
+        if (tag < t) break;  // the list is sorted
     }
     m_cursor = nullptr;
     return nullptr;
 }
 
-DC3Attribute* DC3ListofAttributes::First()
-{
+DC3Attribute* DC3ListofAttributes::First() {
     m_cursor = m_head;
     return Current();
 }
 
-DC3Attribute* DC3ListofAttributes::NextAttribute()
-{
-    if (m_cursor)
-        m_cursor = m_cursor->next;
+DC3Attribute* DC3ListofAttributes::NextAttribute() {
+    if (m_cursor) m_cursor = m_cursor->next;
     return Current();
 }
 
 template <typename Pred>
-void DC3ListofAttributes::RemoveIf(Pred pred)
-{
+void DC3ListofAttributes::RemoveIf(Pred pred) {
     Node* prev = nullptr;
     Node* n = m_head;
     while (n) {
         Node* next = n->next;
         if (pred(n->value.attribute)) {
-            if (prev)
-                prev->next = next;
-            else
-                m_head = next;
-            if (m_tail == n)
-                m_tail = prev;
+            if (prev) prev->next = next;
+            else m_head = next;
+            if (m_tail == n) m_tail = prev;
             delete n->value.attribute;
             delete n;
         } else {
@@ -100,155 +83,121 @@ void DC3ListofAttributes::RemoveIf(Pred pred)
     m_cursor = m_head;
 }
 
-void DC3ListofAttributes::RemoveAttribute(DC3Tag tag)
-{
+void DC3ListofAttributes::RemoveAttribute(DC3Tag tag) {
     RemoveIf([tag](DC3Attribute* a) { return a->GetTag() == tag; });
 }
 
-int DC3ListofAttributes::ReplaceAttribute(DC3Attribute* attribute)
-{
-    if (!attribute)
-        return 1;
+int DC3ListofAttributes::ReplaceAttribute(DC3Attribute* attribute) {
+    if (!attribute) return 1;
     RemoveAttribute(attribute->GetTag());
     return Insert(attribute);
 }
 
-void DC3ListofAttributes::SetFileName(const char* fileName)
-{
+void DC3ListofAttributes::SetFileName(const char* fileName) {
     delete[] m_fileName;
     m_fileName = DC3CopyText(fileName);
 }
 
-int DC3ListofAttributes::AttachStream(DC3istream* stream)
-{
-    for (Node* n = m_head; n; n = n->next)
-        n->value.attribute->SetSourceStream(stream);
+int DC3ListofAttributes::AttachStream(DC3istream* stream) {
+    for (Node* n = m_head; n; n = n->next) n->value.attribute->SetSourceStream(stream);
     return 0;
 }
 
-void DC3ListofAttributes::RemoveGroupLengths()
-{
+void DC3ListofAttributes::RemoveGroupLengths() {
     RemoveIf([](DC3Attribute* a) { return a->GetTag().element == 0 && a->GetTag().group != 0x0002; });
 }
 
-void DC3ListofAttributes::RemoveMetaGroup()
-{
+void DC3ListofAttributes::RemoveMetaGroup() {
     RemoveIf([](DC3Attribute* a) { return a->GetTag().group == 0x0002; });
 }
 
-void DC3ListofAttributes::RemovePrivate()
-{
+void DC3ListofAttributes::RemovePrivate() {
     RemoveIf([](DC3Attribute* a) { return a->GetTag().IsPrivate(); });
 }
 
-uint32_t DC3ListofAttributes::Count() const
-{
+uint32_t DC3ListofAttributes::Count() const {
     uint32_t c = 0;
-    for (Node* n = m_head; n; n = n->next)
-        ++c;
+    for (Node* n = m_head; n; n = n->next) ++c;
     return c;
 }
 
-DC3Attribute* DC3ListofAttributes::FirstValue(DC3Tag tag)
-{
+DC3Attribute* DC3ListofAttributes::FirstValue(DC3Tag tag) {
     DC3Attribute* a = FindAttribute(tag);
-    if (!a)
-        return nullptr;
+    if (!a) return nullptr;
     a->Rewind();
     return a->HasCurrent() ? a : nullptr;
 }
 
-int DC3ListofAttributes::GetIntValue(DC3Tag tag, int32_t* value)
-{
+int DC3ListofAttributes::GetIntValue(DC3Tag tag, int32_t* value) {
     DC3Attribute* a = FirstValue(tag);
-    if (!a || !(a->IsBinaryNumber() || a->IsNumericText()))
-        return -1;
-    if (value)
-        *value = a->GetInt();
+    if (!a || !(a->IsBinaryNumber() || a->IsNumericText())) return -1;
+    if (value) *value = a->GetInt();
     return 0;
 }
 
-int DC3ListofAttributes::GetUShortValue(DC3Tag tag, uint16_t* value)
-{
+int DC3ListofAttributes::GetUShortValue(DC3Tag tag, uint16_t* value) {
     int32_t v = 0;
-    if (GetIntValue(tag, &v) != 0)
-        return -1;
-    if (value)
-        *value = uint16_t(v);
+    if (GetIntValue(tag, &v) != 0) return -1;
+    if (value) *value = uint16_t(v);
     return 0;
 }
 
-int DC3ListofAttributes::GetTextValue(DC3Tag tag, char** text)
-{
+int DC3ListofAttributes::GetTextValue(DC3Tag tag, char** text) {
     DC3Attribute* a = FirstValue(tag);
-    if (!a)
-        return -1;
+    if (!a) return -1;
     char* t = a->IsText() ? a->GetTextCopy() : (a->IsBinaryNumber() ? a->GetFormattedText() : nullptr);
-    if (!t)
-        return -1;
-    if (text)
-        *text = t;
-    else
-        delete[] t;
+    if (!t) return -1;
+    if (text) *text = t;
+    else delete[] t;
     return 0;
 }
 
-const char* DC3ListofAttributes::GetText(DC3Tag tag, const char* defaultText)
-{
+const char* DC3ListofAttributes::GetText(DC3Tag tag, const char* defaultText) {
     DC3Attribute* a = FirstValue(tag);
     const char* t = a ? a->GetText() : nullptr;
     return t ? t : defaultText;
 }
 
-float DC3ListofAttributes::GetFloat(DC3Tag tag, float defaultValue)
-{
+float DC3ListofAttributes::GetFloat(DC3Tag tag, float defaultValue) {
     DC3Attribute* a = FirstValue(tag);
-    if (!a || !(a->IsBinaryNumber() || a->IsNumericText()))
-        return defaultValue;
+    if (!a || !(a->IsBinaryNumber() || a->IsNumericText())) return defaultValue;
     return a->GetFloat();
 }
 
-int32_t DC3ListofAttributes::GetInt(DC3Tag tag, int32_t defaultValue)
-{
+int32_t DC3ListofAttributes::GetInt(DC3Tag tag, int32_t defaultValue) {
     DC3Attribute* a = FirstValue(tag);
     return a ? a->GetInt() : defaultValue;
 }
 
-uint16_t DC3ListofAttributes::GetUShort(DC3Tag tag, uint16_t defaultValue)
-{
+uint16_t DC3ListofAttributes::GetUShort(DC3Tag tag, uint16_t defaultValue) {
     DC3Attribute* a = FirstValue(tag);
     return a ? a->GetUShort() : defaultValue;
 }
 
 namespace {
-DC3ListofAttributes* FirstItemOfMacro(DC3ListofAttributes* item, DC3Tag macroTag)
-{
-    if (!item)
-        return nullptr;
+DC3ListofAttributes* FirstItemOfMacro(DC3ListofAttributes* item, DC3Tag macroTag) {
+    if (!item) return nullptr;
     auto* macro = dynamic_cast<DC3SequenceOfItems*>(item->FindAttribute(macroTag));
-    if (!macro)
-        return nullptr;
+    if (!macro) return nullptr;
     macro->Rewind();
     DC3Item* first = macro->CurrentItem();
     return first ? first->dataSet : nullptr;
 }
-}
+}  // namespace
 
-DC3ListofAttributes* FindFunctionalGroup(DC3ListofAttributes* dataSet, DC3Tag macroTag, uint32_t frame)
-{
-    if (!dataSet)
-        return nullptr;
-    if (auto* perFrame = dynamic_cast<DC3SequenceOfItems*>(dataSet->FindAttribute(dc3tag::PerFrameFunctionalGroupsSequence.Value()))) {
+DC3ListofAttributes* FindFunctionalGroup(DC3ListofAttributes* dataSet, DC3Tag macroTag, uint32_t frame) {
+    if (!dataSet) return nullptr;
+    if (auto* perFrame = dynamic_cast<DC3SequenceOfItems*>(
+            dataSet->FindAttribute(dc3tag::PerFrameFunctionalGroupsSequence.Value()))) {
         perFrame->Seek(frame - 1);
         if (DC3Item* item = perFrame->CurrentItem())
-            if (DC3ListofAttributes* found = FirstItemOfMacro(item->dataSet, macroTag))
-                return found;
+            if (DC3ListofAttributes* found = FirstItemOfMacro(item->dataSet, macroTag)) return found;
     }
-    if (auto* shared = dynamic_cast<DC3SequenceOfItems*>(dataSet->FindAttribute(dc3tag::SharedFunctionalGroupsSequence.Value()))) {
+    if (auto* shared =
+            dynamic_cast<DC3SequenceOfItems*>(dataSet->FindAttribute(dc3tag::SharedFunctionalGroupsSequence.Value()))) {
         shared->Rewind();
         if (DC3Item* item = shared->CurrentItem())
-            if (DC3ListofAttributes* found = FirstItemOfMacro(item->dataSet, macroTag))
-                return found;
+            if (DC3ListofAttributes* found = FirstItemOfMacro(item->dataSet, macroTag)) return found;
     }
     return dataSet;
 }

@@ -26,8 +26,7 @@ public:
     GENSortedList() = default;
     GENSortedList(const GENSortedList&) = delete;
     GENSortedList& operator=(const GENSortedList&) = delete;
-    virtual ~GENSortedList()
-    {
+    virtual ~GENSortedList() {
         while (m_head) {
             Node* n = m_head->next;
             delete m_head;
@@ -80,7 +79,8 @@ private:
     // First attribute with a current value after Rewind, or null.
     DC3Attribute* FirstValue(DC3Tag tag);
     // Removes every attribute the predicate selects.
-    template <typename Pred> void RemoveIf(Pred pred);
+    template <typename Pred>
+    void RemoveIf(Pred pred);
 
     char* m_fileName = nullptr;
     DC3PrivateCreators m_creators;

@@ -7,10 +7,7 @@ template <typename T>
 class DC3ListofNThings {
 public:
     // The value at the cursor as a 32-bit integer (reals truncated), 0 without values.
-    virtual int32_t ValueAsInt()
-    {
-        return m_cursor < m_values.size() ? int32_t(m_values[m_cursor]) : 0;
-    }
+    virtual int32_t ValueAsInt() { return m_cursor < m_values.size() ? int32_t(m_values[m_cursor]) : 0; }
     uint32_t Count() const { return uint32_t(m_values.size()); }
     const T* Values() const { return m_values.data(); }
     T At(uint32_t i) const { return i < m_values.size() ? m_values[i] : T(); }

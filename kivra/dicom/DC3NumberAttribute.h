@@ -23,7 +23,9 @@ public:
     void SkipValueBytes(uint32_t n) override;
     void AttachSource(DC3istream*) override { m_readPos = 0; }
     void Rewind() override { this->m_cursor = 0; }
-    void Next() override { if (this->m_cursor < this->Count()) ++this->m_cursor; }
+    void Next() override {
+        if (this->m_cursor < this->Count()) ++this->m_cursor;
+    }
     int HasCurrent() override { return this->m_cursor < this->Count() ? 1 : 0; }
     void Seek(uint32_t index) override;
     int IsBinaryNumber() const override { return 1; }

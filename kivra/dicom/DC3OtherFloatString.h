@@ -7,6 +7,7 @@ public:
     using DC3LargeAttribute::DC3LargeAttribute;
     void PrintLine(std::ostream& out) override;
     void PrintValues(std::ostream& out) override;
+
 protected:
     unsigned WordSize() const override { return 4; }
 };
@@ -22,6 +23,7 @@ public:
     using DC3LargeAttribute::DC3LargeAttribute;
     void PrintLine(std::ostream& out) override;
     void PrintValues(std::ostream& out) override;
+
 protected:
     unsigned WordSize() const override { return 8; }
 };

@@ -8,7 +8,7 @@ struct DC3FrameSource {
     void (*begin)(void* user) = nullptr;
     // Count delivered, or -1 at the end.
     int32_t (*read)(void* user, void* out, int32_t maximum) = nullptr;
-    int (*end)(void* user) = nullptr;   // its result is the write's result
+    int (*end)(void* user) = nullptr;  // its result is the write's result
 };
 
 class DC3OtherWordString : public DC3LargeAttribute {
@@ -31,6 +31,7 @@ public:
     using DC3OtherWordString::DC3OtherWordString;
     const char* GetVR() const override { return "UN"; }
     uint32_t ReadValueBytes(uint32_t n, void* dst) override { return DC3LargeAttribute::ReadValueBytes(n, dst); }
+
 protected:
     // Content unknown: bytes copied as they are.
     unsigned WordSize() const override { return 1; }

@@ -12,6 +12,7 @@ class DC3PixelBytes : public DC3OtherWordString {
 public:
     using DC3OtherWordString::DC3OtherWordString;
     int WriteValue(DC3ostream& out, int flipBit) override;
+
 protected:
     unsigned WordSize() const override { return 1; }
 };

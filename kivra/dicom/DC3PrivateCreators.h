@@ -21,7 +21,7 @@ public:
 private:
     struct Node {
         uint16_t group;
-        uint16_t block;   // element of the creator tag << 8
+        uint16_t block;  // element of the creator tag << 8
         char* text;
         Node* next;
     };

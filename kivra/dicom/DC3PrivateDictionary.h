@@ -7,10 +7,10 @@ class DC3PrivateCreators;
 
 struct DC3PrivateEntry {
     uint16_t group;
-    uint16_t element;    // low byte of the element (0x00-0xFF)
+    uint16_t element;  // low byte of the element (0x00-0xFF)
     const char* vr;
     uint16_t vmMin;
-    uint16_t vmMax;      // 0xFFFF = n
+    uint16_t vmMax;  // 0xFFFF = n
     const char* creator;
     const char* keyword;
 };

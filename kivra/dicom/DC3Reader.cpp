@@ -27,45 +27,38 @@ uint16_t VR(const char* s) { return s && s[0] && s[1] ? VR(s[0], s[1]) : 0; }
 
 struct Header {
     DC3Tag tag;
-    uint16_t vr = 0;          // two letters, 0 for none
+    uint16_t vr = 0;  // two letters, 0 for none
     uint32_t length = 0;
 };
 
 // VR from the dictionaries: private creators' VR, private dictionary, group
 // length table; the standard dictionary for the rest.
-uint16_t DictionaryVR(DC3Tag tag, const DC3PrivateCreators* creators)
-{
+uint16_t DictionaryVR(DC3Tag tag, const DC3PrivateCreators* creators) {
     if (tag.IsPrivate()) {
-        if (tag.element >= 0x0010 && tag.element <= 0x00FF)
-            return VR('L', 'O');
-        if (tag.element >= 0x1000)
-            return VR(DC3PrivateDictionary::GetVR(tag, creators));
+        if (tag.element >= 0x0010 && tag.element <= 0x00FF) return VR('L', 'O');
+        if (tag.element >= 0x1000) return VR(DC3PrivateDictionary::GetVR(tag, creators));
         return VR(DC3GroupLengthTable::GetVR(tag.element));
     }
     return VR(DC3Dictionary::GetVR(tag));
 }
 
-bool IsLongForm(uint16_t vr)
-{
+bool IsLongForm(uint16_t vr) {
     const char s[3] = {char(vr >> 8), char(vr & 0xFF), 0};
     return DC3IsLongFormVR(s);
 }
 
 // VR and length after the tag. False when the stream failed.
-bool ReadVRAndLength(DC3istream& in, const DC3PrivateCreators* creators, Header& h)
-{
+bool ReadVRAndLength(DC3istream& in, const DC3PrivateCreators* creators, Header& h) {
     if (in.IsExplicit()) {
         uint8_t v[2];
         in.Read(v, 2);
-        if (!in.Good())
-            return false;
+        if (!in.Good()) return false;
         if (v[0] >= 0x41 && v[1] >= 0x41) {
             h.vr = VR(char(v[0]), char(v[1]));
             if (IsLongForm(h.vr)) {
                 uint8_t reserved[2];
                 in.Read(reserved, 2);
-                if (!in.Good())
-                    return false;
+                if (!in.Good()) return false;
                 h.length = in.ReadU32();
             } else {
                 h.length = in.ReadU16();
@@ -82,19 +75,16 @@ bool ReadVRAndLength(DC3istream& in, const DC3PrivateCreators* creators, Header&
         in.Back(2);
     }
     h.vr = DictionaryVR(h.tag, creators);
-    if (!h.vr)
-        h.vr = VR('U', 'N');
+    if (!h.vr) h.vr = VR('U', 'N');
     h.length = in.ReadU32();
     return in.Good();
 }
 
-bool IsPrivateCreator(DC3Tag t)
-{
+bool IsPrivateCreator(DC3Tag t) {
     return (t.group & 1) && t.group >= 0x0003 && t.group <= 0xFFFD && t.element >= 0x0010 && t.element <= 0x00FF;
 }
 
-DC3StringAttribute* NewText(uint16_t vr, DC3Tag t, uint32_t len)
-{
+DC3StringAttribute* NewText(uint16_t vr, DC3Tag t, uint32_t len) {
     switch (vr) {
     case VR('A', 'E'): return new DC3ApplicationEntity(t, len);
     case VR('A', 'S'): return new DC3AgeString(t, len);
@@ -115,8 +105,7 @@ DC3StringAttribute* NewText(uint16_t vr, DC3Tag t, uint32_t len)
 }
 
 // Undefined-length UN in an explicit syntax holds implicit little endian data (PS3.5 6.2.2).
-void ReadUnknownSequence(DC3SequenceOfItems* seq, DC3istream& in)
-{
+void ReadUnknownSequence(DC3SequenceOfItems* seq, DC3istream& in) {
     const DC3TransferSyntax* implicitLE = &g_dc3TransferSyntaxes[0];
     const DC3TransferSyntax* old = in.SetCurrentSyntax(in.IsExplicit() ? implicitLE : in.Syntax());
     ReadItems(seq, &in, DC3_UNDEFINED_LENGTH);
@@ -124,8 +113,7 @@ void ReadUnknownSequence(DC3SequenceOfItems* seq, DC3istream& in)
 }
 
 // Reads the value of a header into a new attribute. *error as ReadDataElement.
-DC3Attribute* ReadValue(DC3istream& in, const Header& h, int* error)
-{
+DC3Attribute* ReadValue(DC3istream& in, const Header& h, int* error) {
     const DC3Tag t = h.tag;
     const uint32_t len = h.length;
     const bool undefined = len == DC3_UNDEFINED_LENGTH;
@@ -143,17 +131,13 @@ DC3Attribute* ReadValue(DC3istream& in, const Header& h, int* error)
     auto sequence = [&](DC3SequenceOfItems* seq, bool unknown) -> DC3Attribute* {
         if (in.depth >= DC3_MAX_SEQUENCE_DEPTH) {
             delete seq;
-            if (undefined)
-                SkipUndefinedLength(in);
-            else
-                in.Skip(len);
+            if (undefined) SkipUndefinedLength(in);
+            else in.Skip(len);
             *error = 1;
             return nullptr;
         }
-        if (unknown && undefined)
-            ReadUnknownSequence(seq, in);
-        else
-            ReadItems(seq, &in, len);
+        if (unknown && undefined) ReadUnknownSequence(seq, in);
+        else ReadItems(seq, &in, len);
         return seq;
     };
 
@@ -177,14 +161,10 @@ DC3Attribute* ReadValue(DC3istream& in, const Header& h, int* error)
     case VR('O', 'F'):
     case VR('O', 'D'): {
         DC3LargeAttribute* a;
-        if (vr == VR('U', 'T'))
-            a = new DC3UnlimitedText(t, 0u);
-        else if (vr == VR('O', 'B'))
-            a = new DC3OtherByteString(t, 0u);
-        else if (vr == VR('O', 'F'))
-            a = new DC3OtherFloatString(t, 0u);
-        else
-            a = new DC3OtherDoubleString(t, 0u);
+        if (vr == VR('U', 'T')) a = new DC3UnlimitedText(t, 0u);
+        else if (vr == VR('O', 'B')) a = new DC3OtherByteString(t, 0u);
+        else if (vr == VR('O', 'F')) a = new DC3OtherFloatString(t, 0u);
+        else a = new DC3OtherDoubleString(t, 0u);
         a->SetLength(len);
         if (!a->ReadInMemory(in, len)) {
             delete a;
@@ -202,23 +182,69 @@ DC3Attribute* ReadValue(DC3istream& in, const Header& h, int* error)
         }
         return a;
     }
-    case VR('U', 'S'): case VR('X', 'S'): case VR('S', 'S'):
-    case VR('U', 'L'): case VR('X', 'L'): case VR('S', 'L'):
-    case VR('F', 'L'): case VR('F', 'D'): {
-        const uint32_t size = (vr == VR('F', 'D')) ? 8 : (vr == VR('U', 'S') || vr == VR('X', 'S') || vr == VR('S', 'S')) ? 2 : 4;
-        if (misaligned(size))
-            return nullptr;
+    case VR('U', 'S'):
+    case VR('X', 'S'):
+    case VR('S', 'S'):
+    case VR('U', 'L'):
+    case VR('X', 'L'):
+    case VR('S', 'L'):
+    case VR('F', 'L'):
+    case VR('F', 'D'): {
+        const uint32_t size = (vr == VR('F', 'D'))                                               ? 8
+                              : (vr == VR('U', 'S') || vr == VR('X', 'S') || vr == VR('S', 'S')) ? 2
+                                                                                                 : 4;
+        if (misaligned(size)) return nullptr;
         DC3Attribute* a = nullptr;
         int ok = 0;
         switch (vr) {
-        case VR('U', 'S'): { auto* n = new DC3UnsignedShort(t, len); ok = n->ReadNumbers(in, len); a = n; break; }
-        case VR('X', 'S'): { auto* n = new DC3USorSS(t, len); ok = n->ReadNumbers(in, len); a = n; break; }
-        case VR('S', 'S'): { auto* n = new DC3SignedShort(t, len); ok = n->ReadNumbers(in, len); a = n; break; }
-        case VR('U', 'L'): { auto* n = new DC3UnsignedLong(t, len); ok = n->ReadNumbers(in, len); a = n; break; }
-        case VR('X', 'L'): { auto* n = new DC3ULorSL(t, len); ok = n->ReadNumbers(in, len); a = n; break; }
-        case VR('S', 'L'): { auto* n = new DC3SignedLong(t, len); ok = n->ReadNumbers(in, len); a = n; break; }
-        case VR('F', 'L'): { auto* n = new DC3FloatingPointSingle(t, len); ok = n->ReadNumbers(in, len); a = n; break; }
-        default: { auto* n = new DC3FloatingPointDouble(t, len); ok = n->ReadNumbers(in, len); a = n; break; }
+        case VR('U', 'S'): {
+            auto* n = new DC3UnsignedShort(t, len);
+            ok = n->ReadNumbers(in, len);
+            a = n;
+            break;
+        }
+        case VR('X', 'S'): {
+            auto* n = new DC3USorSS(t, len);
+            ok = n->ReadNumbers(in, len);
+            a = n;
+            break;
+        }
+        case VR('S', 'S'): {
+            auto* n = new DC3SignedShort(t, len);
+            ok = n->ReadNumbers(in, len);
+            a = n;
+            break;
+        }
+        case VR('U', 'L'): {
+            auto* n = new DC3UnsignedLong(t, len);
+            ok = n->ReadNumbers(in, len);
+            a = n;
+            break;
+        }
+        case VR('X', 'L'): {
+            auto* n = new DC3ULorSL(t, len);
+            ok = n->ReadNumbers(in, len);
+            a = n;
+            break;
+        }
+        case VR('S', 'L'): {
+            auto* n = new DC3SignedLong(t, len);
+            ok = n->ReadNumbers(in, len);
+            a = n;
+            break;
+        }
+        case VR('F', 'L'): {
+            auto* n = new DC3FloatingPointSingle(t, len);
+            ok = n->ReadNumbers(in, len);
+            a = n;
+            break;
+        }
+        default: {
+            auto* n = new DC3FloatingPointDouble(t, len);
+            ok = n->ReadNumbers(in, len);
+            a = n;
+            break;
+        }
         }
         if (!ok) {
             delete a;
@@ -236,16 +262,14 @@ DC3Attribute* ReadValue(DC3istream& in, const Header& h, int* error)
         }
         [[fallthrough]];
     case VR('X', 'O'): {
-        if (misaligned(2))
-            return nullptr;
+        if (misaligned(2)) return nullptr;
         auto* a = new DC3OtherWordString(t, len);
         a->LoadValue(in, len);
         return a;
     }
     case VR('O', 'X'):
         if (native) {
-            if (misaligned(2))
-                return nullptr;
+            if (misaligned(2)) return nullptr;
             auto* a = new DC3OtherWordString(t, len);
             a->LoadValue(in, len);
             return a;
@@ -259,22 +283,22 @@ DC3Attribute* ReadValue(DC3istream& in, const Header& h, int* error)
             }
             return a;
         }
-    case VR('S', 'Q'):
-        return sequence(new DC3SequenceOfItems(t), false);
+    case VR('S', 'Q'): return sequence(new DC3SequenceOfItems(t), false);
     case VR('U', 'N'):
-        if (undefined)
-            return sequence(new DC3UnknownSequence(t), true);
+        if (undefined) return sequence(new DC3UnknownSequence(t), true);
         [[fallthrough]];
     // Newer VRs of the standard: kept unread in the file and written back as UN.
-    case VR('O', 'L'): case VR('O', 'V'): case VR('U', 'C'): case VR('U', 'R'):
-    case VR('S', 'V'): case VR('U', 'V'): {
+    case VR('O', 'L'):
+    case VR('O', 'V'):
+    case VR('U', 'C'):
+    case VR('U', 'R'):
+    case VR('S', 'V'):
+    case VR('U', 'V'): {
         auto* a = new DC3Unknown(t, len);
         a->LoadValue(in, len);
         return a;
     }
-    case VR('S', 'X'):
-        in.Skip(len);
-        return nullptr;
+    case VR('S', 'X'): in.Skip(len); return nullptr;
     default:
         if (len <= 512) {
             uint8_t scratch[512];
@@ -287,11 +311,10 @@ DC3Attribute* ReadValue(DC3istream& in, const Header& h, int* error)
     }
 }
 
-} // namespace
+}  // namespace
 
-int ReadDataElement(DC3istream* stream, DC3PrivateCreators* creators, DC3Tag* tagOut,
-                    DC3Attribute** attribute, int* errorOut)
-{
+int ReadDataElement(DC3istream* stream, DC3PrivateCreators* creators, DC3Tag* tagOut, DC3Attribute** attribute,
+                    int* errorOut) {
     int dummyError = 0;
     int* error = errorOut ? errorOut : &dummyError;
     *attribute = nullptr;
@@ -299,11 +322,10 @@ int ReadDataElement(DC3istream* stream, DC3PrivateCreators* creators, DC3Tag* ta
     DC3istream& in = *stream;
     Header h;
     h.tag.Read(in);
-    if (!in.Good())
-        return 0;
+    if (!in.Good()) return 0;
 
-    if (!in.IsSwitched() && h.tag.group != 0x0002 && !in.HasPendingSyntax() && in.IsExplicit() &&
-        in.Syntax() && in.Syntax()->uid && std::strcmp(in.Syntax()->uid, DC3_AUTO_SYNTAX_UID) != 0) {
+    if (!in.IsSwitched() && h.tag.group != 0x0002 && !in.HasPendingSyntax() && in.IsExplicit() && in.Syntax() &&
+        in.Syntax()->uid && std::strcmp(in.Syntax()->uid, DC3_AUTO_SYNTAX_UID) != 0) {
         // A meta group without Transfer Syntax UID: take the data set's VR form from
         // its first element, as detection does for the meta group.
         uint8_t v[2] = {0, 0};
@@ -311,8 +333,7 @@ int ReadDataElement(DC3istream* stream, DC3PrivateCreators* creators, DC3Tag* ta
         const bool letters = in.Good() && v[0] >= 'A' && v[0] <= 'Z' && v[1] >= 'A' && v[1] <= 'Z';
         in.ClearState();
         in.Back(2);
-        if (!letters)
-            in.SetPendingSyntax(FindTransferSyntax("1.2.840.10008.1.2"));
+        if (!letters) in.SetPendingSyntax(FindTransferSyntax("1.2.840.10008.1.2"));
     }
     if (!in.IsSwitched() && h.tag.group != 0x0002 && in.HasPendingSyntax()) {
         const bool wasLittle = in.ByteOrder() == 0;
@@ -325,8 +346,7 @@ int ReadDataElement(DC3istream* stream, DC3PrivateCreators* creators, DC3Tag* ta
                 return 0;
             }
             h.tag.Read(in);
-            if (!in.Good())
-                return 0;
+            if (!in.Good()) return 0;
         } else if ((in.ByteOrder() == 0) != wasLittle) {
             h.tag.Swap();
         }
@@ -335,25 +355,20 @@ int ReadDataElement(DC3istream* stream, DC3PrivateCreators* creators, DC3Tag* ta
 
     if (h.tag.group == 0xFFFE && (h.tag.element == 0xE000 || h.tag.element == 0xE00D || h.tag.element == 0xE0DD)) {
         const uint32_t len = in.ReadU32();
-        if (!in.Good())
-            return h.tag.element == 0xE000 ? 1 : 0;
-        if (h.tag.element == 0xE000 && len != DC3_UNDEFINED_LENGTH)
-            in.Skip(len);
+        if (!in.Good()) return h.tag.element == 0xE000 ? 1 : 0;
+        if (h.tag.element == 0xE000 && len != DC3_UNDEFINED_LENGTH) in.Skip(len);
         return 1;
     }
 
-    if (!ReadVRAndLength(in, creators, h))
-        return 1;
-    if (h.tag == DC3Tag(0, 0) && h.length == 0)
-        return 1;
+    if (!ReadVRAndLength(in, creators, h)) return 1;
+    if (h.tag == DC3Tag(0, 0) && h.length == 0) return 1;
 
     DC3Attribute* a = ReadValue(in, h, error);
 
     if (a && in.IsExplicit() && h.vr == VR('U', 'L') && h.tag == DC3Tag(0, 0)) {
         // The rest of a command group.
         const uint32_t skip = a->GetUInt();
-        if (skip)
-            in.Skip(skip);
+        if (skip) in.Skip(skip);
     }
     if (a && !in.Good()) {
         delete a;
@@ -362,26 +377,20 @@ int ReadDataElement(DC3istream* stream, DC3PrivateCreators* creators, DC3Tag* ta
     }
     if (a && h.tag == dc3tag::TransferSyntaxUID && !in.IsSwitched()) {
         const char* uid = a->IsText() ? a->GetText() : nullptr;
-        if (uid && LookupTransferSyntax(uid))
-            in.SetPendingSyntax(FindTransferSyntax(uid));
-        else
-            *error = 1;
+        if (uid && LookupTransferSyntax(uid)) in.SetPendingSyntax(FindTransferSyntax(uid));
+        else *error = 1;
     }
     if (a && IsPrivateCreator(h.tag)) {
         const char* text = a->IsText() ? a->GetText() : nullptr;
-        if (text && creators)
-            creators->Add(h.tag, text);
-        else
-            *error = 1;
+        if (text && creators) creators->Add(h.tag, text);
+        else *error = 1;
     }
     *attribute = a;
     return 1;
 }
 
-void ReadItems(DC3SequenceOfItems* sequence, DC3istream* stream, uint32_t length)
-{
-    if (length == 0)
-        return;
+void ReadItems(DC3SequenceOfItems* sequence, DC3istream* stream, uint32_t length) {
+    if (length == 0) return;
     DC3istream& in = *stream;
     ++in.depth;
     const int64_t start = in.Tell();
@@ -390,19 +399,16 @@ void ReadItems(DC3SequenceOfItems* sequence, DC3istream* stream, uint32_t length
         DC3Tag t;
         t.Read(in);
         const uint32_t itemLength = in.ReadU32();
-        if (!in.Good())
-            break;
+        if (!in.Good()) break;
         if (t != dc3tag::Item) {
             // Anything but an item or the delimiter is the next element: leave it unread.
-            if (t != dc3tag::SequenceDelimitationItem && t != dc3tag::ItemDelimitationItem)
-                in.Back(8);
+            if (t != dc3tag::SequenceDelimitationItem && t != dc3tag::ItemDelimitationItem) in.Back(8);
             break;
         }
         DC3Item* item = new DC3Item;
         ReadItem(item, &in, itemLength);
         sequence->AppendItem(item);
-        if (!(undefined || in.Tell() - start < int64_t(length)) || !in.Good())
-            break;
+        if (!(undefined || in.Tell() - start < int64_t(length)) || !in.Good()) break;
     }
     // A defined-length sequence ends where its length says, whatever it held.
     if (!undefined && in.Good() && start >= 0 && start + int64_t(length) <= in.Size() &&
@@ -411,10 +417,8 @@ void ReadItems(DC3SequenceOfItems* sequence, DC3istream* stream, uint32_t length
     --in.depth;
 }
 
-void ReadItem(DC3Item* item, DC3istream* stream, uint32_t length)
-{
-    if (length == 0)
-        return;
+void ReadItem(DC3Item* item, DC3istream* stream, uint32_t length) {
+    if (length == 0) return;
     DC3istream& in = *stream;
     const int64_t start = in.Tell();
     const bool undefined = length == DC3_UNDEFINED_LENGTH;
@@ -423,66 +427,49 @@ void ReadItem(DC3Item* item, DC3istream* stream, uint32_t length)
         DC3Tag t;
         DC3Attribute* a = nullptr;
         int error = 0;
-        if (!ReadDataElement(&in, &creators, &t, &a, &error))
-            t = DC3Tag();
+        if (!ReadDataElement(&in, &creators, &t, &a, &error)) t = DC3Tag();
         if (a) {
             if (a->GetTag() == DC3Tag(0, 0)) {
                 delete a;
                 break;
             }
-            if (!item->dataSet)
-                item->dataSet = new DC3ListofAttributes;
-            if (item->dataSet->Insert(a) != 0)
-                delete a;
+            if (!item->dataSet) item->dataSet = new DC3ListofAttributes;
+            if (item->dataSet->Insert(a) != 0) delete a;
         }
         if (in.AtEnd()) {
             in.ClearState();
             break;
         }
-        if (!(undefined || in.Tell() - start < int64_t(length)) || t.group == 0xFFFE || !in.Good())
-            break;
+        if (!(undefined || in.Tell() - start < int64_t(length)) || t.group == 0xFFFE || !in.Good()) break;
     }
-    if (item->dataSet)
-        item->dataSet->Creators().TakeFrom(creators);
+    if (item->dataSet) item->dataSet->Creators().TakeFrom(creators);
 }
 
-void SkipUndefinedLength(DC3istream& in)
-{
+void SkipUndefinedLength(DC3istream& in) {
     // Counts the undefined-length containers still open: the value itself,
     // undefined-length items (closed by E00D) and sequences (closed by E0DD).
     int64_t open = 1;
     while (open > 0 && in.Good()) {
         Header h;
         h.tag.Read(in);
-        if (!in.Good())
-            break;
+        if (!in.Good()) break;
         if (h.tag.group == 0xFFFE) {
             const uint32_t len = in.ReadU32();
-            if (!in.Good())
-                break;
-            if (h.tag.element == 0xE00D || h.tag.element == 0xE0DD)
-                --open;
-            else if (len == DC3_UNDEFINED_LENGTH)
-                ++open;
-            else
-                in.Skip(len);
+            if (!in.Good()) break;
+            if (h.tag.element == 0xE00D || h.tag.element == 0xE0DD) --open;
+            else if (len == DC3_UNDEFINED_LENGTH) ++open;
+            else in.Skip(len);
             continue;
         }
-        if (open == 1)
-            break;   // only items and the delimiter belong at the top
-        if (!ReadVRAndLength(in, nullptr, h))
-            break;
-        if (h.length == DC3_UNDEFINED_LENGTH)
-            ++open;
-        else
-            in.Skip(h.length);
+        if (open == 1) break;  // only items and the delimiter belong at the top
+        if (!ReadVRAndLength(in, nullptr, h)) break;
+        if (h.length == DC3_UNDEFINED_LENGTH) ++open;
+        else in.Skip(h.length);
     }
 }
 
-int ReadDataSet(DC3istream* stream, DC3ListofAttributes* dataSet)
-{
-    if (!stream || !dataSet || !stream->Syntax())
-        return 1;
+int ReadDataSet(DC3istream* stream, DC3ListofAttributes* dataSet) {
+    if (!stream || !dataSet || !stream->Syntax()) return 1;
     for (;;) {
         DC3Tag t;
         DC3Attribute* a = nullptr;
@@ -496,23 +483,19 @@ int ReadDataSet(DC3istream* stream, DC3ListofAttributes* dataSet)
             delete a;
             return 0;
         }
-        if (a && dataSet->Insert(a) != 0)
-            delete a;
+        if (a && dataSet->Insert(a) != 0) delete a;
     }
     stream->ClearState();
     return 1;
 }
 
-int ReadDicomFile(const char* fileName, DC3ListofAttributes* dataSet)
-{
-    if (!dataSet)
-        return 0;
+int ReadDicomFile(const char* fileName, DC3ListofAttributes* dataSet) {
+    if (!dataSet) return 0;
     int result = 1;
     try {
         DC3ifstream in;
-        if (in.Open(fileName, nullptr))
-            result = ReadDataSet(&in, dataSet);
-    } catch (...) {   // out of memory: what was read stays, the call fails
+        if (in.Open(fileName, nullptr)) result = ReadDataSet(&in, dataSet);
+    } catch (...) {  // out of memory: what was read stays, the call fails
         result = 0;
     }
     // The stream is closed: no attribute may keep pointing at it.
@@ -521,32 +504,27 @@ int ReadDicomFile(const char* fileName, DC3ListofAttributes* dataSet)
     return result;
 }
 
-DC3ifstream* OpenDataSetStream(const char* fileName)
-{
+DC3ifstream* OpenDataSetStream(const char* fileName) {
     auto* in = new (std::nothrow) DC3ifstream;
-    if (!in)
-        return nullptr;
+    if (!in) return nullptr;
     try {
-    if (!in->Open(fileName, nullptr)) {
-        delete in;
-        return nullptr;
-    }
-    // Walk the meta group so that the stream switches (and inflates) as the reader did.
-    const int64_t start = in->Tell();
-    DC3PrivateCreators creators;
-    for (int guard = 0; guard < 1000 && in->Good() && !in->IsSwitched(); ++guard) {
-        DC3Tag t;
-        DC3Attribute* a = nullptr;
-        int error = 0;
-        if (!ReadDataElement(in, &creators, &t, &a, &error))
-            break;
-        delete a;
-        if (t.group != 0x0002)
-            break;
-    }
-    in->ClearState();
-    if (!in->IsSwitched())
-        in->SeekTo(start);
+        if (!in->Open(fileName, nullptr)) {
+            delete in;
+            return nullptr;
+        }
+        // Walk the meta group so that the stream switches (and inflates) as the reader did.
+        const int64_t start = in->Tell();
+        DC3PrivateCreators creators;
+        for (int guard = 0; guard < 1000 && in->Good() && !in->IsSwitched(); ++guard) {
+            DC3Tag t;
+            DC3Attribute* a = nullptr;
+            int error = 0;
+            if (!ReadDataElement(in, &creators, &t, &a, &error)) break;
+            delete a;
+            if (t.group != 0x0002) break;
+        }
+        in->ClearState();
+        if (!in->IsSwitched()) in->SeekTo(start);
     } catch (...) {
         delete in;
         return nullptr;

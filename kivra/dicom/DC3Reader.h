@@ -22,8 +22,8 @@ int ReadDataSet(DC3istream* stream, DC3ListofAttributes* dataSet);
 // One element. Returns 1 when a tag was read (set in *tag). *attribute (owned by
 // the caller) is null for items, delimiters, skipped and failed elements; *error
 // is 1 for an element consumed without becoming an attribute.
-int ReadDataElement(DC3istream* stream, DC3PrivateCreators* creators, DC3Tag* tag,
-                    DC3Attribute** attribute, int* error);
+int ReadDataElement(DC3istream* stream, DC3PrivateCreators* creators, DC3Tag* tag, DC3Attribute** attribute,
+                    int* error);
 void ReadItems(DC3SequenceOfItems* sequence, DC3istream* stream, uint32_t length);
 void ReadItem(DC3Item* item, DC3istream* stream, uint32_t length);
 // Moves past a value of undefined length (items up to and including the

@@ -11,26 +11,21 @@
 namespace {
 
 // One segment into want bytes; what the segment does not produce stays zero.
-void Unpack(const uint8_t* data, size_t pos, size_t end, uint8_t* out, size_t want)
-{
+void Unpack(const uint8_t* data, size_t pos, size_t end, uint8_t* out, size_t want) {
     size_t n = 0;
     while (n < want && pos < end) {
         const unsigned c = data[pos++];
         if (c < 128) {
             size_t count = c + 1;
-            if (count > want - n)
-                count = want - n;
-            if (count > end - pos)
-                count = end - pos;
+            if (count > want - n) count = want - n;
+            if (count > end - pos) count = end - pos;
             std::memcpy(out + n, data + pos, count);
             n += count;
             pos += c + 1;
         } else if (c > 128) {
-            if (pos >= end)
-                break;
+            if (pos >= end) break;
             size_t count = 257 - c;
-            if (count > want - n)
-                count = want - n;
+            if (count > want - n) count = want - n;
             std::memset(out + n, data[pos++], count);
             n += count;
         }
@@ -39,8 +34,8 @@ void Unpack(const uint8_t* data, size_t pos, size_t end, uint8_t* out, size_t wa
 
 }  // namespace
 
-static int DecodeRleBytes(const uint8_t* data, size_t size, const BITMAPINFOHEADER* h, void* bits, int rows, int columns)
-{
+static int DecodeRleBytes(const uint8_t* data, size_t size, const BITMAPINFOHEADER* h, void* bits, int rows,
+                          int columns) {
     if (!data || !h || !bits || rows <= 0 || columns <= 0 || h->biWidth != columns ||
         (h->biHeight != rows && h->biHeight != -rows)) {
         DC3SetDecodeError("RLE frame does not fit the bitmap");
@@ -78,15 +73,13 @@ static int DecodeRleBytes(const uint8_t* data, size_t size, const BITMAPINFOHEAD
                 continue;
             }
             uint8_t* d = row + byteIndex;
-            for (int x = 0; x < columns; ++x, d += segments)
-                *d = *p++;
+            for (int x = 0; x < columns; ++x, d += segments) *d = *p++;
         }
     }
     return 1;
 }
 
-int DecodeRleFrame(HGLOBAL block, const BITMAPINFOHEADER* header, void* bits, int rows, int columns)
-{
+int DecodeRleFrame(HGLOBAL block, const BITMAPINFOHEADER* header, void* bits, int rows, int columns) {
     const SIZE_T size = block ? GlobalSize(block) : 0;
     const void* p = size ? GlobalLock(block) : nullptr;
     if (!p) {

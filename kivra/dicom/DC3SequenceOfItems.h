@@ -5,7 +5,7 @@
 class DC3ListofAttributes;
 
 struct DC3Item {
-    DC3ListofAttributes* dataSet = nullptr;   // owned; null for an empty item
+    DC3ListofAttributes* dataSet = nullptr;  // owned; null for an empty item
     DC3Item* next = nullptr;
     ~DC3Item();
 };
@@ -15,7 +15,7 @@ public:
     DC3ItemList() = default;
     DC3ItemList(const DC3ItemList&) = delete;
     DC3ItemList& operator=(const DC3ItemList&) = delete;
-    void AppendItem(DC3Item* item);   // takes ownership
+    void AppendItem(DC3Item* item);  // takes ownership
     DC3Item* CurrentItem() const { return m_cursor; }
     DC3Item* FirstItem() const { return m_head; }
 
@@ -37,7 +37,9 @@ public:
     // Undefined length, the items, then the sequence delimiter.
     int Write(DC3ostream& out) override;
     void Rewind() override { m_cursor = m_head; }
-    void Next() override { if (m_cursor) m_cursor = m_cursor->next; }
+    void Next() override {
+        if (m_cursor) m_cursor = m_cursor->next;
+    }
     int HasCurrent() override { return m_cursor ? 1 : 0; }
     void Seek(uint32_t index) override;
     void SetSourceStream(DC3istream* stream) override;

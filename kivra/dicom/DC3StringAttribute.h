@@ -40,12 +40,12 @@ protected:
     static bool ReadBytes(DC3istream& in, uint32_t length, std::string& out);
 };
 
-#define DC3_TEXT_CLASS(Name, Vr, CodePage)                                              \
-    class Name : public DC3StringAttribute {                                            \
-    public:                                                                             \
-        using DC3StringAttribute::DC3StringAttribute;                                   \
-        const char* GetVR() const override { return Vr; }                               \
-        int UsesCodePage() const override { return CodePage; }                          \
+#define DC3_TEXT_CLASS(Name, Vr, CodePage)                     \
+    class Name : public DC3StringAttribute {                   \
+    public:                                                    \
+        using DC3StringAttribute::DC3StringAttribute;          \
+        const char* GetVR() const override { return Vr; }      \
+        int UsesCodePage() const override { return CodePage; } \
     };
 
 DC3_TEXT_CLASS(DC3ApplicationEntity, "AE", 0)
@@ -63,7 +63,7 @@ class DC3UniqueIdentifier : public DC3StringAttribute {
 public:
     using DC3StringAttribute::DC3StringAttribute;
     const char* GetVR() const override { return "UI"; }
-    void PrintValues(std::ostream& out) override;   // known UIDs as "[name]"
+    void PrintValues(std::ostream& out) override;  // known UIDs as "[name]"
 protected:
     char PadByte() const override { return '\0'; }
 };

@@ -6,8 +6,7 @@
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/dicom/DC3ostream.h"
 
-void DC3Tag::Read(DC3istream& in)
-{
+void DC3Tag::Read(DC3istream& in) {
     uint8_t b[4] = {0, 0, 0, 0};
     in.Read(b, 4);
     if (!in.Good()) {
@@ -19,30 +18,24 @@ void DC3Tag::Read(DC3istream& in)
     element = dc3::Load16(b + 2, order);
 }
 
-void DC3Tag::Write(DC3ostream& out) const
-{
-    if (group == 0x0002)
-        out.UseMetaSyntax();
-    else
-        out.UseDataSetSyntax();
+void DC3Tag::Write(DC3ostream& out) const {
+    if (group == 0x0002) out.UseMetaSyntax();
+    else out.UseDataSetSyntax();
     out.WriteU16(group);
     out.WriteU16(element);
 }
 
-void DC3Tag::Swap()
-{
+void DC3Tag::Swap() {
     group = uint16_t((group >> 8) | (group << 8));
     element = uint16_t((element >> 8) | (element << 8));
 }
 
-void DC3Tag::Print(std::ostream& out) const
-{
-    out << '(' << std::hex << std::nouppercase << std::setfill('0') << std::setw(4) << group << ','
-        << std::setw(4) << element << ") " << std::dec << std::setfill(' ');
+void DC3Tag::Print(std::ostream& out) const {
+    out << '(' << std::hex << std::nouppercase << std::setfill('0') << std::setw(4) << group << ',' << std::setw(4)
+        << element << ") " << std::dec << std::setfill(' ');
 }
 
-void DC3Tag::PrintWithVR(std::ostream& out) const
-{
+void DC3Tag::PrintWithVR(std::ostream& out) const {
     Print(out);
     const char* vr = nullptr;
     const char* keyword = nullptr;
@@ -63,22 +56,16 @@ void DC3Tag::PrintWithVR(std::ostream& out) const
     out << (vr ? vr : "") << ' ' << (keyword ? keyword : "") << ' ';
 }
 
-void DC3Tag::PrintName(std::ostream& out, const DC3PrivateCreators* creators) const
-{
+void DC3Tag::PrintName(std::ostream& out, const DC3PrivateCreators* creators) const {
     const char* name = nullptr;
     if (IsPrivate()) {
-        if (element >= 0x0010 && element <= 0x00FF)
-            name = "PrivateCreator";
-        else if (element < 0x1000)
-            name = DC3GroupLengthTable::GetKeyword(element);
-        else
-            name = DC3PrivateDictionary::GetKeyword(*this, creators);
-        if (!name)
-            name = "Private";
+        if (element >= 0x0010 && element <= 0x00FF) name = "PrivateCreator";
+        else if (element < 0x1000) name = DC3GroupLengthTable::GetKeyword(element);
+        else name = DC3PrivateDictionary::GetKeyword(*this, creators);
+        if (!name) name = "Private";
     } else {
         name = DC3Dictionary::GetKeyword(*this);
-        if (!name)
-            name = "(unknown)";
+        if (!name) name = "(unknown)";
     }
     out << name;
 }

@@ -9,16 +9,10 @@ class DC3ostream;
 class DC3PrivateCreators;
 
 // Library form of a tag: group low, element high.
-constexpr uint32_t DC3TAG(uint16_t group, uint16_t element)
-{
-    return uint32_t(group) | (uint32_t(element) << 16);
-}
+constexpr uint32_t DC3TAG(uint16_t group, uint16_t element) { return uint32_t(group) | (uint32_t(element) << 16); }
 
 // Odd group, above 1, not FFFF.
-constexpr bool DC3IsPrivateGroup(uint16_t group)
-{
-    return (group & 1) != 0 && group > 1 && group != 0xFFFF;
-}
+constexpr bool DC3IsPrivateGroup(uint16_t group) { return (group & 1) != 0 && group > 1 && group != 0xFFFF; }
 
 struct DC3Tag {
     uint16_t group = 0;
@@ -34,8 +28,7 @@ struct DC3Tag {
     constexpr bool operator==(const DC3Tag& o) const { return group == o.group && element == o.element; }
     constexpr bool operator!=(const DC3Tag& o) const { return !(*this == o); }
     // Data set order: group, then element, both unsigned.
-    constexpr bool operator<(const DC3Tag& o) const
-    {
+    constexpr bool operator<(const DC3Tag& o) const {
         return group < o.group || (group == o.group && element < o.element);
     }
 

@@ -49,20 +49,15 @@ extern const DC3TransferSyntax g_dc3TransferSyntaxes[] = {
     {nullptr, nullptr, 0, 0, 0, 0},
 };
 
-const DC3TransferSyntax* LookupTransferSyntax(const char* uid)
-{
-    if (!uid)
-        return nullptr;
+const DC3TransferSyntax* LookupTransferSyntax(const char* uid) {
+    if (!uid) return nullptr;
     for (const DC3TransferSyntax* t = g_dc3TransferSyntaxes; t->uid; ++t)
-        if (std::strcmp(t->uid, uid) == 0)
-            return t;
+        if (std::strcmp(t->uid, uid) == 0) return t;
     return nullptr;
 }
 
-DC3TransferSyntax* FindTransferSyntax(const char* uid)
-{
-    if (const DC3TransferSyntax* t = LookupTransferSyntax(uid))
-        return new DC3TransferSyntax(*t);
+DC3TransferSyntax* FindTransferSyntax(const char* uid) {
+    if (const DC3TransferSyntax* t = LookupTransferSyntax(uid)) return new DC3TransferSyntax(*t);
     DC3TransferSyntax* d = new DC3TransferSyntax(g_dc3TransferSyntaxes[0]);
     d->uid = nullptr;
     return d;
@@ -70,50 +65,63 @@ DC3TransferSyntax* FindTransferSyntax(const char* uid)
 
 namespace dc3 {
 
-uint16_t Load16(const uint8_t* p, int order)
-{
+uint16_t Load16(const uint8_t* p, int order) {
     return order == 0 ? uint16_t(p[0] | (p[1] << 8)) : uint16_t((p[0] << 8) | p[1]);
 }
 
-uint32_t Load32(const uint8_t* p, int order)
-{
+uint32_t Load32(const uint8_t* p, int order) {
     switch (order) {
     case 0: return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
     case 1: return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-    default: // B1 B0 B3 B2: low 16-bit half first, each half big endian
+    default:  // B1 B0 B3 B2: low 16-bit half first, each half big endian
         return (uint32_t(p[0]) << 8) | uint32_t(p[1]) | (uint32_t(p[2]) << 24) | (uint32_t(p[3]) << 16);
     }
 }
 
-uint64_t Load64(const uint8_t* p, int order)
-{
-    if (order == 2) { // V6 V7 V4 V5 V2 V3 V0 V1
+uint64_t Load64(const uint8_t* p, int order) {
+    if (order == 2) {  // V6 V7 V4 V5 V2 V3 V0 V1
         uint8_t le[8] = {p[6], p[7], p[4], p[5], p[2], p[3], p[0], p[1]};
         return Load64(le, 0);
     }
     uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v |= uint64_t(p[order == 0 ? i : 7 - i]) << (8 * i);
+    for (int i = 0; i < 8; ++i) v |= uint64_t(p[order == 0 ? i : 7 - i]) << (8 * i);
     return v;
 }
 
-void Store16(uint8_t* p, uint16_t v, int order)
-{
-    if (order == 0) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-    else { p[0] = uint8_t(v >> 8); p[1] = uint8_t(v); }
-}
-
-void Store32(uint8_t* p, uint32_t v, int order)
-{
-    switch (order) {
-    case 0: p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24); break;
-    case 1: p[0] = uint8_t(v >> 24); p[1] = uint8_t(v >> 16); p[2] = uint8_t(v >> 8); p[3] = uint8_t(v); break;
-    default: p[0] = uint8_t(v >> 8); p[1] = uint8_t(v); p[2] = uint8_t(v >> 24); p[3] = uint8_t(v >> 16); break;
+void Store16(uint8_t* p, uint16_t v, int order) {
+    if (order == 0) {
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+    } else {
+        p[0] = uint8_t(v >> 8);
+        p[1] = uint8_t(v);
     }
 }
 
-void Store64(uint8_t* p, uint64_t v, int order)
-{
+void Store32(uint8_t* p, uint32_t v, int order) {
+    switch (order) {
+    case 0:
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+        p[2] = uint8_t(v >> 16);
+        p[3] = uint8_t(v >> 24);
+        break;
+    case 1:
+        p[0] = uint8_t(v >> 24);
+        p[1] = uint8_t(v >> 16);
+        p[2] = uint8_t(v >> 8);
+        p[3] = uint8_t(v);
+        break;
+    default:
+        p[0] = uint8_t(v >> 8);
+        p[1] = uint8_t(v);
+        p[2] = uint8_t(v >> 24);
+        p[3] = uint8_t(v >> 16);
+        break;
+    }
+}
+
+void Store64(uint8_t* p, uint64_t v, int order) {
     if (order == 2) {
         uint8_t le[8];
         Store64(le, v, 0);
@@ -121,8 +129,7 @@ void Store64(uint8_t* p, uint64_t v, int order)
         std::memcpy(p, out, 8);
         return;
     }
-    for (int i = 0; i < 8; ++i)
-        p[order == 0 ? i : 7 - i] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < 8; ++i) p[order == 0 ? i : 7 - i] = uint8_t(v >> (8 * i));
 }
 
-} // namespace dc3
+}  // namespace dc3

@@ -24,18 +24,14 @@ const char* kImplementationVersion = "kvr_3.0.63.75";
 const char* kSourceAE = "AENOTSPECIFIED";
 
 // XS values become US or SS by Pixel Representation, also inside sequence items.
-void ResolveXS(DC3ListofAttributes* ds, int pixelRepresentation, int depth)
-{
-    if (!ds || depth > DC3_MAX_SEQUENCE_DEPTH)
-        return;
+void ResolveXS(DC3ListofAttributes* ds, int pixelRepresentation, int depth) {
+    if (!ds || depth > DC3_MAX_SEQUENCE_DEPTH) return;
     for (;;) {
         DC3USorSS* xs = nullptr;
         std::vector<DC3SequenceOfItems*> sequences;
         for (DC3Attribute* a = ds->First(); a; a = ds->NextAttribute()) {
-            if (!xs)
-                xs = dynamic_cast<DC3USorSS*>(a);
-            if (auto* sq = dynamic_cast<DC3SequenceOfItems*>(a))
-                sequences.push_back(sq);
+            if (!xs) xs = dynamic_cast<DC3USorSS*>(a);
+            if (auto* sq = dynamic_cast<DC3SequenceOfItems*>(a)) sequences.push_back(sq);
         }
         if (!xs) {
             for (DC3SequenceOfItems* sq : sequences)
@@ -49,83 +45,68 @@ void ResolveXS(DC3ListofAttributes* ds, int pixelRepresentation, int depth)
 }
 
 // Bytes the value takes when written.
-uint32_t WrittenLength(DC3Attribute* a)
-{
-    if (auto* s = dynamic_cast<DC3StringAttribute*>(a))
-        return s->ComputeLength();
+uint32_t WrittenLength(DC3Attribute* a) {
+    if (auto* s = dynamic_cast<DC3StringAttribute*>(a)) return s->ComputeLength();
     const uint32_t l = a->GetLength();
     return l == DC3_UNDEFINED_LENGTH ? 0 : (l + 1) & ~1u;
 }
 
-bool HasValue(DC3ListofAttributes* ds, DC3Tag tag)
-{
+bool HasValue(DC3ListofAttributes* ds, DC3Tag tag) {
     DC3Attribute* a = ds->FindAttribute(tag);
-    if (!a)
-        return false;
+    if (!a) return false;
     a->Rewind();
     return a->HasCurrent() && a->GetText();
 }
-}
+}  // namespace
 
 namespace {
 bool g_uidRootChosen = false;
 
 // A root must leave room for ".9.17.3.0.63.75" inside a 64-character UID and
 // be made of numeric components.
-bool IsUsableUidRoot(const std::string& root)
-{
-    if (root.empty() || root.size() > 64 - 15 || root.front() == '.' || root.back() == '.')
-        return false;
+bool IsUsableUidRoot(const std::string& root) {
+    if (root.empty() || root.size() > 64 - 15 || root.front() == '.' || root.back() == '.') return false;
     for (size_t i = 0; i < root.size(); ++i) {
         const char c = root[i];
-        if (c == '.' ? root[i + 1] == '.' : (c < '0' || c > '9'))
-            return false;
+        if (c == '.' ? root[i + 1] == '.' : (c < '0' || c > '9')) return false;
     }
     return true;
 }
 
 // The deployment's root from the settings ("UidRoot" under Software\PELK\Kivra,
 // the user's first, then the machine's); empty when none is set.
-std::string UidRootFromSettings()
-{
+std::string UidRootFromSettings() {
     for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
         HKEY key = 0;
-        if (RegOpenKeyExA(hive, "Software\\PELK\\Kivra", 0, KEY_READ, &key) != ERROR_SUCCESS)
-            continue;
+        if (RegOpenKeyExA(hive, "Software\\PELK\\Kivra", 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
         char buffer[80] = {};
         DWORD size = sizeof buffer - 1, type = 0;
         const LONG r = RegQueryValueExA(key, "UidRoot", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
         RegCloseKey(key);
-        if (r == ERROR_SUCCESS && type == REG_SZ && IsUsableUidRoot(buffer))
-            return buffer;
+        if (r == ERROR_SUCCESS && type == REG_SZ && IsUsableUidRoot(buffer)) return buffer;
     }
     return std::string();
 }
 }  // namespace
 
-const char* DC3GetOrganisationUidRoot()
-{
+const char* DC3GetOrganisationUidRoot() {
     if (!g_uidRootChosen) {
         g_uidRootChosen = true;
         const std::string fromSettings = UidRootFromSettings();
-        if (!fromSettings.empty())
-            g_uidRoot = fromSettings;
+        if (!fromSettings.empty()) g_uidRoot = fromSettings;
     }
     return g_uidRoot.c_str();
 }
 
-void DC3SetOrganisationUidRoot(const char* root)
-{
+void DC3SetOrganisationUidRoot(const char* root) {
     if (root && IsUsableUidRoot(root)) {
         g_uidRoot = root;
         g_uidRootChosen = true;
     }
 }
 
-void BuildFileMetaInformation(DC3ListofAttributes* ds, const char* uid, int withMeta)
-{
-    if (!ds)
-        return;
+void BuildFileMetaInformation(DC3ListofAttributes* ds, const char* uid, int withMeta) {
+    if (!ds) return;
     int32_t pixelRepresentation = 0;
     if (ds->GetIntValue(dc3tag::PixelRepresentation.Value(), &pixelRepresentation) == 0 &&
         (pixelRepresentation == 0 || pixelRepresentation == 1))
@@ -137,10 +118,12 @@ void BuildFileMetaInformation(DC3ListofAttributes* ds, const char* uid, int with
         const uint8_t version[2] = {0x00, 0x01};
         ds->ReplaceAttribute(new DC3OtherByteString(dc3tag::FileMetaInformationVersion.Value(), 2, version));
         if (!ds->FindAttribute(dc3tag::MediaStorageSOPClassUID.Value()) && HasValue(ds, dc3tag::SOPClassUID.Value()))
-            ds->Insert(new DC3UniqueIdentifier(dc3tag::MediaStorageSOPClassUID.Value(), ds->GetText(dc3tag::SOPClassUID.Value(), "")));
+            ds->Insert(new DC3UniqueIdentifier(dc3tag::MediaStorageSOPClassUID.Value(),
+                                               ds->GetText(dc3tag::SOPClassUID.Value(), "")));
         ds->RemoveAttribute(dc3tag::MediaStorageSOPInstanceUID.Value());
         if (HasValue(ds, dc3tag::SOPInstanceUID.Value()))
-            ds->Insert(new DC3UniqueIdentifier(dc3tag::MediaStorageSOPInstanceUID.Value(), ds->GetText(dc3tag::SOPInstanceUID.Value(), "")));
+            ds->Insert(new DC3UniqueIdentifier(dc3tag::MediaStorageSOPInstanceUID.Value(),
+                                               ds->GetText(dc3tag::SOPInstanceUID.Value(), "")));
         if (!ds->FindAttribute(dc3tag::ImplementationClassUID.Value())) {
             const std::string cls = g_uidRoot + ".9.17.3.0.63.75";
             ds->Insert(new DC3UniqueIdentifier(dc3tag::ImplementationClassUID.Value(), cls.c_str()));
@@ -160,17 +143,12 @@ void BuildFileMetaInformation(DC3ListofAttributes* ds, const char* uid, int with
     const DC3TransferSyntax* explicitLE = LookupTransferSyntax("1.2.840.10008.1.2.1");
     for (DC3Attribute* a = ds->First(); a; a = ds->NextAttribute()) {
         const uint16_t g = a->GetTag().group;
-        if (g == 0x0000 || g == 0x0001)
-            drop.push_back(a->GetTag());
-        else if (g == 0x0002)
-            metaLength += WrittenLength(a) + HeaderLength(explicitLE, a);
-        else
-            break;
+        if (g == 0x0000 || g == 0x0001) drop.push_back(a->GetTag());
+        else if (g == 0x0002) metaLength += WrittenLength(a) + HeaderLength(explicitLE, a);
+        else break;
     }
-    for (DC3Tag t : drop)
-        ds->RemoveAttribute(t);
-    if (metaLength)
-        ds->Insert(new DC3UnsignedLong(dc3tag::FileMetaInformationGroupLength.Value(), 4, metaLength));
+    for (DC3Tag t : drop) ds->RemoveAttribute(t);
+    if (metaLength) ds->Insert(new DC3UnsignedLong(dc3tag::FileMetaInformationGroupLength.Value(), 4, metaLength));
     ds->RemoveAttribute(dc3tag::LengthToEnd.Value());
 }
 
@@ -178,28 +156,23 @@ namespace {
 int Save(const char* fileName, const char* syntaxUid, DC3ListofAttributes* ds, const char* sourceFileName);
 }
 
-int SaveDataSet(const char* fileName, const char* syntaxUid, DC3ListofAttributes* ds, const char* sourceFileName)
-{
-    if (!fileName || !ds)
-        return 0;
+int SaveDataSet(const char* fileName, const char* syntaxUid, DC3ListofAttributes* ds, const char* sourceFileName) {
+    if (!fileName || !ds) return 0;
     try {
         return Save(fileName, syntaxUid, ds, sourceFileName);
-    } catch (...) {   // out of memory
+    } catch (...) {  // out of memory
         ds->AttachStream(nullptr);
         return 0;
     }
 }
 
 namespace {
-int Save(const char* fileName, const char* syntaxUid, DC3ListofAttributes* ds, const char* sourceFileName)
-{
+int Save(const char* fileName, const char* syntaxUid, DC3ListofAttributes* ds, const char* sourceFileName) {
     std::string uid = syntaxUid ? syntaxUid : ds->GetText(dc3tag::TransferSyntaxUID.Value(), "1.2.840.10008.1.2");
     const DC3TransferSyntax* known = LookupTransferSyntax(uid.c_str());
-    if (!known)
-        return 0;   // no defined encoding for it
+    if (!known) return 0;  // no defined encoding for it
     // The data set is written uncompressed: a deflated syntax is stored as its plain form.
-    if (known->codec == DC3CodecDeflate)
-        uid = "1.2.840.10008.1.2.1";
+    if (known->codec == DC3CodecDeflate) uid = "1.2.840.10008.1.2.1";
     ds->RemoveAttribute(dc3tag::TransferSyntaxUID.Value());
     BuildFileMetaInformation(ds, uid.c_str(), 1);
 
@@ -207,25 +180,23 @@ int Save(const char* fileName, const char* syntaxUid, DC3ListofAttributes* ds, c
     // source of the large values, and a failed save leaves the old file as it was.
     const std::string temp = std::string(fileName) + ".kvrtmp";
     DC3ofstream out;
-    if (!out.Open(temp.c_str(), uid.c_str()))
-        return 0;
+    if (!out.Open(temp.c_str(), uid.c_str())) return 0;
     // Renamed and removed by the file system's names, as the stream opened them.
     const std::string tempPath = orvo::FileNameFromAnsi(temp.c_str());
-    struct TempGuard {   // the temporary file never outlives a failed save
+    struct TempGuard {  // the temporary file never outlives a failed save
         const std::string& path;
         bool keep = false;
-        ~TempGuard() { if (!keep) std::remove(path.c_str()); }
+        ~TempGuard() {
+            if (!keep) std::remove(path.c_str());
+        }
     } guard{tempPath};
     std::unique_ptr<DC3ifstream> source(sourceFileName ? OpenDataSetStream(sourceFileName) : nullptr);
-    if (source && source->Good())
-        ds->AttachStream(source.get());
+    if (source && source->Good()) ds->AttachStream(source.get());
 
     int complete = 1;
     for (DC3Attribute* a = ds->First(); a; a = ds->NextAttribute()) {
-        if (!a->Write(out))
-            complete = 0;
-        if (!out.Good())
-            break;
+        if (!a->Write(out)) complete = 0;
+        if (!out.Good()) break;
     }
     out.Close();
     ds->AttachStream(nullptr);
@@ -235,4 +206,4 @@ int Save(const char* fileName, const char* syntaxUid, DC3ListofAttributes* ds, c
     guard.keep = true;
     return 1;
 }
-} // namespace
+}  // namespace

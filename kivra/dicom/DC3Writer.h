@@ -16,7 +16,6 @@ void DC3SetOrganisationUidRoot(const char* root);
 // Writes the data set (changed by the call: meta group rebuilt, group lengths and
 // Length to End removed, XS resolved). Large values are copied from
 // sourceFileName. 1 when every element was written completely, else 0.
-int SaveDataSet(const char* fileName, const char* syntaxUid, DC3ListofAttributes* dataSet,
-                const char* sourceFileName);
+int SaveDataSet(const char* fileName, const char* syntaxUid, DC3ListofAttributes* dataSet, const char* sourceFileName);
 // withMeta 1: rebuild group 0002 for uid; 0: remove it.
 void BuildFileMetaInformation(DC3ListofAttributes* dataSet, const char* uid, int withMeta);

@@ -16,36 +16,30 @@ constexpr int64_t kMinBound = int64_t(64) << 20;
 constexpr int64_t kBufferedSkip = 64 * 1024;
 
 bool IsUpper(uint8_t c) { return c >= 'A' && c <= 'Z'; }
-}
+}  // namespace
 
-int64_t DC3istream::Remaining()
-{
+int64_t DC3istream::Remaining() {
     const int64_t pos = Tell();
-    if (pos < 0 || pos >= Size())
-        return 0;
+    if (pos < 0 || pos >= Size()) return 0;
     return Size() - pos;
 }
 
-uint16_t DC3istream::ReadU16()
-{
+uint16_t DC3istream::ReadU16() {
     uint8_t b[2] = {0, 0};
     Read(b, 2);
     return dc3::Load16(b, ByteOrder());
 }
 
-uint32_t DC3istream::ReadU32()
-{
+uint32_t DC3istream::ReadU32() {
     uint8_t b[4] = {0, 0, 0, 0};
     Read(b, 4);
     return dc3::Load32(b, ByteOrder());
 }
 
-DC3TransferSyntax* DC3istream::DetectTransferSyntax()
-{
+DC3TransferSyntax* DC3istream::DetectTransferSyntax() {
     uint8_t b[8];
     ReadRaw(b, 8);
-    if (!Good())
-        return nullptr;
+    if (!Good()) return nullptr;
     bool meta = std::memcmp(b, "DICM", 4) == 0;
     if (meta) {
         // "DICM" without preamble: the meta group follows at offset 4.
@@ -53,9 +47,9 @@ DC3TransferSyntax* DC3istream::DetectTransferSyntax()
         SeekTo(4);
         uint8_t h[6];
         ReadRaw(h, 6);
-        if (!Good())
-            return nullptr;
-        DC3TransferSyntax* d = FindTransferSyntax(IsUpper(h[4]) && IsUpper(h[5]) ? "1.2.840.10008.1.2.1" : "1.2.840.10008.1.2");
+        if (!Good()) return nullptr;
+        DC3TransferSyntax* d =
+            FindTransferSyntax(IsUpper(h[4]) && IsUpper(h[5]) ? "1.2.840.10008.1.2.1" : "1.2.840.10008.1.2");
         SeekTo(4);
         return d;
     }
@@ -76,8 +70,7 @@ DC3TransferSyntax* DC3istream::DetectTransferSyntax()
             d->byteOrder = 0;
         } else {
             d->byteOrder = 1;
-            if (!d->explicitVR && dc3::Load32(b + 4, 2) < dc3::Load32(b + 4, 1))
-                d->byteOrder = 2;
+            if (!d->explicitVR && dc3::Load32(b + 4, 2) < dc3::Load32(b + 4, 1)) d->byteOrder = 2;
         }
         ClearState();
         SeekTo(0);
@@ -87,43 +80,36 @@ DC3TransferSyntax* DC3istream::DetectTransferSyntax()
     ReadRaw(rest, 120);
     uint8_t magic[4];
     ReadRaw(magic, 4);
-    if (!Good() || std::memcmp(magic, "DICM", 4) != 0)
-        return nullptr;
+    if (!Good() || std::memcmp(magic, "DICM", 4) != 0) return nullptr;
     ClearState();
     uint8_t h[6];
     ReadRaw(h, 6);
-    if (!Good())
-        return nullptr;
+    if (!Good()) return nullptr;
     SeekTo(132);
     return FindTransferSyntax(IsUpper(h[4]) && IsUpper(h[5]) ? "1.2.840.10008.1.2.1" : "1.2.840.10008.1.2");
 }
 
-DC3ifstream::~DC3ifstream()
-{
+DC3ifstream::~DC3ifstream() {
     Close();
     FreeSyntaxes();
 }
 
-void DC3ifstream::FreeSyntaxes()
-{
+void DC3ifstream::FreeSyntaxes() {
     delete m_initial;
     delete m_pending;
     m_initial = m_pending = nullptr;
     m_current = nullptr;
 }
 
-int DC3ifstream::Open(const char* fileName, const char* uid)
-{
+int DC3ifstream::Open(const char* fileName, const char* uid) {
     if (m_stream) {
         m_stream->clear();
         m_stream->seekg(0);
         m_pos = 0;
     } else {
-        if (!fileName)
-            return 0;
+        if (!fileName) return 0;
         auto f = std::make_unique<std::ifstream>(orvo::FileNameFromAnsi(fileName), std::ios::in | std::ios::binary);
-        if (!f->is_open())
-            return 0;
+        if (!f->is_open()) return 0;
         f->seekg(0, std::ios::end);
         m_size = int64_t(f->tellg());
         f->seekg(0);
@@ -141,52 +127,38 @@ int DC3ifstream::Open(const char* fileName, const char* uid)
     return 1;
 }
 
-void DC3ifstream::SetPendingSyntax(DC3TransferSyntax* descriptor)
-{
+void DC3ifstream::SetPendingSyntax(DC3TransferSyntax* descriptor) {
     const bool wasCurrent = m_current && m_current == m_pending;
     delete m_pending;
     m_pending = descriptor;
-    if (wasCurrent)
-        m_current = m_pending;
+    if (wasCurrent) m_current = m_pending;
 }
 
-void DC3ifstream::SwitchToPendingSyntax()
-{
+void DC3ifstream::SwitchToPendingSyntax() {
     if (m_pending) {
         m_current = m_pending;
         m_switched = 1;
     }
 }
 
-void DC3ifstream::Close()
-{
-    if (auto* f = dynamic_cast<std::ifstream*>(m_stream.get()))
-        f->close();
+void DC3ifstream::Close() {
+    if (auto* f = dynamic_cast<std::ifstream*>(m_stream.get())) f->close();
     m_stream.reset();
 }
 
-void DC3ifstream::ClearState()
-{
+void DC3ifstream::ClearState() {
     if (m_stream) {
         m_stream->clear();
         m_pos = int64_t(m_stream->tellg());
     }
 }
 
-int DC3ifstream::Good() const
-{
-    return m_stream && m_stream->good() ? 1 : 0;
-}
+int DC3ifstream::Good() const { return m_stream && m_stream->good() ? 1 : 0; }
 
-int DC3ifstream::AtEnd() const
-{
-    return !m_stream || m_stream->eof() ? 1 : 0;
-}
+int DC3ifstream::AtEnd() const { return !m_stream || m_stream->eof() ? 1 : 0; }
 
-void DC3ifstream::Skip(int64_t n)
-{
-    if (!m_stream)
-        return;
+void DC3ifstream::Skip(int64_t n) {
+    if (!m_stream) return;
     // A short skip inside the file stays in the read buffer; a seek would drop it.
     if (n > 0 && n <= kBufferedSkip && n <= m_size - m_pos && m_stream->good()) {
         m_stream->ignore(std::streamsize(n));
@@ -201,62 +173,53 @@ void DC3ifstream::Skip(int64_t n)
     }
 }
 
-void DC3ifstream::Back(int64_t n)
-{
+void DC3ifstream::Back(int64_t n) {
     if (m_stream) {
         m_stream->seekg(-n, std::ios::cur);
         m_pos -= n;
     }
 }
 
-void DC3ifstream::Seek(int64_t offset, int origin)
-{
+void DC3ifstream::Seek(int64_t offset, int origin) {
     if (m_stream) {
         m_stream->seekg(offset, origin == 0 ? std::ios::beg : std::ios::cur);
         m_pos = origin == 0 ? offset : m_pos + offset;
     }
 }
 
-void DC3ifstream::SeekTo(int64_t position)
-{
+void DC3ifstream::SeekTo(int64_t position) {
     if (m_stream) {
         m_stream->seekg(position, std::ios::beg);
         m_pos = position;
     }
 }
 
-int64_t DC3ifstream::Tell()
-{
+int64_t DC3ifstream::Tell() {
     // A failed stream has no position, as tellg says.
     return m_stream && !m_stream->fail() ? m_pos : -1;
 }
 
-void DC3ifstream::ReadRaw(void* buffer, int64_t n)
-{
+void DC3ifstream::ReadRaw(void* buffer, int64_t n) {
     if (m_stream) {
         m_stream->read(static_cast<char*>(buffer), std::streamsize(n));
         m_pos += int64_t(m_stream->gcount());
     }
 }
 
-int DC3ifstream::Inflate()
-{
-    if (!m_stream || !m_stream->good())
-        return 0;
+int DC3ifstream::Inflate() {
+    if (!m_stream || !m_stream->good()) return 0;
     const int64_t start = Tell();
-    if (start < 0 || start > m_size)
-        return 0;
+    if (start < 0 || start > m_size) return 0;
     // Keep the bytes before the deflated part so that positions stay valid.
     std::string head(size_t(start), '\0');
     m_stream->seekg(0);
     m_stream->read(head.data(), std::streamsize(start));
     std::string packed(size_t(m_size - start), '\0');
     m_stream->read(packed.data(), std::streamsize(packed.size()));
-    if (!m_stream->good() && !m_stream->eof())
-        return 0;
+    if (!m_stream->good() && !m_stream->eof()) return 0;
 
     z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) // raw deflate, no zlib header
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)  // raw deflate, no zlib header
         return 0;
     const int64_t bound = std::min(kMaxInflated, std::max(kMinBound, int64_t(packed.size()) * kMaxRatio));
     std::string out = std::move(head);
@@ -273,12 +236,10 @@ int DC3ifstream::Inflate()
             rc = Z_MEM_ERROR;
             break;
         }
-        if (rc == Z_BUF_ERROR && z.avail_in == 0)
-            break; // truncated stream: keep what inflated
+        if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // truncated stream: keep what inflated
     }
     inflateEnd(&z);
-    if (rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-        return 0;
+    if (rc != Z_STREAM_END && rc != Z_BUF_ERROR) return 0;
     Close();
     m_size = int64_t(out.size());
     m_stream = std::make_unique<std::istringstream>(std::move(out), std::ios::in | std::ios::binary);
@@ -287,8 +248,7 @@ int DC3ifstream::Inflate()
     return 1;
 }
 
-int IsDicomFile(const char* fileName)
-{
+int IsDicomFile(const char* fileName) {
     DC3ifstream s;
     return s.Open(fileName, nullptr);
 }

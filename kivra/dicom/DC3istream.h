@@ -21,7 +21,7 @@ public:
     virtual int AtEnd() const = 0;
     virtual void Skip(int64_t n) = 0;
     virtual void Back(int64_t n) = 0;
-    virtual void Seek(int64_t offset, int origin) = 0;   // origin 0 start, 1 current
+    virtual void Seek(int64_t offset, int origin) = 0;  // origin 0 start, 1 current
     virtual void SeekTo(int64_t position) = 0;
     virtual int64_t Tell() = 0;
     virtual void Read(void* buffer, int64_t n) { ReadRaw(buffer, n); }
@@ -35,8 +35,7 @@ public:
 
     const DC3TransferSyntax* Syntax() const { return m_current; }
     // Replaces the syntax in force for a while (the caller restores it); returns the old one.
-    const DC3TransferSyntax* SetCurrentSyntax(const DC3TransferSyntax* syntax)
-    {
+    const DC3TransferSyntax* SetCurrentSyntax(const DC3TransferSyntax* syntax) {
         const DC3TransferSyntax* old = m_current;
         m_current = syntax;
         return old;

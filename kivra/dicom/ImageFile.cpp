@@ -11,7 +11,6 @@
 #include "kivra/image/pixels/DibQuantize.h"
 #include "platform/win32/windows.h"
 
-
 namespace imagefile {
 namespace {
 
@@ -22,11 +21,16 @@ struct ErrorText {
     const char* text;
 };
 const ErrorText kErrors[] = {
-    {3001, "Not enough memory."},         {3003, "Could not open file."},
-    {3004, "Error writing on hard disk."}, {3005, "Premature EOF in file"},
-    {3000, "Ready"},                      {3002, "Not valid BMP file."},
-    {3006, "Not valid GIF file."},        {3007, "Not valid TGA file."},
-    {3008, "Not valid TIF file."},        {3009, "Could not handle that type of image."},
+    {3001, "Not enough memory."},
+    {3003, "Could not open file."},
+    {3004, "Error writing on hard disk."},
+    {3005, "Premature EOF in file"},
+    {3000, "Ready"},
+    {3002, "Not valid BMP file."},
+    {3006, "Not valid GIF file."},
+    {3007, "Not valid TGA file."},
+    {3008, "Not valid TIF file."},
+    {3009, "Could not handle that type of image."},
     {3010, "Unknown file format."},
 };
 

@@ -10,19 +10,19 @@ struct ImageFileProgress {
     HGLOBAL result;  // the DIB being filled
     LONG width;
     LONG height;
-    LONG row;        // rows done so far
+    LONG row;  // rows done so far
     DWORD user;
 };
 using ImageFileProgressProc = void (*)(ImageFileProgress* progress);
 
 struct ImageFileRequest {
-    const char* name;             // file to read or write
-    HGLOBAL result;               // load: out; save: the packed DIB to write
+    const char* name;  // file to read or write
+    HGLOBAL result;    // load: out; save: the packed DIB to write
     ImageFileProgressProc progress;
     DWORD flags;
-    const LONG* scaleLimit;       // {maximum width, maximum height} for IMAGEFILE_SCALE
+    const LONG* scaleLimit;  // {maximum width, maximum height} for IMAGEFILE_SCALE
     DWORD user;
-    const BYTE* memoryPointer;    // PNG data in memory (ImageFileReadPng without a name)
+    const BYTE* memoryPointer;  // PNG data in memory (ImageFileReadPng without a name)
     LONG memorySize;
 };
 

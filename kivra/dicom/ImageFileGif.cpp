@@ -78,8 +78,7 @@ private:
 
     int Finish() {
         if (!dataOver_) {  // skip what is left of the image's sub-blocks, once
-            while (NextByte() >= 0) {
-            }
+            while (NextByte() >= 0) {}
         }
         finished_ = true;
         return 0;

@@ -414,7 +414,8 @@ BOOL ImageFileWriteJpeg16(ImageFileRequest* r) {
     h->biHeight = v.height;
     h->biCompression = BI_RGB;
     std::vector<BYTE> bits(size_t(v.stride * v.height));
-    for (LONG y = 0; y < v.height; ++y) std::memcpy(bits.data() + (v.height - 1 - y) * v.stride, v.Row(y), size_t(v.stride));
+    for (LONG y = 0; y < v.height; ++y)
+        std::memcpy(bits.data() + (v.height - 1 - y) * v.stride, v.Row(y), size_t(v.stride));
     HGLOBAL stream = (r->flags & IMAGEFILE_LOSSLESS)
                          ? EncodeJpegLossless(reinterpret_cast<BITMAPINFO*>(h), bits.data(), 1, 0)
                          : EncodeJpegLossy(reinterpret_cast<BITMAPINFO*>(h), bits.data(), 80);

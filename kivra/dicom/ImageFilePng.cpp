@@ -221,8 +221,8 @@ HGLOBAL ImageFileReadPng(ImageFileRequest* r) {
 
 BOOL ImageFileWritePng(ImageFileRequest* r) {
     DibView v(r->result);
-    if (!v.ok() || (v.bitCount != 1 && v.bitCount != 4 && v.bitCount != 8 && v.bitCount != 16 &&
-                    v.bitCount != 24 && v.bitCount != 32)) {
+    if (!v.ok() || (v.bitCount != 1 && v.bitCount != 4 && v.bitCount != 8 && v.bitCount != 16 && v.bitCount != 24 &&
+                    v.bitCount != 32)) {
         Fail(r, IMAGEFILE_UNSUPPORTED);
         return FALSE;
     }

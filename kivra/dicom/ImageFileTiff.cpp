@@ -143,7 +143,8 @@ HGLOBAL ReadStrips(ImageFileRequest* r, TIFF* tif, uint32_t width, uint32_t leng
         for (uint32_t row = 0; row < length; row += rowsPerStrip) {
             uint32_t rows = std::min(rowsPerStrip, length - row);
             ++strips;
-            if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, row, 0), strip.data(), tmsize_t(rows * scanline)) >= 0) {
+            if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, row, 0), strip.data(), tmsize_t(rows * scanline)) >=
+                0) {
                 ++decoded;
             }
             for (uint32_t i = 0; i < rows; ++i) {
@@ -169,8 +170,8 @@ HGLOBAL ReadStrips(ImageFileRequest* r, TIFF* tif, uint32_t width, uint32_t leng
             for (uint32_t row = 0; row < length; row += rowsPerStrip) {
                 uint32_t rows = std::min(rowsPerStrip, length - row);
                 ++strips;
-                if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, row, s), strip.data(),
-                                         tmsize_t(rows * scanline)) >= 0) {
+                if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, row, s), strip.data(), tmsize_t(rows * scanline)) >=
+                    0) {
                     ++decoded;
                 }
                 for (uint32_t i = 0; i < rows; ++i) {
@@ -242,7 +243,8 @@ BOOL ImageFileReadTiff(ImageFileRequest* r) {
         } else {
             newWidth = double(yres) * width / xres;
         }
-        if (newWidth <= kMaxSide && newHeight <= kMaxSide && (LONG(newWidth) != LONG(width) || LONG(newHeight) != LONG(length))) {
+        if (newWidth <= kMaxSide && newHeight <= kMaxSide &&
+            (LONG(newWidth) != LONG(width) || LONG(newHeight) != LONG(length))) {
             if (HGLOBAL resized = DibResizeGlobal(dib, LONG(newWidth), LONG(newHeight), TRUE)) dib = resized;
         }
     }
@@ -252,8 +254,8 @@ BOOL ImageFileReadTiff(ImageFileRequest* r) {
 
 BOOL ImageFileWriteTiff(ImageFileRequest* r) {
     DibView v(r->result);
-    if (!v.ok() || (v.bitCount != 1 && v.bitCount != 4 && v.bitCount != 8 && v.bitCount != 16 &&
-                    v.bitCount != 24 && v.bitCount != 32)) {
+    if (!v.ok() || (v.bitCount != 1 && v.bitCount != 4 && v.bitCount != 8 && v.bitCount != 16 && v.bitCount != 24 &&
+                    v.bitCount != 32)) {
         Fail(r, IMAGEFILE_UNSUPPORTED);
         return FALSE;
     }

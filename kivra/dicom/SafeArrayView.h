@@ -18,38 +18,32 @@ public:
     // Releases what the view held, then accesses the array's data and counts its
     // elements (upper bound - lower bound + 1). E_INVALIDARG for a missing array or
     // one of another dimension count, or the access error.
-    HRESULT Attach(SAFEARRAY* array)
-    {
+    HRESULT Attach(SAFEARRAY* array) {
         Detach();
-        if (!array || SafeArrayGetDim(array) != 1)
-            return E_INVALIDARG;
+        if (!array || SafeArrayGetDim(array) != 1) return E_INVALIDARG;
         LONG lower = 0, upper = -1;
         if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper)))
             return E_INVALIDARG;
         void* data = nullptr;
         const HRESULT hr = SafeArrayAccessData(array, &data);
-        if (FAILED(hr))
-            return hr;
+        if (FAILED(hr)) return hr;
         array_ = array;
         data_ = data;
         count_ = upper >= lower ? ULONG(LONGLONG(upper) - lower + 1) : 0;
         return S_OK;
     }
     // Unaccesses the data and forgets the array; the error (the view then kept) or S_OK.
-    HRESULT Unaccess()
-    {
+    HRESULT Unaccess() {
         if (array_) {
             const HRESULT hr = SafeArrayUnaccessData(array_);
-            if (FAILED(hr))
-                return hr;
+            if (FAILED(hr)) return hr;
         }
         array_ = nullptr;
         data_ = nullptr;
         count_ = 0;
         return S_OK;
     }
-    void Detach()
-    {
+    void Detach() {
         if (FAILED(Unaccess())) {
             array_ = nullptr;
             data_ = nullptr;

@@ -65,8 +65,7 @@ void MarkImageTypeDerived(DC3ListofAttributes* ds) {
     ds->ReplaceAttribute(new DC3CodeString(dc3tag::ImageType, uint32_t(texts.size()), texts.data()));
 }
 
-DC3TransferSyntax* ChooseOutputTransferSyntax(const char* uid, DC3ListofAttributes* ds,
-                                              const BITMAPINFO* header) {
+DC3TransferSyntax* ChooseOutputTransferSyntax(const char* uid, DC3ListofAttributes* ds, const BITMAPINFO* header) {
     std::string chosen = uid ? uid : "";
     if (header && header->bmiHeader.biBitCount == 16) {
         // Baseline JPEG holds 8 bits only; 12-bit extended takes 16-bit images.
@@ -79,8 +78,7 @@ DC3TransferSyntax* ChooseOutputTransferSyntax(const char* uid, DC3ListofAttribut
     return FindTransferSyntax(chosen.empty() ? nullptr : chosen.c_str());
 }
 
-int SetImagePixelModule(DC3ListofAttributes* ds, const DC3TransferSyntax* syntax,
-                        const BITMAPINFO* header) {
+int SetImagePixelModule(DC3ListofAttributes* ds, const DC3TransferSyntax* syntax, const BITMAPINFO* header) {
     if (!ds || !header) return 0;
     const BITMAPINFOHEADER& h = header->bmiHeader;
     const int bits = h.biBitCount;
@@ -94,8 +92,8 @@ int SetImagePixelModule(DC3ListofAttributes* ds, const DC3TransferSyntax* syntax
         present = t;
         hasText = true;
     }
-    bool gray = bits == 16 ? (!hasText || StartsWith(present.c_str(), "MONOCHROME"))
-                           : DibIsGrayPalette(header) != FALSE;
+    bool gray =
+        bits == 16 ? (!hasText || StartsWith(present.c_str(), "MONOCHROME")) : DibIsGrayPalette(header) != FALSE;
     const bool lossy = syntax && syntax->codec == DC3CodecJpegLossy;
     int samples = 1, sampleBits = bits;
     std::string photometric;
@@ -105,10 +103,8 @@ int SetImagePixelModule(DC3ListofAttributes* ds, const DC3TransferSyntax* syntax
         photometric = lossy ? "YBR_FULL_422" : "RGB";
         SetUShort(ds, dc3tag::PlanarConfiguration, 0);
     } else {
-        if (gray)
-            photometric = StartsWith(present.c_str(), "MONOCHROME") ? present : "MONOCHROME2";
-        else
-            photometric = StartsWith(present.c_str(), "PALETTE") ? present : "PALETTE COLOR";
+        if (gray) photometric = StartsWith(present.c_str(), "MONOCHROME") ? present : "MONOCHROME2";
+        else photometric = StartsWith(present.c_str(), "PALETTE") ? present : "PALETTE COLOR";
         // Planar Configuration describes colour data only.
         ds->RemoveAttribute(dc3tag::PlanarConfiguration);
     }
@@ -131,9 +127,8 @@ int SetImagePixelModule(DC3ListofAttributes* ds, const DC3TransferSyntax* syntax
     return 1;
 }
 
-void PrepareLossy12Bit(DC3ListofAttributes* ds, const BITMAPINFO* header, const void* bits,
-                       int* sourceLow, int* sourceHigh, int* targetLow, int* targetHigh,
-                       int* pixelRepresentation) {
+void PrepareLossy12Bit(DC3ListofAttributes* ds, const BITMAPINFO* header, const void* bits, int* sourceLow,
+                       int* sourceHigh, int* targetLow, int* targetHigh, int* pixelRepresentation) {
     int lo = 0, hi = 255, tlo = 0, thi = 255, rep = 0;
     if (ds && header && bits && header->bmiHeader.biBitCount == 16) {
         rep = ds->GetInt(dc3tag::PixelRepresentation, 0);
@@ -144,8 +139,7 @@ void PrepareLossy12Bit(DC3ListofAttributes* ds, const BITMAPINFO* header, const 
         int32_t padding = 0;
         if (ds->GetIntValue(dc3tag::PixelPaddingValue, &padding) == 0)
             DibMinMax16Excluding(header, bits, &lo, &hi, padding, isSigned);
-        else
-            DibMinMax16(header, bits, &lo, &hi, isSigned);
+        else DibMinMax16(header, bits, &lo, &hi, isSigned);
         if (std::strcmp(ds->GetText(dc3tag::SOPClassUID, ""), "1.2.840.10008.5.1.4.1.1.2") == 0) {
             // CT: at least -1000..1500 HU, widened to the data so that bone, metal
             // and air outside that window are not clipped.
@@ -183,17 +177,16 @@ void PrepareLossy12Bit(DC3ListofAttributes* ds, const BITMAPINFO* header, const 
     if (pixelRepresentation) *pixelRepresentation = rep;
 }
 
-HGLOBAL EncodeJpegLossyMapped(DC3ListofAttributes*, const BITMAPINFO* header, const void* bits,
-                              int sourceLow, int sourceHigh, int targetLow, int targetHigh,
-                              int pixelRepresentation, int quality) {
+HGLOBAL EncodeJpegLossyMapped(DC3ListofAttributes*, const BITMAPINFO* header, const void* bits, int sourceLow,
+                              int sourceHigh, int targetLow, int targetHigh, int pixelRepresentation, int quality) {
     if (!header || !bits) return 0;
     if (header->bmiHeader.biBitCount != 16) return EncodeJpegLossy(header, bits, quality);
     HGLOBAL copy = DibAllocGlobal(header, TRUE);
     if (!copy) return 0;
     HGLOBAL jpeg = 0;
     if (auto* info = static_cast<BITMAPINFO*>(GlobalLock(copy))) {
-        DibCopyRoi16(info, DibBits(info), header, bits, nullptr, sourceLow, sourceHigh, targetLow,
-                     targetHigh, pixelRepresentation == 1);
+        DibCopyRoi16(info, DibBits(info), header, bits, nullptr, sourceLow, sourceHigh, targetLow, targetHigh,
+                     pixelRepresentation == 1);
         jpeg = EncodeJpegLossy(info, DibBits(info), quality);
         GlobalUnlock(copy);
     }
@@ -240,8 +233,7 @@ private:
             if (self->pos_ >= self->rowBytes_ && !self->FillRow()) break;
             size_t units = (self->rowBytes_ - self->pos_) / self->unit_;
             if (units > size_t(maximum - delivered)) units = size_t(maximum - delivered);
-            std::memcpy(dst + size_t(delivered) * self->unit_, self->row_.data() + self->pos_,
-                        units * self->unit_);
+            std::memcpy(dst + size_t(delivered) * self->unit_, self->row_.data() + self->pos_, units * self->unit_);
             self->pos_ += units * self->unit_;
             delivered += int32_t(units);
         }
@@ -274,9 +266,8 @@ private:
 };
 
 // Pixel Data for the DIB under the syntax, or null when nothing could be encoded.
-DC3Attribute* EncodePixelData(DC3ListofAttributes* ds, const DC3TransferSyntax* syntax,
-                              const BITMAPINFO* header, const void* bits, int quality,
-                              DC3ImageRowFeed* feed) {
+DC3Attribute* EncodePixelData(DC3ListofAttributes* ds, const DC3TransferSyntax* syntax, const BITMAPINFO* header,
+                              const void* bits, int quality, DC3ImageRowFeed* feed) {
     if (syntax->codec == DC3CodecJpegLossy || syntax->codec == DC3CodecJpegLossless) {
         HGLOBAL jpeg = 0;
         if (syntax->codec == DC3CodecJpegLossy) {
@@ -316,8 +307,8 @@ DC3Attribute* EncodePixelData(DC3ListofAttributes* ds, const DC3TransferSyntax* 
     return a;
 }
 
-BOOL Save(const char* fileName, const char* uid, DC3ListofAttributes* ds,
-          const BITMAPINFO* header, const void* bits, const char* sourceFileName, int quality) {
+BOOL Save(const char* fileName, const char* uid, DC3ListofAttributes* ds, const BITMAPINFO* header, const void* bits,
+          const char* sourceFileName, int quality) {
     std::unique_ptr<DC3TransferSyntax> syntax(ChooseOutputTransferSyntax(uid, ds, header));
     if (!syntax || !SetImagePixelModule(ds, syntax.get(), header)) return FALSE;
     ds->RemoveAttribute(dc3tag::PixelData);
@@ -337,16 +328,14 @@ BOOL Save(const char* fileName, const char* uid, DC3ListofAttributes* ds,
     // Native pixels were streamed from the row feed, which dies with this call:
     // such an attribute has no value of its own, so it leaves the data set
     // (a later attribute save would write an empty or dangling value).
-    if (syntax->native && ds->FindAttribute(dc3tag::PixelData) == pixels)
-        ds->RemoveAttribute(dc3tag::PixelData);
+    if (syntax->native && ds->FindAttribute(dc3tag::PixelData) == pixels) ds->RemoveAttribute(dc3tag::PixelData);
     return ok ? TRUE : FALSE;
 }
 
 }  // namespace
 
-BOOL SaveImageAsDicom(const char* fileName, const char* uid, DC3ListofAttributes* ds,
-                      const BITMAPINFO* header, const void* bits, const char* sourceFileName,
-                      int quality) {
+BOOL SaveImageAsDicom(const char* fileName, const char* uid, DC3ListofAttributes* ds, const BITMAPINFO* header,
+                      const void* bits, const char* sourceFileName, int quality) {
     if (!fileName || !ds || !header || !bits) return FALSE;
     try {
         return Save(fileName, uid, ds, header, bits, sourceFileName, quality);
@@ -355,8 +344,8 @@ BOOL SaveImageAsDicom(const char* fileName, const char* uid, DC3ListofAttributes
     }
 }
 
-BOOL SaveGlobalDibAsDicom(const char* fileName, const char* uid, DC3ListofAttributes* ds,
-                          HGLOBAL dib, const char* sourceFileName, int quality) {
+BOOL SaveGlobalDibAsDicom(const char* fileName, const char* uid, DC3ListofAttributes* ds, HGLOBAL dib,
+                          const char* sourceFileName, int quality) {
     auto* info = static_cast<const BITMAPINFO*>(GlobalLock(dib));
     if (!info) return FALSE;
     BOOL ok = FALSE;

@@ -18,12 +18,10 @@
 namespace {
 
 // Text after the last '.' that follows the last path separator, or "".
-std::string Extension(const std::string& name)
-{
+std::string Extension(const std::string& name) {
     const size_t sep = name.find_last_of("\\/");
     const size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep))
-        return std::string();
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return std::string();
     return name.substr(dot + 1);
 }
 
@@ -33,37 +31,26 @@ constexpr DWORD kKeepAlpha = 0x400;
 
 }  // namespace
 
-CDrawImage::CDrawImage()
-{
-    Reset(true);
-}
+CDrawImage::CDrawImage() { Reset(true); }
 
-CDrawImage::~CDrawImage()
-{
-    Reset(true);
-}
+CDrawImage::~CDrawImage() { Reset(true); }
 
-void CDrawImage::InvalidateDisplay()
-{
-    if (displayDib_ && displayDib_->GetHandle())
-        spareDisplay_ = std::move(displayDib_);
+void CDrawImage::InvalidateDisplay() {
+    if (displayDib_ && displayDib_->GetHandle()) spareDisplay_ = std::move(displayDib_);
     displayDib_.reset();
     displayDirty_ = true;
 }
 
-void CDrawImage::FreeOverlays()
-{
+void CDrawImage::FreeOverlays() {
     overlayPlanes_.clear();
     overlayOrigins_.clear();
 }
 
-void CDrawImage::Reset(bool full)
-{
+void CDrawImage::Reset(bool full) {
     Free();
     sharpenedDib_.reset();
     InvalidateDisplay();
-    if (!full)
-        return;
+    if (!full) return;
     CloseInputStream(false);
     delete attributes_;
     attributes_ = nullptr;
@@ -116,21 +103,17 @@ void CDrawImage::Reset(bool full)
 
 // ---- data set and stream -------------------------------------------------------
 
-void CDrawImage::SetAttributeList(DC3ListofAttributes* list)
-{
-    if (!list)
-        return;
+void CDrawImage::SetAttributeList(DC3ListofAttributes* list) {
+    if (!list) return;
     if (list != attributes_) {
         delete attributes_;
         attributes_ = list;
     }
-    if (list->GetFileName())
-        fileName_ = list->GetFileName();
+    if (list->GetFileName()) fileName_ = list->GetFileName();
     hasAttributes_ = true;
 }
 
-DC3ListofAttributes* CDrawImage::DetachAttributeList()
-{
+DC3ListofAttributes* CDrawImage::DetachAttributeList() {
     CloseInputStream(true);
     DC3ListofAttributes* list = attributes_;
     attributes_ = nullptr;
@@ -138,73 +121,56 @@ DC3ListofAttributes* CDrawImage::DetachAttributeList()
     return list;
 }
 
-DC3istream* CDrawImage::GetInputStream() const
-{
-    return inputStream_.get();
-}
+DC3istream* CDrawImage::GetInputStream() const { return inputStream_.get(); }
 
-void CDrawImage::OpenInputStream(bool attach)
-{
+void CDrawImage::OpenInputStream(bool attach) {
     if (!inputStream_) {
         inputStream_ = std::make_unique<DC3ifstream>();
         inputStream_->Open(fileName_.c_str());
     }
     if (attach && attributes_) {
         SetStreamTransferSyntax(inputStream_.get(), attributes_);
-        if (DC3ifstream::IsValid(inputStream_.get()))
-            attributes_->AttachStream(inputStream_.get());
+        if (DC3ifstream::IsValid(inputStream_.get())) attributes_->AttachStream(inputStream_.get());
     }
 }
 
-void CDrawImage::CloseInputStream(bool release)
-{
+void CDrawImage::CloseInputStream(bool release) {
     // The attributes never keep a stream that is about to go away.
-    if (attributes_ && (release || inputStream_))
-        attributes_->AttachStream(nullptr);
+    if (attributes_ && (release || inputStream_)) attributes_->AttachStream(nullptr);
     inputStream_.reset();
 }
 
 // ---- setting the image ---------------------------------------------------------
 
-bool CDrawImage::SetImageCommon(DC3ListofAttributes* list)
-{
-    if (list && list != attributes_)
-        Reset(true);
-    else
-        Reset(false);
+bool CDrawImage::SetImageCommon(DC3ListofAttributes* list) {
+    if (list && list != attributes_) Reset(true);
+    else Reset(false);
     SetAttributeList(list);
     return true;
 }
 
-void CDrawImage::SetImageFromDib(HGLOBAL dib, bool resetRoi, bool setupDisplay,
-                                 DC3ListofAttributes* list, bool freeDib)
-{
+void CDrawImage::SetImageFromDib(HGLOBAL dib, bool resetRoi, bool setupDisplay, DC3ListofAttributes* list,
+                                 bool freeDib) {
     SetImageCommon(list);
-    if (dib)
-        LoadGlobalDib(dib, freeDib);
+    if (dib) LoadGlobalDib(dib, freeDib);
     SetupFromAttributes(resetRoi, setupDisplay);
 }
 
 void CDrawImage::SetImageFromSection(CDibSectionLite& section, bool resetRoi, bool setupDisplay,
-                                     DC3ListofAttributes* list)
-{
+                                     DC3ListofAttributes* list) {
     SetImageCommon(list);
     TakeOver(section);
     SetupFromAttributes(resetRoi, setupDisplay);
 }
 
-void CDrawImage::SetImageFromBitmap(HBITMAP bitmap, bool own, bool setup,
-                                    DC3ListofAttributes* list)
-{
+void CDrawImage::SetImageFromBitmap(HBITMAP bitmap, bool own, bool setup, DC3ListofAttributes* list) {
     SetImageCommon(list);
     SetBitmap(bitmap, own);
     SetupFromAttributes(setup, setup);
     LoadOverlays(nullptr);
 }
 
-void CDrawImage::SetFrameFromBitmap(HBITMAP bitmap, int frameNumber, bool own, bool setup,
-                                    DC3ListofAttributes* list)
-{
+void CDrawImage::SetFrameFromBitmap(HBITMAP bitmap, int frameNumber, bool own, bool setup, DC3ListofAttributes* list) {
     SetImageCommon(list);
     SetBitmap(bitmap, own);
     currentFrame_ = frameNumber;
@@ -212,16 +178,14 @@ void CDrawImage::SetFrameFromBitmap(HBITMAP bitmap, int frameNumber, bool own, b
     LoadOverlays(nullptr);
 }
 
-void CDrawImage::Detach()
-{
+void CDrawImage::Detach() {
     CDibSectionLite::Detach();
     Reset(attributes_ == nullptr);
 }
 
 // ---- loading -------------------------------------------------------------------
 
-HGLOBAL CDrawImage::ReadImageFile(DWORD flags, const LONG* sizeHint)
-{
+HGLOBAL CDrawImage::ReadImageFile(DWORD flags, const LONG* sizeHint) {
     ImageFileRequest request;
     ImageFileRequestInit(&request);
     request.name = fileName_.c_str();
@@ -230,27 +194,21 @@ HGLOBAL CDrawImage::ReadImageFile(DWORD flags, const LONG* sizeHint)
     return ImageFileLoad(&request);
 }
 
-bool CDrawImage::SetImageFromFileDib(HGLOBAL dib)
-{
-    if (!dib)
-        return false;
+bool CDrawImage::SetImageFromFileDib(HGLOBAL dib) {
+    if (!dib) return false;
     const std::string name = fileName_;
     SetImageFromDib(dib, true, true, nullptr, true);
     fileName_ = name;
     return GetHandle() != 0;
 }
 
-bool CDrawImage::Load(const char* fileName)
-{
+bool CDrawImage::Load(const char* fileName) {
     Reset(true);
-    if (!fileName || !*fileName)
-        return false;
+    if (!fileName || !*fileName) return false;
     fileName_ = fileName;
     const std::string ext = Extension(fileName_);
-    if (!strcasecmp(ext.c_str(), "jpg") || !strcasecmp(ext.c_str(), "jpeg") ||
-        !strcasecmp(ext.c_str(), "bmp")) {
-        if (SetImageFromFileDib(ReadImageFile(kByExtension, nullptr)))
-            return true;
+    if (!strcasecmp(ext.c_str(), "jpg") || !strcasecmp(ext.c_str(), "jpeg") || !strcasecmp(ext.c_str(), "bmp")) {
+        if (SetImageFromFileDib(ReadImageFile(kByExtension, nullptr))) return true;
     }
     CloseInputStream(false);
     OpenInputStream(false);
@@ -269,27 +227,21 @@ bool CDrawImage::Load(const char* fileName)
         return false;
     }
     CDibSectionLite section(frame, true);
-    if (section.GetBitCount() == 16)
-        NormalizePixelValues(list, &section.GetInfo()->bmiHeader, section.GetBits());
+    if (section.GetBitCount() == 16) NormalizePixelValues(list, &section.GetInfo()->bmiHeader, section.GetBits());
     // Attached first, the list is kept and so is the stream, through the set-up
     // and the overlays.
     SetAttributeList(list);
     SetImageFromSection(section, true, true, list);
     LoadOverlays(inputStream_.get());
-    if (!multiFrame_)
-        CloseInputStream(true);
+    if (!multiFrame_) CloseInputStream(true);
     return true;
 }
 
-bool CDrawImage::LoadFrame(int frame)
-{
-    if (!hasAttributes_ || !attributes_)
-        return false;
-    if (!inputStream_)
-        OpenInputStream(false);
+bool CDrawImage::LoadFrame(int frame) {
+    if (!hasAttributes_ || !attributes_) return false;
+    if (!inputStream_) OpenInputStream(false);
     HBITMAP bitmap = DecodeFrame(inputStream_.get(), attributes_, frame);
-    if (!bitmap)
-        return false;
+    if (!bitmap) return false;
     currentFrame_ = frame;
     CDibSectionLite section(bitmap, true);
     if (section.GetBitCount() == 16)
@@ -300,9 +252,8 @@ bool CDrawImage::LoadFrame(int frame)
     return true;
 }
 
-bool CDrawImage::LoadRaw(const char* fileName, long long offset, int width, int height,
-                         int bitCount, bool signedOrBgr)
-{
+bool CDrawImage::LoadRaw(const char* fileName, long long offset, int width, int height, int bitCount,
+                         bool signedOrBgr) {
     CloseInputStream(false);
     // Rows come from a named file only: an address given as a number is refused.
     if (!fileName || !*fileName || width <= 0 || height <= 0 || offset < 0) {
@@ -311,45 +262,37 @@ bool CDrawImage::LoadRaw(const char* fileName, long long offset, int width, int 
     }
     CDibSectionLite section;
     section.Create(width, height, UINT(bitCount));
-    if (!section.GetHandle())
-        return false;
+    if (!section.GetHandle()) return false;
     std::FILE* f = std::fopen(orvo::FileNameFromAnsi(fileName).c_str(), "rb");
-    if (!f)
-        return false;
+    if (!f) return false;
     const size_t rowBytes = (size_t(width) * size_t(section.GetBitCount()) + 7) / 8;
     DibRows rows(section.GetInfo(), section.GetBits());
     if (fseeko(f, off_t(offset), SEEK_SET) == 0) {
         for (int y = 0; y < height; ++y) {
             BYTE* row = rows.row(y);
-            if (std::fread(row, 1, rowBytes, f) != rowBytes)
-                break;
+            if (std::fread(row, 1, rowBytes, f) != rowBytes) break;
             if (section.GetBitCount() == 24)
-                for (int x = 0; x < width; ++x)
-                    std::swap(row[3 * x], row[3 * x + 2]);
+                for (int x = 0; x < width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
         }
     }
     std::fclose(f);
     const std::string name = fileName;
     SetImageFromSection(section, true, true, nullptr);
     fileName_ = name;
-    if (bitsPerPixel_ == 16)
-        isSigned_ = signedOrBgr;
+    if (bitsPerPixel_ == 16) isSigned_ = signedOrBgr;
     return true;
 }
 
-bool CDrawImage::LoadAttributes(const char* fileName)
-{
+bool CDrawImage::LoadAttributes(const char* fileName) {
     Reset(true);
-    if (!fileName || !*fileName)
-        return false;
+    if (!fileName || !*fileName) return false;
     fileName_ = fileName;
     OpenInputStream(false);
     if (!DC3ifstream::IsValid(inputStream_.get())) {
         CloseInputStream(false);
         LONG w = 0, h = 0, bits = 0;
         // A file that cannot be read reports it instead of claiming success.
-        if (!ImageFileInfo(fileName_.c_str(), &w, &h, &bits))
-            return false;
+        if (!ImageFileInfo(fileName_.c_str(), &w, &h, &bits)) return false;
         const std::string name = fileName_;
         SetImageFromDib(0, true, true, nullptr, true);
         fileName_ = name;
@@ -367,28 +310,22 @@ bool CDrawImage::LoadAttributes(const char* fileName)
     return true;
 }
 
-bool CDrawImage::NewImage(int width, int height, int bitCount)
-{
+bool CDrawImage::NewImage(int width, int height, int bitCount) {
     CDibSectionLite section;
     section.Create(width, height, UINT(bitCount));
-    if (!section.GetHandle())
-        return false;
+    if (!section.GetHandle()) return false;
     SetImageFromSection(section, true, true, nullptr);
     fileName_.clear();
     return true;
 }
 
-bool CDrawImage::SaveAttributes(const char* fileName)
-{
-    if (!attributes_ || !fileName)
-        return false;
+bool CDrawImage::SaveAttributes(const char* fileName) {
+    if (!attributes_ || !fileName) return false;
     return SaveDataSet(fileName, nullptr, attributes_, attributes_->GetFileName()) != 0;
 }
 
-HGLOBAL CDrawImage::GetPreviewDib()
-{
-    if (!GetHandle())
-        return 0;
+HGLOBAL CDrawImage::GetPreviewDib() {
+    if (!GetHandle()) return 0;
     InvalidateDisplay();
     BuildDisplay(0);
     HGLOBAL result = displayDib_ ? displayDib_->GetGlobalDib() : GetGlobalDib();
@@ -396,84 +333,72 @@ HGLOBAL CDrawImage::GetPreviewDib()
     return result;
 }
 
-void CDrawImage::SetRoi(const RECT& rect, bool /*notify*/)
-{
+void CDrawImage::SetRoi(const RECT& rect, bool /*notify*/) {
     RECT r = rect;
-    if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0)
-        r = RECT{0, 0, width_, height_};
-    if (GetHandle())
-        ClipRectToDib(GetInfo(), &r);
+    if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0) r = RECT{0, 0, width_, height_};
+    if (GetHandle()) ClipRectToDib(GetInfo(), &r);
     // No tool owner yet to tell about a change.
     roi_ = r;
 }
 
 // ---- properties ------------------------------------------------------------------
 
-void CDrawImage::SetLutType(int type)
-{
+void CDrawImage::SetLutType(int type) {
     if (type != lutType_) {
         lutType_ = type;
         InvalidateDisplay();
     }
 }
 
-void CDrawImage::SetLutParameter(float parameter)
-{
+void CDrawImage::SetLutParameter(float parameter) {
     if (parameter != lutParameter_) {
         lutParameter_ = parameter;
         InvalidateDisplay();
     }
 }
 
-void CDrawImage::SetInvertedVoi(bool on)
-{
+void CDrawImage::SetInvertedVoi(bool on) {
     if (on != invertedVoi_) {
         invertedVoi_ = on;
         InvalidateDisplay();
     }
 }
 
-void CDrawImage::SetShowDicomOverlay(bool on)
-{
+void CDrawImage::SetShowDicomOverlay(bool on) {
     if (on != showDicomOverlay_) {
         showDicomOverlay_ = on;
         InvalidateDisplay();
     }
 }
 
-void CDrawImage::SetShowDicomShutter(bool on)
-{
+void CDrawImage::SetShowDicomShutter(bool on) {
     if (on != showDicomShutter_) {
         showDicomShutter_ = on;
         InvalidateDisplay();
     }
 }
 
-void CDrawImage::SetShowMasked(bool on)
-{
+void CDrawImage::SetShowMasked(bool on) {
     if (on != showMasked_) {
         showMasked_ = on;
         InvalidateDisplay();
     }
 }
 
-void CDrawImage::SetShowMaskSubtraction(bool on)
-{
+void CDrawImage::SetShowMaskSubtraction(bool on) {
     if (on != showMaskSubtraction_) {
         showMaskSubtraction_ = on;
         InvalidateDisplay();
     }
 }
 
-void CDrawImage::SetOutputPixelRange(int low, int high)
-{
+void CDrawImage::SetOutputPixelRange(int low, int high) {
     outputLow_ = low;
     outputHigh_ = high;
     InvalidateDisplay();
 }
 
-void CDrawImage::SetWindow(float width, float center)
-{
+void CDrawImage::SetWindow(float width, float center) {
     windowWidth = width;
     windowCenter = center;
     displayDirty_ = true;

@@ -55,21 +55,17 @@ public:
     const std::string& GetFileName() const { return fileName_; }
 
     // ---- setting the image (each runs SetupFromAttributes) ----
-    void SetImageFromDib(HGLOBAL dib, bool resetRoi, bool setupDisplay, DC3ListofAttributes* list,
-                         bool freeDib);
-    void SetImageFromSection(CDibSectionLite& section, bool resetRoi, bool setupDisplay,
-                             DC3ListofAttributes* list);
+    void SetImageFromDib(HGLOBAL dib, bool resetRoi, bool setupDisplay, DC3ListofAttributes* list, bool freeDib);
+    void SetImageFromSection(CDibSectionLite& section, bool resetRoi, bool setupDisplay, DC3ListofAttributes* list);
     virtual void SetImageFromBitmap(HBITMAP bitmap, bool own, bool setup, DC3ListofAttributes* list);
-    virtual void SetFrameFromBitmap(HBITMAP bitmap, int frameNumber, bool own, bool setup,
-                                    DC3ListofAttributes* list);
+    virtual void SetFrameFromBitmap(HBITMAP bitmap, int frameNumber, bool own, bool setup, DC3ListofAttributes* list);
     void Detach() override;  // DetachBitmap
 
     // ---- loading ----
     bool Load(const char* fileName);
     bool LoadFrame(int frame);
     // Rows read from a file only (never from a caller-given address).
-    bool LoadRaw(const char* fileName, long long offset, int width, int height, int bitCount,
-                 bool signedOrBgr);
+    bool LoadRaw(const char* fileName, long long offset, int width, int height, int bitCount, bool signedOrBgr);
     bool LoadAttributes(const char* fileName);
     // A thumbnail reduced toward width x height.
     bool LoadThumbnail(const char* fileName, int width, int height);
@@ -228,10 +224,8 @@ public:
     struct ShapeTags;
 
 private:
-    void ReadShapes(const ShapeTags& tags, bool* present, RECT* rect, RECT* circle,
-                    std::vector<POINT>* polygon);
-    void WriteShapes(const ShapeTags& tags, const RECT& rect, const RECT& circle,
-                     const std::vector<POINT>& polygon);
+    void ReadShapes(const ShapeTags& tags, bool* present, RECT* rect, RECT* circle, std::vector<POINT>* polygon);
+    void WriteShapes(const ShapeTags& tags, const RECT& rect, const RECT& circle, const std::vector<POINT>& polygon);
     void ReadPhotometric();
     void ReadPixelSpacing();
     void ReadPalette16();

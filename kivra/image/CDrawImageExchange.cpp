@@ -24,8 +24,7 @@ constexpr DWORD kScale = 0x40;
 constexpr DWORD kLossless = 0x80;
 constexpr DWORD kKeepAlpha = 0x400;
 
-std::string ExtensionOf(const char* name)
-{
+std::string ExtensionOf(const char* name) {
     const char* e = FileNameExtension(name);
     return e ? std::string(e) : std::string();
 }
@@ -34,10 +33,8 @@ std::string ExtensionOf(const char* name)
 class GlobalLockHolder {
 public:
     explicit GlobalLockHolder(HGLOBAL h) : h_(h), p_(h ? GlobalLock(h) : nullptr) {}
-    ~GlobalLockHolder()
-    {
-        if (p_)
-            GlobalUnlock(h_);
+    ~GlobalLockHolder() {
+        if (p_) GlobalUnlock(h_);
     }
     BITMAPINFO* info() const { return static_cast<BITMAPINFO*>(p_); }
 
@@ -48,11 +45,9 @@ private:
 
 }  // namespace
 
-bool CDrawImage::LoadThumbnail(const char* fileName, int width, int height)
-{
+bool CDrawImage::LoadThumbnail(const char* fileName, int width, int height) {
     CloseInputStream(false);
-    if (!fileName || !*fileName)
-        return false;
+    if (!fileName || !*fileName) return false;
     fileName_ = fileName;
     if (IsDicomFile(fileName)) {
         auto* list = new DC3ListofAttributes;
@@ -63,24 +58,20 @@ bool CDrawImage::LoadThumbnail(const char* fileName, int width, int height)
             return false;
         }
         CDibSectionLite section(frame, true);
-        if (section.GetBitCount() == 16)
-            NormalizePixelValues(list, &section.GetInfo()->bmiHeader, section.GetBits());
+        if (section.GetBitCount() == 16) NormalizePixelValues(list, &section.GetInfo()->bmiHeader, section.GetBits());
         SetImageFromSection(section, true, true, list);
         return true;
     }
     const LONG hint[2] = {width, height};
-    if (!SetImageFromFileDib(ReadImageFile(kWaitCursor | kScale, hint)))
-        return false;
+    if (!SetImageFromFileDib(ReadImageFile(kWaitCursor | kScale, hint))) return false;
     Resample(width, height, true, 0);  // plain filter, aspect ratio kept
     return true;
 }
 
-bool CDrawImage::LoadMem(const BYTE* data, size_t size)
-{
+bool CDrawImage::LoadMem(const BYTE* data, size_t size) {
     CloseInputStream(false);
     fileName_.clear();
-    if (!data || size <= 8 || size > 0x7FFFFFFF)
-        return false;
+    if (!data || size <= 8 || size > 0x7FFFFFFF) return false;
     static const BYTE kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (std::memcmp(data, kPng, 8) == 0) {
         ImageFileRequest request;
@@ -93,27 +84,22 @@ bool CDrawImage::LoadMem(const BYTE* data, size_t size)
         return ok;
     }
     HBITMAP bitmap = DecodeJpegMemory(data, DWORD(size), 0, 0);
-    if (!bitmap)
-        return false;
+    if (!bitmap) return false;
     CDibSectionLite section(bitmap, true);
     SetImageFromSection(section, true, true, nullptr);
     return true;
 }
 
-bool CDrawImage::Save(const char* fileName, bool lossless, float quality, bool convertBitCount)
-{
-    if (!fileName || !*fileName)
-        return false;
+bool CDrawImage::Save(const char* fileName, bool lossless, float quality, bool convertBitCount) {
+    if (!fileName || !*fileName) return false;
     HGLOBAL copy = GetGlobalDib();
-    if (!copy)
-        return false;
+    if (!copy) return false;
     const std::string ext = ExtensionOf(fileName);
     if ((ext.empty() || !strcasecmp(ext.c_str(), "dcm")) && attributes_) {
         const std::string uid = drawimage::Text(attributes_, 0x0002, 0x0010, "1.2.840.10008.1.2.1");
-        if (quality <= 0 || quality > 100)
-            quality = 85;
-        const BOOL ok = SaveGlobalDibAsDicom(fileName, uid.c_str(), attributes_, copy,
-                                             attributes_->GetFileName(), int(quality));
+        if (quality <= 0 || quality > 100) quality = 85;
+        const BOOL ok =
+            SaveGlobalDibAsDicom(fileName, uid.c_str(), attributes_, copy, attributes_->GetFileName(), int(quality));
         GlobalFree(copy);
         return ok != 0;
     }
@@ -126,8 +112,7 @@ bool CDrawImage::Save(const char* fileName, bool lossless, float quality, bool c
         if (info && monochrome1_) {
             if (info->bmiHeader.biBitCount == 16)
                 DibCopyRoi16(info, bits, info, bits, nullptr, sMin, sMax, sMax, sMin, isSigned_);
-            else
-                DibNegative(info, bits, info, bits, nullptr);
+            else DibNegative(info, bits, info, bits, nullptr);
         }
     }
     if (bitsPerPixel_ == 16 && isGray_ && !ext.empty()) {
@@ -138,8 +123,8 @@ bool CDrawImage::Save(const char* fileName, bool lossless, float quality, bool c
             HGLOBAL eight = DibCreateGlobal(width_, height_, 8);
             if (eight) {
                 GlobalLockHolder src(copy), dst(eight);
-                Window16To8(dst.info(), DibBits(dst.info()), src.info(), DibBits(src.info()), nullptr, lo,
-                            hi, outputLow_, outputHigh_, isSigned_);
+                Window16To8(dst.info(), DibBits(dst.info()), src.info(), DibBits(src.info()), nullptr, lo, hi,
+                            outputLow_, outputHigh_, isSigned_);
             }
             if (eight) {
                 GlobalFree(copy);
@@ -148,8 +133,7 @@ bool CDrawImage::Save(const char* fileName, bool lossless, float quality, bool c
         } else if (strcasecmp(ext.c_str(), "jpg") != 0 && !lossless && !(sMin == 0 && sMax == 4095)) {
             GlobalLockHolder lock(copy);
             if (BITMAPINFO* info = lock.info())
-                DibCopyRoi16(info, DibBits(info), info, DibBits(info), nullptr, sMin, sMax, 0, 4095,
-                             isSigned_);
+                DibCopyRoi16(info, DibBits(info), info, DibBits(info), nullptr, sMin, sMax, 0, 4095, isSigned_);
         }
     }
     ImageFileRequest request;

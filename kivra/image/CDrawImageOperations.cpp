@@ -27,9 +27,7 @@ namespace {
 
 constexpr int kUnsharpMask = 16;
 
-bool HasImage(const CDrawImage& image) {
-    return image.GetHandle() != 0 && image.GetBits() != nullptr;
-}
+bool HasImage(const CDrawImage& image) { return image.GetHandle() != 0 && image.GetBits() != nullptr; }
 
 // 8-bit gray or deeper: what the neighbourhood filters work on.
 bool Filterable(const CDrawImage& image, int minimumBits) {
@@ -45,8 +43,7 @@ bool MakeOutput(CDrawImage& image, CDibSectionLite& out, RECT* roi) {
     return true;
 }
 
-void Replace(CDrawImage& image, CDibSectionLite& out, bool resetRoi, bool setupDisplay,
-             bool derived) {
+void Replace(CDrawImage& image, CDibSectionLite& out, bool resetRoi, bool setupDisplay, bool derived) {
     image.SetImageFromSection(out, resetRoi, setupDisplay, nullptr);
     if (derived) MarkImageTypeDerived(image.GetAttributeList());
 }
@@ -68,8 +65,8 @@ std::string DefaultDouble(double v) {
 bool DrawImageResample(CDrawImage& image, int width, int height, bool keepAspect, int filter) {
     if (!HasImage(image) || image.Width() == 0 || image.Height() == 0) return true;
     ResampleTargetSize(&width, &height, image.Width(), image.Height(), keepAspect);
-    HBITMAP section = DibResampleImage(image.GetInfo(), image.GetBits(), width, height, filter,
-                                       image.IsGray(), image.IsSigned());
+    HBITMAP section =
+        DibResampleImage(image.GetInfo(), image.GetBits(), width, height, filter, image.IsGray(), image.IsSigned());
     if (!section) return false;
     CDibSectionLite out(section, true);
     Replace(image, out, true, false, true);
@@ -85,8 +82,7 @@ bool DrawImageResampleExt(CDrawImage& image, int width, int height, bool forceSi
     return true;
 }
 
-bool DrawImageFilter33(CDrawImage& image, const int c[9], int multiplier, int divisor, int offset,
-                       bool tableMethod) {
+bool DrawImageFilter33(CDrawImage& image, const int c[9], int multiplier, int divisor, int offset, bool tableMethod) {
     if (!c || !Filterable(image, 9)) return false;
     int lo, hi;
     if (image.BitsPerPixel() == 16) Range(image, &lo, &hi);
@@ -94,14 +90,14 @@ bool DrawImageFilter33(CDrawImage& image, const int c[9], int multiplier, int di
     RECT roi;
     if (!MakeOutput(image, out, &roi)) return false;
     if (image.BitsPerPixel() == 16)
-        Filter33Apply16(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), &roi, c,
-                        multiplier, divisor, offset, image.IsSigned(), lo, hi);
+        Filter33Apply16(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), &roi, c, multiplier, divisor,
+                        offset, image.IsSigned(), lo, hi);
     else if (tableMethod)
-        Filter33Table8(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), &roi, c,
-                       multiplier, divisor, offset);
+        Filter33Table8(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), &roi, c, multiplier, divisor,
+                       offset);
     else
-        Filter33Direct8(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), &roi, c,
-                        multiplier, divisor, offset);
+        Filter33Direct8(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), &roi, c, multiplier, divisor,
+                        offset);
     int sum = 0;
     for (int i = 0; i < 9; ++i) sum += c[i];
     // A kernel that changes the overall level calls for a new window.
@@ -117,8 +113,8 @@ bool DrawImageFilterSharpen(CDrawImage& image, int filter, int amount) {
     RECT roi;
     if (!MakeOutput(image, out, &roi)) return false;
     if (filter == kUnsharpMask && image.BitsPerPixel() == 16)
-        SharpenApply16(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), &roi, amount,
-                       image.IsSigned(), lo, hi);
+        SharpenApply16(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), &roi, amount, image.IsSigned(),
+                       lo, hi);
     else if (filter == kUnsharpMask)
         SharpenApply8(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), &roi, amount);
     else  // the ROI too, so that an unknown filter leaves the pixels as they were
@@ -136,10 +132,8 @@ bool DrawImageFilter(CDrawImage& image, int filter) {
     RECT roi;
     if (!MakeOutput(image, out, &roi)) return false;
     if (image.BitsPerPixel() == 16)
-        entry->apply16(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), &roi,
-                       image.IsSigned(), lo, hi);
-    else
-        entry->apply8(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), &roi);
+        entry->apply16(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), &roi, image.IsSigned(), lo, hi);
+    else entry->apply8(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), &roi);
     Replace(image, out, false, entry->flag != 0, true);
     return true;
 }
@@ -154,11 +148,10 @@ bool DrawImageNegative(CDrawImage& image) {
     if (image.BitsPerPixel() == 16) {
         if (image.PaddingLow() != CDrawImage::kNone) {
             int high = image.PaddingHigh() != CDrawImage::kNone ? image.PaddingHigh() : image.PaddingLow();
-            DibInvert16Excluding(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), &roi,
-                                 lo, hi, image.PaddingLow(), high, image.IsSigned());
+            DibInvert16Excluding(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), &roi, lo, hi,
+                                 image.PaddingLow(), high, image.IsSigned());
         } else {
-            DibInvert16(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), &roi, lo, hi,
-                        image.IsSigned());
+            DibInvert16(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), &roi, lo, hi, image.IsSigned());
         }
     } else {
         // A palette image inverts its colour table; its pixels stay.
@@ -184,8 +177,7 @@ bool DrawImageHistogramAdaptive(CDrawImage& image) {
     if (image.BitsPerPixel() == 16) {
         int lo, hi;
         Range(image, &lo, &hi);
-        code = DibEqualizeAdaptive16(image.GetInfo(), image.GetBits(), out.GetInfo(), out.GetBits(),
-                                     lo, hi);
+        code = DibEqualizeAdaptive16(image.GetInfo(), image.GetBits(), out.GetInfo(), out.GetBits(), lo, hi);
     } else {
         code = DibEqualizeAdaptive8(image.GetInfo(), image.GetBits(), out.GetInfo(), out.GetBits());
     }
@@ -206,8 +198,8 @@ bool DrawImageRemapPixelValues(CDrawImage& image, int minIn, int maxIn, int minO
     CDibSectionLite out;
     if (!out.CreateFromDib(image.GetInfo(), nullptr) || !out.GetBits()) return false;
     const BOOL wasSigned = image.IsSigned();
-    DibWindow(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), nullptr, minIn, maxIn,
-              minOut, maxOut, wasSigned);
+    DibWindow(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), nullptr, minIn, maxIn, minOut, maxOut,
+              wasSigned);
     bool isSigned = wasSigned;
     if (minOut > 32767 || maxOut > 32767) isSigned = false;
     if (minOut < 0 || maxOut < 0) isSigned = true;
@@ -272,8 +264,7 @@ bool DrawImageAccumulateMip(CDrawImage& image, const BITMAPINFO* info, const voi
     if (!HasImage(image) || !info || !bits) return true;
     const int b = image.BitsPerPixel();
     DibRows d(image.GetInfo(), image.GetBits()), s(info, bits);
-    if ((b != 8 && b != 16) || s.bitCount != b || s.width != d.width || s.height != d.height)
-        return false;
+    if ((b != 8 && b != 16) || s.bitCount != b || s.width != d.width || s.height != d.height) return false;
     const bool isSigned = image.IsSigned();
     for (int y = 0; y < d.height; ++y) {
         BYTE* dr = d.row(y);
@@ -312,8 +303,7 @@ bool DrawImageCrop(CDrawImage& image) {
 namespace {
 
 // A section of the same format flipped as asked (horizontal first).
-bool Flipped(const BITMAPINFO* info, const void* bits, bool horizontal, bool vertical,
-             CDibSectionLite* out) {
+bool Flipped(const BITMAPINFO* info, const void* bits, bool horizontal, bool vertical, CDibSectionLite* out) {
     if (!out->CreateFromDib(info, nullptr) || !out->GetBits()) return false;
     if (horizontal) {
         DibFlipHorizontal(out->GetInfo(), out->GetBits(), info, bits);
@@ -333,22 +323,19 @@ bool DrawImageFlip(CDrawImage& image, bool horizontal, bool vertical) {
     for (int i = 0; i < image.OverlayCount(); ++i) {
         CDibSectionLite* plane = image.OverlayPlane(i);
         CDibSectionLite turned;
-        if (plane && plane->GetBits() &&
-            Flipped(plane->GetInfo(), plane->GetBits(), horizontal, vertical, &turned))
+        if (plane && plane->GetBits() && Flipped(plane->GetInfo(), plane->GetBits(), horizontal, vertical, &turned))
             plane->TakeOver(turned);
     }
     const int w = image.Width(), h = image.Height();
     Replace(image, out, false, false, false);
-    image.TransformGeometry(horizontal ? -1.0f : 1.0f, vertical ? -1.0f : 1.0f,
-                            horizontal ? float(w - 1) : 0.0f, vertical ? float(h - 1) : 0.0f);
+    image.TransformGeometry(horizontal ? -1.0f : 1.0f, vertical ? -1.0f : 1.0f, horizontal ? float(w - 1) : 0.0f,
+                            vertical ? float(h - 1) : 0.0f);
     return true;
 }
 
 namespace {
 
-bool Near(double a, double b) {
-    return std::fabs(a - b) <= 0.0001;
-}
+bool Near(double a, double b) { return std::fabs(a - b) <= 0.0001; }
 
 // A quarter turn of a DIB into a new section of swapped size.
 bool Turned(const BITMAPINFO* info, const void* bits, bool clockwise, CDibSectionLite* out) {
@@ -357,8 +344,7 @@ bool Turned(const BITMAPINFO* info, const void* bits, bool clockwise, CDibSectio
     HBITMAP h = DibCreateSectionLike(info, s.height, s.width);
     if (!h) return false;
     out->SetBitmap(h, true);
-    return out->GetBits() &&
-           DibRotate90(out->GetInfo(), out->GetBits(), info, bits, clockwise ? TRUE : FALSE) != 0;
+    return out->GetBits() && DibRotate90(out->GetInfo(), out->GetBits(), info, bits, clockwise ? TRUE : FALSE) != 0;
 }
 
 }  // namespace
@@ -397,8 +383,8 @@ namespace {
 // Copies src into dst through memory device contexts (palettes realised), so
 // that GDI converts between depths; with stretch, (x, y, w, h) of src into
 // (dx, dy, dw, dh) of dst.
-bool Blit(const CDibSectionLite& dst, int dx, int dy, int dw, int dh, const CDibSectionLite& src,
-          int x, int y, int w, int h) {
+bool Blit(const CDibSectionLite& dst, int dx, int dy, int dw, int dh, const CDibSectionLite& src, int x, int y, int w,
+          int h) {
     HDC dd = CreateCompatibleDC(0), sd = CreateCompatibleDC(0);
     if (!dd || !sd) {
         if (dd) DeleteDC(dd);
@@ -451,8 +437,8 @@ void SetPixelRepresentation(DC3ListofAttributes* ds, bool isSigned) {
 
 }  // namespace
 
-bool DrawImageRenderFrom(CDrawImage& image, HBITMAP bitmap, int xs, int ys, int ws, int hs, int xd,
-                         int yd, int wd, int hd, bool smooth) {
+bool DrawImageRenderFrom(CDrawImage& image, HBITMAP bitmap, int xs, int ys, int ws, int hs, int xd, int yd, int wd,
+                         int hd, bool smooth) {
     if (!HasImage(image) || !bitmap) return false;
     BITMAP bm{};
     if (GetObject(bitmap, sizeof(bm), &bm) == 0) return false;
@@ -486,8 +472,7 @@ bool DrawImageRenderFrom(CDrawImage& image, HBITMAP bitmap, int xs, int ys, int 
         if (!scaled.Create(w, h, source.GetBitCount()) || !scaled.GetBits()) return false;
         scaled.SetColorTableFrom(image.GetInfo());
         CBilinearFilter filter;
-        if (!DibScaleTwoPass(from->GetInfo(), from->GetBits(), scaled.GetInfo(), scaled.GetBits(), &filter,
-                             FALSE))
+        if (!DibScaleTwoPass(from->GetInfo(), from->GetBits(), scaled.GetInfo(), scaled.GetBits(), &filter, FALSE))
             return false;
         ok = Blit(image, x, y, w, h, scaled, 0, 0, w, h);
     } else {
@@ -554,8 +539,8 @@ bool DrawImageConvert(CDrawImage& image, int bitCount, bool toGray) {
             outHi = int(c + w / 2);
         }
         if (mono1) std::swap(outLo, outHi);
-        DibWindow(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), nullptr, from, to, outLo,
-                  outHi, image.IsSigned());
+        DibWindow(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), nullptr, from, to, outLo, outHi,
+                  image.IsSigned());
         const bool isSigned = toSixteen && (outLo < 0 || outHi < 0);
         SetPixelRepresentation(ds, isSigned);
         if (mono1 && gray) SetPhotometric(ds, "MONOCHROME2");
@@ -579,8 +564,7 @@ bool DrawImageConvert(CDrawImage& image, int bitCount, bool toGray) {
         outHi = 247;
     }
     const int a = mono1 ? outHi : outLo, z = mono1 ? outLo : outHi;
-    DibWindow(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), nullptr, lo, hi, a, z,
-              image.IsSigned());
+    DibWindow(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), nullptr, lo, hi, a, z, image.IsSigned());
     if (mono1) SetPhotometric(ds, "MONOCHROME2");
     if (b == 16 && bitCount == 8 && gray) AdjustRescale(ds, lo, hi, a, z);
     Replace(image, out, false, true, true);

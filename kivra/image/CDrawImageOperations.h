@@ -17,8 +17,7 @@ bool DrawImageResample(CDrawImage& image, int width, int height, bool keepAspect
 // Nearest-neighbour resize of the whole image (letterboxed with forceSize).
 bool DrawImageResampleExt(CDrawImage& image, int width, int height, bool forceSize);
 // 3 x 3 custom kernel over the ROI; c in reading order.
-bool DrawImageFilter33(CDrawImage& image, const int c[9], int multiplier, int divisor, int offset,
-                       bool tableMethod);
+bool DrawImageFilter33(CDrawImage& image, const int c[9], int multiplier, int divisor, int offset, bool tableMethod);
 // FilterConstants 16 (plkUnsharpMask) sharpens by amount; other values only copy.
 bool DrawImageFilterSharpen(CDrawImage& image, int filter, int amount);
 // One of the fixed FilterConstants filters over the ROI.
@@ -40,8 +39,8 @@ bool DrawImageFlip(CDrawImage& image, bool horizontal, bool vertical);
 bool DrawImageRotate(CDrawImage& image, double angle, COLORREF background);
 // Draws the rectangle (xs, ys, ws, hs) of another bitmap into (xd, yd, wd, hd) of
 // the stored image, in place; smooth scales 8-, 24- and 32-bit images bilinearly.
-bool DrawImageRenderFrom(CDrawImage& image, HBITMAP bitmap, int xs, int ys, int ws, int hs, int xd,
-                         int yd, int wd, int hd, bool smooth);
+bool DrawImageRenderFrom(CDrawImage& image, HBITMAP bitmap, int xs, int ys, int ws, int hs, int xd, int yd, int wd,
+                         int hd, bool smooth);
 // To bitCount bits (8, 16, 24, 32), optionally gray: palettes, windows and the
 // data set's photometric interpretation, pixel representation and rescale follow.
 bool DrawImageConvert(CDrawImage& image, int bitCount, bool toGray);

@@ -23,13 +23,13 @@ public:
     // first: stored value of entry 0; lo/hi: stored values at the window edges;
     // outStart/outEnd: outputs at lo/hi (exchanged by the caller to invert).
     virtual void SetSigmoid(int first, int lo, int hi, int outStart, int outEnd, float steepness);
-    virtual void SetLinear(int first, int last, float slope, float intercept, float center,
-                           float width, int outStart, int outEnd);
+    virtual void SetLinear(int first, int last, float slope, float intercept, float center, float width, int outStart,
+                           int outEnd);
     virtual void SetRamp(int first, int lo, int hi, int outStart, int outEnd);
     // The high byte of the DICOM LUT entry for each stored value (clamped to the
     // table's ends), then scaled into the output range.
-    virtual void SetTable(const WORD* entries, int count, int firstMapped, int first, int lo,
-                          int hi, int outStart, int outEnd);
+    virtual void SetTable(const WORD* entries, int count, int firstMapped, int first, int lo, int hi, int outStart,
+                          int outEnd);
     virtual const void* GetTable() const { return table_.data(); }
     // A quarter of every output (the dimmed part outside a mask).
     virtual void Darken();
@@ -43,8 +43,8 @@ public:
 
 protected:
     // The rules on one plane of `length` entries at buf.
-    static void SetTablePlane(BYTE* buf, int length, const WORD* entries, int count,
-                              int firstMapped, int first, int outStart, int outEnd);
+    static void SetTablePlane(BYTE* buf, int length, const WORD* entries, int count, int firstMapped, int first,
+                              int outStart, int outEnd);
 
     std::vector<BYTE> table_;
 };
@@ -54,11 +54,11 @@ class CRGBLut : public CLut {
 public:
     CRGBLut() : CLut(768) {}
     void SetSigmoid(int first, int lo, int hi, int outStart, int outEnd, float steepness) override;
-    void SetLinear(int first, int last, float slope, float intercept, float center, float width,
-                   int outStart, int outEnd) override;
+    void SetLinear(int first, int last, float slope, float intercept, float center, float width, int outStart,
+                   int outEnd) override;
     void SetRamp(int first, int lo, int hi, int outStart, int outEnd) override;
-    void SetTable(const WORD* entries, int count, int firstMapped, int first, int lo, int hi,
-                  int outStart, int outEnd) override;
+    void SetTable(const WORD* entries, int count, int firstMapped, int first, int lo, int hi, int outStart,
+                  int outEnd) override;
 };
 
 // A 256-entry byte table applied to each channel of a borrowed colour table
@@ -67,8 +67,8 @@ class CRGBQuadPtrLut : public CLut {
 public:
     CRGBQuadPtrLut(const RGBQUAD* source, int count);
     void SetSigmoid(int first, int lo, int hi, int outStart, int outEnd, float steepness) override;
-    void SetLinear(int first, int last, float slope, float intercept, float center, float width,
-                   int outStart, int outEnd) override;
+    void SetLinear(int first, int last, float slope, float intercept, float center, float width, int outStart,
+                   int outEnd) override;
     void SetRamp(int first, int lo, int hi, int outStart, int outEnd) override;
     const void* GetTable() const override { return output_.data(); }
     void Darken() override;
@@ -95,6 +95,5 @@ public:
     // from the attribute). Entries the data lack repeat the last one read. With
     // normalize the entries are shifted so the largest fills 16 bits; returns
     // the shift (0 without normalize or on failure, the table then empty).
-    int Read(DC3istream* stream, DC3Attribute* descriptor, DC3Attribute* data, bool isSigned,
-             bool normalize);
+    int Read(DC3istream* stream, DC3Attribute* descriptor, DC3Attribute* data, bool isSigned, bool normalize);
 };

@@ -24,16 +24,13 @@ using namespace drawimage;
 namespace {
 
 // Rectangles of a region in the order GDI gives them.
-std::vector<RECT> RegionRects(HRGN region)
-{
+std::vector<RECT> RegionRects(HRGN region) {
     std::vector<RECT> out;
     const DWORD size = GetRegionData(region, 0, nullptr);
-    if (size < sizeof(RGNDATAHEADER))
-        return out;
+    if (size < sizeof(RGNDATAHEADER)) return out;
     std::vector<BYTE> buffer(size);
     auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
-    if (GetRegionData(region, size, data) != size)
-        return out;
+    if (GetRegionData(region, size, data) != size) return out;
     const RECT* rects = reinterpret_cast<const RECT*>(data->Buffer);
     out.assign(rects, rects + data->rdh.nCount);
     return out;
@@ -41,37 +38,30 @@ std::vector<RECT> RegionRects(HRGN region)
 
 }  // namespace
 
-void CDrawImage::GetPixelValueRange(int* outMin, int* outMax)
-{
+void CDrawImage::GetPixelValueRange(int* outMin, int* outMax) {
     int lo = 0, hi = 255;
     if (storedMin_ != kNone) {
         lo = storedMin_;
         hi = storedMax_;
     } else if (bitsPerPixel_ == 16 && GetHandle() && GetBitCount() == 16) {
         int highBit = attributes_ ? attributes_->GetInt(dc3tag::HighBit, 15) : 15;
-        if (highBit < 0 || highBit > 15)
-            highBit = 15;
-        if (paddingLow_ == kNone)
-            DibMinMax16Bits(GetInfo(), GetBits(), &lo, &hi, isSigned_, highBit);
+        if (highBit < 0 || highBit > 15) highBit = 15;
+        if (paddingLow_ == kNone) DibMinMax16Bits(GetInfo(), GetBits(), &lo, &hi, isSigned_, highBit);
         else if (paddingHigh_ == kNone)
-            DibMinMax16BitsExcluding(GetInfo(), GetBits(), &lo, &hi, paddingLow_, isSigned_,
-                                     highBit);
+            DibMinMax16BitsExcluding(GetInfo(), GetBits(), &lo, &hi, paddingLow_, isSigned_, highBit);
         else
-            DibMinMax16BitsExcludingRange(GetInfo(), GetBits(), &lo, &hi, paddingLow_,
-                                          paddingHigh_, isSigned_, highBit);
+            DibMinMax16BitsExcludingRange(GetInfo(), GetBits(), &lo, &hi, paddingLow_, paddingHigh_, isSigned_,
+                                          highBit);
         if (lo > hi)  // every pixel was padding
             lo = hi = 0;
         storedMin_ = lo;
         storedMax_ = hi;
     }
-    if (outMin)
-        *outMin = lo;
-    if (outMax)
-        *outMax = hi;
+    if (outMin) *outMin = lo;
+    if (outMax) *outMax = hi;
 }
 
-float CDrawImage::ModalityValue(int v) const
-{
+float CDrawImage::ModalityValue(int v) const {
     if (!modalityLut_.Empty()) {
         long long k = (long long)v - modalityLut_.firstMapped;
         k = k < 0 ? 0 : k >= modalityLut_.count ? modalityLut_.count - 1 : k;
@@ -80,8 +70,7 @@ float CDrawImage::ModalityValue(int v) const
     return applyRescale_ ? float(v) * rescaleSlope_ + rescaleIntercept_ : float(v);
 }
 
-void CDrawImage::ModalityRange(int sMin, int sMax, float* lo, float* hi) const
-{
+void CDrawImage::ModalityRange(int sMin, int sMax, float* lo, float* hi) const {
     *lo = *hi = ModalityValue(sMin);
     if (modalityLut_.Empty()) {
         const float b = ModalityValue(sMax);
@@ -96,8 +85,7 @@ void CDrawImage::ModalityRange(int sMin, int sMax, float* lo, float* hi) const
     }
 }
 
-void CDrawImage::DefaultWindowFromRange(float* width, float* center)
-{
+void CDrawImage::DefaultWindowFromRange(float* width, float* center) {
     int lo = 0, hi = 0;
     GetPixelValueRange(&lo, &hi);
     float from = 0, to = 0;
@@ -111,14 +99,11 @@ void CDrawImage::DefaultWindowFromRange(float* width, float* center)
         to = a < b ? b : a;
     }
     *width = to - from;
-    if (*width < 1.0f)
-        *width = 1.0f;
-    if (*center == 0.0f)
-        *center = float(int(*width / 2 + from));
+    if (*width < 1.0f) *width = 1.0f;
+    if (*center == 0.0f) *center = float(int(*width / 2 + from));
 }
 
-void CDrawImage::FillThroughModalityLut(CLut& lut, int sMin, int sMax, int outStart, int outEnd)
-{
+void CDrawImage::FillThroughModalityLut(CLut& lut, int sMin, int sMax, int outStart, int outEnd) {
     float mLo = 0, mHi = 0;
     ModalityRange(sMin, sMax, &mLo, &mHi);
     const int first = int(mLo), last = int(mHi);
@@ -126,42 +111,32 @@ void CDrawImage::FillThroughModalityLut(CLut& lut, int sMin, int sMax, int outSt
     int lo = 0, hi = 0;
     GetStoredRangeFromWindow(&lo, &hi);  // in modality units here
     if (voiLutActive_ && activeVoiLut_ > 0 && !voiLut_.Empty())
-        inner.SetTable(voiLut_.entries.data(), voiLut_.count, voiLut_.firstMapped, first, lo, hi,
-                       outStart, outEnd);
-    else if (lutType_ == 1)
-        inner.SetSigmoid(first, lo, hi, outStart, outEnd, lutParameter_);
-    else if (windowWidth > 1.0f)
-        inner.SetRamp(first, lo, hi, outStart, outEnd);
-    else
-        inner.SetLinear(first, last, 1.0f, 0.0f, windowCenter, windowWidth, outStart, outEnd);
+        inner.SetTable(voiLut_.entries.data(), voiLut_.count, voiLut_.firstMapped, first, lo, hi, outStart, outEnd);
+    else if (lutType_ == 1) inner.SetSigmoid(first, lo, hi, outStart, outEnd, lutParameter_);
+    else if (windowWidth > 1.0f) inner.SetRamp(first, lo, hi, outStart, outEnd);
+    else inner.SetLinear(first, last, 1.0f, 0.0f, windowCenter, windowWidth, outStart, outEnd);
     std::vector<int> values(size_t(sMax - sMin + 1));
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = int(ModalityValue(sMin + int(i)));
+    for (size_t i = 0; i < values.size(); ++i) values[i] = int(ModalityValue(sMin + int(i)));
     lut.SetComposed(inner, first, values);
 }
 
-void CDrawImage::EnsureWindow()
-{
+void CDrawImage::EnsureWindow() {
     if (windowWidth == 0.0f && windowCenter == 0.0f)
         GetDefaultWindow(&windowWidth, &windowCenter, &lutType_, &lutParameter_);
-    if (windowWidth == 0.0f)
-        DefaultWindowFromRange(&windowWidth, &windowCenter);
+    if (windowWidth == 0.0f) DefaultWindowFromRange(&windowWidth, &windowCenter);
 }
 
-float CDrawImage::GetWindowWidth()
-{
+float CDrawImage::GetWindowWidth() {
     EnsureWindow();
     return windowWidth;
 }
 
-float CDrawImage::GetWindowCenter()
-{
+float CDrawImage::GetWindowCenter() {
     EnsureWindow();
     return windowCenter;
 }
 
-void CDrawImage::GetStoredRangeFromWindow(int* outLo, int* outHi)
-{
+void CDrawImage::GetStoredRangeFromWindow(int* outLo, int* outHi) {
     double width = windowWidth, center = windowCenter;
     const bool voi = voiLutActive_ && activeVoiLut_ > 0 && !voiLut_.Empty();
     if (voi) {
@@ -175,51 +150,39 @@ void CDrawImage::GetStoredRangeFromWindow(int* outLo, int* outHi)
         low = (low - rescaleIntercept_) / rescaleSlope_;
         high = (high - rescaleIntercept_) / rescaleSlope_;
     }
-    auto clampInt = [](double v) {
-        return v < -2147483647.0 ? -2147483647 : v > 2147483647.0 ? 2147483647 : int(v);
-    };
-    if (outLo)
-        *outLo = clampInt(low);
-    if (outHi)
-        *outHi = clampInt(high);
+    auto clampInt = [](double v) { return v < -2147483647.0 ? -2147483647 : v > 2147483647.0 ? 2147483647 : int(v); };
+    if (outLo) *outLo = clampInt(low);
+    if (outHi) *outHi = clampInt(high);
 }
 
-void CDrawImage::SetSharpness(int level)
-{
-    if (level == kNone)
-        level = sharpness_;
+void CDrawImage::SetSharpness(int level) {
+    if (level == kNone) level = sharpness_;
     if (level == 0) {
         sharpness_ = 0;
         sharpnessOn_ = false;
-        if (sharpenedDib_)
-            InvalidateDisplay();
+        if (sharpenedDib_) InvalidateDisplay();
         sharpenedDib_.reset();
         return;
     }
-    if (sharpenedDib_ && level == sharpness_)
-        return;
+    if (sharpenedDib_ && level == sharpness_) return;
     sharpenedDib_.reset();
     InvalidateDisplay();
     sharpness_ = level;
     sharpnessOn_ = true;
-    if (!GetHandle() || (bitsPerPixel_ <= 16 && !isGray_))
-        return;
+    if (!GetHandle() || (bitsPerPixel_ <= 16 && !isGray_)) return;
     auto copy = std::make_unique<CDibSectionLite>(GetInfo());
-    if (!copy->GetHandle())
-        return;
+    if (!copy->GetHandle()) return;
     if (GetBitCount() == 16) {
         int lo = 0, hi = 0;
         GetPixelValueRange(&lo, &hi);
-        SharpenApply16(copy->GetInfo(), copy->GetBits(), GetInfo(), GetBits(), nullptr, level,
-                       isSigned_, lo, hi);
+        SharpenApply16(copy->GetInfo(), copy->GetBits(), GetInfo(), GetBits(), nullptr, level, isSigned_, lo, hi);
     } else {
         SharpenApply8(copy->GetInfo(), copy->GetBits(), GetInfo(), GetBits(), nullptr, level);
     }
     sharpenedDib_ = std::move(copy);
 }
 
-void CDrawImage::SetActiveVoiLut(int n)
-{
+void CDrawImage::SetActiveVoiLut(int n) {
     const bool wasActive = voiLutActive_;
     const int wasN = activeVoiLut_;
     if (n <= 0) {
@@ -233,54 +196,39 @@ void CDrawImage::SetActiveVoiLut(int n)
         activeVoiLut_ = 0;
         voiLut_.Clear();
     }
-    if (wasActive != voiLutActive_ || wasN != activeVoiLut_)
-        InvalidateDisplay();
+    if (wasActive != voiLutActive_ || wasN != activeVoiLut_) InvalidateDisplay();
 }
 
-void CDrawImage::ReadModalityLut()
-{
+void CDrawImage::ReadModalityLut() {
     modalityLut_.Clear();
     auto* seq = dynamic_cast<DC3SequenceOfItems*>(Find(attributes_, 0x0028, 0x3000));
     DC3Item* item = seq ? seq->FirstItem() : nullptr;
-    if (!item || !item->dataSet)
-        return;
+    if (!item || !item->dataSet) return;
     DC3Attribute* descriptor = Find(item->dataSet, 0x0028, 0x3002);
     DC3Attribute* data = Find(item->dataSet, 0x0028, 0x3006);
-    if (!descriptor || !data)
-        return;
+    if (!descriptor || !data) return;
     const char* vr = data->GetVR();
     const bool ow = vr && vr[0] == 'O' && vr[1] == 'W';
     const bool opened = ow && !inputStream_;
-    if (opened)
-        OpenInputStream(true);
+    if (opened) OpenInputStream(true);
     modalityLut_.Read(ow ? inputStream_.get() : nullptr, descriptor, data, isSigned_, false);
-    if (opened)
-        CloseInputStream(true);
+    if (opened) CloseInputStream(true);
 }
 
-bool CDrawImage::ReadVoiLut(CLutTable* table, int index)
-{
-    if (!table)
-        return false;
+bool CDrawImage::ReadVoiLut(CLutTable* table, int index) {
+    if (!table) return false;
     table->Clear();
-    if (!GetHandle() || !attributes_ || index < 0)
-        return false;
-    DC3ListofAttributes* group =
-        FindFunctionalGroup(attributes_, dc3tag::FrameVOILUTSequence, uint32_t(currentFrame_));
+    if (!GetHandle() || !attributes_ || index < 0) return false;
+    DC3ListofAttributes* group = FindFunctionalGroup(attributes_, dc3tag::FrameVOILUTSequence, uint32_t(currentFrame_));
     auto* seq = dynamic_cast<DC3SequenceOfItems*>(Find(group, 0x0028, 0x3010));
-    if (!seq && group != attributes_)
-        seq = dynamic_cast<DC3SequenceOfItems*>(Find(attributes_, 0x0028, 0x3010));
-    if (!seq)
-        return false;
+    if (!seq && group != attributes_) seq = dynamic_cast<DC3SequenceOfItems*>(Find(attributes_, 0x0028, 0x3010));
+    if (!seq) return false;
     DC3Item* item = seq->FirstItem();
-    for (int i = 0; item && i < index; ++i)
-        item = item->next;
-    if (!item || !item->dataSet)
-        return false;
+    for (int i = 0; item && i < index; ++i) item = item->next;
+    if (!item || !item->dataSet) return false;
     DC3Attribute* descriptor = Find(item->dataSet, 0x0028, 0x3002);
     DC3Attribute* data = Find(item->dataSet, 0x0028, 0x3006);
-    if (!descriptor || !data)
-        return false;
+    if (!descriptor || !data) return false;
     const char* vr = data->GetVR();
     const bool ow = vr && vr[0] == 'O' && vr[1] == 'W';
     bool opened = false;
@@ -289,24 +237,20 @@ bool CDrawImage::ReadVoiLut(CLutTable* table, int index)
         opened = true;
     }
     table->Read(ow ? inputStream_.get() : nullptr, descriptor, data, isSigned_, true);
-    if (opened)
-        CloseInputStream(true);
+    if (opened) CloseInputStream(true);
     return !table->Empty();
 }
 
 // The spare display image made as new when it has the size and depth asked
 // for: zeroed, gray colour table and palette, as Create leaves them.
-std::unique_ptr<CDibSectionLite> CDrawImage::TakeSpareDisplay(int bits)
-{
+std::unique_ptr<CDibSectionLite> CDrawImage::TakeSpareDisplay(int bits) {
     std::unique_ptr<CDibSectionLite> dib = std::move(spareDisplay_);
-    if (!dib || !dib->GetHandle() || !dib->GetBits() || dib->GetWidth() != width_ ||
-        dib->GetHeight() != height_ || dib->GetBitCount() != bits || width_ <= 0 || height_ <= 0 ||
-        dib->GetInfo()->bmiHeader.biCompression != BI_RGB)
+    if (!dib || !dib->GetHandle() || !dib->GetBits() || dib->GetWidth() != width_ || dib->GetHeight() != height_ ||
+        dib->GetBitCount() != bits || width_ <= 0 || height_ <= 0 || dib->GetInfo()->bmiHeader.biCompression != BI_RGB)
         return nullptr;
     BITMAPINFO* info = dib->GetInfo();
     DibInitHeader(&info->bmiHeader, width_, height_, UINT(bits));
-    if (dib->GetBitCount() != bits)
-        return nullptr;
+    if (dib->GetBitCount() != bits) return nullptr;
     DibSetGrayColorTable(info);
     if (bits <= 8) {
         dib->SetColors(0, 0, DibColorTable(info));  // the section takes the table back
@@ -316,23 +260,19 @@ std::unique_ptr<CDibSectionLite> CDrawImage::TakeSpareDisplay(int bits)
     return dib;
 }
 
-bool CDrawImage::NoDisplayNeeded() const
-{
+bool CDrawImage::NoDisplayNeeded() const {
     const bool voiInUse = voiLutActive_ && activeVoiLut_ > 0 && !voiLut_.Empty();
     const bool shutterShown = showDicomShutter_ && shutterPresent_;
     const bool maskShown = showMasked_ && maskPolygonPresent_;
     const bool subtractionShown = showMaskSubtraction_ && subtractionPresent_;
-    const bool plainWindow = (windowWidth == 256.0f && windowCenter == 128.0f) ||
-                             (windowWidth == 0.0f && windowCenter == 0.0f);
-    return bitsPerPixel_ != 16 && !sharpnessOn_ && !invertedVoi_ && !monochrome1_ &&
-           lutType_ == 0 && !voiInUse && !shutterShown && !maskShown && !subtractionShown &&
-           plainWindow;
+    const bool plainWindow =
+        (windowWidth == 256.0f && windowCenter == 128.0f) || (windowWidth == 0.0f && windowCenter == 0.0f);
+    return bitsPerPixel_ != 16 && !sharpnessOn_ && !invertedVoi_ && !monochrome1_ && lutType_ == 0 && !voiInUse &&
+           !shutterShown && !maskShown && !subtractionShown && plainWindow;
 }
 
-void CDrawImage::BuildDisplay(HDC hdc)
-{
-    if (!GetHandle())
-        return;
+void CDrawImage::BuildDisplay(HDC hdc) {
+    if (!GetHandle()) return;
     if (bitsPerPixel_ < 8 && !isGray_) {
         InvalidateDisplay();
         return;
@@ -340,15 +280,13 @@ void CDrawImage::BuildDisplay(HDC hdc)
     const CDibSectionLite* source = this;
     if (sharpnessOn_) {
         SetSharpness(kNone);
-        if (sharpenedDib_)
-            source = sharpenedDib_.get();
+        if (sharpenedDib_) source = sharpenedDib_.get();
     }
     if ((bitsPerPixel_ == 24 || bitsPerPixel_ == 32) && hdc && GetDeviceCaps(hdc, BITSPIXEL) <= 8) {
         // Palette screens get a fixed-palette copy at every draw.
         displayDib_.reset();
         HBITMAP q = QuantizeDib(source->GetInfo(), source->GetBits(), FALSE);
-        if (q)
-            displayDib_ = std::make_unique<CDibSectionLite>(q, true);
+        if (q) displayDib_ = std::make_unique<CDibSectionLite>(q, true);
         return;
     }
     if (NoDisplayNeeded()) {
@@ -363,22 +301,18 @@ void CDrawImage::BuildDisplay(HDC hdc)
             dib = std::make_unique<CDibSectionLite>();
             dib->Create(width_, height_, UINT(bits));
         }
-        if (!dib->GetHandle())
-            return;
+        if (!dib->GetHandle()) return;
         if (lutType_ == 2) {
             const BYTE* quads = FindLutResource(PseudoColorLutName(int(lutParameter_)));
-            if (quads && dib->GetBitCount() == 8)
-                dib->SetColors(0, 256, reinterpret_cast<const RGBQUAD*>(quads));
+            if (quads && dib->GetBitCount() == 8) dib->SetColors(0, 256, reinterpret_cast<const RGBQUAD*>(quads));
         }
         displayDib_ = std::move(dib);
         displayDirty_ = true;
     }
-    if (!displayDirty_)
-        return;
+    if (!displayDirty_) return;
 
     bool done = false;
-    if (showMaskSubtraction_ && subtractionPresent_ && (bitsPerPixel_ == 8 || bitsPerPixel_ == 16) &&
-        isGray_) {
+    if (showMaskSubtraction_ && subtractionPresent_ && (bitsPerPixel_ == 8 || bitsPerPixel_ == 16) && isGray_) {
         PrepareSubtractionMask();
         done = BuildSubtractionDisplay();
     }
@@ -420,26 +354,18 @@ void CDrawImage::BuildDisplay(HDC hdc)
         const int outEnd = inverted ? outputLow_ : outputHigh_;
         const bool voiInUse = voiLutActive_ && activeVoiLut_ > 0 && !voiLut_.Empty();
         const bool grayTable = (srcBits == 8 || srcBits == 16) && isGray_;
-        if (grayTable && !modalityLut_.Empty())
-            FillThroughModalityLut(*lut, sMin, sMax, outStart, outEnd);
+        if (grayTable && !modalityLut_.Empty()) FillThroughModalityLut(*lut, sMin, sMax, outStart, outEnd);
         else if (voiInUse)
-            lut->SetTable(voiLut_.entries.data(), voiLut_.count, voiLut_.firstMapped, first, lo, hi,
-                          outStart, outEnd);
-        else if (lutType_ == 1)
-            lut->SetSigmoid(first, lo, hi, outStart, outEnd, lutParameter_);
-        else if (windowWidth > 1.0f)
-            lut->SetRamp(first, lo, hi, outStart, outEnd);
+            lut->SetTable(voiLut_.entries.data(), voiLut_.count, voiLut_.firstMapped, first, lo, hi, outStart, outEnd);
+        else if (lutType_ == 1) lut->SetSigmoid(first, lo, hi, outStart, outEnd, lutParameter_);
+        else if (windowWidth > 1.0f) lut->SetRamp(first, lo, hi, outStart, outEnd);
         else
-            lut->SetLinear(first, sMax, applyRescale_ ? rescaleSlope_ : 1.0f,
-                           applyRescale_ ? rescaleIntercept_ : 0.0f, windowCenter, windowWidth,
-                           outStart, outEnd);
-        if (srcBits > 8 || (isGray_ && srcBits == 8))
-            ApplyLut(*lut, *source);
+            lut->SetLinear(first, sMax, applyRescale_ ? rescaleSlope_ : 1.0f, applyRescale_ ? rescaleIntercept_ : 0.0f,
+                           windowCenter, windowWidth, outStart, outEnd);
+        if (srcBits > 8 || (isGray_ && srcBits == 8)) ApplyLut(*lut, *source);
         else {
-            DibCopyRect(displayDib_->GetInfo(), displayDib_->GetBits(), source->GetInfo(),
-                        source->GetBits(), nullptr);
-            displayDib_->SetColors(0, DibColorCount(source->GetInfo()),
-                                   static_cast<const RGBQUAD*>(lut->GetTable()));
+            DibCopyRect(displayDib_->GetInfo(), displayDib_->GetBits(), source->GetInfo(), source->GetBits(), nullptr);
+            displayDib_->SetColors(0, DibColorCount(source->GetInfo()), static_cast<const RGBQUAD*>(lut->GetTable()));
         }
     }
     ApplyShutters(hdc);
@@ -448,8 +374,7 @@ void CDrawImage::BuildDisplay(HDC hdc)
 
 // The table applied from the source into the display image: the whole image,
 // or the mask polygon at full value and the rest darkened.
-void CDrawImage::ApplyLut(CLut& lut, const CDibSectionLite& source)
-{
+void CDrawImage::ApplyLut(CLut& lut, const CDibSectionLite& source) {
     int sMin = storedMin_ == kNone ? 0 : storedMin_;
     int sMax = storedMax_ == kNone ? 255 : storedMax_;
     const bool palette16 = source.GetBitCount() == 16 && !isGray_;
@@ -468,14 +393,11 @@ void CDrawImage::ApplyLut(CLut& lut, const CDibSectionLite& source)
     auto apply = [&](const RECT* rects, int count, int high) {
         const void* table = lut.GetTable();
         const int low = palette16 ? sMin : outputLow_;
-        if (palette16)
-            high = sMax;
+        if (palette16) high = sMax;
         if (padded)
-            LutApplyExcludingRects(dst, dstBits, src, srcBits, rects, count, table, sMin, sMax, low,
-                                   high, exLow, exHigh, isSigned_);
-        else
-            LutApplyRects(dst, dstBits, src, srcBits, rects, count, table, sMin, sMax, low, high,
-                          isSigned_);
+            LutApplyExcludingRects(dst, dstBits, src, srcBits, rects, count, table, sMin, sMax, low, high, exLow,
+                                   exHigh, isSigned_);
+        else LutApplyRects(dst, dstBits, src, srcBits, rects, count, table, sMin, sMax, low, high, isSigned_);
     };
     const bool masked = showMasked_ && maskPolygonPresent_ && maskType_ != 0 && !maskPolygon_.empty();
     if (!masked) {
@@ -485,50 +407,40 @@ void CDrawImage::ApplyLut(CLut& lut, const CDibSectionLite& source)
     HRGN inside = CreatePolygonRgn(maskPolygon_.data(), int(maskPolygon_.size()), WINDING);
     HRGN outside = CreateRectRgn(0, 0, width_, height_);
     if (!inside || !outside) {
-        if (inside)
-            DeleteObject(inside);
-        if (outside)
-            DeleteObject(outside);
+        if (inside) DeleteObject(inside);
+        if (outside) DeleteObject(outside);
         apply(nullptr, 0, outputHigh_);
         return;
     }
     CombineRgn(outside, outside, inside, RGN_XOR);
     std::vector<RECT> in = RegionRects(inside), out = RegionRects(outside);
-    if (!in.empty())
-        apply(in.data(), int(in.size()), outputHigh_);
+    if (!in.empty()) apply(in.data(), int(in.size()), outputHigh_);
     lut.Darken();
-    if (!out.empty())
-        apply(out.data(), int(out.size()), outputHigh_ / 4);
+    if (!out.empty()) apply(out.data(), int(out.size()), outputHigh_ / 4);
     DeleteObject(inside);
     DeleteObject(outside);
 }
 
-void CDrawImage::Draw(HDC hdc)
-{
-    if (!GetHandle())
-        return;
+void CDrawImage::Draw(HDC hdc) {
+    if (!GetHandle()) return;
     BuildDisplay(hdc);
     const CDibSectionLite& shown = displayDib_ ? *displayDib_ : *this;
     SetStretchBltMode(hdc, COLORONCOLOR);
-    StretchDIBits(hdc, 0, 0, width_, height_, 0, 0, width_, height_, shown.GetBits(),
-                  shown.GetInfo(), DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(hdc, 0, 0, width_, height_, 0, 0, width_, height_, shown.GetBits(), shown.GetInfo(), DIB_RGB_COLORS,
+                  SRCCOPY);
     DrawOverlayPlanes(hdc, RGB(255, 0, 255));
 }
 
-bool CDrawImage::GetDisplayDib(const BITMAPINFO** info, const void** bits, HPALETTE* palette)
-{
-    if (!displayDib_ || !displayDib_->GetHandle())
-        return false;
+bool CDrawImage::GetDisplayDib(const BITMAPINFO** info, const void** bits, HPALETTE* palette) {
+    if (!displayDib_ || !displayDib_->GetHandle()) return false;
     *info = displayDib_->GetInfo();
     *bits = displayDib_->GetBits();
     *palette = displayDib_->GetPalette();
     return true;
 }
 
-bool CDrawImage::GetStoredDib(const BITMAPINFO** info, const void** bits, HPALETTE* palette)
-{
-    if (!GetHandle())
-        return false;
+bool CDrawImage::GetStoredDib(const BITMAPINFO** info, const void** bits, HPALETTE* palette) {
+    if (!GetHandle()) return false;
     *info = CDibSectionLite::GetInfo();
     *bits = GetBits();
     *palette = GetPalette();

@@ -88,4 +88,3 @@ HCURSOR CDrawAng3::GetHandleCursor(int handle) {
     (void)handle;
     return angle_detail::AngleHandleCursor();
 }
-

@@ -135,4 +135,3 @@ HCURSOR CDrawAngle::GetHandleCursor(int handle) {
     (void)handle;
     return angle_detail::AngleHandleCursor();
 }
-

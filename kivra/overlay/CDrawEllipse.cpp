@@ -8,7 +8,7 @@
 namespace {
 const PHStreamRegistration kEllipseRecord(1002, &CDrawEllipse::Create);
 constexpr double kPi = 3.141592653589793;
-}
+}  // namespace
 
 CDrawObj* CDrawEllipse::Create() { return new CDrawEllipse(); }
 

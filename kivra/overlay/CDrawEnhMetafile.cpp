@@ -74,8 +74,8 @@ void CDrawEnhMetafile::LoadByName(const std::u16string& name) {
     }
     if (!StaysInFolder(name)) return;
     WCHAR path[MAX_PATH] = {};
-    DWORD n = GetModuleFileNameW(ModuleFromAddress(reinterpret_cast<const void*>(&CDrawEnhMetafile::Create)), path,
-                                 MAX_PATH);
+    DWORD n =
+        GetModuleFileNameW(ModuleFromAddress(reinterpret_cast<const void*>(&CDrawEnhMetafile::Create)), path, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return;
     PathRemoveFileSpecW(path);
     if (!PathAppendW(path, name.c_str())) return;
@@ -119,7 +119,8 @@ int CDrawEnhMetafile::GetPenWidth() const {
     int w = CPenHolder::GetWidth();
     if (!picture_) return w;
     const RECT& r = Rect();
-    double f = std::max(std::fabs(double(r.right - r.left)) / naturalW_, std::fabs(double(r.bottom - r.top)) / naturalH_);
+    double f =
+        std::max(std::fabs(double(r.right - r.left)) / naturalW_, std::fabs(double(r.bottom - r.top)) / naturalH_);
     return int(std::ceil(double(w) * f));
 }
 
@@ -204,8 +205,7 @@ void CDrawEnhMetafile::MoveHandle(int handle, int x, int y) {
     ChangeRect(now);
 }
 
-int CDrawEnhMetafile::PlayRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles,
-                                 LPARAM state) {
+int CDrawEnhMetafile::PlayRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles, LPARAM state) {
     const auto* noted = reinterpret_cast<const NotedState*>(state);
     if (!record || !noted) return 1;
     if (record->iType == EMR_HEADER) {

@@ -50,8 +50,7 @@ public:
     const std::u16string& GetName() const { return name_; }
 
     // The enumeration callback: stock pen and brush become the noted ones.
-    static int PlayRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles,
-                                   LPARAM state);
+    static int PlayRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles, LPARAM state);
 
 private:
     void DeletePicture();

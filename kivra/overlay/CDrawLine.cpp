@@ -57,8 +57,7 @@ bool CDrawLine::Intersects(const RECT& q) {
 bool CDrawLine::HitTest(POINT pt) {
     const auto& p = Points();
     if (p.empty()) return false;
-    if (p.size() == 1)
-        return p[0].x - 10 <= pt.x && pt.x < p[0].x + 10 && p[0].y - 10 <= pt.y && pt.y < p[0].y + 10;
+    if (p.size() == 1) return p[0].x - 10 <= pt.x && pt.x < p[0].x + 10 && p[0].y - 10 <= pt.y && pt.y < p[0].y + 10;
     float limit = float(CPenHolder::GetWidth() + 20);
     for (size_t i = 0; i + 1 < p.size(); ++i)
         if (PointToSegmentDistance(pt, p[i], p[i + 1]) < limit) return true;
@@ -96,4 +95,3 @@ PHOutStream& CDrawLine::WriteBody16(PHOutStream& out, bool withCount) {
     point_record::Write16(*this, out, 2, withCount);
     return out;
 }
-

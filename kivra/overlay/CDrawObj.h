@@ -33,12 +33,18 @@ public:
     virtual bool HasMeasure() { return false; }
     virtual int32_t GetId() const { return id_; }
     virtual void SetId(int32_t id) { id_ = id; }
-    virtual PHInStream& Read16(PHInStream& in, int32_t& remaining) { (void)remaining; return in; }
+    virtual PHInStream& Read16(PHInStream& in, int32_t& remaining) {
+        (void)remaining;
+        return in;
+    }
     virtual PHOutStream& Write16(PHOutStream& out) { return out; }
     // 0: no compact 16-bit form.
     virtual int32_t GetStreamSize16() { return 0; }
     virtual bool UpdateLabel();
-    virtual int32_t GetScanlines(std::vector<CScanline>& out) { (void)out; return 0; }
+    virtual int32_t GetScanlines(std::vector<CScanline>& out) {
+        (void)out;
+        return 0;
+    }
     // Where a label with this text goes: above the object's top-left corner.
     virtual RECT& GetLabelRect(RECT& out, const char* text, bool keepInside);
     virtual int RestoreDC(HDC dc);
@@ -50,7 +56,10 @@ public:
     virtual CDrawObj* GetOwnerObject() const { return ownerObject_; }
     virtual CDrawObj* GetLabel() const { return label_; }
     virtual void RemoveLabel() { SetLabel(nullptr); }
-    virtual int32_t RefreshLabelText(int32_t kind) { (void)kind; return 0; }
+    virtual int32_t RefreshLabelText(int32_t kind) {
+        (void)kind;
+        return 0;
+    }
     virtual void SetLinkedLabelId(int32_t id) { linkedLabelId_ = id; }
     virtual int32_t GetLinkedLabelId() const { return linkedLabelId_; }
 

@@ -234,7 +234,9 @@ PHInStream& CDrawPPoly::Read(PHInStream& in, int32_t& remaining) {
     bool read = polypoly::ReadVertices(
         in, count, left,
         // Empty polygons keep their place.
-        [&](int32_t i) { while (polygons_.size() < size_t(i)) polygons_.emplace_back(); },
+        [&](int32_t i) {
+            while (polygons_.size() < size_t(i)) polygons_.emplace_back();
+        },
         [&](POINT v, int32_t i, bool last) {
             AddVertex(v, last, i);
             recomputed |= last;

@@ -37,10 +37,8 @@ void CDrawPPolyScaled::AddVertex(POINT p, bool recompute, int32_t polygon) {
     while (polygons_.size() <= size_t(polygon)) polygons_.emplace_back();
     polygons_[size_t(polygon)].push_back(p);
     if (!recompute) return;
-    if (r.left < r.right && r.top < r.bottom)
-        Grow(r, p);
-    else
-        polypoly::VertexBounds(polygons_, POINT{0, 0}, &r);
+    if (r.left < r.right && r.top < r.bottom) Grow(r, p);
+    else polypoly::VertexBounds(polygons_, POINT{0, 0}, &r);
     if (!RectsEqual(r, start) || !rectSet_) {
         SetRect(r);
         rawBounds_ = r;
@@ -143,7 +141,9 @@ PHInStream& CDrawPPolyScaled::Read(PHInStream& in, int32_t& remaining) {
     bool recomputed = false;
     bool read = polypoly::ReadVertices(
         in, count, left,
-        [&](int32_t i) { while (polygons_.size() < size_t(i) + 1) polygons_.emplace_back(); },
+        [&](int32_t i) {
+            while (polygons_.size() < size_t(i) + 1) polygons_.emplace_back();
+        },
         [&](POINT v, int32_t i, bool last) {
             AddVertex(v, last, i);
             recomputed |= last;

@@ -14,7 +14,7 @@ const PHStreamRegistration kPolygonRecord(1006, &CDrawPlyg::Create);
 
 // A mask beyond this many pixels is refused rather than allocated.
 constexpr int64_t kMaxMaskPixels = int64_t(1) << 28;
-}
+}  // namespace
 
 CDrawObj* CDrawPlyg::Create() { return new CDrawPlyg(); }
 

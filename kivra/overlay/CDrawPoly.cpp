@@ -10,7 +10,7 @@
 namespace {
 const PHStreamRegistration kPolylineRecord(1005, &CDrawPoly::Create);
 constexpr int32_t kMaxVertices16 = 0xFFFF;
-}
+}  // namespace
 
 CDrawObj* CDrawPoly::Create() { return new CDrawPoly(); }
 

@@ -88,7 +88,8 @@ float CDrawRect::GetArea() {
 float CDrawRect::GetLength() {
     const RECT& r = Rect();
     float sx = GetCalibScaleX(), sy = GetCalibScaleY();
-    return std::fabs(sy * float(int64_t(r.top) - r.bottom) * 2.0f) + std::fabs(sx * float(int64_t(r.left) - r.right) * 2.0f);
+    return std::fabs(sy * float(int64_t(r.top) - r.bottom) * 2.0f) +
+           std::fabs(sx * float(int64_t(r.left) - r.right) * 2.0f);
 }
 
 float CDrawRect::GetDensity() { return InteriorDensity(*this); }
@@ -98,7 +99,9 @@ bool CDrawRect::HitTest(POINT p) {
     RECT n = NormalizedRect(Rect());
     int64_t w = CPenHolder::GetWidth();
     int64_t L = n.left, T = n.top, R = n.right, B = n.bottom;
-    auto inside = [&p](int64_t l, int64_t t, int64_t r, int64_t b) { return l <= p.x && p.x < r && t <= p.y && p.y < b; };
+    auto inside = [&p](int64_t l, int64_t t, int64_t r, int64_t b) {
+        return l <= p.x && p.x < r && t <= p.y && p.y < b;
+    };
     if (!CBrushHolder::IsFilled() && !IsProbe()) {
         int64_t il = L + w, ir = R - w, it = T + w, ib = B - w;
         if (ir < il) il = ir = (R + L) / 2;

@@ -16,7 +16,10 @@ public:
 
     int32_t GetType() override { return plkToolRoi; }
     int32_t GetStreamSize() override { return 0; }
-    PHInStream& Read(PHInStream& in, int32_t& remaining) override { (void)remaining; return in; }
+    PHInStream& Read(PHInStream& in, int32_t& remaining) override {
+        (void)remaining;
+        return in;
+    }
     PHOutStream& Write(PHOutStream& out) override { return out; }
     // The pen outline on yellow.
     void Draw(HDC dc) override;

@@ -14,7 +14,10 @@ public:
 
     int32_t GetType() override { return plkToolSelection; }
     int32_t GetStreamSize() override { return 0; }
-    PHInStream& Read(PHInStream& in, int32_t& remaining) override { (void)remaining; return in; }
+    PHInStream& Read(PHInStream& in, int32_t& remaining) override {
+        (void)remaining;
+        return in;
+    }
     PHOutStream& Write(PHOutStream& out) override { return out; }
     // Uses neither the object's pen nor its brush.
     void Draw(HDC dc) override;

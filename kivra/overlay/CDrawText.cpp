@@ -24,8 +24,8 @@ void WriteLogFont(PHOutStream& out, const LOGFONTA& lf) {
     out.WriteI32(lf.lfEscapement);
     out.WriteI32(lf.lfOrientation);
     out.WriteI32(lf.lfWeight);
-    const BYTE b[8] = {lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut, lf.lfCharSet,
-                       lf.lfOutPrecision, lf.lfClipPrecision, lf.lfQuality, lf.lfPitchAndFamily};
+    const BYTE b[8] = {lf.lfItalic,       lf.lfUnderline,     lf.lfStrikeOut, lf.lfCharSet,
+                       lf.lfOutPrecision, lf.lfClipPrecision, lf.lfQuality,   lf.lfPitchAndFamily};
     out.WriteBytes(b, 8);
     out.WriteBytes(lf.lfFaceName, 32);
 }
@@ -320,8 +320,8 @@ PHOutStream& CDrawText::Write16(PHOutStream& out) {
     out.WriteI16(int16_t(lf.lfEscapement));
     out.WriteI16(int16_t(lf.lfOrientation));
     out.WriteI16(int16_t(lf.lfWeight));
-    const BYTE b[8] = {lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut, lf.lfCharSet,
-                       lf.lfOutPrecision, lf.lfClipPrecision, lf.lfQuality, lf.lfPitchAndFamily};
+    const BYTE b[8] = {lf.lfItalic,       lf.lfUnderline,     lf.lfStrikeOut, lf.lfCharSet,
+                       lf.lfOutPrecision, lf.lfClipPrecision, lf.lfQuality,   lf.lfPitchAndFamily};
     out.WriteBytes(b, 8);
     out.WriteBytes(lf.lfFaceName, 32);
     out.WriteU32(GetTextColor());

@@ -30,7 +30,10 @@ public:
     virtual void OnButtonDblClk(int button, UINT flags, POINT p) { (void)button, (void)flags, (void)p; }
     virtual void OnMouseWheel(UINT flags, int delta, POINT p) { (void)flags, (void)delta, (void)p; }
     virtual RECT GetRect() { return RECT{0, 0, 0, 0}; }
-    virtual CDrawObj* CreateObject(const RECT* logical, bool notify) { (void)logical, (void)notify; return nullptr; }
+    virtual CDrawObj* CreateObject(const RECT* logical, bool notify) {
+        (void)logical, (void)notify;
+        return nullptr;
+    }
     virtual CDrawObj* CreateObjectFromPoints(const int32_t* values, int32_t count, bool notify) {
         (void)values, (void)count, (void)notify;
         return nullptr;

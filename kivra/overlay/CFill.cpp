@@ -82,10 +82,8 @@ int32_t CFill::Fill(int32_t x, int32_t y) {
                     // Where the run reaches past its parent, the row behind may
                     // hold more of the area: walk it back the other way.
                     if (behind >= 0 && behind < height_) {
-                        if (nl < pl - 1 && AnyMatch(behind, nl + 1, pl - 1))
-                            queue.push_back({nl, behind, pl, -dir});
-                        if (nr > pr + 1 && AnyMatch(behind, pr + 1, nr - 1))
-                            queue.push_back({pr, behind, nr, -dir});
+                        if (nl < pl - 1 && AnyMatch(behind, nl + 1, pl - 1)) queue.push_back({nl, behind, pl, -dir});
+                        if (nr > pr + 1 && AnyMatch(behind, pr + 1, nr - 1)) queue.push_back({pr, behind, nr, -dir});
                     }
                     px = nr;
                 }

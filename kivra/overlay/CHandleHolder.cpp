@@ -24,10 +24,14 @@ void CHandleHolder::RectHandlePoint(POINT& out, int handle) const {
 HCURSOR CHandleHolder::RectHandleCursor(int handle) const {
     LPCSTR id = IDC_ARROW;
     switch (handle) {
-    case 1: case 5: id = IDC_SIZENWSE; break;
-    case 2: case 6: id = IDC_SIZENS; break;
-    case 3: case 7: id = IDC_SIZENESW; break;
-    case 4: case 8: id = IDC_SIZEWE; break;
+    case 1:
+    case 5: id = IDC_SIZENWSE; break;
+    case 2:
+    case 6: id = IDC_SIZENS; break;
+    case 3:
+    case 7: id = IDC_SIZENESW; break;
+    case 4:
+    case 8: id = IDC_SIZEWE; break;
     default: break;
     }
     return LoadCursorA(0, id);
@@ -46,14 +50,26 @@ void CHandleHolder::MoveHandle(int handle, int x, int y) {
     auto setL = [&] { l = clamp ? std::min<LONG>(x, r - 1) : x; };
     auto setT = [&] { t = clamp ? std::min<LONG>(y, b - 1) : y; };
     switch (handle) {
-    case 1: setR(); setB(); break;
+    case 1:
+        setR();
+        setB();
+        break;
     case 2: setB(); break;
-    case 3: setL(); setB(); break;
+    case 3:
+        setL();
+        setB();
+        break;
     case 4: setR(); break;
     case 6: setT(); break;
-    case 7: setR(); setT(); break;
+    case 7:
+        setR();
+        setT();
+        break;
     case 8: setL(); break;
-    default: setL(); setT(); break;  // 5 and any other number
+    default:
+        setL();
+        setT();
+        break;  // 5 and any other number
     }
     RECT now{l, t, r, b};
     SetScaling(true);

@@ -9,9 +9,9 @@ public:
     virtual ~CMeasureHolder() = default;
     // The owner's record; not owned, outlives the object.
     virtual void SetCalibration(const CalibrationRecord* record) { calibration_ = record; }
-    virtual float GetAngle() { return 0.0f; }    // degrees
-    virtual float GetArea() { return 0.0f; }     // calibrated square units
-    virtual float GetLength() { return 0.0f; }   // calibrated units; perimeter of closed shapes
+    virtual float GetAngle() { return 0.0f; }   // degrees
+    virtual float GetArea() { return 0.0f; }    // calibrated square units
+    virtual float GetLength() { return 0.0f; }  // calibrated units; perimeter of closed shapes
     virtual float GetStdDev() { return 0.0f; }
     virtual float GetDensity() { return 0.0f; }
 

@@ -5,8 +5,13 @@
 
 class CObjStatusHolder {
 public:
-    enum : uint32_t { kMoving = 1u << 0, kScaling = 1u << 1, kBeingCreated = 1u << 2, kSelected = 1u << 3,
-                      kProbe = 1u << 11 };
+    enum : uint32_t {
+        kMoving = 1u << 0,
+        kScaling = 1u << 1,
+        kBeingCreated = 1u << 2,
+        kSelected = 1u << 3,
+        kProbe = 1u << 11
+    };
 
     virtual ~CObjStatusHolder() = default;
     virtual bool IsBeingCreated() const { return status_ & kBeingCreated; }

@@ -22,8 +22,7 @@ CDrawObj* CPolyPolyScaledTool::CreateObjectFromPoints(const int32_t* values, int
     for (int32_t j = 0; j < polygons && i < count; ++j) {
         const int64_t k = values[i++];
         if (i + 2 * k > count) break;
-        for (int64_t m = 0; m < k; ++m)
-            o->AddVertex(POINT{values[i + 2 * m], values[i + 2 * m + 1]}, true, j);
+        for (int64_t m = 0; m < k; ++m) o->AddVertex(POINT{values[i + 2 * m], values[i + 2 * m + 1]}, true, j);
         if (k > 0) i += 2 * k;
     }
     GetOwner()->AddObject(o, notify, -1);

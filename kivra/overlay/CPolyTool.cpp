@@ -9,9 +9,7 @@ bool SamePoint(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
 
 }  // namespace
 
-HCURSOR CPolyTool::GetCursor() {
-    return freehand_ ? LoadToolCursor(kCursorFreehand) : LoadCursorA(0, IDC_CROSS);
-}
+HCURSOR CPolyTool::GetCursor() { return freehand_ ? LoadToolCursor(kCursorFreehand) : LoadCursorA(0, IDC_CROSS); }
 
 CDrawObj* CPolyTool::CreateObject(const RECT* logical, bool notify) {
     CDrawPoly* shape = NewShape(logical ? *logical : RECT{0, 0, 0, 0});

@@ -47,8 +47,8 @@ CDrawObj* CProbeTool::CreateObjectFromPoints(const int32_t* values, int32_t coun
     return probe;
 }
 
-#define FORWARD(call)                             \
-    do {                                          \
+#define FORWARD(call)                                     \
+    do {                                                  \
         if (CDrawTool* tool = GetShapeTool()) tool->call; \
     } while (0)
 

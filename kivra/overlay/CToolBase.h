@@ -11,12 +11,12 @@
 // One drag at a time in the process (the mouse capture is exclusive); the shape
 // tools fill the last three to hand their drag over to the select tool.
 struct ToolDragState {
-    POINT downPoint{0, 0};     // device, last press
-    POINT lastPoint{0, 0};     // device, last press or move seen by a tool
-    UINT downFlags = 0;        // MK_* of the last press
-    POINT lastLogical{0, 0};   // image coordinates, last point of a drag
-    int32_t selectMode = 0;    // 0 none, 1 rubber band, 2 move, 3 size
-    int32_t dragHandle = 0;    // handle that size mode moves
+    POINT downPoint{0, 0};    // device, last press
+    POINT lastPoint{0, 0};    // device, last press or move seen by a tool
+    UINT downFlags = 0;       // MK_* of the last press
+    POINT lastLogical{0, 0};  // image coordinates, last point of a drag
+    int32_t selectMode = 0;   // 0 none, 1 rubber band, 2 move, 3 size
+    int32_t dragHandle = 0;   // handle that size mode moves
 };
 
 class CToolBase : public CDrawTool {

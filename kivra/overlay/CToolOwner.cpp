@@ -13,8 +13,7 @@ int32_t g_lastAssignedToolId = 0;
 
 }  // namespace
 
-CToolOwner::CToolOwner()
-    : nullBrush_(GetStockObject(NULL_BRUSH)), whitePen_(GetStockObject(WHITE_PEN)) {
+CToolOwner::CToolOwner() : nullBrush_(GetStockObject(NULL_BRUSH)), whitePen_(GetStockObject(WHITE_PEN)) {
     buttons_[0] = plkToolSelection;
     for (int i = 1; i < kButtonCount; ++i) buttons_[i] = plkToolNone;
     CreateTools();

@@ -97,7 +97,10 @@ public:
     virtual void SetActiveCounter(const char* name, int32_t style, COLORREF color, int32_t thickness);
     virtual int32_t Reserved62() { return 0; }
     // The host's caption for a label type, or null (built-in caption).
-    virtual const char* GetMeasureLabel(int32_t labelType) { (void)labelType; return nullptr; }
+    virtual const char* GetMeasureLabel(int32_t labelType) {
+        (void)labelType;
+        return nullptr;
+    }
 
     // ---- View mapping (all need the window; without it they do nothing) ----
     void SetViewMapping(HDC dc);
@@ -123,7 +126,9 @@ public:
     // Without a window (a view object drawn into a DC) the view maps into these
     // device bounds while set; null clears them.
     void SetRenderBounds(const RECT* bounds) { renderBounds_ = bounds ? *bounds : RECT{0, 0, 0, 0}; }
-    bool HasRenderBounds() const { return renderBounds_.right > renderBounds_.left && renderBounds_.bottom > renderBounds_.top; }
+    bool HasRenderBounds() const {
+        return renderBounds_.right > renderBounds_.left && renderBounds_.bottom > renderBounds_.top;
+    }
     void DrawGrid(HDC dc);
     void DrawObjects(HDC dc, int layer, bool withHandles);
 

@@ -26,9 +26,9 @@ void CWandTool::OnLButtonDown(UINT, POINT point) {
     case 8:
         if (isGray) fill = std::make_unique<CFillGray>(header, bits, tolerance);
         else
-            fill = std::make_unique<CFillPalette>(header, bits, tolerance,
-                                                  reinterpret_cast<const RGBQUAD*>(
-                                                      reinterpret_cast<const uint8_t*>(header) + header->biSize));
+            fill = std::make_unique<CFillPalette>(
+                header, bits, tolerance,
+                reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(header) + header->biSize));
         break;
     default: return;  // fewer than 8 bits per pixel: nothing
     }

@@ -8,8 +8,7 @@ int ChooseImageStretchMode(HDC dc, CToolOwner* owner, float z) {
     bool palette = (GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE) != 0;
     bool noSmooth = owner && owner->GetNoSmoothing();
     bool noSmoothDown = owner && owner->GetNoSmoothingOnZoomDown();
-    if (palette || std::fabs(z - 1.0f) < 0.001f || (z < 1.0f && (noSmoothDown || noSmooth)) ||
-        (z >= 1.0f && noSmooth))
+    if (palette || std::fabs(z - 1.0f) < 0.001f || (z < 1.0f && (noSmoothDown || noSmooth)) || (z >= 1.0f && noSmooth))
         return COLORONCOLOR;
     return HALFTONE;
 }

@@ -21,9 +21,7 @@ POINT* FlatVertex(Polygons& polygons, int k) {
     return nullptr;
 }
 
-const POINT* FlatVertex(const Polygons& polygons, int k) {
-    return FlatVertex(const_cast<Polygons&>(polygons), k);
-}
+const POINT* FlatVertex(const Polygons& polygons, int k) { return FlatVertex(const_cast<Polygons&>(polygons), k); }
 
 POINT GetVertex(const Polygons& polygons, int32_t vertex, int32_t polygon) {
     if (polygon < 0 || size_t(polygon) >= polygons.size()) return POINT{0, 0};

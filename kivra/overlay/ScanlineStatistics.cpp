@@ -20,8 +20,7 @@ bool Gather(CDrawObj& object, Pixels& px) {
     px.owner = object.GetToolOwner();
     if (!px.owner) return false;
     bool isGray = false;
-    if (!px.owner->GetImagePixels(&px.header, &px.bits, &px.isSigned, &isGray) || !px.header || !px.bits)
-        return false;
+    if (!px.owner->GetImagePixels(&px.header, &px.bits, &px.isSigned, &isGray) || !px.header || !px.bits) return false;
     std::vector<CScanline> lines;
     object.GetScanlines(lines);
     px.runs.reserve(lines.size() * 3);
@@ -51,7 +50,7 @@ float InteriorStdDev(CDrawObj& object) {
     Pixels px;
     if (!Gather(object, px)) return 0.0f;
     double sum = 0.0, deviation = 0.0;
-    int n = DibScanlinesStdDev(reinterpret_cast<const BITMAPINFO*>(px.header), px.bits, px.isSigned,
-                               px.runs.data(), int(px.runs.size() / 3), 0, 0, &sum, &deviation);
+    int n = DibScanlinesStdDev(reinterpret_cast<const BITMAPINFO*>(px.header), px.bits, px.isSigned, px.runs.data(),
+                               int(px.runs.size() / 3), 0, 0, &sum, &deviation);
     return n != 0 ? float(deviation) : 0.0f;
 }

@@ -22,10 +22,10 @@
 
 size_t LinkShapeRecordTypes() {
     static const PHCreator creators[] = {
-        &CDrawPosition::Create, &CDrawRect::Create,      &CDrawEllipse::Create,     &CDrawLine::Create,
-        &CDrawAng3::Create,     &CDrawPoly::Create,      &CDrawPlyg::Create,        &CDrawArrow::Create,
-        &CDrawText::Create,     &CDrawMarker::Create,    &CDrawRRect::Create,       &CDrawAngle::Create,
-        &CDrawPPoly::Create,    &CDrawCounter::Create,   &CDrawPPolyScaled::Create, &CDrawEnhMetafile::Create,
+        &CDrawPosition::Create,   &CDrawRect::Create,      &CDrawEllipse::Create,     &CDrawLine::Create,
+        &CDrawAng3::Create,       &CDrawPoly::Create,      &CDrawPlyg::Create,        &CDrawArrow::Create,
+        &CDrawText::Create,       &CDrawMarker::Create,    &CDrawRRect::Create,       &CDrawAngle::Create,
+        &CDrawPPoly::Create,      &CDrawCounter::Create,   &CDrawPPolyScaled::Create, &CDrawEnhMetafile::Create,
         &CDrawPlygFilled::Create, &CDrawPlygBrush::Create,
     };
     // Asking the registry about each creator keeps every class in the link.

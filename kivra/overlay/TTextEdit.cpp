@@ -46,12 +46,12 @@ TTextEdit::~TTextEdit() {
 bool TTextEdit::Create(HWND parent, const RECT& r) {
     if (!parent || hwnd_) return false;
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
-    hwnd_ = CreateWindowExA(WS_EX_LEFT, "EDIT", "", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                            parent, HMENU(kControlId), 0, nullptr);
+    hwnd_ = CreateWindowExA(WS_EX_LEFT, "EDIT", "", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
+                            HMENU(kControlId), 0, nullptr);
     if (!hwnd_) return false;
     Editors()[hwnd_] = this;
-    previous_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(hwnd_, GWLP_WNDPROC,
-                                                            reinterpret_cast<LONG_PTR>(&TTextEdit::SubclassProc)));
+    previous_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TTextEdit::SubclassProc)));
     // The box shows the text at screen size: the object's font scaled by the zoom.
     const float z = owner_->GetStretch() ? owner_->GetEffectiveZoom(0) : owner_->GetZoom();
     font_ = object_->GetFontHolder();

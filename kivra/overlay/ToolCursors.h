@@ -5,10 +5,10 @@
 #include "platform/win32/wintypes.h"
 
 enum ToolCursorId : UINT {
-    kCursorContrast = 104,        // plkMPContrast
-    kCursorZoom = 204,            // plkMPZoom
-    kCursorFreehand = 205,        // polyline drawn with the button held
-    kCursorMove = 221,            // over an object the select tool can move
+    kCursorContrast = 104,  // plkMPContrast
+    kCursorZoom = 204,      // plkMPZoom
+    kCursorFreehand = 205,  // polyline drawn with the button held
+    kCursorMove = 221,      // over an object the select tool can move
     kCursorCalibration = 224,
     kCursorStackUpDown = 227,     // plkMPStackUpDown
     kCursorStackLeftRight = 228,  // plkMPStackLeftRight

@@ -19,8 +19,7 @@ namespace orvo::com {
 class Bstr {
 public:
     Bstr() noexcept = default;
-    explicit Bstr(std::u16string_view text)
-        : s_(SysAllocStringLen(text.data(), UINT(text.size()))) {}
+    explicit Bstr(std::u16string_view text) : s_(SysAllocStringLen(text.data(), UINT(text.size()))) {}
     // Latin-1 text widened one byte to one character (test names, ASCII keys).
     static Bstr FromLatin1(std::string_view text) {
         Bstr b;
@@ -45,7 +44,9 @@ public:
 
     BSTR Get() const noexcept { return s_; }
     UINT Length() const noexcept { return SysStringLen(s_); }
-    std::u16string_view View() const noexcept { return s_ ? std::u16string_view(s_, SysStringLen(s_)) : std::u16string_view(); }
+    std::u16string_view View() const noexcept {
+        return s_ ? std::u16string_view(s_, SysStringLen(s_)) : std::u16string_view();
+    }
     std::u16string Str() const { return std::u16string(View()); }
 
     // Takes over a BSTR the caller owns.

@@ -152,8 +152,7 @@ void ConnectionPoint::Fire(DISPID id, const VARIANT* args, UINT count) {
         VariantInit(&result);
         try {
             sink->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
-        } catch (...) {
-        }
+        } catch (...) {}
         VariantClear(&result);
     }
     for (IUnknown* target : targets) target->Release();

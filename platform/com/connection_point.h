@@ -87,10 +87,10 @@ VARIANT EventArg(VARTYPE vt, T value) {
     VariantInit(&v);
     if (vt == VT_VARIANT && !std::is_same_v<T, VARIANT>) {
         // A VARIANT argument takes the natural type of the C++ value.
-        vt = std::is_same_v<T, bool> ? VARTYPE(VT_BOOL)
+        vt = std::is_same_v<T, bool>       ? VARTYPE(VT_BOOL)
              : std::is_floating_point_v<T> ? VARTYPE(VT_R8)
-             : std::is_same_v<T, BSTR> ? VARTYPE(VT_BSTR)
-             : VARTYPE(VT_I4);
+             : std::is_same_v<T, BSTR>     ? VARTYPE(VT_BSTR)
+                                           : VARTYPE(VT_I4);
     }
     v.vt = vt;
     if constexpr (std::is_pointer_v<T> && !std::is_same_v<T, BSTR> &&

@@ -28,8 +28,7 @@ bool SameName(const char* a, const char* b) {
 
 const DispMember* SelectRow(const DispTable& table, DISPID id, WORD flags) {
     // Put and put-by-reference are exact; a call may also read a property.
-    static const WORD kOrder[] = {DISPATCH_PROPERTYPUTREF, DISPATCH_PROPERTYPUT, DISPATCH_METHOD,
-                                  DISPATCH_PROPERTYGET};
+    static const WORD kOrder[] = {DISPATCH_PROPERTYPUTREF, DISPATCH_PROPERTYPUT, DISPATCH_METHOD, DISPATCH_PROPERTYGET};
     for (WORD kind : kOrder) {
         if (!(flags & kind)) continue;
         if (const DispMember* row = FindMember(table, id, kind)) return row;
@@ -364,11 +363,21 @@ bool Compatible(VARTYPE table, VARTYPE bound) {
     if ((t & VT_ARRAY) || t == b) return t == b;
     auto cls = [](VARTYPE v) {
         switch (v) {
-        case VT_I1: case VT_UI1: return 1;
-        case VT_I2: case VT_UI2: case VT_BOOL: return 2;
-        case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_ERROR: case VT_HRESULT: return 4;
-        case VT_I8: case VT_UI8: return 8;
-        case VT_UNKNOWN: case VT_DISPATCH: return 100;
+        case VT_I1:
+        case VT_UI1: return 1;
+        case VT_I2:
+        case VT_UI2:
+        case VT_BOOL: return 2;
+        case VT_I4:
+        case VT_UI4:
+        case VT_INT:
+        case VT_UINT:
+        case VT_ERROR:
+        case VT_HRESULT: return 4;
+        case VT_I8:
+        case VT_UI8: return 8;
+        case VT_UNKNOWN:
+        case VT_DISPATCH: return 100;
         default: return -int(v);
         }
     };
@@ -409,9 +418,11 @@ std::string ValidateTable(const DispTable& table) {
         for (const DispParam& p : row.params) {
             ++k;
             if (!p.name) return where(row) + ": parameter " + std::to_string(k) + " has no name";
-            if (p.IsRetval() && (k != n || !(p.vt & VT_BYREF))) return where(row) + ": retval must be the last, by reference";
+            if (p.IsRetval() && (k != n || !(p.vt & VT_BYREF)))
+                return where(row) + ": retval must be the last, by reference";
             if (!p.IsRetval()) ++inputs;
-            if ((p.flags & PARAMFLAG_FOUT) && !(p.vt & VT_BYREF)) return where(row) + ": [out] " + p.name + " must be by reference";
+            if ((p.flags & PARAMFLAG_FOUT) && !(p.vt & VT_BYREF))
+                return where(row) + ": [out] " + p.name + " must be by reference";
         }
         bool hasRetval = n > 0 && row.params.begin()[n - 1].IsRetval();
         if ((row.kind == DISPATCH_PROPERTYPUT || row.kind == DISPATCH_PROPERTYPUTREF) && (inputs == 0 || hasRetval))

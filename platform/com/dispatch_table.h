@@ -165,12 +165,11 @@ public:
         if (index != 0) return DISP_E_BADINDEX;
         return CreateTableTypeInfo(Table, info);
     }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID,
-                                            DISPID* ids) override {
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
         return TableGetIDsOfNames(Table, riid, names, count, ids);
     }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
-                                     VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) override {
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                     EXCEPINFO* excepInfo, UINT* argErr) override {
         return TableInvoke(Table, static_cast<Itf*>(this), id, riid, flags, params, result, excepInfo, argErr);
     }
 };
@@ -187,27 +186,46 @@ template <class T>
 struct ArgConv<T, std::enable_if_t<std::is_enum_v<T>>> {
     static_assert(sizeof(T) == 4, "enums travel as VT_I4");
     static constexpr VARTYPE vt = VT_I4;
-    static bool Load(VARIANT& v, T& out, IUnknown*&) { out = static_cast<T>(v.lVal); return true; }
+    static bool Load(VARIANT& v, T& out, IUnknown*&) {
+        out = static_cast<T>(v.lVal);
+        return true;
+    }
 };
 template <class T, VARTYPE Vt, T VARIANT::*Member>
 struct PlainConv {
     static constexpr VARTYPE vt = Vt;
-    static bool Load(VARIANT& v, T& out, IUnknown*&) { out = v.*Member; return true; }
+    static bool Load(VARIANT& v, T& out, IUnknown*&) {
+        out = v.*Member;
+        return true;
+    }
 };
-template <> struct ArgConv<BYTE> : PlainConv<BYTE, VT_UI1, &VARIANT::bVal> {};
-template <> struct ArgConv<SHORT> : PlainConv<SHORT, VT_I2, &VARIANT::iVal> {};  // also VT_BOOL
-template <> struct ArgConv<USHORT> : PlainConv<USHORT, VT_UI2, &VARIANT::uiVal> {};
-template <> struct ArgConv<LONG> : PlainConv<LONG, VT_I4, &VARIANT::lVal> {};
-template <> struct ArgConv<ULONG> : PlainConv<ULONG, VT_I4, &VARIANT::ulVal> {};  // OLE_COLOR
-template <> struct ArgConv<LONGLONG> : PlainConv<LONGLONG, VT_I8, &VARIANT::llVal> {};
-template <> struct ArgConv<FLOAT> : PlainConv<FLOAT, VT_R4, &VARIANT::fltVal> {};
-template <> struct ArgConv<DOUBLE> : PlainConv<DOUBLE, VT_R8, &VARIANT::dblVal> {};
-template <> struct ArgConv<BSTR> : PlainConv<BSTR, VT_BSTR, &VARIANT::bstrVal> {};
-template <> struct ArgConv<SAFEARRAY*> : PlainConv<SAFEARRAY*, VT_ARRAY, &VARIANT::parray> {};
+template <>
+struct ArgConv<BYTE> : PlainConv<BYTE, VT_UI1, &VARIANT::bVal> {};
+template <>
+struct ArgConv<SHORT> : PlainConv<SHORT, VT_I2, &VARIANT::iVal> {};  // also VT_BOOL
+template <>
+struct ArgConv<USHORT> : PlainConv<USHORT, VT_UI2, &VARIANT::uiVal> {};
+template <>
+struct ArgConv<LONG> : PlainConv<LONG, VT_I4, &VARIANT::lVal> {};
+template <>
+struct ArgConv<ULONG> : PlainConv<ULONG, VT_I4, &VARIANT::ulVal> {};  // OLE_COLOR
+template <>
+struct ArgConv<LONGLONG> : PlainConv<LONGLONG, VT_I8, &VARIANT::llVal> {};
+template <>
+struct ArgConv<FLOAT> : PlainConv<FLOAT, VT_R4, &VARIANT::fltVal> {};
+template <>
+struct ArgConv<DOUBLE> : PlainConv<DOUBLE, VT_R8, &VARIANT::dblVal> {};
+template <>
+struct ArgConv<BSTR> : PlainConv<BSTR, VT_BSTR, &VARIANT::bstrVal> {};
+template <>
+struct ArgConv<SAFEARRAY*> : PlainConv<SAFEARRAY*, VT_ARRAY, &VARIANT::parray> {};
 template <>
 struct ArgConv<VARIANT> {
     static constexpr VARTYPE vt = VT_VARIANT;
-    static bool Load(VARIANT& v, VARIANT& out, IUnknown*&) { out = v; return true; }  // Invoke owns it
+    static bool Load(VARIANT& v, VARIANT& out, IUnknown*&) {
+        out = v;
+        return true;
+    }  // Invoke owns it
 };
 // [in] interface pointers: queried for the C++ type's IID (held until the call returns).
 template <class I>
@@ -235,14 +253,16 @@ struct RefConv {
 };
 template <class I>
 struct RefConv<I*, std::enable_if_t<std::is_base_of_v<IUnknown, I>>> {
-    static constexpr VARTYPE vt =
-        VARTYPE((std::is_base_of_v<IDispatch, I> ? VT_DISPATCH : VT_UNKNOWN) | VT_BYREF);
+    static constexpr VARTYPE vt = VARTYPE((std::is_base_of_v<IDispatch, I> ? VT_DISPATCH : VT_UNKNOWN) | VT_BYREF);
 };
 template <class T>
 struct ArgConv<T*, std::enable_if_t<!std::is_base_of_v<IUnknown, T> && !std::is_same_v<T, OLECHAR> &&
                                     !std::is_same_v<T, SAFEARRAY>>> {
     static constexpr VARTYPE vt = RefConv<T>::vt;
-    static bool Load(VARIANT& v, T*& out, IUnknown*&) { out = static_cast<T*>(v.byref); return true; }
+    static bool Load(VARIANT& v, T*& out, IUnknown*&) {
+        out = static_cast<T*>(v.byref);
+        return true;
+    }
 };
 
 template <class... A>

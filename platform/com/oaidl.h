@@ -76,6 +76,5 @@ HRESULT CreateErrorInfo(ICreateErrorInfo** info);
 namespace orvo::com {
 // Sets the thread's error info (source, description, GUID) and returns result;
 // the usual ending of a member that fails with a description.
-HRESULT ReportError(HRESULT result, const char16_t* source, const char16_t* description,
-                    REFGUID iid = GUID_NULL);
+HRESULT ReportError(HRESULT result, const char16_t* source, const char16_t* description, REFGUID iid = GUID_NULL);
 }  // namespace orvo::com

@@ -119,8 +119,8 @@ struct IPicture : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Width(OLE_XSIZE_HIMETRIC* width) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Height(OLE_YSIZE_HIMETRIC* height) = 0;
     virtual HRESULT STDMETHODCALLTYPE Render(HDC dc, LONG x, LONG y, LONG cx, LONG cy, OLE_XPOS_HIMETRIC xSrc,
-                                             OLE_YPOS_HIMETRIC ySrc, OLE_XSIZE_HIMETRIC cxSrc,
-                                             OLE_YSIZE_HIMETRIC cySrc, LPCRECT bounds) = 0;
+                                             OLE_YPOS_HIMETRIC ySrc, OLE_XSIZE_HIMETRIC cxSrc, OLE_YSIZE_HIMETRIC cySrc,
+                                             LPCRECT bounds) = 0;
     virtual HRESULT STDMETHODCALLTYPE set_hPal(OLE_HANDLE palette) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_CurDC(HDC* dc) = 0;
     virtual HRESULT STDMETHODCALLTYPE SelectPicture(HDC dcIn, HDC* dcOut, OLE_HANDLE* bitmapOut) = 0;

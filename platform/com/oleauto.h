@@ -25,15 +25,47 @@ constexpr VARIANT_BOOL VARIANT_TRUE = -1;
 constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 
 enum VARENUM : VARTYPE {
-    VT_EMPTY = 0, VT_NULL = 1, VT_I2 = 2, VT_I4 = 3, VT_R4 = 4, VT_R8 = 5, VT_CY = 6, VT_DATE = 7,
-    VT_BSTR = 8, VT_DISPATCH = 9, VT_ERROR = 10, VT_BOOL = 11, VT_VARIANT = 12, VT_UNKNOWN = 13,
-    VT_DECIMAL = 14, VT_I1 = 16, VT_UI1 = 17, VT_UI2 = 18, VT_UI4 = 19, VT_I8 = 20, VT_UI8 = 21,
-    VT_INT = 22, VT_UINT = 23, VT_VOID = 24, VT_HRESULT = 25, VT_PTR = 26, VT_SAFEARRAY = 27,
-    VT_CARRAY = 28, VT_USERDEFINED = 29, VT_LPSTR = 30, VT_LPWSTR = 31, VT_RECORD = 36,
-    VT_ARRAY = 0x2000, VT_BYREF = 0x4000, VT_RESERVED = 0x8000, VT_TYPEMASK = 0x0FFF,
+    VT_EMPTY = 0,
+    VT_NULL = 1,
+    VT_I2 = 2,
+    VT_I4 = 3,
+    VT_R4 = 4,
+    VT_R8 = 5,
+    VT_CY = 6,
+    VT_DATE = 7,
+    VT_BSTR = 8,
+    VT_DISPATCH = 9,
+    VT_ERROR = 10,
+    VT_BOOL = 11,
+    VT_VARIANT = 12,
+    VT_UNKNOWN = 13,
+    VT_DECIMAL = 14,
+    VT_I1 = 16,
+    VT_UI1 = 17,
+    VT_UI2 = 18,
+    VT_UI4 = 19,
+    VT_I8 = 20,
+    VT_UI8 = 21,
+    VT_INT = 22,
+    VT_UINT = 23,
+    VT_VOID = 24,
+    VT_HRESULT = 25,
+    VT_PTR = 26,
+    VT_SAFEARRAY = 27,
+    VT_CARRAY = 28,
+    VT_USERDEFINED = 29,
+    VT_LPSTR = 30,
+    VT_LPWSTR = 31,
+    VT_RECORD = 36,
+    VT_ARRAY = 0x2000,
+    VT_BYREF = 0x4000,
+    VT_RESERVED = 0x8000,
+    VT_TYPEMASK = 0x0FFF,
 };
 
-struct CY { LONGLONG int64; };
+struct CY {
+    LONGLONG int64;
+};
 
 struct SAFEARRAYBOUND {
     ULONG cElements;
@@ -150,8 +182,8 @@ using VARIANTARG_PTR = VARIANT*;
 #define V_DISPATCHREF(X) ((X)->ppdispVal)
 
 struct DISPPARAMS {
-    VARIANTARG* rgvarg;          // arguments in reverse order
-    DISPID* rgdispidNamedArgs;   // ids of the first cNamedArgs entries of rgvarg
+    VARIANTARG* rgvarg;         // arguments in reverse order
+    DISPID* rgdispidNamedArgs;  // ids of the first cNamedArgs entries of rgvarg
     UINT cArgs;
     UINT cNamedArgs;
 };
@@ -239,8 +271,8 @@ constexpr USHORT PARAMFLAG_FOPT = 0x10;
 constexpr USHORT PARAMFLAG_FHASDEFAULT = 0x20;
 
 // BSTR.
-BSTR SysAllocString(LPCOLESTR text);                    // null for null text
-BSTR SysAllocStringLen(LPCOLESTR text, UINT chars);     // text may be null: zero-filled
+BSTR SysAllocString(LPCOLESTR text);                 // null for null text
+BSTR SysAllocStringLen(LPCOLESTR text, UINT chars);  // text may be null: zero-filled
 BSTR SysAllocStringByteLen(LPCSTR bytes, UINT byteCount);
 INT SysReAllocString(BSTR* target, LPCOLESTR text);
 INT SysReAllocStringLen(BSTR* target, LPCOLESTR text, UINT chars);

@@ -6,8 +6,7 @@
 HRESULT OleTranslateColor(OLE_COLOR color, HPALETTE palette, COLORREF* result) {
     COLORREF out = color;
     switch (color >> 24) {
-    case 0x00:
-        break;
+    case 0x00: break;
     case 0x01: {  // palette index
         if (palette) {
             PALETTEENTRY entry{};
@@ -24,8 +23,7 @@ HRESULT OleTranslateColor(OLE_COLOR color, HPALETTE palette, COLORREF* result) {
         out = GetSysColor(int(index));
         break;
     }
-    default:
-        return E_INVALIDARG;
+    default: return E_INVALIDARG;
     }
     if (result) *result = out;
     return S_OK;

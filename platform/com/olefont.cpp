@@ -14,8 +14,8 @@
 
 namespace {
 
-class StdFont final : public orvo::com::RefCounted<StdFont, 0, IFont, IFontDisp, IPersistStream,
-                                                             IConnectionPointContainer> {
+class StdFont final
+    : public orvo::com::RefCounted<StdFont, 0, IFont, IFontDisp, IPersistStream, IConnectionPointContainer> {
 public:
     explicit StdFont(const FONTDESC& d) {
         if (d.lpstrName) name_ = d.lpstrName;
@@ -57,13 +57,17 @@ public:
         return Change(DISPID_FONT_NAME, [&] { name_ = v; });
     }
     HRESULT STDMETHODCALLTYPE get_Size(CY* v) override { return Get(v, size_); }
-    HRESULT STDMETHODCALLTYPE put_Size(CY v) override { return Change(DISPID_FONT_SIZE, [&] { size_ = v; }); }
+    HRESULT STDMETHODCALLTYPE put_Size(CY v) override {
+        return Change(DISPID_FONT_SIZE, [&] { size_ = v; });
+    }
     HRESULT STDMETHODCALLTYPE get_Bold(BOOL* v) override { return Get(v, BOOL(weight_ >= 600)); }
     HRESULT STDMETHODCALLTYPE put_Bold(BOOL v) override {
         return Change(DISPID_FONT_BOLD, [&] { weight_ = v ? 700 : 400; });
     }
     HRESULT STDMETHODCALLTYPE get_Italic(BOOL* v) override { return Get(v, BOOL(italic_)); }
-    HRESULT STDMETHODCALLTYPE put_Italic(BOOL v) override { return Change(DISPID_FONT_ITALIC, [&] { italic_ = v; }); }
+    HRESULT STDMETHODCALLTYPE put_Italic(BOOL v) override {
+        return Change(DISPID_FONT_ITALIC, [&] { italic_ = v; });
+    }
     HRESULT STDMETHODCALLTYPE get_Underline(BOOL* v) override { return Get(v, BOOL(underline_)); }
     HRESULT STDMETHODCALLTYPE put_Underline(BOOL v) override {
         return Change(DISPID_FONT_UNDER, [&] { underline_ = v; });
@@ -73,7 +77,9 @@ public:
         return Change(DISPID_FONT_STRIKE, [&] { strike_ = v; });
     }
     HRESULT STDMETHODCALLTYPE get_Weight(SHORT* v) override { return Get(v, weight_); }
-    HRESULT STDMETHODCALLTYPE put_Weight(SHORT v) override { return Change(DISPID_FONT_WEIGHT, [&] { weight_ = v; }); }
+    HRESULT STDMETHODCALLTYPE put_Weight(SHORT v) override {
+        return Change(DISPID_FONT_WEIGHT, [&] { weight_ = v; });
+    }
     HRESULT STDMETHODCALLTYPE get_Charset(SHORT* v) override { return Get(v, charset_); }
     HRESULT STDMETHODCALLTYPE put_Charset(SHORT v) override {
         return Change(DISPID_FONT_CHARSET, [&] { charset_ = v; });
@@ -132,15 +138,18 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-        static const struct { const char16_t* name; DISPID id; } kNames[] = {
-            {u"Name", 0}, {u"Size", 2}, {u"Bold", 3}, {u"Italic", 4}, {u"Underline", 5},
-            {u"Strikethrough", 6}, {u"Weight", 7}, {u"Charset", 8}};
+        static const struct {
+            const char16_t* name;
+            DISPID id;
+        } kNames[] = {{u"Name", 0},      {u"Size", 2},          {u"Bold", 3},   {u"Italic", 4},
+                      {u"Underline", 5}, {u"Strikethrough", 6}, {u"Weight", 7}, {u"Charset", 8}};
         if (!names || !ids || count == 0) return E_INVALIDARG;
         for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
         for (const auto& k : kNames) {
             std::u16string a = k.name, b = names[0];
             auto lower = [](std::u16string s) {
-                for (auto& c : s) if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+                for (auto& c : s)
+                    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
                 return s;
             };
             if (lower(a) == lower(b)) {
@@ -157,13 +166,34 @@ public:
             VariantInit(result);
             switch (id) {
             case DISPID_FONT_NAME: result->vt = VT_BSTR; return get_Name(&result->bstrVal);
-            case DISPID_FONT_SIZE: result->vt = VT_CY; result->cyVal = size_; return S_OK;
-            case DISPID_FONT_BOLD: result->vt = VT_BOOL; result->boolVal = weight_ >= 600 ? VARIANT_TRUE : VARIANT_FALSE; return S_OK;
-            case DISPID_FONT_ITALIC: result->vt = VT_BOOL; result->boolVal = italic_ ? VARIANT_TRUE : VARIANT_FALSE; return S_OK;
-            case DISPID_FONT_UNDER: result->vt = VT_BOOL; result->boolVal = underline_ ? VARIANT_TRUE : VARIANT_FALSE; return S_OK;
-            case DISPID_FONT_STRIKE: result->vt = VT_BOOL; result->boolVal = strike_ ? VARIANT_TRUE : VARIANT_FALSE; return S_OK;
-            case DISPID_FONT_WEIGHT: result->vt = VT_I2; result->iVal = weight_; return S_OK;
-            case DISPID_FONT_CHARSET: result->vt = VT_I2; result->iVal = charset_; return S_OK;
+            case DISPID_FONT_SIZE:
+                result->vt = VT_CY;
+                result->cyVal = size_;
+                return S_OK;
+            case DISPID_FONT_BOLD:
+                result->vt = VT_BOOL;
+                result->boolVal = weight_ >= 600 ? VARIANT_TRUE : VARIANT_FALSE;
+                return S_OK;
+            case DISPID_FONT_ITALIC:
+                result->vt = VT_BOOL;
+                result->boolVal = italic_ ? VARIANT_TRUE : VARIANT_FALSE;
+                return S_OK;
+            case DISPID_FONT_UNDER:
+                result->vt = VT_BOOL;
+                result->boolVal = underline_ ? VARIANT_TRUE : VARIANT_FALSE;
+                return S_OK;
+            case DISPID_FONT_STRIKE:
+                result->vt = VT_BOOL;
+                result->boolVal = strike_ ? VARIANT_TRUE : VARIANT_FALSE;
+                return S_OK;
+            case DISPID_FONT_WEIGHT:
+                result->vt = VT_I2;
+                result->iVal = weight_;
+                return S_OK;
+            case DISPID_FONT_CHARSET:
+                result->vt = VT_I2;
+                result->iVal = charset_;
+                return S_OK;
             default: return DISP_E_MEMBERNOTFOUND;
             }
         }
@@ -171,8 +201,10 @@ public:
         if (!params || params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
         VARIANT v;
         VariantInit(&v);
-        VARTYPE want = id == DISPID_FONT_NAME ? VT_BSTR : id == DISPID_FONT_SIZE ? VT_CY
-                       : (id == DISPID_FONT_WEIGHT || id == DISPID_FONT_CHARSET) ? VT_I2 : VT_BOOL;
+        VARTYPE want = id == DISPID_FONT_NAME                                    ? VT_BSTR
+                       : id == DISPID_FONT_SIZE                                  ? VT_CY
+                       : (id == DISPID_FONT_WEIGHT || id == DISPID_FONT_CHARSET) ? VT_I2
+                                                                                 : VT_BOOL;
         if (FAILED(VariantChangeType(&v, &params->rgvarg[0], 0, want))) return DISP_E_TYPEMISMATCH;
         HRESULT hr;
         switch (id) {

@@ -27,8 +27,12 @@ extern const IID IID_IPersistStorage;
 extern const CLSID CLSID_StdFont;
 extern const CLSID CLSID_StdPicture;
 
-struct LARGE_INTEGER { LONGLONG QuadPart; };
-struct ULARGE_INTEGER { ULONGLONG QuadPart; };
+struct LARGE_INTEGER {
+    LONGLONG QuadPart;
+};
+struct ULARGE_INTEGER {
+    ULONGLONG QuadPart;
+};
 
 struct IMoniker;
 struct IDataObject;
@@ -111,8 +115,8 @@ struct IStorage : IUnknown {
                                                    IEnumSTATSTG** elements) = 0;
     virtual HRESULT STDMETHODCALLTYPE DestroyElement(LPCOLESTR name) = 0;
     virtual HRESULT STDMETHODCALLTYPE RenameElement(LPCOLESTR oldName, LPCOLESTR newName) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetElementTimes(LPCOLESTR name, const FILETIME* created,
-                                                      const FILETIME* accessed, const FILETIME* modified) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetElementTimes(LPCOLESTR name, const FILETIME* created, const FILETIME* accessed,
+                                                      const FILETIME* modified) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetClass(REFCLSID clsid) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetStateBits(DWORD bits, DWORD mask) = 0;
     virtual HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD flags) = 0;
@@ -197,8 +201,8 @@ struct IOleObject : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetMoniker(DWORD assign, DWORD which, IMoniker** moniker) = 0;
     virtual HRESULT STDMETHODCALLTYPE InitFromData(IDataObject* data, BOOL creation, DWORD reserved) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetClipboardData(DWORD reserved, IDataObject** data) = 0;
-    virtual HRESULT STDMETHODCALLTYPE DoVerb(LONG verb, MSG* msg, IOleClientSite* site, LONG index,
-                                             HWND parent, LPCRECT pos) = 0;
+    virtual HRESULT STDMETHODCALLTYPE DoVerb(LONG verb, MSG* msg, IOleClientSite* site, LONG index, HWND parent,
+                                             LPCRECT pos) = 0;
     virtual HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB** verbs) = 0;
     virtual HRESULT STDMETHODCALLTYPE Update() = 0;
     virtual HRESULT STDMETHODCALLTYPE IsUpToDate() = 0;
@@ -229,8 +233,8 @@ struct IOleInPlaceSite : IOleWindow {
     virtual HRESULT STDMETHODCALLTYPE CanInPlaceActivate() = 0;
     virtual HRESULT STDMETHODCALLTYPE OnInPlaceActivate() = 0;
     virtual HRESULT STDMETHODCALLTYPE OnUIActivate() = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc,
-                                                       LPRECT pos, LPRECT clip, OLEINPLACEFRAMEINFO* info) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc, LPRECT pos,
+                                                       LPRECT clip, OLEINPLACEFRAMEINFO* info) = 0;
     virtual HRESULT STDMETHODCALLTYPE Scroll(SIZE extent) = 0;
     virtual HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL undoable) = 0;
     virtual HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() = 0;
@@ -251,8 +255,8 @@ struct IViewObject : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Draw(DWORD aspect, LONG index, void* aspectInfo, DVTARGETDEVICE* device,
                                            HDC targetDev, HDC draw, const RECTL* bounds, const RECTL* wBounds,
                                            ViewContinue cont, ULONG_PTR contArg) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetColorSet(DWORD aspect, LONG index, void* aspectInfo,
-                                                  DVTARGETDEVICE* device, HDC targetDev, LOGPALETTE** colors) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetColorSet(DWORD aspect, LONG index, void* aspectInfo, DVTARGETDEVICE* device,
+                                                  HDC targetDev, LOGPALETTE** colors) = 0;
     virtual HRESULT STDMETHODCALLTYPE Freeze(DWORD aspect, LONG index, void* aspectInfo, DWORD* freeze) = 0;
     virtual HRESULT STDMETHODCALLTYPE Unfreeze(DWORD freeze) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) = 0;

@@ -92,8 +92,7 @@ public:
             RECT r{x, y, x + cx, y + cy};
             return PlayEnhMetaFile(dc, desc_.emf.hemf, &r) ? S_OK : E_FAIL;
         }
-        default:
-            return E_NOTIMPL;
+        default: return E_NOTIMPL;
         }
     }
     HRESULT STDMETHODCALLTYPE set_hPal(OLE_HANDLE h) override {
@@ -141,9 +140,22 @@ public:
         VariantInit(result);
         result->vt = VT_I4;
         switch (id) {
-        case 0: { OLE_HANDLE h = 0; get_Handle(&h); result->lVal = LONG(h); return S_OK; }
-        case 2: { OLE_HANDLE h = 0; get_hPal(&h); result->lVal = LONG(h); return S_OK; }
-        case 3: result->vt = VT_I2; result->iVal = SHORT(desc_.picType); return S_OK;
+        case 0: {
+            OLE_HANDLE h = 0;
+            get_Handle(&h);
+            result->lVal = LONG(h);
+            return S_OK;
+        }
+        case 2: {
+            OLE_HANDLE h = 0;
+            get_hPal(&h);
+            result->lVal = LONG(h);
+            return S_OK;
+        }
+        case 3:
+            result->vt = VT_I2;
+            result->iVal = SHORT(desc_.picType);
+            return S_OK;
         case 4: get_Width(&result->lVal); return S_OK;
         case 5: get_Height(&result->lVal); return S_OK;
         default: result->vt = VT_EMPTY; return DISP_E_MEMBERNOTFOUND;

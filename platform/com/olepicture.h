@@ -9,10 +9,21 @@ struct PICTDESC {
     UINT cbSizeofstruct;
     UINT picType;  // PICTYPE_*
     union {
-        struct { HBITMAP hbitmap; HPALETTE hpal; } bmp;
-        struct { HMETAFILE hmeta; int xExt; int yExt; } wmf;  // extents in HIMETRIC
-        struct { HICON hicon; } icon;
-        struct { HENHMETAFILE hemf; } emf;
+        struct {
+            HBITMAP hbitmap;
+            HPALETTE hpal;
+        } bmp;
+        struct {
+            HMETAFILE hmeta;
+            int xExt;
+            int yExt;
+        } wmf;  // extents in HIMETRIC
+        struct {
+            HICON hicon;
+        } icon;
+        struct {
+            HENHMETAFILE hemf;
+        } emf;
     };
 };
 

@@ -249,9 +249,8 @@ HRESULT RegisterNodes(HKEY parent, const std::vector<Node>& nodes) {
             if (node.flag == Flag::Delete) continue;
         }
         HKEY key = 0;
-        HRESULT hr = FromWin32(
-            RegCreateKeyExW(parent, wname.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr));
+        HRESULT hr = FromWin32(RegCreateKeyExW(parent, wname.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                               KEY_ALL_ACCESS, nullptr, &key, nullptr));
         if (FAILED(hr)) return hr;
         if (node.hasData) hr = SetValue(key, "", node);
         if (SUCCEEDED(hr)) hr = RegisterNodes(key, node.children);
@@ -296,8 +295,8 @@ std::string GuidText(REFGUID g) {
 
 HRESULT CreateKey(HKEY parent, const std::string& path, HKEY* key) {
     std::u16string w = Utf8ToUtf16(path);
-    return FromWin32(RegCreateKeyExW(parent, w.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                                     key, nullptr));
+    return FromWin32(
+        RegCreateKeyExW(parent, w.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key, nullptr));
 }
 
 HRESULT SetString(HKEY key, const char* name, const std::string& value) {
@@ -360,7 +359,8 @@ HRESULT RunRegistrationScript(const char* script, bool registering, const char* 
 HRESULT RegisterClassImplCategories(REFCLSID clsid, ULONG count, const CATID* catids) {
     if (count && !catids) return E_INVALIDARG;
     for (ULONG i = 0; i < count; ++i) {
-        HRESULT hr = WriteKey("CLSID\\" + GuidText(clsid) + "\\Implemented Categories\\" + GuidText(catids[i]), nullptr);
+        HRESULT hr =
+            WriteKey("CLSID\\" + GuidText(clsid) + "\\Implemented Categories\\" + GuidText(catids[i]), nullptr);
         if (FAILED(hr)) return hr;
     }
     return S_OK;

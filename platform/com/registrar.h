@@ -46,11 +46,11 @@ struct TypeLibEntries {
     GUID libid;
     WORD majorVersion;
     WORD minorVersion;
-    LCID lcid;                       // the key under the version: its hex form ("0", "409")
-    const char* helpString;          // default value of the version key
-    const char* path;                // the library file; under "<lcid>\linux"
-    const char* helpDir;             // HELPDIR; null for the file's folder
-    WORD flags;                      // FLAGS
+    LCID lcid;                           // the key under the version: its hex form ("0", "409")
+    const char* helpString;              // default value of the version key
+    const char* path;                    // the library file; under "<lcid>\linux"
+    const char* helpDir;                 // HELPDIR; null for the file's folder
+    WORD flags;                          // FLAGS
     const TypeLibInterface* interfaces;  // dual and dispatch interfaces: HKCR\Interface\{iid}
     size_t interfaceCount;
 };

@@ -36,10 +36,10 @@ template <class T>
 struct InterfaceId;
 }  // namespace orvo::com
 
-#define ORVO_INTERFACE_IID(Type, iidObject)                              \
-    template <>                                                          \
-    struct orvo::com::InterfaceId<Type> {                                \
-        static const IID& get() { return iidObject; }                    \
+#define ORVO_INTERFACE_IID(Type, iidObject)           \
+    template <>                                       \
+    struct orvo::com::InterfaceId<Type> {             \
+        static const IID& get() { return iidObject; } \
     }
 
 ORVO_INTERFACE_IID(IUnknown, IID_IUnknown);

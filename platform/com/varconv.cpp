@@ -31,11 +31,21 @@ struct Number {
 
 bool IsNumericType(VARTYPE vt) {
     switch (vt) {
-    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT: case VT_UINT:
-    case VT_I8: case VT_UI8: case VT_R4: case VT_R8: case VT_DATE: case VT_BOOL:
-        return true;
-    default:
-        return false;
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_I8:
+    case VT_UI8:
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+    case VT_BOOL: return true;
+    default: return false;
     }
 }
 
@@ -47,12 +57,24 @@ Number FromNumeric(const VARIANT& v) {
     case VT_I2: n.i = v.iVal; break;
     case VT_BOOL: n.i = v.boolVal ? -1 : 0; break;
     case VT_UI2: n.i = v.uiVal; break;
-    case VT_I4: case VT_INT: n.i = v.lVal; break;
-    case VT_UI4: case VT_UINT: n.i = v.ulVal; break;
+    case VT_I4:
+    case VT_INT: n.i = v.lVal; break;
+    case VT_UI4:
+    case VT_UINT: n.i = v.ulVal; break;
     case VT_I8: n.i = v.llVal; break;
-    case VT_UI8: n.isUnsigned = true; n.u = v.ullVal; break;
-    case VT_R4: n.isInt = false; n.d = v.fltVal; break;
-    case VT_R8: case VT_DATE: n.isInt = false; n.d = v.dblVal; break;
+    case VT_UI8:
+        n.isUnsigned = true;
+        n.u = v.ullVal;
+        break;
+    case VT_R4:
+        n.isInt = false;
+        n.d = v.fltVal;
+        break;
+    case VT_R8:
+    case VT_DATE:
+        n.isInt = false;
+        n.d = v.dblVal;
+        break;
     default: break;
     }
     return n;
@@ -84,10 +106,14 @@ HRESULT ParseNumber(BSTR text, Number* out) {
     bool digits = false, point = false;
     for (; i < s.size(); ++i) {
         char c = s[i];
-        if (c >= '0' && c <= '9') { clean += c; digits = true; }
-        else if (c == ',' && !point && digits) continue;
-        else if (c == '.' && !point) { clean += c; point = true; }
-        else break;
+        if (c >= '0' && c <= '9') {
+            clean += c;
+            digits = true;
+        } else if (c == ',' && !point && digits) continue;
+        else if (c == '.' && !point) {
+            clean += c;
+            point = true;
+        } else break;
     }
     if (!digits && !(point && i < s.size())) return DISP_E_TYPEMISMATCH;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
@@ -95,7 +121,10 @@ HRESULT ParseNumber(BSTR text, Number* out) {
         ++i;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) clean += s[i++];
         bool expDigits = false;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') { clean += s[i++]; expDigits = true; }
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            clean += s[i++];
+            expDigits = true;
+        }
         if (!expDigits) return DISP_E_TYPEMISMATCH;
     }
     if (i != s.size() || !digits) return DISP_E_TYPEMISMATCH;
@@ -144,7 +173,10 @@ BSTR FormatReal(double d, int precision) {
         std::string mant = s.substr(0, e);
         std::string exp = s.substr(e + 1);
         char sign = '+';
-        if (!exp.empty() && (exp[0] == '+' || exp[0] == '-')) { sign = exp[0]; exp.erase(0, 1); }
+        if (!exp.empty() && (exp[0] == '+' || exp[0] == '-')) {
+            sign = exp[0];
+            exp.erase(0, 1);
+        }
         while (exp.size() < 2) exp.insert(0, "0");
         s = mant + "E" + sign + exp;
     }
@@ -155,7 +187,8 @@ HRESULT NumberToBstr(const VARIANT& v, USHORT flags, BSTR* out) {
     std::string s;
     switch (v.vt) {
     case VT_R4: *out = FormatReal(v.fltVal, 7); return *out ? S_OK : E_OUTOFMEMORY;
-    case VT_R8: case VT_DATE: *out = FormatReal(v.dblVal, 15); return *out ? S_OK : E_OUTOFMEMORY;
+    case VT_R8:
+    case VT_DATE: *out = FormatReal(v.dblVal, 15); return *out ? S_OK : E_OUTOFMEMORY;
     case VT_BOOL:
         if (flags & (VARIANT_ALPHABOOL | VARIANT_LOCALBOOL)) s = v.boolVal ? "True" : "False";
         else s = v.boolVal ? "-1" : "0";
@@ -172,8 +205,14 @@ HRESULT BstrToBool(BSTR text, VARIANT_BOOL* out) {
     size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
     std::string t = a == std::string::npos ? "" : s.substr(a, b - a + 1);
     for (auto& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (t == "true" || t == "#true#") { *out = VARIANT_TRUE; return S_OK; }
-    if (t == "false" || t == "#false#") { *out = VARIANT_FALSE; return S_OK; }
+    if (t == "true" || t == "#true#") {
+        *out = VARIANT_TRUE;
+        return S_OK;
+    }
+    if (t == "false" || t == "#false#") {
+        *out = VARIANT_FALSE;
+        return S_OK;
+    }
     Number n;
     HRESULT hr = ParseNumber(text, &n);
     if (FAILED(hr)) return DISP_E_TYPEMISMATCH;
@@ -186,21 +225,48 @@ HRESULT StoreNumber(const Number& n, VARTYPE vt, VARIANT* out) {
     HRESULT hr = S_OK;
     out->vt = vt;
     switch (vt) {
-    case VT_I1: hr = ToInteger(n, -128, 127, &v); out->cVal = CHAR(v); break;
-    case VT_UI1: hr = ToInteger(n, 0, 255, &v); out->bVal = BYTE(v); break;
-    case VT_I2: hr = ToInteger(n, -32768, 32767, &v); out->iVal = SHORT(v); break;
-    case VT_UI2: hr = ToInteger(n, 0, 65535, &v); out->uiVal = USHORT(v); break;
-    case VT_I4: case VT_INT: hr = ToInteger(n, INT32_MIN, INT32_MAX, &v); out->lVal = LONG(v); break;
-    case VT_UI4: case VT_UINT: hr = ToInteger(n, 0, UINT32_MAX, &v); out->ulVal = ULONG(v); break;
-    case VT_I8: hr = ToInteger(n, INT64_MIN, INT64_MAX, &v); out->llVal = v; break;
-    case VT_UI8: hr = ToInteger(n, 0, UINT64_MAX, &v); out->ullVal = ULONGLONG(v); break;
+    case VT_I1:
+        hr = ToInteger(n, -128, 127, &v);
+        out->cVal = CHAR(v);
+        break;
+    case VT_UI1:
+        hr = ToInteger(n, 0, 255, &v);
+        out->bVal = BYTE(v);
+        break;
+    case VT_I2:
+        hr = ToInteger(n, -32768, 32767, &v);
+        out->iVal = SHORT(v);
+        break;
+    case VT_UI2:
+        hr = ToInteger(n, 0, 65535, &v);
+        out->uiVal = USHORT(v);
+        break;
+    case VT_I4:
+    case VT_INT:
+        hr = ToInteger(n, INT32_MIN, INT32_MAX, &v);
+        out->lVal = LONG(v);
+        break;
+    case VT_UI4:
+    case VT_UINT:
+        hr = ToInteger(n, 0, UINT32_MAX, &v);
+        out->ulVal = ULONG(v);
+        break;
+    case VT_I8:
+        hr = ToInteger(n, INT64_MIN, INT64_MAX, &v);
+        out->llVal = v;
+        break;
+    case VT_UI8:
+        hr = ToInteger(n, 0, UINT64_MAX, &v);
+        out->ullVal = ULONGLONG(v);
+        break;
     case VT_R4: {
         double d = n.AsDouble();
         if (std::isfinite(d) && std::fabs(d) > FLT_MAX) return DISP_E_OVERFLOW;
         out->fltVal = float(d);
         break;
     }
-    case VT_R8: case VT_DATE: out->dblVal = n.AsDouble(); break;
+    case VT_R8:
+    case VT_DATE: out->dblVal = n.AsDouble(); break;
     case VT_BOOL: out->boolVal = n.AsDouble() != 0 ? VARIANT_TRUE : VARIANT_FALSE; break;
     default: return DISP_E_TYPEMISMATCH;
     }
@@ -263,8 +329,8 @@ HRESULT Convert(const VARIANT& src, USHORT flags, VARTYPE vt, VARIANT* result) {
         if (flags & VARIANT_NOVALUEPROP) return DISP_E_TYPEMISMATCH;
         // Other targets take the object's default (value) property.
         IDispatch* disp = nullptr;
-        if (!src.punkVal ||
-            FAILED(src.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&disp))) || !disp)
+        if (!src.punkVal || FAILED(src.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&disp))) ||
+            !disp)
             return DISP_E_TYPEMISMATCH;
         DISPPARAMS none{nullptr, nullptr, 0, 0};
         VARIANT value;
@@ -280,8 +346,7 @@ HRESULT Convert(const VARIANT& src, USHORT flags, VARTYPE vt, VARIANT* result) {
         VariantClear(&value);
         return hr;
     }
-    default:
-        break;
+    default: break;
     }
     if (!IsNumericType(src.vt)) return DISP_E_BADVARTYPE;
     if (vt == VT_BSTR) {

@@ -6,13 +6,31 @@ namespace {
 
 bool IsValidBase(VARTYPE base) {
     switch (base) {
-    case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY: case VT_DATE:
-    case VT_BSTR: case VT_DISPATCH: case VT_ERROR: case VT_BOOL: case VT_VARIANT: case VT_UNKNOWN:
-    case VT_DECIMAL: case VT_I1: case VT_UI1: case VT_UI2: case VT_UI4: case VT_I8: case VT_UI8: case VT_INT:
-    case VT_UINT: case VT_RECORD:
-        return true;
-    default:
-        return false;
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_ERROR:
+    case VT_BOOL:
+    case VT_VARIANT:
+    case VT_UNKNOWN:
+    case VT_DECIMAL:
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+    case VT_RECORD: return true;
+    default: return false;
     }
 }
 
@@ -39,8 +57,8 @@ HRESULT CopyValue(VARIANT* dest, const VARIANT* src) {
             }
         } else if (src->vt == VT_BSTR) {
             if (src->bstrVal) {
-                tmp.bstrVal = SysAllocStringByteLen(reinterpret_cast<LPCSTR>(src->bstrVal),
-                                                    SysStringByteLen(src->bstrVal));
+                tmp.bstrVal =
+                    SysAllocStringByteLen(reinterpret_cast<LPCSTR>(src->bstrVal), SysStringByteLen(src->bstrVal));
                 if (!tmp.bstrVal) return E_OUTOFMEMORY;
             }
         } else if (src->vt == VT_UNKNOWN || src->vt == VT_DISPATCH) {
@@ -109,14 +127,25 @@ HRESULT VariantCopyInd(VARIANT* dest, const VARIANTARG* src) {
         value.vt = vt;
         if (vt & VT_ARRAY) value.parray = *src->pparray;
         else switch (vt) {
-            case VT_I1: case VT_UI1: value.bVal = *src->pbVal; break;
-            case VT_I2: case VT_UI2: case VT_BOOL: value.iVal = *src->piVal; break;
-            case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_ERROR: case VT_R4:
-                value.lVal = *src->plVal;
-                break;
-            case VT_I8: case VT_UI8: case VT_R8: case VT_DATE: case VT_CY: value.llVal = *src->pllVal; break;
+            case VT_I1:
+            case VT_UI1: value.bVal = *src->pbVal; break;
+            case VT_I2:
+            case VT_UI2:
+            case VT_BOOL: value.iVal = *src->piVal; break;
+            case VT_I4:
+            case VT_UI4:
+            case VT_INT:
+            case VT_UINT:
+            case VT_ERROR:
+            case VT_R4: value.lVal = *src->plVal; break;
+            case VT_I8:
+            case VT_UI8:
+            case VT_R8:
+            case VT_DATE:
+            case VT_CY: value.llVal = *src->pllVal; break;
             case VT_BSTR: value.bstrVal = *src->pbstrVal; break;
-            case VT_UNKNOWN: case VT_DISPATCH: value.punkVal = *src->ppunkVal; break;
+            case VT_UNKNOWN:
+            case VT_DISPATCH: value.punkVal = *src->ppunkVal; break;
             default: return DISP_E_BADVARTYPE;
             }
     }

@@ -2,8 +2,7 @@
 
 namespace orvo::forms {
 
-void RaiseControlError(long number, const String& source)
-{
+void RaiseControlError(long number, const String& source) {
     switch (number) {
     case errInvalidPropertyValue: Raise(number, source, u"Invalid property value");
     case errIndexOutOfBounds: Raise(number, source, u"Index out of bounds");
@@ -14,26 +13,20 @@ void RaiseControlError(long number, const String& source)
     }
 }
 
-QColor QColorOf(OLE_COLOR color)
-{
+QColor QColorOf(OLE_COLOR color) {
     const uint32_t bgr = TranslateColor(color);
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
 }
 
-bool SameName(const String& a, const char16_t* b)
-{
+bool SameName(const String& a, const char16_t* b) {
     size_t i = 0;
     for (; i < a.size() && b[i]; ++i) {
         char16_t x = a[i], y = b[i];
-        if (x >= u'A' && x <= u'Z')
-            x = char16_t(x - u'A' + u'a');
-        if (y >= u'A' && y <= u'Z')
-            y = char16_t(y - u'A' + u'a');
-        if (x != y)
-            return false;
+        if (x >= u'A' && x <= u'Z') x = char16_t(x - u'A' + u'a');
+        if (y >= u'A' && y <= u'Z') y = char16_t(y - u'A' + u'a');
+        if (x != y) return false;
     }
     return i == a.size() && !b[i];
 }
 
 }  // namespace orvo::forms
-

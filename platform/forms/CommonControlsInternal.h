@@ -24,4 +24,3 @@ QColor QColorOf(OLE_COLOR color);
 // Property names compare as the runtime compares them: without regard to case.
 bool SameName(const String& a, const char16_t* b);
 }  // namespace orvo::forms
-

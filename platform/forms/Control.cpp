@@ -489,13 +489,32 @@ void Control::SetProperty(const String& name, const Value& v) {
     else if (n == u"MOUSEPOINTER") MousePointer(int(v.AsLong()));
     else if (n == u"DRAGMODE") DragMode(int(v.AsLong()));
     else if (n == u"ALIGN") Align(int(v.AsLong()));
-    else if (n == u"FONTNAME" || n == u"FONT.NAME") { StdFont f = font_; f.Name = v.AsString(); Font(f); }
-    else if (n == u"FONTSIZE" || n == u"FONT.SIZE") { StdFont f = font_; f.Size = float(v.AsDouble()); Font(f); }
-    else if (n == u"FONTBOLD" || n == u"FONT.BOLD") { StdFont f = font_; f.Bold = v.AsBool(); f.Weight = f.Bold ? 700 : 400; Font(f); }
-    else if (n == u"FONTITALIC" || n == u"FONT.ITALIC") { StdFont f = font_; f.Italic = v.AsBool(); Font(f); }
-    else if (n == u"FONTUNDERLINE" || n == u"FONT.UNDERLINE") { StdFont f = font_; f.Underline = v.AsBool(); Font(f); }
-    else if (n == u"FONT.CHARSET" || n == u"FONTCHARSET") { StdFont f = font_; f.Charset = int16_t(v.AsLong()); Font(f); }
-    else Raise(errNoSuchMember, name_ + u"." + name);
+    else if (n == u"FONTNAME" || n == u"FONT.NAME") {
+        StdFont f = font_;
+        f.Name = v.AsString();
+        Font(f);
+    } else if (n == u"FONTSIZE" || n == u"FONT.SIZE") {
+        StdFont f = font_;
+        f.Size = float(v.AsDouble());
+        Font(f);
+    } else if (n == u"FONTBOLD" || n == u"FONT.BOLD") {
+        StdFont f = font_;
+        f.Bold = v.AsBool();
+        f.Weight = f.Bold ? 700 : 400;
+        Font(f);
+    } else if (n == u"FONTITALIC" || n == u"FONT.ITALIC") {
+        StdFont f = font_;
+        f.Italic = v.AsBool();
+        Font(f);
+    } else if (n == u"FONTUNDERLINE" || n == u"FONT.UNDERLINE") {
+        StdFont f = font_;
+        f.Underline = v.AsBool();
+        Font(f);
+    } else if (n == u"FONT.CHARSET" || n == u"FONTCHARSET") {
+        StdFont f = font_;
+        f.Charset = int16_t(v.AsLong());
+        Font(f);
+    } else Raise(errNoSuchMember, name_ + u"." + name);
 }
 
 Value Control::GetProperty(const String& name) const {

@@ -96,7 +96,7 @@ public:
     Event<> LostFocus;
     Event<int16_t&, int16_t> KeyDown;  // KeyCode (0 discards), Shift
     Event<int16_t&, int16_t> KeyUp;
-    Event<int16_t&> KeyPress;          // KeyAscii (0 discards, a new value replaces)
+    Event<int16_t&> KeyPress;                         // KeyAscii (0 discards, a new value replaces)
     Event<int16_t, int16_t, float, float> MouseDown;  // Button, Shift, X, Y
     Event<int16_t, int16_t, float, float> MouseMove;
     Event<int16_t, int16_t, float, float> MouseUp;

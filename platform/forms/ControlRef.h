@@ -55,7 +55,8 @@ public:
     template <typename C, typename... Args, typename H>
     void On(Event<Args...> C::*event, H handler) {
         static_assert(std::is_base_of_v<C, T>);
-        AddWirer([event, handler](Control& c) { (static_cast<T&>(c).*event) += [handler](Args... a) { handler(a...); }; });
+        AddWirer(
+            [event, handler](Control& c) { (static_cast<T&>(c).*event) += [handler](Args... a) { handler(a...); }; });
     }
 };
 

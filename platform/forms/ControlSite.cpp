@@ -24,10 +24,8 @@ HRESULT ControlSite::QueryInterface(REFIID riid, void** object) {
         *object = static_cast<IOleClientSite*>(this);
     else if (IsEqualIID(riid, IID_IOleWindow) || IsEqualIID(riid, IID_IOleInPlaceSite))
         *object = static_cast<IOleInPlaceSite*>(this);
-    else if (IsEqualIID(riid, IID_IAdviseSink))
-        *object = static_cast<IAdviseSink*>(this);
-    else if (IsEqualIID(riid, IID_IDispatch))
-        *object = static_cast<IDispatch*>(this);
+    else if (IsEqualIID(riid, IID_IAdviseSink)) *object = static_cast<IAdviseSink*>(this);
+    else if (IsEqualIID(riid, IID_IDispatch)) *object = static_cast<IDispatch*>(this);
     else {
         *object = nullptr;
         return E_NOINTERFACE;
@@ -138,8 +136,8 @@ HRESULT ControlSite::GetWindow(HWND* hwnd) {
     return parent_ ? S_OK : E_FAIL;
 }
 
-HRESULT ControlSite::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc, LPRECT pos,
-                                      LPRECT clip, OLEINPLACEFRAMEINFO*) {
+HRESULT ControlSite::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc, LPRECT pos, LPRECT clip,
+                                      OLEINPLACEFRAMEINFO*) {
     if (frame) *frame = nullptr;
     if (doc) *doc = nullptr;
     if (pos) *pos = rect_;

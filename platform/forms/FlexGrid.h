@@ -15,13 +15,26 @@
 
 namespace orvo::forms {
 
-enum FlexAlignment { flexAlignLeftTop = 0, flexAlignLeftCenter = 1, flexAlignLeftBottom = 2, flexAlignCenterTop = 3,
-                     flexAlignCenterCenter = 4, flexAlignCenterBottom = 5, flexAlignRightTop = 6,
-                     flexAlignRightCenter = 7, flexAlignRightBottom = 8, flexAlignGeneral = 9 };
+enum FlexAlignment {
+    flexAlignLeftTop = 0,
+    flexAlignLeftCenter = 1,
+    flexAlignLeftBottom = 2,
+    flexAlignCenterTop = 3,
+    flexAlignCenterCenter = 4,
+    flexAlignCenterBottom = 5,
+    flexAlignRightTop = 6,
+    flexAlignRightCenter = 7,
+    flexAlignRightBottom = 8,
+    flexAlignGeneral = 9
+};
 enum FlexHighLight { flexHighlightNever = 0, flexHighlightAlways = 1, flexHighlightWithFocus = 2 };
 enum FlexSelectionMode { flexSelectionFree = 0, flexSelectionByRow = 1, flexSelectionByColumn = 2 };
-enum FlexScrollBars { flexScrollBarNone = 0, flexScrollBarHorizontal = 1, flexScrollBarVertical = 2,
-                      flexScrollBarBoth = 3 };
+enum FlexScrollBars {
+    flexScrollBarNone = 0,
+    flexScrollBarHorizontal = 1,
+    flexScrollBarVertical = 2,
+    flexScrollBarBoth = 3
+};
 
 class FlexGrid : public Control {
 public:
@@ -113,7 +126,10 @@ public:
     void UserPress(long row, long col, bool extend);
     void UserExtend(long row, long col);
     void UserKey(int dRow, int dCol, bool extend);
-    void NoteMouse(long row, long col) { mouseRow_ = row; mouseCol_ = col; }
+    void NoteMouse(long row, long col) {
+        mouseRow_ = row;
+        mouseCol_ = col;
+    }
 
 protected:
     QWidget* CreateWidget(QWidget* parent) override;

@@ -129,7 +129,8 @@ Qt::WindowFlags flagsFor(int border, bool controlBox, bool minButton, bool maxBu
         if (controlBox && canMinMax && maxButton) f |= Qt::WindowMaximizeButtonHint;
     }
     // Not in the task bar: a tool window (X11 honours it as a skip-taskbar hint).
-    if (!taskbar && !owned && border != vbFixedToolWindow && border != vbSizableToolWindow) f = (f & ~Qt::Window) | Qt::Tool;
+    if (!taskbar && !owned && border != vbFixedToolWindow && border != vbSizableToolWindow)
+        f = (f & ~Qt::Window) | Qt::Tool;
     if (topMost) f |= Qt::WindowStaysOnTopHint;
     return f;
 }
@@ -154,12 +155,24 @@ struct Form::Impl {
 };
 
 // ---- FormEvents ----
-void FormEvents::MouseDown(Form& f, int16_t b, int16_t s, float x, float y) { RunHandler([&] { f.Form_MouseDown(b, s, x, y); }); }
-void FormEvents::MouseMove(Form& f, int16_t b, int16_t s, float x, float y) { RunHandler([&] { f.Form_MouseMove(b, s, x, y); }); }
-void FormEvents::MouseUp(Form& f, int16_t b, int16_t s, float x, float y) { RunHandler([&] { f.Form_MouseUp(b, s, x, y); }); }
-void FormEvents::Click(Form& f) { RunHandler([&] { f.Form_Click(); }); }
-void FormEvents::DblClick(Form& f) { RunHandler([&] { f.Form_DblClick(); }); }
-void FormEvents::DragDrop(Form& f, Control& src, float x, float y) { RunHandler([&] { f.Form_DragDrop(src, x, y); }); }
+void FormEvents::MouseDown(Form& f, int16_t b, int16_t s, float x, float y) {
+    RunHandler([&] { f.Form_MouseDown(b, s, x, y); });
+}
+void FormEvents::MouseMove(Form& f, int16_t b, int16_t s, float x, float y) {
+    RunHandler([&] { f.Form_MouseMove(b, s, x, y); });
+}
+void FormEvents::MouseUp(Form& f, int16_t b, int16_t s, float x, float y) {
+    RunHandler([&] { f.Form_MouseUp(b, s, x, y); });
+}
+void FormEvents::Click(Form& f) {
+    RunHandler([&] { f.Form_Click(); });
+}
+void FormEvents::DblClick(Form& f) {
+    RunHandler([&] { f.Form_DblClick(); });
+}
+void FormEvents::DragDrop(Form& f, Control& src, float x, float y) {
+    RunHandler([&] { f.Form_DragDrop(src, x, y); });
+}
 void FormEvents::DragOver(Form& f, Control& src, float x, float y, int16_t st) {
     RunHandler([&] { f.Form_DragOver(src, x, y, st); });
 }
@@ -376,7 +389,8 @@ void Form::Show(int modal, Form* owner) {
         if (w->parentWidget() != owner->Window()) w->setParent(owner->Window(), f);
     }
     if (!w->isVisible() && !impl_->resizedOnce) {
-        QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1024, 768);
+        QRect screen =
+            QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1024, 768);
         QRect frame = w->frameGeometry();
         QPoint at;
         if (positioned_) {
@@ -473,7 +487,8 @@ bool Form::FinishUnload() {
     // Let go later: the caller may be this form's own event procedure.
     if (auto keep = std::move(impl_->keepAlive)) {
         if (QCoreApplication::instance())
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [keep]() mutable { keep.reset(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [keep]() mutable { keep.reset(); }, Qt::QueuedConnection);
     }
     return true;
 }
@@ -507,10 +522,22 @@ void Form::LayoutAligned() {
     for (auto& c : impl_->controls) {
         if (!c->Align() || &c->Container() != this || !c->Visible()) continue;
         switch (c->Align()) {
-        case vbAlignTop: c->SetTwips(l, t, r - l, c->HeightTwips()); t += c->HeightTwips(); break;
-        case vbAlignBottom: c->SetTwips(l, b - c->HeightTwips(), r - l, c->HeightTwips()); b -= c->HeightTwips(); break;
-        case vbAlignLeft: c->SetTwips(l, t, c->WidthTwips(), b - t); l += c->WidthTwips(); break;
-        case vbAlignRight: c->SetTwips(r - c->WidthTwips(), t, c->WidthTwips(), b - t); r -= c->WidthTwips(); break;
+        case vbAlignTop:
+            c->SetTwips(l, t, r - l, c->HeightTwips());
+            t += c->HeightTwips();
+            break;
+        case vbAlignBottom:
+            c->SetTwips(l, b - c->HeightTwips(), r - l, c->HeightTwips());
+            b -= c->HeightTwips();
+            break;
+        case vbAlignLeft:
+            c->SetTwips(l, t, c->WidthTwips(), b - t);
+            l += c->WidthTwips();
+            break;
+        case vbAlignRight:
+            c->SetTwips(r - c->WidthTwips(), t, c->WidthTwips(), b - t);
+            r -= c->WidthTwips();
+            break;
         default: break;
         }
     }
@@ -533,7 +560,8 @@ int16_t Form::PreviewKeyDown(int16_t keyCode, int16_t shift) {
     if (keyCode == 13 && impl_->defaultButton && impl_->defaultButton->Enabled() && impl_->defaultButton->Visible()) {
         Control* focused = ControlOfWidget(QApplication::focusWidget());
         // A button with the focus presses itself; a multi-line text box keeps Enter.
-        if (!focused || (focused->TypeName() != u"CommandButton" && !focused->GetPropertyOr(u"MultiLine", false).AsBool())) {
+        if (!focused ||
+            (focused->TypeName() != u"CommandButton" && !focused->GetPropertyOr(u"MultiLine", false).AsBool())) {
             impl_->defaultButton->Click();
             return 0;
         }
@@ -603,7 +631,9 @@ void Form::Move(float left, float top, float width, float height) {
         int ch = height == kKeep ? inner.height() : std::max(0, TwipsToPixelsY(height) - dh);
         if (w->minimumSize() == w->maximumSize()) w->setFixedSize(cw, ch);
         else w->resize(cw, ch);
-        if (!w->isVisible() && impl_->client) impl_->client->resize(cw, ch - (impl_->menuBar && impl_->menuBar->isVisible() ? impl_->menuBar->height() : 0));
+        if (!w->isVisible() && impl_->client)
+            impl_->client->resize(cw,
+                                  ch - (impl_->menuBar && impl_->menuBar->isVisible() ? impl_->menuBar->height() : 0));
     }
 }
 
@@ -707,7 +737,8 @@ float Form::TextHeight(const String& text) const {
 void Form::PopupMenu(Menu& menu, int flags, float x, float y, Menu* defaultMenu) {
     QPoint global = QCursor::pos();
     if (x != kKeep && y != kKeep && impl_->client)
-        global = impl_->client->mapToGlobal(QPoint(TwipsToPixelsX(UnitsToTwipsX(x, true)), TwipsToPixelsY(UnitsToTwipsY(y, true))));
+        global = impl_->client->mapToGlobal(
+            QPoint(TwipsToPixelsX(UnitsToTwipsX(x, true)), TwipsToPixelsY(UnitsToTwipsY(y, true))));
     menu.Popup(global, flags, defaultMenu);
 }
 

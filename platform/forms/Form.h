@@ -23,15 +23,37 @@ class ControlRefBase;
 class MDIForm;
 
 enum FormShowConstants { vbModeless = 0, vbModal = 1 };
-enum QueryUnloadConstants { vbFormControlMenu = 0, vbFormCode = 1, vbAppWindows = 2, vbAppTaskManager = 3,
-                            vbFormMDIForm = 4, vbFormOwner = 5 };
-enum FormBorderStyleConstants { vbBSNone = 0, vbFixedSingle = 1, vbSizable = 2, vbFixedDialog = 3,
-                                vbFixedToolWindow = 4, vbSizableToolWindow = 5 };
+enum QueryUnloadConstants {
+    vbFormControlMenu = 0,
+    vbFormCode = 1,
+    vbAppWindows = 2,
+    vbAppTaskManager = 3,
+    vbFormMDIForm = 4,
+    vbFormOwner = 5
+};
+enum FormBorderStyleConstants {
+    vbBSNone = 0,
+    vbFixedSingle = 1,
+    vbSizable = 2,
+    vbFixedDialog = 3,
+    vbFixedToolWindow = 4,
+    vbSizableToolWindow = 5
+};
 enum FormWindowStateConstants { vbNormal = 0, vbMinimized = 1, vbMaximized = 2 };
-enum StartUpPositionConstants { vbStartUpManual = 0, vbStartUpOwner = 1, vbStartUpScreen = 2, vbStartUpWindowsDefault = 3 };
+enum StartUpPositionConstants {
+    vbStartUpManual = 0,
+    vbStartUpOwner = 1,
+    vbStartUpScreen = 2,
+    vbStartUpWindowsDefault = 3
+};
 enum AlignConstants { vbAlignNone = 0, vbAlignTop = 1, vbAlignBottom = 2, vbAlignLeft = 3, vbAlignRight = 4 };
-enum PopupMenuConstants { vbPopupMenuLeftAlign = 0, vbPopupMenuCenterAlign = 4, vbPopupMenuRightAlign = 8,
-                          vbPopupMenuLeftButton = 0, vbPopupMenuRightButton = 2 };
+enum PopupMenuConstants {
+    vbPopupMenuLeftAlign = 0,
+    vbPopupMenuCenterAlign = 4,
+    vbPopupMenuRightAlign = 8,
+    vbPopupMenuLeftButton = 0,
+    vbPopupMenuRightButton = 2
+};
 
 // One design-time control: all positions in twips, relative to its container.
 struct ControlDesign {
@@ -46,10 +68,10 @@ struct ControlDesign {
 };
 
 struct FormDesign {
-    String name;                         // the form's Name ("frmAbout")
-    double width = 4800, height = 3600;  // client size in twips
-    std::vector<Property> props;         // Caption, BorderStyle, KeyPreview, ScaleMode, MDIChild, ...
-    std::vector<ControlDesign> controls; // in creation (and tab) order; containers before their children
+    String name;                          // the form's Name ("frmAbout")
+    double width = 4800, height = 3600;   // client size in twips
+    std::vector<Property> props;          // Caption, BorderStyle, KeyPreview, ScaleMode, MDIChild, ...
+    std::vector<ControlDesign> controls;  // in creation (and tab) order; containers before their children
 };
 
 // Made through New or Default (they raise Initialize and Terminate); a loaded

@@ -21,7 +21,8 @@ void Frame::Caption(const String& caption) {
 void Frame::BorderStyle(int style) {
     borderStyle_ = style;
     if (auto* b = static_cast<QGroupBox*>(Widget())) b->setFlat(style == 0);
-    if (style == 0 && Widget()) Widget()->setStyleSheet(QStringLiteral("QGroupBox { border: 0; margin: 0; padding: 0; }"));
+    if (style == 0 && Widget())
+        Widget()->setStyleSheet(QStringLiteral("QGroupBox { border: 0; margin: 0; padding: 0; }"));
 }
 
 void Frame::SetProperty(const String& name, const forms::Value& v) {

@@ -12,7 +12,6 @@
 
 namespace orvo::forms {
 
-
 class ImageWidget : public QWidget {
 public:
     ImageWidget(Image* image, QWidget* parent) : QWidget(parent), i_(image) {}

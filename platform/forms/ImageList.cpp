@@ -7,23 +7,16 @@
 
 namespace orvo::forms {
 
-void ListImages::Renumber()
-{
-    for (size_t i = 0; i < items_.size(); ++i)
-        items_[i]->index_ = long(i) + 1;
+void ListImages::Renumber() {
+    for (size_t i = 0; i < items_.size(); ++i) items_[i]->index_ = long(i) + 1;
 }
 
-ListImage& ListImages::Add(long index, const String& key, const forms::Picture& picture)
-{
-    if (index < 0 || index > Count() + 1)
-        RaiseControlError(errIndexOutOfBounds, source_);
-    if (!key.empty() && IsNumeric(key))
-        RaiseControlError(errInvalidKey, source_);
+ListImage& ListImages::Add(long index, const String& key, const forms::Picture& picture) {
+    if (index < 0 || index > Count() + 1) RaiseControlError(errIndexOutOfBounds, source_);
+    if (!key.empty() && IsNumeric(key)) RaiseControlError(errInvalidKey, source_);
     for (const auto& item : items_)
-        if (!key.empty() && item->key_ == key)
-            RaiseControlError(errKeyNotUnique, source_);
-    if (picture.IsEmpty())
-        RaiseControlError(errInvalidPropertyValue, source_);
+        if (!key.empty() && item->key_ == key) RaiseControlError(errKeyNotUnique, source_);
+    if (picture.IsEmpty()) RaiseControlError(errInvalidPropertyValue, source_);
     auto image = std::make_unique<ListImage>();
     image->key_ = key;
     image->picture_ = picture;
@@ -33,23 +26,18 @@ ListImage& ListImages::Add(long index, const String& key, const forms::Picture& 
     return made;
 }
 
-ListImage& ListImages::Item(long index) const
-{
-    if (index < 1 || index > Count())
-        RaiseControlError(errIndexOutOfBounds, source_);
+ListImage& ListImages::Item(long index) const {
+    if (index < 1 || index > Count()) RaiseControlError(errIndexOutOfBounds, source_);
     return *items_[size_t(index - 1)];
 }
 
-ListImage& ListImages::Item(const String& key) const
-{
+ListImage& ListImages::Item(const String& key) const {
     for (const auto& item : items_)
-        if (!key.empty() && item->key_ == key)
-            return *item;
+        if (!key.empty() && item->key_ == key) return *item;
     RaiseControlError(errElementNotFound, source_);
 }
 
-void ListImages::Remove(long index)
-{
+void ListImages::Remove(long index) {
     Item(index);
     items_.erase(items_.begin() + (index - 1));
     Renumber();
@@ -59,8 +47,7 @@ void ListImages::Remove(const String& key) { Remove(Item(key).Index()); }
 
 void ListImages::Clear() { items_.clear(); }
 
-QWidget* ImageList::CreateWidget(QWidget* parent)
-{
+QWidget* ImageList::CreateWidget(QWidget* parent) {
     images_.source_ = Name();
     // Never shown: the list only keeps pictures for other controls.
     auto* w = new QWidget(parent);
@@ -68,8 +55,7 @@ QWidget* ImageList::CreateWidget(QWidget* parent)
     return w;
 }
 
-void ImageList::SetProperty(const String& name, const forms::Value& v)
-{
+void ImageList::SetProperty(const String& name, const forms::Value& v) {
     if (SameName(name, u"ImageWidth")) ImageWidth(int(v.AsLong()));
     else if (SameName(name, u"ImageHeight")) ImageHeight(int(v.AsLong()));
     else if (SameName(name, u"MaskColor")) MaskColor(OLE_COLOR(v.AsLong()));
@@ -77,8 +63,7 @@ void ImageList::SetProperty(const String& name, const forms::Value& v)
     else Control::SetProperty(name, v);
 }
 
-forms::Value ImageList::GetProperty(const String& name) const
-{
+forms::Value ImageList::GetProperty(const String& name) const {
     if (SameName(name, u"ImageWidth")) return width_;
     if (SameName(name, u"ImageHeight")) return height_;
     if (SameName(name, u"MaskColor")) return long(maskColor_);

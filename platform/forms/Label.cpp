@@ -35,8 +35,8 @@ void Label::Alignment(int alignment) {
     alignment_ = alignment;
     if (auto* l = static_cast<QLabel*>(Widget()))
         l->setAlignment(Qt::AlignTop | (alignment == vbRightJustify ? Qt::AlignRight
-                                         : alignment == vbCenter     ? Qt::AlignHCenter
-                                                                     : Qt::AlignLeft));
+                                        : alignment == vbCenter     ? Qt::AlignHCenter
+                                                                    : Qt::AlignLeft));
 }
 
 void Label::AutoSize(bool autoSize) {
@@ -57,7 +57,8 @@ void Label::BackStyle(int style) {
 
 void Label::BorderStyle(int style) {
     borderStyle_ = style;
-    if (auto* l = static_cast<QLabel*>(Widget())) l->setFrameStyle(style ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+    if (auto* l = static_cast<QLabel*>(Widget()))
+        l->setFrameStyle(style ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
 }
 
 void Label::ApplyLook() {

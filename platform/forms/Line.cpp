@@ -25,7 +25,6 @@ Qt::PenStyle PenStyleOf(int borderStyle) {
     }
 }
 
-
 class LineWidget : public QWidget {
 public:
     LineWidget(Line* line, QWidget* parent) : QWidget(parent), line_(line) {

@@ -43,8 +43,8 @@ void MDIForm::AddChild(Form& child) {
     if (!area_ || !w) return;
     if (qobject_cast<QMdiSubWindow*>(w->parentWidget())) return;
     // A child without a border has no title bar or frame inside the MDI area either.
-    const Qt::WindowFlags flags = child.BorderStyle() == vbBSNone ? Qt::SubWindow | Qt::FramelessWindowHint
-                                                                  : Qt::WindowFlags();
+    const Qt::WindowFlags flags =
+        child.BorderStyle() == vbBSNone ? Qt::SubWindow | Qt::FramelessWindowHint : Qt::WindowFlags();
     QMdiSubWindow* sub = area_->addSubWindow(w, flags);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     sub->resize(w->size() + (sub->size() - sub->contentsRect().size()));

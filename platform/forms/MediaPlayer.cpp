@@ -10,8 +10,7 @@
 
 namespace orvo::forms {
 
-MediaPlayer::MediaPlayer() : engine_(std::make_unique<media::MediaPlayer>())
-{
+MediaPlayer::MediaPlayer() : engine_(std::make_unique<media::MediaPlayer>()) {
     media::MediaPlayerEvents& e = engine_->Events();
     e.readyStateChange = [this](int state) {
         FitToVideo();
@@ -26,8 +25,7 @@ MediaPlayer::MediaPlayer() : engine_(std::make_unique<media::MediaPlayer>())
 // The engine (and its picture widget) goes before the control's own widget.
 MediaPlayer::~MediaPlayer() { engine_.reset(); }
 
-void MediaPlayer::FileName(const String& name)
-{
+void MediaPlayer::FileName(const String& name) {
     fileName_ = name;
     engine_->SetFileName(ToUtf8(name));
     FitToVideo();
@@ -43,10 +41,8 @@ int MediaPlayer::DisplayMode() const { return engine_->DisplayModeValue(); }
 void MediaPlayer::DisplayMode(int mode) { engine_->SetDisplayMode(mode); }
 double MediaPlayer::Rate() const { return engine_->Rate(); }
 
-void MediaPlayer::Rate(double rate)
-{
-    if (!(rate > 0))
-        RaiseControlError(errInvalidPropertyValue, Name());
+void MediaPlayer::Rate(double rate) {
+    if (!(rate > 0)) RaiseControlError(errInvalidPropertyValue, Name());
     engine_->SetRate(rate);
 }
 
@@ -54,14 +50,12 @@ int MediaPlayer::PlayState() const { return engine_->PlayStateValue(); }
 int MediaPlayer::ReadyState() const { return engine_->ReadyStateValue(); }
 int MediaPlayer::DisplaySize() const { return engine_->DisplaySizeValue(); }
 
-void MediaPlayer::DisplaySize(int size)
-{
+void MediaPlayer::DisplaySize(int size) {
     engine_->SetDisplaySize(size);
     FitToVideo();
 }
 
-void MediaPlayer::AutoSize(bool on)
-{
+void MediaPlayer::AutoSize(bool on) {
     autoSize_ = on;
     FitToVideo();
 }
@@ -75,32 +69,25 @@ long MediaPlayer::ImageSourceHeight() const { return engine_->ImageSourceHeight(
 long MediaPlayer::ErrorCode() const { return engine_->ErrorCode(); }
 String MediaPlayer::ErrorDescription() const { return FromUtf8(engine_->ErrorDescription()); }
 
-void MediaPlayer::FitToVideo()
-{
-    if (!autoSize_ || !Widget())
-        return;
+void MediaPlayer::FitToVideo() {
+    if (!autoSize_ || !Widget()) return;
     int w = 0, h = 0;
     engine_->PreferredSize(&w, &h);
-    if (w > 0 && h > 0)
-        SetTwips(LeftTwips(), TopTwips(), PixelsToTwipsX(w), PixelsToTwipsY(h));
+    if (w > 0 && h > 0) SetTwips(LeftTwips(), TopTwips(), PixelsToTwipsX(w), PixelsToTwipsY(h));
 }
 
-QWidget* MediaPlayer::CreateWidget(QWidget* parent)
-{
+QWidget* MediaPlayer::CreateWidget(QWidget* parent) {
     auto* box = new QWidget(parent);
     engine_->Widget()->setParent(box);
     engine_->Widget()->show();
     return box;
 }
 
-void MediaPlayer::Resized()
-{
-    if (QWidget* box = Widget())
-        engine_->Widget()->setGeometry(box->rect());
+void MediaPlayer::Resized() {
+    if (QWidget* box = Widget()) engine_->Widget()->setGeometry(box->rect());
 }
 
-void MediaPlayer::SetById(long dispid, const forms::Value& v)
-{
+void MediaPlayer::SetById(long dispid, const forms::Value& v) {
     switch (dispid) {
     case 1026: FileName(v.AsString()); return;
     case 1027: CurrentPosition(v.AsDouble()); return;
@@ -112,8 +99,7 @@ void MediaPlayer::SetById(long dispid, const forms::Value& v)
     }
 }
 
-forms::Value MediaPlayer::GetById(long dispid) const
-{
+forms::Value MediaPlayer::GetById(long dispid) const {
     switch (dispid) {
     case 1026: return fileName_;
     case 1027: return CurrentPosition();
@@ -126,15 +112,13 @@ forms::Value MediaPlayer::GetById(long dispid) const
     case -525: return ReadyState();
     default: {
         auto it = options_.find(dispid);
-        if (it == options_.end())
-            Raise(errNoSuchMember, Name());
+        if (it == options_.end()) Raise(errNoSuchMember, Name());
         return it->second;
     }
     }
 }
 
-HRESULT MediaPlayer::InvokeById(long dispid)
-{
+HRESULT MediaPlayer::InvokeById(long dispid) {
     switch (dispid) {
     case 2001: return Play();
     case 2002: Pause(); return S_OK;
@@ -143,8 +127,7 @@ HRESULT MediaPlayer::InvokeById(long dispid)
     }
 }
 
-void MediaPlayer::SetProperty(const String& name, const forms::Value& v)
-{
+void MediaPlayer::SetProperty(const String& name, const forms::Value& v) {
     if (SameName(name, u"FileName")) FileName(v.AsString());
     else if (SameName(name, u"CurrentPosition")) CurrentPosition(v.AsDouble());
     else if (SameName(name, u"Rate")) Rate(v.AsDouble());
@@ -156,8 +139,7 @@ void MediaPlayer::SetProperty(const String& name, const forms::Value& v)
     else Control::SetProperty(name, v);
 }
 
-forms::Value MediaPlayer::GetProperty(const String& name) const
-{
+forms::Value MediaPlayer::GetProperty(const String& name) const {
     if (SameName(name, u"FileName")) return fileName_;
     if (SameName(name, u"CurrentPosition")) return CurrentPosition();
     if (SameName(name, u"Duration")) return Duration();

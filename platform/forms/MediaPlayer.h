@@ -53,9 +53,9 @@ public:
     long ImageSourceWidth() const;
     long ImageSourceHeight() const;
 
-    Event<int32_t> ReadyStateChange;        // ReadyState
+    Event<int32_t> ReadyStateChange;          // ReadyState
     Event<int32_t, int32_t> PlayStateChange;  // OldState, NewState
-    Event<int32_t> EndOfStream;             // Result
+    Event<int32_t> EndOfStream;               // Result
     Event<> Error;
     long ErrorCode() const;
     String ErrorDescription() const;

@@ -135,10 +135,17 @@ void OleControl::SiteIt() {
     // The form's font is the control's ambient font, as on the original host.
     if (form_) {
         StdFont font = form_->Font();
-        FONTDESC desc{sizeof(FONTDESC), const_cast<LPOLESTR>(font.Name.c_str()), CY{LONGLONG(double(font.Size) * 10000)},
-                      SHORT(font.Bold ? 700 : font.Weight), font.Charset, font.Italic, font.Underline, font.Strikethrough};
+        FONTDESC desc{sizeof(FONTDESC),
+                      const_cast<LPOLESTR>(font.Name.c_str()),
+                      CY{LONGLONG(double(font.Size) * 10000)},
+                      SHORT(font.Bold ? 700 : font.Weight),
+                      font.Charset,
+                      font.Italic,
+                      font.Underline,
+                      font.Strikethrough};
         com::ComPtr<IDispatch> ambient;
-        if (SUCCEEDED(OleCreateFontIndirect(&desc, IID_IFontDisp, ambient.PutVoid()))) site_->SetAmbientFont(ambient.Get());
+        if (SUCCEEDED(OleCreateFontIndirect(&desc, IID_IFontDisp, ambient.PutVoid())))
+            site_->SetAmbientFont(ambient.Get());
     }
     HWND parent = orvo::WindowFromWidget(host);
     RECT rc{0, 0, host->width(), host->height()};

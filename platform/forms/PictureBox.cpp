@@ -94,9 +94,7 @@ void PictureBox::Resized() {
     if (surface_->Resize(w ? w->size() : QSize(1, 1), QColorOf(BackColor()))) Resize();
 }
 
-void PictureBox::ApplyLook() {
-    Control::ApplyLook();
-}
+void PictureBox::ApplyLook() { Control::ApplyLook(); }
 
 void PictureBox::PaintWidget(QWidget* widget) {
     if (!autoRedraw_ && !painting_) {
@@ -127,7 +125,8 @@ void PictureBox::AutoRedraw(bool autoRedraw) {
 void PictureBox::AutoSize(bool autoSize) {
     autoSize_ = autoSize;
     if (autoSize && !picture_.IsEmpty())
-        SetTwips(LeftTwips(), TopTwips(), PixelsToTwipsX(picture_.PixelWidth()), PixelsToTwipsY(picture_.PixelHeight()));
+        SetTwips(LeftTwips(), TopTwips(), PixelsToTwipsX(picture_.PixelWidth()),
+                 PixelsToTwipsY(picture_.PixelHeight()));
 }
 
 void PictureBox::BorderStyle(int style) {
@@ -257,8 +256,7 @@ void PictureBox::PaintPicture(const forms::Picture& picture, float x, float y, f
     const QImage* img = picture.Image();
     if (!img) Raise(481, Name());
     Resized();
-    QRect target(PixelX(x), PixelY(y),
-                 width == kKeep ? img->width() : TwipsToPixelsX(UnitsToTwipsX(width, false)),
+    QRect target(PixelX(x), PixelY(y), width == kKeep ? img->width() : TwipsToPixelsX(UnitsToTwipsX(width, false)),
                  height == kKeep ? img->height() : TwipsToPixelsY(UnitsToTwipsY(height, false)));
     {
         QPainter p(&surface_->Image());

@@ -13,14 +13,12 @@ namespace {
 // A round 3-D indicator at the left, the caption beside it.
 class SSOptionWidget final : public QWidget {
 public:
-    SSOptionWidget(SSOption* owner, QWidget* parent) : QWidget(parent), owner_(owner)
-    {
+    SSOptionWidget(SSOption* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
         setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), QColorOf(owner_->BackColor()));
         p.setRenderHint(QPainter::Antialiasing);
@@ -39,10 +37,8 @@ protected:
         p.drawText(rect().adjusted(d + 5, 0, 0, 0), int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic),
                    QString::fromStdU16String(owner_->Caption()));
     }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            owner_->UserClicked();
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) owner_->UserClicked();
     }
 
 private:
@@ -51,14 +47,11 @@ private:
 
 }  // namespace
 
-void SSOption::Value(bool on)
-{
-    if (on == value_)
-        return;
+void SSOption::Value(bool on) {
+    if (on == value_) return;
     value_ = on;
     Update();
-    if (!on)
-        return;
+    if (!on) return;
     if (form_) {
         for (Control* c : form_->Controls()) {
             auto* other = dynamic_cast<SSOption*>(c);
@@ -71,22 +64,18 @@ void SSOption::Value(bool on)
     Click();
 }
 
-void SSOption::UserClicked()
-{
-    if (Enabled())
-        Value(true);
+void SSOption::UserClicked() {
+    if (Enabled()) Value(true);
 }
 
 QWidget* SSOption::CreateWidget(QWidget* parent) { return new SSOptionWidget(this, parent); }
 
-void SSOption::SetProperty(const String& name, const orvo::forms::Value& v)
-{
+void SSOption::SetProperty(const String& name, const orvo::forms::Value& v) {
     if (SameName(name, u"Value")) Value(v.AsBool());
     else ThreeDButton::SetProperty(name, v);
 }
 
-orvo::forms::Value SSOption::GetProperty(const String& name) const
-{
+orvo::forms::Value SSOption::GetProperty(const String& name) const {
     if (SameName(name, u"Value")) return value_;
     return ThreeDButton::GetProperty(name);
 }

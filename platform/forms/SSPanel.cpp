@@ -12,15 +12,13 @@ public:
     SSPanelWidget(SSPanel* owner, QWidget* parent) : QWidget(parent), owner_(owner) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const SSPanel& o = *owner_;
         p.fillRect(rect(), QColorOf(o.BackColor()));
         QRect r = rect().adjusted(0, 0, -1, -1);
         auto bevel = [&](int kind) {
-            if (kind == ssBevelNone)
-                return;
+            if (kind == ssBevelNone) return;
             const QColor light = QColorOf(vb3DHighlight), dark = QColorOf(vbButtonShadow);
             for (int i = 0; i < o.bevelWidth_; ++i) {
                 p.setPen(kind == ssBevelRaised ? light : dark);
@@ -37,10 +35,11 @@ protected:
             r.adjust(o.borderWidth_, o.borderWidth_, -o.borderWidth_, -o.borderWidth_);
             bevel(o.bevelInner_);
         }
-        if (o.caption_.empty())
-            return;
+        if (o.caption_.empty()) return;
         const int a = o.alignment_;
-        Qt::Alignment align = a <= ssLeftBottom ? Qt::AlignLeft : a <= ssRightBottom ? Qt::AlignRight : Qt::AlignHCenter;
+        Qt::Alignment align = a <= ssLeftBottom    ? Qt::AlignLeft
+                              : a <= ssRightBottom ? Qt::AlignRight
+                                                   : Qt::AlignHCenter;
         const int v = a % 3;
         align |= v == 0 ? Qt::AlignTop : v == 1 ? Qt::AlignVCenter : Qt::AlignBottom;
         p.setPen(QColorOf(o.ForeColor()));
@@ -51,62 +50,48 @@ private:
     SSPanel* owner_;
 };
 
-void SSPanel::Update()
-{
-    if (Widget())
-        Widget()->update();
+void SSPanel::Update() {
+    if (Widget()) Widget()->update();
 }
 
-void SSPanel::Caption(const String& caption)
-{
+void SSPanel::Caption(const String& caption) {
     caption_ = caption;
     Update();
 }
 
-void SSPanel::BevelOuter(int bevel)
-{
-    if (bevel < ssBevelNone || bevel > ssBevelRaised)
-        RaiseControlError(errInvalidPropertyValue, Name());
+void SSPanel::BevelOuter(int bevel) {
+    if (bevel < ssBevelNone || bevel > ssBevelRaised) RaiseControlError(errInvalidPropertyValue, Name());
     bevelOuter_ = bevel;
     Update();
 }
 
-void SSPanel::BevelInner(int bevel)
-{
-    if (bevel < ssBevelNone || bevel > ssBevelRaised)
-        RaiseControlError(errInvalidPropertyValue, Name());
+void SSPanel::BevelInner(int bevel) {
+    if (bevel < ssBevelNone || bevel > ssBevelRaised) RaiseControlError(errInvalidPropertyValue, Name());
     bevelInner_ = bevel;
     Update();
 }
 
-void SSPanel::BevelWidth(int width)
-{
-    if (width < 0 || width > 30)
-        RaiseControlError(errInvalidPropertyValue, Name());
+void SSPanel::BevelWidth(int width) {
+    if (width < 0 || width > 30) RaiseControlError(errInvalidPropertyValue, Name());
     bevelWidth_ = width;
     Update();
 }
 
-void SSPanel::BorderWidth(int width)
-{
-    if (width < 0 || width > 30)
-        RaiseControlError(errInvalidPropertyValue, Name());
+void SSPanel::BorderWidth(int width) {
+    if (width < 0 || width > 30) RaiseControlError(errInvalidPropertyValue, Name());
     borderWidth_ = width;
     Update();
 }
 
-void SSPanel::Alignment(int alignment)
-{
-    if (alignment < ssLeftTop || alignment > ssCenterBottom)
-        RaiseControlError(errInvalidPropertyValue, Name());
+void SSPanel::Alignment(int alignment) {
+    if (alignment < ssLeftTop || alignment > ssCenterBottom) RaiseControlError(errInvalidPropertyValue, Name());
     alignment_ = alignment;
     Update();
 }
 
 QWidget* SSPanel::CreateWidget(QWidget* parent) { return new SSPanelWidget(this, parent); }
 
-void SSPanel::SetProperty(const String& name, const forms::Value& v)
-{
+void SSPanel::SetProperty(const String& name, const forms::Value& v) {
     if (SameName(name, u"Caption")) Caption(v.AsString());
     else if (SameName(name, u"BevelOuter")) BevelOuter(int(v.AsLong()));
     else if (SameName(name, u"BevelInner")) BevelInner(int(v.AsLong()));
@@ -116,8 +101,7 @@ void SSPanel::SetProperty(const String& name, const forms::Value& v)
     else Control::SetProperty(name, v);
 }
 
-forms::Value SSPanel::GetProperty(const String& name) const
-{
+forms::Value SSPanel::GetProperty(const String& name) const {
     if (SameName(name, u"Caption")) return caption_;
     if (SameName(name, u"BevelOuter")) return bevelOuter_;
     if (SameName(name, u"BevelInner")) return bevelInner_;

@@ -8,8 +8,17 @@
 namespace orvo::forms {
 
 enum PanelBevel { ssBevelNone = 0, ssBevelInset = 1, ssBevelRaised = 2 };
-enum PanelAlignment { ssLeftTop = 0, ssLeftMiddle = 1, ssLeftBottom = 2, ssRightTop = 3, ssRightMiddle = 4,
-                      ssRightBottom = 5, ssCenterTop = 6, ssCenterMiddle = 7, ssCenterBottom = 8 };
+enum PanelAlignment {
+    ssLeftTop = 0,
+    ssLeftMiddle = 1,
+    ssLeftBottom = 2,
+    ssRightTop = 3,
+    ssRightMiddle = 4,
+    ssRightBottom = 5,
+    ssCenterTop = 6,
+    ssCenterMiddle = 7,
+    ssCenterBottom = 8
+};
 
 class SSPanel : public Control, public ContainerBase {
 public:

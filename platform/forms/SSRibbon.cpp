@@ -7,10 +7,8 @@
 
 namespace orvo::forms {
 
-void SSRibbon::Value(bool pressed)
-{
-    if (pressed == value_)
-        return;
+void SSRibbon::Value(bool pressed) {
+    if (pressed == value_) return;
     value_ = pressed;
     Update();
     if (pressed && group_ != 0 && form_) {
@@ -25,43 +23,34 @@ void SSRibbon::Value(bool pressed)
     Click();
 }
 
-void SSRibbon::UserClicked()
-{
-    if (!Enabled())
-        return;
-    if (value_ && group_ != 0 && !allowAllUp_)
-        return;  // the group keeps one pressed
+void SSRibbon::UserClicked() {
+    if (!Enabled()) return;
+    if (value_ && group_ != 0 && !allowAllUp_) return;  // the group keeps one pressed
     Value(!value_);
 }
 
-void SSRibbon::PictureDn(const orvo::forms::Picture& picture)
-{
+void SSRibbon::PictureDn(const orvo::forms::Picture& picture) {
     pictureDn_ = picture;
     Update();
 }
 
-void SSRibbon::PictureDnFrames(int frames)
-{
-    if (frames < 1)
-        RaiseControlError(errInvalidPropertyValue, Name());
+void SSRibbon::PictureDnFrames(int frames) {
+    if (frames < 1) RaiseControlError(errInvalidPropertyValue, Name());
     dnFrames_ = frames;
     Update();
 }
 
-void SSRibbon::Look(int look)
-{
+void SSRibbon::Look(int look) {
     look_ = look;
     Update();
 }
 
-const orvo::forms::Picture* SSRibbon::DownPicture(int* frames) const
-{
+const orvo::forms::Picture* SSRibbon::DownPicture(int* frames) const {
     *frames = dnFrames_;
     return &pictureDn_;
 }
 
-void SSRibbon::SetProperty(const String& name, const orvo::forms::Value& v)
-{
+void SSRibbon::SetProperty(const String& name, const orvo::forms::Value& v) {
     if (SameName(name, u"Value")) Value(v.AsBool());
     else if (SameName(name, u"GroupNumber")) GroupNumber(int(v.AsLong()));
     else if (SameName(name, u"GroupAllowAllUp")) GroupAllowAllUp(v.AsBool());
@@ -71,8 +60,7 @@ void SSRibbon::SetProperty(const String& name, const orvo::forms::Value& v)
     else ThreeDButton::SetProperty(name, v);
 }
 
-orvo::forms::Value SSRibbon::GetProperty(const String& name) const
-{
+orvo::forms::Value SSRibbon::GetProperty(const String& name) const {
     if (SameName(name, u"Value")) return value_;
     if (SameName(name, u"GroupNumber")) return group_;
     if (SameName(name, u"GroupAllowAllUp")) return allowAllUp_;

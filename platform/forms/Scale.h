@@ -5,8 +5,16 @@
 
 namespace orvo::forms {
 
-enum ScaleModeConstants { vbUser = 0, vbTwips = 1, vbPoints = 2, vbPixels = 3, vbCharacters = 4, vbInches = 5,
-                          vbMillimeters = 6, vbCentimeters = 7 };
+enum ScaleModeConstants {
+    vbUser = 0,
+    vbTwips = 1,
+    vbPoints = 2,
+    vbPixels = 3,
+    vbCharacters = 4,
+    vbInches = 5,
+    vbMillimeters = 6,
+    vbCentimeters = 7
+};
 
 struct Scale {
     int mode = vbTwips;

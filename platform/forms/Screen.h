@@ -14,7 +14,7 @@ class ScreenObject {
 public:
     float TwipsPerPixelX() const;
     float TwipsPerPixelY() const;
-    float Width() const;   // twips, the primary screen
+    float Width() const;  // twips, the primary screen
     float Height() const;
     // The application-wide pointer; 0 (default) lets each form and control show its own.
     int MousePointer() const { return mousePointer_; }
@@ -43,9 +43,22 @@ double PixelsToTwipsY(int pixels);
 
 // MousePointer values the program uses.
 enum MousePointerConstants {
-    vbDefault = 0, vbArrow = 1, vbCrosshair = 2, vbIbeam = 3, vbSizePointer = 5, vbSizeNESW = 6, vbSizeNS = 7,
-    vbSizeNWSE = 8, vbSizeWE = 9, vbUpArrow = 10, vbHourglass = 11, vbNoDrop = 12, vbArrowHourglass = 13,
-    vbArrowQuestion = 14, vbSizeAll = 15, vbCustom = 99
+    vbDefault = 0,
+    vbArrow = 1,
+    vbCrosshair = 2,
+    vbIbeam = 3,
+    vbSizePointer = 5,
+    vbSizeNESW = 6,
+    vbSizeNS = 7,
+    vbSizeNWSE = 8,
+    vbSizeWE = 9,
+    vbUpArrow = 10,
+    vbHourglass = 11,
+    vbNoDrop = 12,
+    vbArrowHourglass = 13,
+    vbArrowQuestion = 14,
+    vbSizeAll = 15,
+    vbCustom = 99
 };
 
 }  // namespace orvo::forms

@@ -14,7 +14,6 @@
 
 namespace orvo::forms {
 
-
 class ShapeWidget : public QWidget {
 public:
     ShapeWidget(Shape* shape, QWidget* parent) : QWidget(parent), s_(shape) {
@@ -57,9 +56,9 @@ QWidget* Shape::CreateWidget(QWidget* parent) {
     return new ShapeWidget(this, parent);
 }
 
-#define SHAPE_SETTER(Type, Name, field) \
-    void Shape::Name(Type v) {          \
-        field = v;                      \
+#define SHAPE_SETTER(Type, Name, field)   \
+    void Shape::Name(Type v) {            \
+        field = v;                        \
         if (Widget()) Widget()->update(); \
     }
 SHAPE_SETTER(int, ShapeKind, shape_)

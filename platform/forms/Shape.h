@@ -6,8 +6,14 @@
 
 namespace orvo::forms {
 
-enum ShapeConstants { vbShapeRectangle = 0, vbShapeSquare = 1, vbShapeOval = 2, vbShapeCircle = 3,
-                      vbShapeRoundedRectangle = 4, vbShapeRoundedSquare = 5 };
+enum ShapeConstants {
+    vbShapeRectangle = 0,
+    vbShapeSquare = 1,
+    vbShapeOval = 2,
+    vbShapeCircle = 3,
+    vbShapeRoundedRectangle = 4,
+    vbShapeRoundedSquare = 5
+};
 
 class Shape : public Control {
 public:

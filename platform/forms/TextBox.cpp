@@ -144,12 +144,14 @@ void TextBox::Locked(bool locked) {
 void TextBox::MaxLength(int length) {
     if (length < 0) Raise(380, Name());
     maxLength_ = length;
-    if (auto* e = dynamic_cast<QLineEdit*>(Widget())) e->setMaxLength(length > 0 ? std::max(length, int(e->text().size())) : 32767);
+    if (auto* e = dynamic_cast<QLineEdit*>(Widget()))
+        e->setMaxLength(length > 0 ? std::max(length, int(e->text().size())) : 32767);
 }
 
 void TextBox::PasswordChar(const String& c) {
     passwordChar_ = forms::Left(c, 1);
-    if (auto* e = dynamic_cast<QLineEdit*>(Widget())) e->setEchoMode(passwordChar_.empty() ? QLineEdit::Normal : QLineEdit::Password);
+    if (auto* e = dynamic_cast<QLineEdit*>(Widget()))
+        e->setEchoMode(passwordChar_.empty() ? QLineEdit::Normal : QLineEdit::Password);
 }
 
 void TextBox::Alignment(int alignment) {
@@ -159,7 +161,8 @@ void TextBox::Alignment(int alignment) {
 }
 
 int TextBox::SelStart() const {
-    if (auto* e = dynamic_cast<QLineEdit*>(Widget())) return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+    if (auto* e = dynamic_cast<QLineEdit*>(Widget()))
+        return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
     if (auto* e = dynamic_cast<QPlainTextEdit*>(Widget())) return e->textCursor().selectionStart();
     return 0;
 }
@@ -183,7 +186,8 @@ int TextBox::SelLength() const {
 void TextBox::SelLength(int length) {
     if (length < 0) Raise(380, Name());
     int start = SelStart();
-    if (auto* e = dynamic_cast<QLineEdit*>(Widget())) e->setSelection(start, std::min(length, int(e->text().size()) - start));
+    if (auto* e = dynamic_cast<QLineEdit*>(Widget()))
+        e->setSelection(start, std::min(length, int(e->text().size()) - start));
     if (auto* e = dynamic_cast<QPlainTextEdit*>(Widget())) {
         QTextCursor c = e->textCursor();
         c.setPosition(start);

@@ -10,13 +10,10 @@
 
 namespace orvo::forms {
 
-bool StripFrame(int stripWidth, int frames, int frame, int* x, int* width)
-{
-    if (stripWidth <= 0 || frames < 1 || frame < 1 || frame > frames)
-        return false;
+bool StripFrame(int stripWidth, int frames, int frame, int* x, int* width) {
+    if (stripWidth <= 0 || frames < 1 || frame < 1 || frame > frames) return false;
     const int w = stripWidth / frames;
-    if (w <= 0)
-        return false;
+    if (w <= 0) return false;
     *x = (frame - 1) * w;
     *width = w;
     return true;
@@ -27,27 +24,23 @@ namespace {
 // The button surface: raised or sunken bevel, face picture, caption.
 class ThreeDButtonWidget final : public QWidget {
 public:
-    ThreeDButtonWidget(ThreeDButton* owner, QWidget* parent) : QWidget(parent), owner_(owner)
-    {
+    ThreeDButtonWidget(ThreeDButton* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
         setFocusPolicy(Qt::StrongFocus);
         setMouseTracking(true);
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         owner_->PaintFace(p, rect(), owner_->Pressed() || held_);
     }
-    void mousePressEvent(QMouseEvent* e) override
-    {
+    void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton && owner_->Enabled()) {
             held_ = true;
             update();
         }
     }
-    void mouseMoveEvent(QMouseEvent* e) override
-    {
+    void mouseMoveEvent(QMouseEvent* e) override {
         const bool inside = rect().contains(e->position().toPoint());
         owner_->NoteHover(inside, int(e->position().x()), int(e->position().y()));
         if (held_ != (inside && (e->buttons() & Qt::LeftButton))) {
@@ -55,21 +48,16 @@ protected:
             update();
         }
     }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
+    void mouseReleaseEvent(QMouseEvent* e) override {
         const bool was = held_;
         held_ = false;
         update();
-        if (was && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            owner_->UserClicked();
+        if (was && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) owner_->UserClicked();
     }
     void leaveEvent(QEvent*) override { owner_->NoteHover(false, 0, 0); }
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if (e->key() == Qt::Key_Space && !e->isAutoRepeat())
-            owner_->UserClicked();
-        else
-            QWidget::keyPressEvent(e);
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) owner_->UserClicked();
+        else QWidget::keyPressEvent(e);
     }
 
 private:
@@ -81,61 +69,47 @@ private:
 
 ThreeDButton::ThreeDButton() = default;
 
-void ThreeDButton::Caption(const String& caption)
-{
+void ThreeDButton::Caption(const String& caption) {
     caption_ = caption;
     Update();
 }
 
-void ThreeDButton::Picture(const orvo::forms::Picture& picture)
-{
+void ThreeDButton::Picture(const orvo::forms::Picture& picture) {
     picture_ = picture;
     Update();
 }
 
-void ThreeDButton::PictureFrames(int frames)
-{
-    if (frames < 1)
-        RaiseControlError(errInvalidPropertyValue, Name());
+void ThreeDButton::PictureFrames(int frames) {
+    if (frames < 1) RaiseControlError(errInvalidPropertyValue, Name());
     frames_ = frames;
     Update();
 }
 
-void ThreeDButton::PictureFrame(int frame)
-{
+void ThreeDButton::PictureFrame(int frame) {
     frame_ = frame;
     Update();
 }
 
-void ThreeDButton::ButtonStyle(int style)
-{
+void ThreeDButton::ButtonStyle(int style) {
     buttonStyle_ = style;
     Update();
 }
 
-void ThreeDButton::Update()
-{
-    if (Widget())
-        Widget()->update();
+void ThreeDButton::Update() {
+    if (Widget()) Widget()->update();
 }
 
-void ThreeDButton::NoteHover(bool inside, int x, int y)
-{
+void ThreeDButton::NoteHover(bool inside, int x, int y) {
     QWidget* w = Widget();
-    if (!w)
-        return;
+    if (!w) return;
     const bool was = w->property("orvoHover").toBool();
-    if (inside == was)
-        return;
+    if (inside == was) return;
     w->setProperty("orvoHover", inside);
-    if (inside)
-        MouseEnter(0, 0, EventX(x), EventY(y));
-    else
-        MouseExit();
+    if (inside) MouseEnter(0, 0, EventX(x), EventY(y));
+    else MouseExit();
 }
 
-void ThreeDButton::PaintFace(QPainter& p, const QRect& r, bool down) const
-{
+void ThreeDButton::PaintFace(QPainter& p, const QRect& r, bool down) const {
     p.fillRect(r, QColorOf(BackColor()));
     // Two-pixel bevel: light above-left when raised, dark when sunken.
     const QColor light = QColorOf(vb3DHighlight), shadow = QColorOf(vbButtonShadow), dark = QColorOf(vb3DDKShadow);
@@ -198,8 +172,7 @@ void ThreeDButton::PaintFace(QPainter& p, const QRect& r, bool down) const
 
 QWidget* ThreeDButton::CreateWidget(QWidget* parent) { return new ThreeDButtonWidget(this, parent); }
 
-void ThreeDButton::SetProperty(const String& name, const orvo::forms::Value& v)
-{
+void ThreeDButton::SetProperty(const String& name, const orvo::forms::Value& v) {
     if (SameName(name, u"Caption")) Caption(v.AsString());
     else if (SameName(name, u"PictureFrames")) PictureFrames(int(v.AsLong()));
     else if (SameName(name, u"PictureFrame")) PictureFrame(int(v.AsLong()));
@@ -208,8 +181,7 @@ void ThreeDButton::SetProperty(const String& name, const orvo::forms::Value& v)
     else Control::SetProperty(name, v);
 }
 
-orvo::forms::Value ThreeDButton::GetProperty(const String& name) const
-{
+orvo::forms::Value ThreeDButton::GetProperty(const String& name) const {
     if (SameName(name, u"Caption")) return caption_;
     if (SameName(name, u"PictureFrames")) return frames_;
     if (SameName(name, u"PictureFrame")) return frame_;

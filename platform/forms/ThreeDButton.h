@@ -42,8 +42,8 @@ public:
     orvo::forms::Value GetProperty(const String& name) const override;
 
     // Runtime side, for the button widget.
-    virtual bool Pressed() const = 0;        // drawn sunken
-    virtual void UserClicked() = 0;          // a full click with the left button
+    virtual bool Pressed() const = 0;  // drawn sunken
+    virtual void UserClicked() = 0;    // a full click with the left button
     void PaintFace(QPainter& p, const QRect& r, bool down) const;
     void NoteHover(bool inside, int x, int y);
 
@@ -53,8 +53,7 @@ protected:
     bool ClickOnMouseUp() const override { return false; }
     void Update();
     // The strip of the pressed state, when the button has one.
-    virtual const orvo::forms::Picture* DownPicture(int* frames) const
-    {
+    virtual const orvo::forms::Picture* DownPicture(int* frames) const {
         (void)frames;
         return nullptr;
     }

@@ -10,76 +10,57 @@
 
 namespace orvo::forms {
 
-void UpDown::Min(long v)
-{
+void UpDown::Min(long v) {
     min_ = v;
     value_ = std::clamp(value_, Low(), High());
 }
 
-void UpDown::Max(long v)
-{
+void UpDown::Max(long v) {
     max_ = v;
     value_ = std::clamp(value_, Low(), High());
 }
 
-void UpDown::Increment(long v)
-{
-    if (v < 0)
-        RaiseControlError(errInvalidPropertyValue, Name());
+void UpDown::Increment(long v) {
+    if (v < 0) RaiseControlError(errInvalidPropertyValue, Name());
     increment_ = v;
 }
 
-void UpDown::Orientation(int o)
-{
+void UpDown::Orientation(int o) {
     orientation_ = o == 1 ? 1 : 0;
     Resized();
 }
 
-void UpDown::BuddyControl(Control* buddy)
-{
+void UpDown::BuddyControl(Control* buddy) {
     buddy_ = buddy;
     buddyName_.clear();
 }
 
-void UpDown::Value(long v)
-{
-    if (v < Low() || v > High())
-        RaiseControlError(errInvalidPropertyValue, Name());
+void UpDown::Value(long v) {
+    if (v < Low() || v > High()) RaiseControlError(errInvalidPropertyValue, Name());
     Set(v);
 }
 
-void UpDown::Set(long v)
-{
-    if (v == value_)
-        return;
+void UpDown::Set(long v) {
+    if (v == value_) return;
     value_ = v;
-    if (!buddy_ && !buddyName_.empty() && form_)
-        buddy_ = form_->Find(buddyName_);
-    if (syncBuddy_ && buddy_)
-        buddy_->SetProperty(buddyProperty_, CStr(value_));
+    if (!buddy_ && !buddyName_.empty() && form_) buddy_ = form_->Find(buddyName_);
+    if (syncBuddy_ && buddy_) buddy_->SetProperty(buddyProperty_, CStr(value_));
     Change();
 }
 
-void UpDown::Step(int direction)
-{
-    if (!Enabled())
-        return;
+void UpDown::Step(int direction) {
+    if (!Enabled()) return;
     // Min above Max makes the up arrow count down.
     const long sign = min_ <= max_ ? 1 : -1;
     long next = value_ + direction * sign * increment_;
-    if (next > High())
-        next = wrap_ ? Low() : High();
-    else if (next < Low())
-        next = wrap_ ? High() : Low();
+    if (next > High()) next = wrap_ ? Low() : High();
+    else if (next < Low()) next = wrap_ ? High() : Low();
     Set(next);
-    if (direction > 0)
-        UpClick();
-    else
-        DownClick();
+    if (direction > 0) UpClick();
+    else DownClick();
 }
 
-QWidget* UpDown::CreateWidget(QWidget* parent)
-{
+QWidget* UpDown::CreateWidget(QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* up = new QToolButton(box);
     auto* down = new QToolButton(box);
@@ -94,11 +75,9 @@ QWidget* UpDown::CreateWidget(QWidget* parent)
     return box;
 }
 
-void UpDown::Resized()
-{
+void UpDown::Resized() {
     QWidget* box = Widget();
-    if (!box)
-        return;
+    if (!box) return;
     auto* up = box->findChild<QToolButton*>(QStringLiteral("up"));
     auto* down = box->findChild<QToolButton*>(QStringLiteral("down"));
     const int w = box->width(), h = box->height();
@@ -116,8 +95,7 @@ void UpDown::Resized()
     }
 }
 
-void UpDown::SetProperty(const String& name, const orvo::forms::Value& v)
-{
+void UpDown::SetProperty(const String& name, const orvo::forms::Value& v) {
     if (SameName(name, u"Min")) Min(v.AsLong());
     else if (SameName(name, u"Max")) Max(v.AsLong());
     else if (SameName(name, u"Value")) Value(v.AsLong());
@@ -132,8 +110,7 @@ void UpDown::SetProperty(const String& name, const orvo::forms::Value& v)
     } else Control::SetProperty(name, v);
 }
 
-orvo::forms::Value UpDown::GetProperty(const String& name) const
-{
+orvo::forms::Value UpDown::GetProperty(const String& name) const {
     if (SameName(name, u"Min")) return min_;
     if (SameName(name, u"Max")) return max_;
     if (SameName(name, u"Value")) return value_;

@@ -212,8 +212,8 @@ Control* UserControl::FindControl(const String& name, int index) const {
 void UserControl::RemoveControl(const String& name, int index) {
     auto& list = impl_->controls;
     String key = UCase(name);
-    auto it = std::find_if(list.begin(), list.end(),
-                           [&](auto& c) { return c->Index() == index && UCase(c->Name()) == key; });
+    auto it =
+        std::find_if(list.begin(), list.end(), [&](auto& c) { return c->Index() == index && UCase(c->Name()) == key; });
     if (it == list.end()) Raise(340, name);
     std::unique_ptr<Control> gone = std::move(*it);
     list.erase(it);

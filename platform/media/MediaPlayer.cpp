@@ -21,25 +21,21 @@ namespace orvo::media {
 namespace {
 
 constexpr int kTickMs = 10;
-constexpr size_t kPicturesAhead = 4;   // decoded ahead so that sound stays fed
-constexpr int kMaxDecodesPerTick = 64; // a slow machine drops pictures, never freezes
+constexpr size_t kPicturesAhead = 4;    // decoded ahead so that sound stays fed
+constexpr int kMaxDecodesPerTick = 64;  // a slow machine drops pictures, never freezes
 constexpr int kErrorFail = int(0x80004005);
 
-int ButtonOf(Qt::MouseButtons b)
-{
+int ButtonOf(Qt::MouseButtons b) {
     return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);
 }
 
-int ShiftOf(Qt::KeyboardModifiers m)
-{
+int ShiftOf(Qt::KeyboardModifiers m) {
     return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
 }
 
-QImage ToImage(const VideoPicture& p)
-{
+QImage ToImage(const VideoPicture& p) {
     QImage image(p.width, p.height, QImage::Format_RGB32);
-    if (image.isNull())
-        return image;
+    if (image.isNull()) return image;
     for (int y = 0; y < p.height; ++y)
         std::memcpy(image.scanLine(y), p.bgrx.data() + size_t(y) * size_t(p.width) * 4, size_t(p.width) * 4);
     return image;
@@ -51,8 +47,7 @@ QImage ToImage(const VideoPicture& p)
 // display size asks for, shrunk (aspect kept) when the widget is smaller.
 class PresentationWidget final : public QWidget {
 public:
-    explicit PresentationWidget(MediaPlayerEvents* owner) : owner_(owner)
-    {
+    explicit PresentationWidget(MediaPlayerEvents* owner) : owner_(owner) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setMouseTracking(true);
     }
@@ -102,16 +97,14 @@ struct MediaPlayer::State {
     int bytesPerFrame = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
-    State()
-    {
+    State() {
         timer.setParent(&context);
         timer.setTimerType(Qt::PreciseTimer);
         timer.setInterval(kTickMs);
         QObject::connect(&timer, &QTimer::timeout, &context, [this] { Tick(); });
     }
 
-    ~State()
-    {
+    ~State() {
         *alive = false;
         timer.stop();
         StopSound();
@@ -123,28 +116,22 @@ struct MediaPlayer::State {
 
     double Duration() const { return decoder ? decoder->Duration() : 0; }
 
-    double Position() const
-    {
-        if (playState != mpPlaying)
-            return basePosition;
+    double Position() const {
+        if (playState != mpPlaying) return basePosition;
         const double t = basePosition + double(clock.nsecsElapsed()) / 1e9 * rate;
         const double d = Duration();
         return d > 0 ? std::min(t, d) : t;
     }
 
-    void SetPlayState(int state)
-    {
+    void SetPlayState(int state) {
         const int old = playState;
-        if (old == state)
-            return;
+        if (old == state) return;
         playState = state;
         // A copy: the handler may replace the callbacks or end the player.
-        if (auto handler = events.playStateChange)
-            handler(old, state);
+        if (auto handler = events.playStateChange) handler(old, state);
     }
 
-    void Show(VideoPicture& p)
-    {
+    void Show(VideoPicture& p) {
         shownTime = p.time;
         if (widget) {
             widget->picture = ToImage(p);
@@ -154,8 +141,7 @@ struct MediaPlayer::State {
 
     // Decodes until the queue of pictures is full or the media ends; sound
     // goes to the device queue on the way.
-    void Fill(int* budget)
-    {
+    void Fill(int* budget) {
         const bool withSound = sink != nullptr;
         while (!ended && ahead.size() < kPicturesAhead && (*budget)-- > 0) {
             VideoPicture picture;
@@ -172,34 +158,25 @@ struct MediaPlayer::State {
         }
     }
 
-    void FeedSound()
-    {
-        if (!sink || !sinkIo || sound.isEmpty())
-            return;
+    void FeedSound() {
+        if (!sink || !sinkIo || sound.isEmpty()) return;
         qsizetype room = sink->bytesFree();
-        if (bytesPerFrame > 0)
-            room -= room % bytesPerFrame;
-        if (room <= 0)
-            return;
+        if (bytesPerFrame > 0) room -= room % bytesPerFrame;
+        if (room <= 0) return;
         const qint64 written = sinkIo->write(sound.constData(), std::min(room, sound.size()));
-        if (written > 0)
-            sound.remove(0, qsizetype(written));
+        if (written > 0) sound.remove(0, qsizetype(written));
     }
 
-    void StartSound()
-    {
+    void StartSound() {
         StopSound();
-        if (!decoder || !decoder->HasAudio() || rate != 1.0)
-            return;
+        if (!decoder || !decoder->HasAudio() || rate != 1.0) return;
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull())
-            return;  // no device: the pictures play alone
+        if (device.isNull()) return;  // no device: the pictures play alone
         QAudioFormat format;
         format.setSampleRate(decoder->AudioRate());
         format.setChannelCount(decoder->AudioChannels());
         format.setSampleFormat(QAudioFormat::Int16);
-        if (!device.isFormatSupported(format))
-            return;
+        if (!device.isFormatSupported(format)) return;
         sink = std::make_unique<QAudioSink>(device, format);
         sinkIo = sink->start();
         if (!sinkIo) {
@@ -209,27 +186,22 @@ struct MediaPlayer::State {
         bytesPerFrame = format.bytesPerFrame();
     }
 
-    void StopSound()
-    {
-        if (sink)
-            sink->stop();
+    void StopSound() {
+        if (sink) sink->stop();
         sink.reset();
         sinkIo = nullptr;
         sound.clear();
     }
 
     // Positions the decoder so that the picture at 'seconds' is on show.
-    void SeekTo(double seconds)
-    {
+    void SeekTo(double seconds) {
         ahead.clear();
         ended = false;
         sound.clear();
-        if (!decoder)
-            return;
+        if (!decoder) return;
         const double d = Duration();
         seconds = std::max(0.0, d > 0 ? std::min(seconds, d) : seconds);
-        if (!decoder->Seek(seconds))
-            return;
+        if (!decoder->Seek(seconds)) return;
         const double frame = decoder->FrameRate() > 0 ? 1.0 / decoder->FrameRate() : 0;
         // Pictures that end before the wanted time are dropped; the last one
         // starting at or before it is shown.
@@ -251,21 +223,17 @@ struct MediaPlayer::State {
                 ended = true;
             }
         }
-        if (have)
-            Show(shown);
+        if (have) Show(shown);
     }
 
-    void Tick()
-    {
-        if (playState != mpPlaying || !decoder)
-            return;
+    void Tick() {
+        if (playState != mpPlaying || !decoder) return;
         auto guard = alive;
         const double now = Position();
         int budget = kMaxDecodesPerTick;
         for (;;) {
             Fill(&budget);
-            if (ahead.empty() || ahead.front().time > now)
-                break;
+            if (ahead.empty() || ahead.front().time > now) break;
             // Only the newest due picture is worth drawing.
             if (ahead.size() > 1 && ahead[1].time <= now) {
                 ahead.pop_front();
@@ -276,95 +244,75 @@ struct MediaPlayer::State {
         }
         FeedSound();
         const double d = Duration();
-        if (ended && ahead.empty() && (d <= 0 || now >= d))
-            Finish(guard);
+        if (ended && ahead.empty() && (d <= 0 || now >= d)) Finish(guard);
     }
 
-    void Finish(const std::shared_ptr<bool>& guard)
-    {
+    void Finish(const std::shared_ptr<bool>& guard) {
         timer.stop();
         StopSound();
         basePosition = Duration();
         SetPlayState(mpStopped);
-        if (!*guard)
-            return;
+        if (!*guard) return;
         if (autoRewind && playState == mpStopped) {
             basePosition = 0;
             SeekTo(0);
         }
-        if (auto handler = events.endOfStream)
-            handler(0);
+        if (auto handler = events.endOfStream) handler(0);
     }
 
-    void PostError(int code, const std::string& text)
-    {
+    void PostError(int code, const std::string& text) {
         errorCode = code;
         errorDescription = text;
         const unsigned generation = openGeneration;
         QTimer::singleShot(0, &context, [this, generation] {
-            if (generation != openGeneration)
-                return;
-            if (auto handler = events.error)
-                handler(errorCode, errorDescription);
+            if (generation != openGeneration) return;
+            if (auto handler = events.error) handler(errorCode, errorDescription);
         });
     }
 };
 
-void PresentationWidget::paintEvent(QPaintEvent*)
-{
+void PresentationWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
-    if (picture.isNull())
-        return;
+    if (picture.isNull()) return;
     QSize size = picture.size();
-    if (displaySize == mpHalfSize)
-        size = size / 2;
-    else if (displaySize == mpDoubleSize)
-        size = size * 2;
-    if (displaySize == mpFitToSize || displaySize == mpFullScreen || size.width() > width() ||
-        size.height() > height())
+    if (displaySize == mpHalfSize) size = size / 2;
+    else if (displaySize == mpDoubleSize) size = size * 2;
+    if (displaySize == mpFitToSize || displaySize == mpFullScreen || size.width() > width() || size.height() > height())
         size = picture.size().scaled(this->size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(target, picture);
 }
 
-void PresentationWidget::mousePressEvent(QMouseEvent* e)
-{
+void PresentationWidget::mousePressEvent(QMouseEvent* e) {
     pressed_ = e->button() == Qt::LeftButton;
     if (owner_ && owner_->mouseDown)
         owner_->mouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers()), int(e->position().x()),
-                                 int(e->position().y()));
+                          int(e->position().y()));
 }
 
-void PresentationWidget::mouseReleaseEvent(QMouseEvent* e)
-{
+void PresentationWidget::mouseReleaseEvent(QMouseEvent* e) {
     QPointer<PresentationWidget> self(this);
     if (owner_ && owner_->mouseUp)
-        owner_->mouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers()), int(e->position().x()),
-                               int(e->position().y()));
+        owner_->mouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers()), int(e->position().x()), int(e->position().y()));
     if (self && owner_ && pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) &&
         owner_->click)
         owner_->click();
-    if (self)
-        pressed_ = false;
+    if (self) pressed_ = false;
 }
 
-void PresentationWidget::mouseMoveEvent(QMouseEvent* e)
-{
+void PresentationWidget::mouseMoveEvent(QMouseEvent* e) {
     if (owner_ && owner_->mouseMove)
         owner_->mouseMove(ButtonOf(e->buttons()), ShiftOf(e->modifiers()), int(e->position().x()),
-                                 int(e->position().y()));
+                          int(e->position().y()));
 }
 
-void PresentationWidget::mouseDoubleClickEvent(QMouseEvent*)
-{
-    if (owner_ && owner_->dblClick)
-        owner_->dblClick();
+void PresentationWidget::mouseDoubleClickEvent(QMouseEvent*) {
+    if (owner_ && owner_->dblClick) owner_->dblClick();
 }
 
-MediaPlayer::MediaPlayer()
-{
+MediaPlayer::MediaPlayer() {
     EnsureGuiApplication();
     d_ = std::make_unique<State>();
 }
@@ -373,8 +321,7 @@ MediaPlayer::~MediaPlayer() = default;
 
 MediaPlayerEvents& MediaPlayer::Events() { return d_->events; }
 
-QWidget* MediaPlayer::Widget()
-{
+QWidget* MediaPlayer::Widget() {
     if (!d_->widget) {
         d_->widget = new PresentationWidget(&d_->events);
         d_->widget->displaySize = d_->displaySize;
@@ -382,8 +329,7 @@ QWidget* MediaPlayer::Widget()
     return d_->widget;
 }
 
-bool MediaPlayer::SetFileName(const std::string& name)
-{
+bool MediaPlayer::SetFileName(const std::string& name) {
     State& s = *d_;
     s.timer.stop();
     s.StopSound();
@@ -424,28 +370,22 @@ bool MediaPlayer::SetFileName(const std::string& name)
     const unsigned generation = s.openGeneration;
     QTimer::singleShot(0, &s.context, [this, generation] {
         State& st = *d_;
-        if (generation != st.openGeneration)
-            return;
+        if (generation != st.openGeneration) return;
         auto guard = st.alive;
         st.readyState = mpReadyStateComplete;
-        if (auto handler = st.events.readyStateChange)
-            handler(mpReadyStateComplete);
-        if (*guard && generation == st.openGeneration && st.pendingAutoStart)
-            Play();
+        if (auto handler = st.events.readyStateChange) handler(mpReadyStateComplete);
+        if (*guard && generation == st.openGeneration && st.pendingAutoStart) Play();
     });
     return true;
 }
 
 const std::string& MediaPlayer::FileName() const { return d_->fileName; }
 
-bool MediaPlayer::Play()
-{
+bool MediaPlayer::Play() {
     State& s = *d_;
     s.pendingAutoStart = false;
-    if (!s.decoder)
-        return false;
-    if (s.playState == mpPlaying)
-        return true;
+    if (!s.decoder) return false;
+    if (s.playState == mpPlaying) return true;
     const double d = s.Duration();
     if (d > 0 && s.basePosition >= d) {
         s.basePosition = 0;  // played to the end without rewinding: start again
@@ -458,24 +398,20 @@ bool MediaPlayer::Play()
     return true;
 }
 
-void MediaPlayer::Pause()
-{
+void MediaPlayer::Pause() {
     State& s = *d_;
     s.pendingAutoStart = false;
-    if (s.playState != mpPlaying)
-        return;
+    if (s.playState != mpPlaying) return;
     s.basePosition = s.Position();
     s.timer.stop();
     s.StopSound();
     s.SetPlayState(mpPaused);
 }
 
-void MediaPlayer::Stop()
-{
+void MediaPlayer::Stop() {
     State& s = *d_;
     s.pendingAutoStart = false;
-    if (!s.decoder)
-        return;
+    if (!s.decoder) return;
     s.timer.stop();
     s.StopSound();
     s.basePosition = 0;
@@ -485,11 +421,9 @@ void MediaPlayer::Stop()
 
 double MediaPlayer::CurrentPosition() const { return d_->Position(); }
 
-void MediaPlayer::SetCurrentPosition(double seconds)
-{
+void MediaPlayer::SetCurrentPosition(double seconds) {
     State& s = *d_;
-    if (!s.decoder || !std::isfinite(seconds))
-        return;
+    if (!s.decoder || !std::isfinite(seconds)) return;
     const double d = s.Duration();
     seconds = std::max(0.0, d > 0 ? std::min(seconds, d) : seconds);
     s.SeekTo(seconds);
@@ -500,10 +434,7 @@ void MediaPlayer::SetCurrentPosition(double seconds)
     }
 }
 
-double MediaPlayer::Duration() const
-{
-    return d_->displayMode == mpFrames ? double(FrameCount()) : DurationSeconds();
-}
+double MediaPlayer::Duration() const { return d_->displayMode == mpFrames ? double(FrameCount()) : DurationSeconds(); }
 
 double MediaPlayer::DurationSeconds() const { return d_->Duration(); }
 long MediaPlayer::FrameCount() const { return d_->decoder ? long(d_->decoder->FrameCount()) : 0; }
@@ -512,18 +443,15 @@ int MediaPlayer::DisplayModeValue() const { return d_->displayMode; }
 void MediaPlayer::SetDisplayMode(int mode) { d_->displayMode = mode == mpFrames ? mpFrames : mpTime; }
 double MediaPlayer::Rate() const { return d_->rate; }
 
-void MediaPlayer::SetRate(double rate)
-{
+void MediaPlayer::SetRate(double rate) {
     State& s = *d_;
-    if (!(rate > 0) || !std::isfinite(rate) || rate == s.rate)
-        return;
+    if (!(rate > 0) || !std::isfinite(rate) || rate == s.rate) return;
     if (s.playState == mpPlaying) {
         s.basePosition = s.Position();
         s.clock.start();
     }
     s.rate = rate;
-    if (s.playState == mpPlaying)
-        s.StartSound();  // sound only at the normal rate
+    if (s.playState == mpPlaying) s.StartSound();  // sound only at the normal rate
 }
 
 int MediaPlayer::PlayStateValue() const { return d_->playState; }
@@ -536,10 +464,8 @@ int MediaPlayer::ImageSourceWidth() const { return d_->decoder ? d_->decoder->Wi
 int MediaPlayer::ImageSourceHeight() const { return d_->decoder ? d_->decoder->Height() : 0; }
 int MediaPlayer::DisplaySizeValue() const { return d_->displaySize; }
 
-void MediaPlayer::SetDisplaySize(int size)
-{
-    if (size < mpDefaultSize || size > mpFitToSize)
-        size = mpDefaultSize;
+void MediaPlayer::SetDisplaySize(int size) {
+    if (size < mpDefaultSize || size > mpFitToSize) size = mpDefaultSize;
     d_->displaySize = size;
     if (d_->widget) {
         d_->widget->displaySize = size;
@@ -547,12 +473,17 @@ void MediaPlayer::SetDisplaySize(int size)
     }
 }
 
-void MediaPlayer::PreferredSize(int* width, int* height) const
-{
+void MediaPlayer::PreferredSize(int* width, int* height) const {
     int w = ImageSourceWidth(), h = ImageSourceHeight();
     switch (d_->displaySize) {
-    case mpHalfSize: w /= 2; h /= 2; break;
-    case mpDoubleSize: w *= 2; h *= 2; break;
+    case mpHalfSize:
+        w /= 2;
+        h /= 2;
+        break;
+    case mpDoubleSize:
+        w *= 2;
+        h *= 2;
+        break;
     case mpFitToSize:
     case mpFullScreen: w = h = 0; break;
     default: break;

@@ -13,8 +13,12 @@ class QWidget;
 namespace orvo::media {
 
 enum PlayState { mpStopped = 0, mpPaused = 1, mpPlaying = 2, mpWaiting = 3, mpClosed = 6 };
-enum ReadyState { mpReadyStateUninitialized = 0, mpReadyStateLoading = 1, mpReadyStateInteractive = 3,
-                  mpReadyStateComplete = 4 };
+enum ReadyState {
+    mpReadyStateUninitialized = 0,
+    mpReadyStateLoading = 1,
+    mpReadyStateInteractive = 3,
+    mpReadyStateComplete = 4
+};
 enum DisplaySize { mpDefaultSize = 0, mpHalfSize = 1, mpDoubleSize = 2, mpFullScreen = 3, mpFitToSize = 4 };
 // What Duration and the frame position count in.
 enum DisplayMode { mpTime = 0, mpFrames = 1 };
@@ -47,9 +51,9 @@ public:
     bool SetFileName(const std::string& name);
     const std::string& FileName() const;
 
-    bool Play();   // false (the caller's E_FAIL) when nothing playable is open
+    bool Play();  // false (the caller's E_FAIL) when nothing playable is open
     void Pause();
-    void Stop();   // stops and rewinds to the start
+    void Stop();  // stops and rewinds to the start
 
     double CurrentPosition() const;  // seconds
     void SetCurrentPosition(double seconds);

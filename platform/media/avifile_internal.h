@@ -52,11 +52,11 @@ struct AviFileObject {
 struct AviStreamObject {
     ULONG refs = 1;
     AviFileObject* file = nullptr;
-    int index = 0;                        // stream number in the file
+    int index = 0;  // stream number in the file
     AVISTREAMINFO info{};
-    std::vector<uint8_t> format;          // BITMAPINFO as set or read
-    AviStreamObject* source = nullptr;    // compressed stream: the stream it feeds
-    DWORD compressor = 0;                 // compressed stream: the handler asked for
+    std::vector<uint8_t> format;        // BITMAPINFO as set or read
+    AviStreamObject* source = nullptr;  // compressed stream: the stream it feeds
+    DWORD compressor = 0;               // compressed stream: the handler asked for
 };
 
 namespace avifile {

@@ -234,9 +234,9 @@ struct AviGetFrameObject {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     std::vector<uint8_t> dib;
-    BITMAPINFOHEADER source{};       // the stream's own header
-    std::vector<RGBQUAD> palette;    // from the stream format
-    int64_t last = -1;               // last frame decoded (stream-relative)
+    BITMAPINFOHEADER source{};     // the stream's own header
+    std::vector<RGBQUAD> palette;  // from the stream format
+    int64_t last = -1;             // last frame decoded (stream-relative)
     unsigned generation = 0;
 };
 

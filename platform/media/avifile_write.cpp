@@ -182,8 +182,8 @@ HRESULT WriterSetFormat(AviStreamObject* stream, const void* format, LONG size) 
         return hr;
     }
     w->io = avio_alloc_context(buffer, kIoBuffer, 1, w->file, nullptr, WritePacket, Seek);
-    if (!w->io || avformat_alloc_output_context2(&w->format, av_guess_format("avi", nullptr, nullptr), nullptr,
-                                                 nullptr) < 0) {
+    if (!w->io ||
+        avformat_alloc_output_context2(&w->format, av_guess_format("avi", nullptr, nullptr), nullptr, nullptr) < 0) {
         if (!w->io) av_free(buffer);
         FreeWriter(w);
         return AVIERR_MEMORY;
@@ -233,8 +233,8 @@ HRESULT WriterSetFormat(AviStreamObject* stream, const void* format, LONG size) 
         e->width = h.biWidth;
         e->height = int(height);
         e->time_base = w->stream->time_base;
-        e->pix_fmt = id == AV_CODEC_ID_MJPEG ? AV_PIX_FMT_YUVJ420P
-                                             : (codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P);
+        e->pix_fmt =
+            id == AV_CODEC_ID_MJPEG ? AV_PIX_FMT_YUVJ420P : (codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P);
         e->color_range = AVCOL_RANGE_JPEG;
         e->flags |= AV_CODEC_FLAG_QSCALE;
         e->global_quality = FF_QP2LAMBDA * 2;
@@ -312,8 +312,8 @@ HRESULT WriterWrite(AviStreamObject* stream, LONG start, const void* data, LONG 
         w->source->height = int(height);
         if (av_frame_get_buffer(w->source, 64) < 0) return AVIERR_MEMORY;
     }
-    w->scaler = sws_getCachedContext(w->scaler, h.biWidth, int(height), in, h.biWidth, int(height),
-                                     w->encoder->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    w->scaler = sws_getCachedContext(w->scaler, h.biWidth, int(height), in, h.biWidth, int(height), w->encoder->pix_fmt,
+                                     SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!w->scaler || av_frame_make_writable(w->frame) < 0) return AVIERR_MEMORY;
     int64_t rowBytes = (int64_t(h.biWidth) * h.biBitCount + 7) / 8;
     for (int64_t y = 0; y < height; ++y) {

@@ -15,8 +15,7 @@ namespace {
 constexpr HRESULT kInvalidMediaType = HRESULT(0x80040200);
 thread_local char t_error[160] = "";
 
-HRESULT Fail(HRESULT hr, const char* text)
-{
+HRESULT Fail(HRESULT hr, const char* text) {
     std::snprintf(t_error, sizeof t_error, "%s", text);
     return hr;
 }
@@ -27,46 +26,37 @@ struct Decoder {
     AVCodecParserContext* parser = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
-    ~Decoder()
-    {
+    ~Decoder() {
         av_frame_free(&frame);
         av_packet_free(&packet);
-        if (parser)
-            av_parser_close(parser);
+        if (parser) av_parser_close(parser);
         avcodec_free_context(&context);
     }
 };
 
 // 1 picture received, 0 more input needed, -1 error.
-int Receive(Decoder& d)
-{
+int Receive(Decoder& d) {
     const int r = avcodec_receive_frame(d.context, d.frame);
-    if (r == 0)
-        return 1;
+    if (r == 0) return 1;
     return r == AVERROR(EAGAIN) || r == AVERROR_EOF ? 0 : -1;
 }
 
-int Send(Decoder& d, const AVPacket* packet)
-{
+int Send(Decoder& d, const AVPacket* packet) {
     const int r = avcodec_send_packet(d.context, packet);
-    if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_EOF)
-        return 0;   // a damaged packet: keep going with the next one
+    if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_EOF) return 0;  // a damaged packet: keep going with the next one
     return Receive(d);
 }
 
-HRESULT ToPackedDib(const AVFrame* f, BYTE** out, DWORD* size)
-{
+HRESULT ToPackedDib(const AVFrame* f, BYTE** out, DWORD* size) {
     const int w = f->width, h = f->height;
-    if (w <= 0 || h <= 0 || w > 16384 || h > 16384)
-        return Fail(kInvalidMediaType, "picture size out of range");
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return Fail(kInvalidMediaType, "picture size out of range");
     const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
     const size_t total = sizeof(BITMAPINFOHEADER) + stride * size_t(h);
     // swscale's vector code may write a little past the end of a row; the
     // first picture row is the last one in memory, so leave room after it.
     constexpr size_t kScalerSlack = 64;
     auto* block = static_cast<BYTE*>(std::calloc(1, total + kScalerSlack));
-    if (!block)
-        return Fail(E_OUTOFMEMORY, "out of memory");
+    if (!block) return Fail(E_OUTOFMEMORY, "out of memory");
     BITMAPINFOHEADER hdr{};
     hdr.biSize = sizeof hdr;
     hdr.biWidth = w;
@@ -76,8 +66,8 @@ HRESULT ToPackedDib(const AVFrame* f, BYTE** out, DWORD* size)
     hdr.biCompression = BI_RGB;
     hdr.biSizeImage = DWORD(stride * size_t(h));
     std::memcpy(block, &hdr, sizeof hdr);
-    SwsContext* sws = sws_getContext(w, h, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGR24, SWS_POINT, nullptr,
-                                     nullptr, nullptr);
+    SwsContext* sws =
+        sws_getContext(w, h, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
     if (!sws) {
         std::free(block);
         return Fail(kInvalidMediaType, "picture format cannot be converted");
@@ -98,15 +88,12 @@ const char* MediaDetLastError() { return t_error; }
 
 void MediaDetFree(void* block) { std::free(block); }
 
-HRESULT MediaDetFirstPicture(const uint8_t* data, size_t length, int codec, BYTE** packedDib, DWORD* size)
-{
+HRESULT MediaDetFirstPicture(const uint8_t* data, size_t length, int codec, BYTE** packedDib, DWORD* size) {
     t_error[0] = 0;
-    if (!packedDib || !size)
-        return Fail(E_POINTER, "no output");
+    if (!packedDib || !size) return Fail(E_POINTER, "no output");
     *packedDib = nullptr;
     *size = 0;
-    if (!data || length == 0 || length > (size_t(1) << 31))
-        return Fail(E_INVALIDARG, "no video data");
+    if (!data || length == 0 || length > (size_t(1) << 31)) return Fail(E_INVALIDARG, "no video data");
     AVCodecID id;
     switch (codec) {
     case MEDIADET_MPEG2: id = AV_CODEC_ID_MPEG2VIDEO; break;
@@ -115,18 +102,15 @@ HRESULT MediaDetFirstPicture(const uint8_t* data, size_t length, int codec, BYTE
     default: return Fail(E_INVALIDARG, "unknown video codec");
     }
     const AVCodec* c = avcodec_find_decoder(id);
-    if (!c)
-        return Fail(kInvalidMediaType, "no decoder for the video codec");
+    if (!c) return Fail(kInvalidMediaType, "no decoder for the video codec");
     Decoder d;
     d.context = avcodec_alloc_context3(c);
     d.parser = av_parser_init(id);
     d.packet = av_packet_alloc();
     d.frame = av_frame_alloc();
-    if (!d.context || !d.parser || !d.packet || !d.frame)
-        return Fail(E_OUTOFMEMORY, "out of memory");
+    if (!d.context || !d.parser || !d.packet || !d.frame) return Fail(E_OUTOFMEMORY, "out of memory");
     d.context->thread_count = 1;
-    if (avcodec_open2(d.context, c, nullptr) < 0)
-        return Fail(kInvalidMediaType, "video decoder cannot be opened");
+    if (avcodec_open2(d.context, c, nullptr) < 0) return Fail(kInvalidMediaType, "video decoder cannot be opened");
     // The parser may read past the end of its input: give it the padding it expects.
     std::vector<uint8_t> input(length + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     std::memcpy(input.data(), data, length);
@@ -134,28 +118,24 @@ HRESULT MediaDetFirstPicture(const uint8_t* data, size_t length, int codec, BYTE
     size_t left = length;
     int got = 0;
     for (int guard = 0; !got; ++guard) {
-        if (guard > (1 << 24))
-            return Fail(kInvalidMediaType, "video stream cannot be parsed");
+        if (guard > (1 << 24)) return Fail(kInvalidMediaType, "video stream cannot be parsed");
         uint8_t* out = nullptr;
         int outSize = 0;
         const int used = av_parser_parse2(d.parser, d.context, &out, &outSize, left ? p : nullptr, int(left),
                                           AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-        if (used < 0)
-            return Fail(kInvalidMediaType, "video stream cannot be parsed");
+        if (used < 0) return Fail(kInvalidMediaType, "video stream cannot be parsed");
         p += used;
         left -= size_t(used);
         if (outSize > 0) {
             d.packet->data = out;
             d.packet->size = outSize;
             got = Send(d, d.packet);
-            if (got < 0)
-                return Fail(kInvalidMediaType, "video stream cannot be decoded");
+            if (got < 0) return Fail(kInvalidMediaType, "video stream cannot be decoded");
         } else if (!left) {
             // End of input: drain what the decoder holds.
             avcodec_send_packet(d.context, nullptr);
             got = Receive(d);
-            if (got <= 0)
-                return Fail(kInvalidMediaType, "video stream holds no picture");
+            if (got <= 0) return Fail(kInvalidMediaType, "video stream holds no picture");
         }
     }
     return ToPackedDib(d.frame, packedDib, size);

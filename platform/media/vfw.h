@@ -121,8 +121,8 @@ ULONG AVIStreamRelease(PAVISTREAM stream);
 // The stream's format (BITMAPINFO for video); with a null buffer only *size is set.
 HRESULT AVIStreamReadFormat(PAVISTREAM stream, LONG position, LPVOID format, LONG* size);
 // Raw sample data: with a null buffer only *bytes (and *samples) are set.
-HRESULT AVIStreamRead(PAVISTREAM stream, LONG start, LONG samples, LPVOID buffer, LONG bufferSize,
-                      LONG* bytes, LONG* samplesRead);
+HRESULT AVIStreamRead(PAVISTREAM stream, LONG start, LONG samples, LPVOID buffer, LONG bufferSize, LONG* bytes,
+                      LONG* samplesRead);
 // Frame readers hand out bottom-up packed DIBs (8 bits with a palette for
 // palette and gray video, else 24-bit blue-green-red) owned by the reader and
 // valid until its next GetFrame or close. wanted: null for the stream's own format.
@@ -132,14 +132,13 @@ HRESULT AVIStreamGetFrameClose(PGETFRAME reader);
 
 // Writing.
 HRESULT AVIFileCreateStream(PAVIFILE file, PAVISTREAM* stream, const AVISTREAMINFO* info);
-HRESULT AVIMakeCompressedStream(PAVISTREAM* compressed, PAVISTREAM source,
-                                const AVICOMPRESSOPTIONS* options, void* handler);
+HRESULT AVIMakeCompressedStream(PAVISTREAM* compressed, PAVISTREAM source, const AVICOMPRESSOPTIONS* options,
+                                void* handler);
 HRESULT AVIStreamSetFormat(PAVISTREAM stream, LONG position, LPVOID format, LONG size);
-HRESULT AVIStreamWrite(PAVISTREAM stream, LONG start, LONG samples, LPVOID buffer, LONG size,
-                       DWORD flags, LONG* samplesWritten, LONG* bytesWritten);
+HRESULT AVIStreamWrite(PAVISTREAM stream, LONG start, LONG samples, LPVOID buffer, LONG size, DWORD flags,
+                       LONG* samplesWritten, LONG* bytesWritten);
 // No dialog here: the options get the default compressor and TRUE is returned.
-BOOL AVISaveOptions(HWND parent, UINT flags, int streams, PAVISTREAM* list,
-                    LPAVICOMPRESSOPTIONS* options);
+BOOL AVISaveOptions(HWND parent, UINT flags, int streams, PAVISTREAM* list, LPAVICOMPRESSOPTIONS* options);
 HRESULT AVISaveOptionsFree(int streams, LPAVICOMPRESSOPTIONS* options);
 
 DWORD mmioStringToFOURCCA(LPCSTR text, UINT flags);

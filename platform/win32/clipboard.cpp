@@ -30,8 +30,8 @@ struct ClipState {
     HWND owner = 0;
     bool emptied = false;
     std::vector<std::pair<UINT, HANDLE>> pending;  // set since EmptyClipboard, in order
-    std::map<UINT, HANDLE> handedOut;               // made for GetClipboardData
-    std::map<std::u16string, UINT> byName;          // folded name -> format
+    std::map<UINT, HANDLE> handedOut;              // made for GetClipboardData
+    std::map<std::u16string, UINT> byName;         // folded name -> format
     std::map<UINT, std::u16string> names;
     bool watching = false;
 };
@@ -183,7 +183,8 @@ void publish() {
         }
         QByteArray bytes = globalBytes(h);
         if (f == CF_TEXT || f == CF_OEMTEXT) {
-            mime->setText(QString::fromStdU16String(WideFromAnsi(bytes.constData(), int(qstrnlen(bytes.constData(), uint(bytes.size()))))));
+            mime->setText(QString::fromStdU16String(
+                WideFromAnsi(bytes.constData(), int(qstrnlen(bytes.constData(), uint(bytes.size()))))));
         } else if (f == CF_UNICODETEXT) {
             auto* p = reinterpret_cast<const char16_t*>(bytes.constData());
             size_t n = 0, max = size_t(bytes.size()) / 2;
@@ -244,8 +245,8 @@ HANDLE render(UINT f) {
         return bytes.isEmpty() ? 0 : globalFrom(bytes.constData(), size_t(bytes.size()));
     }
     if (f == CF_BITMAP) {
-        QImage img = m->hasImage() ? qvariant_cast<QImage>(m->imageData())
-                                   : imageFromPackedDib(m->data(mimeOf(CF_DIB)));
+        QImage img =
+            m->hasImage() ? qvariant_cast<QImage>(m->imageData()) : imageFromPackedDib(m->data(mimeOf(CF_DIB)));
         return img.isNull() ? 0 : BitmapFromImage(img);
     }
     if (f == CF_UNICODETEXT && m->hasText()) {

@@ -25,21 +25,18 @@ struct PageInfo {
 };
 
 constexpr PageInfo kPages[] = {
-    {437, "CP437", true, false},     {850, "CP850", true, false},     {852, "CP852", true, false},
-    {874, "CP874", true, false},     {932, "CP932", false, false},    {936, "CP936", false, false},
-    {949, "CP949", false, false},    {950, "BIG5", false, false},     {1250, "CP1250", true, false},
-    {1251, "CP1251", true, false},   {1252, "CP1252", true, false},   {1253, "CP1253", true, false},
-    {1254, "CP1254", true, false},   {1255, "CP1255", true, false},   {1256, "CP1256", true, false},
-    {1257, "CP1257", true, false},   {1258, "CP1258", true, false},   {20127, nullptr, true, false},
-    {28591, "ISO-8859-1", true, false}, {28592, "ISO-8859-2", true, false},
-    {28593, "ISO-8859-3", true, false}, {28594, "ISO-8859-4", true, false},
-    {28595, "ISO-8859-5", true, false}, {28596, "ISO-8859-6", true, false},
-    {28597, "ISO-8859-7", true, false}, {28598, "ISO-8859-8", true, false},
-    {28599, "ISO-8859-9", true, false}, {28603, "ISO-8859-13", true, false},
-    {28605, "ISO-8859-15", true, false}, {50220, "ISO-2022-JP", false, true},
-    {50221, "ISO-2022-JP-3", false, true}, {50222, "ISO-2022-JP-3", false, true},
-    {50225, "ISO-2022-KR", false, true}, {51949, "EUC-KR", false, false},
-    {54936, "GB18030", false, false}, {65001, nullptr, false, false},
+    {437, "CP437", true, false},           {850, "CP850", true, false},           {852, "CP852", true, false},
+    {874, "CP874", true, false},           {932, "CP932", false, false},          {936, "CP936", false, false},
+    {949, "CP949", false, false},          {950, "BIG5", false, false},           {1250, "CP1250", true, false},
+    {1251, "CP1251", true, false},         {1252, "CP1252", true, false},         {1253, "CP1253", true, false},
+    {1254, "CP1254", true, false},         {1255, "CP1255", true, false},         {1256, "CP1256", true, false},
+    {1257, "CP1257", true, false},         {1258, "CP1258", true, false},         {20127, nullptr, true, false},
+    {28591, "ISO-8859-1", true, false},    {28592, "ISO-8859-2", true, false},    {28593, "ISO-8859-3", true, false},
+    {28594, "ISO-8859-4", true, false},    {28595, "ISO-8859-5", true, false},    {28596, "ISO-8859-6", true, false},
+    {28597, "ISO-8859-7", true, false},    {28598, "ISO-8859-8", true, false},    {28599, "ISO-8859-9", true, false},
+    {28603, "ISO-8859-13", true, false},   {28605, "ISO-8859-15", true, false},   {50220, "ISO-2022-JP", false, true},
+    {50221, "ISO-2022-JP-3", false, true}, {50222, "ISO-2022-JP-3", false, true}, {50225, "ISO-2022-KR", false, true},
+    {51949, "EUC-KR", false, false},       {54936, "GB18030", false, false},      {65001, nullptr, false, false},
 };
 
 std::atomic<UINT> gAnsiPage{0};  // 0: not chosen yet
@@ -159,13 +156,17 @@ bool decodeUtf8(const uint8_t* s, size_t n, bool strict, std::u16string& out) {
         int need = 0;
         uint32_t cp = 0;
         uint8_t lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) { need = 1; cp = b & 0x1F; }
-        else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2; cp = b & 0x0F;
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            cp = b & 0x0F;
             if (b == 0xE0) lo = 0xA0;
             if (b == 0xED) hi = 0x9F;  // no encoded surrogates
         } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3; cp = b & 0x07;
+            need = 3;
+            cp = b & 0x07;
             if (b == 0xF0) lo = 0x90;
             if (b == 0xF4) hi = 0x8F;
         } else {
@@ -179,7 +180,8 @@ bool decodeUtf8(const uint8_t* s, size_t n, bool strict, std::u16string& out) {
         while (got < need && j < n) {
             uint8_t c = s[j];
             if (c < lo || c > hi) break;
-            lo = 0x80; hi = 0xBF;
+            lo = 0x80;
+            hi = 0xBF;
             cp = (cp << 6) | (c & 0x3F);
             ++j;
             ++got;
@@ -363,8 +365,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWS
     return int(out.size());
 }
 
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst, int dstLen,
-                        LPCSTR defaultChar, BOOL* usedDefaultChar) {
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst, int dstLen, LPCSTR defaultChar,
+                        BOOL* usedDefaultChar) {
     if (!src || srcLen == 0 || srcLen < -1 || dstLen < 0 || (dstLen > 0 && !dst)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

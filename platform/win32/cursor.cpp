@@ -106,9 +106,9 @@ QImage imageFromPlanes(int w, int h, const uint8_t* andPlane, const uint8_t* xor
         for (int x = 0; x < w; ++x) {
             bool a = andPlane[y * stride + x / 8] & (0x80 >> (x % 8));
             bool o = xorPlane[y * stride + x / 8] & (0x80 >> (x % 8));
-            if (a && !o) line[x] = 0;                   // transparent
-            else if (!a && o) line[x] = 0xFFFFFFFFu;    // white
-            else line[x] = 0xFF000000u;                 // black (and screen inversion)
+            if (a && !o) line[x] = 0;                 // transparent
+            else if (!a && o) line[x] = 0xFFFFFFFFu;  // white
+            else line[x] = 0xFF000000u;               // black (and screen inversion)
         }
     }
     return img;
@@ -162,7 +162,8 @@ HICON systemIcon(WORD id) {
     default: return 0;
     }
     auto icon = std::make_unique<Icon>();
-    icon->image = QApplication::style()->standardIcon(sp).pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    icon->image =
+        QApplication::style()->standardIcon(sp).pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
     if (icon->image.isNull()) icon->image = QImage(32, 32, QImage::Format_ARGB32), icon->image.fill(0);
     icon->shared = true;
     HICON h = icons().add(std::move(icon));
@@ -244,8 +245,7 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
     return LoadCursorW(instance, reinterpret_cast<LPCWSTR>(name));
 }
 
-HCURSOR CreateCursor(HINSTANCE, int xHot, int yHot, int width, int height, const void* andPlane,
-                     const void* xorPlane) {
+HCURSOR CreateCursor(HINSTANCE, int xHot, int yHot, int width, int height, const void* andPlane, const void* xorPlane) {
     CursorImage img;
     img.width = width;
     img.height = height;

@@ -61,7 +61,9 @@ void askColours(HWND hwnd);
 template <class Base>
 class EditWidget : public Base, public EditHost {
 public:
-    EditWidget(HWND hwnd, QWidget* parent) : Base(parent), hwnd_(hwnd) { this->setContextMenuPolicy(Qt::NoContextMenu); }
+    EditWidget(HWND hwnd, QWidget* parent) : Base(parent), hwnd_(hwnd) {
+        this->setContextMenuPolicy(Qt::NoContextMenu);
+    }
     void baseMouse(MouseAction a, QMouseEvent* e) override {
         switch (a) {
         case MouseAction::Press: Base::mousePressEvent(e); break;
@@ -232,8 +234,7 @@ std::vector<Line> lines(const EditState* s, HWND hwnd) {
 
 int lineOf(const std::vector<Line>& ls, int qtPos) {
     for (size_t i = 0; i < ls.size(); ++i)
-        if (qtPos < ls[i].start + ls[i].length + (i + 1 < ls.size() && !ls[i].soft ? 1 : 0) ||
-            i + 1 == ls.size())
+        if (qtPos < ls[i].start + ls[i].length + (i + 1 < ls.size() && !ls[i].soft ? 1 : 0) || i + 1 == ls.size())
             return int(i);
     return 0;
 }
@@ -363,7 +364,7 @@ QWidget* MakeEditClient(Window* w, QWidget* parent) {
         e->setFrameStyle(QFrame::NoFrame);
         e->document()->setDocumentMargin(0);
         e->setLineWrapMode((w->style & (ES_AUTOHSCROLL | WS_HSCROLL)) ? QPlainTextEdit::NoWrap
-                                                                     : QPlainTextEdit::WidgetWidth);
+                                                                      : QPlainTextEdit::WidgetWidth);
         e->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         // The box's own scroll bars stand for the window's.
         e->setVerticalScrollBarPolicy((w->style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
@@ -371,7 +372,9 @@ QWidget* MakeEditClient(Window* w, QWidget* parent) {
         w->vscroll.shown = w->hscroll.shown = false;
         e->setReadOnly(w->style & ES_READONLY);
         e->setTabChangesFocus(false);
-        Qt::Alignment align = (w->style & ES_CENTER) ? Qt::AlignHCenter : (w->style & ES_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+        Qt::Alignment align = (w->style & ES_CENTER)  ? Qt::AlignHCenter
+                              : (w->style & ES_RIGHT) ? Qt::AlignRight
+                                                      : Qt::AlignLeft;
         QTextOption opt = e->document()->defaultTextOption();
         opt.setAlignment(align);
         e->document()->setDefaultTextOption(opt);
@@ -386,7 +389,9 @@ QWidget* MakeEditClient(Window* w, QWidget* parent) {
     } else {
         auto* e = new EditWidget<QLineEdit>(h, parent);
         e->setFrame(false);
-        e->setAlignment((w->style & ES_CENTER) ? Qt::AlignHCenter : (w->style & ES_RIGHT) ? Qt::AlignRight : Qt::AlignLeft);
+        e->setAlignment((w->style & ES_CENTER)  ? Qt::AlignHCenter
+                        : (w->style & ES_RIGHT) ? Qt::AlignRight
+                                                : Qt::AlignLeft);
         if (w->style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
         e->setReadOnly(w->style & ES_READONLY);
         s->single = e;
@@ -419,25 +424,20 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         }
         return DefWindowProcW(hwnd, msg, wp, lp);
     }
-    case WM_CREATE:
-        return 0;
-    case WM_GETDLGCODE:
-        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (s->multi ? DLGC_WANTALLKEYS : 0);
+    case WM_CREATE: return 0;
+    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (s->multi ? DLGC_WANTALLKEYS : 0);
     case WM_SETTEXT:
         setWholeText(hwnd, s, lp ? fromWin(QString::fromUtf16(reinterpret_cast<LPCWSTR>(lp)), s->multi) : QString());
         if (Window* w = FindWindowObject(hwnd)) w->text = qtText(s).toStdU16String();
         return TRUE;
-    case WM_GETTEXT:
-        return copyOut(winText(s, hwnd), wp, lp);
-    case WM_GETTEXTLENGTH:
-        return winText(s, hwnd).size();
+    case WM_GETTEXT: return copyOut(winText(s, hwnd), wp, lp);
+    case WM_GETTEXTLENGTH: return winText(s, hwnd).size();
     case WM_SETFONT:
         s->font = HFONT(wp);
         s->widget->setFont(wp ? FontFromHandle(HFONT(wp)) : QFont());
         if (LOWORD(lp)) s->widget->update();
         return 0;
-    case WM_GETFONT:
-        return LRESULT(s->font);
+    case WM_GETFONT: return LRESULT(s->font);
     case WM_KEYDOWN: {
         Qt::Key k = qtKeyFromVk(wp);
         if (k == Qt::Key_unknown) return 0;
@@ -450,8 +450,7 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         }
         return 0;
     }
-    case WM_KEYUP:
-        return 0;
+    case WM_KEYUP: return 0;
     case WM_CHAR: {
         bool readOnly = s->multi ? s->multi->isReadOnly() : s->single->isReadOnly();
         char16_t ch = char16_t(wp);
@@ -460,23 +459,16 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             if (s->multi) s->multi->selectAll();
             else s->single->selectAll();
             return 0;
-        case 3:
-            SendMessageInternal(hwnd, WM_COPY, 0, 0, true);
-            return 0;
-        case 22:
-            SendMessageInternal(hwnd, WM_PASTE, 0, 0, true);
-            return 0;
-        case 24:
-            SendMessageInternal(hwnd, WM_CUT, 0, 0, true);
-            return 0;
-        case 26:
-            SendMessageInternal(hwnd, WM_UNDO, 0, 0, true);
-            return 0;
+        case 3: SendMessageInternal(hwnd, WM_COPY, 0, 0, true); return 0;
+        case 22: SendMessageInternal(hwnd, WM_PASTE, 0, 0, true); return 0;
+        case 24: SendMessageInternal(hwnd, WM_CUT, 0, 0, true); return 0;
+        case 26: SendMessageInternal(hwnd, WM_UNDO, 0, 0, true); return 0;
         case 8:
             if (readOnly) return 0;
             if (s->multi) {
                 QTextCursor c = s->multi->textCursor();
-                if (!c.hasSelection() && GetKeyState(VK_CONTROL) < 0) c.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
+                if (!c.hasSelection() && GetKeyState(VK_CONTROL) < 0)
+                    c.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
                 if (c.hasSelection()) c.removeSelectedText();
                 else c.deletePreviousChar();
                 s->multi->setTextCursor(c);
@@ -513,10 +505,10 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_RBUTTONUP: {
         auto* stashed = dynamic_cast<QMouseEvent*>(s->host->stash);
         if (stashed) {
-            MouseAction a = msg == WM_MOUSEMOVE ? MouseAction::Move
+            MouseAction a = msg == WM_MOUSEMOVE                            ? MouseAction::Move
                             : (msg == WM_LBUTTONUP || msg == WM_RBUTTONUP) ? MouseAction::Release
-                            : msg == WM_LBUTTONDBLCLK ? MouseAction::DoubleClick
-                                                      : MouseAction::Press;
+                            : msg == WM_LBUTTONDBLCLK                      ? MouseAction::DoubleClick
+                                                                           : MouseAction::Press;
             s->host->baseMouse(a, stashed);
             return 0;
         }
@@ -537,11 +529,8 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (!s->widget->hasFocus()) s->widget->setFocus(Qt::OtherFocusReason);
         notify(hwnd, EN_SETFOCUS);
         return 0;
-    case WM_KILLFOCUS:
-        notify(hwnd, EN_KILLFOCUS);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;  // Qt paints the box
+    case WM_KILLFOCUS: notify(hwnd, EN_KILLFOCUS); return 0;
+    case WM_ERASEBKGND: return 1;  // Qt paints the box
     case EM_GETSEL: {
         QString t = qtText(s);
         auto [a, b] = selection(s);
@@ -566,8 +555,7 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case EM_REPLACESEL:
         if (lp) typeText(hwnd, s, fromWin(QString::fromUtf16(reinterpret_cast<LPCWSTR>(lp)), s->multi));
         return 0;
-    case EM_GETLINECOUNT:
-        return LRESULT(lines(s, hwnd).size());
+    case EM_GETLINECOUNT: return LRESULT(lines(s, hwnd).size());
     case EM_LINEINDEX: {
         auto ls = lines(s, hwnd);
         QString t = qtText(s);
@@ -604,15 +592,13 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         s->limit = wp ? int(std::min<WPARAM>(wp, kMaxLimit)) : kMaxLimit;
         if (s->single) s->single->setMaxLength(std::min(s->limit, 32767 * 1024));
         return 0;
-    case EM_GETLIMITTEXT:
-        return s->limit;
+    case EM_GETLIMITTEXT: return s->limit;
     case EM_SETMARGINS:
         if (wp & EC_LEFTMARGIN) s->leftMargin = wp == EC_USEFONTINFO ? 2 : LOWORD(lp);
         if (wp & EC_RIGHTMARGIN) s->rightMargin = wp == EC_USEFONTINFO ? 2 : HIWORD(lp);
         applyMargins(s);
         return 0;
-    case EM_GETMARGINS:
-        return MAKELONG(WORD(s->leftMargin), WORD(s->rightMargin));
+    case EM_GETMARGINS: return MAKELONG(WORD(s->leftMargin), WORD(s->rightMargin));
     case EM_FMTLINES:
         if (s->multi) s->fmtLines = wp != FALSE;
         return s->multi ? wp : FALSE;
@@ -621,14 +607,12 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         else s->single->setReadOnly(wp);
         if (Window* w = FindWindowObject(hwnd)) w->style = wp ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY);
         return TRUE;
-    case EM_GETMODIFY:
-        return s->multi ? s->multi->document()->isModified() : s->single->isModified();
+    case EM_GETMODIFY: return s->multi ? s->multi->document()->isModified() : s->single->isModified();
     case EM_SETMODIFY:
         if (s->multi) s->multi->document()->setModified(wp);
         else s->single->setModified(wp);
         return 0;
-    case EM_CANUNDO:
-        return s->multi ? s->multi->document()->isUndoAvailable() : s->single->isUndoAvailable();
+    case EM_CANUNDO: return s->multi ? s->multi->document()->isUndoAvailable() : s->single->isUndoAvailable();
     case EM_UNDO:
     case WM_UNDO:
         if (s->multi) s->multi->undo();
@@ -640,8 +624,7 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case EM_SCROLLCARET:
         if (s->multi) s->multi->ensureCursorVisible();
         return TRUE;
-    case EM_GETFIRSTVISIBLELINE:
-        return s->multi ? s->multi->verticalScrollBar()->value() : 0;
+    case EM_GETFIRSTVISIBLELINE: return s->multi ? s->multi->verticalScrollBar()->value() : 0;
     case EM_POSFROMCHAR: {
         QString t = qtText(s);
         int pos = qtFromWin(t, int(wp));
@@ -685,9 +668,7 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if ((s = stateOf(hwnd))) typeText(hwnd, s, fromWin(t, s->multi));
         return 0;
     }
-    case WM_CLEAR:
-        insertText(s, QString());
-        return 0;
+    case WM_CLEAR: insertText(s, QString()); return 0;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
 }

@@ -119,7 +119,7 @@ HANDLE createFile(const std::string& path, DWORD access, DWORD disposition, DWOR
     }
     // As Windows: success, but say that an existing file was opened or overwritten.
     SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
-                                                                                       : ERROR_SUCCESS);
+                                                                                         : ERROR_SUCCESS);
     return h;
 }
 
@@ -317,9 +317,12 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
         SetLastError(ERROR_INVALID_HANDLE);
         return INVALID_SET_FILE_POINTER;
     }
-    int64_t offset = distanceHigh ? int64_t((uint64_t(uint32_t(*distanceHigh)) << 32) | uint32_t(distance))
-                                  : int64_t(distance);
-    int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : -1;
+    int64_t offset =
+        distanceHigh ? int64_t((uint64_t(uint32_t(*distanceHigh)) << 32) | uint32_t(distance)) : int64_t(distance);
+    int whence = method == FILE_BEGIN     ? SEEK_SET
+                 : method == FILE_CURRENT ? SEEK_CUR
+                 : method == FILE_END     ? SEEK_END
+                                          : -1;
     if (whence < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_SET_FILE_POINTER;
@@ -362,8 +365,12 @@ BOOL CloseHandle(HANDLE object) {
     return close ? close(object) : fail(ERROR_INVALID_HANDLE);
 }
 
-BOOL DeleteFileA(LPCSTR name) { return name ? deleteFile(orvo::FileNameFromAnsi(name)) : fail(ERROR_INVALID_PARAMETER); }
-BOOL DeleteFileW(LPCWSTR name) { return name ? deleteFile(orvo::FileNameFromWide(name)) : fail(ERROR_INVALID_PARAMETER); }
+BOOL DeleteFileA(LPCSTR name) {
+    return name ? deleteFile(orvo::FileNameFromAnsi(name)) : fail(ERROR_INVALID_PARAMETER);
+}
+BOOL DeleteFileW(LPCWSTR name) {
+    return name ? deleteFile(orvo::FileNameFromWide(name)) : fail(ERROR_INVALID_PARAMETER);
+}
 BOOL CreateDirectoryA(LPCSTR name, void*) {
     return name ? createDirectory(orvo::FileNameFromAnsi(name)) : fail(ERROR_INVALID_PARAMETER);
 }

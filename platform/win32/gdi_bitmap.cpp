@@ -39,10 +39,10 @@ void DefaultColors(int bpp, std::vector<RGBQUAD>& out) {
     if (bpp == 1) {
         out = {{0, 0, 0, 0}, {255, 255, 255, 0}};
     } else if (bpp == 4) {
-        static const BYTE vga[16][3] = {{0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0}, {0, 0, 128},
-                                        {128, 0, 128}, {0, 128, 128}, {128, 128, 128}, {192, 192, 192},
-                                        {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255},
-                                        {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+        static const BYTE vga[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                        {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {128, 128, 128},
+                                        {192, 192, 192}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                        {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
         for (auto& c : vga) out.push_back({c[2], c[1], c[0], 0});
     } else if (bpp == 8) {
         for (int i = 0; i < 216; ++i)
@@ -107,8 +107,8 @@ bool ParseBitmapInfo(const BITMAPINFO* info, UINT usage, HDC dc, DibFormat& f) {
         if (f.compression == BI_BITFIELDS) {
             if (f.bpp != 16 && f.bpp != 32) return false;
             // Masks follow a plain header, or sit inside a V4/V5 header.
-            const uint8_t* m = h.biSize == sizeof(BITMAPINFOHEADER) ? after
-                                                                    : reinterpret_cast<const uint8_t*>(info) + 40;
+            const uint8_t* m =
+                h.biSize == sizeof(BITMAPINFOHEADER) ? after : reinterpret_cast<const uint8_t*>(info) + 40;
             std::memcpy(f.masks, m, 12);
             if (h.biSize == sizeof(BITMAPINFOHEADER)) after += 12;
         } else if (f.compression != BI_RGB) {
@@ -135,7 +135,14 @@ bool ParseBitmapInfo(const BITMAPINFO* info, UINT usage, HDC dc, DibFormat& f) {
         return false;
     }
     switch (f.bpp) {
-    case 1: case 4: case 8: case 16: case 24: case 32: case 48: case 64: break;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+    case 48:
+    case 64: break;
     default: return false;
     }
     if (f.compression == BI_RGB && (f.bpp == 16 || f.bpp == 32)) {
@@ -276,8 +283,8 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     return CreateBitmap(width, height, 1, 32, nullptr);
 }
 
-HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
-                       const BITMAPINFO* info, UINT usage) {
+HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
+                       UINT usage) {
     if (!header) return 0;
     LONG h = header->biHeight < 0 ? -header->biHeight : header->biHeight;
     HBITMAP bm = header->biBitCount == 1 ? CreateBitmap(header->biWidth, h, 1, 1, nullptr)
@@ -323,8 +330,13 @@ int GetDIBits(HDC dc, HBITMAP hbm, UINT start, UINT lines, void* bits, BITMAPINF
         } else if (h.biCompression == BI_BITFIELDS) {
             uint8_t* after = reinterpret_cast<uint8_t*>(info) + h.biSize;
             if (bm->compression == BI_BITFIELDS && bm->bpp == h.biBitCount) std::memcpy(after, bm->masks, 12);
-            else if (h.biBitCount == 16) { DWORD m[3] = {0xF800, 0x07E0, 0x001F}; std::memcpy(after, m, 12); }
-            else { DWORD m[3] = {0xFF0000, 0xFF00, 0xFF}; std::memcpy(after, m, 12); }
+            else if (h.biBitCount == 16) {
+                DWORD m[3] = {0xF800, 0x07E0, 0x001F};
+                std::memcpy(after, m, 12);
+            } else {
+                DWORD m[3] = {0xFF0000, 0xFF00, 0xFF};
+                std::memcpy(after, m, 12);
+            }
         }
         h.biClrUsed = 0;
     }

@@ -124,8 +124,7 @@ inline uint32_t ReadSource(const FastLocal& l, const uint8_t* row, int x) {
         if (l.bpp == 16) v = uint32_t(row[2 * size_t(x)]) | (uint32_t(row[2 * size_t(x) + 1]) << 8);
         else std::memcpy(&v, row + 4 * size_t(x), 4);
         return (uint32_t(l.ftab[0][(v & l.fmask[0]) >> l.fshift[0]]) << 16) |
-               (uint32_t(l.ftab[1][(v & l.fmask[1]) >> l.fshift[1]]) << 8) |
-               l.ftab[2][(v & l.fmask[2]) >> l.fshift[2]];
+               (uint32_t(l.ftab[1][(v & l.fmask[1]) >> l.fshift[1]]) << 8) | l.ftab[2][(v & l.fmask[2]) >> l.fshift[2]];
     }
 }
 
@@ -135,8 +134,11 @@ template <SrcKind K, uint8_t Code, bool Contig>
 void FastRows(const FastJob& j) {
     uint32_t lut[256];
     std::memcpy(lut, j.lut, sizeof lut);
-    FastLocal l{lut, {j.fmask[0], j.fmask[1], j.fmask[2]}, {j.fshift[0], j.fshift[1], j.fshift[2]},
-                {j.ftab[0].data(), j.ftab[1].data(), j.ftab[2].data()}, j.s->bpp};
+    FastLocal l{lut,
+                {j.fmask[0], j.fmask[1], j.fmask[2]},
+                {j.fshift[0], j.fshift[1], j.fshift[2]},
+                {j.ftab[0].data(), j.ftab[1].data(), j.ftab[2].data()},
+                j.s->bpp};
     const uint8_t* const sbase = j.s->base;
     const ptrdiff_t sstep = j.s->rowStep;
     uint8_t* const dbase = j.d->base;
@@ -191,8 +193,11 @@ template <SrcKind K, uint8_t Code>
 void HalftoneRows(const FastJob& j) {
     uint32_t lut[256];
     std::memcpy(lut, j.lut, sizeof lut);
-    FastLocal l{lut, {j.fmask[0], j.fmask[1], j.fmask[2]}, {j.fshift[0], j.fshift[1], j.fshift[2]},
-                {j.ftab[0].data(), j.ftab[1].data(), j.ftab[2].data()}, j.s->bpp};
+    FastLocal l{lut,
+                {j.fmask[0], j.fmask[1], j.fmask[2]},
+                {j.fshift[0], j.fshift[1], j.fshift[2]},
+                {j.ftab[0].data(), j.ftab[1].data(), j.ftab[2].data()},
+                j.s->bpp};
     const uint8_t* const sbase = j.s->base;
     const ptrdiff_t sstep = j.s->rowStep;
     uint8_t* const dbase = j.d->base;
@@ -304,8 +309,8 @@ bool IsRgb888(const DWORD* m) { return m[0] == 0xFF0000 && m[1] == 0x00FF00 && m
 // HALFTONE. False when the case is not one it takes (the caller then runs the
 // general loop); nothing has been drawn then.
 bool FastTransfer(Surface& d, const QRegion& area, const SourceInfo& src, uint8_t code, bool halftone,
-                  const std::vector<uint32_t>& lut, const uint32_t monoValue[2], const Weights& wx,
-                  const Weights& wy, int x0, int y0, int W, int H, bool mirrorX, bool mirrorY, int ixLo, int iyLo) {
+                  const std::vector<uint32_t>& lut, const uint32_t monoValue[2], const Weights& wx, const Weights& wy,
+                  int x0, int y0, int W, int H, bool mirrorX, bool mirrorY, int ixLo, int iyLo) {
     if (!g_fastPaths.load(std::memory_order_relaxed)) return false;
     if (code != 0xCC && code != 0x88 && code != 0xEE && code != 0x66) return false;
     if (d.bpp != 32 || !IsRgb888(d.masks)) return false;

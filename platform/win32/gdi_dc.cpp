@@ -187,13 +187,35 @@ void SetMapModeDefaults(Mapping& m, int mode) {
     m.mode = mode;
     int dx = ScreenDpiX(), dy = ScreenDpiY();
     switch (mode) {
-    case MM_TEXT: m.wExt = {1, 1}; m.vExt = {1, 1}; break;
-    case MM_LOMETRIC: m.wExt = {254, 254}; m.vExt = {dx, -dy}; break;
-    case MM_HIMETRIC: m.wExt = {2540, 2540}; m.vExt = {dx, -dy}; break;
-    case MM_LOENGLISH: m.wExt = {100, 100}; m.vExt = {dx, -dy}; break;
-    case MM_HIENGLISH: m.wExt = {1000, 1000}; m.vExt = {dx, -dy}; break;
-    case MM_TWIPS: m.wExt = {1440, 1440}; m.vExt = {dx, -dy}; break;
-    case MM_ISOTROPIC: m.wExt = {254, 254}; m.vExt = {dx, -dy}; FixIsotropic(m); break;
+    case MM_TEXT:
+        m.wExt = {1, 1};
+        m.vExt = {1, 1};
+        break;
+    case MM_LOMETRIC:
+        m.wExt = {254, 254};
+        m.vExt = {dx, -dy};
+        break;
+    case MM_HIMETRIC:
+        m.wExt = {2540, 2540};
+        m.vExt = {dx, -dy};
+        break;
+    case MM_LOENGLISH:
+        m.wExt = {100, 100};
+        m.vExt = {dx, -dy};
+        break;
+    case MM_HIENGLISH:
+        m.wExt = {1000, 1000};
+        m.vExt = {dx, -dy};
+        break;
+    case MM_TWIPS:
+        m.wExt = {1440, 1440};
+        m.vExt = {dx, -dy};
+        break;
+    case MM_ISOTROPIC:
+        m.wExt = {254, 254};
+        m.vExt = {dx, -dy};
+        FixIsotropic(m);
+        break;
     default: break;  // MM_ANISOTROPIC keeps the extents it had
     }
 }
@@ -332,9 +354,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ h) {
     case HandleKind::Region:
         if (!Regions().get(h)) return 0;
         return HGDIOBJ(SelectClipRgn(dc, h));
-    default:
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
+    default: SetLastError(ERROR_INVALID_HANDLE); return 0;
     }
     if (d->rec) {
         if (DWORD idx = d->rec->indexFor(h)) d->rec->add(EMR_SELECTOBJECT, {int32_t(idx)});
@@ -406,13 +426,14 @@ int GetDeviceCaps(HDC dc, int index) {
     case BITSPIXEL: return 32;
     case PLANES: return 1;
     case NUMCOLORS: return -1;
-    case NUMBRUSHES: case NUMPENS: return -1;
+    case NUMBRUSHES:
+    case NUMPENS: return -1;
     case RASTERCAPS:
-        return RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT |
-               RC_STRETCHDIB;
+        return RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
     case LOGPIXELSX: return ScreenDpiX();
     case LOGPIXELSY: return ScreenDpiY();
-    case SIZEPALETTE: case NUMRESERVED: return 0;
+    case SIZEPALETTE:
+    case NUMRESERVED: return 0;
     case COLORRES: return 24;
     default: return 0;
     }
@@ -420,18 +441,18 @@ int GetDeviceCaps(HDC dc, int index) {
 
 // ---- Attributes -----------------------------------------------------------
 
-#define ORVO_DC_ATTR(Type, Set, Get, field, emr, valid)                   \
-    Type Set(HDC dc, Type v) {                                            \
-        DC* d = GetDCObj(dc);                                             \
-        if (!d || !(valid)) return 0;                                     \
-        Type old = d->s.field;                                            \
-        d->s.field = v;                                                   \
-        if (d->rec && (emr)) d->rec->add((emr), {int32_t(v)});            \
-        return old;                                                       \
-    }                                                                     \
-    Type Get(HDC dc) {                                                    \
-        DC* d = GetDCObj(dc);                                             \
-        return d ? d->s.field : 0;                                        \
+#define ORVO_DC_ATTR(Type, Set, Get, field, emr, valid)        \
+    Type Set(HDC dc, Type v) {                                 \
+        DC* d = GetDCObj(dc);                                  \
+        if (!d || !(valid)) return 0;                          \
+        Type old = d->s.field;                                 \
+        d->s.field = v;                                        \
+        if (d->rec && (emr)) d->rec->add((emr), {int32_t(v)}); \
+        return old;                                            \
+    }                                                          \
+    Type Get(HDC dc) {                                         \
+        DC* d = GetDCObj(dc);                                  \
+        return d ? d->s.field : 0;                             \
     }
 
 ORVO_DC_ATTR(COLORREF, SetBkColor, GetBkColor, bkColor, EMR_SETBKCOLOR, true)
@@ -527,12 +548,24 @@ BOOL GetField(HDC dc, T Mapping::*field, T* out) {
 }
 }  // namespace
 
-BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* old) { return SetPoint(dc, &Mapping::wOrg, x, y, old, EMR_SETWINDOWORGEX, false); }
-BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* old) { return SetPoint(dc, &Mapping::vOrg, x, y, old, EMR_SETVIEWPORTORGEX, false); }
-BOOL OffsetWindowOrgEx(HDC dc, int x, int y, POINT* old) { return SetPoint(dc, &Mapping::wOrg, x, y, old, EMR_SETWINDOWORGEX, true); }
-BOOL OffsetViewportOrgEx(HDC dc, int x, int y, POINT* old) { return SetPoint(dc, &Mapping::vOrg, x, y, old, EMR_SETVIEWPORTORGEX, true); }
-BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* old) { return SetExt(dc, &Mapping::wExt, x, y, old, EMR_SETWINDOWEXTEX); }
-BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* old) { return SetExt(dc, &Mapping::vExt, x, y, old, EMR_SETVIEWPORTEXTEX); }
+BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* old) {
+    return SetPoint(dc, &Mapping::wOrg, x, y, old, EMR_SETWINDOWORGEX, false);
+}
+BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* old) {
+    return SetPoint(dc, &Mapping::vOrg, x, y, old, EMR_SETVIEWPORTORGEX, false);
+}
+BOOL OffsetWindowOrgEx(HDC dc, int x, int y, POINT* old) {
+    return SetPoint(dc, &Mapping::wOrg, x, y, old, EMR_SETWINDOWORGEX, true);
+}
+BOOL OffsetViewportOrgEx(HDC dc, int x, int y, POINT* old) {
+    return SetPoint(dc, &Mapping::vOrg, x, y, old, EMR_SETVIEWPORTORGEX, true);
+}
+BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* old) {
+    return SetExt(dc, &Mapping::wExt, x, y, old, EMR_SETWINDOWEXTEX);
+}
+BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* old) {
+    return SetExt(dc, &Mapping::vExt, x, y, old, EMR_SETVIEWPORTEXTEX);
+}
 BOOL GetWindowOrgEx(HDC dc, POINT* p) { return GetField(dc, &Mapping::wOrg, p); }
 BOOL GetViewportOrgEx(HDC dc, POINT* p) { return GetField(dc, &Mapping::vOrg, p); }
 BOOL GetWindowExtEx(HDC dc, SIZE* s) { return GetField(dc, &Mapping::wExt, s); }
@@ -552,7 +585,8 @@ BOOL DPtoLP(HDC dc, POINT* pts, int n) {
         double x = pts[i].x, y = pts[i].y;
         DeviceToLogical(*d, x, y);
         constexpr double kMax = double(1 << 30);
-        pts[i] = {LONG(std::clamp(std::floor(x + 0.5), -kMax, kMax)), LONG(std::clamp(std::floor(y + 0.5), -kMax, kMax))};
+        pts[i] = {LONG(std::clamp(std::floor(x + 0.5), -kMax, kMax)),
+                  LONG(std::clamp(std::floor(y + 0.5), -kMax, kMax))};
     }
     return TRUE;
 }

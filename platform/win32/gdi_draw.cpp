@@ -28,8 +28,8 @@ COLORREF PenColor(const DC& dc, const Pen& pen) {
 
 // Cosmetic styles, in pixels on / off.
 const std::vector<int>& StylePattern(DWORD style) {
-    static const std::vector<int> solid, dash{18, 6}, dot{3, 3}, dashdot{9, 6, 3, 6},
-        dashdotdot{9, 3, 3, 3, 3, 3}, alternate{1, 1};
+    static const std::vector<int> solid, dash{18, 6}, dot{3, 3}, dashdot{9, 6, 3, 6}, dashdotdot{9, 3, 3, 3, 3, 3},
+        alternate{1, 1};
     switch (style & PS_STYLE_MASK) {
     case PS_DASH: return dash;
     case PS_DOT: return dot;
@@ -63,7 +63,10 @@ bool ClipSegment(double& x0, double& y0, double& x1, double& y1, const QRect& bo
     };
     if (!edge(-dx, x0 - l) || !edge(dx, r - x0) || !edge(-dy, y0 - t) || !edge(dy, b - y0)) return false;
     double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy, nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
-    x0 = nx0; y0 = ny0; x1 = nx1; y1 = ny1;
+    x0 = nx0;
+    y0 = ny0;
+    x1 = nx1;
+    y1 = ny1;
     return true;
 }
 
@@ -152,9 +155,7 @@ QRegion MakeShape(ShapeKind k, const QRectF& r, double cw, double ch, const QRec
     switch (k) {
     case ShapeKind::Ellipse: return EllipseShape(r.left(), r.top(), r.right(), r.bottom(), limit);
     case ShapeKind::RoundRect: return RoundRectShape(r.left(), r.top(), r.right(), r.bottom(), cw, ch, limit);
-    default:
-        return RectShape(LONG(r.left()), LONG(r.top()), LONG(r.right()), LONG(r.bottom())) &
-               QRegion(limit);
+    default: return RectShape(LONG(r.left()), LONG(r.top()), LONG(r.right()), LONG(r.bottom())) & QRegion(limit);
     }
 }
 
@@ -272,8 +273,8 @@ BOOL ArcFamily(HDC hdc, DWORD emr, int l, int t, int r, int b, int xs, int ys, i
         QRegion ring = w <= 1 ? OutlineOf(el)
                               : EllipseShape(box.left() - w / 2.0, box.top() - w / 2.0, box.right() + w / 2.0,
                                              box.bottom() + w / 2.0, limit) -
-                                    EllipseShape(box.left() + w / 2.0, box.top() + w / 2.0,
-                                                 box.right() - w / 2.0, box.bottom() - w / 2.0, limit);
+                                    EllipseShape(box.left() + w / 2.0, box.top() + w / 2.0, box.right() - w / 2.0,
+                                                 box.bottom() - w / 2.0, limit);
         cv.setRop2(d->s.rop2);
         cv.fill(ring & wedge, cv.penPaint(PenColor(*d, *pen)));
         return TRUE;
@@ -471,8 +472,8 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rc) {
     Canvas cv(*d);
     if (!cv.ok()) return TRUE;
     QRectF box = DeviceBox(*d, rc->left, rc->top, rc->right, rc->bottom);
-    QRegion ring = OutlineOf(RectShape(LONG(box.left()), LONG(box.top()), LONG(box.right()), LONG(box.bottom()))) &
-                   cv.clip();
+    QRegion ring =
+        OutlineOf(RectShape(LONG(box.left()), LONG(box.top()), LONG(box.right()), LONG(box.bottom()))) & cv.clip();
     cv.setRop2(R2_XORPEN);
     for (const QRect& r : ring)
         for (int y = r.top(); y <= r.bottom(); ++y)
@@ -492,9 +493,13 @@ BOOL DrawEdge(HDC hdc, RECT* rc, UINT edge, UINT flags) {
     int l = int(box.left()), t = int(box.top()), r = int(box.right()), b = int(box.bottom());
     auto band = [&](UINT raised, UINT sunken, COLORREF rTL, COLORREF rBR, COLORREF sTL, COLORREF sBR) {
         COLORREF tl, br;
-        if (edge & raised) { tl = rTL; br = rBR; }
-        else if (edge & sunken) { tl = sTL; br = sBR; }
-        else return;
+        if (edge & raised) {
+            tl = rTL;
+            br = rBR;
+        } else if (edge & sunken) {
+            tl = sTL;
+            br = sBR;
+        } else return;
         if (flags & BF_MONO) tl = br = RGB(0, 0, 0);
         if (flags & BF_FLAT) tl = br = shadow;
         if (cv.ok() && l < r && t < b) {

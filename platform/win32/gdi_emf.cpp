@@ -32,7 +32,8 @@ bool Validate(const uint8_t* p, size_t n, size_t& total) {
     std::memcpy(&size, p + 4, 4);
     std::memcpy(&sig, p + 40, 4);
     std::memcpy(&bytes, p + 48, 4);
-    if (type != EMR_HEADER || sig != ENHMETA_SIGNATURE || size < 88 || size > n || bytes > n || bytes < size) return false;
+    if (type != EMR_HEADER || sig != ENHMETA_SIGNATURE || size < 88 || size > n || bytes > n || bytes < size)
+        return false;
     size_t at = 0;
     bool eof = false;
     while (at < bytes) {
@@ -121,8 +122,8 @@ bool CheckPackedDib(const ENHMETARECORD* r, size_t offBmi, size_t cbBmi, size_t 
     std::memcpy(&h, base + offBmi, sizeof h);
     if (h.biSize < sizeof h || h.biSize > cbBmi || (offBmi & 3)) return false;
     size_t colors = 0;
-    if (h.biBitCount <= 8) colors = h.biClrUsed ? std::min<size_t>(h.biClrUsed, size_t(1) << h.biBitCount)
-                                                : size_t(1) << h.biBitCount;
+    if (h.biBitCount <= 8)
+        colors = h.biClrUsed ? std::min<size_t>(h.biClrUsed, size_t(1) << h.biBitCount) : size_t(1) << h.biBitCount;
     size_t need = h.biSize + colors * 4 + (h.biCompression == BI_BITFIELDS && h.biSize == 40 ? 12 : 0);
     if (need > cbBmi || h.biWidth <= 0 || h.biBitCount == 0 || h.biBitCount > 32) return false;
     int64_t rows = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
@@ -294,9 +295,14 @@ BOOL PlayEnhMetaFileRecord(HDC hdc, HANDLETABLE* table, const ENHMETARECORD* r, 
     Params p{r};
     auto need = [&](size_t n) { return p.has(n); };
     switch (r->iType) {
-    case EMR_HEADER: case EMR_EOF: case EMR_GDICOMMENT: case EMR_SETICMMODE: case EMR_SETMAPPERFLAGS:
-    case EMR_SETMITERLIMIT: case EMR_SETLAYOUT: case EMR_SETMETARGN:
-        return TRUE;
+    case EMR_HEADER:
+    case EMR_EOF:
+    case EMR_GDICOMMENT:
+    case EMR_SETICMMODE:
+    case EMR_SETMAPPERFLAGS:
+    case EMR_SETMITERLIMIT:
+    case EMR_SETLAYOUT:
+    case EMR_SETMETARGN: return TRUE;
     case EMR_SETWINDOWEXTEX: return need(2) && SetWindowExtEx(hdc, p.i(0), p.i(1), nullptr);
     case EMR_SETWINDOWORGEX: return need(2) && SetWindowOrgEx(hdc, p.i(0), p.i(1), nullptr);
     case EMR_SETVIEWPORTEXTEX: return need(2) && SetViewportExtEx(hdc, p.i(0), p.i(1), nullptr);
@@ -335,7 +341,8 @@ BOOL PlayEnhMetaFileRecord(HDC hdc, HANDLETABLE* table, const ENHMETARECORD* r, 
         if (!need(1)) return FALSE;
         DWORD idx = DWORD(p.i(0));
         HGDIOBJ h = (idx & ENHMETA_STOCK_OBJECT) ? GetStockObject(int(idx & 0x7FFFFFFF))
-                    : (table && idx < handles) ? table->objectHandle[idx] : 0;
+                    : (table && idx < handles)   ? table->objectHandle[idx]
+                                                 : 0;
         return h && SelectObject(hdc, h) != 0;
     }
     case EMR_DELETEOBJECT: {
@@ -378,13 +385,19 @@ BOOL PlayEnhMetaFileRecord(HDC hdc, HANDLETABLE* table, const ENHMETARECORD* r, 
     case EMR_RECTANGLE: return need(4) && Rectangle(hdc, p.i(0), p.i(1), p.i(2), p.i(3));
     case EMR_ELLIPSE: return need(4) && Ellipse(hdc, p.i(0), p.i(1), p.i(2), p.i(3));
     case EMR_ROUNDRECT: return need(6) && RoundRect(hdc, p.i(0), p.i(1), p.i(2), p.i(3), p.i(4), p.i(5));
-    case EMR_ARC: case EMR_PIE: case EMR_CHORD: {
+    case EMR_ARC:
+    case EMR_PIE:
+    case EMR_CHORD: {
         if (!need(8)) return FALSE;
         auto fn = r->iType == EMR_ARC ? Arc : r->iType == EMR_PIE ? Pie : Chord;
         return fn(hdc, p.i(0), p.i(1), p.i(2), p.i(3), p.i(4), p.i(5), p.i(6), p.i(7));
     }
-    case EMR_POLYGON: case EMR_POLYLINE: case EMR_POLYLINETO:
-    case EMR_POLYGON16: case EMR_POLYLINE16: case EMR_POLYLINETO16: {
+    case EMR_POLYGON:
+    case EMR_POLYLINE:
+    case EMR_POLYLINETO:
+    case EMR_POLYGON16:
+    case EMR_POLYLINE16:
+    case EMR_POLYLINETO16: {
         bool p16 = r->iType >= EMR_POLYGON16;
         if (!need(5)) return FALSE;
         size_t n = size_t(DWORD(p.i(4)));
@@ -394,7 +407,10 @@ BOOL PlayEnhMetaFileRecord(HDC hdc, HANDLETABLE* table, const ENHMETARECORD* r, 
         if (r->iType == EMR_POLYLINE || r->iType == EMR_POLYLINE16) return Polyline(hdc, pts.data(), int(n));
         return PolylineTo(hdc, pts.data(), DWORD(n));
     }
-    case EMR_POLYPOLYGON: case EMR_POLYPOLYGON16: case EMR_POLYPOLYLINE: case EMR_POLYPOLYLINE16: {
+    case EMR_POLYPOLYGON:
+    case EMR_POLYPOLYGON16:
+    case EMR_POLYPOLYLINE:
+    case EMR_POLYPOLYLINE16: {
         bool p16 = r->iType == EMR_POLYPOLYGON16 || r->iType == EMR_POLYPOLYLINE16;
         if (!need(6)) return FALSE;
         size_t polys = size_t(DWORD(p.i(4))), total = size_t(DWORD(p.i(5)));
@@ -431,8 +447,8 @@ BOOL PlayEnhMetaFileRecord(HDC hdc, HANDLETABLE* table, const ENHMETARECORD* r, 
         if (!CheckPackedDib(r, size_t(DWORD(p.i(19))), size_t(DWORD(p.i(20))), size_t(DWORD(p.i(21))),
                             size_t(DWORD(p.i(22))), dib))
             return FALSE;
-        return StretchDIBits(hdc, p.i(4), p.i(5), p.i(6), p.i(7), p.i(9), dib.height - p.i(10) - p.i(7), p.i(6),
-                             p.i(7), dib.bits, dib.info, DIB_RGB_COLORS, DWORD(p.i(8))) != 0;
+        return StretchDIBits(hdc, p.i(4), p.i(5), p.i(6), p.i(7), p.i(9), dib.height - p.i(10) - p.i(7), p.i(6), p.i(7),
+                             dib.bits, dib.info, DIB_RGB_COLORS, DWORD(p.i(8))) != 0;
     }
     case EMR_STRETCHDIBITS: {
         if (!need(18)) return FALSE;
@@ -440,11 +456,9 @@ BOOL PlayEnhMetaFileRecord(HDC hdc, HANDLETABLE* table, const ENHMETARECORD* r, 
         if (!CheckPackedDib(r, size_t(DWORD(p.i(10))), size_t(DWORD(p.i(11))), size_t(DWORD(p.i(12))),
                             size_t(DWORD(p.i(13))), dib))
             return FALSE;
-        return StretchDIBits(hdc, p.i(4), p.i(5), p.i(16), p.i(17), p.i(6), p.i(7), p.i(8), p.i(9), dib.bits,
-                             dib.info, UINT(p.i(14)) == DIB_PAL_COLORS ? DIB_PAL_COLORS : DIB_RGB_COLORS,
-                             DWORD(p.i(15))) != 0;
+        return StretchDIBits(hdc, p.i(4), p.i(5), p.i(16), p.i(17), p.i(6), p.i(7), p.i(8), p.i(9), dib.bits, dib.info,
+                             UINT(p.i(14)) == DIB_PAL_COLORS ? DIB_PAL_COLORS : DIB_RGB_COLORS, DWORD(p.i(15))) != 0;
     }
-    default:
-        return TRUE;  // records outside what pictures here use are skipped
+    default: return TRUE;  // records outside what pictures here use are skipped
     }
 }

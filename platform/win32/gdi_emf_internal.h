@@ -27,8 +27,8 @@ public:
     std::u16string file;
     std::u16string description;
     bool hasFrame = false;
-    RECT frame{};  // 0.01 mm
-    QRect bounds;  // reference device pixels
+    RECT frame{};                     // 0.01 mm
+    QRect bounds;                     // reference device pixels
     std::vector<HGDIOBJ> objects{0};  // metafile index -> handle; 0 unused
 
     void add(DWORD type, std::initializer_list<int32_t> params);
@@ -53,6 +53,7 @@ void ForgetRecordedObject(HGDIOBJ object);
 // Records a drawing call on a recording DC; returns true when the DC records
 // (the caller then draws nothing).
 bool RecordPoints(DC& dc, DWORD type, const POINT* pts, int n);
-bool RecordBox(DC& dc, DWORD type, std::initializer_list<int32_t> params, const POINT* corners, int n);  // corners: the box (2 points)
+bool RecordBox(DC& dc, DWORD type, std::initializer_list<int32_t> params, const POINT* corners,
+               int n);  // corners: the box (2 points)
 
 }  // namespace orvo::gdi

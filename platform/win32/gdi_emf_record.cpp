@@ -88,9 +88,8 @@ void ForgetRecordedObject(HGDIOBJ h) {
 
 bool RecordPoints(DC& dc, DWORD type, const POINT* pts, int n) {
     if (!dc.rec) return false;
-    bool fits = std::all_of(pts, pts + n, [](const POINT& p) {
-        return p.x >= -32768 && p.x <= 32767 && p.y >= -32768 && p.y <= 32767;
-    });
+    bool fits = std::all_of(
+        pts, pts + n, [](const POINT& p) { return p.x >= -32768 && p.x <= 32767 && p.y >= -32768 && p.y <= 32767; });
     LONG l = pts[0].x, t = pts[0].y, r = l, b = t;
     for (int i = 1; i < n; ++i) {
         l = std::min(l, pts[i].x);
@@ -167,9 +166,24 @@ bool RecordStretchDIBits(DC& dc, int x, int y, int w, int h, int sx, int sy, int
     const auto* c = reinterpret_cast<const uint8_t*>(f.colors.data());
     bmi.insert(bmi.end(), c, c + f.colors.size() * 4);
     const size_t fixed = 80;  // type, size and the 18 fields below
-    std::vector<int32_t> v{x, y, x + w - 1, y + h - 1, x, y, sx, sy, sw, sh, int32_t(fixed),
-                           int32_t(bmi.size()), int32_t(fixed + bmi.size()), int32_t(f.size),
-                           int32_t(DIB_RGB_COLORS), int32_t(rop), w, h};
+    std::vector<int32_t> v{x,
+                           y,
+                           x + w - 1,
+                           y + h - 1,
+                           x,
+                           y,
+                           sx,
+                           sy,
+                           sw,
+                           sh,
+                           int32_t(fixed),
+                           int32_t(bmi.size()),
+                           int32_t(fixed + bmi.size()),
+                           int32_t(f.size),
+                           int32_t(DIB_RGB_COLORS),
+                           int32_t(rop),
+                           w,
+                           h};
     std::vector<uint8_t> body(v.size() * 4);
     std::memcpy(body.data(), v.data(), body.size());
     body.insert(body.end(), bmi.begin(), bmi.end());

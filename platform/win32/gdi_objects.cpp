@@ -10,13 +10,34 @@
 
 namespace orvo::gdi {
 
-HandleTable<Bitmap>& Bitmaps() { static HandleTable<Bitmap> t(HandleKind::Bitmap); return t; }
-HandleTable<Pen>& Pens() { static HandleTable<Pen> t(HandleKind::Pen); return t; }
-HandleTable<Brush>& Brushes() { static HandleTable<Brush> t(HandleKind::Brush); return t; }
-HandleTable<Font>& Fonts() { static HandleTable<Font> t(HandleKind::Font); return t; }
-HandleTable<Region>& Regions() { static HandleTable<Region> t(HandleKind::Region); return t; }
-HandleTable<Palette>& Palettes() { static HandleTable<Palette> t(HandleKind::Palette); return t; }
-HandleTable<DC>& DCs() { static HandleTable<DC> t(HandleKind::DC); return t; }
+HandleTable<Bitmap>& Bitmaps() {
+    static HandleTable<Bitmap> t(HandleKind::Bitmap);
+    return t;
+}
+HandleTable<Pen>& Pens() {
+    static HandleTable<Pen> t(HandleKind::Pen);
+    return t;
+}
+HandleTable<Brush>& Brushes() {
+    static HandleTable<Brush> t(HandleKind::Brush);
+    return t;
+}
+HandleTable<Font>& Fonts() {
+    static HandleTable<Font> t(HandleKind::Font);
+    return t;
+}
+HandleTable<Region>& Regions() {
+    static HandleTable<Region> t(HandleKind::Region);
+    return t;
+}
+HandleTable<Palette>& Palettes() {
+    static HandleTable<Palette> t(HandleKind::Palette);
+    return t;
+}
+HandleTable<DC>& DCs() {
+    static HandleTable<DC> t(HandleKind::DC);
+    return t;
+}
 
 namespace {
 
@@ -71,11 +92,11 @@ Stock& StockObjects() {
         s->objects[DC_BRUSH] = MakeBrush(BS_SOLID, RGB(255, 255, 255));
         s->objects[DC_PEN] = MakePen(PS_SOLID, 0);
         auto pal = std::make_unique<Palette>();
-        static const BYTE sys[20][3] = {
-            {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0}, {0, 0, 128}, {128, 0, 128}, {0, 128, 128},
-            {192, 192, 192}, {192, 220, 192}, {166, 202, 240}, {255, 251, 240}, {160, 160, 164},
-            {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}, {255, 0, 255},
-            {0, 255, 255}, {255, 255, 255}};
+        static const BYTE sys[20][3] = {{0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},
+                                        {0, 0, 128},     {128, 0, 128},   {0, 128, 128},   {192, 192, 192},
+                                        {192, 220, 192}, {166, 202, 240}, {255, 251, 240}, {160, 160, 164},
+                                        {128, 128, 128}, {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
+                                        {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
         for (auto& e : sys) pal->entries.push_back({e[0], e[1], e[2], 0});
         s->objects[DEFAULT_PALETTE] = Palettes().add(std::move(pal));
         auto bm = std::make_unique<Bitmap>();

@@ -24,8 +24,7 @@ public:
             if (s.first > s.second) continue;
             if (!merged.empty() && s.first <= merged.back().second + 1)
                 merged.back().second = std::max(merged.back().second, s.second);
-            else
-                merged.push_back(s);
+            else merged.push_back(s);
         }
         if (!merged.empty() && merged == last_ && lastY_ + lastH_ == y) {
             ++lastH_;
@@ -179,15 +178,17 @@ QRegion RectShape(LONG l, LONG t, LONG r, LONG b) {
 }
 
 QRegion OutlineOf(const QRegion& shape) {
-    QRegion inner = shape & shape.translated(1, 0) & shape.translated(-1, 0) & shape.translated(0, 1) &
-                    shape.translated(0, -1);
+    QRegion inner =
+        shape & shape.translated(1, 0) & shape.translated(-1, 0) & shape.translated(0, 1) & shape.translated(0, -1);
     return shape - inner;
 }
 
-QRegion WideSegment(double x0, double y0, double x1, double y1, double width, bool flatCaps,
-                    const QRect& limit) {
+QRegion WideSegment(double x0, double y0, double x1, double y1, double width, bool flatCaps, const QRect& limit) {
     // Work in pixel-centre space: device point (x, y) is the centre of pixel (x, y).
-    x0 += 0.5; y0 += 0.5; x1 += 0.5; y1 += 0.5;
+    x0 += 0.5;
+    y0 += 0.5;
+    x1 += 0.5;
+    y1 += 0.5;
     double dx = x1 - x0, dy = y1 - y0, len = std::hypot(dx, dy), h = width / 2;
     QRegion r;
     if (len > 0) {

@@ -58,9 +58,7 @@ HRGN orvo::RegionFromQRegion(const QRegion& r) { return AddRegion(r); }
 
 HRGN CreateRectRgn(int l, int t, int r, int b) { return AddRegion(RectShape(l, t, r, b)); }
 
-HRGN CreateRectRgnIndirect(const RECT* rc) {
-    return rc ? CreateRectRgn(rc->left, rc->top, rc->right, rc->bottom) : 0;
-}
+HRGN CreateRectRgnIndirect(const RECT* rc) { return rc ? CreateRectRgn(rc->left, rc->top, rc->right, rc->bottom) : 0; }
 
 HRGN CreateEllipticRgn(int l, int t, int r, int b) { return AddRegion(EllipseShape(l, t, r, b, kRegionLimit)); }
 

@@ -63,8 +63,15 @@ void Surface::set(int x, int y, uint32_t v) {
         break;
     }
     case 8: row[x] = uint8_t(v); break;
-    case 16: row[2 * x] = uint8_t(v); row[2 * x + 1] = uint8_t(v >> 8); break;
-    case 24: row[3 * x] = uint8_t(v); row[3 * x + 1] = uint8_t(v >> 8); row[3 * x + 2] = uint8_t(v >> 16); break;
+    case 16:
+        row[2 * x] = uint8_t(v);
+        row[2 * x + 1] = uint8_t(v >> 8);
+        break;
+    case 24:
+        row[3 * x] = uint8_t(v);
+        row[3 * x + 1] = uint8_t(v >> 8);
+        row[3 * x + 2] = uint8_t(v >> 16);
+        break;
     case 32: {
         if (Standard32(masks)) v = (v & 0xFFFFFF) | (forceAlpha ? 0xFF000000u : 0u);
         std::memcpy(row + 4 * x, &v, 4);

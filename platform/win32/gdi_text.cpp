@@ -41,14 +41,22 @@ QString FaceOf(const LOGFONTW& lf) {
 // twin in Liberation Sans, Tahoma and the dialog faces are closest to DejaVu.
 QString SubstituteFamily(const LOGFONTW& lf) {
     static const std::map<QString, QString> table = {
-        {"tahoma", "DejaVu Sans"},          {"ms sans serif", "DejaVu Sans"},
-        {"ms shell dlg", "DejaVu Sans"},    {"ms shell dlg 2", "DejaVu Sans"},
-        {"system", "DejaVu Sans"},          {"verdana", "DejaVu Sans"},
-        {"segoe ui", "DejaVu Sans"},        {"arial", "Liberation Sans"},
-        {"helvetica", "Liberation Sans"},   {"times new roman", "Liberation Serif"},
-        {"times", "Liberation Serif"},      {"ms serif", "Liberation Serif"},
-        {"courier new", "Liberation Mono"}, {"courier", "Liberation Mono"},
-        {"lucida console", "Liberation Mono"}, {"fixedsys", "Liberation Mono"},
+        {"tahoma", "DejaVu Sans"},
+        {"ms sans serif", "DejaVu Sans"},
+        {"ms shell dlg", "DejaVu Sans"},
+        {"ms shell dlg 2", "DejaVu Sans"},
+        {"system", "DejaVu Sans"},
+        {"verdana", "DejaVu Sans"},
+        {"segoe ui", "DejaVu Sans"},
+        {"arial", "Liberation Sans"},
+        {"helvetica", "Liberation Sans"},
+        {"times new roman", "Liberation Serif"},
+        {"times", "Liberation Serif"},
+        {"ms serif", "Liberation Serif"},
+        {"courier new", "Liberation Mono"},
+        {"courier", "Liberation Mono"},
+        {"lucida console", "Liberation Mono"},
+        {"fixedsys", "Liberation Mono"},
     };
     QString face = FaceOf(lf).trimmed().toLower();
     if (auto it = table.find(face); it != table.end()) return it->second;
@@ -150,8 +158,7 @@ const FontInfo& DCFont(const DC& dc) {
 void NotifyObjectDeleted(HGDIOBJ h) {
     if (HandleKindOf(h) == HandleKind::Font) {
         auto& cache = FontCache();
-        for (auto it = cache.begin(); it != cache.end();)
-            it = it->first.first == h ? cache.erase(it) : std::next(it);
+        for (auto it = cache.begin(); it != cache.end();) it = it->first.first == h ? cache.erase(it) : std::next(it);
     }
     ForgetRecordedObject(h);
 }
@@ -216,8 +223,9 @@ void DrawLine(DC& dc, Canvas& cv, const FontInfo& fi, const QString& s, int x, i
                 }
                 COLORREF d = sf.toColor(sf.get(xx, yy));
                 auto mix = [a](int t, int b) { return BYTE((t * a + b * (255 - a) + 127) / 255); };
-                sf.set(xx, yy, sf.fromColor(RGB(mix(GetRValue(tc), GetRValue(d)), mix(GetGValue(tc), GetGValue(d)),
-                                                mix(GetBValue(tc), GetBValue(d)))));
+                sf.set(xx, yy,
+                       sf.fromColor(RGB(mix(GetRValue(tc), GetRValue(d)), mix(GetGValue(tc), GetGValue(d)),
+                                        mix(GetBValue(tc), GetBValue(d)))));
             }
         }
     cv.touch(vis);
@@ -372,8 +380,8 @@ HFONT CreateFontIndirectA(const LOGFONTA* lf) {
     return CreateFontIndirectW(&w);
 }
 
-HFONT CreateFontA(int height, int width, int esc, int orient, int weight, DWORD italic, DWORD underline,
-                  DWORD strike, DWORD charset, DWORD outp, DWORD clipp, DWORD quality, DWORD pitch, LPCSTR face) {
+HFONT CreateFontA(int height, int width, int esc, int orient, int weight, DWORD italic, DWORD underline, DWORD strike,
+                  DWORD charset, DWORD outp, DWORD clipp, DWORD quality, DWORD pitch, LPCSTR face) {
     LOGFONTA lf{};
     lf.lfHeight = height;
     lf.lfWidth = width;

@@ -74,8 +74,7 @@ private:
 template <class T>
 class HandleTable : public HandleTableBase {
 public:
-    explicit HandleTable(HandleKind kind)
-        : HandleTableBase(kind, [](void* p) { delete static_cast<T*>(p); }) {}
+    explicit HandleTable(HandleKind kind) : HandleTableBase(kind, [](void* p) { delete static_cast<T*>(p); }) {}
 
     uint32_t add(std::unique_ptr<T> object) {
         uint32_t h = insert(object.get());
@@ -96,13 +95,13 @@ void RevokePointer(uint32_t token);
 // What a token addresses. A receiver asks for the kind it expects, so a token
 // of another kind (or one registered without a kind) resolves to nothing.
 enum class PointerKind : uint8_t {
-    Any = 0,     // registered through the plain form above
-    Bytes,       // caller memory read as bytes
-    Bits,        // pixel rows of a DIB
-    BitmapInfo,  // BITMAPINFO block (header, masks, colour table)
-    DataSet,     // a sequence item's data set (owned by the data set around it)
+    Any = 0,       // registered through the plain form above
+    Bytes,         // caller memory read as bytes
+    Bits,          // pixel rows of a DIB
+    BitmapInfo,    // BITMAPINFO block (header, masks, colour table)
+    DataSet,       // a sequence item's data set (owned by the data set around it)
     OwnedDataSet,  // a whole data set handed out to the caller, who gives it back
-    AviFrame,    // a packed frame of the AVI reader
+    AviFrame,      // a packed frame of the AVI reader
 };
 
 // size: bytes of the block (0 when unknown); owner: the scope that revokes it

@@ -54,8 +54,7 @@ bool extendedKey(int key, Qt::KeyboardModifiers mods) {
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_Print:
-    case Qt::Key_NumLock:
-        return true;
+    case Qt::Key_NumLock: return true;
     }
     return false;
 }
@@ -232,7 +231,8 @@ void DeliverMouse(HWND hwnd, QMouseEvent* e, MouseAction action) {
         if (hit == HTNOWHERE) hit = HTCLIENT;  // a synthetic event outside the widget's screen rect
         if (pressing) {
             HWND top = GetAncestor(target, GA_ROOT);
-            LRESULT ma = SendMessageInternal(target, WM_MOUSEACTIVATE, WPARAM(top), MAKELPARAM(WORD(hit), WORD(msg)), true);
+            LRESULT ma =
+                SendMessageInternal(target, WM_MOUSEACTIVATE, WPARAM(top), MAKELPARAM(WORD(hit), WORD(msg)), true);
             if (!FindWindowObject(target)) return;
             if ((ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) && top && GetActiveWindow() != top) SetActiveWindow(top);
             SendMessageInternal(target, WM_SETCURSOR, WPARAM(target), MAKELPARAM(WORD(hit), WORD(msg)), true);
@@ -256,7 +256,8 @@ void DeliverWheel(HWND hwnd, QWheelEvent* e) {
     if (!FindWindowObject(hwnd)) return;
     WORD flags = WORD(MouseKeyFlags());
     QPoint d = e->angleDelta();  // eighths of a degree: 120 per notch, as WHEEL_DELTA
-    if (d.y()) SendMessageInternal(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(flags, WORD(short(d.y()))), pointParam(global), true);
+    if (d.y())
+        SendMessageInternal(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(flags, WORD(short(d.y()))), pointParam(global), true);
     if (d.x() && FindWindowObject(hwnd))
         SendMessageInternal(hwnd, WM_MOUSEHWHEEL, MAKEWPARAM(flags, WORD(short(-d.x()))), pointParam(global), true);
 }
@@ -303,7 +304,8 @@ void DeliverFocus(HWND hwnd, bool in) {
         HWND old = valid(s.focus);
         s.focus = hwnd;
         if (old) SendMessageInternal(old, WM_KILLFOCUS, WPARAM(hwnd), 0, true);
-        if (s.focus == hwnd) SendMessageInternal(hwnd, WM_SETFOCUS, WPARAM(old ? old : valid(s.lastLostFocus)), 0, true);
+        if (s.focus == hwnd)
+            SendMessageInternal(hwnd, WM_SETFOCUS, WPARAM(old ? old : valid(s.lastLostFocus)), 0, true);
         return;
     }
     if (s.focus != hwnd) return;
@@ -322,7 +324,8 @@ void NoteActivation(HWND top, bool active, HWND other) {
     if (active) input().active = top;
     else if (input().active == top) input().active = 0;
     SendMessageInternal(top, WM_NCACTIVATE, active, 0, true);
-    if (FindWindowObject(top)) SendMessageInternal(top, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, LPARAM(other), true);
+    if (FindWindowObject(top))
+        SendMessageInternal(top, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, LPARAM(other), true);
 }
 
 void ForgetWindowInput(HWND hwnd) {
@@ -441,9 +444,15 @@ SHORT GetAsyncKeyState(int vk) {
         Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
         Qt::MouseButtons b = QGuiApplication::mouseButtons();
         switch (vk) {
-        case VK_SHIFT: case VK_LSHIFT: case VK_RSHIFT: down = down || (m & Qt::ShiftModifier); break;
-        case VK_CONTROL: case VK_LCONTROL: case VK_RCONTROL: down = down || (m & Qt::ControlModifier); break;
-        case VK_MENU: case VK_LMENU: case VK_RMENU: down = down || (m & Qt::AltModifier); break;
+        case VK_SHIFT:
+        case VK_LSHIFT:
+        case VK_RSHIFT: down = down || (m & Qt::ShiftModifier); break;
+        case VK_CONTROL:
+        case VK_LCONTROL:
+        case VK_RCONTROL: down = down || (m & Qt::ControlModifier); break;
+        case VK_MENU:
+        case VK_LMENU:
+        case VK_RMENU: down = down || (m & Qt::AltModifier); break;
         case VK_LBUTTON: down = down || (b & Qt::LeftButton); break;
         case VK_RBUTTON: down = down || (b & Qt::RightButton); break;
         case VK_MBUTTON: down = down || (b & Qt::MiddleButton); break;
@@ -470,9 +479,12 @@ UINT MapVirtualKeyA(UINT code, UINT type) {
     switch (code) {
     case VK_MULTIPLY: return '*';
     case VK_ADD: return '+';
-    case VK_SUBTRACT: case VK_OEM_MINUS: return '-';
-    case VK_DECIMAL: case VK_OEM_PERIOD: return '.';
-    case VK_DIVIDE: case VK_OEM_2: return '/';
+    case VK_SUBTRACT:
+    case VK_OEM_MINUS: return '-';
+    case VK_DECIMAL:
+    case VK_OEM_PERIOD: return '.';
+    case VK_DIVIDE:
+    case VK_OEM_2: return '/';
     case VK_OEM_PLUS: return '=';
     case VK_OEM_COMMA: return ',';
     case VK_BACK: return 8;

@@ -87,8 +87,7 @@ bool isTextMessage(UINT m) {
     case WM_NCCREATE:
     case WM_CREATE:
     case EM_REPLACESEL:
-    case EM_GETLINE:
-        return true;
+    case EM_GETLINE: return true;
     }
     return false;
 }
@@ -131,8 +130,7 @@ bool ProcIsUnicode(WNDPROC proc, bool fallback) {
     return it == m.end() ? fallback : it->second;
 }
 
-LRESULT CallProcInternal(WNDPROC proc, bool procUnicode, HWND h, UINT msg, WPARAM wp, LPARAM lp,
-                         bool fromUnicode) {
+LRESULT CallProcInternal(WNDPROC proc, bool procUnicode, HWND h, UINT msg, WPARAM wp, LPARAM lp, bool fromUnicode) {
     if (!proc) return 0;
     auto& q = queue();
     ++q.sendDepth;
@@ -199,23 +197,42 @@ LRESULT CallProcInternal(WNDPROC proc, bool procUnicode, HWND h, UINT msg, WPARA
         return LRESULT(n);
     }
     case WM_CHAR:
-    case WM_SYSCHAR:
-        return proc(h, msg, convertChar(wp, procUnicode), lp);
+    case WM_SYSCHAR: return proc(h, msg, convertChar(wp, procUnicode), lp);
     case WM_NCCREATE:
     case WM_CREATE: {
         if (!lp) return proc(h, msg, wp, lp);
         if (procUnicode) {
             auto* a = reinterpret_cast<CREATESTRUCTA*>(lp);
             std::u16string name = WideFromAnsi(a->lpszName), cls = ClassNameFromArg(a->lpszClass);
-            CREATESTRUCTW w{a->lpCreateParams, a->hInstance, a->hMenu, a->hwndParent, a->cy, a->cx, a->y, a->x,
-                            a->style, a->lpszName ? name.c_str() : nullptr, cls.c_str(), a->dwExStyle};
+            CREATESTRUCTW w{a->lpCreateParams,
+                            a->hInstance,
+                            a->hMenu,
+                            a->hwndParent,
+                            a->cy,
+                            a->cx,
+                            a->y,
+                            a->x,
+                            a->style,
+                            a->lpszName ? name.c_str() : nullptr,
+                            cls.c_str(),
+                            a->dwExStyle};
             return proc(h, msg, wp, reinterpret_cast<LPARAM>(&w));
         }
         auto* w = reinterpret_cast<CREATESTRUCTW*>(lp);
         std::string name = AnsiFromWide(w->lpszName ? std::u16string(w->lpszName) : std::u16string());
         std::string cls = AnsiFromWide(ClassNameFromArgW(w->lpszClass));
-        CREATESTRUCTA a{w->lpCreateParams, w->hInstance, w->hMenu, w->hwndParent, w->cy, w->cx, w->y, w->x,
-                        w->style, w->lpszName ? name.c_str() : nullptr, cls.c_str(), w->dwExStyle};
+        CREATESTRUCTA a{w->lpCreateParams,
+                        w->hInstance,
+                        w->hMenu,
+                        w->hwndParent,
+                        w->cy,
+                        w->cx,
+                        w->y,
+                        w->x,
+                        w->style,
+                        w->lpszName ? name.c_str() : nullptr,
+                        cls.c_str(),
+                        w->dwExStyle};
         return proc(h, msg, wp, reinterpret_cast<LPARAM>(&a));
     }
     }
@@ -270,8 +287,8 @@ bool take(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove, bool wait) {
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(first || !wait ? QEventLoop::AllEvents : QEventLoop::WaitForMoreEvents);
         first = false;
-        auto it = std::find_if(q.messages.begin(), q.messages.end(),
-                               [&](const MSG& m) { return matches(m, hwnd, lo, hi); });
+        auto it =
+            std::find_if(q.messages.begin(), q.messages.end(), [&](const MSG& m) { return matches(m, hwnd, lo, hi); });
         if (it != q.messages.end()) {
             *out = *it;
             if (remove) q.messages.erase(it);
@@ -308,8 +325,8 @@ LRESULT send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool unicode
         return 0;
     }
     LRESULT r = 0;
-    QMetaObject::invokeMethod(pump(), [&] { r = SendMessageInternal(hwnd, message, wParam, lParam, unicode); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        pump(), [&] { r = SendMessageInternal(hwnd, message, wParam, lParam, unicode); }, Qt::BlockingQueuedConnection);
     return r;
 }
 }  // namespace
@@ -332,7 +349,8 @@ BOOL post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool unicode) {
     // Character messages queue in UTF-16, as DispatchMessageW hands them on.
     if (!unicode && (message == WM_CHAR || message == WM_SYSCHAR)) wParam = convertChar(wParam, true);
     if (offGuiThread()) {
-        QMetaObject::invokeMethod(pump(), [=] { PostInternal(hwnd, message, wParam, lParam); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            pump(), [=] { PostInternal(hwnd, message, wParam, lParam); }, Qt::QueuedConnection);
         return TRUE;
     }
     PostInternal(hwnd, message, wParam, lParam);
@@ -348,7 +366,9 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return post(hwnd, message, wParam, lParam, true);
 }
 
-BOOL PostThreadMessageA(DWORD, UINT message, WPARAM wParam, LPARAM lParam) { return post(0, message, wParam, lParam, false); }
+BOOL PostThreadMessageA(DWORD, UINT message, WPARAM wParam, LPARAM lParam) {
+    return post(0, message, wParam, lParam, false);
+}
 
 void PostQuitMessage(int exitCode) {
     // A flag, not a queued message, as on Windows: it comes after everything posted.

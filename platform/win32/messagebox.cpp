@@ -28,9 +28,8 @@ std::vector<int> buttonsOf(UINT type) {
 
 int answerFromText(const QString& text) {
     static const std::pair<const char*, int> names[] = {
-        {"OK", IDOK},         {"CANCEL", IDCANCEL},     {"ABORT", IDABORT},      {"RETRY", IDRETRY},
-        {"IGNORE", IDIGNORE}, {"YES", IDYES},           {"NO", IDNO},            {"TRYAGAIN", IDTRYAGAIN},
-        {"CONTINUE", IDCONTINUE},
+        {"OK", IDOK},   {"CANCEL", IDCANCEL}, {"ABORT", IDABORT},       {"RETRY", IDRETRY},       {"IGNORE", IDIGNORE},
+        {"YES", IDYES}, {"NO", IDNO},         {"TRYAGAIN", IDTRYAGAIN}, {"CONTINUE", IDCONTINUE},
     };
     QString t = text.trimmed().toUpper();
     if (t.startsWith(QLatin1String("ID"))) t = t.mid(2);
@@ -83,7 +82,7 @@ int messageBox(HWND owner, const QString& text, const QString& caption, UINT typ
     std::vector<std::pair<QAbstractButton*, int>> map;
     for (size_t i = 0; i < buttons.size(); ++i) {
         int id = buttons[i];
-        QMessageBox::ButtonRole role = id == IDCANCEL ? QMessageBox::RejectRole
+        QMessageBox::ButtonRole role = id == IDCANCEL                  ? QMessageBox::RejectRole
                                        : (id == IDNO || id == IDABORT) ? QMessageBox::NoRole
                                                                        : QMessageBox::AcceptRole;
         QPushButton* b = box.addButton(label(id), role);

@@ -116,7 +116,8 @@ HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) {
 
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
     RECT r;
-    if (!GetWindowRect(hwnd, &r)) return fallback(QRect(0, 0, 1, 1), flags == MONITOR_DEFAULTTONEAREST ? MONITOR_DEFAULTTOPRIMARY : flags);
+    if (!GetWindowRect(hwnd, &r))
+        return fallback(QRect(0, 0, 1, 1), flags == MONITOR_DEFAULTTONEAREST ? MONITOR_DEFAULTTOPRIMARY : flags);
     return MonitorFromRect(&r, flags);
 }
 

@@ -64,8 +64,14 @@ BOOL UnionRect(RECT* dst, const RECT* a, const RECT* b) {
         SetRectEmpty(dst);
         return FALSE;
     }
-    if (ea) { *dst = *b; return TRUE; }
-    if (eb) { *dst = *a; return TRUE; }
+    if (ea) {
+        *dst = *b;
+        return TRUE;
+    }
+    if (eb) {
+        *dst = *a;
+        return TRUE;
+    }
     *dst = {std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
             std::max(a->bottom, b->bottom)};
     return TRUE;

@@ -35,8 +35,8 @@ struct Hive {
     const char* name;
     bool loaded = false;
     KeyPtr tree;
-    std::string error;  // non-empty: the file could not be read; never overwritten
-    uint64_t epoch = 1;  // bumped on every (re)load: handles then find their key again by path
+    std::string error;    // non-empty: the file could not be read; never overwritten
+    uint64_t epoch = 1;   // bumped on every (re)load: handles then find their key again by path
     struct stat seen {};  // the file as last read or written, to notice other writers
     bool seenExists = false;
 };
@@ -196,8 +196,7 @@ public:
         if (!makeDirs(directory(s))) return;
         fd_ = open((directory(s) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ >= 0)
-            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
+            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
     }
     ~WriteLock() {
         if (fd_ >= 0) close(fd_);  // releases the lock
@@ -337,8 +336,8 @@ LONG openKey(HKEY key, const std::u16string& sub, bool create, PHKEY result, LPD
     return ERROR_SUCCESS;
 }
 
-LONG queryValue(HKEY key, const std::u16string& name, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                LPDWORD size, bool ansi) {
+LONG queryValue(HKEY key, const std::u16string& name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size,
+                bool ansi) {
     if (reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
     Store& s = store();
     std::lock_guard lock(s.mutex);
@@ -489,12 +488,10 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result) {
 LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result) {
     return openKey(key, wide(subKey), false, result, nullptr);
 }
-LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*, PHKEY result,
-                     LPDWORD disposition) {
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*, PHKEY result, LPDWORD disposition) {
     return openKey(key, wide(subKey), true, result, disposition);
 }
-LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, void*, PHKEY result,
-                     LPDWORD disposition) {
+LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, void*, PHKEY result, LPDWORD disposition) {
     return openKey(key, wide(subKey), true, result, disposition);
 }
 

@@ -241,9 +241,7 @@ std::string ParseHive(const std::string& text, const std::string& hiveName, Key&
     bool trailer = false;
     size_t lineNo = 0;
     size_t pos = 0;
-    auto fail = [&](const std::string& why) {
-        return "line " + std::to_string(lineNo) + ": " + why;
-    };
+    auto fail = [&](const std::string& why) { return "line " + std::to_string(lineNo) + ": " + why; };
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string::npos) {
@@ -264,8 +262,8 @@ std::string ParseHive(const std::string& text, const std::string& hiveName, Key&
         }
         if (line.empty()) continue;
         if (line.compare(0, strlen(kTrailer), kTrailer) == 0) {
-            std::string expect = std::string(kTrailer) + std::to_string(keys) + " keys, " +
-                                 std::to_string(values) + " values";
+            std::string expect =
+                std::string(kTrailer) + std::to_string(keys) + " keys, " + std::to_string(values) + " values";
             if (line != expect) return fail("the key and value counts do not match the trailer (cut short?)");
             trailer = true;
             continue;

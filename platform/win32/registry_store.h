@@ -28,8 +28,8 @@ struct Value {
 };
 
 struct Key {
-    std::u16string name;  // as created (case kept)
-    std::vector<Value> values;  // in the order they were first set
+    std::u16string name;                                     // as created (case kept)
+    std::vector<Value> values;                               // in the order they were first set
     std::map<std::u16string, std::shared_ptr<Key>> subkeys;  // by Fold(name): Windows' sorted order
 };
 using KeyPtr = std::shared_ptr<Key>;

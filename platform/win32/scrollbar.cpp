@@ -130,8 +130,9 @@ void LayoutScrollBars(Window* w, const QRect& inner) {
             continue;
         }
         if (!s.bar) s.bar = makeBar(w, vertical);
-        QRect g = vertical ? QRect(inner.right() - sx + 1, inner.top(), sx, inner.height() - (w->hscroll.shown ? sy : 0))
-                           : QRect(inner.left(), inner.bottom() - sy + 1, inner.width() - (w->vscroll.shown ? sx : 0), sy);
+        QRect g = vertical
+                      ? QRect(inner.right() - sx + 1, inner.top(), sx, inner.height() - (w->hscroll.shown ? sy : 0))
+                      : QRect(inner.left(), inner.bottom() - sy + 1, inner.width() - (w->vscroll.shown ? sx : 0), sy);
         s.bar->setGeometry(g);
         sync(s);
         s.bar->show();
@@ -197,7 +198,8 @@ BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info) {
     if (info->fMask & SIF_RANGE) info->nMin = s->min, info->nMax = s->max;
     if (info->fMask & SIF_PAGE) info->nPage = s->page;
     if (info->fMask & SIF_POS) info->nPos = s->pos;
-    if ((info->fMask & SIF_TRACKPOS) && info->cbSize == sizeof(SCROLLINFO)) info->nTrackPos = s->tracking ? s->trackPos : s->pos;
+    if ((info->fMask & SIF_TRACKPOS) && info->cbSize == sizeof(SCROLLINFO))
+        info->nTrackPos = s->tracking ? s->trackPos : s->pos;
     return TRUE;
 }
 

@@ -134,7 +134,7 @@ Ch* combine(Ch* dest, const Ch* dir, const Ch* file) {
     std::basic_string<Ch> f = file ? file : std::basic_string<Ch>();
     Ch sep = separatorOf(d, f);
     std::basic_string<Ch> joined;
-    if (f.size() >= 2 && f[1] == Ch(':')) joined = f;                  // "C:..." stands alone
+    if (f.size() >= 2 && f[1] == Ch(':')) joined = f;                                          // "C:..." stands alone
     else if (!f.empty() && isSep(f[0])) joined = d.substr(0, rootLength(d) >= 2 ? 2 : 0) + f;  // root of dir
     else if (d.empty()) joined = f;
     else if (f.empty()) joined = d;

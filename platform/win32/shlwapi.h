@@ -5,7 +5,7 @@
 
 BOOL PathRemoveFileSpecA(LPSTR path);
 BOOL PathRemoveFileSpecW(LPWSTR path);
-BOOL PathAppendA(LPSTR path, LPCSTR more);   // path holds MAX_PATH characters
+BOOL PathAppendA(LPSTR path, LPCSTR more);  // path holds MAX_PATH characters
 BOOL PathAppendW(LPWSTR path, LPCWSTR more);
 BOOL PathAddExtensionA(LPSTR path, LPCSTR ext);
 BOOL PathAddExtensionW(LPWSTR path, LPCWSTR ext);

@@ -207,9 +207,7 @@ int GetSystemMetrics(int index) {
     case SM_YVIRTUALSCREEN: return virtualScreen().top();
     case SM_CXVIRTUALSCREEN: return virtualScreen().width();
     case SM_CYVIRTUALSCREEN: return virtualScreen().height();
-    case SM_CMONITORS:
-        EnsureGuiApplication();
-        return std::max(1, int(QGuiApplication::screens().size()));
+    case SM_CMONITORS: EnsureGuiApplication(); return std::max(1, int(QGuiApplication::screens().size()));
     }
     return 0;
 }
@@ -231,7 +229,8 @@ HBRUSH GetSysColorBrush(int index) {
     if (index < 0 || index >= kSysColorCount) return 0;
     static HBRUSH brushes[kSysColorCount] = {};
     // Made once and kept: programs may hold them anywhere.
-    if (!brushes[index] || GetObjectType(brushes[index]) != OBJ_BRUSH) brushes[index] = CreateSolidBrush(kSysColors[index]);
+    if (!brushes[index] || GetObjectType(brushes[index]) != OBJ_BRUSH)
+        brushes[index] = CreateSolidBrush(kSysColors[index]);
     return brushes[index];
 }
 

@@ -58,7 +58,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     if (!hwnd) {
         // Without a window the system picks the id (ids start high, clear of the program's).
         static UINT_PTR next = 0x7FFF;
-        do ++next; while (timers().count({0, next}));
+        do ++next;
+        while (timers().count({0, next}));
         id = next;
     }
     // Windows clamps to 10 ms..about 24.8 days.
@@ -82,7 +83,8 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
         return FALSE;
     }
     timers().erase(it);
-    RemovePostedMessages([hwnd, id](const MSG& m) { return m.hwnd == hwnd && m.message == WM_TIMER && m.wParam == id; });
+    RemovePostedMessages(
+        [hwnd, id](const MSG& m) { return m.hwnd == hwnd && m.message == WM_TIMER && m.wParam == id; });
     return TRUE;
 }
 

@@ -36,8 +36,7 @@ void Sleep(DWORD milliseconds) {
         for (;;) pause();
     }
     timespec ts{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
 void GetLocalTime(SYSTEMTIME* time) {

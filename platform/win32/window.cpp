@@ -189,13 +189,24 @@ struct CreateArgs {
 LRESULT sendCreate(Window* w, UINT message, const CreateArgs& a) {
     HWND h = w->hwnd;
     if (w->unicode) {
-        CREATESTRUCTW cs{a.param, a.instance, a.menu, a.parent, a.cy, a.cx, a.y, a.x, LONG(w->style),
-                         a.hasName ? a.name.c_str() : nullptr, a.className.c_str(), w->exStyle};
+        CREATESTRUCTW cs{a.param,
+                         a.instance,
+                         a.menu,
+                         a.parent,
+                         a.cy,
+                         a.cx,
+                         a.y,
+                         a.x,
+                         LONG(w->style),
+                         a.hasName ? a.name.c_str() : nullptr,
+                         a.className.c_str(),
+                         w->exStyle};
         return CallProcInternal(w->proc, true, h, message, 0, reinterpret_cast<LPARAM>(&cs), true);
     }
     std::string name = AnsiFromWide(a.name), cls = AnsiFromWide(a.className);
-    CREATESTRUCTA cs{a.param, a.instance, a.menu, a.parent, a.cy, a.cx, a.y, a.x, LONG(w->style),
-                     a.hasName ? name.c_str() : nullptr, cls.c_str(), w->exStyle};
+    CREATESTRUCTA cs{a.param,     a.instance, a.menu, a.parent,       a.cy,
+                     a.cx,        a.y,        a.x,    LONG(w->style), a.hasName ? name.c_str() : nullptr,
+                     cls.c_str(), w->exStyle};
     return CallProcInternal(w->proc, false, h, message, 0, reinterpret_cast<LPARAM>(&cs), false);
 }
 
@@ -301,8 +312,7 @@ HWND createWindow(CreateArgs a) {
     NotifyMove(h);
     if (!FindWindowObject(h)) return 0;
     if (a.style & WS_VISIBLE) {
-        int cmd = (a.style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : (a.style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
-                                                                                     : SW_SHOW;
+        int cmd = (a.style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : (a.style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW;
         ShowWindow(h, cmd);
     }
     return FindWindowObject(h) ? h : 0;
@@ -332,18 +342,42 @@ void destroyTree(HWND h) {
 
 using namespace orvo;
 
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
-    CreateArgs a{exStyle, ClassNameFromArg(className), WideFromAnsi(windowName), windowName != nullptr,
-                 style, x, y, width, height, parent, menu, instance, param, false};
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+    CreateArgs a{exStyle,
+                 ClassNameFromArg(className),
+                 WideFromAnsi(windowName),
+                 windowName != nullptr,
+                 style,
+                 x,
+                 y,
+                 width,
+                 height,
+                 parent,
+                 menu,
+                 instance,
+                 param,
+                 false};
     if (a.className.empty()) return SetLastError(ERROR_CLASS_DOES_NOT_EXIST), HWND(0);
     return createWindow(std::move(a));
 }
 
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
-    CreateArgs a{exStyle, ClassNameFromArgW(className), windowName ? std::u16string(windowName) : std::u16string(),
-                 windowName != nullptr, style, x, y, width, height, parent, menu, instance, param, true};
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+    CreateArgs a{exStyle,
+                 ClassNameFromArgW(className),
+                 windowName ? std::u16string(windowName) : std::u16string(),
+                 windowName != nullptr,
+                 style,
+                 x,
+                 y,
+                 width,
+                 height,
+                 parent,
+                 menu,
+                 instance,
+                 param,
+                 true};
     if (a.className.empty()) return SetLastError(ERROR_CLASS_DOES_NOT_EXIST), HWND(0);
     return createWindow(std::move(a));
 }

@@ -101,8 +101,8 @@ void EnsureSystemClasses() {
 namespace {
 
 ATOM registerClass(std::shared_ptr<WindowClass> cls) {
-    if (!cls->proc || cls->name.empty() || cls->clsExtra < 0 || cls->wndExtra < 0 ||
-        cls->clsExtra > 40000 || cls->wndExtra > 40000) {
+    if (!cls->proc || cls->name.empty() || cls->clsExtra < 0 || cls->wndExtra < 0 || cls->clsExtra > 40000 ||
+        cls->wndExtra > 40000) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -137,9 +137,8 @@ std::shared_ptr<WindowClass> fromStruct(const WC* wc) {
 
 bool unregister(const std::u16string& name, HINSTANCE instance) {
     auto& v = registry().classes;
-    auto it = std::find_if(v.begin(), v.end(), [&](auto& c) {
-        return !c->system && sameName(c->name, name) && c->instance == instance;
-    });
+    auto it = std::find_if(v.begin(), v.end(),
+                           [&](auto& c) { return !c->system && sameName(c->name, name) && c->instance == instance; });
     if (it == v.end()) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return false;

@@ -67,20 +67,18 @@ LRESULT DefWindowProcInternal(HWND h, UINT m, WPARAM wp, LPARAM lp, bool unicode
         }
         return TRUE;
     }
-    case WM_CLOSE:
-        DestroyWindow(h);
-        return 0;
+    case WM_CLOSE: DestroyWindow(h); return 0;
     case WM_SETTEXT:
         if (!lp) setText(w, u"");
-        else setText(w, unicode ? std::u16string(reinterpret_cast<LPCWSTR>(lp))
-                                : WideFromAnsi(reinterpret_cast<LPCSTR>(lp)));
+        else
+            setText(w, unicode ? std::u16string(reinterpret_cast<LPCWSTR>(lp))
+                               : WideFromAnsi(reinterpret_cast<LPCSTR>(lp)));
         return TRUE;
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
         // A program's widget keeps its own title.
         if (w->foreign && w->frame) w->text = w->frame->windowTitle().toStdU16String();
-        if (m == WM_GETTEXTLENGTH)
-            return unicode ? LRESULT(w->text.size()) : LRESULT(AnsiFromWide(w->text).size());
+        if (m == WM_GETTEXTLENGTH) return unicode ? LRESULT(w->text.size()) : LRESULT(AnsiFromWide(w->text).size());
         return unicode ? copyOut(w->text, wp, lp) : copyOut(AnsiFromWide(w->text), wp, lp);
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -97,8 +95,7 @@ LRESULT DefWindowProcInternal(HWND h, UINT m, WPARAM wp, LPARAM lp, bool unicode
     }
     case WM_SETCURSOR: {
         // The parent has the first say, then the class cursor in the client area.
-        if (!IsTopLevel(w) && w->parent && SendMessageInternal(w->parent, WM_SETCURSOR, wp, lp, unicode))
-            return TRUE;
+        if (!IsTopLevel(w) && w->parent && SendMessageInternal(w->parent, WM_SETCURSOR, wp, lp, unicode)) return TRUE;
         if (!(w = FindWindowObject(h))) return FALSE;
         short hit = short(LOWORD(lp));
         if (hit == HTCLIENT) {
@@ -120,8 +117,7 @@ LRESULT DefWindowProcInternal(HWND h, UINT m, WPARAM wp, LPARAM lp, bool unicode
         // Unhandled wheel turns go up to the parent.
         if (!IsTopLevel(w) && w->parent) return SendMessageInternal(w->parent, m, wp, lp, unicode);
         return 0;
-    case WM_NCHITTEST:
-        return hitTest(w, lp);
+    case WM_NCHITTEST: return hitTest(w, lp);
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
         SetTextColor(HDC(wp), GetSysColor(COLOR_WINDOWTEXT));
@@ -138,8 +134,7 @@ LRESULT DefWindowProcInternal(HWND h, UINT m, WPARAM wp, LPARAM lp, bool unicode
     case WM_SETREDRAW:
         if (w->frame && !w->foreign) w->frame->setUpdatesEnabled(wp != FALSE);
         return 0;
-    case WM_NCACTIVATE:
-        return TRUE;
+    case WM_NCACTIVATE: return TRUE;
     case WM_ACTIVATE:
         // An activated window takes the keyboard focus unless one of its own has it.
         if (LOWORD(wp) != WA_INACTIVE && IsTopLevel(w) && !w->foreign) {

@@ -133,8 +133,7 @@ void PaintFrame(Window* w, QWidget* frame) {
             QRect cap(r.left(), r.top(), r.width(), h);
             p.fillRect(cap, sys(COLOR_ACTIVECAPTION));
             p.setPen(sys(COLOR_CAPTIONTEXT));
-            p.drawText(cap.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                       QString::fromStdU16String(w->text));
+            p.drawText(cap.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdU16String(w->text));
             r.setTop(r.top() + h);
         }
     }
@@ -248,15 +247,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (move && w->frame->pos() != oldPos) NotifyMove(hwnd);
     if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOWNA);
     if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
-    if (!(flags & SWP_NOACTIVATE) && (w = FindWindowObject(hwnd)) && IsTopLevel(w) && w->frame &&
-        w->frame->isVisible())
+    if (!(flags & SWP_NOACTIVATE) && (w = FindWindowObject(hwnd)) && IsTopLevel(w) && w->frame && w->frame->isVisible())
         w->frame->activateWindow();
     return TRUE;
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
-    return SetWindowPos(hwnd, 0, x, y, width, height,
-                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+    return SetWindowPos(hwnd, 0, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {

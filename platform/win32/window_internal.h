@@ -101,7 +101,7 @@ struct Window {
     HCURSOR lastCursor = 0;
     bool active = false;
     QPoint lastMove{-32768, -32768};  // the last WM_MOVE position sent
-    std::shared_ptr<void> control;  // built-in class state (EDIT)
+    std::shared_ptr<void> control;    // built-in class state (EDIT)
     ~Window();
 };
 
@@ -116,7 +116,7 @@ HWND WindowFromWidget(QWidget* widget);
 // The widget of a window (the whole window), to embed it in Qt layouts.
 QWidget* WidgetFromWindow(HWND hwnd);
 QWidget* ClientWidgetOf(HWND hwnd);
-std::vector<HWND> ChildrenOf(HWND hwnd);     // direct children, in z-order bottom-up
+std::vector<HWND> ChildrenOf(HWND hwnd);  // direct children, in z-order bottom-up
 std::vector<HWND> TopLevelWindows();
 
 // Classes.
@@ -133,8 +133,8 @@ bool ProcIsUnicode(WNDPROC proc, bool fallback);
 // Sends through the window's current procedure; text parameters are in
 // UTF-16 when fromUnicode, else ANSI, and converted for the procedure.
 LRESULT SendMessageInternal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool fromUnicode);
-LRESULT CallProcInternal(WNDPROC proc, bool procUnicode, HWND hwnd, UINT message, WPARAM wParam,
-                         LPARAM lParam, bool fromUnicode);
+LRESULT CallProcInternal(WNDPROC proc, bool procUnicode, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                         bool fromUnicode);
 LRESULT DefWindowProcInternal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool unicode);
 void PostInternal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void RemovePostedMessages(const std::function<bool(const MSG&)>& match);

@@ -127,7 +127,12 @@ void PaintClient(HWND hwnd, QWidget* widget, const QRegion& exposed) {
     w->dirtyInPaint = QRegion();
     if (!extra.isEmpty()) {
         QPointer<QWidget> guard(widget);
-        QMetaObject::invokeMethod(widget, [guard, extra] { if (guard) guard->update(extra); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            widget,
+            [guard, extra] {
+                if (guard) guard->update(extra);
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -296,8 +301,8 @@ int ReleaseDC(HWND hwnd, HDC dc) {
 
 HWND WindowFromDC(HDC dc) { return GetDCWindow(dc); }
 
-int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
-                   RECT* updateRect, UINT flags) {
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect,
+                   UINT flags) {
     Window* w = GetWindowObject(hwnd);
     if (!w) return ERROR;
     QRect all = clientRect(w);

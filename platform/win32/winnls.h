@@ -21,8 +21,8 @@ constexpr DWORD WC_ERR_INVALID_CHARS = 0x80;
 // (ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_PARAMETER for an unknown page,
 // ERROR_NO_UNICODE_TRANSLATION with MB_ERR_INVALID_CHARS).
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWSTR dst, int dstLen);
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst, int dstLen,
-                        LPCSTR defaultChar, BOOL* usedDefaultChar);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst, int dstLen, LPCSTR defaultChar,
+                        BOOL* usedDefaultChar);
 UINT GetACP();
 BOOL IsValidCodePage(UINT codePage);
 

@@ -42,10 +42,10 @@ constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 // All return ERROR_SUCCESS or a Win32 error code (LONG), as Windows does.
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM sam, PHKEY result);
 LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM sam, PHKEY result);
-LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR cls, DWORD options, REGSAM sam,
-                     void* security, PHKEY result, LPDWORD disposition);
-LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR cls, DWORD options, REGSAM sam,
-                     void* security, PHKEY result, LPDWORD disposition);
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR cls, DWORD options, REGSAM sam, void* security,
+                     PHKEY result, LPDWORD disposition);
+LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR cls, DWORD options, REGSAM sam, void* security,
+                     PHKEY result, LPDWORD disposition);
 LONG RegCloseKey(HKEY key);
 // REG_SZ data in the A form is ANSI text; in the W form UTF-16. Sizes in bytes with the null.
 LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
@@ -60,14 +60,14 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey);
 // Deletes a key and everything below it.
 LONG RegDeleteTreeA(HKEY key, LPCSTR subKey);
 LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey);
-LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLen, LPDWORD reserved, LPSTR cls,
-                   LPDWORD clsLen, FILETIME* lastWrite);
-LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLen, LPDWORD reserved, LPWSTR cls,
-                   LPDWORD clsLen, FILETIME* lastWrite);
-LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLen, LPDWORD reserved, LPDWORD type,
-                   LPBYTE data, LPDWORD dataLen);
-LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLen, LPDWORD reserved, LPDWORD type,
-                   LPBYTE data, LPDWORD dataLen);
+LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLen, LPDWORD reserved, LPSTR cls, LPDWORD clsLen,
+                   FILETIME* lastWrite);
+LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLen, LPDWORD reserved, LPWSTR cls, LPDWORD clsLen,
+                   FILETIME* lastWrite);
+LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLen, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                   LPDWORD dataLen);
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLen, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                   LPDWORD dataLen);
 
 namespace orvo {
 // The folder the store lives in now; tests point ORVO_REGISTRY_DIR elsewhere

@@ -112,22 +112,56 @@ struct BITMAPFILEHEADER {
 };
 #pragma pack(pop)
 
-struct POINT { LONG x; LONG y; };
-struct POINTS { SHORT x; SHORT y; };
-struct SIZE { LONG cx; LONG cy; };
-struct RECT { LONG left; LONG top; LONG right; LONG bottom; };
+struct POINT {
+    LONG x;
+    LONG y;
+};
+struct POINTS {
+    SHORT x;
+    SHORT y;
+};
+struct SIZE {
+    LONG cx;
+    LONG cy;
+};
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
 using LPRECT = RECT*;
 using LPCRECT = const RECT*;
 using LPPOINT = POINT*;
 using LPSIZE = SIZE*;
 using PRECT = RECT*;
 using PPOINT = POINT*;
-struct RECTL { LONG left; LONG top; LONG right; LONG bottom; };
-struct POINTL { LONG x; LONG y; };
-struct SIZEL { LONG cx; LONG cy; };
+struct RECTL {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+struct POINTL {
+    LONG x;
+    LONG y;
+};
+struct SIZEL {
+    LONG cx;
+    LONG cy;
+};
 
-struct RGBQUAD { BYTE rgbBlue; BYTE rgbGreen; BYTE rgbRed; BYTE rgbReserved; };
-struct RGBTRIPLE { BYTE rgbtBlue; BYTE rgbtGreen; BYTE rgbtRed; };
+struct RGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+};
+struct RGBTRIPLE {
+    BYTE rgbtBlue;
+    BYTE rgbtGreen;
+    BYTE rgbtRed;
+};
 
 struct BITMAPINFOHEADER {
     DWORD biSize;
@@ -153,8 +187,16 @@ struct BITMAPCOREHEADER {
     WORD bcBitCount;
 };
 
-struct CIEXYZ { LONG ciexyzX; LONG ciexyzY; LONG ciexyzZ; };
-struct CIEXYZTRIPLE { CIEXYZ ciexyzRed; CIEXYZ ciexyzGreen; CIEXYZ ciexyzBlue; };
+struct CIEXYZ {
+    LONG ciexyzX;
+    LONG ciexyzY;
+    LONG ciexyzZ;
+};
+struct CIEXYZTRIPLE {
+    CIEXYZ ciexyzRed;
+    CIEXYZ ciexyzGreen;
+    CIEXYZ ciexyzBlue;
+};
 
 struct BITMAPV4HEADER {
     DWORD bV4Size;
@@ -267,7 +309,10 @@ struct LOGFONTW {
 };
 using LOGFONT = LOGFONTA;
 
-struct FILETIME { DWORD dwLowDateTime; DWORD dwHighDateTime; };
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
 struct SYSTEMTIME {
     WORD wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
 };
@@ -296,9 +341,7 @@ constexpr UINT DIB_RGB_COLORS = 0;
 constexpr UINT DIB_PAL_COLORS = 1;
 
 // COLORREF is 0x00BBGGRR.
-constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
-    return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16);
-}
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16); }
 constexpr BYTE GetRValue(COLORREF c) { return BYTE(c & 0xFF); }
 constexpr BYTE GetGValue(COLORREF c) { return BYTE((c >> 8) & 0xFF); }
 constexpr BYTE GetBValue(COLORREF c) { return BYTE((c >> 16) & 0xFF); }
@@ -333,9 +376,7 @@ constexpr HRESULT E_OUTOFMEMORY = HRESULT(0x8007000Eu);
 constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
-constexpr HRESULT HRESULT_FROM_WIN32(DWORD e) {
-    return e == 0 ? 0 : HRESULT((e & 0xFFFFu) | (7u << 16) | 0x80000000u);
-}
+constexpr HRESULT HRESULT_FROM_WIN32(DWORD e) { return e == 0 ? 0 : HRESULT((e & 0xFFFFu) | (7u << 16) | 0x80000000u); }
 constexpr HRESULT MAKE_HRESULT(unsigned sev, unsigned fac, unsigned code) {
     return HRESULT((DWORD(sev) << 31) | (DWORD(fac) << 16) | DWORD(code));
 }

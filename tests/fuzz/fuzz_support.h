@@ -13,7 +13,8 @@ namespace fuzz {
 
 inline std::string ScratchFile(const char* extension) {
     const char* dir = std::getenv("TMPDIR");
-    const std::string path = std::string(dir && *dir ? dir : "/tmp") + "/orvo-fuzz-" + std::to_string(getpid()) + extension;
+    const std::string path =
+        std::string(dir && *dir ? dir : "/tmp") + "/orvo-fuzz-" + std::to_string(getpid()) + extension;
     // Removed when the program ends normally.
     static struct Remover {
         std::set<std::string> paths;

@@ -16,8 +16,7 @@ using orvo::resources::FindPicture;
 
 namespace {
 
-QImage Load(const char* name, const char* format = nullptr)
-{
+QImage Load(const char* name, const char* format = nullptr) {
     const auto p = FindPicture(name);
     return p ? QImage::fromData(p.data, int(p.size), format) : QImage();
 }
@@ -35,18 +34,15 @@ struct Strip {
 
 class Pictures : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         static int argc = 1;
         static char arg0[] = "test";
         static char* argv[] = {arg0, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
+        if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
     }
 };
 
-TEST_F(Pictures, ToolButtonsShowTheFaceOfTheirButtonKind)
-{
+TEST_F(Pictures, ToolButtonsShowTheFaceOfTheirButtonKind) {
     // A tool button is known by its frame as a button kind, the command strip's
     // numbering (First 31, Previous 32, Next 33, Last 34, Help 4, ...).
     const QImage tools = Load("ImageToolbars", "BMP"), commands = Load("ImageCB", "BMP");
@@ -60,8 +56,7 @@ TEST_F(Pictures, ToolButtonsShowTheFaceOfTheirButtonKind)
             << "frame " << frame;
 }
 
-TEST_F(Pictures, StripsHaveTheirFrameCountsAndKeyColours)
-{
+TEST_F(Pictures, StripsHaveTheirFrameCountsAndKeyColours) {
     for (const Strip s : {Strip{"ImagePB", 80, 0x800080}, Strip{"ImageCB", 41, 0xFF00FF},
                           Strip{"ImageToolbars", 50, 0xFF00FF}, Strip{"Image2", 1, 0xFFFFFF}}) {
         const QImage image = Load(s.name, "BMP");
@@ -83,8 +78,7 @@ TEST_F(Pictures, StripsHaveTheirFrameCountsAndKeyColours)
     }
 }
 
-TEST_F(Pictures, IconsCursorsAndBitmapsLoad)
-{
+TEST_F(Pictures, IconsCursorsAndBitmapsLoad) {
     for (const char* name : {"ICON_PATIENT", "ICON_EXAM", "ICON_HELP", "ICON_SETUP", "ICON_SENDRECV", "ICON_CONNECT",
                              "ICON_LOGOFF", "ICON_EXIT", "ICON_MESSAGE", "ICON_APP"}) {
         const QImage icon = Load(name, "ICO");
@@ -105,29 +99,27 @@ TEST_F(Pictures, IconsCursorsAndBitmapsLoad)
     EXPECT_FALSE(Load("nopic.bmp", "BMP").isNull());
 }
 
-TEST_F(Pictures, GreyRampRisesTwoLevelsPerColumn)
-{
+TEST_F(Pictures, GreyRampRisesTwoLevelsPerColumn) {
     const auto p = FindPicture("GRAYRAMP");
     ASSERT_TRUE(p);
     EXPECT_EQ(p.data[28], 8);  // 8 bits per pixel, grey palette
     const QImage ramp = Load("GRAYRAMP", "BMP");
     ASSERT_EQ(ramp.size(), QSize(128, 25));
     for (int x = 0; x < 128; ++x)
-        for (int y = 0; y < 25; ++y)
-            ASSERT_EQ(qGray(ramp.pixel(x, y)), std::min(254, 1 + 2 * x)) << x << "," << y;
+        for (int y = 0; y < 25; ++y) ASSERT_EQ(qGray(ramp.pixel(x, y)), std::min(254, 1 + 2 * x)) << x << "," << y;
 }
 
-TEST_F(Pictures, FileCopyAnimationIsAnAviFfmpegReads)
-{
+TEST_F(Pictures, FileCopyAnimationIsAnAviFfmpegReads) {
     const auto p = FindPicture("FILECOPY");
     ASSERT_TRUE(p);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.data) + 8, 4), "AVI ");
-    if (std::system("command -v ffprobe >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no ffprobe";
-    const std::string path = std::filesystem::temp_directory_path() / ("orvo_filecopy_" + std::to_string(getpid()) + ".avi");
+    if (std::system("command -v ffprobe >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffprobe";
+    const std::string path =
+        std::filesystem::temp_directory_path() / ("orvo_filecopy_" + std::to_string(getpid()) + ".avi");
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(p.data), std::streamsize(p.size));
-    FILE* out = popen(("ffprobe -v error -count_frames -show_entries stream=nb_read_frames,width,height -of csv=p=0 " +
-                       path).c_str(), "r");
+    FILE* out = popen(
+        ("ffprobe -v error -count_frames -show_entries stream=nb_read_frames,width,height -of csv=p=0 " + path).c_str(),
+        "r");
     char buf[128] = {};
     fread(buf, 1, sizeof buf - 1, out);
     pclose(out);
@@ -135,8 +127,7 @@ TEST_F(Pictures, FileCopyAnimationIsAnAviFfmpegReads)
     EXPECT_EQ(std::string(buf), "272,60,16\n");
 }
 
-TEST_F(Pictures, LookupIgnoresCaseAndExtension)
-{
+TEST_F(Pictures, LookupIgnoresCaseAndExtension) {
     EXPECT_TRUE(FindPicture("imagepb"));
     EXPECT_TRUE(FindPicture("ImagePB.BMP"));
     EXPECT_EQ(FindPicture("ImagePB").data, FindPicture("IMAGEPB.bmp").data);
@@ -145,10 +136,8 @@ TEST_F(Pictures, LookupIgnoresCaseAndExtension)
     EXPECT_FALSE(FindPicture(""));
 }
 
-TEST_F(Pictures, CommittedFilesAreWhatTheScriptDraws)
-{
-    if (std::system("command -v python3 >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no python3";
+TEST_F(Pictures, CommittedFilesAreWhatTheScriptDraws) {
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("orvo_pictures_" + std::to_string(getpid()));
     ASSERT_EQ(std::system(("python3 " ORVO_SOURCE_DIR "/tools/draw-pictures.py " + dir.string()).c_str()), 0);

@@ -17,8 +17,7 @@ using namespace velkor_test;
 namespace {
 
 // A data set with every attribute the reading needs; tests then change one.
-DcmDataset CompleteDataset()
-{
+DcmDataset CompleteDataset() {
     DcmDataset ds;
     ds.putAndInsertString(DCM_ImageType, "ORIGINAL\\PRIMARY\\AXIAL");
     ds.putAndInsertString(DCM_SOPInstanceUID, "1.2.3.4");
@@ -34,8 +33,7 @@ DcmDataset CompleteDataset()
 
 }  // namespace
 
-TEST(GeometryReading, CompleteDataSetFillsRecordWithSpacingSwappedAndSizeInMm)
-{
+TEST(GeometryReading, CompleteDataSetFillsRecordWithSpacingSwappedAndSizeInMm) {
     DcmDataset ds = CompleteDataset();
     ImageData record;
     std::string series;
@@ -53,11 +51,10 @@ TEST(GeometryReading, CompleteDataSetFillsRecordWithSpacingSwappedAndSizeInMm)
     EXPECT_TRUE(refs.empty());
 }
 
-TEST(GeometryReading, EachRequiredAttributeIsNeeded)
-{
-    for (const DcmTagKey& tag : {DCM_ImageType, DCM_SOPInstanceUID, DCM_FrameOfReferenceUID,
-                                 DCM_ImageOrientationPatient, DCM_ImagePositionPatient, DCM_PixelSpacing,
-                                 DCM_Rows, DCM_Columns, DCM_SeriesInstanceUID}) {
+TEST(GeometryReading, EachRequiredAttributeIsNeeded) {
+    for (const DcmTagKey& tag :
+         {DCM_ImageType, DCM_SOPInstanceUID, DCM_FrameOfReferenceUID, DCM_ImageOrientationPatient,
+          DCM_ImagePositionPatient, DCM_PixelSpacing, DCM_Rows, DCM_Columns, DCM_SeriesInstanceUID}) {
         DcmDataset ds = CompleteDataset();
         ds.findAndDeleteElement(tag);
         ImageData record;
@@ -67,8 +64,7 @@ TEST(GeometryReading, EachRequiredAttributeIsNeeded)
     }
 }
 
-TEST(GeometryReading, LocalizerTestLooksAtImageTypeSequenceNameAndDescription)
-{
+TEST(GeometryReading, LocalizerTestLooksAtImageTypeSequenceNameAndDescription) {
     struct Case {
         const char* imageType;
         const char* sequenceName;
@@ -80,7 +76,7 @@ TEST(GeometryReading, LocalizerTestLooksAtImageTypeSequenceNameAndDescription)
         {"ORIGINAL\\PRIMARY\\AXIAL", nullptr, "Head Localizer", true},
         {"ORIGINAL\\PRIMARY\\AXIAL", "*tfl2d_Scout", nullptr, true},
         {"ORIGINAL\\PRIMARY\\AXIAL", "*se2d1", "fast localizer", true},  // falls through to the description
-        {"ORIGINAL\\PRIMARY\\AXIAL", nullptr, "Scout", false},  // only LOCALIZER counts in the description
+        {"ORIGINAL\\PRIMARY\\AXIAL", nullptr, "Scout", false},           // only LOCALIZER counts in the description
     };
     for (const Case& c : cases) {
         DcmDataset ds = CompleteDataset();
@@ -96,8 +92,7 @@ TEST(GeometryReading, LocalizerTestLooksAtImageTypeSequenceNameAndDescription)
     }
 }
 
-TEST(GeometryReading, NormalIsRowCrossColumn)
-{
+TEST(GeometryReading, NormalIsRowCrossColumn) {
     struct Case {
         const char* orientation;
         double normal[3];
@@ -121,8 +116,7 @@ TEST(GeometryReading, NormalIsRowCrossColumn)
     EXPECT_EQ(t[5], 9.0);  // later ones untouched
 }
 
-TEST(GeometryReading, ReferencedImagesTakeReferencedUidElseOwnUid)
-{
+TEST(GeometryReading, ReferencedImagesTakeReferencedUidElseOwnUid) {
     DcmDataset ds;
     DcmItem* first = nullptr;
     DcmItem* second = nullptr;
@@ -139,8 +133,7 @@ TEST(GeometryReading, ReferencedImagesTakeReferencedUidElseOwnUid)
     EXPECT_EQ(list, (std::vector<std::string>{"1.1", "2.2"}));
 }
 
-TEST(GeometryReading, SplitStringKeepsInnerEmptyPartsButNoEmptyLastPart)
-{
+TEST(GeometryReading, SplitStringKeepsInnerEmptyPartsButNoEmptyLastPart) {
     using L = std::vector<std::string>;
     EXPECT_EQ(SplitString("a\\\\b", '\\'), (L{"a", "", "b"}));
     EXPECT_EQ(SplitString("a\\b\\", '\\'), (L{"a", "b"}));
@@ -149,8 +142,7 @@ TEST(GeometryReading, SplitStringKeepsInnerEmptyPartsButNoEmptyLastPart)
     EXPECT_EQ(SplitString("1.2.3", '\\'), L{"1.2.3"});
 }
 
-TEST(GeometryReading, RecordFromValuesKeepsLow16BitsOfSizesAndToleratesShortValues)
-{
+TEST(GeometryReading, RecordFromValuesKeepsLow16BitsOfSizesAndToleratesShortValues) {
     ImageData r = RecordFromValues("u", "f", true, "1\\2\\3", "1\\0\\0\\0\\1\\0", "2\\3", 65537, 10, "a\\b");
     EXPECT_TRUE(r.isLocalizer);
     EXPECT_DOUBLE_EQ(r.spacing[0], 3.0);
@@ -166,8 +158,7 @@ TEST(GeometryReading, RecordFromValuesKeepsLow16BitsOfSizesAndToleratesShortValu
     for (double v : empty.position) EXPECT_EQ(v, 0.0);
 }
 
-TEST(GeometryReading, UnreadableMissingAndIncompleteFilesGiveInvalidRecords)
-{
+TEST(GeometryReading, UnreadableMissingAndIncompleteFilesGiveInvalidRecords) {
     if (!HaveStudies() || !HaveTool("dcmodify")) GTEST_SKIP() << "needs python3-pydicom's studies and dcmodify";
     TempDir dir;
     const std::string good = dir.path() + "/good.dcm";
@@ -195,8 +186,7 @@ TEST(GeometryReading, UnreadableMissingAndIncompleteFilesGiveInvalidRecords)
     EXPECT_NE(diagnostics.find("reading file: " + garbage), std::string::npos) << diagnostics;
 }
 
-TEST(GeometryReadingDeathTest, MissingDataDictionaryIsReportedAndReadsNothing)
-{
+TEST(GeometryReadingDeathTest, MissingDataDictionaryIsReportedAndReadsNothing) {
     if (!HaveStudies()) GTEST_SKIP() << "needs python3-pydicom's studies";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The child process starts with a dictionary path that holds nothing.

@@ -14,13 +14,12 @@ using namespace velkor;
 
 namespace {
 
-constexpr const char* kAxial = "1\\0\\0\\0\\1\\0";     // normal (0, 0, 1)
-constexpr const char* kCoronal = "1\\0\\0\\0\\0\\-1";  // normal (0, 1, 0)
-constexpr const char* kSagittal = "0\\1\\0\\0\\0\\-1"; // normal (-1, 0, 0)
+constexpr const char* kAxial = "1\\0\\0\\0\\1\\0";      // normal (0, 0, 1)
+constexpr const char* kCoronal = "1\\0\\0\\0\\0\\-1";   // normal (0, 1, 0)
+constexpr const char* kSagittal = "0\\1\\0\\0\\0\\-1";  // normal (-1, 0, 0)
 
 // Row (1, 0, 0), column (0, c, -s): normal (0, s, c), so the cosine with an axial plane is c.
-std::string TiltedOrientation(double cosine)
-{
+std::string TiltedOrientation(double cosine) {
     char text[128];
     std::snprintf(text, sizeof text, "1\\0\\0\\0\\%.12f\\%.12f", cosine, -std::sqrt(1 - cosine * cosine));
     return text;
@@ -35,23 +34,20 @@ struct Image {
     std::string refs;
 };
 
-void Add(ScoutCalculator& calc, const Image& image)
-{
-    calc.AddImageData(RecordFromValues(image.uid, image.frame, image.localizer, "-100\\-100\\-100",
-                                       image.orientation, "1\\1", 200, 200, image.refs),
+void Add(ScoutCalculator& calc, const Image& image) {
+    calc.AddImageData(RecordFromValues(image.uid, image.frame, image.localizer, "-100\\-100\\-100", image.orientation,
+                                       "1\\1", 200, 200, image.refs),
                       image.series);
 }
 
-ScoutCalculator Calculate(const std::vector<Image>& images)
-{
+ScoutCalculator Calculate(const std::vector<Image>& images) {
     ScoutCalculator calc;
     for (const Image& image : images) Add(calc, image);
     calc.CalculateFromValues();
     return calc;
 }
 
-std::vector<int32_t> LocalizersOf(const ScoutCalculator& calc, int32_t image)
-{
+std::vector<int32_t> LocalizersOf(const ScoutCalculator& calc, int32_t image) {
     std::vector<int32_t> result;
     for (const LocalizerRef& ref : calc.Records()[size_t(image)].localizers) {
         const Section& section = calc.Records()[size_t(ref.localizer)].sections[size_t(ref.section)];
@@ -65,30 +61,36 @@ using Ids = std::vector<int32_t>;
 
 }  // namespace
 
-TEST(LocalizerSearch, NonReferencedSearchUsesMostPerpendicularLocalizersOfTheFrame)
-{
+TEST(LocalizerSearch, NonReferencedSearchUsesMostPerpendicularLocalizersOfTheFrame) {
     struct Case {
         const char* what;
         std::vector<Image> images;  // the last one is the image under test
         Ids localizers;
         int32_t foundBy;
     } cases[] = {
-        {"coronal localizer over an axial image",
-         {{"L", kCoronal, true}, {"I", kAxial}}, {0}, 1},
+        {"coronal localizer over an axial image", {{"L", kCoronal, true}, {"I", kAxial}}, {0}, 1},
         {"coronal and sagittal both perpendicular",
-         {{"C", kCoronal, true}, {"S", kSagittal, true}, {"I", kAxial}}, {0, 1}, 1},
+         {{"C", kCoronal, true}, {"S", kSagittal, true}, {"I", kAxial}},
+         {0, 1},
+         1},
         {"0.30 and 0.31 are within 0.02",
-         {{"A", TiltedOrientation(0.31), true}, {"B", TiltedOrientation(0.30), true}, {"I", kAxial}}, {1, 0}, 1},
+         {{"A", TiltedOrientation(0.31), true}, {"B", TiltedOrientation(0.30), true}, {"I", kAxial}},
+         {1, 0},
+         1},
         {"0.30 and 0.33 are not",
-         {{"A", TiltedOrientation(0.33), true}, {"B", TiltedOrientation(0.30), true}, {"I", kAxial}}, {1}, 1},
+         {{"A", TiltedOrientation(0.33), true}, {"B", TiltedOrientation(0.30), true}, {"I", kAxial}},
+         {1},
+         1},
         {"all at 0.35 or more",
-         {{"A", TiltedOrientation(0.36), true}, {"B", TiltedOrientation(0.9), true}, {"I", kAxial}}, {}, -1},
-        {"another frame of reference is never a candidate",
-         {{"L", kCoronal, true, "G"}, {"I", kAxial}}, {}, -1},
-        {"an image that is not a localizer is never a candidate",
-         {{"L", kCoronal, false}, {"I", kAxial}}, {}, -1},
+         {{"A", TiltedOrientation(0.36), true}, {"B", TiltedOrientation(0.9), true}, {"I", kAxial}},
+         {},
+         -1},
+        {"another frame of reference is never a candidate", {{"L", kCoronal, true, "G"}, {"I", kAxial}}, {}, -1},
+        {"an image that is not a localizer is never a candidate", {{"L", kCoronal, false}, {"I", kAxial}}, {}, -1},
         {"a localizer is not drawn on itself but on a perpendicular one",
-         {{"S", kSagittal, true}, {"C", kCoronal, true}}, {0}, 1},
+         {{"S", kSagittal, true}, {"C", kCoronal, true}},
+         {0},
+         1},
     };
     for (const Case& c : cases) {
         ScoutCalculator calc = Calculate(c.images);
@@ -98,8 +100,7 @@ TEST(LocalizerSearch, NonReferencedSearchUsesMostPerpendicularLocalizersOfTheFra
     }
 }
 
-TEST(LocalizerSearch, ReferencedImagesOverrideTheAngleSearch)
-{
+TEST(LocalizerSearch, ReferencedImagesOverrideTheAngleSearch) {
     // 0: coronal localizer; 1: axial image P; 2: sagittal image Q (not a localizer);
     // 3: axial image referencing only P (parallel); 4: axial image referencing Q and P.
     ScoutCalculator calc = Calculate({{"L", kCoronal, true},
@@ -122,16 +123,14 @@ TEST(LocalizerSearch, ReferencedImagesOverrideTheAngleSearch)
     }
 }
 
-TEST(LocalizerSearch, ReferenceToAnotherFrameIsIgnored)
-{
-    ScoutCalculator calc = Calculate({{"L", kCoronal, true}, {"Q", kSagittal, false, "G"},
-                                      {"I", kAxial, false, "F", "S", "Q"}});
+TEST(LocalizerSearch, ReferenceToAnotherFrameIsIgnored) {
+    ScoutCalculator calc =
+        Calculate({{"L", kCoronal, true}, {"Q", kSagittal, false, "G"}, {"I", kAxial, false, "F", "S", "Q"}});
     EXPECT_EQ(LocalizersOf(calc, 2), Ids{0});
     EXPECT_EQ(calc.Records()[2].foundBy, 1);
 }
 
-TEST(LocalizerSearch, SeriesAreNumberedByFirstAppearance)
-{
+TEST(LocalizerSearch, SeriesAreNumberedByFirstAppearance) {
     ScoutCalculator calc;
     for (const char* series : {"B", "A", "B", "C", ""}) {
         Add(calc, {std::string("u") + series, kAxial, false, "F", series});
@@ -142,8 +141,7 @@ TEST(LocalizerSearch, SeriesAreNumberedByFirstAppearance)
     EXPECT_EQ(calc.SeriesLists()[0], (Ids{0, 2}));
 }
 
-TEST(LocalizerSearch, RecalculationReplacesEarlierResults)
-{
+TEST(LocalizerSearch, RecalculationReplacesEarlierResults) {
     ScoutCalculator calc = Calculate({{"L", kCoronal, true}, {"I", kAxial}});
     calc.CalculateFromValues();
     EXPECT_EQ(calc.Records()[0].sections.size(), 1u);
@@ -151,8 +149,7 @@ TEST(LocalizerSearch, RecalculationReplacesEarlierResults)
     EXPECT_EQ(calc.LocalizerList(), Ids{0});
 }
 
-TEST(LocalizerSearch, RecordWithoutOrientationTakesNoPart)
-{
+TEST(LocalizerSearch, RecordWithoutOrientationTakesNoPart) {
     // A zero normal would otherwise look perpendicular to everything.
     ScoutCalculator calc = Calculate({{"L", kCoronal, true}, {"I", ""}, {"M", "", true}, {"J", kAxial}});
     EXPECT_EQ(LocalizersOf(calc, 1), Ids{});
@@ -160,8 +157,7 @@ TEST(LocalizerSearch, RecordWithoutOrientationTakesNoPart)
     EXPECT_EQ(LocalizersOf(calc, 3), Ids{0});
 }
 
-TEST(LocalizerSearch, RemovingARecordKeepsEveryIndexOnTheSameImage)
-{
+TEST(LocalizerSearch, RemovingARecordKeepsEveryIndexOnTheSameImage) {
     // 0 axial, 1 coronal localizer, 2 axial, 3 sagittal localizer, 4 axial; series by parity.
     ScoutCalculator calc = Calculate({{"a0", kAxial, false, "F", "X"},
                                       {"c1", kCoronal, true, "F", "Y"},
@@ -181,8 +177,7 @@ TEST(LocalizerSearch, RemovingARecordKeepsEveryIndexOnTheSameImage)
     EXPECT_FALSE(calc.RemoveImage("c1"));
 }
 
-TEST(LocalizerSearch, ClearAllStartsSeriesNumbersAfresh)
-{
+TEST(LocalizerSearch, ClearAllStartsSeriesNumbersAfresh) {
     ScoutCalculator calc;
     Add(calc, {"a", kAxial, false, "F", "X"});
     Add(calc, {"b", kAxial, false, "F", "Y"});

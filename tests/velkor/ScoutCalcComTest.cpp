@@ -22,8 +22,7 @@ namespace {
 
 const char* const kClsidKey = "CLSID\\{409490E0-CDC3-4306-8AA2-9AA2B1F2702E}";
 
-std::optional<std::string> RegText(const std::string& path, const char* value = nullptr)
-{
+std::optional<std::string> RegText(const std::string& path, const char* value = nullptr) {
     HKEY key = 0;
     if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
     char buffer[1024] = {};
@@ -34,8 +33,7 @@ std::optional<std::string> RegText(const std::string& path, const char* value = 
     return std::string(buffer);
 }
 
-bool KeyExists(const std::string& path)
-{
+bool KeyExists(const std::string& path) {
     HKEY key = 0;
     if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
@@ -45,8 +43,7 @@ bool KeyExists(const std::string& path)
 // The library and a private registry, shared by the tests of this file.
 class VelkorServer : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         registryDir_ = new TempDir();
         setenv("ORVO_REGISTRY_DIR", registryDir_->path().c_str(), 1);
         orvo::ReloadRegistry();
@@ -55,20 +52,17 @@ protected:
         libraryPath_ = std::filesystem::canonical(path).string();
         CoInitialize(nullptr);
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         CoUninitialize();
         if (library_) dlclose(library_);
         delete registryDir_;
         unsetenv("ORVO_REGISTRY_DIR");
         orvo::ReloadRegistry();
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!library_) GTEST_SKIP() << "libvelkor.so not built (target velkor)";
     }
-    static HRESULT Call(const char* name)
-    {
+    static HRESULT Call(const char* name) {
         auto fn = reinterpret_cast<HRESULT (*)()>(dlsym(library_, name));
         return fn ? fn() : E_FAIL;
     }
@@ -85,8 +79,7 @@ public:
 
     // Arguments in declaration order; result receives a [retval].
     HRESULT Call(const char16_t* member, std::vector<VARIANT> args, VARIANT* result = nullptr,
-                 EXCEPINFO* exception = nullptr)
-    {
+                 EXCEPINFO* exception = nullptr) {
         DISPID id = DISPID_UNKNOWN;
         LPOLESTR names[] = {const_cast<LPOLESTR>(member)};
         const HRESULT found = object_->GetIDsOfNames(IID_NULL, names, 1, 0x409, &id);
@@ -109,8 +102,7 @@ private:
     IDispatch* object_;
 };
 
-VARIANT I4(LONG v)
-{
+VARIANT I4(LONG v) {
     VARIANT x;
     VariantInit(&x);
     x.vt = VT_I4;
@@ -118,8 +110,7 @@ VARIANT I4(LONG v)
     return x;
 }
 
-VARIANT Bool(bool v)
-{
+VARIANT Bool(bool v) {
     VARIANT x;
     VariantInit(&x);
     x.vt = VT_BOOL;
@@ -128,8 +119,7 @@ VARIANT Bool(bool v)
 }
 
 // A BSTR argument that the caller keeps (the Bstr outlives the call).
-VARIANT Str(const Bstr& text)
-{
+VARIANT Str(const Bstr& text) {
     VARIANT x;
     VariantInit(&x);
     x.vt = VT_BSTR;
@@ -137,8 +127,7 @@ VARIANT Str(const Bstr& text)
     return x;
 }
 
-VARIANT ArrayRef(SAFEARRAY** array)
-{
+VARIANT ArrayRef(SAFEARRAY** array) {
     VARIANT x;
     VariantInit(&x);
     x.vt = VT_ARRAY | VT_I4 | VT_BYREF;
@@ -146,8 +135,7 @@ VARIANT ArrayRef(SAFEARRAY** array)
     return x;
 }
 
-VARIANT I4Ref(LONG* value)
-{
+VARIANT I4Ref(LONG* value) {
     VARIANT x;
     VariantInit(&x);
     x.vt = VT_I4 | VT_BYREF;
@@ -157,8 +145,7 @@ VARIANT I4Ref(LONG* value)
 
 }  // namespace
 
-TEST_F(VelkorServer, RegistrationWritesTheClassKeysAndUnregistrationRemovesThem)
-{
+TEST_F(VelkorServer, RegistrationWritesTheClassKeysAndUnregistrationRemovesThem) {
     ASSERT_EQ(Call("DllRegisterServer"), S_OK);
     ASSERT_EQ(Call("DllRegisterServer"), S_OK);  // twice leaves one set
     EXPECT_EQ(RegText("Velkor.ScoutCalc.1"), "ScoutCalc Class");
@@ -185,8 +172,7 @@ TEST_F(VelkorServer, RegistrationWritesTheClassKeysAndUnregistrationRemovesThem)
     EXPECT_TRUE(KeyExists("CLSID"));
 }
 
-TEST_F(VelkorServer, ClientCallsEveryMemberByNameThroughIDispatch)
-{
+TEST_F(VelkorServer, ClientCallsEveryMemberByNameThroughIDispatch) {
     ASSERT_EQ(Call("DllRegisterServer"), S_OK);
     CLSID clsid{};
     ASSERT_EQ(CLSIDFromProgID(u"Velkor.ScoutCalc.1", &clsid), S_OK);
@@ -194,8 +180,7 @@ TEST_F(VelkorServer, ClientCallsEveryMemberByNameThroughIDispatch)
     ASSERT_EQ(CLSIDFromProgID(u"Velkor.ScoutCalc", &clsid), S_OK);
     EXPECT_TRUE(clsid == CLSID_ScoutCalc);
     IDispatch* object = nullptr;
-    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                               reinterpret_cast<void**>(&object)),
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&object)),
               S_OK);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(Call("DllCanUnloadNow"), S_FALSE);
@@ -210,8 +195,8 @@ TEST_F(VelkorServer, ClientCallsEveryMemberByNameThroughIDispatch)
                                               Str(spacing), I4(200), I4(200), Str(none)}),
               S_OK);
     for (auto [uid, pos] : {std::pair{&uidA, &posA}, std::pair{&uidB, &posB}}) {
-        ASSERT_EQ(calc.Call(u"AddImageDataList", {Str(*uid), Str(frame), Str(s2), Bool(false), Str(*pos),
-                                                  Str(axial), Str(spacing), I4(100), I4(100), Str(none)}),
+        ASSERT_EQ(calc.Call(u"AddImageDataList", {Str(*uid), Str(frame), Str(s2), Bool(false), Str(*pos), Str(axial),
+                                                  Str(spacing), I4(100), I4(100), Str(none)}),
                   S_OK);
     }
     ASSERT_EQ(calc.Call(u"RecalculateImageDataList", {}), S_OK);
@@ -260,8 +245,7 @@ TEST_F(VelkorServer, ClientCallsEveryMemberByNameThroughIDispatch)
     OutArray unused;
     EXPECT_EQ(calc.Call(u"GetIntersectionLine", {I4(0), I4(7), ArrayRef(&unused)}, nullptr, &exception),
               DISP_E_EXCEPTION);
-    EXPECT_EQ(std::u16string(exception.bstrDescription ? exception.bstrDescription : u""),
-              u"Invalid withslice index");
+    EXPECT_EQ(std::u16string(exception.bstrDescription ? exception.bstrDescription : u""), u"Invalid withslice index");
     EXPECT_EQ(std::u16string(exception.bstrSource ? exception.bstrSource : u""), u"Velkor.ScoutCalc.1");
     SysFreeString(exception.bstrSource);
     SysFreeString(exception.bstrDescription);
@@ -296,7 +280,4 @@ TEST_F(VelkorServer, ClientCallsEveryMemberByNameThroughIDispatch)
     Call("DllUnregisterServer");
 }
 
-TEST(ScoutCalcTable, TableMatchesItsBindings)
-{
-    EXPECT_EQ(orvo::com::ValidateTable(velkor::kScoutCalcTable), "");
-}
+TEST(ScoutCalcTable, TableMatchesItsBindings) { EXPECT_EQ(orvo::com::ValidateTable(velkor::kScoutCalcTable), ""); }

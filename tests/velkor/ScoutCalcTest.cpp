@@ -14,24 +14,22 @@ namespace {
 
 class ScoutCalcTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(velkor::ScoutCalc::Create(IID_IScoutCalc, reinterpret_cast<void**>(&calc_)), S_OK); }
-    void TearDown() override
-    {
+    void SetUp() override {
+        ASSERT_EQ(velkor::ScoutCalc::Create(IID_IScoutCalc, reinterpret_cast<void**>(&calc_)), S_OK);
+    }
+    void TearDown() override {
         if (calc_) calc_->Release();
     }
 
     void AddImage(const char* uid, const char* frame, const char* series, bool localizer, const char* position,
-                  const char* orientation, LONG width, LONG height, const char* refs = "")
-    {
+                  const char* orientation, LONG width, LONG height, const char* refs = "") {
         ASSERT_EQ(calc_->AddImageDataList(Bstr(uid), Bstr(frame), Bstr(series), localizer ? VARIANT_TRUE : 0,
-                                          Bstr(position), Bstr(orientation), Bstr("1\\1"), width, height,
-                                          Bstr(refs)),
+                                          Bstr(position), Bstr(orientation), Bstr("1\\1"), width, height, Bstr(refs)),
                   S_OK);
     }
 
     // A coronal localizer over two axial slices, as the viewer hands them in.
-    void AddExam()
-    {
+    void AddExam() {
         ASSERT_EQ(calc_->RemoveImageDataList(nullptr), S_OK);
         AddImage("L", "F", "S1", true, "-100\\0\\100", "1\\0\\0\\0\\0\\-1", 200, 200);
         AddImage("A1", "F", "S2", false, "-50\\-50\\20", "1\\0\\0\\0\\1\\0", 100, 100);
@@ -44,8 +42,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ScoutCalcTest, TypicalClientSequenceReadsLocalizersLinesAndSeries)
-{
+TEST_F(ScoutCalcTest, TypicalClientSequenceReadsLocalizersLinesAndSeries) {
     AddExam();
     OutArray localizers;
     ASSERT_EQ(calc_->Localizers(&localizers), S_OK);
@@ -94,8 +91,7 @@ TEST_F(ScoutCalcTest, TypicalClientSequenceReadsLocalizersLinesAndSeries)
     EXPECT_EQ(int(method), -1);
 }
 
-TEST_F(ScoutCalcTest, IndicesThatAreNotImagesAndMissingOutPointersAreRefused)
-{
+TEST_F(ScoutCalcTest, IndicesThatAreNotImagesAndMissingOutPointersAreRefused) {
     AddExam();
     LONG value = 0;
     LocalizersFoundBy method{};
@@ -127,8 +123,7 @@ TEST_F(ScoutCalcTest, IndicesThatAreNotImagesAndMissingOutPointersAreRefused)
     for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
 }
 
-TEST_F(ScoutCalcTest, ArraysAreNewAndReplaceWhatTheOutVariableHeld)
-{
+TEST_F(ScoutCalcTest, ArraysAreNewAndReplaceWhatTheOutVariableHeld) {
     OutArray out;
     ASSERT_EQ(calc_->Localizers(&out), S_OK);  // before any calculation
     EXPECT_EQ(Ints(out.array), Ints4{});
@@ -137,8 +132,7 @@ TEST_F(ScoutCalcTest, ArraysAreNewAndReplaceWhatTheOutVariableHeld)
     EXPECT_EQ(Ints(out.array), Ints4{0});
 }
 
-TEST_F(ScoutCalcTest, IntersectionLineErrorsCarryDescriptionAndProgId)
-{
+TEST_F(ScoutCalcTest, IntersectionLineErrorsCarryDescriptionAndProgId) {
     struct Case {
         bool withImages;
         LONG forslice, withslice;
@@ -178,8 +172,7 @@ TEST_F(ScoutCalcTest, IntersectionLineErrorsCarryDescriptionAndProgId)
     if (stale) stale->Release();
 }
 
-TEST_F(ScoutCalcTest, IntersectionNeedsTheSameNonEmptyFrame)
-{
+TEST_F(ScoutCalcTest, IntersectionNeedsTheSameNonEmptyFrame) {
     ASSERT_EQ(calc_->RemoveImageDataList(nullptr), S_OK);
     AddImage("L", "F", "S", true, "-100\\0\\100", "1\\0\\0\\0\\0\\-1", 200, 200);
     AddImage("A", "G", "S", false, "-50\\-50\\20", "1\\0\\0\\0\\1\\0", 100, 100);
@@ -192,8 +185,7 @@ TEST_F(ScoutCalcTest, IntersectionNeedsTheSameNonEmptyFrame)
     }
 }
 
-TEST_F(ScoutCalcTest, RemovingByUidMovesLaterImagesDownAndEmptyUidClearsAll)
-{
+TEST_F(ScoutCalcTest, RemovingByUidMovesLaterImagesDownAndEmptyUidClearsAll) {
     AddExam();
     ASSERT_EQ(calc_->RemoveImageDataList(Bstr("no such uid")), S_OK);
     LONG count = 0;
@@ -216,8 +208,7 @@ TEST_F(ScoutCalcTest, RemovingByUidMovesLaterImagesDownAndEmptyUidClearsAll)
     EXPECT_EQ(calc_->LocalizerCount(0, &count), E_INVALIDARG);
 }
 
-TEST_F(ScoutCalcTest, SetFileListReadsNamesInStorageOrderAndRefusesOtherArrays)
-{
+TEST_F(ScoutCalcTest, SetFileListReadsNamesInStorageOrderAndRefusesOtherArrays) {
     if (!HaveStudies() || !HaveTool("dcmodify")) GTEST_SKIP() << "needs python3-pydicom's studies and dcmodify";
     TempDir dir;
     const auto files = RescaledStudy(kCtStudy, dir.path(), {{"6293", "4\\35"}, {"6924", "4\\35"}}, "25\\25");
@@ -266,8 +257,7 @@ TEST_F(ScoutCalcTest, SetFileListReadsNamesInStorageOrderAndRefusesOtherArrays)
     SafeArrayDestroy(numbers);
 }
 
-TEST(VelkorModule, FactoryCreatesScoutCalcAndObjectsHoldTheModule)
-{
+TEST(VelkorModule, FactoryCreatesScoutCalcAndObjectsHoldTheModule) {
     void* object = nullptr;
     EXPECT_EQ(velkor::ModuleGetClassObject(IID_IScoutCalc, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(object, nullptr);

@@ -12,8 +12,7 @@ namespace velkor_test {
 
 class Bstr {
 public:
-    explicit Bstr(const std::string& ascii)
-    {
+    explicit Bstr(const std::string& ascii) {
         std::u16string wide(ascii.begin(), ascii.end());
         text_ = SysAllocStringLen(wide.data(), UINT(wide.size()));
     }
@@ -29,14 +28,15 @@ private:
 // An out array the tests own: destroyed with the test.
 struct OutArray {
     SAFEARRAY* array = nullptr;
-    ~OutArray() { if (array) SafeArrayDestroy(array); }
+    ~OutArray() {
+        if (array) SafeArrayDestroy(array);
+    }
     SAFEARRAY** operator&() { return &array; }
 };
 
 // The values of a handed-out array; also checks its form (one dimension,
 // lower bound 0, 32-bit integers).
-inline std::vector<int32_t> Ints(SAFEARRAY* array)
-{
+inline std::vector<int32_t> Ints(SAFEARRAY* array) {
     std::vector<int32_t> values;
     EXPECT_NE(array, nullptr);
     if (!array) return values;
@@ -58,8 +58,7 @@ inline std::vector<int32_t> Ints(SAFEARRAY* array)
 }
 
 // A one-dimensional BSTR array of these names with the given lower bound.
-inline SAFEARRAY* NameArray(const std::vector<std::string>& names, LONG lowerBound = 0)
-{
+inline SAFEARRAY* NameArray(const std::vector<std::string>& names, LONG lowerBound = 0) {
     SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, lowerBound, ULONG(names.size()));
     for (size_t i = 0; i < names.size(); ++i) {
         std::u16string wide(names[i].begin(), names[i].end());

@@ -16,13 +16,9 @@ namespace {
 
 using Ids = std::vector<int32_t>;
 
-std::string Name(const std::string& path)
-{
-    return std::filesystem::path(path).filename().string();
-}
+std::string Name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-int32_t IndexOf(const std::vector<std::string>& files, const std::string& name)
-{
+int32_t IndexOf(const std::vector<std::string>& files, const std::string& name) {
     for (size_t i = 0; i < files.size(); ++i) {
         if (Name(files[i]) == name) return int32_t(i);
     }
@@ -30,16 +26,14 @@ int32_t IndexOf(const std::vector<std::string>& files, const std::string& name)
     return -1;
 }
 
-std::vector<std::string> Names(const std::vector<std::string>& files, const Ids& ids)
-{
+std::vector<std::string> Names(const std::vector<std::string>& files, const Ids& ids) {
     std::vector<std::string> names;
     for (int32_t id : ids) names.push_back(Name(files[size_t(id)]));
     return names;
 }
 
 std::vector<std::string> LocalizerNames(const ScoutCalculator& calc, const std::vector<std::string>& files,
-                                        int32_t image)
-{
+                                        int32_t image) {
     Ids ids;
     for (const LocalizerRef& ref : calc.Records()[size_t(image)].localizers) ids.push_back(ref.localizer);
     std::vector<std::string> names = Names(files, ids);
@@ -47,8 +41,7 @@ std::vector<std::string> LocalizerNames(const ScoutCalculator& calc, const std::
     return names;
 }
 
-std::array<int, 4> Sorted(std::array<int, 4> line)
-{
+std::array<int, 4> Sorted(std::array<int, 4> line) {
     // End points compared as an unordered pair.
     if (std::make_pair(line[2], line[3]) < std::make_pair(line[0], line[1])) {
         std::swap(line[0], line[2]);
@@ -58,8 +51,7 @@ std::array<int, 4> Sorted(std::array<int, 4> line)
 }
 
 // Every section's end points against the independent intersection of the files' geometry.
-void ExpectLinesMatchGeometry(const ScoutCalculator& calc, const std::vector<std::string>& files)
-{
+void ExpectLinesMatchGeometry(const ScoutCalculator& calc, const std::vector<std::string>& files) {
     std::vector<DumpedGeometry> dumped;
     for (const std::string& file : files) {
         auto g = Dump(file);
@@ -83,8 +75,7 @@ void ExpectLinesMatchGeometry(const ScoutCalculator& calc, const std::vector<std
 
 class StudyTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!HaveStudies() || !HaveTool("dcmodify") || !HaveTool("dcmdump")) {
             GTEST_SKIP() << "needs python3-pydicom's studies, dcmodify and dcmdump";
         }
@@ -94,8 +85,7 @@ protected:
 
 }  // namespace
 
-TEST_F(StudyTest, CtAxialSlicesAreDrawnOnBothScoutsAndTheScoutsOnEachOther)
-{
+TEST_F(StudyTest, CtAxialSlicesAreDrawnOnBothScoutsAndTheScoutsOnEachOther) {
     // The files are 16 x 16 pixels: widen them so that the lines fall inside.
     const auto files = RescaledStudy(kCtStudy, dir_.path(), {{"6293", "4\\35"}, {"6924", "4\\35"}}, "25\\25");
     ASSERT_EQ(files.size(), 7u);
@@ -117,8 +107,7 @@ TEST_F(StudyTest, CtAxialSlicesAreDrawnOnBothScoutsAndTheScoutsOnEachOther)
     ExpectLinesMatchGeometry(calc, files);
 }
 
-TEST_F(StudyTest, MrLocalizersServeOnlyTheirOwnFrameOfReference)
-{
+TEST_F(StudyTest, MrLocalizersServeOnlyTheirOwnFrameOfReference) {
     const auto files = RescaledStudy(kMrStudy, dir_.path(), {}, "25\\25");
     ASSERT_EQ(files.size(), 17u);
     ScoutCalculator calc;
@@ -133,13 +122,25 @@ TEST_F(StudyTest, MrLocalizersServeOnlyTheirOwnFrameOfReference)
         int32_t series;
     } expectations[] = {
         // Frame .427 holds only two parallel sagittal localizers.
-        {"15820", {}, -1, 0}, {"15970", {}, -1, 3},
+        {"15820", {}, -1, 0},
+        {"15970", {}, -1, 3},
         // Frame .133: the sagittal localizer 4919.
-        {"4919", {}, -1, 1}, {"4950", {"4919"}, 1, 4}, {"4981", {"4919"}, 1, 4}, {"5011", {}, -1, 4},
+        {"4919", {}, -1, 1},
+        {"4950", {"4919"}, 1, 4},
+        {"4981", {"4919"}, 1, 4},
+        {"5011", {}, -1, 4},
         // Frame .1: the sagittal localizer 5641, also for the angio projections within 0.35.
-        {"5641", {}, -1, 2}, {"6273", {"5641"}, 1, 5}, {"6605", {}, -1, 5}, {"6935", {"5641"}, 1, 5},
-        {"4467", {}, -1, 6}, {"4528", {"5641"}, 1, 6}, {"4558", {"5641"}, 1, 6}, {"4588", {}, -1, 6},
-        {"4618", {}, -1, 6}, {"4648", {}, -1, 6}, {"4678", {}, -1, 6},
+        {"5641", {}, -1, 2},
+        {"6273", {"5641"}, 1, 5},
+        {"6605", {}, -1, 5},
+        {"6935", {"5641"}, 1, 5},
+        {"4467", {}, -1, 6},
+        {"4528", {"5641"}, 1, 6},
+        {"4558", {"5641"}, 1, 6},
+        {"4588", {}, -1, 6},
+        {"4618", {}, -1, 6},
+        {"4648", {}, -1, 6},
+        {"4678", {}, -1, 6},
     };
     for (const Expect& e : expectations) {
         const int32_t i = IndexOf(files, e.image);
@@ -150,8 +151,7 @@ TEST_F(StudyTest, MrLocalizersServeOnlyTheirOwnFrameOfReference)
     ExpectLinesMatchGeometry(calc, files);
 }
 
-TEST_F(StudyTest, RecordsGivenByValueReproduceTheFileResult)
-{
+TEST_F(StudyTest, RecordsGivenByValueReproduceTheFileResult) {
     auto files = RescaledStudy(kCtStudy, dir_.path() + "/ct", {{"6293", "4\\35"}, {"6924", "4\\35"}}, "25\\25");
     const auto mr = RescaledStudy(kMrStudy, dir_.path() + "/mr", {}, "25\\25");
     files.insert(files.end(), mr.begin(), mr.end());
@@ -186,8 +186,7 @@ TEST_F(StudyTest, RecordsGivenByValueReproduceTheFileResult)
         for (size_t s = 0; s < a.sections.size(); ++s) {
             EXPECT_EQ(a.sections[s].image, b.sections[s].image);
             EXPECT_TRUE(std::equal(a.sections[s].corners, a.sections[s].corners + 8, b.sections[s].corners)) << i;
-            EXPECT_TRUE(std::equal(a.sections[s].endpoints, a.sections[s].endpoints + 4, b.sections[s].endpoints))
-                << i;
+            EXPECT_TRUE(std::equal(a.sections[s].endpoints, a.sections[s].endpoints + 4, b.sections[s].endpoints)) << i;
         }
     }
 }

@@ -22,18 +22,13 @@ inline const std::string kPydicomDir = "/usr/lib/python3/dist-packages/pydicom/d
 inline const std::string kCtStudy = kPydicomDir + "/98892001";
 inline const std::string kMrStudy = kPydicomDir + "/98892003";
 
-inline bool HaveTool(const char* tool)
-{
+inline bool HaveTool(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-inline bool HaveStudies()
-{
-    return std::filesystem::exists(kCtStudy) && std::filesystem::exists(kMrStudy);
-}
+inline bool HaveStudies() { return std::filesystem::exists(kCtStudy) && std::filesystem::exists(kMrStudy); }
 
-inline std::string Quote(const std::string& s)
-{
+inline std::string Quote(const std::string& s) {
     std::string out = "'";
     for (char c : s) {
         if (c == '\'') out += "'\\''";
@@ -42,8 +37,7 @@ inline std::string Quote(const std::string& s)
     return out + "'";
 }
 
-inline std::string RunOutput(const std::string& command)
-{
+inline std::string RunOutput(const std::string& command) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return out;
@@ -60,8 +54,7 @@ struct TempDir : orvo_test::TempDir {
 };
 
 // Copies a file and applies dcmodify arguments to the copy; false when dcmodify fails.
-inline bool CopyAndModify(const std::string& from, const std::string& to, const std::string& dcmodifyArgs)
-{
+inline bool CopyAndModify(const std::string& from, const std::string& to, const std::string& dcmodifyArgs) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(to).parent_path(), ec);
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
@@ -71,8 +64,7 @@ inline bool CopyAndModify(const std::string& from, const std::string& to, const 
 }
 
 // The files of a study folder in a fixed order (series folder, then file name).
-inline std::vector<std::string> StudyFiles(const std::string& study)
-{
+inline std::vector<std::string> StudyFiles(const std::string& study) {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(study)) {
         if (entry.is_regular_file()) files.push_back(entry.path().string());
@@ -85,8 +77,7 @@ inline std::vector<std::string> StudyFiles(const std::string& study)
 // shrunk to 16 x 16, so at their own spacing most lines fall outside).
 inline std::vector<std::string> RescaledStudy(const std::string& study, const std::string& into,
                                               const std::map<std::string, std::string>& spacingByName,
-                                              const std::string& defaultSpacing)
-{
+                                              const std::string& defaultSpacing) {
     std::vector<std::string> copies;
     for (const std::string& file : StudyFiles(study)) {
         const std::string relative = std::filesystem::relative(file, study).string();
@@ -109,8 +100,7 @@ struct DumpedGeometry {
     int rows = 0, columns = 0;
 };
 
-inline std::vector<double> Numbers(const std::string& text)
-{
+inline std::vector<double> Numbers(const std::string& text) {
     std::vector<double> values;
     size_t start = 0;
     while (start <= text.size()) {
@@ -122,10 +112,11 @@ inline std::vector<double> Numbers(const std::string& text)
     return values;
 }
 
-inline std::optional<DumpedGeometry> Dump(const std::string& file)
-{
-    const std::string out = RunOutput("dcmdump -q +L +P 0008,0018 +P 0020,0052 +P 0020,000e +P 0020,0032 "
-                                      "+P 0020,0037 +P 0028,0030 +P 0028,0010 +P 0028,0011 " + Quote(file));
+inline std::optional<DumpedGeometry> Dump(const std::string& file) {
+    const std::string out = RunOutput(
+        "dcmdump -q +L +P 0008,0018 +P 0020,0052 +P 0020,000e +P 0020,0032 "
+        "+P 0020,0037 +P 0028,0030 +P 0028,0010 +P 0028,0011 " +
+        Quote(file));
     std::map<std::string, std::string> values;
     size_t pos = 0;
     while (pos < out.size()) {
@@ -164,8 +155,7 @@ inline std::optional<DumpedGeometry> Dump(const std::string& file)
 // The segment where b's plane cuts the rectangle of image a, mapped into b's
 // pixels, found by clipping the planes' common line against a's rectangle in
 // a's own coordinates (not by walking a's edges). Empty when they do not meet.
-inline std::optional<std::array<int, 4>> ExpectedLine(const DumpedGeometry& a, const DumpedGeometry& b)
-{
+inline std::optional<std::array<int, 4>> ExpectedLine(const DumpedGeometry& a, const DumpedGeometry& b) {
     using V = std::array<double, 3>;
     auto dot = [](V x, V y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
     auto cross = [](V x, V y) {

@@ -69,10 +69,8 @@ bool BuildContributions(Contributions* c, int n, int s, const CGenericFilter& fi
         int right = int(std::ceil(center + width));
         if (right > s - 1) right = s - 1;
         if (right - left + 1 > c->window) {
-            if (left < s)
-                ++left;
-            else
-                --right;
+            if (left < s) ++left;
+            else --right;
         }
         if (right - left + 1 > c->window) right = left + c->window - 1;
         double* w = c->weights.data() + size_t(i) * c->window;
@@ -130,8 +128,7 @@ bool C2PassScale<T>::HorizontalPass(const DibRows& src, const DibRows& dst) {
             out[r] = reinterpret_cast<S*>(dst.row(y));
         }
         for (int r = 0; r < rows; ++r)
-            if (m_progress && !m_progress(m_user, int(double(y0 + r) / src.height * 50.0)))
-                return false;
+            if (m_progress && !m_progress(m_user, int(double(y0 + r) / src.height * 50.0))) return false;
         for (int i = 0; i < n; ++i) {
             const double* w = c.WeightsOf(i);
             const size_t first = size_t(c.first[size_t(i)]) * C;
@@ -161,8 +158,7 @@ bool C2PassScale<T>::VerticalPass(const DibRows& src, const DibRows& dst) {
     std::unique_ptr<float[]> acc(new (std::nothrow) float[samples]);
     if (!acc) return false;
     for (int i = 0; i < dst.height; ++i) {
-        if (m_progress && !m_progress(m_user, 50 + int(double(i) / dst.height * 50.0)))
-            return false;
+        if (m_progress && !m_progress(m_user, 50 + int(double(i) / dst.height * 50.0))) return false;
         // Row by row over the contributing source rows: the same sums as column by
         // column, in the same order per sample, but reading memory in sequence.
         for (size_t x = 0; x < samples; ++x) acc[x] = 0.0f;
@@ -223,8 +219,7 @@ BOOL DibScaleTwoPass(const BITMAPINFO* src, const void* srcBits, BITMAPINFO* dst
     if (src->bmiHeader.biCompression != BI_RGB && src->bmiHeader.biBitCount != 32) return FALSE;
     switch (s.bitCount) {
     case 8: return RunPasses<CDataBYTE>(s, d, filter);
-    case 16:
-        return isSigned ? RunPasses<CDataInt16>(s, d, filter) : RunPasses<CDataWORD>(s, d, filter);
+    case 16: return isSigned ? RunPasses<CDataInt16>(s, d, filter) : RunPasses<CDataWORD>(s, d, filter);
     case 24: return RunPasses<CDataRGB_UBYTE>(s, d, filter);
     case 32: return RunPasses<CDataRGBA_UBYTE>(s, d, filter);
     default: return FALSE;
@@ -234,20 +229,17 @@ BOOL DibScaleTwoPass(const BITMAPINFO* src, const void* srcBits, BITMAPINFO* dst
 #include "kivra/image/pixels/DibTransform.h"
 #include "platform/win32/windows.h"
 
-void ResampleTargetSize(int* width, int* height, int currentWidth, int currentHeight,
-                        BOOL keepAspect) {
+void ResampleTargetSize(int* width, int* height, int currentWidth, int currentHeight, BOOL keepAspect) {
     if (!width || !height || !keepAspect || currentWidth <= 0 || currentHeight <= 0) return;
     int64_t W = *width, H = *height;
-    if (H * currentWidth < W * currentHeight)
-        W = H * currentWidth / currentHeight;
-    else
-        H = W * currentHeight / currentWidth;
+    if (H * currentWidth < W * currentHeight) W = H * currentWidth / currentHeight;
+    else H = W * currentHeight / currentWidth;
     *width = int(W < 2 ? 2 : W);
     *height = int(H < 2 ? 2 : H);
 }
 
-HBITMAP DibResampleImage(const BITMAPINFO* src, const void* srcBits, int width, int height,
-                         int filter, BOOL isGray, BOOL isSigned) {
+HBITMAP DibResampleImage(const BITMAPINFO* src, const void* srcBits, int width, int height, int filter, BOOL isGray,
+                         BOOL isSigned) {
     DibRows s(src, srcBits);
     if (!s || width <= 0 || height <= 0) return 0;
     const int bits = s.bitCount;
@@ -255,8 +247,8 @@ HBITMAP DibResampleImage(const BITMAPINFO* src, const void* srcBits, int width, 
     if (!filtered) return DibResampleSection(src, srcBits, width, height);
     if (bits != 24 && bits != 32 && bits != 8 && bits != 16) return 0;
     std::unique_ptr<CGenericFilter> f(CreateResampleFilter(filter));
-    BITMAPINFO* info = DibCreateInfoEx(width, height, UINT(bits), DibColorTableOrNull(src),
-                                       DibColorCount(src), DibMasksOrNull(src));
+    BITMAPINFO* info =
+        DibCreateInfoEx(width, height, UINT(bits), DibColorTableOrNull(src), DibColorCount(src), DibMasksOrNull(src));
     if (!f || !info) {
         DibFree(info);
         return 0;

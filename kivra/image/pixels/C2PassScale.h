@@ -7,11 +7,11 @@
 #include "kivra/image/pixels/Dib.h"
 
 // Pixel types: sample type and channels per pixel.
-struct CDataBYTE;       // 1 unsigned byte
-struct CDataWORD;       // 1 unsigned 16-bit value
-struct CDataInt16;      // 1 signed 16-bit value
-struct CDataRGB_UBYTE;  // 3 bytes
-struct CDataRGBA_UBYTE; // 4 bytes, the fourth filtered like the others
+struct CDataBYTE;        // 1 unsigned byte
+struct CDataWORD;        // 1 unsigned 16-bit value
+struct CDataInt16;       // 1 signed 16-bit value
+struct CDataRGB_UBYTE;   // 3 bytes
+struct CDataRGBA_UBYTE;  // 4 bytes, the fourth filtered like the others
 
 // Progress in percent before each row; returning FALSE cancels.
 using ResampleProgress = BOOL (*)(void* user, int percent);
@@ -19,8 +19,7 @@ using ResampleProgress = BOOL (*)(void* user, int percent);
 template <class T>
 class C2PassScale {
 public:
-    explicit C2PassScale(const CGenericFilter* filter, ResampleProgress progress = nullptr,
-                         void* user = nullptr)
+    explicit C2PassScale(const CGenericFilter* filter, ResampleProgress progress = nullptr, void* user = nullptr)
         : m_filter(filter), m_progress(progress), m_user(user) {}
     virtual ~C2PassScale() = default;
 
@@ -46,12 +45,11 @@ BOOL DibScaleTwoPass(const BITMAPINFO* src, const void* srcBits, BITMAPINFO* dst
 
 // The size CDrawImage::Resample makes: with keepAspect the requested box shrinks to
 // the current aspect ratio (integer division), each side then at least 2.
-void ResampleTargetSize(int* width, int* height, int currentWidth, int currentHeight,
-                        BOOL keepAspect);
+void ResampleTargetSize(int* width, int* height, int currentWidth, int currentHeight, BOOL keepAspect);
 
 // A new DIB section (caller deletes) of width x height in src's format: two-pass
 // filtered when filter (a ResampleConstants value) is not 0 (plain) and the image is above 16 bits or an 8- or
 // 16-bit gray image, else nearest neighbour. Null when it cannot be made or the
 // filtered path has no scaler for the bit count.
-HBITMAP DibResampleImage(const BITMAPINFO* src, const void* srcBits, int width, int height,
-                         int filter, BOOL isGray, BOOL isSigned);
+HBITMAP DibResampleImage(const BITMAPINFO* src, const void* srcBits, int width, int height, int filter, BOOL isGray,
+                         BOOL isSigned);

@@ -11,26 +11,20 @@
 namespace {
 
 // The 16 fixed colours of the static gray palette (red, green, blue).
-const BYTE kStaticLow[8][3] = {{0, 0, 0},     {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
-                               {128, 0, 0},   {128, 0, 128}, {128, 128, 0}, {192, 192, 192}};
+const BYTE kStaticLow[8][3] = {{0, 0, 0},   {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
+                               {128, 0, 0}, {128, 0, 128}, {128, 128, 0}, {192, 192, 192}};
 const BYTE kStaticHigh[8][3] = {{128, 128, 128}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
                                 {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
 
-LONG AbsHeight(const BITMAPINFOHEADER& h) {
-    return h.biHeight < 0 ? -h.biHeight : h.biHeight;
-}
+LONG AbsHeight(const BITMAPINFOHEADER& h) { return h.biHeight < 0 ? -h.biHeight : h.biHeight; }
 
 }  // namespace
 
 CDibSectionLite::CDibSectionLite() = default;
 
-CDibSectionLite::CDibSectionLite(LONG width, LONG height, UINT bitCount) {
-    Create(width, height, bitCount);
-}
+CDibSectionLite::CDibSectionLite(LONG width, LONG height, UINT bitCount) { Create(width, height, bitCount); }
 
-CDibSectionLite::CDibSectionLite(const BITMAPINFO* header) {
-    CreateFromDib(header, nullptr);
-}
+CDibSectionLite::CDibSectionLite(const BITMAPINFO* header) { CreateFromDib(header, nullptr); }
 
 CDibSectionLite::CDibSectionLite(const CDibSectionLite& other) {
     if (other.bits_) CreateFromDib(other.GetInfo(), other.bits_);
@@ -41,9 +35,7 @@ CDibSectionLite::CDibSectionLite(HBITMAP bitmap, bool own) {
     SetBitmap(bitmap, own);
 }
 
-CDibSectionLite::~CDibSectionLite() {
-    Free();
-}
+CDibSectionLite::~CDibSectionLite() { Free(); }
 
 int CDibSectionLite::Free() {
     if (own_ && bitmap_) DeleteObject(bitmap_);
@@ -197,8 +189,7 @@ void CDibSectionLite::CreatePaletteFromColorTable() {
     lp->palVersion = 0x300;
     lp->palNumEntries = WORD(n);
     const RGBQUAD* t = DibColorTable(info);
-    for (UINT i = 0; i < n; ++i)
-        lp->palPalEntry[i] = PALETTEENTRY{t[i].rgbRed, t[i].rgbGreen, t[i].rgbBlue, 0};
+    for (UINT i = 0; i < n; ++i) lp->palPalEntry[i] = PALETTEENTRY{t[i].rgbRed, t[i].rgbGreen, t[i].rgbBlue, 0};
     palette_ = CreatePalette(lp);
     std::free(lp);
 }
@@ -249,8 +240,7 @@ int CDibSectionLite::LoadGlobalDib(HGLOBAL mem, bool freeIt) {
     SIZE_T size = GlobalSize(mem);
     bool fits = size >= sizeof(BITMAPINFOHEADER) && info->bmiHeader.biSize >= sizeof(BITMAPINFOHEADER) &&
                 info->bmiHeader.biWidth > 0 && size >= DibInfoSize(info) &&
-                size - DibInfoSize(info) >=
-                    SIZE_T(DibStride(info)) * SIZE_T(AbsHeight(info->bmiHeader));
+                size - DibInfoSize(info) >= SIZE_T(DibStride(info)) * SIZE_T(AbsHeight(info->bmiHeader));
     if (fits) {
         CreateFromDib(info, DibBits(info));
     } else {

@@ -7,11 +7,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // ResampleConstants values.
 constexpr int kPlain = 0, kBilinear = 2, kGaussian = 3, kHamming = 4, kBlackman = 5;
-}
+}  // namespace
 
-double CBoxFilter::Filter(double x) const {
-    return std::fabs(x) <= m_width ? 1.0 : 0.0;
-}
+double CBoxFilter::Filter(double x) const { return std::fabs(x) <= m_width ? 1.0 : 0.0; }
 
 double CBilinearFilter::Filter(double x) const {
     x = std::fabs(x);
@@ -33,8 +31,7 @@ double CHammingFilter::Filter(double x) const {
 double CBlackmanFilter::Filter(double x) const {
     if (std::fabs(x) > m_width) return 0.0;
     double n = 2.0 * m_width + 1.0;
-    return 0.42 + 0.5 * std::cos(2.0 * kPi * x / (n - 1.0)) +
-           0.08 * std::cos(4.0 * kPi * x / (n - 1.0));
+    return 0.42 + 0.5 * std::cos(2.0 * kPi * x / (n - 1.0)) + 0.08 * std::cos(4.0 * kPi * x / (n - 1.0));
 }
 
 CGenericFilter* CreateResampleFilter(int filter) {

@@ -9,9 +9,7 @@
 
 namespace {
 
-bool HasBitfields(const BITMAPINFO* info) {
-    return info->bmiHeader.biCompression == BI_BITFIELDS;
-}
+bool HasBitfields(const BITMAPINFO* info) { return info->bmiHeader.biCompression == BI_BITFIELDS; }
 
 long long StrideFor(long long width, long long bits) {
     if (width < 0) width = 0;
@@ -20,9 +18,7 @@ long long StrideFor(long long width, long long bits) {
 
 }  // namespace
 
-UINT DibColorCountForBits(UINT bits) {
-    return bits <= 8 ? (1u << bits) : 0;
-}
+UINT DibColorCountForBits(UINT bits) { return bits <= 8 ? (1u << bits) : 0; }
 
 UINT DibColorCount(const BITMAPINFO* info) {
     if (!info) return 0;
@@ -31,13 +27,10 @@ UINT DibColorCount(const BITMAPINFO* info) {
 }
 
 DWORD* DibMasks(const BITMAPINFO* info) {
-    return reinterpret_cast<DWORD*>(const_cast<BYTE*>(reinterpret_cast<const BYTE*>(info)) +
-                                    info->bmiHeader.biSize);
+    return reinterpret_cast<DWORD*>(const_cast<BYTE*>(reinterpret_cast<const BYTE*>(info)) + info->bmiHeader.biSize);
 }
 
-DWORD* DibMasksOrNull(const BITMAPINFO* info) {
-    return info && HasBitfields(info) ? DibMasks(info) : nullptr;
-}
+DWORD* DibMasksOrNull(const BITMAPINFO* info) { return info && HasBitfields(info) ? DibMasks(info) : nullptr; }
 
 RGBQUAD* DibColorTable(const BITMAPINFO* info) {
     BYTE* p = reinterpret_cast<BYTE*>(DibMasks(info));
@@ -51,8 +44,7 @@ RGBQUAD* DibColorTableOrNull(const BITMAPINFO* info) {
 
 DWORD DibInfoSize(const BITMAPINFO* info) {
     if (!info) return 0;
-    return info->bmiHeader.biSize + (HasBitfields(info) ? 12 : 0) +
-           4 * DibColorCount(info);
+    return info->bmiHeader.biSize + (HasBitfields(info) ? 12 : 0) + 4 * DibColorCount(info);
 }
 
 DWORD DibImageSize(const BITMAPINFO* info) {
@@ -63,25 +55,17 @@ DWORD DibImageSize(const BITMAPINFO* info) {
     return DWORD(h * StrideFor(info->bmiHeader.biWidth, info->bmiHeader.biBitCount));
 }
 
-DWORD DibTotalSize(const BITMAPINFO* info) {
-    return DibInfoSize(info) + DibImageSize(info);
-}
+DWORD DibTotalSize(const BITMAPINFO* info) { return DibInfoSize(info) + DibImageSize(info); }
 
 BYTE* DibBits(const BITMAPINFO* info) {
     return const_cast<BYTE*>(reinterpret_cast<const BYTE*>(info)) + DibInfoSize(info);
 }
 
-LONG DibStride(const BITMAPINFO* info) {
-    return LONG(StrideFor(info->bmiHeader.biWidth, info->bmiHeader.biBitCount));
-}
+LONG DibStride(const BITMAPINFO* info) { return LONG(StrideFor(info->bmiHeader.biWidth, info->bmiHeader.biBitCount)); }
 
-LONG DibRowStep(const BITMAPINFO* info) {
-    return info->bmiHeader.biHeight > 0 ? -DibStride(info) : DibStride(info);
-}
+LONG DibRowStep(const BITMAPINFO* info) { return info->bmiHeader.biHeight > 0 ? -DibStride(info) : DibStride(info); }
 
-BYTE* DibRowPointer(const BITMAPINFO* info, const void* bits, int y) {
-    return DibRows(info, bits).row(y);
-}
+BYTE* DibRowPointer(const BITMAPINFO* info, const void* bits, int y) { return DibRows(info, bits).row(y); }
 
 BYTE* DibPixelPointer(const BITMAPINFO* info, const void* bits, int x, int y) {
     return DibRowPointer(info, bits, y) + (ptrdiff_t(x) * info->bmiHeader.biBitCount) / 8;
@@ -123,8 +107,7 @@ DWORD DibInitHeader(BITMAPINFOHEADER* header, LONG width, LONG height, UINT bits
     return header->biSizeImage;
 }
 
-DWORD DibInitHeaderBitfields(BITMAPINFOHEADER* header, LONG width, LONG height, UINT bits,
-                             const DWORD masks[3]) {
+DWORD DibInitHeaderBitfields(BITMAPINFOHEADER* header, LONG width, LONG height, UINT bits, const DWORD masks[3]) {
     std::memset(header, 0, sizeof(BITMAPINFOHEADER) + 12);
     DWORD size = DibInitHeader(header, width, height, bits);
     header->biCompression = BI_BITFIELDS;
@@ -146,8 +129,8 @@ BITMAPINFO* DibCreateInfo(LONG width, LONG height, UINT bits) {
     return DibCreateInfoEx(width, height, bits, nullptr, 0, nullptr);
 }
 
-BITMAPINFO* DibCreateInfoEx(LONG width, LONG height, UINT bits, const RGBQUAD* colours,
-                            UINT count, const DWORD* masks) {
+BITMAPINFO* DibCreateInfoEx(LONG width, LONG height, UINT bits, const RGBQUAD* colours, UINT count,
+                            const DWORD* masks) {
     UINT rounded = DibRoundBitCount(bits);
     UINT full = DibColorCountForBits(rounded);
     UINT entries = (colours && count) ? count : full;
@@ -158,10 +141,8 @@ BITMAPINFO* DibCreateInfoEx(LONG width, LONG height, UINT bits, const RGBQUAD* c
     size_t size = sizeof(BITMAPINFOHEADER) + (withMasks ? 12 : 0) + 4 * size_t(entries);
     auto* info = static_cast<BITMAPINFO*>(std::malloc(size));
     if (!info) return nullptr;
-    if (withMasks)
-        DibInitHeaderBitfields(&info->bmiHeader, width, height, rounded, masks);
-    else
-        DibInitHeader(&info->bmiHeader, width, height, rounded);
+    if (withMasks) DibInitHeaderBitfields(&info->bmiHeader, width, height, rounded, masks);
+    else DibInitHeader(&info->bmiHeader, width, height, rounded);
     if (colours && count) {
         if (count != full) info->bmiHeader.biClrUsed = count;
         std::memcpy(DibColorTable(info), colours, 4 * size_t(count));
@@ -171,9 +152,7 @@ BITMAPINFO* DibCreateInfoEx(LONG width, LONG height, UINT bits, const RGBQUAD* c
     return info;
 }
 
-void DibFree(void* p) {
-    std::free(p);
-}
+void DibFree(void* p) { std::free(p); }
 
 void DibCopyColorTable(BITMAPINFO* dst, const BITMAPINFO* src) {
     if (!dst || !src) return;
@@ -206,16 +185,14 @@ HGLOBAL DibAllocGlobal(const BITMAPINFO* templ, BOOL copyColors) {
     }
     std::memcpy(info, templ, templ->bmiHeader.biSize);
     if (HasBitfields(templ)) std::memcpy(DibMasks(info), DibMasks(templ), 12);
-    if (copyColors)
-        DibCopyColorTable(info, templ);
-    else
-        DibSetGrayColorTable(info);
+    if (copyColors) DibCopyColorTable(info, templ);
+    else DibSetGrayColorTable(info);
     GlobalUnlock(mem);
     return mem;
 }
 
-HGLOBAL DibAllocGlobalFormat(LONG width, LONG height, UINT bits, const RGBQUAD* colours,
-                             UINT count, const DWORD* masks) {
+HGLOBAL DibAllocGlobalFormat(LONG width, LONG height, UINT bits, const RGBQUAD* colours, UINT count,
+                             const DWORD* masks) {
     BITMAPINFO* info = DibCreateInfoEx(width, height, bits, colours, count, masks);
     if (!info) return 0;
     HGLOBAL mem = DibAllocGlobal(info, TRUE);
@@ -225,9 +202,8 @@ HGLOBAL DibAllocGlobalFormat(LONG width, LONG height, UINT bits, const RGBQUAD* 
 
 HGLOBAL DibAllocGlobalLike(const BITMAPINFO* info, LONG width, LONG height) {
     if (!info) return 0;
-    return DibAllocGlobalFormat(width, height, info->bmiHeader.biBitCount,
-                                DibColorTableOrNull(info), DibColorCount(info),
-                                DibMasksOrNull(info));
+    return DibAllocGlobalFormat(width, height, info->bmiHeader.biBitCount, DibColorTableOrNull(info),
+                                DibColorCount(info), DibMasksOrNull(info));
 }
 
 HGLOBAL DibCreateGlobal(LONG width, LONG height, UINT bits) {

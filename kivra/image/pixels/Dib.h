@@ -33,21 +33,19 @@ UINT DibRoundBitCount(UINT bits);
 
 // Creation and allocation.
 DWORD DibInitHeader(BITMAPINFOHEADER* header, LONG width, LONG height, UINT bits);
-DWORD DibInitHeaderBitfields(BITMAPINFOHEADER* header, LONG width, LONG height, UINT bits,
-                             const DWORD masks[3]);
+DWORD DibInitHeaderBitfields(BITMAPINFOHEADER* header, LONG width, LONG height, UINT bits, const DWORD masks[3]);
 void DibSetGrayColorTable(BITMAPINFO* info);
 BITMAPINFO* DibCreateInfo(LONG width, LONG height, UINT bits);
-BITMAPINFO* DibCreateInfoEx(LONG width, LONG height, UINT bits, const RGBQUAD* colours,
-                            UINT count, const DWORD* masks);
+BITMAPINFO* DibCreateInfoEx(LONG width, LONG height, UINT bits, const RGBQUAD* colours, UINT count, const DWORD* masks);
 HGLOBAL DibAllocGlobal(const BITMAPINFO* templ, BOOL copyColors);
-HGLOBAL DibAllocGlobalFormat(LONG width, LONG height, UINT bits, const RGBQUAD* colours,
-                             UINT count, const DWORD* masks);
+HGLOBAL DibAllocGlobalFormat(LONG width, LONG height, UINT bits, const RGBQUAD* colours, UINT count,
+                             const DWORD* masks);
 HGLOBAL DibAllocGlobalLike(const BITMAPINFO* info, LONG width, LONG height);
 HGLOBAL DibCreateGlobal(LONG width, LONG height, UINT bits);
 HBITMAP DibCreateSection(const BITMAPINFO* info, void** outBits);
 HBITMAP DibCreateSectionGray(LONG width, LONG height, UINT bits);
-HBITMAP DibCreateSectionFormat(LONG width, LONG height, UINT bits, const RGBQUAD* colours,
-                               UINT count, const DWORD* masks);
+HBITMAP DibCreateSectionFormat(LONG width, LONG height, UINT bits, const RGBQUAD* colours, UINT count,
+                               const DWORD* masks);
 HBITMAP DibCreateSectionLike(const BITMAPINFO* info, LONG width, LONG height);
 BITMAPINFO* DibInfoFromBitmap(HBITMAP bitmap);
 void DibFree(void* p);
@@ -60,16 +58,13 @@ void DibCopyColorInfo(BITMAPINFO* dst, const BITMAPINFO* src);
 BOOL DibClipRect(RECT* rect, LONG width, LONG height);
 BOOL ClipRectToDib(const BITMAPINFO* info, RECT* rect);
 BOOL DibRoi(const BITMAPINFO* info, RECT* out, const RECT* roi);
-void DibCopyRect(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                 const RECT* roi);
-void DibPasteRect(BITMAPINFO* dst, void* dstBits, int x, int y, const BITMAPINFO* src,
-                  const void* srcBits, const RECT* roi);
-void DibCopyOutsideRect(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                        const void* srcBits, const RECT* rect);
+void DibCopyRect(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi);
+void DibPasteRect(BITMAPINFO* dst, void* dstBits, int x, int y, const BITMAPINFO* src, const void* srcBits,
+                  const RECT* roi);
+void DibCopyOutsideRect(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rect);
 HGLOBAL DibCropToGlobal(const BITMAPINFO* info, const void* bits, const RECT* roi);
 void DibFillRect(const BITMAPINFO* info, void* bits, const RECT* roi, DWORD value);
-void DibReplaceValue(const BITMAPINFO* info, void* bits, const RECT* roi, DWORD newValue,
-                     DWORD oldValue);
+void DibReplaceValue(const BITMAPINFO* info, void* bits, const RECT* roi, DWORD newValue, DWORD oldValue);
 
 // Pixel reads and colour look-ups.
 DWORD DibGetPixel(const BITMAPINFO* info, const void* bits, int x, int y);
@@ -80,8 +75,8 @@ int DibNearestColorIndex(const BITMAPINFO* info, COLORREF colour);
 
 // Comparison: 1 when equal; reason 3 width, 2 height, 1 bit count, 4 compression,
 // 5 colour table, 6 pixel (x, y of the first difference, y from the top).
-int DibCompare(const BITMAPINFO* lhs, const void* lhsBits, const BITMAPINFO* rhs,
-               const void* rhsBits, int* reason, int* x, int* y);
+int DibCompare(const BITMAPINFO* lhs, const void* lhsBits, const BITMAPINFO* rhs, const void* rhsBits, int* reason,
+               int* x, int* y);
 
 // Full-range YCbCr (Y in red, Cb in green, Cr in blue) to BGR, in place, 24-bit.
 void DibYbrToRgb(const BITMAPINFO* info, void* bits);

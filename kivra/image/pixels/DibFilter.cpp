@@ -15,13 +15,11 @@ namespace {
 // right image edge copies that edge pixel unchanged; fn(above, row, below, out,
 // pixels) filters the rest of the ROI's row starting at its first pixel.
 template <class Fn>
-void Engine(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-            const RECT* roi, bool sixteen, Fn&& fn) {
+void Engine(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi, bool sixteen,
+            Fn&& fn) {
     DibRows d(dst, dstBits), s(src, srcBits);
-    if (!d || !s || d.bitCount != s.bitCount || d.width != s.width || d.height != s.height)
-        return;
-    if (sixteen ? s.bitCount != 16 : (s.bitCount != 8 && s.bitCount != 24 && s.bitCount != 32))
-        return;
+    if (!d || !s || d.bitCount != s.bitCount || d.width != s.width || d.height != s.height) return;
+    if (sixteen ? s.bitCount != 16 : (s.bitCount != 8 && s.bitCount != 24 && s.bitCount != 32)) return;
     RECT r;
     if (!DibRoi(src, &r, roi)) return;
     int bpp = s.bitCount / 8;
@@ -34,8 +32,7 @@ void Engine(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* s
             ++x0;
         }
         if (x1 == s.width) {
-            std::memcpy(out + ptrdiff_t(x1 - 1 - r.left) * bpp, row + ptrdiff_t(x1 - 1 - r.left) * bpp,
-                        size_t(bpp));
+            std::memcpy(out + ptrdiff_t(x1 - 1 - r.left) * bpp, row + ptrdiff_t(x1 - 1 - r.left) * bpp, size_t(bpp));
             --x1;
         }
         if (x1 <= x0) return;
@@ -73,19 +70,18 @@ inline int Div9(int v) {
 }
 
 // One formula per filter id; L carries the reflection of the edge detectors.
-#define FILTER_OP(Name, FinishMode, expr)                          \
-    struct Name {                                                  \
-        static constexpr Finish finish = FinishMode;               \
-        static int calc(const N9& v, const Limits& L) {            \
-            (void)L;                                               \
-            return expr;                                           \
-        }                                                          \
+#define FILTER_OP(Name, FinishMode, expr)               \
+    struct Name {                                       \
+        static constexpr Finish finish = FinishMode;    \
+        static int calc(const N9& v, const Limits& L) { \
+            (void)L;                                    \
+            return expr;                                \
+        }                                               \
     };
 
 FILTER_OP(OpAverage, Finish::None, Div9(v.sum8() + v.c))
 FILTER_OP(OpBlur, Finish::None, (4 * v.c + v.n + v.s + v.w + v.e) >> 3)
-FILTER_OP(OpBlurMore, Finish::None,
-          (4 * v.c + 2 * (v.n + v.s + v.w + v.e) + v.nw + v.ne + v.sw + v.se) >> 4)
+FILTER_OP(OpBlurMore, Finish::None, (4 * v.c + 2 * (v.n + v.s + v.w + v.e) + v.nw + v.ne + v.sw + v.se) >> 4)
 FILTER_OP(OpSharpen, Finish::Clamp, 5 * v.c - v.n - v.s - v.w - v.e)
 FILTER_OP(OpSharpenMore, Finish::Clamp, 9 * v.c - v.sum8())
 FILTER_OP(OpSharpenLess, Finish::Clamp, (16 * v.c - v.sum8()) >> 3)
@@ -97,12 +93,9 @@ FILTER_OP(OpSobel, Finish::Upper,
           L.reflect((v.ne + 2 * v.e + v.se) - (v.nw + 2 * v.w + v.sw)) +
               L.reflect((v.nw + 2 * v.n + v.ne) - (v.sw + 2 * v.s + v.se)))
 FILTER_OP(OpPrewitt, Finish::Upper,
-          L.reflect((v.ne + v.e + v.se) - (v.nw + v.w + v.sw)) +
-              L.reflect((v.nw + v.n + v.ne) - (v.sw + v.s + v.se)))
-FILTER_OP(OpMaximum, Finish::None,
-          std::max({v.nw, v.n, v.ne, v.w, v.c, v.e, v.sw, v.s, v.se}))
-FILTER_OP(OpMinimum, Finish::None,
-          std::min({v.nw, v.n, v.ne, v.w, v.c, v.e, v.sw, v.s, v.se}))
+          L.reflect((v.ne + v.e + v.se) - (v.nw + v.w + v.sw)) + L.reflect((v.nw + v.n + v.ne) - (v.sw + v.s + v.se)))
+FILTER_OP(OpMaximum, Finish::None, std::max({v.nw, v.n, v.ne, v.w, v.c, v.e, v.sw, v.s, v.se}))
+FILTER_OP(OpMinimum, Finish::None, std::min({v.nw, v.n, v.ne, v.w, v.c, v.e, v.sw, v.s, v.se}))
 FILTER_OP(OpMedian, Finish::None, Median9(v))
 #undef FILTER_OP
 
@@ -120,15 +113,13 @@ template <class Op>
 void Kernel8(const BYTE* a, const BYTE* r, const BYTE* b, BYTE* out, int count, int step) {
     const Limits L{0, 255};
     for (int i = 0; i < count; ++i) {
-        N9 v{a[i - step], a[i], a[i + step], r[i - step], r[i], r[i + step],
-             b[i - step], b[i], b[i + step]};
+        N9 v{a[i - step], a[i], a[i + step], r[i - step], r[i], r[i + step], b[i - step], b[i], b[i + step]};
         out[i] = BYTE(L.clamp(Op::calc(v, L)));
     }
 }
 
 template <class Op, bool Signed>
-void Kernel16T(const BYTE* a, const BYTE* r, const BYTE* b, BYTE* out, int count, int min,
-               int max) {
+void Kernel16T(const BYTE* a, const BYTE* r, const BYTE* b, BYTE* out, int count, int min, int max) {
     const Limits L{min, max};
     for (int i = 0; i < count; ++i) {
         const BYTE* pa = a + 2 * i;
@@ -145,43 +136,38 @@ void Kernel16T(const BYTE* a, const BYTE* r, const BYTE* b, BYTE* out, int count
 }
 
 template <class Op>
-void Kernel16(const BYTE* a, const BYTE* r, const BYTE* b, BYTE* out, int count, BOOL isSigned,
-              int min, int max) {
-    if (isSigned)
-        Kernel16T<Op, true>(a, r, b, out, count, min, max);
-    else
-        Kernel16T<Op, false>(a, r, b, out, count, min, max);
+void Kernel16(const BYTE* a, const BYTE* r, const BYTE* b, BYTE* out, int count, BOOL isSigned, int min, int max) {
+    if (isSigned) Kernel16T<Op, true>(a, r, b, out, count, min, max);
+    else Kernel16T<Op, false>(a, r, b, out, count, min, max);
 }
 
 template <class Op>
-void Apply8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-            const RECT* roi) {
+void Apply8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi) {
     FilterApply8(dst, dstBits, src, srcBits, roi, &Kernel8<Op>);
 }
 
 template <class Op>
-void Apply16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-             const RECT* roi, BOOL isSigned, int min, int max) {
+void Apply16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi, BOOL isSigned,
+             int min, int max) {
     FilterApply16(dst, dstBits, src, srcBits, roi, &Kernel16<Op>, isSigned, min, max);
 }
 
-#define FILTER_ROW(id, Op, flag) {id, &Apply8<Op>, &Apply16<Op>, flag}
+#define FILTER_ROW(id, Op, flag) \
+    { id, &Apply8<Op>, &Apply16<Op>, flag }
 const FilterTableEntry kFilters[] = {
-    FILTER_ROW(1, OpAverage, 0),     FILTER_ROW(2, OpBlur, 0),
-    FILTER_ROW(3, OpBlurMore, 0),    FILTER_ROW(4, OpSharpen, 0),
-    FILTER_ROW(5, OpSharpenMore, 0), FILTER_ROW(18, OpSharpenLess, 0),
-    FILTER_ROW(6, OpHorizontal, 1),  FILTER_ROW(7, OpVertical, 1),
-    FILTER_ROW(8, OpLp1, 1),         FILTER_ROW(9, OpLp2, 1),
-    FILTER_ROW(10, OpSobel, 1),      FILTER_ROW(11, OpPrewitt, 1),
-    FILTER_ROW(12, OpKirsch, 1),     FILTER_ROW(13, OpMaximum, 0),
-    FILTER_ROW(14, OpMinimum, 0),    FILTER_ROW(15, OpMedian, 0),
+    FILTER_ROW(1, OpAverage, 0),    FILTER_ROW(2, OpBlur, 0),        FILTER_ROW(3, OpBlurMore, 0),
+    FILTER_ROW(4, OpSharpen, 0),    FILTER_ROW(5, OpSharpenMore, 0), FILTER_ROW(18, OpSharpenLess, 0),
+    FILTER_ROW(6, OpHorizontal, 1), FILTER_ROW(7, OpVertical, 1),    FILTER_ROW(8, OpLp1, 1),
+    FILTER_ROW(9, OpLp2, 1),        FILTER_ROW(10, OpSobel, 1),      FILTER_ROW(11, OpPrewitt, 1),
+    FILTER_ROW(12, OpKirsch, 1),    FILTER_ROW(13, OpMaximum, 0),    FILTER_ROW(14, OpMinimum, 0),
+    FILTER_ROW(15, OpMedian, 0),
 };
 #undef FILTER_ROW
 
 }  // namespace
 
-void FilterApply8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                  const RECT* roi, FilterKernel8 kernel) {
+void FilterApply8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi,
+                  FilterKernel8 kernel) {
     if (!kernel) return;
     Engine(dst, dstBits, src, srcBits, roi, false,
            [&](const BYTE* a, const BYTE* r, const BYTE* b, BYTE* out, int pixels, int bpp) {
@@ -189,8 +175,8 @@ void FilterApply8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const v
            });
 }
 
-void FilterApply16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                   const RECT* roi, FilterKernel16 kernel, BOOL isSigned, int min, int max) {
+void FilterApply16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi,
+                   FilterKernel16 kernel, BOOL isSigned, int min, int max) {
     if (!kernel) return;
     Engine(dst, dstBits, src, srcBits, roi, true,
            [&](const BYTE* a, const BYTE* r, const BYTE* b, BYTE* out, int pixels, int) {
@@ -206,23 +192,23 @@ const FilterTableEntry* FindFilter(int id) {
 
 // ---- Adjustable sharpening ------------------------------------------------
 
-void SharpenApply8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                   const RECT* roi, int amount) {
+void SharpenApply8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi,
+                   int amount) {
     long long a = amount < 0 ? 0 : amount;
     Engine(dst, dstBits, src, srcBits, roi, false,
            [&](const BYTE* ra, const BYTE* r, const BYTE* rb, BYTE* out, int pixels, int step) {
                int count = pixels * step;
                for (int i = 0; i < count; ++i) {
-                   long long s8 = ra[i - step] + ra[i] + ra[i + step] + r[i - step] + r[i + step] +
-                                  rb[i - step] + rb[i] + rb[i + step];
+                   long long s8 = ra[i - step] + ra[i] + ra[i + step] + r[i - step] + r[i + step] + rb[i - step] +
+                                  rb[i] + rb[i + step];
                    long long v = 8 * (a + 32) * r[i] - a * s8;
                    out[i] = v < 0 ? 0 : v >= 65536 ? 255 : BYTE(v >> 8);
                }
            });
 }
 
-void SharpenApply16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                    const RECT* roi, int amount, BOOL isSigned, int min, int max) {
+void SharpenApply16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi,
+                    int amount, BOOL isSigned, int min, int max) {
     long long a = amount < 0 ? 0 : amount;
     Engine(dst, dstBits, src, srcBits, roi, true,
            [&](const BYTE* ra, const BYTE* r, const BYTE* rb, BYTE* out, int pixels, int) {
@@ -231,8 +217,8 @@ void SharpenApply16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const
                        const BYTE* p = row + 2 * (i + k);
                        return (long long)(isSigned ? DibRead16<true>(p) : DibRead16<false>(p));
                    };
-                   long long s8 = at(ra, -1) + at(ra, 0) + at(ra, 1) + at(r, -1) + at(r, 1) +
-                                  at(rb, -1) + at(rb, 0) + at(rb, 1);
+                   long long s8 =
+                       at(ra, -1) + at(ra, 0) + at(ra, 1) + at(r, -1) + at(r, 1) + at(rb, -1) + at(rb, 0) + at(rb, 1);
                    long long v = (8 * (a + 32) * at(r, 0) - a * s8) >> 8;
                    DibWrite16(out + 2 * i, int(v < min ? min : v > max ? max : v));
                }
@@ -250,14 +236,12 @@ inline long long Custom(long long sum, int multiplier, int divisor, int offset) 
     return v + offset;
 }
 
-inline BYTE Clamp8(long long v) {
-    return BYTE(v < 0 ? 0 : v > 255 ? 255 : v);
-}
+inline BYTE Clamp8(long long v) { return BYTE(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 }  // namespace
 
-void Filter33Table8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                    const RECT* roi, const int c[9], int multiplier, int divisor, int offset) {
+void Filter33Table8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi,
+                    const int c[9], int multiplier, int divisor, int offset) {
     if (!c) return;
     static thread_local long long table[9][256];
     for (int k = 0; k < 9; ++k)
@@ -274,26 +258,24 @@ void Filter33Table8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const
            });
 }
 
-void Filter33Direct8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                     const RECT* roi, const int c[9], int multiplier, int divisor, int offset) {
+void Filter33Direct8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi,
+                     const int c[9], int multiplier, int divisor, int offset) {
     if (!c) return;
     Engine(dst, dstBits, src, srcBits, roi, false,
            [&](const BYTE* a, const BYTE* r, const BYTE* b, BYTE* out, int pixels, int step) {
                int count = pixels * step;
                for (int i = 0; i < count; ++i) {
-                   long long sum = (long long)c[0] * a[i - step] + (long long)c[1] * a[i] +
-                                   (long long)c[2] * a[i + step] + (long long)c[3] * r[i - step] +
-                                   (long long)c[4] * r[i] + (long long)c[5] * r[i + step] +
-                                   (long long)c[6] * b[i - step] + (long long)c[7] * b[i] +
-                                   (long long)c[8] * b[i + step];
+                   long long sum =
+                       (long long)c[0] * a[i - step] + (long long)c[1] * a[i] + (long long)c[2] * a[i + step] +
+                       (long long)c[3] * r[i - step] + (long long)c[4] * r[i] + (long long)c[5] * r[i + step] +
+                       (long long)c[6] * b[i - step] + (long long)c[7] * b[i] + (long long)c[8] * b[i + step];
                    out[i] = Clamp8(Custom(sum, multiplier, divisor, offset));
                }
            });
 }
 
-void Filter33Apply16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                     const RECT* roi, const int c[9], int multiplier, int divisor, int offset,
-                     BOOL isSigned, int min, int max) {
+void Filter33Apply16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi,
+                     const int c[9], int multiplier, int divisor, int offset, BOOL isSigned, int min, int max) {
     if (!c) return;
     Engine(dst, dstBits, src, srcBits, roi, true,
            [&](const BYTE* ra, const BYTE* r, const BYTE* rb, BYTE* out, int pixels, int) {

@@ -24,8 +24,8 @@ void DibHistogram8(const BITMAPINFO* info, const void* bits, const RECT* roi, DW
     });
 }
 
-void DibHistogram16(const BITMAPINFO* info, const void* bits, const RECT* roi, DWORD* counts,
-                    int n, int lo, int hi, BOOL isSigned) {
+void DibHistogram16(const BITMAPINFO* info, const void* bits, const RECT* roi, DWORD* counts, int n, int lo, int hi,
+                    BOOL isSigned) {
     DibRows d(info, bits);
     if (!counts || !d || d.bitCount != 16) return;
     if (n == 0) n = 256;
@@ -44,8 +44,7 @@ void DibHistogram16(const BITMAPINFO* info, const void* bits, const RECT* roi, D
     });
 }
 
-void DibHistogramRgb(const BITMAPINFO* info, const void* bits, const RECT* roi,
-                     DWORD counts[768]) {
+void DibHistogramRgb(const BITMAPINFO* info, const void* bits, const RECT* roi, DWORD counts[768]) {
     DibRows d(info, bits);
     if (!counts || !d || (d.bitCount != 24 && d.bitCount != 32)) return;
     std::memset(counts, 0, 768 * sizeof(DWORD));
@@ -64,10 +63,8 @@ void DibHistogramRgb(const BITMAPINFO* info, const void* bits, const RECT* roi,
 void DibHistogram(const BITMAPINFO* info, const void* bits, const RECT* roi, DWORD* counts) {
     if (!info) return;
     int b = info->bmiHeader.biBitCount;
-    if (b == 8)
-        DibHistogram8(info, bits, roi, counts);
-    else if (b == 24 || b == 32)
-        DibHistogramRgb(info, bits, roi, counts);
+    if (b == 8) DibHistogram8(info, bits, roi, counts);
+    else if (b == 24 || b == 32) DibHistogramRgb(info, bits, roi, counts);
 }
 
 // ---- Scanline statistics ----------------------------------------------------
@@ -76,8 +73,8 @@ namespace {
 
 // Calls fn(value) for every pixel under the runs, clipped as DibReadRun clips.
 template <class Fn>
-int ForEachRunPixel(const BITMAPINFO* info, const void* bits, BOOL isSigned, const LONG* runs,
-                    int runCount, int dx, int dy, Fn&& fn) {
+int ForEachRunPixel(const BITMAPINFO* info, const void* bits, BOOL isSigned, const LONG* runs, int runCount, int dx,
+                    int dy, Fn&& fn) {
     if (!info || !bits || !runs || runCount <= 0) return 0;
     int b = info->bmiHeader.biBitCount;
     if (b != 8 && b != 16 && b != 24 && b != 32) return 0;
@@ -111,26 +108,23 @@ int ForEachRunPixel(const BITMAPINFO* info, const void* bits, BOOL isSigned, con
 
 }  // namespace
 
-int DibScanlinesSum(const BITMAPINFO* info, const void* bits, BOOL isSigned, const LONG* runs,
-                    int runCount, int dx, int dy, double* sum) {
+int DibScanlinesSum(const BITMAPINFO* info, const void* bits, BOOL isSigned, const LONG* runs, int runCount, int dx,
+                    int dy, double* sum) {
     double s = 0;
-    int count = ForEachRunPixel(info, bits, isSigned, runs, runCount, dx, dy,
-                                [&](double v) { s += v; });
+    int count = ForEachRunPixel(info, bits, isSigned, runs, runCount, dx, dy, [&](double v) { s += v; });
     if (sum) *sum = s;
     return count;
 }
 
-int DibScanlinesStdDev(const BITMAPINFO* info, const void* bits, BOOL isSigned,
-                       const LONG* runs, int runCount, int dx, int dy, double* sum,
-                       double* deviation) {
+int DibScanlinesStdDev(const BITMAPINFO* info, const void* bits, BOOL isSigned, const LONG* runs, int runCount, int dx,
+                       int dy, double* sum, double* deviation) {
     double s = 0;
     int count = DibScanlinesSum(info, bits, isSigned, runs, runCount, dx, dy, &s);
     double dev = 0;
     // A signed region whose values cancel out (sum 0) still has its deviation.
     if (count > 0) {
         double mean = s / count, sq = 0;
-        ForEachRunPixel(info, bits, isSigned, runs, runCount, dx, dy,
-                        [&](double v) { sq += (v - mean) * (v - mean); });
+        ForEachRunPixel(info, bits, isSigned, runs, runCount, dx, dy, [&](double v) { sq += (v - mean) * (v - mean); });
         dev = std::sqrt(sq / count);
     }
     if (sum) *sum = s;
@@ -178,8 +172,8 @@ void ClipHistogram(std::vector<long long>& h, long long limit) {
 
 // Rows of T with a stride in elements; read() turns a stored element into a value.
 template <class T, class Read>
-int ClaheCore(T* dst, const T* src, ptrdiff_t stride, int width, int height, int min, int max,
-              int rx, int ry, int bins, float clipLimit, Read read) {
+int ClaheCore(T* dst, const T* src, ptrdiff_t stride, int width, int height, int min, int max, int rx, int ry, int bins,
+              float clipLimit, Read read) {
     if (clipLimit == 1.0f) return 0;
     if (bins <= 0) bins = 128;
     int xs = width / rx, ys = height / ry;
@@ -237,8 +231,7 @@ int ClaheCore(T* dst, const T* src, ptrdiff_t stride, int width, int height, int
                 long long area = (long long)w2 * h2;
                 int shift = -1;
                 if (area > 0 && (area & (area - 1)) == 0)
-                    for (shift = 0; (1LL << shift) < area; ++shift) {
-                    }
+                    for (shift = 0; (1LL << shift) < area; ++shift) {}
                 for (int y = 0; y < h2; ++y) {
                     const T* srow = src + stride * (y0 + y) + x0;
                     T* drow = dst + stride * (y0 + y) + x0;
@@ -269,8 +262,8 @@ int CommonChecks(int rx, int ry) {
 
 }  // namespace
 
-int Clahe8(BYTE* dst, const BYTE* src, int width, int height, int min, int max, int regionsX,
-           int regionsY, int bins, float clipLimit) {
+int Clahe8(BYTE* dst, const BYTE* src, int width, int height, int min, int max, int regionsX, int regionsY, int bins,
+           float clipLimit) {
     if (int e = CommonChecks(regionsX, regionsY)) return e;
     min &= 0xFF;
     max &= 0xFF;
@@ -281,8 +274,8 @@ int Clahe8(BYTE* dst, const BYTE* src, int width, int height, int min, int max, 
                      [](BYTE v) { return int(v); });
 }
 
-int Clahe16(WORD* dst, const WORD* src, int width, int height, int min, int max, int regionsX,
-            int regionsY, int bins, float clipLimit) {
+int Clahe16(WORD* dst, const WORD* src, int width, int height, int min, int max, int regionsX, int regionsY, int bins,
+            float clipLimit) {
     if (int e = CommonChecks(regionsX, regionsY)) return e;
     if (width % regionsX || width < regionsX) return -3;
     if (height % regionsY || height < regionsY) return -4;
@@ -290,28 +283,23 @@ int Clahe16(WORD* dst, const WORD* src, int width, int height, int min, int max,
     if (!dst || !src) return 0;
     // Unsigned images above 32767 are read unsigned so that every sample has a bin.
     if (max > 32767)
-        return ClaheCore(dst, src, width, width, height, min, max, regionsX, regionsY, bins,
-                         clipLimit, [](WORD v) { return int(v); });
+        return ClaheCore(dst, src, width, width, height, min, max, regionsX, regionsY, bins, clipLimit,
+                         [](WORD v) { return int(v); });
     return ClaheCore(dst, src, width, width, height, min, max, regionsX, regionsY, bins, clipLimit,
                      [](WORD v) { return int(int16_t(v)); });
 }
 
-int DibEqualizeAdaptive8(const BITMAPINFO* src, const void* srcBits, BITMAPINFO* dst,
-                         void* dstBits) {
+int DibEqualizeAdaptive8(const BITMAPINFO* src, const void* srcBits, BITMAPINFO* dst, void* dstBits) {
     DibRows s(src, srcBits), d(dst, dstBits);
-    if (!s || s.bitCount != 8 || !d || d.bitCount != 8 || d.width != s.width ||
-        d.height != s.height)
-        return -9;
-    return Clahe8(static_cast<BYTE*>(dstBits), static_cast<const BYTE*>(srcBits), s.width,
-                  s.height, 0, 255, 8, 8, 128, 2.0f);
+    if (!s || s.bitCount != 8 || !d || d.bitCount != 8 || d.width != s.width || d.height != s.height) return -9;
+    return Clahe8(static_cast<BYTE*>(dstBits), static_cast<const BYTE*>(srcBits), s.width, s.height, 0, 255, 8, 8, 128,
+                  2.0f);
 }
 
-int DibEqualizeAdaptive16(const BITMAPINFO* src, const void* srcBits, BITMAPINFO* dst,
-                          void* dstBits, int min, int max) {
+int DibEqualizeAdaptive16(const BITMAPINFO* src, const void* srcBits, BITMAPINFO* dst, void* dstBits, int min,
+                          int max) {
     DibRows s(src, srcBits), d(dst, dstBits);
-    if (!s || s.bitCount != 16 || !d || d.bitCount != 16 || d.width != s.width ||
-        d.height != s.height)
-        return -9;
-    return Clahe16(static_cast<WORD*>(dstBits), static_cast<const WORD*>(srcBits), s.width,
-                   s.height, min, max, 8, 8, 128, 2.0f);
+    if (!s || s.bitCount != 16 || !d || d.bitCount != 16 || d.width != s.width || d.height != s.height) return -9;
+    return Clahe16(static_cast<WORD*>(dstBits), static_cast<const WORD*>(srcBits), s.width, s.height, min, max, 8, 8,
+                   128, 2.0f);
 }

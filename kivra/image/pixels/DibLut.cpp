@@ -15,15 +15,13 @@
 
 namespace {
 
-inline BYTE ClampByte(long long v) {
-    return BYTE(v < 0 ? 0 : v > 255 ? 255 : v);
-}
+inline BYTE ClampByte(long long v) { return BYTE(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 // Walks each rectangle (clipped to both DIBs) with fn(dstRow, srcRow, pixels).
 // Both DIBs are addressed with their own stride and orientation.
 template <class Fn>
-void WalkRects(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-               int dstBitCount, int srcBitCount, const RECT* rects, int count, Fn&& fn) {
+void WalkRects(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, int dstBitCount,
+               int srcBitCount, const RECT* rects, int count, Fn&& fn) {
     DibRows d(dst, dstBits), s(src, srcBits);
     if (!d || !s || d.bitCount != dstBitCount || s.bitCount != srcBitCount) return;
     if (!rects || count <= 0) {
@@ -40,8 +38,8 @@ void WalkRects(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void
 
 // Same, choosing the signedness of 16-bit source reads at compile time.
 template <class Fn>
-void WalkRects16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                 int dstBitCount, const RECT* rects, int count, BOOL isSigned, Fn&& fn) {
+void WalkRects16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, int dstBitCount,
+                 const RECT* rects, int count, BOOL isSigned, Fn&& fn) {
     if (isSigned)
         WalkRects(dst, dstBits, src, srcBits, dstBitCount, 16, rects, count,
                   [&](BYTE* d, const BYTE* s, int n) { fn(d, s, n, std::true_type{}); });
@@ -61,9 +59,7 @@ bool IsRgb(const BITMAPINFO* a, const BITMAPINFO* b) {
     return x == y && (x == 24 || x == 32);
 }
 
-int BitCountOf(const BITMAPINFO* i) {
-    return i ? i->bmiHeader.biBitCount : 0;
-}
+int BitCountOf(const BITMAPINFO* i) { return i ? i->bmiHeader.biBitCount : 0; }
 
 // The linear map that sends a to outA and b to outB, rounded to nearest, held
 // as a table over the part of [min(a,b), max(a,b)] that 16-bit samples can take.
@@ -101,8 +97,7 @@ struct LinearTable {
 
 // ---- Table builders -------------------------------------------------------
 
-void LutBuildRamp(BYTE* buf, int length, int first, int lowEdge, int highEdge, int outLow,
-                  int outHigh) {
+void LutBuildRamp(BYTE* buf, int length, int first, int lowEdge, int highEdge, int outLow, int outHigh) {
     if (!buf || length <= 0) return;
     if (outLow < 0) outLow = 0;
     if (outHigh > 255) outHigh = 255;
@@ -114,18 +109,15 @@ void LutBuildRamp(BYTE* buf, int length, int first, int lowEdge, int highEdge, i
     for (int k = 0; k < length; ++k) {
         long long v = (long long)first + k;
         long long o;
-        if (v < lo)
-            o = atLo;
-        else if (v > hi || lowEdge == highEdge)
-            o = atHi;
-        else
-            o = atLo + DibRoundDiv(range * (v - lo), (long long)highEdge - lowEdge);
+        if (v < lo) o = atLo;
+        else if (v > hi || lowEdge == highEdge) o = atHi;
+        else o = atLo + DibRoundDiv(range * (v - lo), (long long)highEdge - lowEdge);
         buf[k] = ClampByte(o);
     }
 }
 
-void LutBuildLinear(BYTE* buf, int length, int first, int last, float slope, float intercept,
-                    float center, float width, int outLow, int outHigh) {
+void LutBuildLinear(BYTE* buf, int length, int first, int last, float slope, float intercept, float center, float width,
+                    int outLow, int outHigh) {
     if (!buf) return;
     if (outLow < 0) outLow = 0;
     if (outHigh > 255) outHigh = 255;
@@ -134,17 +126,14 @@ void LutBuildLinear(BYTE* buf, int length, int first, int last, float slope, flo
     double below = c - w / 2, above = c + w / 2;
     for (int k = 0; k < length && (long long)first + k <= last; ++k) {
         double x = float(intercept + slope * float(first + k));
-        if (x <= below)
-            buf[k] = BYTE(outLow);
-        else if (x > above)
-            buf[k] = BYTE(outHigh);
-        else
-            buf[k] = ClampByte((long long)(((x - c) / w + 0.5) * (outHigh - outLow) + outLow + 0.5));
+        if (x <= below) buf[k] = BYTE(outLow);
+        else if (x > above) buf[k] = BYTE(outHigh);
+        else buf[k] = ClampByte((long long)(((x - c) / w + 0.5) * (outHigh - outLow) + outLow + 0.5));
     }
 }
 
-void LutBuildSigmoid(BYTE* buf, int length, int first, int lowEdge, int highEdge, int outLow,
-                     int outHigh, float factor) {
+void LutBuildSigmoid(BYTE* buf, int length, int first, int lowEdge, int highEdge, int outLow, int outHigh,
+                     float factor) {
     if (!buf || lowEdge == highEdge) return;
     double s = outHigh >= outLow ? 1.0 : -1.0;
     int center = (lowEdge + highEdge) / 2;
@@ -160,16 +149,16 @@ void LutBuildSigmoid(BYTE* buf, int length, int first, int lowEdge, int highEdge
 
 // ---- Application ----------------------------------------------------------
 
-void LutApply8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-               const RECT* rects, int count, const BYTE* table) {
+void LutApply8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects, int count,
+               const BYTE* table) {
     if (!table) return;
     WalkRects(dst, dstBits, src, srcBits, 8, 8, rects, count, [&](BYTE* d, const BYTE* s, int n) {
         for (int i = 0; i < n; ++i) d[i] = table[s[i]];
     });
 }
 
-void LutApply8Words(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                    const RECT* rects, int count, const WORD* table, int n, int first) {
+void LutApply8Words(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                    int count, const WORD* table, int n, int first) {
     if (!table || n <= 0) return;
     BYTE map[256];
     for (int v = 0; v < 256; ++v) {
@@ -179,22 +168,21 @@ void LutApply8Words(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const
     LutApply8(dst, dstBits, src, srcBits, rects, count, map);
 }
 
-void LutApplyRgb(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                 const RECT* rects, int count, const BYTE* rgbTable) {
+void LutApplyRgb(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                 int count, const BYTE* rgbTable) {
     if (!rgbTable || !IsRgb(dst, src)) return;
     int bpp = BitCountOf(dst) / 8;
     const BYTE* red = rgbTable;
     const BYTE* green = rgbTable + 256;
     const BYTE* blue = rgbTable + 512;
-    WalkRects(dst, dstBits, src, srcBits, bpp * 8, bpp * 8, rects, count,
-              [&](BYTE* d, const BYTE* s, int n) {
-                  for (int i = 0; i < n; ++i, d += bpp, s += bpp) {
-                      d[0] = blue[s[0]];
-                      d[1] = green[s[1]];
-                      d[2] = red[s[2]];
-                      if (bpp == 4) d[3] = s[3];
-                  }
-              });
+    WalkRects(dst, dstBits, src, srcBits, bpp * 8, bpp * 8, rects, count, [&](BYTE* d, const BYTE* s, int n) {
+        for (int i = 0; i < n; ++i, d += bpp, s += bpp) {
+            d[0] = blue[s[0]];
+            d[1] = green[s[1]];
+            d[2] = red[s[2]];
+            if (bpp == 4) d[3] = s[3];
+        }
+    });
 }
 
 namespace {
@@ -214,8 +202,8 @@ constexpr long long kFullMapPixels = 65536;
 
 // The output byte for every stored pattern (index = the sample's 16 bits).
 template <class Entry>
-const BYTE* FullMap16To8(const Entry* table, int first, int last, BYTE lo, BYTE hi, bool excluding,
-                         int exLow, int exHigh, bool isSigned) {
+const BYTE* FullMap16To8(const Entry* table, int first, int last, BYTE lo, BYTE hi, bool excluding, int exLow,
+                         int exHigh, bool isSigned) {
     BYTE* const map = FullMapStorage();
     const int vmin = isSigned ? -32768 : 0, vmax = isSigned ? 32767 : 65535;
     // Values a..b as indexes; negative values wrap to the top half.
@@ -240,9 +228,9 @@ const BYTE* FullMap16To8(const Entry* table, int first, int last, BYTE lo, BYTE 
 
 // 16 -> 8 through a byte or word table, with an optional excluded range.
 template <class Entry>
-void Map16To8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-              const RECT* rects, int count, const Entry* table, int first, int last, int low,
-              int high, bool excluding, int exLow, int exHigh, BOOL isSigned) {
+void Map16To8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects, int count,
+              const Entry* table, int first, int last, int low, int high, bool excluding, int exLow, int exHigh,
+              BOOL isSigned) {
     if (!table || !src) return;
     BYTE lo = BYTE(low), hi = BYTE(high);
     long long pixels = (long long)src->bmiHeader.biWidth * std::abs(src->bmiHeader.biHeight);
@@ -266,195 +254,164 @@ void Map16To8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void*
         });
         return;
     }
-    WalkRects16(dst, dstBits, src, srcBits, 8, rects, count, isSigned,
-                [&](BYTE* d, const BYTE* s, int n, auto tag) {
-                    for (int i = 0; i < n; ++i, s += 2) {
-                        int v = Rd(s, tag);
-                        if (excluding && v >= exLow && v <= exHigh)
-                            d[i] = 0;
-                        else
-                            d[i] = v < first ? lo : v > last ? hi : BYTE(table[v - first]);
-                    }
-                });
+    WalkRects16(dst, dstBits, src, srcBits, 8, rects, count, isSigned, [&](BYTE* d, const BYTE* s, int n, auto tag) {
+        for (int i = 0; i < n; ++i, s += 2) {
+            int v = Rd(s, tag);
+            if (excluding && v >= exLow && v <= exHigh) d[i] = 0;
+            else d[i] = v < first ? lo : v > last ? hi : BYTE(table[v - first]);
+        }
+    });
 }
 
-void Map16To16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-               const RECT* rects, int count, const WORD* table, int first, int last, int low,
-               int high, bool excluding, int exLow, int exHigh, BOOL isSigned) {
+void Map16To16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects, int count,
+               const WORD* table, int first, int last, int low, int high, bool excluding, int exLow, int exHigh,
+               BOOL isSigned) {
     if (!table) return;
-    WalkRects16(dst, dstBits, src, srcBits, 16, rects, count, isSigned,
-                [&](BYTE* d, const BYTE* s, int n, auto tag) {
-                    for (int i = 0; i < n; ++i, s += 2, d += 2) {
-                        int v = Rd(s, tag);
-                        if (excluding && v >= exLow && v <= exHigh)
-                            DibWrite16(d, v);
-                        else
-                            DibWrite16(d, v <= first ? low : v >= last ? high : table[v - first]);
-                    }
-                });
+    WalkRects16(dst, dstBits, src, srcBits, 16, rects, count, isSigned, [&](BYTE* d, const BYTE* s, int n, auto tag) {
+        for (int i = 0; i < n; ++i, s += 2, d += 2) {
+            int v = Rd(s, tag);
+            if (excluding && v >= exLow && v <= exHigh) DibWrite16(d, v);
+            else DibWrite16(d, v <= first ? low : v >= last ? high : table[v - first]);
+        }
+    });
 }
 
-void Map16ToRgb(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                const RECT* rects, int count, const BYTE* origin, int first, int last, int low,
-                int high, bool excluding, int exLow, int exHigh, BOOL isSigned) {
+void Map16ToRgb(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                int count, const BYTE* origin, int first, int last, int low, int high, bool excluding, int exLow,
+                int exHigh, BOOL isSigned) {
     int bits = BitCountOf(dst);
     if (!origin || (bits != 24 && bits != 32)) return;
     int bpp = bits / 8;
-    WalkRects16(dst, dstBits, src, srcBits, bits, rects, count, isSigned,
-                [&](BYTE* d, const BYTE* s, int n, auto tag) {
-                    for (int i = 0; i < n; ++i, s += 2, d += bpp) {
-                        int v = Rd(s, tag);
-                        if (excluding && v >= exLow && v <= exHigh) {
-                            d[0] = d[1] = d[2] = 0;
-                            continue;
-                        }
-                        v = v < first ? low : v > last ? high : v;
-                        const BYTE* e = origin + 4 * ptrdiff_t(v);
-                        d[0] = e[0];
-                        d[1] = e[1];
-                        d[2] = e[2];
-                    }
-                });
+    WalkRects16(dst, dstBits, src, srcBits, bits, rects, count, isSigned, [&](BYTE* d, const BYTE* s, int n, auto tag) {
+        for (int i = 0; i < n; ++i, s += 2, d += bpp) {
+            int v = Rd(s, tag);
+            if (excluding && v >= exLow && v <= exHigh) {
+                d[0] = d[1] = d[2] = 0;
+                continue;
+            }
+            v = v < first ? low : v > last ? high : v;
+            const BYTE* e = origin + 4 * ptrdiff_t(v);
+            d[0] = e[0];
+            d[1] = e[1];
+            d[2] = e[2];
+        }
+    });
 }
 
 }  // namespace
 
-void Lut16To8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-              const RECT* rects, int count, const BYTE* table, int first, int last, int low,
-              int high, BOOL isSigned) {
-    Map16To8(dst, dstBits, src, srcBits, rects, count, table, first, last, low, high, false, 0, 0,
-             isSigned);
+void Lut16To8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects, int count,
+              const BYTE* table, int first, int last, int low, int high, BOOL isSigned) {
+    Map16To8(dst, dstBits, src, srcBits, rects, count, table, first, last, low, high, false, 0, 0, isSigned);
 }
 
-void Lut16To8Words(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                   const RECT* rects, int count, const WORD* table, int first, int last, int low,
-                   int high, BOOL isSigned) {
-    Map16To8(dst, dstBits, src, srcBits, rects, count, table, first, last, low, high, false, 0, 0,
-             isSigned);
+void Lut16To8Words(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                   int count, const WORD* table, int first, int last, int low, int high, BOOL isSigned) {
+    Map16To8(dst, dstBits, src, srcBits, rects, count, table, first, last, low, high, false, 0, 0, isSigned);
 }
 
-void Lut16To16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-               const RECT* rects, int count, const WORD* table, int first, int last, int low,
-               int high, BOOL isSigned) {
-    Map16To16(dst, dstBits, src, srcBits, rects, count, table, first, last, low, high, false, 0,
-              0, isSigned);
+void Lut16To16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects, int count,
+               const WORD* table, int first, int last, int low, int high, BOOL isSigned) {
+    Map16To16(dst, dstBits, src, srcBits, rects, count, table, first, last, low, high, false, 0, 0, isSigned);
 }
 
-void Lut16ToRgb(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                const RECT* rects, int count, const BYTE* colourTable, int first, int last,
-                int low, int high, BOOL isSigned) {
-    Map16ToRgb(dst, dstBits, src, srcBits, rects, count, colourTable, first, last, low, high,
-               false, 0, 0, isSigned);
+void Lut16ToRgb(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                int count, const BYTE* colourTable, int first, int last, int low, int high, BOOL isSigned) {
+    Map16ToRgb(dst, dstBits, src, srcBits, rects, count, colourTable, first, last, low, high, false, 0, 0, isSigned);
 }
 
-void Lut16To8Excluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                       const void* srcBits, const RECT* rects, int count, const BYTE* table,
-                       int first, int last, int low, int high, int excludedLow,
+void Lut16To8Excluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                       int count, const BYTE* table, int first, int last, int low, int high, int excludedLow,
                        int excludedHigh, BOOL isSigned) {
-    Map16To8(dst, dstBits, src, srcBits, rects, count, table, first, last, low, high, true,
-             excludedLow, excludedHigh, isSigned);
+    Map16To8(dst, dstBits, src, srcBits, rects, count, table, first, last, low, high, true, excludedLow, excludedHigh,
+             isSigned);
 }
 
-void Lut16To16Excluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                        const void* srcBits, const RECT* rects, int count, const WORD* table,
-                        int first, int last, int low, int high, int excludedLow,
+void Lut16To16Excluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                        int count, const WORD* table, int first, int last, int low, int high, int excludedLow,
                         int excludedHigh, BOOL isSigned) {
-    Map16To16(dst, dstBits, src, srcBits, rects, count, table, first, last, low, high, true,
-              excludedLow, excludedHigh, isSigned);
+    Map16To16(dst, dstBits, src, srcBits, rects, count, table, first, last, low, high, true, excludedLow, excludedHigh,
+              isSigned);
 }
 
-void Lut16ToRgbExcluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                         const void* srcBits, const RECT* rects, int count,
-                         const BYTE* colourTable, int first, int last, int low, int high,
-                         int excludedLow, int excludedHigh, BOOL isSigned) {
-    Map16ToRgb(dst, dstBits, src, srcBits, rects, count, colourTable, first, last, low, high,
-               true, excludedLow, excludedHigh, isSigned);
+void Lut16ToRgbExcluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                         int count, const BYTE* colourTable, int first, int last, int low, int high, int excludedLow,
+                         int excludedHigh, BOOL isSigned) {
+    Map16ToRgb(dst, dstBits, src, srcBits, rects, count, colourTable, first, last, low, high, true, excludedLow,
+               excludedHigh, isSigned);
 }
 
 // ---- Dispatchers ----------------------------------------------------------
 
 namespace {
 
-void Dispatch(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-              const RECT* rects, int count, const void* table, int first, int last, int low,
-              int high, bool excluding, int exLow, int exHigh, BOOL isSigned) {
+void Dispatch(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects, int count,
+              const void* table, int first, int last, int low, int high, bool excluding, int exLow, int exHigh,
+              BOOL isSigned) {
     if (!dst || !dstBits || !src || !srcBits || !table) return;
     int sb = BitCountOf(src), db = BitCountOf(dst);
     auto bytes = static_cast<const BYTE*>(table);
     auto words = static_cast<const WORD*>(table);
-    if (sb == db && (sb == 24 || sb == 32))
-        LutApplyRgb(dst, dstBits, src, srcBits, rects, count, bytes);
-    else if (sb == 8 && db == 8)
-        LutApply8(dst, dstBits, src, srcBits, rects, count, bytes);
+    if (sb == db && (sb == 24 || sb == 32)) LutApplyRgb(dst, dstBits, src, srcBits, rects, count, bytes);
+    else if (sb == 8 && db == 8) LutApply8(dst, dstBits, src, srcBits, rects, count, bytes);
     else if (sb == 16 && db == 8)
-        Map16To8(dst, dstBits, src, srcBits, rects, count, bytes, first, last, low, high,
-                 excluding, exLow, exHigh, isSigned);
+        Map16To8(dst, dstBits, src, srcBits, rects, count, bytes, first, last, low, high, excluding, exLow, exHigh,
+                 isSigned);
     else if (sb == 16 && db == 16)
-        Map16To16(dst, dstBits, src, srcBits, rects, count, words, first, last, low, high,
-                  excluding, exLow, exHigh, isSigned);
+        Map16To16(dst, dstBits, src, srcBits, rects, count, words, first, last, low, high, excluding, exLow, exHigh,
+                  isSigned);
     else if (sb == 16 && (db == 24 || db == 32))
-        Map16ToRgb(dst, dstBits, src, srcBits, rects, count, bytes, first, last, low, high,
-                   excluding, exLow, exHigh, isSigned);
+        Map16ToRgb(dst, dstBits, src, srcBits, rects, count, bytes, first, last, low, high, excluding, exLow, exHigh,
+                   isSigned);
 }
 
 }  // namespace
 
-void LutApplyRects(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                   const RECT* rects, int count, const void* table, int first, int last,
-                   int low, int high, BOOL isSigned) {
-    Dispatch(dst, dstBits, src, srcBits, rects, count, table, first, last, low, high, false, 0, 0,
+void LutApplyRects(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                   int count, const void* table, int first, int last, int low, int high, BOOL isSigned) {
+    Dispatch(dst, dstBits, src, srcBits, rects, count, table, first, last, low, high, false, 0, 0, isSigned);
+}
+
+void LutApply(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi,
+              const void* table, int first, int last, int low, int high, BOOL isSigned) {
+    Dispatch(dst, dstBits, src, srcBits, roi, roi ? 1 : 0, table, first, last, low, high, false, 0, 0, isSigned);
+}
+
+void LutApplyExcludingRects(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
+                            const RECT* rects, int count, const void* table, int first, int last, int low, int high,
+                            int excludedLow, int excludedHigh, BOOL isSigned) {
+    Dispatch(dst, dstBits, src, srcBits, rects, count, table, first, last, low, high, true, excludedLow, excludedHigh,
              isSigned);
 }
 
-void LutApply(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-              const RECT* roi, const void* table, int first, int last, int low, int high,
-              BOOL isSigned) {
-    Dispatch(dst, dstBits, src, srcBits, roi, roi ? 1 : 0, table, first, last, low, high, false,
-             0, 0, isSigned);
-}
-
-void LutApplyExcludingRects(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                            const void* srcBits, const RECT* rects, int count, const void* table,
-                            int first, int last, int low, int high, int excludedLow,
-                            int excludedHigh, BOOL isSigned) {
-    Dispatch(dst, dstBits, src, srcBits, rects, count, table, first, last, low, high, true,
-             excludedLow, excludedHigh, isSigned);
-}
-
-void LutApplyExcluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                       const void* srcBits, const RECT* roi, const void* table, int first,
-                       int last, int low, int high, int excludedLow, int excludedHigh,
+void LutApplyExcluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi,
+                       const void* table, int first, int last, int low, int high, int excludedLow, int excludedHigh,
                        BOOL isSigned) {
-    Dispatch(dst, dstBits, src, srcBits, roi, roi ? 1 : 0, table, first, last, low, high, true,
-             excludedLow, excludedHigh, isSigned);
+    Dispatch(dst, dstBits, src, srcBits, roi, roi ? 1 : 0, table, first, last, low, high, true, excludedLow,
+             excludedHigh, isSigned);
 }
 
-void LutApplyWordsRects(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                        const void* srcBits, const RECT* rects, int count, const WORD* table,
-                        int n, int first, BOOL isSigned) {
+void LutApplyWordsRects(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                        int count, const WORD* table, int n, int first, BOOL isSigned) {
     if (!dst || !dstBits || !src || !srcBits || !table || n <= 0) return;
     int sb = BitCountOf(src), db = BitCountOf(dst);
     int last = first + n - 1;
-    if (sb == 8 && db == 8)
-        LutApply8Words(dst, dstBits, src, srcBits, rects, count, table, n, first);
+    if (sb == 8 && db == 8) LutApply8Words(dst, dstBits, src, srcBits, rects, count, table, n, first);
     else if (sb == 16 && db == 8)
-        Lut16To8Words(dst, dstBits, src, srcBits, rects, count, table, first, last, table[0],
-                      table[n - 1], isSigned);
+        Lut16To8Words(dst, dstBits, src, srcBits, rects, count, table, first, last, table[0], table[n - 1], isSigned);
     else if (sb == 16 && db == 16)
-        Lut16To16(dst, dstBits, src, srcBits, rects, count, table, first, last, table[0],
-                  table[n - 1], isSigned);
+        Lut16To16(dst, dstBits, src, srcBits, rects, count, table, first, last, table[0], table[n - 1], isSigned);
 }
 
-void LutApplyWords(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                   const RECT* roi, const WORD* table, int n, int first, BOOL isSigned) {
+void LutApplyWords(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi,
+                   const WORD* table, int n, int first, BOOL isSigned) {
     LutApplyWordsRects(dst, dstBits, src, srcBits, roi, roi ? 1 : 0, table, n, first, isSigned);
 }
 
 // ---- Windows and negatives ------------------------------------------------
 
-void DibWindow(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-               const RECT* roi, int lowEdge, int highEdge, int outLow, int outHigh,
-               BOOL isSigned) {
+void DibWindow(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi, int lowEdge,
+               int highEdge, int outLow, int outHigh, BOOL isSigned) {
     int sb = BitCountOf(src), db = BitCountOf(dst);
     int count = roi ? 1 : 0;
     if (sb == db && (sb == 24 || sb == 32)) {
@@ -474,24 +431,23 @@ void DibWindow(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void
     }
 }
 
-void Window16To8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                 const RECT* roi, int a, int b, int outA, int outB, BOOL isSigned) {
+void Window16To8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi, int a,
+                 int b, int outA, int outB, BOOL isSigned) {
     if (a == b) return;
     // One table over the window instead of a division per pixel; same values.
     LinearTable t(a, b, outA, outB, isSigned);
     std::vector<BYTE> bytes(t.values.size());
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = ClampByte(t.values[i]);
-    Map16To8(dst, dstBits, src, srcBits, roi, roi ? 1 : 0, bytes.data(), t.first, t.last,
-             ClampByte(t.low), ClampByte(t.high), false, 0, 0, isSigned);
+    Map16To8(dst, dstBits, src, srcBits, roi, roi ? 1 : 0, bytes.data(), t.first, t.last, ClampByte(t.low),
+             ClampByte(t.high), false, 0, 0, isSigned);
 }
 
-void DibCopyRoi16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                  const RECT* roi, int a, int b, int outA, int outB, BOOL isSigned) {
+void DibCopyRoi16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi, int a,
+                  int b, int outA, int outB, BOOL isSigned) {
     if (a == b) {
-        WalkRects(dst, dstBits, src, srcBits, 16, 16, roi, roi ? 1 : 0,
-                  [&](BYTE* d, const BYTE*, int n) {
-                      for (int i = 0; i < n; ++i, d += 2) DibWrite16(d, outA);
-                  });
+        WalkRects(dst, dstBits, src, srcBits, 16, 16, roi, roi ? 1 : 0, [&](BYTE* d, const BYTE*, int n) {
+            for (int i = 0; i < n; ++i, d += 2) DibWrite16(d, outA);
+        });
         return;
     }
     LinearTable t(a, b, outA, outB, isSigned);
@@ -499,35 +455,30 @@ void DibCopyRoi16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const v
     for (size_t i = 0; i < words.size(); ++i) words[i] = WORD(t.values[i]);
     // Lut16To16 sends v <= first to low and v >= last to high, which are the
     // table's own end values here.
-    Map16To16(dst, dstBits, src, srcBits, roi, roi ? 1 : 0, words.data(), t.first, t.last,
-              t.values.front(), t.values.back(), false, 0, 0, isSigned);
+    Map16To16(dst, dstBits, src, srcBits, roi, roi ? 1 : 0, words.data(), t.first, t.last, t.values.front(),
+              t.values.back(), false, 0, 0, isSigned);
 }
 
-void DibInvert8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                const RECT* roi) {
-    WalkRects(dst, dstBits, src, srcBits, 8, 8, roi, roi ? 1 : 0,
-              [&](BYTE* d, const BYTE* s, int n) {
-                  for (int i = 0; i < n; ++i) d[i] = BYTE(255 - s[i]);
-              });
+void DibInvert8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi) {
+    WalkRects(dst, dstBits, src, srcBits, 8, 8, roi, roi ? 1 : 0, [&](BYTE* d, const BYTE* s, int n) {
+        for (int i = 0; i < n; ++i) d[i] = BYTE(255 - s[i]);
+    });
 }
 
-void DibInvertRgb(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                  const RECT* roi) {
+void DibInvertRgb(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi) {
     if (!IsRgb(dst, src)) return;
     int bpp = BitCountOf(dst) / 8;
-    WalkRects(dst, dstBits, src, srcBits, bpp * 8, bpp * 8, roi, roi ? 1 : 0,
-              [&](BYTE* d, const BYTE* s, int n) {
-                  for (int i = 0; i < n; ++i, d += bpp, s += bpp) {
-                      d[0] = BYTE(255 - s[0]);
-                      d[1] = BYTE(255 - s[1]);
-                      d[2] = BYTE(255 - s[2]);
-                      if (bpp == 4) d[3] = s[3];
-                  }
-              });
+    WalkRects(dst, dstBits, src, srcBits, bpp * 8, bpp * 8, roi, roi ? 1 : 0, [&](BYTE* d, const BYTE* s, int n) {
+        for (int i = 0; i < n; ++i, d += bpp, s += bpp) {
+            d[0] = BYTE(255 - s[0]);
+            d[1] = BYTE(255 - s[1]);
+            d[2] = BYTE(255 - s[2]);
+            if (bpp == 4) d[3] = s[3];
+        }
+    });
 }
 
-void DibInvertColorTable(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                         const void* srcBits) {
+void DibInvertColorTable(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits) {
     if (!dst || !src) return;
     UINT n = DibColorCount(dst), m = DibColorCount(src);
     if (m < n) n = m;
@@ -541,44 +492,36 @@ void DibInvertColorTable(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
     if (dstBits != srcBits) DibCopyRect(dst, dstBits, src, srcBits, nullptr);
 }
 
-void DibNegative(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                 const RECT* roi) {
+void DibNegative(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi) {
     int sb = BitCountOf(src);
-    if (sb == 8 && DibIsGrayPalette(src))
-        DibInvert8(dst, dstBits, src, srcBits, roi);
-    else if (sb > 0 && sb <= 8)
-        DibInvertColorTable(dst, dstBits, src, srcBits);
-    else if (sb == 24 || sb == 32)
-        DibInvertRgb(dst, dstBits, src, srcBits, roi);
+    if (sb == 8 && DibIsGrayPalette(src)) DibInvert8(dst, dstBits, src, srcBits, roi);
+    else if (sb > 0 && sb <= 8) DibInvertColorTable(dst, dstBits, src, srcBits);
+    else if (sb == 24 || sb == 32) DibInvertRgb(dst, dstBits, src, srcBits, roi);
 }
 
 namespace {
 
-void Invert16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-              const RECT* roi, int min, int max, bool excluding, int exLow, int exHigh,
-              BOOL isSigned) {
+void Invert16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi, int min,
+              int max, bool excluding, int exLow, int exHigh, BOOL isSigned) {
     WalkRects16(dst, dstBits, src, srcBits, 16, roi, roi ? 1 : 0, isSigned,
                 [&](BYTE* d, const BYTE* s, int n, auto tag) {
                     for (int i = 0; i < n; ++i, s += 2, d += 2) {
                         int v = Rd(s, tag);
-                        if (excluding && v >= exLow && v <= exHigh)
-                            DibWrite16(d, v);
-                        else
-                            DibWrite16(d, v <= min ? max : v >= max ? min : min + max - v);
+                        if (excluding && v >= exLow && v <= exHigh) DibWrite16(d, v);
+                        else DibWrite16(d, v <= min ? max : v >= max ? min : min + max - v);
                     }
                 });
 }
 
 }  // namespace
 
-void DibInvert16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                 const RECT* roi, int min, int max, BOOL isSigned) {
+void DibInvert16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi, int min,
+                 int max, BOOL isSigned) {
     Invert16(dst, dstBits, src, srcBits, roi, min, max, false, 0, 0, isSigned);
 }
 
-void DibInvert16Excluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                          const void* srcBits, const RECT* roi, int min, int max,
-                          int excludedLow, int excludedHigh, BOOL isSigned) {
+void DibInvert16Excluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi,
+                          int min, int max, int excludedLow, int excludedHigh, BOOL isSigned) {
     Invert16(dst, dstBits, src, srcBits, roi, min, max, true, excludedLow, excludedHigh, isSigned);
 }
 
@@ -607,14 +550,11 @@ inline int Reduce(uint16_t w, bool isSigned, int highBit) {
     return w & (0xFFFF >> shift);
 }
 
-inline int AsValue(uint16_t w, bool isSigned) {
-    return isSigned ? int(int16_t(w)) : int(w);
-}
+inline int AsValue(uint16_t w, bool isSigned) { return isSigned ? int(int16_t(w)) : int(w); }
 
 // Which samples count and how they are reduced, for all the min/max forms.
 template <class Count, class Value>
-void MinMax(const BITMAPINFO* dib, const void* bits, int* min, int* max, bool isSigned,
-            Count&& counts, Value&& value) {
+void MinMax(const BITMAPINFO* dib, const void* bits, int* min, int* max, bool isSigned, Count&& counts, Value&& value) {
     int lo = isSigned ? 32767 : 65535;
     int hi = isSigned ? -32768 : 0;
     ForEachSample(dib, bits, [&](uint16_t w, BYTE*) {
@@ -630,18 +570,17 @@ void MinMax(const BITMAPINFO* dib, const void* bits, int* min, int* max, bool is
 }  // namespace
 
 void DibMinMax16(const BITMAPINFO* dib, const void* bits, int* min, int* max, BOOL isSigned) {
-    MinMax(dib, bits, min, max, isSigned, [](uint16_t) { return true; },
-           [&](uint16_t w) { return AsValue(w, isSigned); });
+    MinMax(
+        dib, bits, min, max, isSigned, [](uint16_t) { return true; }, [&](uint16_t w) { return AsValue(w, isSigned); });
 }
 
-void DibMinMax16Excluding(const BITMAPINFO* dib, const void* bits, int* min, int* max,
-                          int excluded, BOOL isSigned) {
-    MinMax(dib, bits, min, max, isSigned, [&](uint16_t w) { return w != uint16_t(excluded); },
-           [&](uint16_t w) { return AsValue(w, isSigned); });
+void DibMinMax16Excluding(const BITMAPINFO* dib, const void* bits, int* min, int* max, int excluded, BOOL isSigned) {
+    MinMax(
+        dib, bits, min, max, isSigned, [&](uint16_t w) { return w != uint16_t(excluded); },
+        [&](uint16_t w) { return AsValue(w, isSigned); });
 }
 
-void DibMinMax16Bits(const BITMAPINFO* dib, const void* bits, int* min, int* max,
-                     BOOL isSigned, int highBit) {
+void DibMinMax16Bits(const BITMAPINFO* dib, const void* bits, int* min, int* max, BOOL isSigned, int highBit) {
 #if defined(__SSE2__)
     // Every image load runs this over the whole frame: eight samples a step, each
     // reduced as Reduce does (shifted up, then back down signed or unsigned).
@@ -686,28 +625,30 @@ void DibMinMax16Bits(const BITMAPINFO* dib, const void* bits, int* min, int* max
         return;
     }
 #endif
-    MinMax(dib, bits, min, max, isSigned, [](uint16_t) { return true; },
-           [&](uint16_t w) { return Reduce(w, isSigned, highBit); });
+    MinMax(
+        dib, bits, min, max, isSigned, [](uint16_t) { return true; },
+        [&](uint16_t w) { return Reduce(w, isSigned, highBit); });
 }
 
-void DibMinMax16BitsExcluding(const BITMAPINFO* dib, const void* bits, int* min, int* max,
-                              int excluded, BOOL isSigned, int highBit) {
-    MinMax(dib, bits, min, max, isSigned, [&](uint16_t w) { return w != uint16_t(excluded); },
-           [&](uint16_t w) { return Reduce(w, isSigned, highBit); });
+void DibMinMax16BitsExcluding(const BITMAPINFO* dib, const void* bits, int* min, int* max, int excluded, BOOL isSigned,
+                              int highBit) {
+    MinMax(
+        dib, bits, min, max, isSigned, [&](uint16_t w) { return w != uint16_t(excluded); },
+        [&](uint16_t w) { return Reduce(w, isSigned, highBit); });
 }
 
-void DibMinMax16BitsExcludingRange(const BITMAPINFO* dib, const void* bits, int* min, int* max,
-                                   int rangeLow, int rangeHigh, BOOL isSigned, int highBit) {
-    MinMax(dib, bits, min, max, isSigned,
-           [&](uint16_t w) {
-               int v = AsValue(w, isSigned);
-               return v < rangeLow || v > rangeHigh;
-           },
-           [&](uint16_t w) { return Reduce(w, isSigned, highBit); });
+void DibMinMax16BitsExcludingRange(const BITMAPINFO* dib, const void* bits, int* min, int* max, int rangeLow,
+                                   int rangeHigh, BOOL isSigned, int highBit) {
+    MinMax(
+        dib, bits, min, max, isSigned,
+        [&](uint16_t w) {
+            int v = AsValue(w, isSigned);
+            return v < rangeLow || v > rangeHigh;
+        },
+        [&](uint16_t w) { return Reduce(w, isSigned, highBit); });
 }
 
-void DibNormalize16KeepBits(const BITMAPINFO* dib, void* bits, int bitsStored, int highBit,
-                            BOOL isSigned, WORD mask) {
+void DibNormalize16KeepBits(const BITMAPINFO* dib, void* bits, int bitsStored, int highBit, BOOL isSigned, WORD mask) {
     if (bitsStored < 1 || bitsStored > 16 || highBit < bitsStored - 1 || highBit > 15) return;
     DibRows d(dib, bits);
     if (!d || d.bitCount != 16) return;
@@ -721,10 +662,8 @@ void DibNormalize16KeepBits(const BITMAPINFO* dib, void* bits, int bitsStored, i
         for (; x + 8 <= d.width; x += 8, p += 16) {
             const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const __m128i shifted = _mm_sll_epi16(old, upCount);
-            const __m128i value =
-                isSigned ? _mm_sra_epi16(shifted, downCount) : _mm_srl_epi16(shifted, downCount);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
-                             _mm_or_si128(value, _mm_and_si128(old, keep)));
+            const __m128i value = isSigned ? _mm_sra_epi16(shifted, downCount) : _mm_srl_epi16(shifted, downCount);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(value, _mm_and_si128(old, keep)));
         }
 #endif
         for (; x < d.width; ++x, p += 2) {
@@ -737,40 +676,34 @@ void DibNormalize16KeepBits(const BITMAPINFO* dib, void* bits, int bitsStored, i
     });
 }
 
-void DibNormalize16(const BITMAPINFO* dib, void* bits, int bitsStored, int highBit,
-                    BOOL isSigned) {
+void DibNormalize16(const BITMAPINFO* dib, void* bits, int bitsStored, int highBit, BOOL isSigned) {
     DibNormalize16KeepBits(dib, bits, bitsStored, highBit, isSigned, 0);
 }
 
 // ---- Two images -----------------------------------------------------------
 
-void DibAverageInto(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                    const RECT* roi, BOOL isSigned) {
+void DibAverageInto(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi,
+                    BOOL isSigned) {
     int db = BitCountOf(dst);
     if (db != BitCountOf(src)) return;
     int count = roi ? 1 : 0;
     if (db == 8 || db == 24) {
         int bpp = db / 8;
-        WalkRects(dst, dstBits, src, srcBits, db, db, roi, count,
-                  [&](BYTE* d, const BYTE* s, int n) {
-                      for (int i = 0; i < n * bpp; ++i) d[i] = BYTE((s[i] + d[i]) >> 1);
-                  });
+        WalkRects(dst, dstBits, src, srcBits, db, db, roi, count, [&](BYTE* d, const BYTE* s, int n) {
+            for (int i = 0; i < n * bpp; ++i) d[i] = BYTE((s[i] + d[i]) >> 1);
+        });
     } else if (db == 16) {
-        WalkRects16(dst, dstBits, src, srcBits, 16, roi, count, isSigned,
-                    [&](BYTE* d, const BYTE* s, int n, auto tag) {
-                        for (int i = 0; i < n; ++i, s += 2, d += 2)
-                            DibWrite16(d, (Rd(s, tag) + Rd(d, tag)) >> 1);
-                    });
+        WalkRects16(dst, dstBits, src, srcBits, 16, roi, count, isSigned, [&](BYTE* d, const BYTE* s, int n, auto tag) {
+            for (int i = 0; i < n; ++i, s += 2, d += 2) DibWrite16(d, (Rd(s, tag) + Rd(d, tag)) >> 1);
+        });
     }
 }
 
-void DibDifference(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* a, const void* aBits,
-                   const BITMAPINFO* b, const void* bBits, const RECT* roi, BOOL isSigned) {
+void DibDifference(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* a, const void* aBits, const BITMAPINFO* b,
+                   const void* bBits, const RECT* roi, BOOL isSigned) {
     DibRows d(dst, dstBits), ra(a, aBits), rb(b, bBits);
     if (!d || !ra || !rb || ra.bitCount != rb.bitCount) return;
-    if (d.width != ra.width || d.width != rb.width || d.height != ra.height ||
-        d.height != rb.height)
-        return;
+    if (d.width != ra.width || d.width != rb.width || d.height != ra.height || d.height != rb.height) return;
     RECT r;
     if (!DibRoi2(d, ra, &r, roi)) return;
     int n = r.right - r.left;

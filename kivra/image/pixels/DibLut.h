@@ -12,106 +12,83 @@
 #include "platform/win32/wintypes.h"
 
 // Table builders: fill buf[0 .. length - 1] for stored values first ...
-void LutBuildRamp(BYTE* buf, int length, int first, int lowEdge, int highEdge, int outLow,
-                  int outHigh);
-void LutBuildLinear(BYTE* buf, int length, int first, int last, float slope, float intercept,
-                    float center, float width, int outLow, int outHigh);
-void LutBuildSigmoid(BYTE* buf, int length, int first, int lowEdge, int highEdge, int outLow,
-                     int outHigh, float factor);
+void LutBuildRamp(BYTE* buf, int length, int first, int lowEdge, int highEdge, int outLow, int outHigh);
+void LutBuildLinear(BYTE* buf, int length, int first, int last, float slope, float intercept, float center, float width,
+                    int outLow, int outHigh);
+void LutBuildSigmoid(BYTE* buf, int length, int first, int lowEdge, int highEdge, int outLow, int outHigh,
+                     float factor);
 
 // Application.
-void LutApply8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-               const RECT* rects, int count, const BYTE* table);
-void LutApply8Words(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                    const RECT* rects, int count, const WORD* table, int n, int first);
-void LutApplyRgb(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                 const RECT* rects, int count, const BYTE* rgbTable);
-void Lut16To8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-              const RECT* rects, int count, const BYTE* table, int first, int last, int low,
-              int high, BOOL isSigned);
-void Lut16To8Words(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                   const RECT* rects, int count, const WORD* table, int first, int last, int low,
-                   int high, BOOL isSigned);
-void Lut16To16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-               const RECT* rects, int count, const WORD* table, int first, int last, int low,
-               int high, BOOL isSigned);
-void Lut16ToRgb(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                const RECT* rects, int count, const BYTE* colourTable, int first, int last,
-                int low, int high, BOOL isSigned);
-void Lut16To8Excluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                       const void* srcBits, const RECT* rects, int count, const BYTE* table,
-                       int first, int last, int low, int high, int excludedLow,
+void LutApply8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects, int count,
+               const BYTE* table);
+void LutApply8Words(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                    int count, const WORD* table, int n, int first);
+void LutApplyRgb(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                 int count, const BYTE* rgbTable);
+void Lut16To8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects, int count,
+              const BYTE* table, int first, int last, int low, int high, BOOL isSigned);
+void Lut16To8Words(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                   int count, const WORD* table, int first, int last, int low, int high, BOOL isSigned);
+void Lut16To16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects, int count,
+               const WORD* table, int first, int last, int low, int high, BOOL isSigned);
+void Lut16ToRgb(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                int count, const BYTE* colourTable, int first, int last, int low, int high, BOOL isSigned);
+void Lut16To8Excluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                       int count, const BYTE* table, int first, int last, int low, int high, int excludedLow,
                        int excludedHigh, BOOL isSigned);
-void Lut16To16Excluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                        const void* srcBits, const RECT* rects, int count, const WORD* table,
-                        int first, int last, int low, int high, int excludedLow,
+void Lut16To16Excluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                        int count, const WORD* table, int first, int last, int low, int high, int excludedLow,
                         int excludedHigh, BOOL isSigned);
-void Lut16ToRgbExcluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                         const void* srcBits, const RECT* rects, int count,
-                         const BYTE* colourTable, int first, int last, int low, int high,
-                         int excludedLow, int excludedHigh, BOOL isSigned);
+void Lut16ToRgbExcluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                         int count, const BYTE* colourTable, int first, int last, int low, int high, int excludedLow,
+                         int excludedHigh, BOOL isSigned);
 
 // Dispatchers by source and destination depth (table taken as the pair needs it).
-void LutApplyRects(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                   const RECT* rects, int count, const void* table, int first, int last,
-                   int low, int high, BOOL isSigned);
-void LutApply(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-              const RECT* roi, const void* table, int first, int last, int low, int high,
-              BOOL isSigned);
-void LutApplyExcludingRects(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                            const void* srcBits, const RECT* rects, int count, const void* table,
-                            int first, int last, int low, int high, int excludedLow,
-                            int excludedHigh, BOOL isSigned);
-void LutApplyExcluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                       const void* srcBits, const RECT* roi, const void* table, int first,
-                       int last, int low, int high, int excludedLow, int excludedHigh,
+void LutApplyRects(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                   int count, const void* table, int first, int last, int low, int high, BOOL isSigned);
+void LutApply(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi,
+              const void* table, int first, int last, int low, int high, BOOL isSigned);
+void LutApplyExcludingRects(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
+                            const RECT* rects, int count, const void* table, int first, int last, int low, int high,
+                            int excludedLow, int excludedHigh, BOOL isSigned);
+void LutApplyExcluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi,
+                       const void* table, int first, int last, int low, int high, int excludedLow, int excludedHigh,
                        BOOL isSigned);
-void LutApplyWordsRects(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                        const void* srcBits, const RECT* rects, int count, const WORD* table,
-                        int n, int first, BOOL isSigned);
-void LutApplyWords(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                   const RECT* roi, const WORD* table, int n, int first, BOOL isSigned);
+void LutApplyWordsRects(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                        int count, const WORD* table, int n, int first, BOOL isSigned);
+void LutApplyWords(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi,
+                   const WORD* table, int n, int first, BOOL isSigned);
 
 // Windows and negatives.
-void DibWindow(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-               const RECT* roi, int lowEdge, int highEdge, int outLow, int outHigh,
-               BOOL isSigned);
-void Window16To8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                 const RECT* roi, int a, int b, int outA, int outB, BOOL isSigned);
-void DibCopyRoi16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                  const RECT* roi, int a, int b, int outA, int outB, BOOL isSigned);
-void DibInvert8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                const RECT* roi);
-void DibInvertRgb(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                  const RECT* roi);
-void DibInvertColorTable(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                         const void* srcBits);
-void DibNegative(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                 const RECT* roi);
-void DibInvert16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                 const RECT* roi, int min, int max, BOOL isSigned);
-void DibInvert16Excluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                          const void* srcBits, const RECT* roi, int min, int max,
-                          int excludedLow, int excludedHigh, BOOL isSigned);
+void DibWindow(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi, int lowEdge,
+               int highEdge, int outLow, int outHigh, BOOL isSigned);
+void Window16To8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi, int a,
+                 int b, int outA, int outB, BOOL isSigned);
+void DibCopyRoi16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi, int a,
+                  int b, int outA, int outB, BOOL isSigned);
+void DibInvert8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi);
+void DibInvertRgb(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi);
+void DibInvertColorTable(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits);
+void DibNegative(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi);
+void DibInvert16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi, int min,
+                 int max, BOOL isSigned);
+void DibInvert16Excluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi,
+                          int min, int max, int excludedLow, int excludedHigh, BOOL isSigned);
 
 // 16-bit range searches and normalisation over the whole image. Start values
 // (32767/-32768 signed, 65535/0 unsigned) come back when no sample counts.
 void DibMinMax16(const BITMAPINFO* dib, const void* bits, int* min, int* max, BOOL isSigned);
-void DibMinMax16Excluding(const BITMAPINFO* dib, const void* bits, int* min, int* max,
-                          int excluded, BOOL isSigned);
-void DibMinMax16Bits(const BITMAPINFO* dib, const void* bits, int* min, int* max,
-                     BOOL isSigned, int highBit);
-void DibMinMax16BitsExcluding(const BITMAPINFO* dib, const void* bits, int* min, int* max,
-                              int excluded, BOOL isSigned, int highBit);
-void DibMinMax16BitsExcludingRange(const BITMAPINFO* dib, const void* bits, int* min, int* max,
-                                   int rangeLow, int rangeHigh, BOOL isSigned, int highBit);
-void DibNormalize16(const BITMAPINFO* dib, void* bits, int bitsStored, int highBit,
-                    BOOL isSigned);
-void DibNormalize16KeepBits(const BITMAPINFO* dib, void* bits, int bitsStored, int highBit,
-                            BOOL isSigned, WORD mask);
+void DibMinMax16Excluding(const BITMAPINFO* dib, const void* bits, int* min, int* max, int excluded, BOOL isSigned);
+void DibMinMax16Bits(const BITMAPINFO* dib, const void* bits, int* min, int* max, BOOL isSigned, int highBit);
+void DibMinMax16BitsExcluding(const BITMAPINFO* dib, const void* bits, int* min, int* max, int excluded, BOOL isSigned,
+                              int highBit);
+void DibMinMax16BitsExcludingRange(const BITMAPINFO* dib, const void* bits, int* min, int* max, int rangeLow,
+                                   int rangeHigh, BOOL isSigned, int highBit);
+void DibNormalize16(const BITMAPINFO* dib, void* bits, int bitsStored, int highBit, BOOL isSigned);
+void DibNormalize16KeepBits(const BITMAPINFO* dib, void* bits, int bitsStored, int highBit, BOOL isSigned, WORD mask);
 
 // Two images.
-void DibAverageInto(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                    const RECT* roi, BOOL isSigned);
-void DibDifference(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* a, const void* aBits,
-                   const BITMAPINFO* b, const void* bBits, const RECT* roi, BOOL isSigned);
+void DibAverageInto(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi,
+                    BOOL isSigned);
+void DibDifference(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* a, const void* aBits, const BITMAPINFO* b,
+                   const void* bBits, const RECT* roi, BOOL isSigned);

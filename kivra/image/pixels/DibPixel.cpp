@@ -5,9 +5,7 @@
 
 namespace {
 
-inline BYTE Luminance(BYTE r, BYTE g, BYTE b) {
-    return BYTE((77 * r + 151 * g + 28 * b) / 256);
-}
+inline BYTE Luminance(BYTE r, BYTE g, BYTE b) { return BYTE((77 * r + 151 * g + 28 * b) / 256); }
 
 // The value of pixel x of a row in the form DibCompare uses (index, sample, bytes).
 inline DWORD RawPixel(const BYTE* row, int x, int bits) {
@@ -17,7 +15,11 @@ inline DWORD RawPixel(const BYTE* row, int x, int bits) {
     case 8: return row[x];
     case 16: return DWORD(row[2 * x]) | (DWORD(row[2 * x + 1]) << 8);
     case 24: return DWORD(row[3 * x]) | (DWORD(row[3 * x + 1]) << 8) | (DWORD(row[3 * x + 2]) << 16);
-    case 32: { DWORD v; std::memcpy(&v, row + 4 * x, 4); return v; }
+    case 32: {
+        DWORD v;
+        std::memcpy(&v, row + 4 * x, 4);
+        return v;
+    }
     }
     // Other sizes (48, 64): compared byte by byte by the caller.
     return 0;
@@ -60,8 +62,8 @@ DWORD DibGetPixel(const BITMAPINFO* info, const void* bits, int x, int y) {
 
 int DibReadRun(const BITMAPINFO* info, const void* bits, int x, int y, int length, BYTE* out) {
     DibRows d(info, bits);
-    if (!d || !out || y < 0 || y >= d.height || x >= d.width || length < 0 ||
-        (long long)x + length < 0 || d.bitCount < 8)
+    if (!d || !out || y < 0 || y >= d.height || x >= d.width || length < 0 || (long long)x + length < 0 ||
+        d.bitCount < 8)
         return 0;
     if (x < 0) {
         length += x;
@@ -84,13 +86,9 @@ int DibReadRun(const BITMAPINFO* info, const void* bits, int x, int y, int lengt
     return length;
 }
 
-BOOL DibIsGrayPalette(const BITMAPINFO* info) {
-    return IsRamp(info, false);
-}
+BOOL DibIsGrayPalette(const BITMAPINFO* info) { return IsRamp(info, false); }
 
-BOOL DibIsInverseGrayPalette(const BITMAPINFO* info) {
-    return IsRamp(info, true);
-}
+BOOL DibIsInverseGrayPalette(const BITMAPINFO* info) { return IsRamp(info, true); }
 
 int DibNearestColorIndex(const BITMAPINFO* info, COLORREF colour) {
     if (!info || info->bmiHeader.biBitCount > 8) return -1;
@@ -111,8 +109,8 @@ int DibNearestColorIndex(const BITMAPINFO* info, COLORREF colour) {
     return best;
 }
 
-int DibCompare(const BITMAPINFO* lhs, const void* lhsBits, const BITMAPINFO* rhs,
-               const void* rhsBits, int* reason, int* x, int* y) {
+int DibCompare(const BITMAPINFO* lhs, const void* lhsBits, const BITMAPINFO* rhs, const void* rhsBits, int* reason,
+               int* x, int* y) {
     int why = 0, px = 0, py = 0;
     auto done = [&](int r) {
         if (reason) *reason = r;
@@ -124,18 +122,14 @@ int DibCompare(const BITMAPINFO* lhs, const void* lhsBits, const BITMAPINFO* rhs
     const BITMAPINFOHEADER& a = lhs->bmiHeader;
     const BITMAPINFOHEADER& b = rhs->bmiHeader;
     auto absH = [](LONG h) { return h < 0 ? -h : h; };
-    if (a.biWidth != b.biWidth)
-        why = 3;
-    else if (absH(a.biHeight) != absH(b.biHeight))
-        why = 2;
-    else if (a.biBitCount != b.biBitCount)
-        why = 1;
+    if (a.biWidth != b.biWidth) why = 3;
+    else if (absH(a.biHeight) != absH(b.biHeight)) why = 2;
+    else if (a.biBitCount != b.biBitCount) why = 1;
     if (a.biCompression != b.biCompression) why = 4;
     if (why) return done(why);
     if (a.biBitCount <= 8) {
         UINT n = DibColorCount(lhs);
-        if (n != DibColorCount(rhs) ||
-            std::memcmp(DibColorTable(lhs), DibColorTable(rhs), 4 * size_t(n)) != 0)
+        if (n != DibColorCount(rhs) || std::memcmp(DibColorTable(lhs), DibColorTable(rhs), 4 * size_t(n)) != 0)
             return done(5);
     }
     if (lhsBits == rhsBits) return done(0);

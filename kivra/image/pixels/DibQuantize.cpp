@@ -62,17 +62,35 @@ void QuantizerUpdateBox(QuantizerState& st, QuantizerBox& b) {
         return false;
     };
     for (int r = b.rmin; r <= b.rmax; ++r)
-        if (anyIn(r, r, b.gmin, b.gmax, b.bmin, b.bmax)) { b.rmin = r; break; }
+        if (anyIn(r, r, b.gmin, b.gmax, b.bmin, b.bmax)) {
+            b.rmin = r;
+            break;
+        }
     for (int r = b.rmax; r >= b.rmin; --r)
-        if (anyIn(r, r, b.gmin, b.gmax, b.bmin, b.bmax)) { b.rmax = r; break; }
+        if (anyIn(r, r, b.gmin, b.gmax, b.bmin, b.bmax)) {
+            b.rmax = r;
+            break;
+        }
     for (int g = b.gmin; g <= b.gmax; ++g)
-        if (anyIn(b.rmin, b.rmax, g, g, b.bmin, b.bmax)) { b.gmin = g; break; }
+        if (anyIn(b.rmin, b.rmax, g, g, b.bmin, b.bmax)) {
+            b.gmin = g;
+            break;
+        }
     for (int g = b.gmax; g >= b.gmin; --g)
-        if (anyIn(b.rmin, b.rmax, g, g, b.bmin, b.bmax)) { b.gmax = g; break; }
+        if (anyIn(b.rmin, b.rmax, g, g, b.bmin, b.bmax)) {
+            b.gmax = g;
+            break;
+        }
     for (int bl = b.bmin; bl <= b.bmax; ++bl)
-        if (anyIn(b.rmin, b.rmax, b.gmin, b.gmax, bl, bl)) { b.bmin = bl; break; }
+        if (anyIn(b.rmin, b.rmax, b.gmin, b.gmax, bl, bl)) {
+            b.bmin = bl;
+            break;
+        }
     for (int bl = b.bmax; bl >= b.bmin; --bl)
-        if (anyIn(b.rmin, b.rmax, b.gmin, b.gmax, bl, bl)) { b.bmax = bl; break; }
+        if (anyIn(b.rmin, b.rmax, b.gmin, b.gmax, bl, bl)) {
+            b.bmax = bl;
+            break;
+        }
     long long n = 0;
     for (int r = b.rmin; r <= b.rmax; ++r)
         for (int g = b.gmin; g <= b.gmax; ++g)
@@ -194,8 +212,8 @@ std::vector<int> FindNearestColors(const QuantizerState& st, const int minc[3], 
     return out;
 }
 
-void QuantizerFindBestColors(const QuantizerState& st, const int minc[3],
-                             const std::vector<int>& candidates, int best[64]) {
+void QuantizerFindBestColors(const QuantizerState& st, const int minc[3], const std::vector<int>& candidates,
+                             int best[64]) {
     long long dist[64];
     for (int k = 0; k < 64; ++k) dist[k] = -1, best[k] = 0;
     for (int idx : candidates) {
@@ -231,8 +249,8 @@ void QuantizerFillInverseMap(QuantizerState& st, int rc, int gc, int bc) {
                 st.cell(base[0] + ir, base[1] + ig, base[2] + ib) = uint32_t(best[(ir * 4 + ig) * 4 + ib] + 1);
 }
 
-void QuantizerMapPixels(QuantizerState& st, const BITMAPINFO* dst, void* dstBits,
-                        const BITMAPINFO* src, const void* srcBits) {
+void QuantizerMapPixels(QuantizerState& st, const BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
+                        const void* srcBits) {
     DibRows s(src, srcBits), d(dst, dstBits);
     int w = s.width, bpp = s.bytesPerPixel();
     std::vector<int> cur(size_t(w + 2) * 3, 0), next(size_t(w + 2) * 3, 0);
@@ -270,8 +288,8 @@ void QuantizerMapPixels(QuantizerState& st, const BITMAPINFO* dst, void* dstBits
 }
 
 // Builds the palette and maps src into dst (8-bit, same size); false on no memory.
-bool RunQuantizer(const BITMAPINFO* src, const void* srcBits, bool medianCut, RGBQUAD quads[256],
-                  const BITMAPINFO* dst, void* dstBits) {
+bool RunQuantizer(const BITMAPINFO* src, const void* srcBits, bool medianCut, RGBQUAD quads[256], const BITMAPINFO* dst,
+                  void* dstBits) {
     try {
         QuantizerState st;
         if (medianCut) {
@@ -296,9 +314,7 @@ bool QuantizableSource(const BITMAPINFO* src, const void* srcBits) {
 
 }  // namespace
 
-int Scale255(int i, int d) {
-    return d > 0 ? (i * 255 + d / 2) / d : 0;
-}
+int Scale255(int i, int d) { return d > 0 ? (i * 255 + d / 2) / d : 0; }
 
 HBITMAP QuantizeDib(const BITMAPINFO* src, const void* srcBits, BOOL medianCut) {
     if (!QuantizableSource(src, srcBits)) return 0;
@@ -339,8 +355,7 @@ HGLOBAL QuantizeGlobalDib(HGLOBAL src, BOOL medianCut, BOOL freeSource) {
         auto* dst = out ? static_cast<BITMAPINFO*>(GlobalLock(out)) : nullptr;
         if (dst) {
             dst->bmiHeader = hdr;
-            if (RunQuantizer(info, DibBits(info), medianCut != 0, DibColorTable(dst), dst,
-                             DibBits(dst))) {
+            if (RunQuantizer(info, DibBits(info), medianCut != 0, DibColorTable(dst), dst, DibBits(dst))) {
                 GlobalUnlock(out);
             } else {
                 GlobalUnlock(out);

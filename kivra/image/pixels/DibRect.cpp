@@ -14,14 +14,12 @@ void CopyRows(const DibRows& d, const DibRows& s, const RECT& r, int dx, int dy)
     int w = r.right - r.left;
     if (bits >= 8) {
         size_t bytes = size_t(w) * (bits / 8);
-        for (int y = r.top; y < r.bottom; ++y)
-            std::memmove(d.at(r.left + dx, y + dy), s.at(r.left, y), bytes);
+        for (int y = r.top; y < r.bottom; ++y) std::memmove(d.at(r.left + dx, y + dy), s.at(r.left, y), bytes);
     } else if (bits == 1 || bits == 4) {
         for (int y = r.top; y < r.bottom; ++y) {
             const BYTE* sr = s.row(y);
             BYTE* dr = d.row(y + dy);
-            for (int x = r.left; x < r.right; ++x)
-                DibSetSubPixel(dr, x + dx, bits, DibSubPixel(sr, x, bits));
+            for (int x = r.left; x < r.right; ++x) DibSetSubPixel(dr, x + dx, bits, DibSubPixel(sr, x, bits));
         }
     }
 }
@@ -78,16 +76,15 @@ BOOL DibRoi(const BITMAPINFO* info, RECT* out, const RECT* roi) {
     return ClipRectToDib(info, out);
 }
 
-void DibCopyRect(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                 const RECT* roi) {
+void DibCopyRect(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi) {
     DibRows d(dst, dstBits), s(src, srcBits);
     RECT r;
     if (!d || !s || d.bitCount != s.bitCount || !DibRoi2(s, d, &r, roi)) return;
     CopyRows(d, s, r, 0, 0);
 }
 
-void DibPasteRect(BITMAPINFO* dst, void* dstBits, int x, int y, const BITMAPINFO* src,
-                  const void* srcBits, const RECT* roi) {
+void DibPasteRect(BITMAPINFO* dst, void* dstBits, int x, int y, const BITMAPINFO* src, const void* srcBits,
+                  const RECT* roi) {
     DibRows d(dst, dstBits), s(src, srcBits);
     RECT r;
     if (!d || !s || d.bitCount != s.bitCount || !DibRoi(src, &r, roi)) return;
@@ -101,8 +98,7 @@ void DibPasteRect(BITMAPINFO* dst, void* dstBits, int x, int y, const BITMAPINFO
     CopyRows(d, s, r, dx, dy);
 }
 
-void DibCopyOutsideRect(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                        const void* srcBits, const RECT* rect) {
+void DibCopyOutsideRect(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rect) {
     if (!dst) return;
     LONG w = dst->bmiHeader.biWidth;
     LONG h = dst->bmiHeader.biHeight < 0 ? -dst->bmiHeader.biHeight : dst->bmiHeader.biHeight;
@@ -118,10 +114,8 @@ void DibCopyOutsideRect(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
     r.right = clamp(r.right, w);
     r.top = clamp(r.top, h);
     r.bottom = clamp(r.bottom, h);
-    const RECT bands[4] = {{0, 0, w, r.top},
-                           {0, r.top, r.left, r.bottom},
-                           {r.right, r.top, w, r.bottom},
-                           {0, r.bottom, w, h}};
+    const RECT bands[4] = {
+        {0, 0, w, r.top}, {0, r.top, r.left, r.bottom}, {r.right, r.top, w, r.bottom}, {0, r.bottom, w, h}};
     for (const RECT& b : bands)
         if (b.left < b.right && b.top < b.bottom) DibCopyRect(dst, dstBits, src, srcBits, &b);
 }
@@ -148,8 +142,15 @@ namespace {
 inline void PutValue(BYTE* p, int bits, DWORD v) {
     switch (bits) {
     case 8: p[0] = BYTE(v); break;
-    case 16: p[0] = BYTE(v); p[1] = BYTE(v >> 8); break;
-    case 24: p[0] = GetBValue(v); p[1] = GetGValue(v); p[2] = GetRValue(v); break;
+    case 16:
+        p[0] = BYTE(v);
+        p[1] = BYTE(v >> 8);
+        break;
+    case 24:
+        p[0] = GetBValue(v);
+        p[1] = GetGValue(v);
+        p[2] = GetRValue(v);
+        break;
     case 32: std::memcpy(p, &v, 4); break;
     }
 }
@@ -159,7 +160,11 @@ inline DWORD GetValue(const BYTE* p, int bits) {
     case 8: return p[0];
     case 16: return DWORD(p[0]) | (DWORD(p[1]) << 8);
     case 24: return RGB(p[2], p[1], p[0]);
-    case 32: { DWORD v; std::memcpy(&v, p, 4); return v; }
+    case 32: {
+        DWORD v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
     }
     return 0;
 }
@@ -178,20 +183,17 @@ inline DWORD Normalised(DWORD v, int bits) {
 void DibFillRect(const BITMAPINFO* info, void* bits, const RECT* roi, DWORD value) {
     DibRows d(info, bits);
     RECT r;
-    if (!d || d.bitCount < 8 || d.bitCount % 8 || d.bitCount > 32 || !DibRoi(info, &r, roi))
-        return;
+    if (!d || d.bitCount < 8 || d.bitCount % 8 || d.bitCount > 32 || !DibRoi(info, &r, roi)) return;
     int bpp = d.bytesPerPixel();
     DibForEachRow(d, r, [&](BYTE* p, int) {
         for (int x = r.left; x < r.right; ++x, p += bpp) PutValue(p, d.bitCount, value);
     });
 }
 
-void DibReplaceValue(const BITMAPINFO* info, void* bits, const RECT* roi, DWORD newValue,
-                     DWORD oldValue) {
+void DibReplaceValue(const BITMAPINFO* info, void* bits, const RECT* roi, DWORD newValue, DWORD oldValue) {
     DibRows d(info, bits);
     RECT r;
-    if (!d || d.bitCount < 8 || d.bitCount % 8 || d.bitCount > 32 || !DibRoi(info, &r, roi))
-        return;
+    if (!d || d.bitCount < 8 || d.bitCount % 8 || d.bitCount > 32 || !DibRoi(info, &r, roi)) return;
     int bpp = d.bytesPerPixel();
     DWORD old = Normalised(oldValue, d.bitCount);
     DibForEachRow(d, r, [&](BYTE* p, int) {

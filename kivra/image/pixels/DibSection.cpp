@@ -9,8 +9,7 @@ HBITMAP DibCreateSection(const BITMAPINFO* info, void** outBits) {
     void* bits = nullptr;
     HBITMAP bitmap = info ? CreateDIBSection(0, info, DIB_RGB_COLORS, &bits, 0, 0) : 0;
     if (!bitmap) bits = nullptr;
-    if (bitmap && bits && info->bmiHeader.biBitCount < 8)
-        std::memset(bits, 0, DibImageSize(info));
+    if (bitmap && bits && info->bmiHeader.biBitCount < 8) std::memset(bits, 0, DibImageSize(info));
     if (outBits) *outBits = bits;
     return bitmap;
 }
@@ -19,8 +18,8 @@ HBITMAP DibCreateSectionGray(LONG width, LONG height, UINT bits) {
     return DibCreateSectionFormat(width, height, bits, nullptr, 0, nullptr);
 }
 
-HBITMAP DibCreateSectionFormat(LONG width, LONG height, UINT bits, const RGBQUAD* colours,
-                               UINT count, const DWORD* masks) {
+HBITMAP DibCreateSectionFormat(LONG width, LONG height, UINT bits, const RGBQUAD* colours, UINT count,
+                               const DWORD* masks) {
     BITMAPINFO* info = DibCreateInfoEx(width, height, bits, colours, count, masks);
     if (!info) return 0;
     HBITMAP bitmap = DibCreateSection(info, nullptr);
@@ -30,15 +29,13 @@ HBITMAP DibCreateSectionFormat(LONG width, LONG height, UINT bits, const RGBQUAD
 
 HBITMAP DibCreateSectionLike(const BITMAPINFO* info, LONG width, LONG height) {
     if (!info) return 0;
-    return DibCreateSectionFormat(width, height, info->bmiHeader.biBitCount,
-                                  DibColorTableOrNull(info), DibColorCount(info),
-                                  DibMasksOrNull(info));
+    return DibCreateSectionFormat(width, height, info->bmiHeader.biBitCount, DibColorTableOrNull(info),
+                                  DibColorCount(info), DibMasksOrNull(info));
 }
 
 BITMAPINFO* DibInfoFromBitmap(HBITMAP bitmap) {
     DIBSECTION ds{};
-    if (GetObject(bitmap, sizeof(ds), &ds) != int(sizeof(ds)) || ds.dsBmih.biSize == 0)
-        return nullptr;
+    if (GetObject(bitmap, sizeof(ds), &ds) != int(sizeof(ds)) || ds.dsBmih.biSize == 0) return nullptr;
     BITMAPINFOHEADER h = ds.dsBmih;
     if (h.biSize < sizeof(BITMAPINFOHEADER)) h.biSize = sizeof(BITMAPINFOHEADER);
     // Only the 40-byte header is known here; a larger one is kept at its size, zero-filled.

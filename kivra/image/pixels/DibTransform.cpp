@@ -34,9 +34,7 @@ void StepNearest(int d0, int d1, int s0, int s1, Fn&& copy) {
     }
 }
 
-bool InRange(int v, int n) {
-    return v >= 0 && v < n;
-}
+bool InRange(int v, int n) { return v >= 0 && v < n; }
 
 // A section or global block shaped like src at a new size, with its info and bits.
 struct NewDib {
@@ -47,8 +45,8 @@ struct NewDib {
 
     static NewDib Section(const BITMAPINFO* like, int w, int h) {
         NewDib n;
-        n.info = DibCreateInfoEx(w, h, like->bmiHeader.biBitCount, DibColorTableOrNull(like),
-                                 DibColorCount(like), DibMasksOrNull(like));
+        n.info = DibCreateInfoEx(w, h, like->bmiHeader.biBitCount, DibColorTableOrNull(like), DibColorCount(like),
+                                 DibMasksOrNull(like));
         if (n.info) n.bitmap = DibCreateSection(n.info, &n.bits);
         return n;
     }
@@ -89,31 +87,28 @@ struct NewDib {
 
 // ---- Resizing -------------------------------------------------------------
 
-void DibStretchRow(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                   int dstX0, int dstX1, int srcX0, int srcX1, int srcRow, int dstRow) {
+void DibStretchRow(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, int dstX0, int dstX1,
+                   int srcX0, int srcX1, int srcRow, int dstRow) {
     DibRows d(dst, dstBits), s(src, srcBits);
     if (!d || !s || d.bitCount != s.bitCount) return;
     int bits = d.bitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return;
-    if (!InRange(dstX0, d.width) || !InRange(dstX1, d.width) || !InRange(srcX0, s.width) ||
-        !InRange(srcX1, s.width) || !InRange(srcRow, s.height) || !InRange(dstRow, d.height))
+    if (!InRange(dstX0, d.width) || !InRange(dstX1, d.width) || !InRange(srcX0, s.width) || !InRange(srcX1, s.width) ||
+        !InRange(srcRow, s.height) || !InRange(dstRow, d.height))
         return;
     BYTE* dr = d.stored(dstRow);
     const BYTE* sr = s.stored(srcRow);
-    StepNearest(dstX0, dstX1, srcX0, srcX1,
-                [&](int dx, int sx) { DibCopyPixel(dr, dx, sr, sx, bits); });
+    StepNearest(dstX0, dstX1, srcX0, srcX1, [&](int dx, int sx) { DibCopyPixel(dr, dx, sr, sx, bits); });
 }
 
-void DibStretch(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                int srcX0, int srcY0, int srcX1, int srcY1, int dstX0, int dstY0, int dstX1,
-                int dstY1) {
+void DibStretch(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, int srcX0, int srcY0,
+                int srcX1, int srcY1, int dstX0, int dstY0, int dstX1, int dstY1) {
     DibRows d(dst, dstBits), s(src, srcBits);
-    if (!d || !s || !InRange(srcY0, s.height) || !InRange(srcY1, s.height) ||
-        !InRange(dstY0, d.height) || !InRange(dstY1, d.height))
+    if (!d || !s || !InRange(srcY0, s.height) || !InRange(srcY1, s.height) || !InRange(dstY0, d.height) ||
+        !InRange(dstY1, d.height))
         return;
-    StepNearest(dstY0, dstY1, srcY0, srcY1, [&](int dy, int sy) {
-        DibStretchRow(dst, dstBits, src, srcBits, dstX0, dstX1, srcX0, srcX1, sy, dy);
-    });
+    StepNearest(dstY0, dstY1, srcY0, srcY1,
+                [&](int dy, int sy) { DibStretchRow(dst, dstBits, src, srcBits, dstX0, dstX1, srcX0, srcX1, sy, dy); });
 }
 
 void FitSize(int* width, int* height, int sourceWidth, int sourceHeight) {
@@ -122,8 +117,7 @@ void FitSize(int* width, int* height, int sourceWidth, int sourceHeight) {
     if (sourceWidth > 0 && sourceHeight > 0) {
         if ((long long)sourceWidth * *height < (long long)sourceHeight * *width)
             *width = int((long long)sourceWidth * *height / sourceHeight);
-        else
-            *height = int((long long)sourceHeight * *width / sourceWidth);
+        else *height = int((long long)sourceHeight * *width / sourceWidth);
     }
     if (*width < 2) *width = 2;
     if (*height < 2) *height = 2;
@@ -132,21 +126,18 @@ void FitSize(int* width, int* height, int sourceWidth, int sourceHeight) {
 namespace {
 
 // Stretches the whole source into the rectangle (x, y, w, h) of dst, y from the top.
-void StretchInto(const NewDib& out, int x, int y, int w, int h, const BITMAPINFO* src,
-                 const void* srcBits) {
+void StretchInto(const NewDib& out, int x, int y, int w, int h, const BITMAPINFO* src, const void* srcBits) {
     DibRows d(out.info, out.bits), s(src, srcBits);
     // Stored rows: the bottom image row of the rectangle is stored row d.height - y - h.
     int dBottom = d.height - y - h, dTop = d.height - y - 1;
     int sBottom = 0, sTop = s.height - 1;
     if (src->bmiHeader.biHeight < 0) std::swap(sBottom, sTop);  // top-down source
-    DibStretch(out.info, out.bits, src, srcBits, 0, sBottom, s.width - 1, sTop, x, dBottom,
-               x + w - 1, dTop);
+    DibStretch(out.info, out.bits, src, srcBits, 0, sBottom, s.width - 1, sTop, x, dBottom, x + w - 1, dTop);
 }
 
 }  // namespace
 
-HBITMAP DibResample(const BITMAPINFO* src, const void* srcBits, int width, int height,
-                    BOOL letterbox) {
+HBITMAP DibResample(const BITMAPINFO* src, const void* srcBits, int width, int height, BOOL letterbox) {
     DibRows s(src, srcBits);
     if (!s || width <= 0 || height <= 0) return 0;
     int fw = width, fh = height;
@@ -158,8 +149,7 @@ HBITMAP DibResample(const BITMAPINFO* src, const void* srcBits, int width, int h
         out.discard();
         return 0;
     }
-    if (letterbox && s.bitCount >= 8 && (fw < w || fh < h))
-        std::memset(out.bits, 0, DibImageSize(out.info));
+    if (letterbox && s.bitCount >= 8 && (fw < w || fh < h)) std::memset(out.bits, 0, DibImageSize(out.info));
     StretchInto(out, (w - fw) / 2, (h - fh) / 2, fw, fh, src, srcBits);
     return out.takeSection();
 }
@@ -190,11 +180,9 @@ HGLOBAL DibResampleToGlobal(const BITMAPINFO* src, const void* srcBits, int widt
 
 // ---- Rotation and flips ---------------------------------------------------
 
-int DibRotate90(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-                BOOL clockwise) {
+int DibRotate90(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, BOOL clockwise) {
     DibRows d(dst, dstBits), s(src, srcBits);
-    if (!d || !s || d.height != s.width || d.width != s.height || d.bitCount != s.bitCount)
-        return 0;
+    if (!d || !s || d.height != s.width || d.width != s.height || d.bitCount != s.bitCount) return 0;
     int bits = d.bitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return 0;
     int W = s.width, H = s.height;
@@ -260,15 +248,13 @@ HGLOBAL DibRotate(const BITMAPINFO* src, const void* srcBits, double angle, COLO
         // 5-6-5 (5-5-5 when the red mask says so); white and black are what gray images use.
         const DWORD* masks = DibMasksOrNull(src);
         BYTE r = GetRValue(background), g = GetGValue(background), b = GetBValue(background);
-        WORD v = (masks && masks[0] == 0x7C00)
-                     ? WORD(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3))
-                     : WORD(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+        WORD v = (masks && masks[0] == 0x7C00) ? WORD(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3))
+                                               : WORD(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
         std::memcpy(bg, &v, 2);
     } else if (bits == 24) {
         bg[0] = GetBValue(background), bg[1] = GetGValue(background), bg[2] = GetRValue(background);
     } else if (bits == 32) {
-        DWORD v = (DWORD(GetRValue(background)) << 16) | (DWORD(GetGValue(background)) << 8) |
-                  GetBValue(background);
+        DWORD v = (DWORD(GetRValue(background)) << 16) | (DWORD(GetGValue(background)) << 8) | GetBValue(background);
         std::memcpy(bg, &v, 4);
     }
 
@@ -291,8 +277,7 @@ HGLOBAL DibRotate(const BITMAPINFO* src, const void* srcBits, double angle, COLO
     return out.takeGlobal();
 }
 
-void DibFlipHorizontal(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                       const void* srcBits) {
+void DibFlipHorizontal(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits) {
     DibRows d(dst, dstBits), s(src, srcBits);
     if (!d || !s || d.bitCount != s.bitCount || d.width != s.width || d.height != s.height) return;
     int bits = d.bitCount, w = d.width;
@@ -337,9 +322,7 @@ struct LuminanceTables {
     LuminanceTables() {
         for (int v = 0; v < 256; ++v) r[v] = 77 * v, g[v] = 151 * v, b[v] = 28 * v;
     }
-    BYTE operator()(BYTE red, BYTE green, BYTE blue) const {
-        return BYTE((r[red] + g[green] + b[blue]) >> 8);
-    }
+    BYTE operator()(BYTE red, BYTE green, BYTE blue) const { return BYTE((r[red] + g[green] + b[blue]) >> 8); }
 };
 
 const LuminanceTables& Lum() {
@@ -349,34 +332,26 @@ const LuminanceTables& Lum() {
 
 // Walks the whole image of two DIBs of one size with fn(dstRow, srcRow, width).
 template <class Fn>
-void WalkBoth(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-              int dstBitCount, int srcBitCount, Fn&& fn) {
+void WalkBoth(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, int dstBitCount,
+              int srcBitCount, Fn&& fn) {
     DibRows d(dst, dstBits), s(src, srcBits);
     RECT r;
-    if (!d || !s || d.bitCount != dstBitCount || s.bitCount != srcBitCount ||
-        !DibRoi2(d, s, &r, nullptr))
-        return;
+    if (!d || !s || d.bitCount != dstBitCount || s.bitCount != srcBitCount || !DibRoi2(d, s, &r, nullptr)) return;
     int n = r.right - r.left;
     DibForEachRow2(d, s, r, [&](BYTE* dp, BYTE* sp, int) { fn(dp, sp, n); });
 }
 
 }  // namespace
 
-int DibConvertBitCount(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                       const void* srcBits, int targetBits) {
+int DibConvertBitCount(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, int targetBits) {
     if (!dst || !dstBits || !src || !srcBits) return 1;
     int sb = src->bmiHeader.biBitCount;
     if (dst->bmiHeader.biBitCount != targetBits) return 0;
-    if (sb == 8 && targetBits == 24)
-        DibPaletteToRgb(dst, dstBits, src, srcBits);
-    else if (sb == 8 && targetBits == 8)
-        DibGrayFromPalette8(dst, dstBits, src, srcBits);
-    else if (sb == 8 && targetBits == 16)
-        DibWiden(dst, dstBits, src, srcBits, nullptr);
-    else if ((sb == 24 || sb == 32) && targetBits == 8)
-        DibGrayFromRgb(dst, dstBits, src, srcBits);
-    else
-        return 0;
+    if (sb == 8 && targetBits == 24) DibPaletteToRgb(dst, dstBits, src, srcBits);
+    else if (sb == 8 && targetBits == 8) DibGrayFromPalette8(dst, dstBits, src, srcBits);
+    else if (sb == 8 && targetBits == 16) DibWiden(dst, dstBits, src, srcBits, nullptr);
+    else if ((sb == 24 || sb == 32) && targetBits == 8) DibGrayFromRgb(dst, dstBits, src, srcBits);
+    else return 0;
     return 1;
 }
 
@@ -392,8 +367,7 @@ void DibPaletteToRgb(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, cons
     });
 }
 
-void DibGrayFromPalette8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
-                         const void* srcBits) {
+void DibGrayFromPalette8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits) {
     if (!src) return;
     // Indexes past a short colour table read as black rather than past the block.
     BYTE table[256] = {};
@@ -403,18 +377,14 @@ void DibGrayFromPalette8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src,
     LutApply8(dst, dstBits, src, srcBits, nullptr, 0, table);
 }
 
-void DibWiden(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits,
-              const RECT* roi) {
+void DibWiden(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi) {
     DibRows d(dst, dstBits), s(src, srcBits);
     RECT r;
     if (!d || !s || !DibRoi2(d, s, &r, roi)) return;
     int perPixel;
-    if (s.bitCount == 8 && d.bitCount == 16)
-        perPixel = 1;
-    else if (s.bitCount == 24 && d.bitCount == 48)
-        perPixel = 3;
-    else
-        return;
+    if (s.bitCount == 8 && d.bitCount == 16) perPixel = 1;
+    else if (s.bitCount == 24 && d.bitCount == 48) perPixel = 3;
+    else return;
     int n = (r.right - r.left) * perPixel;
     DibForEachRow2(d, s, r, [&](BYTE* dp, BYTE* sp, int) {
         for (int i = 0; i < n; ++i) dp[2 * i] = sp[i], dp[2 * i + 1] = 0;

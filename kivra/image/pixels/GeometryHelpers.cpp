@@ -9,8 +9,7 @@ float ScaledDistance(CFloatPoint p1, CFloatPoint p2, float sx, float sy) {
 }
 
 float ScaledDistance(POINT p1, POINT p2, float sx, float sy) {
-    return ScaledDistance(CFloatPoint(float(p1.x), float(p1.y)), CFloatPoint(float(p2.x), float(p2.y)),
-                          sx, sy);
+    return ScaledDistance(CFloatPoint(float(p1.x), float(p1.y)), CFloatPoint(float(p2.x), float(p2.y)), sx, sy);
 }
 
 float PointToSegmentDistance(CFloatPoint p, CFloatPoint a, CFloatPoint b) {
@@ -31,8 +30,8 @@ float PointToSegmentDistance(POINT p, POINT a, POINT b) {
     return PointToSegmentDistance(f(p), f(a), f(b));
 }
 
-void BandLineEndPoints(CFloatPoint q, CFloatPoint d, float left, float top, float width,
-                       float height, CFloatPoint* first, CFloatPoint* second) {
+void BandLineEndPoints(CFloatPoint q, CFloatPoint d, float left, float top, float width, float height,
+                       CFloatPoint* first, CFloatPoint* second) {
     CFloatPoint a, b;
     if (std::fabs(d.y) >= 0.000001f) {
         a = CFloatPoint((top - q.y) * d.x / d.y + q.x, top);

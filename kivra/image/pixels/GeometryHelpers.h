@@ -21,5 +21,5 @@ float PointToSegmentDistance(CFloatPoint p, CFloatPoint a, CFloatPoint b);
 // Where the line through q with direction d meets the bounds: the top and bottom
 // edges unless the line is (nearly) horizontal, then the left and right edges.
 // The points are not clipped to the other pair of edges.
-void BandLineEndPoints(CFloatPoint q, CFloatPoint d, float left, float top, float width,
-                       float height, CFloatPoint* first, CFloatPoint* second);
+void BandLineEndPoints(CFloatPoint q, CFloatPoint d, float left, float top, float width, float height,
+                       CFloatPoint* first, CFloatPoint* second);

@@ -39,7 +39,8 @@ String AppObject::EXEName() const {
 bool AppObject::PrevInstance() {
     if (lockState_ >= 0) return lockState_ == 1;
     const char* runtime = getenv("XDG_RUNTIME_DIR");
-    std::string dir = runtime && *runtime ? runtime : (getenv("TMPDIR") && *getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
+    std::string dir =
+        runtime && *runtime ? runtime : (getenv("TMPDIR") && *getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
     std::string name = dir + "/" + orvo::Utf8FromUtf16(EXEName()) + "-" + std::to_string(getuid()) + ".instance";
     lockFd_ = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     // A lock file we cannot open says nothing about another copy: run.

@@ -20,7 +20,7 @@ void BinaryFile::Open(const String& name, Mode mode) {
         int e = errno;
         Raise(e == ENOENT ? long(mode == ForRead ? errFileNotFound : errPathNotFound) : e == EACCES ? 70L : 75L);
     }
-    struct stat st{};
+    struct stat st {};
     if (fstat(fileno(file_), &st) == 0 && S_ISDIR(st.st_mode)) {
         Close();
         Raise(75);
@@ -41,7 +41,6 @@ void BinaryFile::Read(void* out, size_t count) {
         shortRead_ = true;
     }
 }
-
 
 std::vector<uint8_t> BinaryFile::ReadBytes(size_t count) {
     if (!file_) Raise(errBadFileName);
@@ -87,7 +86,7 @@ void BinaryFile::Skip(int64_t bytes) {
 uint64_t BinaryFile::Length() const {
     if (!file_) Raise(errBadFileName);
     std::fflush(file_);
-    struct stat st{};
+    struct stat st {};
     return fstat(fileno(file_), &st) == 0 ? uint64_t(st.st_size) : 0;
 }
 

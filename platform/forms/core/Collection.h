@@ -59,7 +59,10 @@ public:
     public:
         explicit iterator(typename Items::const_iterator it) : it_(it) {}
         T& operator*() const { return (*it_)->value; }
-        iterator& operator++() { ++it_; return *this; }
+        iterator& operator++() {
+            ++it_;
+            return *this;
+        }
         bool operator!=(const iterator& o) const { return it_ != o.it_; }
         bool operator==(const iterator& o) const { return it_ == o.it_; }
 

@@ -12,9 +12,9 @@ using String = std::u16string;
 
 // Error numbers the program tests for.
 enum ErrorNumber : long {
-    errInvalidCall = 5,        // invalid procedure call or argument (also: missing key)
+    errInvalidCall = 5,  // invalid procedure call or argument (also: missing key)
     errOverflow = 6,
-    errSubscript = 9,          // subscript out of range
+    errSubscript = 9,  // subscript out of range
     errDivisionByZero = 11,
     errTypeMismatch = 13,
     errBadFileName = 52,
@@ -24,7 +24,7 @@ enum ErrorNumber : long {
     errObjectNotSet = 91,
     errObjectRequired = 424,
     errNoSuchMember = 438,
-    errDllFunction = 453,      // a DLL function that is not there
+    errDllFunction = 453,  // a DLL function that is not there
     errDuplicateKey = 457,
 };
 

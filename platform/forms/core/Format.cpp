@@ -223,10 +223,16 @@ String localePicture(Date d, const String& picture) {
         }
         switch (c) {
         case u'd':
-            out += n == 1 ? plain(Day(d)) : n == 2 ? two(Day(d)) : n == 3 ? String(kDays[Weekday(d) - 1]).substr(0, 3) : String(kDays[Weekday(d) - 1]);
+            out += n == 1   ? plain(Day(d))
+                   : n == 2 ? two(Day(d))
+                   : n == 3 ? String(kDays[Weekday(d) - 1]).substr(0, 3)
+                            : String(kDays[Weekday(d) - 1]);
             break;
         case u'M':
-            out += n == 1 ? plain(Month(d)) : n == 2 ? two(Month(d)) : n == 3 ? String(kMonths[Month(d) - 1]).substr(0, 3) : String(kMonths[Month(d) - 1]);
+            out += n == 1   ? plain(Month(d))
+                   : n == 2 ? two(Month(d))
+                   : n == 3 ? String(kMonths[Month(d) - 1]).substr(0, 3)
+                            : String(kMonths[Month(d) - 1]);
             break;
         case u'y': out += n <= 2 ? two(Year(d) % 100) : plain(Year(d)); break;
         case u'h': {
@@ -294,18 +300,27 @@ String customDate(Date d, const String& pattern) {
         if (c == u'M') {
             // Minutes right after an hour, or right before a second.
             size_t j = i + n;
-            while (j < upper.size() && std::u16string_view(u"DMYHNSWQ").find(upper[j]) == std::u16string_view::npos) ++j;
+            while (j < upper.size() && std::u16string_view(u"DMYHNSWQ").find(upper[j]) == std::u16string_view::npos)
+                ++j;
             minute = lastWasHour || (j < upper.size() && upper[j] == u'S');
         }
         switch (c) {
         case u'D':
             if (n >= 6) out += FormatDate(d, u"Long Date");
             else if (n == 5) out += localePicture(d, loc.shortDate);
-            else out += n == 1 ? plain(Day(d)) : n == 2 ? two(Day(d)) : n == 3 ? String(kDays[Weekday(d) - 1]).substr(0, 3) : String(kDays[Weekday(d) - 1]);
+            else
+                out += n == 1   ? plain(Day(d))
+                       : n == 2 ? two(Day(d))
+                       : n == 3 ? String(kDays[Weekday(d) - 1]).substr(0, 3)
+                                : String(kDays[Weekday(d) - 1]);
             break;
         case u'M':
             if (minute && n <= 2) out += n == 1 ? plain(Minute(d)) : two(Minute(d));
-            else out += n == 1 ? plain(Month(d)) : n == 2 ? two(Month(d)) : n == 3 ? String(kMonths[Month(d) - 1]).substr(0, 3) : String(kMonths[Month(d) - 1]);
+            else
+                out += n == 1   ? plain(Month(d))
+                       : n == 2 ? two(Month(d))
+                       : n == 3 ? String(kMonths[Month(d) - 1]).substr(0, 3)
+                                : String(kMonths[Month(d) - 1]);
             break;
         case u'Y':
             if (n == 1) out += plain(long(d - DateSerial(Year(d), 1, 1)) + 1);

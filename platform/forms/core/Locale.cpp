@@ -11,8 +11,10 @@ namespace {
 LocaleFormats platformFormats() {
     LocaleFormats f;
     char buf[8];
-    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buf, sizeof buf) > 1) f.decimal = char16_t(uint8_t(buf[0]));
-    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, buf, sizeof buf) > 1) f.thousands = char16_t(uint8_t(buf[0]));
+    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buf, sizeof buf) > 1)
+        f.decimal = char16_t(uint8_t(buf[0]));
+    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, buf, sizeof buf) > 1)
+        f.thousands = char16_t(uint8_t(buf[0]));
     LCID lcid = GetUserDefaultLCID();
     if (lcid == 0x0409) return f;  // English (United States): the defaults above
     f.longTime = u"HH:mm:ss";

@@ -10,7 +10,7 @@ struct LocaleFormats {
     char16_t decimal = u'.';
     char16_t thousands = u',';
     char16_t dateSeparator = u'/';
-    String shortDate = u"M/d/yyyy";  // Format's date codes: d, M, y
+    String shortDate = u"M/d/yyyy";   // Format's date codes: d, M, y
     String longTime = u"h:mm:ss tt";  // h 12-hour, H 24-hour, m minutes, s, tt AM/PM
     String am = u"AM";
     String pm = u"PM";

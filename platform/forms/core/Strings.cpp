@@ -89,8 +89,7 @@ String LCase(const String& s) {
     return out;
 }
 
-String Replace(const String& s, const String& find, const String& with, long start, long count,
-               CompareMethod compare) {
+String Replace(const String& s, const String& find, const String& with, long start, long count, CompareMethod compare) {
     checkStart(start);
     if (count < -1) Raise(errInvalidCall);
     if (size_t(start) > s.size()) return {};

@@ -20,12 +20,12 @@ struct Name {
     const char* onDisk;
 };
 const Name kNames[] = {
-    {"plain", "plain"},                      // ASCII
-    {"Scan_ä", "Scan_ä"},                    // Latin-1: in both pages
-    {"Ä\\CT", "Ä/CT"},                       // a Latin-1 folder
-    {"Snímek_ř", "Snímek_ř"},                // Latin-2: not in 1252
-    {"Скан", "Скан"},                        // Cyrillic: in neither page
-    {"扫描", "扫描"},                        // CJK
+    {"plain", "plain"},                           // ASCII
+    {"Scan_ä", "Scan_ä"},                         // Latin-1: in both pages
+    {"Ä\\CT", "Ä/CT"},                            // a Latin-1 folder
+    {"Snímek_ř", "Snímek_ř"},                     // Latin-2: not in 1252
+    {"Скан", "Скан"},                             // Cyrillic: in neither page
+    {"扫描", "扫描"},                             // CJK
     {"Папка 扫描\\Bild_ä", "Папка 扫描/Bild_ä"},  // a folder no page holds
 };
 
@@ -126,8 +126,7 @@ TEST(ImageCtrlFileNames, VideoAndMultiframeByNamesBeyondTheAnsiPage) {
     // DICOM to AVI and back, both names out of the page.
     Control c;
     const auto avi = dir.path / "扫描.avi";
-    EXPECT_EQ(c.Method(u"ConvertAvi", {VarS(ct.string()), VarS(avi.string()), VarS(""), Var(0)}), S_OK)
-        << c.lastError;
+    EXPECT_EQ(c.Method(u"ConvertAvi", {VarS(ct.string()), VarS(avi.string()), VarS(""), Var(0)}), S_OK) << c.lastError;
     EXPECT_NE(Shell("ffprobe -v error -show_entries stream=width -of csv=p=0 '" + avi.string() + "'").find("128"),
               std::string::npos);
     const auto clip = dir.path / "Клип 扫描.avi";
@@ -136,9 +135,9 @@ TEST(ImageCtrlFileNames, VideoAndMultiframeByNamesBeyondTheAnsiPage) {
     ASSERT_TRUE(Exists(clip)) << "ffmpeg missing";
     const auto back = dir.path / "Назад ř.dcm";
     Control d;
-    EXPECT_EQ(d.Method(u"ConvertAvi", {VarS(clip.string()), VarS(back.string()), VarS("1.2.840.10008.1.2.4.70"),
-                                       Var(0)}),
-              S_OK)
+    EXPECT_EQ(
+        d.Method(u"ConvertAvi", {VarS(clip.string()), VarS(back.string()), VarS("1.2.840.10008.1.2.4.70"), Var(0)}),
+        S_OK)
         << d.lastError;
     EXPECT_EQ(DumpString(back.string(), "0028,0008"), "2");
 

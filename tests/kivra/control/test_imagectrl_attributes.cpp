@@ -91,14 +91,12 @@ TEST(ImageCtrlAttributes, SequenceItemsAreTokensIntoTheLiveDataSet) {
     ASSERT_EQ(fg.vt, VT_I4);
     VARIANT beam = Result(c, u"GetAttributeSeqValue", DISPATCH_METHOD, {Var(fg.lVal), Var(0x300C0004), Var(0)});
     ASSERT_EQ(beam.vt, VT_I4);
-    EXPECT_EQ(GetText(c, u"GetAttributeSeqText", {Var(beam.lVal), Var(0x300C0006)}),
-              DumpString(file, "300c,0006"));
+    EXPECT_EQ(GetText(c, u"GetAttributeSeqText", {Var(beam.lVal), Var(0x300C0006)}), DumpString(file, "300c,0006"));
 
     // Writing into an item, then reading it back through the same token.
     EXPECT_EQ(c.Method(u"SetAttributeSeqValue", {Var(item), Var(0x300A0016), Var(0), VarS("CHANGED")}), S_OK);
     EXPECT_EQ(GetText(c, u"GetAttributeSeqText", {Var(item), Var(0x300A0016)}), "CHANGED");
-    EXPECT_EQ(c.Method(u"SetAttributeSeqValue", {Var(item), Var(0x300A0016), Var(0), Var(5)}),
-              DISP_E_EXCEPTION);
+    EXPECT_EQ(c.Method(u"SetAttributeSeqValue", {Var(item), Var(0x300A0016), Var(0), Var(5)}), DISP_E_EXCEPTION);
     EXPECT_EQ(c.lastError, "Type Mismatch in parameter. Pass a string");
 
     // A sequence removed takes its items' tokens with it: no read through them.
@@ -193,7 +191,7 @@ TEST(ImageCtrlAttributes, PutsCreateRemoveAndRefuse) {
     const Case cases[] = {
         {0x00100010, VarS("Doe^John"), S_OK, ""},
         {0x00100010, Var(5), DISP_E_EXCEPTION, "Type Mismatch in Parameter. Pass a string or byte array"},
-        {0x7FE00010, array, DISP_E_EXCEPTION, "Unable to add attribute"},  // OW in the dictionary
+        {0x7FE00010, array, DISP_E_EXCEPTION, "Unable to add attribute"},      // OW in the dictionary
         {0x00091099, VarS("x"), DISP_E_EXCEPTION, "Unable to add attribute"},  // unknown to the dictionary
     };
     for (const Case& k : cases) {
@@ -254,7 +252,8 @@ TEST(ImageCtrlAttributes, CursorWalkAndDump) {
                         "DoseReferenceNumber|1~"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("(300c,0004) |SQ|>ReferencedBeamSequence|~(FFFE,E000)||>>Item #1|~(300a,0082) |DS|>>"), std::string::npos)
+    EXPECT_NE(text.find("(300c,0004) |SQ|>ReferencedBeamSequence|~(FFFE,E000)||>>Item #1|~(300a,0082) |DS|>>"),
+              std::string::npos)
         << text;  // the nested ReferencedBeamSequence
 }
 

@@ -178,7 +178,8 @@ TEST(ImageCtrlContainers, VariantFormKeepsIdsAndRoundTripsByteIdentical) {
     const std::vector<uint8_t> again = SaveBytes(b, 3);
     EXPECT_EQ(again, set) << "byte for byte";
     for (size_t i = 0; i < std::min(again.size(), set.size()); ++i)
-        if (again[i] != set[i]) ADD_FAILURE() << "first difference at " << i << ": " << int(set[i]) << " -> " << int(again[i]);
+        if (again[i] != set[i])
+            ADD_FAILURE() << "first difference at " << i << ": " << int(set[i]) << " -> " << int(again[i]);
     // The file written from the copy equals the file of the original.
     ASSERT_EQ(SaveFile(a, dir.path / "a.ph"), S_OK);
     ASSERT_EQ(SaveFile(b, dir.path / "b.ph"), S_OK);
@@ -418,12 +419,18 @@ TEST(ImageCtrlContainers, PasteInASecondProcess) {
     const std::string flagPath = (dir.path / "clip").string();
     const std::string filter = " --gtest_filter=ImageCtrlContainers.PasteInASecondProcess >>'" +
                                (dir.path / "children.log").string() + "' 2>&1";
-    const std::string script =
-        "export QT_QPA_PLATFORM=xcb ORVO_CLIP_FLAG='" + flagPath + "'\n"
-        "ORVO_CLIP_ROLE=copy '" + self + "'" + filter + " &\n"
-        "for i in $(seq 200); do [ -e '" + flagPath + ".copied' ] && break; sleep 0.1; done\n"
-        "ORVO_CLIP_ROLE=paste '" + self + "'" + filter + "\n"
-        "wait\n";
+    const std::string script = "export QT_QPA_PLATFORM=xcb ORVO_CLIP_FLAG='" + flagPath +
+                               "'\n"
+                               "ORVO_CLIP_ROLE=copy '" +
+                               self + "'" + filter +
+                               " &\n"
+                               "for i in $(seq 200); do [ -e '" +
+                               flagPath +
+                               ".copied' ] && break; sleep 0.1; done\n"
+                               "ORVO_CLIP_ROLE=paste '" +
+                               self + "'" + filter +
+                               "\n"
+                               "wait\n";
     WriteFile(dir.path / "pair.sh", std::vector<uint8_t>(script.begin(), script.end()));
     const std::string cmd = "xvfb-run -a -s '-screen 0 640x480x24' sh '" + (dir.path / "pair.sh").string() + "'";
     const int rc = std::system(cmd.c_str());

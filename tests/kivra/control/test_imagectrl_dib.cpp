@@ -39,7 +39,8 @@ HRESULT Attach(Control& c, LONG bitmap, bool newInfo, LONG attributes) {
     VariantInit(&missing);
     missing.vt = VT_ERROR;
     missing.scode = DISP_E_PARAMNOTFOUND;
-    return c.Method(u"AttachImage", {Var(bitmap), missing, VarB(newInfo ? VARIANT_TRUE : VARIANT_FALSE), Var(attributes)});
+    return c.Method(u"AttachImage",
+                    {Var(bitmap), missing, VarB(newInfo ? VARIANT_TRUE : VARIANT_FALSE), Var(attributes)});
 }
 
 // A caller's own DIB, with tokens of the right kinds for CompareTo.
@@ -168,8 +169,8 @@ TEST(ImageCtrlDib, RefusedHandlesKeepTheShownImage) {
     }
     EXPECT_EQ(GlobalSize(block), 8u) << "a refused block is not freed";
     // RenderFrom takes DIB sections only.
-    EXPECT_EQ(c.Method(u"RenderFrom", {Var(LONG(uint32_t(ddb))), Var(0), Var(0), Var(8), Var(8), Var(0), Var(0),
-                                       Var(8), Var(8), VarB(VARIANT_TRUE)}),
+    EXPECT_EQ(c.Method(u"RenderFrom", {Var(LONG(uint32_t(ddb))), Var(0), Var(0), Var(8), Var(8), Var(0), Var(0), Var(8),
+                                       Var(8), VarB(VARIANT_TRUE)}),
               DISP_E_EXCEPTION);
     EXPECT_EQ(c.lastError, "Invalid bitmap handle");
     GlobalFree(block);
@@ -291,8 +292,8 @@ TEST(ImageCtrlDib, CompareToReasonsAndTokenChecks) {
 
 TEST(ImageCtrlDib, RenderFromDrawsIntoTheImage) {
     Control c;
-    EXPECT_EQ(c.Method(u"RenderFrom", {Var(0), Var(0), Var(0), Var(1), Var(1), Var(0), Var(0), Var(1), Var(1),
-                                       VarB(VARIANT_TRUE)}),
+    EXPECT_EQ(c.Method(u"RenderFrom",
+                       {Var(0), Var(0), Var(0), Var(1), Var(1), Var(0), Var(0), Var(1), Var(1), VarB(VARIANT_TRUE)}),
               DISP_E_EXCEPTION);
     EXPECT_EQ(c.lastError, "Unable to render image");
     HBITMAP source = GraySection(16, 16, 3);

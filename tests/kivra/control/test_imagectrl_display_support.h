@@ -58,7 +58,9 @@ private:
 inline bool WriteDicom16(const std::string& path, int w, int h, const std::vector<uint16_t>& words, int bitsStored,
                          bool isSigned, const std::string& extra = "") {
     std::ostringstream hex;
-    for (uint16_t v : words) hex << char('a' + (v >> 12)) << char('a' + ((v >> 8) & 15)) << char('a' + ((v >> 4) & 15)) << char('a' + (v & 15));
+    for (uint16_t v : words)
+        hex << char('a' + (v >> 12)) << char('a' + ((v >> 8) & 15)) << char('a' + ((v >> 4) & 15))
+            << char('a' + (v & 15));
     const std::string script = std::string(R"(
 import sys, pydicom
 from pydicom.dataset import Dataset, FileMetaDataset
@@ -90,9 +92,9 @@ ds.save_as(path, write_like_original=False)
 )";
     const std::string py = path + ".py";
     std::ofstream(py) << script;
-    const std::string cmd = "/usr/bin/python3 '" + py + "' '" + path + "' " + std::to_string(w) + " " + std::to_string(h) + " " +
-                            std::to_string(bitsStored) + " " + (isSigned ? "1" : "0") + " " + hex.str() +
-                            " >/dev/null 2>&1";
+    const std::string cmd = "/usr/bin/python3 '" + py + "' '" + path + "' " + std::to_string(w) + " " +
+                            std::to_string(h) + " " + std::to_string(bitsStored) + " " + (isSigned ? "1" : "0") + " " +
+                            hex.str() + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
 }
 

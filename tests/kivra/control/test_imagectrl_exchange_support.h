@@ -97,8 +97,10 @@ inline std::string Slurp(const std::filesystem::path& p) {
 
 // Pixel Data bytes of a native file, read by pydicom ("" when it cannot).
 inline std::string PixelBytes(const std::string& file) {
-    return Shell("/usr/bin/python3 -c \"import sys,pydicom; sys.stdout.buffer.write(pydicom.dcmread(sys.argv[1]).PixelData)\" '" +
-               file + "' 2>/dev/null");
+    return Shell(
+        "/usr/bin/python3 -c \"import sys,pydicom; sys.stdout.buffer.write(pydicom.dcmread(sys.argv[1]).PixelData)\" "
+        "'" +
+        file + "' 2>/dev/null");
 }
 
 // A gray 8-bit DIB section with a pattern that depends on seed.

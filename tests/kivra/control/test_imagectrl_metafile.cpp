@@ -37,7 +37,8 @@ struct Wmf {
     }
     void End() { Record(0, {}); }
     std::string Save(const std::filesystem::path& p) {
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return p.string();
     }
 };

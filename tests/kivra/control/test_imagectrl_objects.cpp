@@ -13,8 +13,13 @@ using namespace objects_test;
 
 namespace {
 
-enum : DISPID { kChangeSelection = 13, kNewObject = 16, kDeleteSelectionEvent = 17, kRoiChanged = 25,
-                kDeleteSelectionEnd = 30 };
+enum : DISPID {
+    kChangeSelection = 13,
+    kNewObject = 16,
+    kDeleteSelectionEvent = 17,
+    kRoiChanged = 25,
+    kDeleteSelectionEnd = 30
+};
 
 VARIANT NullDisp() {
     VARIANT v;
@@ -36,9 +41,9 @@ TEST(ImageCtrlObjects, CreateObjectValueForms) {
     struct Case {
         LONG type;
         std::vector<LONG> values;
-        const char* error;    // null: made
-        size_t dataCount;     // ObjectData values of the made object
-        LONG shape;           // DrawShapeFromId of the made object
+        const char* error;  // null: made
+        size_t dataCount;   // ObjectData values of the made object
+        LONG shape;         // DrawShapeFromId of the made object
     };
     const char* kFew = "Unable to create object. Not enough points given.";
     const char* kType = "Invalid object type";
@@ -288,7 +293,9 @@ TEST(ImageCtrlObjects, MeasureLabelsSplitJoinAndPrefixes) {
     VARIANT text = Str(u"Fläche\\{default}\\\\");
     ASSERT_EQ(c.Put(u"MeasureLabels", text), S_OK);
     VariantClear(&text);
-    EXPECT_EQ(LabelText(c, rect), "Fl\xE4" "che50.00 mm\xB2");
+    EXPECT_EQ(LabelText(c, rect),
+              "Fl\xE4"
+              "che50.00 mm\xB2");
     EXPECT_EQ(LabelText(c, rect2), "Perimeter: 30.00 mm");
     EXPECT_EQ(ShownLabel(c, angle), u"90.00\u00B0");
     VARIANT got;
@@ -396,9 +403,13 @@ TEST(ImageCtrlObjects, MovingObjectsAndLabels) {
 }
 
 TEST(ImageCtrlObjects, TextScaleSteps) {
-    struct Case { LONG height; float factor; LONG want; };
-    for (const Case& k : std::vector<Case>{{-10, 1.05f, -11}, {-1, 0.5f, -1}, {-10, 2.0f, -20}, {12, 1.0f, 13},
-                                           {12, 0.95f, 11}, {-20, 0.5f, -10}}) {
+    struct Case {
+        LONG height;
+        float factor;
+        LONG want;
+    };
+    for (const Case& k : std::vector<Case>{
+             {-10, 1.05f, -11}, {-1, 0.5f, -1}, {-10, 2.0f, -20}, {12, 1.0f, 13}, {12, 0.95f, 11}, {-20, 0.5f, -10}}) {
         Control c;
         VARIANT text = Str(u"Scale me");
         ASSERT_EQ(c.Method(u"CreateText", {Var(5), Var(5), text, NullDisp()}), S_OK) << c.lastError;
@@ -432,7 +443,9 @@ TEST(ImageCtrlObjects, CreateTextAndFonts) {
     ASSERT_EQ(ids.size(), 1u);
     auto* t = dynamic_cast<CDrawText*>(Find(c, ids[0]));
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->GetTextString(), "Gr\xFC\xDF" "e");
+    EXPECT_EQ(t->GetTextString(),
+              "Gr\xFC\xDF"
+              "e");
     EXPECT_EQ(t->GetLabelType(), 7);
     ASSERT_NE(t->GetFontHolder(), nullptr);
     LOGFONTA lf{};
@@ -452,8 +465,7 @@ TEST(ImageCtrlObjects, MetafileObjects) {
     Control c;
     LONG id = 0;
     VARIANT name = Str(u"#CIRCLE_FILL");
-    ASSERT_EQ(c.Method(u"CreateMetafileObject", {Var(0), name, Var(10), Var(10), Var(50), Var(50), OutLong(&id)}),
-              S_OK)
+    ASSERT_EQ(c.Method(u"CreateMetafileObject", {Var(0), name, Var(10), Var(10), Var(50), Var(50), OutLong(&id)}), S_OK)
         << c.lastError;
     VariantClear(&name);
     EXPECT_EQ(Data(c, id), (std::vector<LONG>{10, 10, 60, 60}));

@@ -157,8 +157,8 @@ inline HRESULT LoadBytes(Control& c, LONG format, const std::vector<uint8_t>& by
 
 // A font object as a host makes one; the VARIANT holds the only reference.
 inline VARIANT FontVariant(const char16_t* face, LONGLONG size10000, SHORT weight, BOOL italic) {
-    FONTDESC fd{sizeof(FONTDESC), const_cast<LPOLESTR>(face), CY{size10000}, weight, ANSI_CHARSET, italic, FALSE,
-                FALSE};
+    FONTDESC fd{
+        sizeof(FONTDESC), const_cast<LPOLESTR>(face), CY{size10000}, weight, ANSI_CHARSET, italic, FALSE, FALSE};
     IFontDisp* font = nullptr;
     EXPECT_EQ(OleCreateFontIndirect(&fd, IID_IFontDisp, reinterpret_cast<void**>(&font)), S_OK);
     VARIANT v;

@@ -16,20 +16,34 @@ struct Entry {
 
 std::vector<Entry> Changed() {
     return {
-        {u"Appearance", Var(2), 2},          {u"BackColor", Var(0x00102030), 0x00102030},
-        {u"FillColor", Var(0x00405060), 0x00405060}, {u"ForeColor", Var(0x00708090), 0x00708090},
-        {u"TabStop", VarB(0), 0},            {u"ActiveTool", Var(plkToolZoom), plkToolZoom},
-        {u"MousePointer", Var(7), 7},        {u"LineWidth", Var(4), 4},
-        {u"ImageWidth", Var(640), 640},      {u"ImageHeight", Var(480), 480},
-        {u"GridColor", Var(0x0000FF00), 0x0000FF00}, {u"ShowGrid", VarB(-1), -1},
-        {u"Stretch", VarB(0), 0},            {u"ScrollBars", VarB(0), 0},
-        {u"Filled", VarB(-1), -1},           {u"ThumbnailMode", VarB(0), 0},
-        {u"FontTransparency", VarB(0), 0},   {u"WandPrecision", Var(44), 44},
-        {u"ProbeType", Var(1001), 1001},     {u"SelectionVisible", VarB(0), 0},
-        {u"ProbeWidth", Var(31), 31},        {u"ProbeHeight", Var(32), 32},
-        {u"TopTextForeColor", Var(0x00AA0000), 0x00AA0000}, {u"TopTextBackColor", Var(0x00BB0000), 0x00BB0000},
-        {u"ShowTopText", VarB(-1), 1},       {u"ObjectsVisible", VarB(0), 0},  // ShowTopText reads its stored byte
-        {u"ScoutLineForeColor", Var(0x00CC0000), 0x00CC0000}, {u"ScoutLinesVisible", VarB(0), 0},
+        {u"Appearance", Var(2), 2},
+        {u"BackColor", Var(0x00102030), 0x00102030},
+        {u"FillColor", Var(0x00405060), 0x00405060},
+        {u"ForeColor", Var(0x00708090), 0x00708090},
+        {u"TabStop", VarB(0), 0},
+        {u"ActiveTool", Var(plkToolZoom), plkToolZoom},
+        {u"MousePointer", Var(7), 7},
+        {u"LineWidth", Var(4), 4},
+        {u"ImageWidth", Var(640), 640},
+        {u"ImageHeight", Var(480), 480},
+        {u"GridColor", Var(0x0000FF00), 0x0000FF00},
+        {u"ShowGrid", VarB(-1), -1},
+        {u"Stretch", VarB(0), 0},
+        {u"ScrollBars", VarB(0), 0},
+        {u"Filled", VarB(-1), -1},
+        {u"ThumbnailMode", VarB(0), 0},
+        {u"FontTransparency", VarB(0), 0},
+        {u"WandPrecision", Var(44), 44},
+        {u"ProbeType", Var(1001), 1001},
+        {u"SelectionVisible", VarB(0), 0},
+        {u"ProbeWidth", Var(31), 31},
+        {u"ProbeHeight", Var(32), 32},
+        {u"TopTextForeColor", Var(0x00AA0000), 0x00AA0000},
+        {u"TopTextBackColor", Var(0x00BB0000), 0x00BB0000},
+        {u"ShowTopText", VarB(-1), 1},
+        {u"ObjectsVisible", VarB(0), 0},  // ShowTopText reads its stored byte
+        {u"ScoutLineForeColor", Var(0x00CC0000), 0x00CC0000},
+        {u"ScoutLinesVisible", VarB(0), 0},
     };
 }
 

@@ -71,7 +71,12 @@ std::vector<int> LoadPlasma(Control& c, TempDir& dir, int w, int h, std::string*
 TEST(ImageCtrlProcessing, FiltersMatchImageMagickOnTheSamePixels) {
     if (!HaveTool(kMagick)) GTEST_SKIP() << "ImageMagick is missing";
     const int w = 40, h = 30;
-    struct Case { const char* name; LONG filter; std::vector<LONG> kernel; std::string magick; } cases[] = {
+    struct Case {
+        const char* name;
+        LONG filter;
+        std::vector<LONG> kernel;
+        std::string magick;
+    } cases[] = {
         {"maximum", 13, {}, "-statistic Maximum 3x3"},
         {"minimum", 14, {}, "-statistic Minimum 3x3"},
         {"median", 15, {}, "-statistic Median 3x3"},
@@ -198,7 +203,8 @@ TEST(ImageCtrlProcessing, GeometryMembersCarryTheObjects) {
     EXPECT_EQ(ObjectData(c, line), (std::vector<LONG>{50, 20, 10, 10})) << "rotation leaves the objects";
 
     Control none;
-    for (const char16_t* m : {u"Rotate", u"FlipVertical", u"FlipHorizontal", u"Crop", u"Negative", u"HistogramAdaptive"}) {
+    for (const char16_t* m :
+         {u"Rotate", u"FlipVertical", u"FlipHorizontal", u"Crop", u"Negative", u"HistogramAdaptive"}) {
         std::vector<VARIANT> args;
         if (std::u16string(m) == u"Rotate") args.push_back(VarF(90.0f));
         EXPECT_EQ(none.Method(m, args), DISP_E_EXCEPTION) << orvo::Utf8FromUtf16(m);
@@ -216,7 +222,9 @@ TEST(ImageCtrlProcessing, HistogramMatchesTheStoredValues) {
     TempDir dir;
     const std::string raw = (dir.path / "ct.raw").string();
     ASSERT_EQ(std::system(("/usr/bin/python3 -c \"import pydicom,sys; sys.stdout.buffer.write(pydicom.dcmread('" + ct +
-                           "').PixelData)\" > '" + raw + "'").c_str()), 0);
+                           "').PixelData)\" > '" + raw + "'")
+                              .c_str()),
+              0);
     std::ifstream in(raw, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
     std::vector<int> values;
@@ -261,8 +269,8 @@ TEST(ImageCtrlProcessing, PixelValueOfTwelveBitSamples) {
         if (!WriteDicom16(file, 3, 2, words, 12, isSigned)) GTEST_SKIP() << "pydicom cannot write";
         Control c;
         ASSERT_EQ(c.Load(file), S_OK) << c.lastError;
-        const std::vector<LONG> want = isSigned ? std::vector<LONG>{-1, 2047, -2048, 291, 0, 1}
-                                                : std::vector<LONG>{4095, 2047, 2048, 291, 0, 1};
+        const std::vector<LONG> want =
+            isSigned ? std::vector<LONG>{-1, 2047, -2048, 291, 0, 1} : std::vector<LONG>{4095, 2047, 2048, 291, 0, 1};
         for (int i = 0; i < 6; ++i) EXPECT_EQ(Pixel(c, i % 3, i / 3), want[size_t(i)]) << i << " signed " << isSigned;
         EXPECT_EQ(Pixel(c, -1, 0), 0);
         EXPECT_EQ(Pixel(c, 3, 0), 0);
@@ -288,7 +296,10 @@ TEST(ImageCtrlProcessing, RemapBoundsAndFillKeepTheRange) {
 
     Control c;
     ASSERT_EQ(c.Method(u"NewImage", {Var(8), Var(8), Var(16)}), S_OK);
-    struct Case { LONG lo, hi; const char* error; } cases[] = {
+    struct Case {
+        LONG lo, hi;
+        const char* error;
+    } cases[] = {
         {-1000, 32767, nullptr},
         {-1000, 32768, "Invalid signed pixel value range, must be between -32768 and 32767"},
         {-40000, 0, "Invalid signed pixel value range, must be between -32768 and 32767"},

@@ -35,8 +35,11 @@ TEST(ImageCtrlSave, CompressionQualityRange) {
         HRESULT hr;
         float after;
     };
-    const Case cases[] = {{100.0f, S_OK, 100.0f}, {0.0f, S_OK, 85.0f},     {42.5f, S_OK, 42.5f},
-                          {100.5f, DISP_E_EXCEPTION, 42.5f}, {-1.0f, DISP_E_EXCEPTION, 42.5f},
+    const Case cases[] = {{100.0f, S_OK, 100.0f},
+                          {0.0f, S_OK, 85.0f},
+                          {42.5f, S_OK, 42.5f},
+                          {100.5f, DISP_E_EXCEPTION, 42.5f},
+                          {-1.0f, DISP_E_EXCEPTION, 42.5f},
                           {std::nanf(""), S_OK, 85.0f}};
     for (const Case& k : cases) {
         EXPECT_EQ(c.Put(u"CompressionQuality", VarF(k.put)), k.hr) << k.put;
@@ -83,8 +86,10 @@ TEST(ImageCtrlSave, TransferSyntaxesCheckedByDcmtkAndDciodvfy) {
         const char* uid;
         bool lossless;
     };
-    const Case cases[] = {{"1.2.840.10008.1.2", true},       {"1.2.840.10008.1.2.1", true},
-                          {"1.2.840.10008.1.2.4.57", true}, {"1.2.840.10008.1.2.4.70", true},
+    const Case cases[] = {{"1.2.840.10008.1.2", true},
+                          {"1.2.840.10008.1.2.1", true},
+                          {"1.2.840.10008.1.2.4.57", true},
+                          {"1.2.840.10008.1.2.4.70", true},
                           {"1.2.840.10008.1.2.4.51", false}};
     TempDir dir;
     for (const Case& k : cases) {
@@ -99,10 +104,10 @@ TEST(ImageCtrlSave, TransferSyntaxesCheckedByDcmtkAndDciodvfy) {
         EXPECT_EQ(DumpString(out, "0008,0060"), "CT") << k.uid;
         if (!k.lossless) continue;
         const std::string decoded = out + ".native";
-        ASSERT_EQ(std::system(("dcmdjpeg '" + out + "' '" + decoded + "' 2>/dev/null || cp '" + out + "' '" +
-                               decoded + "'")
-                                  .c_str()),
-                  0);
+        ASSERT_EQ(
+            std::system(
+                ("dcmdjpeg '" + out + "' '" + decoded + "' 2>/dev/null || cp '" + out + "' '" + decoded + "'").c_str()),
+            0);
         EXPECT_TRUE(PixelBytes(decoded) == input) << k.uid << ": pixels differ from the input";
     }
 }
@@ -206,13 +211,15 @@ TEST(ImageCtrlSave, MaximumIntensityProjection) {
 
     // Another height, then another depth.
     ASSERT_EQ(other.Method(u"NewImage", {Var(16), Var(9), Var(8)}), S_OK);
-    EXPECT_EQ(c.Method(u"CalculateMipImage", {Var(LONG(other.Get(u"ImageBitmapInfo"))), Var(LONG(other.Get(u"ImageBits")))}),
-              DISP_E_EXCEPTION);
+    EXPECT_EQ(
+        c.Method(u"CalculateMipImage", {Var(LONG(other.Get(u"ImageBitmapInfo"))), Var(LONG(other.Get(u"ImageBits")))}),
+        DISP_E_EXCEPTION);
     EXPECT_EQ(c.lastError, "Invalid image dimensions");
     ASSERT_EQ(c.Method(u"NewImage", {Var(16), Var(8), Var(24)}), S_OK);
     ASSERT_EQ(other.Method(u"NewImage", {Var(16), Var(8), Var(24)}), S_OK);
-    EXPECT_EQ(c.Method(u"CalculateMipImage", {Var(LONG(other.Get(u"ImageBitmapInfo"))), Var(LONG(other.Get(u"ImageBits")))}),
-              DISP_E_EXCEPTION);
+    EXPECT_EQ(
+        c.Method(u"CalculateMipImage", {Var(LONG(other.Get(u"ImageBitmapInfo"))), Var(LONG(other.Get(u"ImageBits")))}),
+        DISP_E_EXCEPTION);
     EXPECT_EQ(c.lastError, "Image bit depth not supported");
     DeleteObject(a);
     DeleteObject(b);

@@ -24,7 +24,10 @@ public:
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* c) override { *c = 0; return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* c) override {
+        *c = 0;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
@@ -66,8 +69,9 @@ bool MakeMultiframe(const std::string& out) {
 }
 
 std::string Probe(const std::string& file, const char* entry) {
-    std::string s = Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" + std::string(entry) +
-                          " -of default=nw=1:nk=1 '" + file + "'");
+    std::string s =
+        Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" + std::string(entry) +
+              " -of default=nw=1:nk=1 '" + file + "'");
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
     return s;
 }
@@ -115,9 +119,9 @@ TEST(ImageCtrlVideo, DicomToAviAndBackKeepsFramesAndRate) {
     // Frames of a range only.
     Control e;
     const std::string part = (dir.path / "part.dcm").string();
-    ASSERT_EQ(e.Method(u"ConvertAviFrames", {VarS(avi), Var(1), Var(1), VarS(part), VarS("1.2.840.10008.1.2.4.70"),
-                                             Var(0)}),
-              S_OK)
+    ASSERT_EQ(
+        e.Method(u"ConvertAviFrames", {VarS(avi), Var(1), Var(1), VarS(part), VarS("1.2.840.10008.1.2.4.70"), Var(0)}),
+        S_OK)
         << e.lastError;
     EXPECT_EQ(DumpString(part, "0028,0008"), "1");
 
@@ -163,8 +167,7 @@ TEST(ImageCtrlVideo, CancelInTheFirstEventAndFailures) {
     EXPECT_TRUE(Exists(dcm));
     EXPECT_EQ(GetText(e, u"AttributeText", {Var(0x00280008)}), "3");
     // A transfer syntax the writer has no encoder for: its own small code is still a failure.
-    EXPECT_EQ(ConvertAvi(e, (dir.path / "a.avi").string(), (dir.path / "c.dcm").string(), "1.2.3.4"),
-              DISP_E_EXCEPTION);
+    EXPECT_EQ(ConvertAvi(e, (dir.path / "a.avi").string(), (dir.path / "c.dcm").string(), "1.2.3.4"), DISP_E_EXCEPTION);
     EXPECT_EQ(e.lastError, "Unable to convert file");
     EXPECT_TRUE(FAILED(e.lastScode)) << std::hex << e.lastScode;
     // A missing source: the routine's failure code with the text.

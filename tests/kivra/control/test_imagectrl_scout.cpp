@@ -214,7 +214,8 @@ TEST(ImageCtrlScout, ComposedPictureAtKnownPixels) {
             for (int x = x0; x < x1; ++x) {
                 const DWORD v = s.Rgb(x, y);
                 int far = 0;
-                for (int sh = 0; sh < 24; sh += 8) far = std::max(far, std::abs(int((v >> sh) & 0xFF) - int((rgb >> sh) & 0xFF)));
+                for (int sh = 0; sh < 24; sh += 8)
+                    far = std::max(far, std::abs(int((v >> sh) & 0xFF) - int((rgb >> sh) & 0xFF)));
                 n += far < 80;
             }
         return n;

@@ -44,7 +44,10 @@ public:
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
     ULONG STDMETHODCALLTYPE Release() override { return --refs; }  // lives on the test's stack
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* c) override { *c = 0; return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* c) override {
+        *c = 0;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
@@ -80,12 +83,40 @@ public:
 };
 
 // Event ids of _IImageCtrlEvents.
-enum : DISPID { kMouseDown = 1, kMouseMove = 2, kDblClick = 3, kMouseUp = 4, kPaint = 5, kMouseWheel = 6,
-                kZoomChanged = 7, kPanChanged = 8, kKeyDown = 31, kKeyUp = 32 };
+enum : DISPID {
+    kMouseDown = 1,
+    kMouseMove = 2,
+    kDblClick = 3,
+    kMouseUp = 4,
+    kPaint = 5,
+    kMouseWheel = 6,
+    kZoomChanged = 7,
+    kPanChanged = 8,
+    kKeyDown = 31,
+    kKeyUp = 32
+};
 
-inline VARIANT Var(LONG v) { VARIANT x; VariantInit(&x); x.vt = VT_I4; x.lVal = v; return x; }
-inline VARIANT VarF(float v) { VARIANT x; VariantInit(&x); x.vt = VT_R4; x.fltVal = v; return x; }
-inline VARIANT VarB(SHORT v) { VARIANT x; VariantInit(&x); x.vt = VT_BOOL; x.boolVal = v; return x; }
+inline VARIANT Var(LONG v) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_I4;
+    x.lVal = v;
+    return x;
+}
+inline VARIANT VarF(float v) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_R4;
+    x.fltVal = v;
+    return x;
+}
+inline VARIANT VarB(SHORT v) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_BOOL;
+    x.boolVal = v;
+    return x;
+}
 
 class Control {
 public:
@@ -105,8 +136,8 @@ public:
                 return RegisterClassW(&wc) != 0;
             }();
             (void)registered;
-            host = CreateWindowExW(0, u"ImageCtrlTestHost", u"host", WS_POPUP | WS_VISIBLE, 0, 0, width, height, 0,
-                                   0, 0, nullptr);
+            host = CreateWindowExW(0, u"ImageCtrlTestHost", u"host", WS_POPUP | WS_VISIBLE, 0, 0, width, height, 0, 0,
+                                   0, nullptr);
             site = orvo::forms::ControlSite::Create();
             EXPECT_EQ(site->Site(disp, host, RECT{0, 0, width, height}), S_OK);
             hwnd = site->ControlWindow();

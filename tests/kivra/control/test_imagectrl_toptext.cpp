@@ -58,7 +58,9 @@ TEST(ImageCtrlTopText, SlotsSwitchesAndColours) {
 }
 
 // Ink of one full block per slot in a 300 x 200 client area, black image, green text.
-struct Ink { int left = 1 << 30, top = 1 << 30, right = -1; };
+struct Ink {
+    int left = 1 << 30, top = 1 << 30, right = -1;
+};
 
 Ink Draw(Control& c, LONG q, LONG line) {
     EXPECT_EQ(c.Method(u"RemoveTopTextAll", {}), S_OK);
@@ -67,7 +69,8 @@ Ink Draw(Control& c, LONG q, LONG line) {
     Ink k;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 300; ++x)
-            if (s.Rgb(x, y) == 0x00FF00) k.left = std::min(k.left, x), k.top = std::min(k.top, y), k.right = std::max(k.right, x);
+            if (s.Rgb(x, y) == 0x00FF00)
+                k.left = std::min(k.left, x), k.top = std::min(k.top, y), k.right = std::max(k.right, x);
     return k;
 }
 
@@ -91,9 +94,14 @@ TEST(ImageCtrlTopText, LinesLandWhereTheirQuadrantPutsThem) {
     const int w = first.right - first.left + 1 + 2 * dx;  // the advance the list measured
     const int h = 14;
     EXPECT_EQ(Draw(c, 0, 2).top, h + dy);
-    struct Case { LONG q, line; int x, y; } cases[] = {
-        {2, 1, 2, 200 - h - 3}, {2, 2, 2, 200 - 2 * h - 3}, {1, 1, 300 - w - 3, 0}, {3, 1, 300 - w - 3, 200 - h - 3},
-        {4, 1, 150 - w / 2, 0}, {5, 2, 150 - w / 2, 200 - 2 * h - 3}, {6, 1, 2, 100 - h / 2}, {7, 2, 300 - w - 3, 100 + h - h / 2},
+    struct Case {
+        LONG q, line;
+        int x, y;
+    } cases[] = {
+        {2, 1, 2, 200 - h - 3}, {2, 2, 2, 200 - 2 * h - 3},
+        {1, 1, 300 - w - 3, 0}, {3, 1, 300 - w - 3, 200 - h - 3},
+        {4, 1, 150 - w / 2, 0}, {5, 2, 150 - w / 2, 200 - 2 * h - 3},
+        {6, 1, 2, 100 - h / 2}, {7, 2, 300 - w - 3, 100 + h - h / 2},
     };
     for (const Case& k : cases) {
         const Ink ink = Draw(c, k.q, k.line);

@@ -54,12 +54,28 @@ TEST(ImageCtrlView, PropertiesRoundTrip) {
 TEST(ImageCtrlView, DefaultsOfANewControl) {
     Control c;
     const std::pair<const char16_t*, double> defaults[] = {
-        {u"Zoom", 1.0},        {u"Stretch", -1},        {u"ScrollBars", -1},      {u"ImageWidth", 512},
-        {u"ImageHeight", 512}, {u"ActiveTool", 0},      {u"LineWidth", 1},        {u"Filled", 0},
-        {u"WandPrecision", 30}, {u"ProbeType", 1002},   {u"ProbeWidth", 10},      {u"ProbeHeight", 10},
-        {u"SelectionVisible", 1}, {u"PositionSize", 5}, {u"MousePointer", 0},     {u"Appearance", 1},
-        {u"BackColor", double(LONG(0x8000000F))}, {u"ForeColor", double(LONG(0x80000008))}, {u"FillColor", 255},
-        {u"FontTransparency", 1}, {u"hWnd", 0},         {u"ZoomEffective", 1.0},
+        {u"Zoom", 1.0},
+        {u"Stretch", -1},
+        {u"ScrollBars", -1},
+        {u"ImageWidth", 512},
+        {u"ImageHeight", 512},
+        {u"ActiveTool", 0},
+        {u"LineWidth", 1},
+        {u"Filled", 0},
+        {u"WandPrecision", 30},
+        {u"ProbeType", 1002},
+        {u"ProbeWidth", 10},
+        {u"ProbeHeight", 10},
+        {u"SelectionVisible", 1},
+        {u"PositionSize", 5},
+        {u"MousePointer", 0},
+        {u"Appearance", 1},
+        {u"BackColor", double(LONG(0x8000000F))},
+        {u"ForeColor", double(LONG(0x80000008))},
+        {u"FillColor", 255},
+        {u"FontTransparency", 1},
+        {u"hWnd", 0},
+        {u"ZoomEffective", 1.0},
     };
     for (const auto& [name, value] : defaults) EXPECT_EQ(c.Get(name), value) << orvo::Utf8FromUtf16(name);
     // Without a window the visible part is the whole layout.
@@ -132,7 +148,10 @@ TEST(ImageCtrlView, RefusedStockPutsStoreNothing) {
         }
         ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
         ULONG STDMETHODCALLTYPE Release() override { return 1; }
-        HRESULT STDMETHODCALLTYPE OnChanged(DISPID) override { ++changed; return S_OK; }
+        HRESULT STDMETHODCALLTYPE OnChanged(DISPID) override {
+            ++changed;
+            return S_OK;
+        }
         HRESULT STDMETHODCALLTYPE OnRequestEdit(DISPID) override { return S_FALSE; }
         int changed = 0;
     } refuser;

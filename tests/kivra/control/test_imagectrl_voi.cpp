@@ -50,7 +50,9 @@ TEST(ImageCtrlVoi, GrayAndDensityConvertThroughTheRescale) {
     TempDir dir;
     const std::string raw = (dir.path / "ct.raw").string();
     ASSERT_EQ(std::system(("/usr/bin/python3 -c \"import pydicom,sys; sys.stdout.buffer.write(pydicom.dcmread('" + kCt +
-                           "').PixelData)\" > '" + raw + "'").c_str()), 0);
+                           "').PixelData)\" > '" + raw + "'")
+                              .c_str()),
+              0);
     std::ifstream in(raw, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
     ASSERT_EQ(bytes.size(), 128u * 128u * 2u);
@@ -126,8 +128,10 @@ TEST(ImageCtrlVoi, OutputRangeInversionVoiLutAndSharpness) {
     EXPECT_EQ(c.lastError, "Invalid pixel value range, must be between 0 and 255");
     ASSERT_EQ(c.Method(u"NewImage", {Var(16), Var(16), Var(8)}), S_OK);
     kivra::CImageCtrl* ctrl = c.Object();
-    struct Case { LONG lo, hi; bool ok; } cases[] = {
-        {200, 100, false}, {-1, 10, false}, {0, 256, false}, {0, 0, true}, {0, 63, true}, {0, 255, true}};
+    struct Case {
+        LONG lo, hi;
+        bool ok;
+    } cases[] = {{200, 100, false}, {-1, 10, false}, {0, 256, false}, {0, 0, true}, {0, 63, true}, {0, 255, true}};
     int low = 0, high = 255;
     for (const Case& k : cases) {
         const HRESULT hr = c.Method(u"OutputPixelRange", {Var(k.lo), Var(k.hi)});

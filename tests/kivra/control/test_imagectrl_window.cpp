@@ -186,11 +186,11 @@ TEST(ImageCtrlWindow, CaliperRulerFollowsTheCalibration) {
         };
         const DWORD yellow = 0x00FFFF;  // the corner-text colour, red low
         if (unit == plkUnitMm) {
-            EXPECT_EQ(rgb(145, 75), yellow);   // the ruler line
-            EXPECT_EQ(rgb(145, 50), yellow);   // its ends: 50 pixels long, centred
+            EXPECT_EQ(rgb(145, 75), yellow);  // the ruler line
+            EXPECT_EQ(rgb(145, 50), yellow);  // its ends: 50 pixels long, centred
             EXPECT_EQ(rgb(145, 100), yellow);
             EXPECT_NE(rgb(145, 45), yellow);
-            EXPECT_EQ(rgb(142, 60), yellow);   // the second of six ticks, towards the image
+            EXPECT_EQ(rgb(142, 60), yellow);  // the second of six ticks, towards the image
             EXPECT_NE(rgb(142, 65), yellow);
         } else {
             EXPECT_NE(rgb(145, 75), yellow) << "no ruler in pixel units";

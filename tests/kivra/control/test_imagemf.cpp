@@ -42,14 +42,17 @@ public:
 // A source image with a data set: a gray frame and a few attributes.
 void PrepareSource(MF& m, HBITMAP frame) {
     ASSERT_EQ(m.Method(u"LoadFromImage", {Var(LONG(uint32_t(frame)))}), S_OK) << m.error;
-    for (auto [tag, text] : {std::pair<LONG, const char*>{0x00100010, "Frames^Test"}, {0x00080060, "OT"},
-                             {0x00280004, "MONOCHROME2"}, {0x00080016, "1.2.840.10008.5.1.4.1.1.7.2"}})
+    for (auto [tag, text] : {std::pair<LONG, const char*>{0x00100010, "Frames^Test"},
+                             {0x00080060, "OT"},
+                             {0x00280004, "MONOCHROME2"},
+                             {0x00080016, "1.2.840.10008.5.1.4.1.1.7.2"}})
         ASSERT_EQ(m.Call(u"AttributeText", DISPATCH_PROPERTYPUT, {Var(tag), VarS(text)}), S_OK) << m.error;
 }
 
 std::string Probe(const std::string& file, const char* entry) {
-    std::string s = Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" + std::string(entry) +
-                          " -of default=nw=1:nk=1 '" + file + "'");
+    std::string s =
+        Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" + std::string(entry) +
+              " -of default=nw=1:nk=1 '" + file + "'");
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
     return s;
 }
@@ -141,9 +144,9 @@ TEST(ImageMF, AviOutputAndFailedStartsLeaveNoDanglingWriter) {
     MF m;
     PrepareSource(m, frame);
     // An AVI start that cannot open its file keeps no writer.
-    EXPECT_NE(m.Method(u"SaveAviStart", {VarS((dir.path / "no" / "x.avi").string()), VarS("DIB "), VarF(12.5f),
-                                         Var(0)}),
-              S_OK);
+    EXPECT_NE(
+        m.Method(u"SaveAviStart", {VarS((dir.path / "no" / "x.avi").string()), VarS("DIB "), VarF(12.5f), Var(0)}),
+        S_OK);
     EXPECT_EQ(m.Method(u"AddFrame", {Var(LONG(uint32_t(frame)))}), DISP_E_EXCEPTION);
     EXPECT_EQ(m.error, "Not in save mode");
 
@@ -205,8 +208,7 @@ TEST(ImageMF, FileFramesMustFitTheWritersFormat) {
     big.h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 64, 48, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
     const uint32_t token = orvo::RegisterPointer(&big, orvo::PointerKind::BitmapInfo, sizeof big);
     ASSERT_EQ(m.Method(u"SetImageInfo", {Var(LONG(token))}), S_OK) << m.error;
-    ASSERT_EQ(m.Method(u"SaveMultiframeStart", {VarS((dir.path / "o.dcm").string()), VarS(""), Var(2), VarF(0)}),
-              S_OK)
+    ASSERT_EQ(m.Method(u"SaveMultiframeStart", {VarS((dir.path / "o.dcm").string()), VarS(""), Var(2), VarF(0)}), S_OK)
         << m.error;
     EXPECT_EQ(m.Method(u"AddFrameFromFile", {VarS(bmp)}), DISP_E_EXCEPTION);
     EXPECT_EQ(m.error, "Invalid bitmap size");

@@ -57,8 +57,7 @@ public:
 };
 
 KivraServerEnvironment* gEnv = nullptr;
-const auto* const kRegistered =
-    ::testing::AddGlobalTestEnvironment(gEnv = new KivraServerEnvironment);
+const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(gEnv = new KivraServerEnvironment);
 
 std::string Utf8(const std::u16string& s) { return orvo::Utf8FromUtf16(s); }
 
@@ -120,14 +119,27 @@ std::vector<std::string> ExpectedKeys(const std::string& module) {
     std::vector<std::string> e = {"CLSID"};
     for (const Class& c : classes) {
         const std::string v1 = c.progId + ".1", k = "CLSID\\" + c.clsid;
-        e.insert(e.end(), {v1, v1 + "\\@ = " + q(c.description), v1 + "\\CLSID", v1 + "\\CLSID\\@ = " + q(c.clsid),
-                           c.progId, c.progId + "\\@ = " + q(c.description), c.progId + "\\CLSID",
-                           c.progId + "\\CLSID\\@ = " + q(c.clsid), c.progId + "\\CurVer",
-                           c.progId + "\\CurVer\\@ = " + q(v1), k, k + "\\@ = " + q(c.description),
-                           k + "\\ProgID", k + "\\ProgID\\@ = " + q(v1), k + "\\VersionIndependentProgID",
-                           k + "\\VersionIndependentProgID\\@ = " + q(c.progId), k + "\\Programmable",
-                           k + "\\InprocServer32", k + "\\InprocServer32\\@ = " + q(module),
-                           k + "\\InprocServer32\\:ThreadingModel = " + q("Apartment"), k + "\\TypeLib",
+        e.insert(e.end(), {v1,
+                           v1 + "\\@ = " + q(c.description),
+                           v1 + "\\CLSID",
+                           v1 + "\\CLSID\\@ = " + q(c.clsid),
+                           c.progId,
+                           c.progId + "\\@ = " + q(c.description),
+                           c.progId + "\\CLSID",
+                           c.progId + "\\CLSID\\@ = " + q(c.clsid),
+                           c.progId + "\\CurVer",
+                           c.progId + "\\CurVer\\@ = " + q(v1),
+                           k,
+                           k + "\\@ = " + q(c.description),
+                           k + "\\ProgID",
+                           k + "\\ProgID\\@ = " + q(v1),
+                           k + "\\VersionIndependentProgID",
+                           k + "\\VersionIndependentProgID\\@ = " + q(c.progId),
+                           k + "\\Programmable",
+                           k + "\\InprocServer32",
+                           k + "\\InprocServer32\\@ = " + q(module),
+                           k + "\\InprocServer32\\:ThreadingModel = " + q("Apartment"),
+                           k + "\\TypeLib",
                            k + "\\TypeLib\\@ = " + q("{60AF82C1-2305-11D3-927D-0000E8DF8AEE}")});
         if (c.control) {
             e.insert(e.end(), {k + "\\Control", k + "\\Insertable", k + "\\ToolboxBitmap32",
@@ -161,8 +173,8 @@ TEST(KivraServer, RegisteringTwiceWritesExactlyOneSetOfKeys) {
 
     // Force-remove keys are rewritten whole: a stray subkey below one goes.
     HKEY stray = 0;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{9AA843B4-5ACE-4A14-B17F-6FB0A7E41D6F}\\Stray", 0,
-                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &stray, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{9AA843B4-5ACE-4A14-B17F-6FB0A7E41D6F}\\Stray", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &stray, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(stray);
     ASSERT_EQ(s.registerServer(), S_OK);
@@ -242,10 +254,14 @@ TEST(KivraServer, EachClassIsCreatedByProgIdThroughTheRegistry) {
         const IID* iid;
     };
     const Case cases[] = {
-        {u"Kivra.ImageCtrl", &CLSID_VImage, &IID_IImageCtrl},   {u"Kivra.ImageCtrl.1", &CLSID_VImage, &IID_IImageCtrl},
-        {u"Kivra.VImageMF", &CLSID_VImageMF, &IID_IImageMF},    {u"Kivra.VImageMF.1", &CLSID_VImageMF, &IID_IImageMF},
-        {u"Kivra.VAviFile", &CLSID_AviFile, &IID_IVAviFile},    {u"Kivra.VAviFile.1", &CLSID_AviFile, &IID_IVAviFile},
-        {u"Kivra.VCrc", &CLSID_VCrc, &IID_IVCrc},               {u"Kivra.VCrc.1", &CLSID_VCrc, &IID_IVCrc},
+        {u"Kivra.ImageCtrl", &CLSID_VImage, &IID_IImageCtrl},
+        {u"Kivra.ImageCtrl.1", &CLSID_VImage, &IID_IImageCtrl},
+        {u"Kivra.VImageMF", &CLSID_VImageMF, &IID_IImageMF},
+        {u"Kivra.VImageMF.1", &CLSID_VImageMF, &IID_IImageMF},
+        {u"Kivra.VAviFile", &CLSID_AviFile, &IID_IVAviFile},
+        {u"Kivra.VAviFile.1", &CLSID_AviFile, &IID_IVAviFile},
+        {u"Kivra.VCrc", &CLSID_VCrc, &IID_IVCrc},
+        {u"Kivra.VCrc.1", &CLSID_VCrc, &IID_IVCrc},
     };
     for (const Case& c : cases) {
         const std::string name = Utf8(c.progId);
@@ -253,9 +269,9 @@ TEST(KivraServer, EachClassIsCreatedByProgIdThroughTheRegistry) {
         ASSERT_EQ(CLSIDFromProgID(c.progId, &clsid), S_OK) << name;
         EXPECT_TRUE(IsEqualCLSID(clsid, *c.clsid)) << name;
         IDispatch* object = nullptr;
-        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                   reinterpret_cast<void**>(&object)),
-                  S_OK)
+        ASSERT_EQ(
+            CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&object)),
+            S_OK)
             << name;
         IUnknown* itf = nullptr;
         EXPECT_EQ(object->QueryInterface(*c.iid, reinterpret_cast<void**>(&itf)), S_OK) << name;

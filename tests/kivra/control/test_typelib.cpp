@@ -57,9 +57,17 @@ Arg ParseArg(const std::string& text) {
         ++stars;
     }
     static const std::map<std::string, VARTYPE> kBase = {
-        {"I2", VT_I2},     {"I4", VT_I4},           {"INT", VT_I4},        {"R4", VT_R4},
-        {"BOOL", VT_BOOL}, {"BSTR", VT_BSTR},       {"VARIANT", VT_VARIANT}, {"OLE_COLOR", VT_I4},
-        {"UI1", VT_UI1},   {"IFontDisp", VT_DISPATCH}, {"IPicture", VT_UNKNOWN},
+        {"I2", VT_I2},
+        {"I4", VT_I4},
+        {"INT", VT_I4},
+        {"R4", VT_R4},
+        {"BOOL", VT_BOOL},
+        {"BSTR", VT_BSTR},
+        {"VARIANT", VT_VARIANT},
+        {"OLE_COLOR", VT_I4},
+        {"UI1", VT_UI1},
+        {"IFontDisp", VT_DISPATCH},
+        {"IPicture", VT_UNKNOWN},
     };
     if (type.rfind("SAFEARRAY(", 0) == 0) {
         a.vt = VARTYPE(VT_ARRAY | kBase.at(type.substr(10, type.size() - 11)));
@@ -106,10 +114,10 @@ std::vector<Accessor> LoadExpectations() {
         acc.dispid = std::stoi(f.at(1));
         acc.name = f.at(2);
         const std::string& k = f.at(3);
-        acc.kind = k == "get" ? DISPATCH_PROPERTYGET
-                 : k == "put" ? DISPATCH_PROPERTYPUT
-                 : k == "putref" ? DISPATCH_PROPERTYPUTREF
-                               : DISPATCH_METHOD;
+        acc.kind = k == "get"      ? DISPATCH_PROPERTYGET
+                   : k == "put"    ? DISPATCH_PROPERTYPUT
+                   : k == "putref" ? DISPATCH_PROPERTYPUTREF
+                                   : DISPATCH_METHOD;
         for (size_t i = 4; i < f.size(); ++i) acc.args.push_back(ParseArg(f[i]));
         acc.line = line;
         out.push_back(acc);
@@ -303,9 +311,9 @@ TEST(KivraTypeLibrary, UnassignedIdsAreNotMembers) {
     IDispatch* ctrl = objects.byInterface.at("IImageCtrl");
     for (DISPID id : {17, 52, 53, 58}) {
         DISPPARAMS none{nullptr, nullptr, 0, 0};
-        EXPECT_EQ(ctrl->Invoke(id, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, nullptr, nullptr,
-                               nullptr),
-                  DISP_E_MEMBERNOTFOUND)
+        EXPECT_EQ(
+            ctrl->Invoke(id, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, nullptr, nullptr, nullptr),
+            DISP_E_MEMBERNOTFOUND)
             << id;
     }
     LPOLESTR name = const_cast<LPOLESTR>(u"NoSuchMember");

@@ -40,8 +40,10 @@ protected:
 TEST_F(VAviFileTest, ReadsSizeRateLengthAndFramesOfAnAvi) {
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
     const std::string file = (dir_ / "clip.avi").string();
-    const std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc=size=33x20:rate=5 -frames:v 4 "
-                            "-c:v rawvideo -pix_fmt bgr24 '" + file + "'";
+    const std::string cmd =
+        "ffmpeg -v error -y -f lavfi -i testsrc=size=33x20:rate=5 -frames:v 4 "
+        "-c:v rawvideo -pix_fmt bgr24 '" +
+        file + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
 
     Bstr name(Wide(file));

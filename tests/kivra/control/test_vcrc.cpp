@@ -245,9 +245,8 @@ TEST_F(VCrcTest, ReachableThroughDispatchWithTheDefaultBuffered) {
 TEST(Crc32, MatchesZlibAtEveryLengthAlignmentAndStart) {
     const std::vector<unsigned char> data = RandomBytes(70000, 7);
     std::mt19937 gen(11);
-    for (size_t len : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(63), size_t(64), size_t(65),
-                       size_t(127), size_t(128), size_t(129), size_t(1000), size_t(4096), size_t(65536),
-                       size_t(69990)}) {
+    for (size_t len : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(63), size_t(64), size_t(65), size_t(127),
+                       size_t(128), size_t(129), size_t(1000), size_t(4096), size_t(65536), size_t(69990)}) {
         for (size_t offset : {0, 1, 5, 8}) {
             const uint32_t start = gen();
             const uint32_t ours = kivra::Crc32Update(start, data.data() + offset, len);
@@ -270,8 +269,7 @@ public:
 
 TEST(VCrcGuard, ExceptionsInMembersBecomeResultsThroughTheVtable) {
     IVCrc* crc = nullptr;
-    ASSERT_EQ(orvo::com::CreateQueried<GuardedIVCrcImpl<ThrowingCrc>>(IID_IVCrc, reinterpret_cast<void**>(&crc)),
-              S_OK);
+    ASSERT_EQ(orvo::com::CreateQueried<GuardedIVCrcImpl<ThrowingCrc>>(IID_IVCrc, reinterpret_cast<void**>(&crc)), S_OK);
     LONG value = 0;
     EXPECT_EQ(crc->CalculateFileCrc(nullptr, VARIANT_FALSE, &value), E_OUTOFMEMORY);
     EXPECT_EQ(crc->CalculateBufferCrc(nullptr, &value), E_UNEXPECTED);

@@ -18,8 +18,7 @@
 
 namespace {
 // Bytes an attribute writes under a syntax (after the 132-byte-free data set start).
-std::vector<uint8_t> Written(DC3Attribute& a, const char* uid = "1.2.840.10008.1.2.1")
-{
+std::vector<uint8_t> Written(DC3Attribute& a, const char* uid = "1.2.840.10008.1.2.1") {
     const std::string path = (dicomtest::TempDir() / "attr.bin").string();
     {
         DC3ofstream out;
@@ -31,25 +30,22 @@ std::vector<uint8_t> Written(DC3Attribute& a, const char* uid = "1.2.840.10008.1
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), {});
 }
 
-std::string Values(DC3Attribute& a)
-{
+std::string Values(DC3Attribute& a) {
     std::ostringstream s;
     a.PrintValues(s);
     return s.str();
 }
 
-std::unique_ptr<DC3Attribute> FromText(uint16_t g, uint16_t e, const char* text, int expectError = 0)
-{
+std::unique_ptr<DC3Attribute> FromText(uint16_t g, uint16_t e, const char* text, int expectError = 0) {
     DC3Attribute* a = nullptr;
     int error = -1;
     CreateAttributeFromText(DC3Tag(g, e), text, &a, &error);
     EXPECT_EQ(error, expectError) << text;
     return std::unique_ptr<DC3Attribute>(a);
 }
-}
+}  // namespace
 
-TEST(DC3StringAttribute, SplittingLengthAndPadding)
-{
+TEST(DC3StringAttribute, SplittingLengthAndPadding) {
     // Two words of 8 and 7 letters, a backslash and a blank: three values, the last empty.
     auto cs = FromText(0x0008, 0x0008, "ORIGINAL\\PRIMARY\\ ");
     ASSERT_TRUE(cs);
@@ -67,7 +63,7 @@ TEST(DC3StringAttribute, SplittingLengthAndPadding)
     w = Written(ui);
     ASSERT_EQ(w.size(), 8u + 6);
     EXPECT_EQ(w[6], 6);
-    EXPECT_EQ(w.back(), 0);   // UI pads with NUL
+    EXPECT_EQ(w.back(), 0);  // UI pads with NUL
 
     DC3LongText lt(DC3Tag(0x0020, 0x4000), "  two blanks  ");
     EXPECT_STREQ(lt.GetText(), "  two blanks");
@@ -82,15 +78,14 @@ TEST(DC3StringAttribute, SplittingLengthAndPadding)
     EXPECT_FLOAT_EQ(ds.GetFloat(), 0.5f);
     EXPECT_EQ(ds.IsReal(), 1);
     DC3CodeString bad(DC3Tag(0x0008, 0x0060), "CT");
-    EXPECT_EQ(bad.GetInt(), 0);   // does not parse
+    EXPECT_EQ(bad.GetInt(), 0);  // does not parse
     bad.ReplaceCurrent(" MR ");
     EXPECT_STREQ(bad.GetText(), "MR");
     EXPECT_EQ(bad.UsesCodePage(), 0);
     EXPECT_EQ(DC3PersonName(DC3Tag(0x0010, 0x0010), "A^B").UsesCodePage(), 1);
 }
 
-TEST(DC3NumberAttribute, ValuesAndForms)
-{
+TEST(DC3NumberAttribute, ValuesAndForms) {
     const uint16_t us[] = {512, 65535};
     DC3UnsignedShort rows(DC3Tag(0x0028, 0x0010), 4, 2, us);
     EXPECT_EQ(rows.GetUShort(), 512);
@@ -99,13 +94,13 @@ TEST(DC3NumberAttribute, ValuesAndForms)
     rows.Next();
     EXPECT_EQ(rows.HasCurrent(), 0);
     rows.Seek(9);
-    EXPECT_EQ(rows.GetUShort(), 65535);   // clamped to the last value
+    EXPECT_EQ(rows.GetUShort(), 65535);  // clamped to the last value
     EXPECT_EQ(Values(rows), "512,65535");
 
     const int16_t ss[] = {-5};
     DC3SignedShort s(DC3Tag(0x0028, 0x0106), 2, 1, ss);
     EXPECT_EQ(s.GetInt(), -5);
-    EXPECT_EQ(s.GetUShort(), 0);   // only US and the OW list answer
+    EXPECT_EQ(s.GetUShort(), 0);  // only US and the OW list answer
     EXPECT_EQ(s.GetFloat(), 0.0f);
 
     const float third = 1.0f / 3.0f;
@@ -122,7 +117,7 @@ TEST(DC3NumberAttribute, ValuesAndForms)
     EXPECT_DOUBLE_EQ(fd.GetDouble(), 0.1);
 
     DC3AttributeTag at(DC3Tag(0x0028, 0x0009), DC3Tag(0x0028, 0x0010));
-    EXPECT_EQ(uint32_t(at.GetInt()), 0x00280010u);   // group in the high half
+    EXPECT_EQ(uint32_t(at.GetInt()), 0x00280010u);  // group in the high half
     DC3AttributeTag frames(DC3Tag(0x0028, 0x0009), DC3Tag(0x0028, 0x0009));
     EXPECT_EQ(Values(frames), "(28,9)");
 
@@ -146,15 +141,14 @@ TEST(DC3NumberAttribute, ValuesAndForms)
     EXPECT_EQ(uint32_t(tags->GetInt()), 0x00100010u);
     auto sq = FromText(0x0008, 0x1140, "");
     EXPECT_STREQ(sq->GetVR(), "SQ");
-    EXPECT_TRUE(FromText(0x7FE0, 0x0010, "1", 1) == nullptr);   // pixel data has no text form
-    EXPECT_TRUE(FromText(0x0009, 0x1001, "x", 1) == nullptr);   // not in the dictionary
+    EXPECT_TRUE(FromText(0x7FE0, 0x0010, "1", 1) == nullptr);  // pixel data has no text form
+    EXPECT_TRUE(FromText(0x0009, 0x1001, "x", 1) == nullptr);  // not in the dictionary
     auto ob = FromText(0x0002, 0x0001, "01", 1);
     ASSERT_TRUE(ob);
     EXPECT_EQ(ob->GetLength(), 0u);
 }
 
-TEST(DC3LargeAttribute, InMemoryUpTo4096Bytes)
-{
+TEST(DC3LargeAttribute, InMemoryUpTo4096Bytes) {
     DC3OtherByteString small(DC3Tag(0x0009, 0x1010), 4096);
     DC3OtherByteString large(DC3Tag(0x0009, 0x1010), 4098);
     EXPECT_EQ(small.IsInMemory(), 1);
@@ -165,8 +159,8 @@ TEST(DC3LargeAttribute, InMemoryUpTo4096Bytes)
     EXPECT_EQ(three.GetPaddedLength(), 4u);
     std::vector<uint8_t> w = Written(three);
     ASSERT_EQ(w.size(), 12u + 4);
-    EXPECT_EQ(w[8], 4);          // length written even
-    EXPECT_EQ(w.back(), 0);      // pad byte
+    EXPECT_EQ(w[8], 4);      // length written even
+    EXPECT_EQ(w.back(), 0);  // pad byte
     uint8_t buf[8] = {};
     EXPECT_EQ(three.ReadValueBytes(8, buf), 3u);
     EXPECT_EQ(buf[2], 0xFF);

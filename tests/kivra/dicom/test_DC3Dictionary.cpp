@@ -14,21 +14,25 @@
 
 namespace {
 std::string Str(const char* s) { return s ? s : "(null)"; }
-}
+}  // namespace
 
-TEST(DC3Dictionary, TellingRowsAndFallbacks)
-{
-    struct Case { uint16_t g, e; const char* vr; const char* keyword; uint16_t vmMin, vmMax; };
+TEST(DC3Dictionary, TellingRowsAndFallbacks) {
+    struct Case {
+        uint16_t g, e;
+        const char* vr;
+        const char* keyword;
+        uint16_t vmMin, vmMax;
+    };
     const Case cases[] = {
         {0x0028, 0x3006, "XO", "LUTData", 1, 0xFFFF},
         {0x0018, 0x9810, "XS", "ZeroVelocityPixelValue", 1, 1},
         {0x6000, 0x3000, "OX", "OverlayData", 1, 1},
-        {0x6012, 0x3000, "OX", "OverlayData", 1, 1},     // repeating group masked to 6000
+        {0x6012, 0x3000, "OX", "OverlayData", 1, 1},  // repeating group masked to 6000
         {0x5004, 0x0010, "US", "NumberOfPoints", 1, 1},
         {0x0010, 0x1010, "AS", "PatientAge", 1, 1},
         {0x7FE0, 0x0010, "OX", "PixelData", 1, 1},
         {0x7FE0, 0x0008, "OF", "FloatPixelData", 1, 1},
-        {0x7FE0, 0x0009, "OD", "DoubleFloatPixelData", 1, 1},   // PS3.6 2022a keyword
+        {0x7FE0, 0x0009, "OD", "DoubleFloatPixelData", 1, 1},  // PS3.6 2022a keyword
         {0x0002, 0x0017, "AE", "SendingApplicationEntityTitle", 1, 1},
         {0x0002, 0x0102, "OB", "PrivateInformation", 1, 1},
         {0x0080, 0x0013, "SQ", "ReferencedSurfaceDataSequence", 1, 1},
@@ -61,8 +65,7 @@ TEST(DC3Dictionary, TellingRowsAndFallbacks)
     EXPECT_EQ(DC3TAG(0x7FE0, 0x0010), 0x00107FE0u);
 }
 
-TEST(DC3Dictionary, CommandGroupAndCounts)
-{
+TEST(DC3Dictionary, CommandGroupAndCounts) {
     unsigned command = 0, total = 0;
     for (const DC3DictEntry* e = g_dc3StandardDictionary; e->vr; ++e) {
         ++total;
@@ -77,26 +80,21 @@ TEST(DC3Dictionary, CommandGroupAndCounts)
 
 // Second real source: DCMTK's dicom.dic must agree with ours on the VR of
 // every plain (non-repeating, non-ambiguous) element both know.
-TEST(DC3Dictionary, AgreesWithDcmtkDictionary)
-{
+TEST(DC3Dictionary, AgreesWithDcmtkDictionary) {
     std::ifstream f("/usr/share/libdcmtk17/dicom.dic");
-    if (!f)
-        GTEST_SKIP() << "DCMTK dictionary not installed";
+    if (!f) GTEST_SKIP() << "DCMTK dictionary not installed";
     const std::regex row(R"(^\(([0-9A-F]{4}),([0-9A-F]{4})\)\t([A-Za-z]{2})\t(\S+)\t\S+\t(DICOM\S*))");
     std::string line;
     unsigned compared = 0, mismatched = 0;
     std::ostringstream diffs;
     while (std::getline(f, line)) {
         std::smatch m;
-        if (!std::regex_search(line, m, row))
-            continue;
+        if (!std::regex_search(line, m, row)) continue;
         const std::string vr = m[3];
-        if (std::islower(uint8_t(vr[0])))
-            continue;   // DCMTK's pseudo VRs
+        if (std::islower(uint8_t(vr[0]))) continue;  // DCMTK's pseudo VRs
         const DC3Tag t(uint16_t(std::stoul(m[1], nullptr, 16)), uint16_t(std::stoul(m[2], nullptr, 16)));
         const DC3DictEntry* e = DC3Dictionary::Find(t);
-        if (!e || std::string(e->vr).size() != 2 || e->vr[0] == 'X' || !std::strcmp(e->vr, "OX"))
-            continue;
+        if (!e || std::string(e->vr).size() != 2 || e->vr[0] == 'X' || !std::strcmp(e->vr, "OX")) continue;
         ++compared;
         if (vr != e->vr) {
             ++mismatched;
@@ -107,8 +105,7 @@ TEST(DC3Dictionary, AgreesWithDcmtkDictionary)
     EXPECT_LE(mismatched, 5u) << diffs.str();
 }
 
-TEST(DC3PrivateDictionary, CreatorsAndTellingRows)
-{
+TEST(DC3PrivateDictionary, CreatorsAndTellingRows) {
     // The table's form: private (odd) groups, element bytes, one row per
     // (creator, group, element), creators kept with their inner blanks.
     std::set<std::tuple<std::string, uint16_t, uint16_t>> keys;
@@ -119,7 +116,8 @@ TEST(DC3PrivateDictionary, CreatorsAndTellingRows)
         EXPECT_EQ(e->group % 2, 1);
         EXPECT_LE(e->element, 0xFF);
         EXPECT_LE(e->vmMin, e->vmMax);
-        EXPECT_TRUE(keys.insert({e->creator, e->group, e->element}).second) << std::hex << e->group << "," << e->element;
+        EXPECT_TRUE(keys.insert({e->creator, e->group, e->element}).second)
+            << std::hex << e->group << "," << e->element;
         oneOne += e->vmMin == 1 && e->vmMax == 1;
         oneN += e->vmMin == 1 && e->vmMax == 0xFFFF;
     }
@@ -144,8 +142,7 @@ TEST(DC3PrivateDictionary, CreatorsAndTellingRows)
     EXPECT_EQ(Str(DC3PrivateDictionary::GetKeyword(DC3Tag(0x0009, 0x1010), &creators)), "StorageMode");
 }
 
-TEST(DC3PrivateDictionary, CreatorLookupTrimsAndNewestWins)
-{
+TEST(DC3PrivateDictionary, CreatorLookupTrimsAndNewestWins) {
     DC3PrivateCreators creators;
     // Trailing blank of the file's creator text is ignored.
     creators.Add(DC3Tag(0x0029, 0x0010), "SIEMENS MED HG ");
@@ -163,12 +160,11 @@ TEST(DC3PrivateDictionary, CreatorLookupTrimsAndNewestWins)
     EXPECT_EQ(creators.Find(DC3Tag(0x0031, 0x1010)), nullptr);
 }
 
-TEST(DC3Dictionary, UidNames)
-{
+TEST(DC3Dictionary, UidNames) {
     EXPECT_EQ(Str(GetUidName("1.2.840.10008.5.1.4.1.1.2")), "CT Image Storage");
     EXPECT_EQ(Str(GetUidName("1.2.840.10008.5.1.4.1.1.88.71")), "Acquisition Context SR Storage");
-    EXPECT_EQ(Str(GetUidName("1.2.840.10008.1.2.1")), "Explicit VR Little Endian");   // from the syntax table
-    EXPECT_EQ(GetUidName("1.2.840.10008.5.1.4.1.1.2 "), nullptr);   // exact comparison
+    EXPECT_EQ(Str(GetUidName("1.2.840.10008.1.2.1")), "Explicit VR Little Endian");  // from the syntax table
+    EXPECT_EQ(GetUidName("1.2.840.10008.5.1.4.1.1.2 "), nullptr);                    // exact comparison
     EXPECT_EQ(GetUidName(nullptr), nullptr);
     std::set<std::string> uids;
     std::string previous;
@@ -179,17 +175,20 @@ TEST(DC3Dictionary, UidNames)
         previous = u->name;
     }
     EXPECT_EQ(uids.size(), g_dc3UidNameCount);
-    EXPECT_EQ(uids.count("1.2.840.10008.1.2"), 0u);   // syntaxes are not in this table
+    EXPECT_EQ(uids.count("1.2.840.10008.1.2"), 0u);  // syntaxes are not in this table
 }
 
-TEST(DC3Tag, PrintForms)
-{
+TEST(DC3Tag, PrintForms) {
     std::ostringstream s;
     DC3Tag(0x0008, 0x0060).Print(s);
-    s << 10;   // the stream is back to decimal with blank fill
+    s << 10;  // the stream is back to decimal with blank fill
     EXPECT_EQ(s.str(), "(0008,0060) 10");
 
-    struct Case { DC3Tag tag; const char* withVR; const char* name; };
+    struct Case {
+        DC3Tag tag;
+        const char* withVR;
+        const char* name;
+    };
     DC3PrivateCreators creators;
     creators.Add(DC3Tag(0x0029, 0x0010), "SIEMENS MED HG");
     const Case cases[] = {
@@ -205,9 +204,7 @@ TEST(DC3Tag, PrintForms)
         c.tag.PrintWithVR(a);
         EXPECT_EQ(a.str(), c.withVR);
         c.tag.PrintName(b, &creators);
-        if (std::string(c.name) != "?")
-            EXPECT_EQ(b.str(), c.name);
-        else
-            EXPECT_FALSE(b.str().empty());
+        if (std::string(c.name) != "?") EXPECT_EQ(b.str(), c.name);
+        else EXPECT_FALSE(b.str().empty());
     }
 }

@@ -12,16 +12,13 @@
 #include "kivra/dicom/DC3OtherByteString.h"
 
 namespace {
-std::vector<uint32_t> Order(DC3ListofAttributes& ds)
-{
+std::vector<uint32_t> Order(DC3ListofAttributes& ds) {
     std::vector<uint32_t> tags;
-    for (DC3Attribute* a = ds.First(); a; a = ds.NextAttribute())
-        tags.push_back(a->GetTag().Value());
+    for (DC3Attribute* a = ds.First(); a; a = ds.NextAttribute()) tags.push_back(a->GetTag().Value());
     return tags;
 }
 
-DC3SequenceOfItems* SequenceWithItems(DC3Tag tag, std::vector<DC3ListofAttributes*> items)
-{
+DC3SequenceOfItems* SequenceWithItems(DC3Tag tag, std::vector<DC3ListofAttributes*> items) {
     auto* sq = new DC3SequenceOfItems(tag);
     for (DC3ListofAttributes* ds : items) {
         auto* item = new DC3Item;
@@ -30,19 +27,18 @@ DC3SequenceOfItems* SequenceWithItems(DC3Tag tag, std::vector<DC3ListofAttribute
     }
     return sq;
 }
-}
+}  // namespace
 
-TEST(DC3ListofAttributes, KeepsTagOrder)
-{
+TEST(DC3ListofAttributes, KeepsTagOrder) {
     DC3ListofAttributes ds;
     ds.Insert(new DC3PersonName(DC3Tag(0x0010, 0x0010), "Doe^John"));
     ds.Insert(new DC3CodeString(DC3Tag(0x0008, 0x0060), "CT"));
     ds.Insert(new DC3Date(DC3Tag(0x0008, 0x0020), "20240101"));
-    ds.Insert(new DC3CodeString(DC3Tag(0x0008, 0x0060), "MR"));   // equal tag goes after
+    ds.Insert(new DC3CodeString(DC3Tag(0x0008, 0x0060), "MR"));  // equal tag goes after
     ds.Insert(new DC3LongString(DC3Tag(0x0009, 0x0010), "ACME"));
     EXPECT_EQ(Order(ds), (std::vector<uint32_t>{DC3TAG(0x0008, 0x0020), DC3TAG(0x0008, 0x0060), DC3TAG(0x0008, 0x0060),
                                                 DC3TAG(0x0009, 0x0010), DC3TAG(0x0010, 0x0010)}));
-    EXPECT_STREQ(ds.GetText(DC3TAG(0x0008, 0x0060), ""), "CT");   // first of the equal tags
+    EXPECT_STREQ(ds.GetText(DC3TAG(0x0008, 0x0060), ""), "CT");  // first of the equal tags
     ds.RemovePrivate();
     ds.RemoveAttribute(DC3TAG(0x0008, 0x0060));
     EXPECT_EQ(Order(ds), (std::vector<uint32_t>{DC3TAG(0x0008, 0x0020), DC3TAG(0x0010, 0x0010)}));
@@ -52,11 +48,10 @@ TEST(DC3ListofAttributes, KeepsTagOrder)
     EXPECT_EQ(ds.Count(), 2u);
 }
 
-TEST(DC3ListofAttributes, GettersFallBackToTheDefault)
-{
+TEST(DC3ListofAttributes, GettersFallBackToTheDefault) {
     DC3ListofAttributes ds;
     const uint16_t empty[] = {0};
-    ds.Insert(new DC3UnsignedShort(DC3Tag(0x0028, 0x0011), 0, 0, empty));   // present, no value
+    ds.Insert(new DC3UnsignedShort(DC3Tag(0x0028, 0x0011), 0, 0, empty));  // present, no value
     ds.Insert(new DC3CodeString(DC3Tag(0x0008, 0x0060), "CT"));
     ds.Insert(new DC3IntegerString(DC3Tag(0x0020, 0x0013), "512"));
     const int16_t ss[] = {-7};
@@ -65,13 +60,13 @@ TEST(DC3ListofAttributes, GettersFallBackToTheDefault)
     const char* twoValues[] = {"", "B"};
     ds.Insert(new DC3CodeString(DC3Tag(0x0008, 0x0080), 2, twoValues));
 
-    EXPECT_EQ(ds.GetUShort(DC3TAG(0x0028, 0x0010), 0), 0);     // missing
-    EXPECT_EQ(ds.GetUShort(DC3TAG(0x0028, 0x0011), 7), 7);     // no value
+    EXPECT_EQ(ds.GetUShort(DC3TAG(0x0028, 0x0010), 0), 0);  // missing
+    EXPECT_EQ(ds.GetUShort(DC3TAG(0x0028, 0x0011), 7), 7);  // no value
     int32_t v = 0;
-    EXPECT_EQ(ds.GetIntValue(DC3TAG(0x0008, 0x0060), &v), -1); // CS is not numeric
+    EXPECT_EQ(ds.GetIntValue(DC3TAG(0x0008, 0x0060), &v), -1);  // CS is not numeric
     EXPECT_EQ(ds.GetIntValue(DC3TAG(0x0020, 0x0013), &v), 0);
     EXPECT_EQ(v, 512);
-    EXPECT_EQ(ds.GetUShort(DC3TAG(0x0028, 0x0106), 9), 0);     // SS has no u16 form
+    EXPECT_EQ(ds.GetUShort(DC3TAG(0x0028, 0x0106), 9), 0);  // SS has no u16 form
     EXPECT_EQ(ds.GetFloat(DC3TAG(0x0028, 0x0106), 9.0f), 0.0f);
     EXPECT_EQ(ds.GetInt(DC3TAG(0x0028, 0x0106), 9), -7);
     EXPECT_STREQ(ds.GetText(DC3TAG(0x0008, 0x0070), "dflt"), "dflt");
@@ -83,8 +78,7 @@ TEST(DC3ListofAttributes, GettersFallBackToTheDefault)
     EXPECT_EQ(ds.GetTextValue(DC3TAG(0x0028, 0x0010), &text), -1);
 }
 
-TEST(DC3ListofAttributes, FunctionalGroups)
-{
+TEST(DC3ListofAttributes, FunctionalGroups) {
     auto macro = [](const char* thickness) {
         auto* inner = new DC3ListofAttributes;
         inner->Insert(new DC3DecimalString(DC3Tag(0x0018, 0x0050), thickness));
@@ -101,22 +95,27 @@ TEST(DC3ListofAttributes, FunctionalGroups)
     };
     EXPECT_EQ(thickness(1), "1");
     EXPECT_EQ(thickness(2), "2");
-    EXPECT_EQ(thickness(3), "5");   // past the per-frame items: the shared group
+    EXPECT_EQ(thickness(3), "5");  // past the per-frame items: the shared group
     EXPECT_EQ(thickness(0), "5");
     DC3ListofAttributes plain;
     EXPECT_EQ(FindFunctionalGroup(&plain, DC3Tag(0x0028, 0x9110), 1), &plain);
 }
 
-TEST(DC3Dump, LinesAndValues)
-{
-    struct Case { const char* name; std::unique_ptr<DC3Attribute> a; const char* values; const char* line; };
+TEST(DC3Dump, LinesAndValues) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<DC3Attribute> a;
+        const char* values;
+        const char* line;
+    };
     const uint16_t rows = 512;
     const uint8_t ob[] = {0x00, 0x01, 0xFF};
     std::vector<Case> cases;
     cases.push_back({"US", std::make_unique<DC3UnsignedShort>(DC3Tag(0x0028, 0x0010), rows), "512",
                      "(0028,0010) US Rows \t VR=<US>   VL=<2>  [512]\n"});
-    cases.push_back({"CS", std::make_unique<DC3CodeString>(DC3Tag(0x0008, 0x0008), 2,
-                                                           std::array<const char*, 2>{"ORIGINAL", "PRIMARY"}.data()),
+    cases.push_back({"CS",
+                     std::make_unique<DC3CodeString>(DC3Tag(0x0008, 0x0008), 2,
+                                                     std::array<const char*, 2>{"ORIGINAL", "PRIMARY"}.data()),
                      "ORIGINAL\\PRIMARY", "(0008,0008) CS ImageType \t VR=<CS>   VL=<10>  <ORIGINAL\\PRIMARY> \n"});
     cases.push_back({"UI", std::make_unique<DC3UniqueIdentifier>(DC3Tag(0x0008, 0x0016), "1.2.840.10008.5.1.4.1.1.2"),
                      "[CT Image Storage]",

@@ -13,38 +13,32 @@
 #include "kivra/dicom/DC3ostream.h"
 
 namespace {
-std::vector<uint8_t> FileBytes(const std::string& path)
-{
+std::vector<uint8_t> FileBytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), {});
 }
 
-uint32_t U32(const std::vector<uint8_t>& b, size_t at)
-{
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
     uint32_t v;
     std::memcpy(&v, &b[at], 4);
     return v;
 }
 
 // Writes every attribute of a small secondary-capture data set, then the pixel data.
-void WriteHeaderAttributes(DC3ListofAttributes& ds, DC3ostream& out)
-{
-    for (DC3Attribute* a = ds.First(); a; a = ds.NextAttribute())
-        a->Write(out);
+void WriteHeaderAttributes(DC3ListofAttributes& ds, DC3ostream& out) {
+    for (DC3Attribute* a = ds.First(); a; a = ds.NextAttribute()) a->Write(out);
 }
 
-std::unique_ptr<DC3ListofAttributes> SmallDataSet(const char* frames)
-{
+std::unique_ptr<DC3ListofAttributes> SmallDataSet(const char* frames) {
     auto ds = std::make_unique<DC3ListofAttributes>();
     ds->Insert(new DC3UniqueIdentifier(DC3Tag(0x0008, 0x0016), "1.2.840.10008.5.1.4.1.1.7"));
     ds->Insert(new DC3UniqueIdentifier(DC3Tag(0x0008, 0x0018), "1.2.3.4.5"));
     ds->Insert(new DC3IntegerString(DC3Tag(0x0028, 0x0008), frames));
     return ds;
 }
-}
+}  // namespace
 
-TEST(DC3PixelData, MultiFrameOffsetTable)
-{
+TEST(DC3PixelData, MultiFrameOffsetTable) {
     auto ds = SmallDataSet("3");
     BuildFileMetaInformation(ds.get(), "1.2.840.10008.1.2.4.50", 1);
     const std::string path = (dicomtest::TempDir() / "frames.dcm").string();
@@ -58,13 +52,14 @@ TEST(DC3PixelData, MultiFrameOffsetTable)
         EXPECT_EQ(pixels.AddFragment(out, a.data(), 1000), 1);
         EXPECT_EQ(pixels.AddFragment(out, b.data(), 1001), 2);
         EXPECT_EQ(pixels.AddFragment(out, c.data(), 998), 3);
-        EXPECT_EQ(pixels.AddFragment(out, c.data(), 998), -1);   // all planned frames written
+        EXPECT_EQ(pixels.AddFragment(out, c.data(), 998), -1);  // all planned frames written
         EXPECT_EQ(pixels.Finish(out), 1);
         out.Close();
     }
     const std::vector<uint8_t> bytes = FileBytes(path);
     // Pixel data header (12 bytes), then the offset-table item.
-    const uint8_t pixelTag[] = {0xE0, 0x7F, 0x10, 0x00, 'O', 'B', 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0xE0, 12, 0, 0, 0};
+    const uint8_t pixelTag[] = {0xE0, 0x7F, 0x10, 0x00, 'O',  'B',  0,  0, 0xFF, 0xFF,
+                                0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0xE0, 12, 0, 0,    0};
     auto at = std::search(bytes.begin(), bytes.end(), std::begin(pixelTag), std::end(pixelTag));
     ASSERT_NE(at, bytes.end());
     const size_t table = size_t(at - bytes.begin()) + sizeof pixelTag;
@@ -82,21 +77,19 @@ TEST(DC3PixelData, MultiFrameOffsetTable)
     EXPECT_EQ(p->GetLength(), DC3_UNDEFINED_LENGTH);
 }
 
-TEST(DC3PixelData, FramesPulledFromASource)
-{
+TEST(DC3PixelData, FramesPulledFromASource) {
     struct Producer {
         std::vector<uint8_t> data;
         size_t pos = 0;
         int begun = 0, ended = 0;
     } producer;
-    producer.data.assign(7, 0xAB);   // odd: the writer ends the value with a zero byte
+    producer.data.assign(7, 0xAB);  // odd: the writer ends the value with a zero byte
     DC3FrameSource source;
     source.user = &producer;
     source.begin = [](void* u) { ++static_cast<Producer*>(u)->begun; };
     source.read = [](void* u, void* out, int32_t maximum) -> int32_t {
         auto* p = static_cast<Producer*>(u);
-        if (p->pos >= p->data.size())
-            return -1;
+        if (p->pos >= p->data.size()) return -1;
         const int32_t n = int32_t(std::min<size_t>(size_t(maximum), p->data.size() - p->pos));
         std::memcpy(out, p->data.data() + p->pos, size_t(n));
         p->pos += size_t(n);
@@ -119,7 +112,7 @@ TEST(DC3PixelData, FramesPulledFromASource)
     EXPECT_EQ(U32(bytes, 16), 0u);
     EXPECT_EQ(U32(bytes, 24), 8u);
     EXPECT_EQ(bytes[28 + 6], 0xAB);
-    EXPECT_EQ(bytes[28 + 7], 0x00);   // odd fragment padded
+    EXPECT_EQ(bytes[28 + 7], 0x00);  // odd fragment padded
     EXPECT_EQ(producer.begun, 1);
     EXPECT_EQ(producer.ended, 1);
 
@@ -135,5 +128,5 @@ TEST(DC3PixelData, FramesPulledFromASource)
     bytes = FileBytes(path);
     ASSERT_EQ(bytes.size(), 12u + 8);
     EXPECT_EQ(bytes[12 + 6], 0xAB);
-    EXPECT_EQ(bytes[12 + 7], 0x00);   // the short last byte is a zero
+    EXPECT_EQ(bytes[12 + 7], 0x00);  // the short last byte is a zero
 }

@@ -8,11 +8,9 @@
 
 using dicomtest::Bytes;
 
-TEST(DC3TransferSyntax, TableAndLookup)
-{
+TEST(DC3TransferSyntax, TableAndLookup) {
     unsigned n = 0;
-    for (const DC3TransferSyntax* t = g_dc3TransferSyntaxes; t->uid; ++t)
-        ++n;
+    for (const DC3TransferSyntax* t = g_dc3TransferSyntaxes; t->uid; ++t) ++n;
     EXPECT_EQ(n, 42u);
     DC3TransferSyntax* big = FindTransferSyntax("1.2.840.10008.1.2.2");
     EXPECT_STREQ(big->name, "Explicit VR Big Endian");
@@ -21,7 +19,7 @@ TEST(DC3TransferSyntax, TableAndLookup)
     delete big;
     DC3TransferSyntax* unknown = FindTransferSyntax("1.2.3");
     EXPECT_EQ(unknown->uid, nullptr);
-    EXPECT_EQ(unknown->explicitVR, 0);   // Implicit VR Little Endian properties
+    EXPECT_EQ(unknown->explicitVR, 0);  // Implicit VR Little Endian properties
     delete unknown;
     const DC3TransferSyntax* rle = LookupTransferSyntax("1.2.840.10008.1.2.5");
     ASSERT_NE(rle, nullptr);
@@ -29,13 +27,12 @@ TEST(DC3TransferSyntax, TableAndLookup)
     EXPECT_EQ(rle->native, 0);
 }
 
-TEST(DC3TransferSyntax, ByteOrders)
-{
+TEST(DC3TransferSyntax, ByteOrders) {
     const uint8_t b[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
     EXPECT_EQ(dc3::Load32(b, 0), 0x44332211u);
     EXPECT_EQ(dc3::Load32(b, 1), 0x11223344u);
-    EXPECT_EQ(dc3::Load32(b, 2), 0x33441122u);   // B1 B0 B3 B2
-    EXPECT_EQ(dc3::Load64(b, 2), 0x2211443366558877ull);   // V6 V7 V4 V5 V2 V3 V0 V1
+    EXPECT_EQ(dc3::Load32(b, 2), 0x33441122u);            // B1 B0 B3 B2
+    EXPECT_EQ(dc3::Load64(b, 2), 0x2211443366558877ull);  // V6 V7 V4 V5 V2 V3 V0 V1
     for (int order = 0; order < 3; ++order) {
         uint8_t o[8];
         dc3::Store32(o, 0xA1B2C3D4u, order);
@@ -47,28 +44,40 @@ TEST(DC3TransferSyntax, ByteOrders)
     }
 }
 
-TEST(DC3ifstream, DetectsTheEncoding)
-{
+TEST(DC3ifstream, DetectsTheEncoding) {
     struct Case {
         const char* name;
         Bytes bytes;
         int valid;
-        const char* uid;      // expected descriptor UID
+        const char* uid;  // expected descriptor UID
         int explicitVR, byteOrder;
-        int64_t position;     // where reading resumes
+        int64_t position;  // where reading resumes
     };
-    Bytes cs; cs.expl(0x0008, 0x0005, "CS", "ISO_IR 100").expl(0x0008, 0x0060, "CS", "CT");
-    Bytes implicitLE; implicitLE.impl(0x0008, 0x0005, "ISO_IR 100").impl(0x0008, 0x0060, "CT");
-    Bytes explicitBE; explicitBE.big = true; explicitBE.expl(0x0008, 0x0005, "CS", "ISO_IR 100");
-    Bytes implicitBE; implicitBE.big = true; implicitBE.impl(0x0008, 0x0060, "CT").impl(0x0008, 0x0070, "ACME");
-    Bytes implicitBE2; // 32-bit lengths as two big-endian halves, low half first
-    implicitBE2.big = true; implicitBE2.tag(0x0008, 0x0060).u16(2).u16(0).raw("CT");
-    Bytes part10; part10.preambleMeta("1.2.840.10008.1.2.1").expl(0x0008, 0x0060, "CS", "CT");
-    Bytes implicitMeta; implicitMeta.zeros(128).raw("DICM").impl(0x0002, 0x0010, std::string("1.2.840.10008.1.2\0", 18));
-    Bytes noPreamble; noPreamble.raw("DICM").expl(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1").expl(0x0008, 0x0060, "CS", "CT");
-    Bytes garbage; garbage.raw("this is not a dicom file at all").zeros(200);
-    Bytes tiny; tiny.raw("DI");
-    Bytes metaFirst; metaFirst.expl(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1").expl(0x0008, 0x0060, "CS", "CT");
+    Bytes cs;
+    cs.expl(0x0008, 0x0005, "CS", "ISO_IR 100").expl(0x0008, 0x0060, "CS", "CT");
+    Bytes implicitLE;
+    implicitLE.impl(0x0008, 0x0005, "ISO_IR 100").impl(0x0008, 0x0060, "CT");
+    Bytes explicitBE;
+    explicitBE.big = true;
+    explicitBE.expl(0x0008, 0x0005, "CS", "ISO_IR 100");
+    Bytes implicitBE;
+    implicitBE.big = true;
+    implicitBE.impl(0x0008, 0x0060, "CT").impl(0x0008, 0x0070, "ACME");
+    Bytes implicitBE2;  // 32-bit lengths as two big-endian halves, low half first
+    implicitBE2.big = true;
+    implicitBE2.tag(0x0008, 0x0060).u16(2).u16(0).raw("CT");
+    Bytes part10;
+    part10.preambleMeta("1.2.840.10008.1.2.1").expl(0x0008, 0x0060, "CS", "CT");
+    Bytes implicitMeta;
+    implicitMeta.zeros(128).raw("DICM").impl(0x0002, 0x0010, std::string("1.2.840.10008.1.2\0", 18));
+    Bytes noPreamble;
+    noPreamble.raw("DICM").expl(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1").expl(0x0008, 0x0060, "CS", "CT");
+    Bytes garbage;
+    garbage.raw("this is not a dicom file at all").zeros(200);
+    Bytes tiny;
+    tiny.raw("DI");
+    Bytes metaFirst;
+    metaFirst.expl(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1").expl(0x0008, 0x0060, "CS", "CT");
     const Case cases[] = {
         {"bare explicit LE", cs, 1, DC3_AUTO_SYNTAX_UID, 1, 0, 0},
         {"bare implicit LE", implicitLE, 1, DC3_AUTO_SYNTAX_UID, 0, 0, 0},
@@ -89,8 +98,7 @@ TEST(DC3ifstream, DetectsTheEncoding)
         EXPECT_EQ(in.Open(path.c_str()), c.valid);
         EXPECT_EQ(DC3ifstream::IsValid(&in), c.valid);
         EXPECT_EQ(IsDicomFile(path.c_str()), c.valid);
-        if (!c.valid)
-            continue;
+        if (!c.valid) continue;
         EXPECT_STREQ(in.Syntax()->uid, c.uid);
         EXPECT_EQ(in.Syntax()->explicitVR, c.explicitVR);
         EXPECT_EQ(in.Syntax()->byteOrder, c.byteOrder);
@@ -101,32 +109,31 @@ TEST(DC3ifstream, DetectsTheEncoding)
     EXPECT_FALSE(std::filesystem::exists(dicomtest::TempDir() / "no-such-file.dcm"));
 }
 
-TEST(DC3ifstream, PendingSyntaxSwitch)
-{
-    Bytes b; b.expl(0x0008, 0x0060, "CS", "CT");
+TEST(DC3ifstream, PendingSyntaxSwitch) {
+    Bytes b;
+    b.expl(0x0008, 0x0060, "CS", "CT");
     const std::string path = dicomtest::WriteTempFile("pending.dcm", b.b);
     DC3ifstream in;
     ASSERT_EQ(in.Open(path.c_str(), "1.2.840.10008.1.2.1"), 1);
     EXPECT_EQ(in.HasPendingSyntax(), 0);
-    in.SwitchToPendingSyntax();                 // nothing pending: no change
+    in.SwitchToPendingSyntax();  // nothing pending: no change
     EXPECT_EQ(in.IsSwitched(), 0);
     in.SetPendingSyntax(FindTransferSyntax("1.2.840.10008.1.2.2"));
     in.SwitchToPendingSyntax();
     EXPECT_EQ(in.IsSwitched(), 1);
     EXPECT_EQ(in.ByteOrder(), 1);
-    in.SetPendingSyntax(FindTransferSyntax("1.2.840.10008.1.2"));   // current follows the replacement
+    in.SetPendingSyntax(FindTransferSyntax("1.2.840.10008.1.2"));  // current follows the replacement
     EXPECT_EQ(in.IsExplicit(), 0);
 }
 
-TEST(DC3ofstream, PreambleOnlyBeforeTheMetaGroup)
-{
+TEST(DC3ofstream, PreambleOnlyBeforeTheMetaGroup) {
     const std::string path = (dicomtest::TempDir() / "out.dcm").string();
     {
         DC3ofstream out;
         ASSERT_EQ(out.Open(path.c_str(), "1.2.840.10008.1.2.2"), 1);
         out.UseMetaSyntax();
         out.WriteU16(0x0002);
-        out.UseMetaSyntax();          // once only
+        out.UseMetaSyntax();  // once only
         out.UseDataSetSyntax();
         out.WriteU16(0x0008);
         out.WriteU32(0x01020304);

@@ -31,8 +31,9 @@ TEST(DC3UidRoot, TheSettingReplacesTheBuiltInRootWhenItIsAUsableRoot) {
         const char* setting;  // nullptr: no setting
         bool taken;
     } cases[] = {
-        {nullptr, false}, {"1.2.826.0.1.3680043.9.1234", true}, {"1.2..3", false},
-        {"1.2.a", false}, {".1.2", false}, {"1.2345678901234567890123456789012345678901234567890", false},
+        {nullptr, false},  {"1.2.826.0.1.3680043.9.1234", true},
+        {"1.2..3", false}, {"1.2.a", false},
+        {".1.2", false},   {"1.2345678901234567890123456789012345678901234567890", false},
     };
     for (const Case& c : cases) {
         const int status = InChild([&] {

@@ -17,22 +17,19 @@ using dicomtest::DumpElement;
 
 namespace {
 
-std::unique_ptr<DC3ListofAttributes> Read(const std::string& path)
-{
+std::unique_ptr<DC3ListofAttributes> Read(const std::string& path) {
     auto ds = std::make_unique<DC3ListofAttributes>();
     ReadDicomFile(path.c_str(), ds.get());
     return ds;
 }
 
-bool DcmftestAccepts(const std::string& path)
-{
+bool DcmftestAccepts(const std::string& path) {
     const std::string out = dicomtest::RunCommand("dcmftest '" + path + "'");
     return out.rfind("yes:", 0) == 0;
 }
 
 // Data-set elements of dcmdump without what the writer is meant to change.
-std::vector<DumpElement> DataSetDump(const std::string& path, bool* ok, bool withPixels = true)
-{
+std::vector<DumpElement> DataSetDump(const std::string& path, bool* ok, bool withPixels = true) {
     std::vector<DumpElement> d = dicomtest::Dcmdump(path, ok, withPixels, true);
     // Top-level elements the writer drops go with everything nested in them.
     bool dropping = false;
@@ -45,14 +42,10 @@ std::vector<DumpElement> DataSetDump(const std::string& path, bool* ok, bool wit
     return d;
 }
 
-std::string TempPath(const std::string& name)
-{
-    return (dicomtest::TempDir() / name).string();
-}
+std::string TempPath(const std::string& name) { return (dicomtest::TempDir() / name).string(); }
 
 // Saves a pydicom file with the given syntax and checks the result against DCMTK.
-void RoundTrip(const std::string& name, const char* syntaxUid, const char* expectUid)
-{
+void RoundTrip(const std::string& name, const char* syntaxUid, const char* expectUid) {
     SCOPED_TRACE(name + " -> " + (syntaxUid ? syntaxUid : "(own syntax)"));
     const std::string src = dicomtest::PydicomFile(name);
     ASSERT_FALSE(src.empty());
@@ -70,14 +63,12 @@ void RoundTrip(const std::string& name, const char* syntaxUid, const char* expec
         EXPECT_EQ(a[i].group, b[i].group);
         EXPECT_EQ(a[i].element, b[i].element);
         EXPECT_EQ(a[i].depth, b[i].depth);
-        if (a[i].vr != "UN" && b[i].vr != "UN" && a[i].vr != "ox")
-            EXPECT_EQ(a[i].vr, b[i].vr);
-        if (a[i].vr == "SQ") {   // written with undefined length: compare the item count
+        if (a[i].vr != "UN" && b[i].vr != "UN" && a[i].vr != "ox") EXPECT_EQ(a[i].vr, b[i].vr);
+        if (a[i].vr == "SQ") {  // written with undefined length: compare the item count
             EXPECT_EQ(a[i].value.substr(a[i].value.find("#=")), b[i].value.substr(b[i].value.find("#=")));
             continue;
         }
-        if (a[i].vr == "UN" || b[i].vr == "UN")
-            continue;   // UN values print differently once their VR is known
+        if (a[i].vr == "UN" || b[i].vr == "UN") continue;  // UN values print differently once their VR is known
         EXPECT_EQ(a[i].value, b[i].value);
     }
     // Our own reader sees the same data set again.
@@ -86,14 +77,12 @@ void RoundTrip(const std::string& name, const char* syntaxUid, const char* expec
     EXPECT_STREQ(again->GetText(DC3TAG(0x0002, 0x0013), ""), ds->GetText(DC3TAG(0x0002, 0x0013), "?"));
 }
 
-} // namespace
+}  // namespace
 
-TEST(DC3Writer, RoundTripsThroughDcmtk)
-{
+TEST(DC3Writer, RoundTripsThroughDcmtk) {
     if (!dicomtest::HaveTool("dcmdump") || !dicomtest::HaveTool("dcmftest"))
         GTEST_SKIP() << "DCMTK tools not installed";
-    if (dicomtest::PydicomFile("CT_small.dcm").empty())
-        GTEST_SKIP() << "python3-pydicom test files not installed";
+    if (dicomtest::PydicomFile("CT_small.dcm").empty()) GTEST_SKIP() << "python3-pydicom test files not installed";
     RoundTrip("CT_small.dcm", nullptr, "1.2.840.10008.1.2.1");
     RoundTrip("MR_small_implicit.dcm", nullptr, "1.2.840.10008.1.2");
     RoundTrip("MR_small.dcm", "1.2.840.10008.1.2", "1.2.840.10008.1.2");
@@ -111,12 +100,10 @@ TEST(DC3Writer, RoundTripsThroughDcmtk)
     RoundTrip("image_dfl.dcm", nullptr, "1.2.840.10008.1.2.1");
 }
 
-TEST(DC3Writer, BigEndianPixelsMatchTheLittleEndianFile)
-{
+TEST(DC3Writer, BigEndianPixelsMatchTheLittleEndianFile) {
     const std::string be = dicomtest::PydicomFile("MR_small_bigendian.dcm");
     const std::string le = dicomtest::PydicomFile("MR_small.dcm");
-    if (be.empty() || le.empty())
-        GTEST_SKIP() << "python3-pydicom test files not installed";
+    if (be.empty() || le.empty()) GTEST_SKIP() << "python3-pydicom test files not installed";
     auto ds = Read(be);
     const std::string out = TempPath("be_to_le.dcm");
     ASSERT_EQ(SaveDataSet(out.c_str(), "1.2.840.10008.1.2.1", ds.get(), be.c_str()), 1);
@@ -125,30 +112,27 @@ TEST(DC3Writer, BigEndianPixelsMatchTheLittleEndianFile)
         auto d = Read(path);
         auto* ow = dynamic_cast<DC3LargeAttribute*>(d->FindAttribute(DC3TAG(0x7FE0, 0x0010)));
         std::vector<uint8_t> bytes;
-        if (!ow)
-            return bytes;
+        if (!ow) return bytes;
         bytes.resize(ow->GetLength());
         DC3ifstream in;
         in.Open(path.c_str());
         ow->AttachSource(&in);
-        ow->ReadValueBytes(uint32_t(bytes.size()), bytes.data());   // machine order
+        ow->ReadValueBytes(uint32_t(bytes.size()), bytes.data());  // machine order
         return bytes;
     };
     const std::vector<uint8_t> ours = pixels(out), theirs = pixels(le), source = pixels(be);
     ASSERT_EQ(ours.size(), 8192u);
     EXPECT_TRUE(ours == theirs);
-    EXPECT_TRUE(source == theirs);   // big-endian words come out in machine order
+    EXPECT_TRUE(source == theirs);  // big-endian words come out in machine order
 }
 
-TEST(DC3Writer, FileMetaInformation)
-{
+TEST(DC3Writer, FileMetaInformation) {
     const std::string src = dicomtest::PydicomFile("ExplVR_LitEndNoMeta.dcm");
-    if (src.empty())
-        GTEST_SKIP() << "python3-pydicom test files not installed";
+    if (src.empty()) GTEST_SKIP() << "python3-pydicom test files not installed";
     auto ds = Read(src);
     ASSERT_EQ(ds->FindAttribute(DC3TAG(0x0002, 0x0010)), nullptr);
     const std::string out = TempPath("meta.dcm");
-    ASSERT_EQ(SaveDataSet(out.c_str(), nullptr, ds.get(), src.c_str()), 1);   // default: implicit LE
+    ASSERT_EQ(SaveDataSet(out.c_str(), nullptr, ds.get(), src.c_str()), 1);  // default: implicit LE
     std::ifstream f(out, std::ios::binary);
     std::vector<char> head(132);
     f.read(head.data(), 132);
@@ -166,17 +150,14 @@ TEST(DC3Writer, FileMetaInformation)
     // (0002,0000): value lengths plus explicit little-endian header lengths (12 for OB, 8 else).
     uint32_t expected = 0;
     for (DC3Attribute* a = meta->First(); a; a = meta->NextAttribute()) {
-        if (a->GetTag().group != 0x0002 || a->GetTag().element == 0)
-            continue;
+        if (a->GetTag().group != 0x0002 || a->GetTag().element == 0) continue;
         expected += ((a->GetLength() + 1) & ~1u) + (std::string(a->GetVR()) == "OB" ? 12 : 8);
     }
     EXPECT_EQ(uint32_t(meta->GetInt(DC3TAG(0x0002, 0x0000), 0)), expected);
-    if (dicomtest::HaveTool("dcmftest"))
-        EXPECT_TRUE(DcmftestAccepts(out));
+    if (dicomtest::HaveTool("dcmftest")) EXPECT_TRUE(DcmftestAccepts(out));
 }
 
-TEST(DC3Writer, ResolvesXSAndDropsCommandGroups)
-{
+TEST(DC3Writer, ResolvesXSAndDropsCommandGroups) {
     auto build = [](bool withPixelRepresentation) {
         auto ds = std::make_unique<DC3ListofAttributes>();
         ds->Insert(new DC3UniqueIdentifier(DC3Tag(0x0008, 0x0016), "1.2.840.10008.5.1.4.1.1.7"));
@@ -185,8 +166,7 @@ TEST(DC3Writer, ResolvesXSAndDropsCommandGroups)
         ds->Insert(new DC3UnsignedShort(DC3Tag(0x0008, 0x0000), uint16_t(1)));
         const uint16_t smallest = 0xFFF0;
         ds->Insert(new DC3USorSS(DC3Tag(0x0028, 0x0106), 2, 1, &smallest));
-        if (withPixelRepresentation)
-            ds->Insert(new DC3UnsignedShort(DC3Tag(0x0028, 0x0103), uint16_t(1)));
+        if (withPixelRepresentation) ds->Insert(new DC3UnsignedShort(DC3Tag(0x0028, 0x0103), uint16_t(1)));
         return ds;
     };
     auto ds = build(true);
@@ -202,21 +182,19 @@ TEST(DC3Writer, ResolvesXSAndDropsCommandGroups)
 
     auto noPr = build(false);
     ASSERT_EQ(SaveDataSet(out.c_str(), "1.2.840.10008.1.2.1", noPr.get(), nullptr), 1);
-    EXPECT_EQ(Read(out)->FindAttribute(DC3TAG(0x0028, 0x0106)), nullptr);   // unresolved XS is not written
+    EXPECT_EQ(Read(out)->FindAttribute(DC3TAG(0x0028, 0x0106)), nullptr);  // unresolved XS is not written
 }
 
-TEST(DC3Writer, FailuresAreReported)
-{
+TEST(DC3Writer, FailuresAreReported) {
     const std::string src = dicomtest::PydicomFile("CT_small.dcm");
-    if (src.empty())
-        GTEST_SKIP() << "python3-pydicom test files not installed";
+    if (src.empty()) GTEST_SKIP() << "python3-pydicom test files not installed";
     const std::string out = TempPath("fail.dcm");
     std::filesystem::remove(out);
     // Pixel data left in a file that is not named: the save fails, nothing is left behind.
     auto ds = Read(src);
     EXPECT_EQ(SaveDataSet(out.c_str(), nullptr, ds.get(), nullptr), 0);
     EXPECT_FALSE(std::filesystem::exists(out));
-    EXPECT_EQ(SaveDataSet(out.c_str(), "1.2.3.4", Read(src).get(), src.c_str()), 0);   // unknown syntax
+    EXPECT_EQ(SaveDataSet(out.c_str(), "1.2.3.4", Read(src).get(), src.c_str()), 0);  // unknown syntax
     EXPECT_EQ(SaveDataSet("/nonexistent-dir/x.dcm", nullptr, Read(src).get(), src.c_str()), 0);
 
     // Pixel data cut short by the end of the file is not padded with made-up bytes.
@@ -234,13 +212,11 @@ TEST(DC3Writer, FailuresAreReported)
     std::filesystem::copy_file(src, copy, std::filesystem::copy_options::overwrite_existing);
     auto self = Read(copy);
     ASSERT_EQ(SaveDataSet(copy.c_str(), nullptr, self.get(), copy.c_str()), 1);
-    if (dicomtest::HaveTool("dcmftest"))
-        EXPECT_TRUE(DcmftestAccepts(copy));
+    if (dicomtest::HaveTool("dcmftest")) EXPECT_TRUE(DcmftestAccepts(copy));
     EXPECT_EQ(Read(copy)->Count(), Read(src)->Count());
 }
 
-TEST(DC3Writer, RoundTripsEveryFileDcmtkReads)
-{
+TEST(DC3Writer, RoundTripsEveryFileDcmtkReads) {
     if (!dicomtest::HaveTool("dcmdump") || !dicomtest::HaveTool("dcmftest"))
         GTEST_SKIP() << "DCMTK tools not installed";
     std::string outputs;
@@ -248,8 +224,7 @@ TEST(DC3Writer, RoundTripsEveryFileDcmtkReads)
     for (const std::string& path : dicomtest::AllPydicomFiles()) {
         bool ok = false;
         const std::vector<DumpElement> a = DataSetDump(path, &ok, false);
-        if (!ok || !IsDicomFile(path.c_str()))
-            continue;
+        if (!ok || !IsDicomFile(path.c_str())) continue;
         SCOPED_TRACE(path);
         auto ds = Read(path);
         const std::string out = TempPath("every" + std::to_string(done) + ".dcm");

@@ -147,12 +147,9 @@ TEST(AviFrameRate, FromDicomTiming) {
         const char* vector;
         float rate;
     } cases[] = {
-        {"10", "33.3", nullptr, 1000.0f / 33.3f},
-        {"3", nullptr, "0\\0.04\\0.04", 37.5f},
-        {"3", nullptr, "40\\40\\40\\40", 25.0f},
-        {nullptr, "33.3", nullptr, 25.0f},
-        {"5", nullptr, nullptr, 25.0f},
-        {"5", "0", nullptr, 25.0f},  // no infinite rate
+        {"10", "33.3", nullptr, 1000.0f / 33.3f}, {"3", nullptr, "0\\0.04\\0.04", 37.5f},
+        {"3", nullptr, "40\\40\\40\\40", 25.0f},  {nullptr, "33.3", nullptr, 25.0f},
+        {"5", nullptr, nullptr, 25.0f},           {"5", "0", nullptr, 25.0f},  // no infinite rate
     };
     for (const auto& c : cases) {
         DC3ListofAttributes ds;
@@ -171,7 +168,8 @@ TEST(AviFrameRate, FromDicomTiming) {
             for (const auto& p : parts) values.push_back(p.c_str());
             ds.ReplaceAttribute(new DC3DecimalString(DC3Tag(0x0018, 0x1065), uint32_t(values.size()), values.data()));
         }
-        EXPECT_NEAR(DicomFrameRate(&ds), c.rate, 0.01) << (c.frameTime ? c.frameTime : "") << (c.vector ? c.vector : "");
+        EXPECT_NEAR(DicomFrameRate(&ds), c.rate, 0.01)
+            << (c.frameTime ? c.frameTime : "") << (c.vector ? c.vector : "");
     }
     EXPECT_EQ(int(1000.0f / 33.3f * 100), 3003);
 }
@@ -188,9 +186,9 @@ TEST_F(AviTest, AviToDicomToAviKeepsFramesAndRate) {
     DC3ListofAttributes ds;
     ds.ReplaceAttribute(new DC3PersonName(DC3Tag(0x0010, 0x0010), "Test^Video"));
     int calls = 0;
-    ASSERT_EQ(ConvertAviToDicom(avi.c_str(), 0, -1, &ds, dcm.c_str(), "1.2.840.10008.1.2.4.50", CountFrames, &calls,
-                                nullptr),
-              0);
+    ASSERT_EQ(
+        ConvertAviToDicom(avi.c_str(), 0, -1, &ds, dcm.c_str(), "1.2.840.10008.1.2.4.50", CountFrames, &calls, nullptr),
+        0);
     EXPECT_EQ(calls, 5);
     if (dicomtest::HaveTool("dcmdump")) {
         std::string dump = dicomtest::RunCommand("dcmdump -q '" + dcm + "' 2>&1");
@@ -213,7 +211,8 @@ TEST_F(AviTest, AviToDicomToAviKeepsFramesAndRate) {
         bool ok = false;
         Picture dcmtk = MagickDecode(ppm, &ok);
         ASSERT_TRUE(ok);
-        std::string b = dicomtest::RunCommand("ffmpeg -v error -i '" + back + "' -vf 'select=eq(n\\,2)' -frames:v 1 -f rawvideo -pix_fmt rgba -");
+        std::string b = dicomtest::RunCommand("ffmpeg -v error -i '" + back +
+                                              "' -vf 'select=eq(n\\,2)' -frames:v 1 -f rawvideo -pix_fmt rgba -");
         ASSERT_EQ(b.size(), dcmtk.rgba.size());
         Picture ours = dcmtk;
         ours.rgba.assign(b.begin(), b.end());
@@ -245,9 +244,9 @@ TEST_F(AviTest, FrameRanges) {
     // A first frame past the end is a failure, not a success without a file.
     DC3ListofAttributes ds;
     std::string none = Temp("none.dcm");
-    EXPECT_NE(ConvertAviToDicom(avi.c_str(), 50, -1, &ds, none.c_str(), "1.2.840.10008.1.2.4.70", nullptr, nullptr,
-                                nullptr),
-              0);
+    EXPECT_NE(
+        ConvertAviToDicom(avi.c_str(), 50, -1, &ds, none.c_str(), "1.2.840.10008.1.2.4.70", nullptr, nullptr, nullptr),
+        0);
     EXPECT_NE(ConvertAviToDicom(Temp("missing.avi").c_str(), 0, -1, &ds, none.c_str(), "1.2.840.10008.1.2.4.70",
                                 nullptr, nullptr, nullptr),
               0);
@@ -276,9 +275,9 @@ TEST_F(AviTest, PegasusFramesAreCopiedAndMjpegOutputCopiesFragments) {
     reader.Close();
     DC3ListofAttributes ds;
     std::string dcm = Temp("pimj.dcm");
-    ASSERT_EQ(ConvertAviToDicom(avi.c_str(), 0, -1, &ds, dcm.c_str(), "1.2.840.10008.1.2.4.70", nullptr, nullptr,
-                                nullptr),
-              0);
+    ASSERT_EQ(
+        ConvertAviToDicom(avi.c_str(), 0, -1, &ds, dcm.c_str(), "1.2.840.10008.1.2.4.70", nullptr, nullptr, nullptr),
+        0);
     std::vector<uint8_t> file = ReadBytes(dcm);
     EXPECT_NE(std::search(file.begin(), file.end(), sample.begin(), sample.end()), file.end());
 
@@ -286,9 +285,9 @@ TEST_F(AviTest, PegasusFramesAreCopiedAndMjpegOutputCopiesFragments) {
     DC3ListofAttributes ds2;
     ds2.ReplaceAttribute(new DC3PersonName(DC3Tag(0x0010, 0x0010), "Test"));
     std::string lossy = Temp("lossy.dcm");
-    ASSERT_EQ(ConvertAviToDicom(avi.c_str(), 0, -1, &ds2, lossy.c_str(), "1.2.840.10008.1.2.4.50", nullptr, nullptr,
-                                nullptr),
-              0);
+    ASSERT_EQ(
+        ConvertAviToDicom(avi.c_str(), 0, -1, &ds2, lossy.c_str(), "1.2.840.10008.1.2.4.50", nullptr, nullptr, nullptr),
+        0);
     std::string mjpg = Temp("out.mjpg");
     ASSERT_EQ(ConvertDicomToMjpeg(lossy.c_str(), mjpg.c_str(), 90, nullptr, nullptr), 0);
     std::string probe = Probe(mjpg, "-f mjpeg");
@@ -342,14 +341,17 @@ TEST_F(AviTest, CompressorTextChoosesTheCodec) {
     std::string avi = MakeAvi("codec_src.avi", 2, "10", "-c:v rawvideo -pix_fmt bgr24", "16x16");
     DC3ListofAttributes ds;
     std::string dcm = Temp("codec.dcm");
-    ASSERT_EQ(ConvertAviToDicom(avi.c_str(), 0, -1, &ds, dcm.c_str(), "1.2.840.10008.1.2.4.70", nullptr, nullptr,
-                                nullptr),
-              0);
+    ASSERT_EQ(
+        ConvertAviToDicom(avi.c_str(), 0, -1, &ds, dcm.c_str(), "1.2.840.10008.1.2.4.70", nullptr, nullptr, nullptr),
+        0);
     struct {
         const char* compressor;
         HRESULT result;
         const char* codec;
-    } cases[] = {{nullptr, 0, "rawvideo"}, {"", 0, "rawvideo"}, {"ask", 0, "rawvideo"}, {"mjpg", 0, "mjpeg"},
+    } cases[] = {{nullptr, 0, "rawvideo"},
+                 {"", 0, "rawvideo"},
+                 {"ask", 0, "rawvideo"},
+                 {"mjpg", 0, "mjpeg"},
                  {"xq9z", AVIERR_NOCOMPRESSOR, nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.compressor ? c.compressor : "(null)");

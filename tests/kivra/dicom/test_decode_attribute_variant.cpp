@@ -22,8 +22,7 @@ using namespace decodetest;
 
 namespace {
 
-std::unique_ptr<DC3Attribute> FromText(uint16_t g, uint16_t e, const char* text)
-{
+std::unique_ptr<DC3Attribute> FromText(uint16_t g, uint16_t e, const char* text) {
     DC3Attribute* a = nullptr;
     int error = 0;
     CreateAttributeFromText(DC3Tag(g, e), text, &a, &error);
@@ -32,16 +31,15 @@ std::unique_ptr<DC3Attribute> FromText(uint16_t g, uint16_t e, const char* text)
 
 std::u16string Wide(BSTR b) { return b ? std::u16string(b, SysStringLen(b)) : std::u16string(); }
 
-TEST(AttributeVariant, TextCodePagesSwitchAsWritten)
-{
+TEST(AttributeVariant, TextCodePagesSwitchAsWritten) {
     struct Case {
         const char* bytes;
         UINT page;
         std::u16string expected;
     } cases[] = {
-        {"\xC8\x9A", 28592, u"\u010C\u0161"},   // a C1 byte: the text is Windows-1250
-        {"\xC8\xB9", 28592, u"\u010C\u0161"},   // plain ISO 8859-2
-        {"Caf\xE9", 20127, u"Caf\u00E9"},       // above 0x9F with ASCII: the ANSI page
+        {"\xC8\x9A", 28592, u"\u010C\u0161"},  // a C1 byte: the text is Windows-1250
+        {"\xC8\xB9", 28592, u"\u010C\u0161"},  // plain ISO 8859-2
+        {"Caf\xE9", 20127, u"Caf\u00E9"},      // above 0x9F with ASCII: the ANSI page
         {"abc", 20127, u"abc"},
     };
     for (const Case& c : cases) {
@@ -56,15 +54,14 @@ TEST(AttributeVariant, TextCodePagesSwitchAsWritten)
     SysFreeString(counted);
 }
 
-TEST(AttributeVariant, OneValueToVariant)
-{
+TEST(AttributeVariant, OneValueToVariant) {
     VARIANT v;
     VariantInit(&v);
     auto rows = FromText(0x0028, 0x0010, "512");
     AttributeToVariant(rows.get(), 0, 0, &v);
     EXPECT_EQ(v.vt, VT_I4);
     EXPECT_EQ(v.lVal, 512);
-    AttributeToVariant(rows.get(), 1, 0, &v);   // one value only
+    AttributeToVariant(rows.get(), 1, 0, &v);  // one value only
     EXPECT_EQ(v.vt, VT_EMPTY);
     auto spacing = FromText(0x0028, 0x0030, "0.5\\0.25");
     AttributeToVariant(spacing.get(), 1, 0, &v);
@@ -74,12 +71,11 @@ TEST(AttributeVariant, OneValueToVariant)
     AttributeToVariant(name.get(), 0, 28592, &v);
     ASSERT_EQ(v.vt, VT_BSTR);
     EXPECT_EQ(Wide(v.bstrVal), u"\u010C\u0161");
-    AttributeToVariant(nullptr, 0, 0, &v);   // clears the previous BSTR
+    AttributeToVariant(nullptr, 0, 0, &v);  // clears the previous BSTR
     EXPECT_EQ(v.vt, VT_EMPTY);
 }
 
-TEST(AttributeVariant, SequenceItemTravelsAsToken)
-{
+TEST(AttributeVariant, SequenceItemTravelsAsToken) {
     DC3SequenceOfItems sq(DC3Tag(0x0008, 0x1140));
     auto* item = new DC3Item;
     item->dataSet = new DC3ListofAttributes;
@@ -92,8 +88,7 @@ TEST(AttributeVariant, SequenceItemTravelsAsToken)
     EXPECT_EQ(AttributeToSafeArray(nullptr, &sq, 0, &v), S_FALSE);
 }
 
-TEST(AttributeVariant, AllValuesToSafeArray)
-{
+TEST(AttributeVariant, AllValuesToSafeArray) {
     VARIANT v;
     VariantInit(&v);
     auto spacing = FromText(0x0028, 0x0030, "0.5\\0.25");
@@ -115,14 +110,11 @@ TEST(AttributeVariant, AllValuesToSafeArray)
     VariantClear(&v);
 }
 
-TEST(AttributeVariant, OtherWordValueFromTheFileMatchesDcmdump)
-{
+TEST(AttributeVariant, OtherWordValueFromTheFileMatchesDcmdump) {
     std::string missing;
-    if (!HaveTools({"dcmdump"}, &missing))
-        GTEST_SKIP() << missing;
-    const std::string file = Pydicom("MR_small.dcm");   // OW pixel data of 8192 bytes
-    if (file.empty())
-        GTEST_SKIP() << "MR_small.dcm is not installed";
+    if (!HaveTools({"dcmdump"}, &missing)) GTEST_SKIP() << missing;
+    const std::string file = Pydicom("MR_small.dcm");  // OW pixel data of 8192 bytes
+    if (file.empty()) GTEST_SKIP() << "MR_small.dcm is not installed";
     const std::string dir = Temp("ow_raw");
     std::filesystem::create_directories(dir);
     ASSERT_TRUE(Shell("dcmdump -q +W " + dir + " '" + file + "'"));
@@ -145,29 +137,25 @@ TEST(AttributeVariant, OtherWordValueFromTheFileMatchesDcmdump)
     VariantClear(&v);
 }
 
-TEST(AttributeVariant, TextToAttributeUsesTheVrsCodePage)
-{
+TEST(AttributeVariant, TextToAttributeUsesTheVrsCodePage) {
     DC3ListofAttributes ds;
-    BSTR b = SysAllocString(u"Dvo\u0159\u00E1k");   // ř is 0xF8 in ISO 8859-2
-    EXPECT_EQ(SetAttributeText(&ds, 0x00100010u, b, 28592), 0);   // Patient's Name, client form
+    BSTR b = SysAllocString(u"Dvo\u0159\u00E1k");                // ř is 0xF8 in ISO 8859-2
+    EXPECT_EQ(SetAttributeText(&ds, 0x00100010u, b, 28592), 0);  // Patient's Name, client form
     const char* stored = ds.GetText(DC3Tag(0x0010, 0x0010), "");
     EXPECT_STREQ(stored, "Dvo\xF8\xE1k");
-    EXPECT_EQ(SetAttributeText(&ds, 0x00080060u, b, 28592), 0);   // Modality (CS): US-ASCII
-    for (const char* p = ds.GetText(DC3Tag(0x0008, 0x0060), ""); *p; ++p)
-        EXPECT_LT(uint8_t(*p), 0x80);
-    EXPECT_EQ(SetAttributeText(&ds, 0x00110010u, b, 28592), 1);   // a private tag: nothing set
+    EXPECT_EQ(SetAttributeText(&ds, 0x00080060u, b, 28592), 0);  // Modality (CS): US-ASCII
+    for (const char* p = ds.GetText(DC3Tag(0x0008, 0x0060), ""); *p; ++p) EXPECT_LT(uint8_t(*p), 0x80);
+    EXPECT_EQ(SetAttributeText(&ds, 0x00110010u, b, 28592), 1);  // a private tag: nothing set
     SysFreeString(b);
 }
 
-TEST(SafeArrayHelpers, ViewAndHolder)
-{
+TEST(SafeArrayHelpers, ViewAndHolder) {
     kivra::SafeArrayHolder holder;
     ASSERT_EQ(holder.Create(5, 3, true), S_OK);
     {
         kivra::SafeArrayView view(holder.get());
         ASSERT_EQ(view.count(), 5u);
-        for (ULONG i = 0; i < 5; ++i)
-            EXPECT_EQ(static_cast<LONG*>(view.data())[i], 0);
+        for (ULONG i = 0; i < 5; ++i) EXPECT_EQ(static_cast<LONG*>(view.data())[i], 0);
         static_cast<LONG*>(view.data())[4] = 42;
         EXPECT_EQ(view.Unaccess(), S_OK);
         EXPECT_EQ(view.data(), nullptr);

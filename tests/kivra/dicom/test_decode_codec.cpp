@@ -20,12 +20,11 @@ namespace {
 
 // A bottom-up DIB of w x h at the bit count, pixels from a pattern.
 struct Dib {
-    std::vector<uint8_t> info;   // header + 256-entry table
+    std::vector<uint8_t> info;  // header + 256-entry table
     std::vector<uint8_t> bits;
     BITMAPINFO* header() { return reinterpret_cast<BITMAPINFO*>(info.data()); }
 
-    Dib(int w, int h, int bitCount, bool grayTable = true)
-    {
+    Dib(int w, int h, int bitCount, bool grayTable = true) {
         info.assign(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
         DibInitHeader(&header()->bmiHeader, w, h, bitCount);
         auto* t = reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER));
@@ -36,17 +35,14 @@ struct Dib {
         for (int y = 0; y < h; ++y)
             for (int64_t x = 0; x < stride; ++x)
                 bits[size_t(y * stride + x)] = uint8_t((x * 7 + y * 13 + (x * y) / 5) & 0xFF);
-        if (bitCount == 16)   // keep 16-bit samples in 12 bits for the 12-bit lossy form
-            for (size_t i = 1; i < bits.size(); i += 2)
-                bits[i] &= 0x0F;
+        if (bitCount == 16)  // keep 16-bit samples in 12 bits for the 12-bit lossy form
+            for (size_t i = 1; i < bits.size(); i += 2) bits[i] &= 0x0F;
     }
 };
 
-std::vector<uint8_t> Bytes(HGLOBAL g)
-{
+std::vector<uint8_t> Bytes(HGLOBAL g) {
     std::vector<uint8_t> out;
-    if (!g)
-        return out;
+    if (!g) return out;
     auto* p = static_cast<uint8_t*>(GlobalLock(g));
     out.assign(p, p + GlobalSize(g));
     GlobalUnlock(g);
@@ -54,17 +50,14 @@ std::vector<uint8_t> Bytes(HGLOBAL g)
 }
 
 // Start of scan: the predictor (Ss) and point transform (Al) of a lossless stream.
-bool ScanParameters(const std::vector<uint8_t>& j, int* ss, int* al)
-{
+bool ScanParameters(const std::vector<uint8_t>& j, int* ss, int* al) {
     for (size_t i = 2; i + 4 < j.size();) {
-        if (j[i] != 0xFF)
-            return false;
+        if (j[i] != 0xFF) return false;
         const size_t len = size_t(j[i + 2]) << 8 | j[i + 3];
         if (j[i + 1] == 0xDA) {
             const size_t n = j[i + 4];
             const size_t at = i + 5 + 2 * n;
-            if (at + 2 >= j.size())
-                return false;
+            if (at + 2 >= j.size()) return false;
             *ss = j[at];
             *al = j[at + 2] & 0x0F;
             return true;
@@ -75,8 +68,7 @@ bool ScanParameters(const std::vector<uint8_t>& j, int* ss, int* al)
 }
 
 // Decoded samples of a DIB (same layout as FromBitmap).
-Samples SamplesOf(Dib& d)
-{
+Samples SamplesOf(Dib& d) {
     const BITMAPINFOHEADER& h = d.header()->bmiHeader;
     uint8_t* p = nullptr;
     HBITMAP bm = dc3dib::CreateSection(h.biWidth, h.biHeight, h.biBitCount, nullptr, &p);
@@ -86,8 +78,7 @@ Samples SamplesOf(Dib& d)
     return s;
 }
 
-TEST(JpegEncode, LosslessRoundTripsEveryDepth)
-{
+TEST(JpegEncode, LosslessRoundTripsEveryDepth) {
     struct Case {
         int bits;
         bool grayTable;
@@ -103,7 +94,7 @@ TEST(JpegEncode, LosslessRoundTripsEveryDepth)
         ASSERT_TRUE(dc3jpeg::ParseFrameHeader(j.data(), j.size(), &fh));
         EXPECT_EQ(fh.marker, 0xC3);
         EXPECT_EQ(fh.precision, c.bits == 16 ? 16 : 8);
-        EXPECT_EQ(fh.components, c.bits == 24 ? 3 : 1);   // palette indices are encoded as values
+        EXPECT_EQ(fh.components, c.bits == 24 ? 3 : 1);  // palette indices are encoded as values
         HBITMAP bm = DecodeJpegHandleRgb(g, 0, 0);
         GlobalFree(g);
         ASSERT_NE(bm, 0u);
@@ -112,8 +103,7 @@ TEST(JpegEncode, LosslessRoundTripsEveryDepth)
     }
 }
 
-TEST(JpegEncode, ThirtyTwoBitPixelsDropTheirFourthByte)
-{
+TEST(JpegEncode, ThirtyTwoBitPixelsDropTheirFourthByte) {
     Dib d(16, 9, 32);
     HGLOBAL g = EncodeJpegLossless(d.header(), d.bits.data(), 1, 0);
     HBITMAP bm = DecodeJpegHandleRgb(g, 0, 0);
@@ -122,14 +112,12 @@ TEST(JpegEncode, ThirtyTwoBitPixelsDropTheirFourthByte)
     const Samples s = FromBitmap(bm), in = SamplesOf(d);
     ASSERT_EQ(s.bits, 24);
     for (size_t p = 0; p < 16 * 9; ++p)
-        for (int c = 0; c < 3; ++c)
-            ASSERT_EQ(s.data[3 * p + c], in.data[4 * p + 1 + c]) << p;
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(s.data[3 * p + c], in.data[4 * p + 1 + c]) << p;
     DeleteObject(bm);
 }
 
-TEST(JpegEncode, PredictorAndPointTransformAreClamped)
-{
-    Dib d(8, 8, 16);   // 16-bit samples: a point transform of 15 is below their precision
+TEST(JpegEncode, PredictorAndPointTransformAreClamped) {
+    Dib d(8, 8, 16);  // 16-bit samples: a point transform of 15 is below their precision
     const int cases[][4] = {{0, -1, 1, 0}, {9, 20, 7, 15}, {5, 3, 5, 3}};
     for (const auto& c : cases) {
         const std::vector<uint8_t> j = Bytes(EncodeJpegLossless(d.header(), d.bits.data(), c[0], c[1]));
@@ -140,8 +128,7 @@ TEST(JpegEncode, PredictorAndPointTransformAreClamped)
     }
 }
 
-TEST(JpegEncode, LossyFormsAndRefusedDepths)
-{
+TEST(JpegEncode, LossyFormsAndRefusedDepths) {
     // 24-bit: baseline YCbCr; 8-bit: a gray table gives one component, other
     // tables colour; 16-bit: the 12-bit extended process, decoded back to 16 bits.
     struct Case {
@@ -180,8 +167,7 @@ TEST(JpegEncode, LossyFormsAndRefusedDepths)
     }
 }
 
-TEST(JpegDecode, ReducedScaleForThumbnails)
-{
+TEST(JpegDecode, ReducedScaleForThumbnails) {
     Dib d(1024, 1024, 8);
     HGLOBAL g = EncodeJpegLossy(d.header(), d.bits.data(), 75);
     const std::vector<uint8_t> j = Bytes(g);
@@ -198,15 +184,13 @@ TEST(JpegDecode, ReducedScaleForThumbnails)
     }
 }
 
-TEST(FrameThumbnail, NativeKeepsTheNearestRowsAndColumns)
-{
-    const std::string file = Pydicom("CT_small.dcm");   // 128 x 128, 16-bit
-    if (file.empty())
-        GTEST_SKIP() << "CT_small.dcm is not installed";
+TEST(FrameThumbnail, NativeKeepsTheNearestRowsAndColumns) {
+    const std::string file = Pydicom("CT_small.dcm");  // 128 x 128, 16-bit
+    if (file.empty()) GTEST_SKIP() << "CT_small.dcm is not installed";
     std::string reason;
     const Samples full = DecodeFile(file, 1, &reason);
     ASSERT_FALSE(full.data.empty()) << reason;
-    const Samples thumb = DecodeFile(file, 1, &reason, 64, 32);   // fitted to 32 x 32
+    const Samples thumb = DecodeFile(file, 1, &reason, 64, 32);  // fitted to 32 x 32
     ASSERT_EQ(thumb.width, 32);
     ASSERT_EQ(thumb.height, 32);
     for (int y = 0; y < 32; ++y)
@@ -215,22 +199,20 @@ TEST(FrameThumbnail, NativeKeepsTheNearestRowsAndColumns)
                 ASSERT_EQ(thumb.data[size_t((y * 32 + x) * 2 + b)], full.data[size_t((4 * y * 128 + 4 * x) * 2 + b)]);
 }
 
-TEST(FrameThumbnail, SizesFollowTheImageAspect)
-{
+TEST(FrameThumbnail, SizesFollowTheImageAspect) {
     struct Case {
         const char* file;
         int tw, th, w, h;
     } cases[] = {
-        {"JPGExtended.dcm", 2048, 2048, 512, 2048},   // 256 x 1024 enlarged, never distorted
-        {"JPGExtended.dcm", 100, 100, 25, 100},       // reduced scale, then resized
-        {"SC_rgb_jpeg_dcmd.dcm", 40, 90, 40, 40},     // native, scaled while reading
-        {"SC_rgb_rle.dcm", 50, 10, 10, 10},           // RLE decodes full size, then resized
-        {"ExplVR_BigEnd.dcm", 40, 40, 40, 30},        // planar data: full decode, then resized
+        {"JPGExtended.dcm", 2048, 2048, 512, 2048},  // 256 x 1024 enlarged, never distorted
+        {"JPGExtended.dcm", 100, 100, 25, 100},      // reduced scale, then resized
+        {"SC_rgb_jpeg_dcmd.dcm", 40, 90, 40, 40},    // native, scaled while reading
+        {"SC_rgb_rle.dcm", 50, 10, 10, 10},          // RLE decodes full size, then resized
+        {"ExplVR_BigEnd.dcm", 40, 40, 40, 30},       // planar data: full decode, then resized
     };
     for (const Case& c : cases) {
         const std::string file = Pydicom(c.file);
-        if (file.empty())
-            continue;
+        if (file.empty()) continue;
         std::string reason;
         const Samples s = DecodeFile(file, 1, &reason, c.tw, c.th);
         EXPECT_EQ(s.width, c.w) << c.file << " " << reason;
@@ -238,11 +220,9 @@ TEST(FrameThumbnail, SizesFollowTheImageAspect)
     }
 }
 
-TEST(FrameThumbnail, FromFileAfterTheStreamClosed)
-{
-    const std::string file = Pydicom("MR_small_RLE.dcm");   // 64 x 64
-    if (file.empty())
-        GTEST_SKIP() << "MR_small_RLE.dcm is not installed";
+TEST(FrameThumbnail, FromFileAfterTheStreamClosed) {
+    const std::string file = Pydicom("MR_small_RLE.dcm");  // 64 x 64
+    if (file.empty()) GTEST_SKIP() << "MR_small_RLE.dcm is not installed";
     DC3ListofAttributes ds;
     ASSERT_EQ(ReadDicomFile(file.c_str(), &ds), 1);
     HBITMAP bm = DecodeFrameFromFile(file.c_str(), &ds, 1, 32, 32);
@@ -255,8 +235,7 @@ TEST(FrameThumbnail, FromFileAfterTheStreamClosed)
     EXPECT_EQ(DecodeFrameFromFile("/nonexistent.dcm", &ds, 1, 32, 32), 0u);
 }
 
-TEST(FrameNormalize, StoredBitsEndAtBitZero)
-{
+TEST(FrameNormalize, StoredBitsEndAtBitZero) {
     DC3ListofAttributes ds;
     const std::string dump = Temp("normalize.dcm");
     // Bits Stored 12, High Bit 11, signed: 0x0FFF becomes -1, 0x07FF stays 2047, bits above 11 drop.
@@ -267,13 +246,11 @@ TEST(FrameNormalize, StoredBitsEndAtBitZero)
     const uint16_t in[4] = {0x0FFF, 0x07FF, 0xF800, 0x1234};
     const int16_t out[4] = {-1, 2047, -2048, 0x0234};
     uint16_t words[20];
-    for (int i = 0; i < 20; ++i)
-        words[i] = in[(i + i / 10) % 4];
+    for (int i = 0; i < 20; ++i) words[i] = in[(i + i / 10) % 4];
     BITMAPINFOHEADER h;
     DibInitHeader(&h, 10, 2, 16);
     EXPECT_EQ(NormalizePixelValues(&ds, &h, words), 0);
-    for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(int16_t(words[i]), out[(i + i / 10) % 4]) << i;
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(int16_t(words[i]), out[(i + i / 10) % 4]) << i;
 }
 
 }  // namespace

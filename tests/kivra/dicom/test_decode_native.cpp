@@ -8,34 +8,32 @@ using namespace decodetest;
 
 namespace {
 
-std::string Safe(std::string s)
-{
+std::string Safe(std::string s) {
     for (char& c : s)
-        if (!isalnum(static_cast<unsigned char>(c)))
-            c = '_';
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
     return s;
 }
 
 struct Case {
-    const char* file;   // pydicom test file
-    const char* make;   // DCMTK command turning the file into our input ("" = the file itself)
-    const char* oracle; // DCMTK command making the native little-endian reference from our input
+    const char* file;    // pydicom test file
+    const char* make;    // DCMTK command turning the file into our input ("" = the file itself)
+    const char* oracle;  // DCMTK command making the native little-endian reference from our input
     int frame;
 };
 
-std::ostream& operator<<(std::ostream& o, const Case& c) { return o << c.file << " [" << c.make << "] frame " << c.frame; }
+std::ostream& operator<<(std::ostream& o, const Case& c) {
+    return o << c.file << " [" << c.make << "] frame " << c.frame;
+}
 
 class NativeAndRle : public ::testing::TestWithParam<Case> {};
 
-TEST_P(NativeAndRle, MatchesDcmtkExactly)
-{
+TEST_P(NativeAndRle, MatchesDcmtkExactly) {
     std::string missing;
     if (!HaveTools({"dcmconv", "dcmdrle", "dcmcrle", "dcmdjpeg", "dcmcjpeg", "dcmdump"}, &missing))
         GTEST_SKIP() << missing;
     const Case& c = GetParam();
     const std::string source = Pydicom(c.file);
-    if (source.empty())
-        GTEST_SKIP() << c.file << " is not installed";
+    if (source.empty()) GTEST_SKIP() << c.file << " is not installed";
     const std::string tag = Safe(std::string(c.file) + c.make + std::to_string(c.frame));
     std::string input = source;
     if (*c.make) {
@@ -58,9 +56,10 @@ TEST_P(NativeAndRle, MatchesDcmtkExactly)
 INSTANTIATE_TEST_SUITE_P(
     Native, NativeAndRle,
     ::testing::Values(Case{"MR_small.dcm", "", "dcmconv +te", 1}, Case{"MR_small_implicit.dcm", "", "dcmconv +te", 1},
-                      Case{"MR_small_bigendian.dcm", "", "dcmconv +te", 1}, Case{"MR_small_expb.dcm", "", "dcmconv +te", 1},
-                      Case{"CT_small.dcm", "", "dcmconv +te", 1}, Case{"image_dfl.dcm", "", "dcmconv +te", 1},
-                      Case{"SC_rgb_small_odd.dcm", "", "dcmconv +te", 1}, Case{"ExplVR_BigEnd.dcm", "", "dcmconv +te", 1},
+                      Case{"MR_small_bigendian.dcm", "", "dcmconv +te", 1},
+                      Case{"MR_small_expb.dcm", "", "dcmconv +te", 1}, Case{"CT_small.dcm", "", "dcmconv +te", 1},
+                      Case{"image_dfl.dcm", "", "dcmconv +te", 1}, Case{"SC_rgb_small_odd.dcm", "", "dcmconv +te", 1},
+                      Case{"ExplVR_BigEnd.dcm", "", "dcmconv +te", 1},
                       Case{"SC_rgb_jpeg_dcmd.dcm", "", "dcmconv +te", 1},
                       Case{"SC_rgb_rle_2frame.dcm", "dcmdrle", "dcmconv +te", 2},
                       Case{"SC_rgb_rle_2frame.dcm", "dcmdrle +tb", "dcmconv +te", 2},
@@ -80,22 +79,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"SC_rgb_rle_2frame.dcm", "dcmdrle", "dcmconv +te", 1},
                       Case{"SC_rgb_rle_2frame.dcm", "sh -c 'dcmdrle \"$0\" \"$1\".n && dcmcjpeg +e1 \"$1\".n \"$1\"'",
                            "dcmdjpeg +px", 2},
-                      Case{"SC_rgb_rle_2frame.dcm", "sh -c 'dcmdrle \"$0\" \"$1\".n && dcmcjpeg +e1 -ot \"$1\".n \"$1\"'",
-                           "dcmdjpeg +px", 2},
+                      Case{"SC_rgb_rle_2frame.dcm",
+                           "sh -c 'dcmdrle \"$0\" \"$1\".n && dcmcjpeg +e1 -ot \"$1\".n \"$1\"'", "dcmdjpeg +px", 2},
                       Case{"SC_rgb_rle_2frame.dcm",
                            "sh -c 'dcmdrle \"$0\" \"$1\".n && dcmcjpeg +e1 +fs 4 \"$1\".n \"$1\"'", "dcmdjpeg +px", 1},
                       Case{"SC_rgb_rle_2frame.dcm",
                            "sh -c 'dcmdrle \"$0\" \"$1\".n && dcmcjpeg +e1 +fs 4 \"$1\".n \"$1\"'", "dcmdjpeg +px", 2},
                       Case{"SC_rgb_rle_2frame.dcm",
-                           "sh -c 'dcmdrle \"$0\" \"$1\".n && dcmcjpeg +e1 +fs 4 -ot \"$1\".n \"$1\"'", "dcmdjpeg +px", 2},
+                           "sh -c 'dcmdrle \"$0\" \"$1\".n && dcmcjpeg +e1 +fs 4 -ot \"$1\".n \"$1\"'", "dcmdjpeg +px",
+                           2},
                       Case{"CT_small.dcm", "dcmcjpeg +e1 +fs 4", "dcmdjpeg +px", 1}));
 
 // Data the decoder cannot show correctly fails with a reason instead of a wrong picture.
 // Strings, not pointers: the printed value names the test and must not change between runs.
 class Refused : public ::testing::TestWithParam<std::pair<std::string, std::string>> {};
 
-TEST_P(Refused, FailsWithReason)
-{
+TEST_P(Refused, FailsWithReason) {
     std::string name = GetParam().first;
     int frame = 1;
     if (const size_t at = name.find('@'); at != std::string::npos) {
@@ -103,33 +102,30 @@ TEST_P(Refused, FailsWithReason)
         name.resize(at);
     }
     const std::string file = Pydicom(name);
-    if (file.empty())
-        GTEST_SKIP() << name << " is not installed";
+    if (file.empty()) GTEST_SKIP() << name << " is not installed";
     std::string reason;
     const Samples ours = DecodeFile(file, frame, &reason);
     EXPECT_TRUE(ours.data.empty());
     EXPECT_NE(reason.find(GetParam().second), std::string::npos) << reason;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pydicom, Refused,
-    ::testing::Values(std::make_pair("rtdose.dcm", "Bits Allocated"), std::make_pair("rtdose_rle.dcm", "Bits Allocated"),
-                      std::make_pair("SC_rgb_rle_16bit.dcm", "16-bit colour"),
-                      std::make_pair("SC_rgb_rle_32bit.dcm", "Bits Allocated"),
-                      std::make_pair("liver_1frame.dcm", "1-bit"),
-                      std::make_pair("MR_small_jpeg_ls_lossless.dcm", "JPEG-LS"),
-                      std::make_pair("JPEG2000.dcm", "JPEG 2000"), std::make_pair("MR_truncated.dcm", "shorter"),
-                      std::make_pair("SC_rgb_small_odd.dcm@2", "frame")));
+INSTANTIATE_TEST_SUITE_P(Pydicom, Refused,
+                         ::testing::Values(std::make_pair("rtdose.dcm", "Bits Allocated"),
+                                           std::make_pair("rtdose_rle.dcm", "Bits Allocated"),
+                                           std::make_pair("SC_rgb_rle_16bit.dcm", "16-bit colour"),
+                                           std::make_pair("SC_rgb_rle_32bit.dcm", "Bits Allocated"),
+                                           std::make_pair("liver_1frame.dcm", "1-bit"),
+                                           std::make_pair("MR_small_jpeg_ls_lossless.dcm", "JPEG-LS"),
+                                           std::make_pair("JPEG2000.dcm", "JPEG 2000"),
+                                           std::make_pair("MR_truncated.dcm", "shorter"),
+                                           std::make_pair("SC_rgb_small_odd.dcm@2", "frame")));
 
 // Native YBR_FULL_422 holds two bytes a pixel; DCMTK's renderer is the oracle.
-TEST(NativeYbr, Full422DecodesToDcm2pnmColours)
-{
+TEST(NativeYbr, Full422DecodesToDcm2pnmColours) {
     std::string missing;
-    if (!HaveTools({"dcm2pnm"}, &missing))
-        GTEST_SKIP() << missing;
+    if (!HaveTools({"dcm2pnm"}, &missing)) GTEST_SKIP() << missing;
     const std::string file = Pydicom("SC_ybr_full_422_uncompressed.dcm");
-    if (file.empty())
-        GTEST_SKIP() << "file is not installed";
+    if (file.empty()) GTEST_SKIP() << "file is not installed";
     const std::string ppm = Temp("ybr422.ppm");
     ASSERT_TRUE(Shell("dcm2pnm +op '" + file + "' " + ppm));
     std::FILE* f = std::fopen(ppm.c_str(), "rb");
@@ -147,7 +143,7 @@ TEST(NativeYbr, Full422DecodesToDcm2pnmColours)
     std::string reason;
     const Samples ours = DecodeFile(file, 1, &reason);
     ASSERT_FALSE(ours.data.empty()) << reason;
-    EXPECT_LE(MaxDifference(ours, ref), 2);   // the two YCbCr conversions round differently
+    EXPECT_LE(MaxDifference(ours, ref), 2);  // the two YCbCr conversions round differently
     EXPECT_GE(MaxDifference(ours, ref), 0);
 }
 

@@ -18,8 +18,7 @@ using namespace decodetest;
 
 namespace {
 
-void Put(std::vector<uint8_t>& out, uint16_t g, uint16_t e, const char* vr, const std::vector<uint8_t>& v)
-{
+void Put(std::vector<uint8_t>& out, uint16_t g, uint16_t e, const char* vr, const std::vector<uint8_t>& v) {
     auto u16 = [&](uint32_t x) { out.push_back(uint8_t(x)), out.push_back(uint8_t(x >> 8)); };
     u16(g), u16(e);
     out.push_back(uint8_t(vr[0])), out.push_back(uint8_t(vr[1]));
@@ -31,19 +30,16 @@ void Put(std::vector<uint8_t>& out, uint16_t g, uint16_t e, const char* vr, cons
     out.insert(out.end(), v.begin(), v.end());
 }
 
-std::vector<uint8_t> Text(const char* s, uint8_t pad)
-{
+std::vector<uint8_t> Text(const char* s, uint8_t pad) {
     std::vector<uint8_t> v(s, s + std::strlen(s));
-    if (v.size() & 1)
-        v.push_back(pad);
+    if (v.size() & 1) v.push_back(pad);
     return v;
 }
 
 std::vector<uint8_t> US(uint16_t x) { return {uint8_t(x), uint8_t(x >> 8)}; }
 
 // Explicit little-endian gray 8-bit file of the given frames; sample i of the value is i * 7 + 1.
-std::string MakeGray(const std::string& name, int columns, int rows, int frames, std::vector<uint8_t>* pixels)
-{
+std::string MakeGray(const std::string& name, int columns, int rows, int frames, std::vector<uint8_t>* pixels) {
     std::vector<uint8_t> meta, body;
     Put(meta, 2, 1, "OB", {0, 1});
     Put(meta, 2, 2, "UI", Text("1.2.840.10008.5.1.4.1.1.7", 0));
@@ -64,31 +60,27 @@ std::string MakeGray(const std::string& name, int columns, int rows, int frames,
     Put(body, 0x28, 0x102, "US", US(7));
     Put(body, 0x28, 0x103, "US", US(0));
     pixels->resize(size_t(columns) * rows * frames);
-    for (size_t i = 0; i < pixels->size(); ++i)
-        (*pixels)[i] = uint8_t(i * 7 + 1);
+    for (size_t i = 0; i < pixels->size(); ++i) (*pixels)[i] = uint8_t(i * 7 + 1);
     std::vector<uint8_t> value = *pixels;
-    if (value.size() & 1)
-        value.push_back(0);
+    if (value.size() & 1) value.push_back(0);
     Put(body, 0x7FE0, 0x10, "OB", value);
     file.insert(file.end(), body.begin(), body.end());
     const std::string path = Temp(name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     return path;
 }
 
 // Decodes frame of file twice, the first section's memory filled with 0xA5 before
 // it is released, and returns the second; null on failure.
-HBITMAP DecodeOnUsedMemory(const std::string& file, int frame)
-{
+HBITMAP DecodeOnUsedMemory(const std::string& file, int frame) {
     DC3ifstream in;
     DC3ListofAttributes ds;
-    if (!in.Open(file.c_str(), nullptr) || !ReadDataSet(&in, &ds))
-        return 0;
+    if (!in.Open(file.c_str(), nullptr) || !ReadDataSet(&in, &ds)) return 0;
     ds.SetFileName(file.c_str());
     HBITMAP first = DecodeFrame(&in, &ds, frame);
     dc3dib::SectionView v;
-    if (!first || !dc3dib::View(first, &v))
-        return 0;
+    if (!first || !dc3dib::View(first, &v)) return 0;
     std::memset(v.base, 0xA5, size_t(v.stride * v.height));
     DeleteObject(first);
     return DecodeFrame(&in, &ds, frame);
@@ -100,13 +92,12 @@ struct PadCase {
 
 class NativePadding : public ::testing::TestWithParam<PadCase> {};
 
-TEST_P(NativePadding, SamplesBottomUpAndPaddingZero)
-{
+TEST_P(NativePadding, SamplesBottomUpAndPaddingZero) {
     const PadCase c = GetParam();
     std::vector<uint8_t> pixels;
-    const std::string file = MakeGray("pad_" + std::to_string(c.columns) + "x" + std::to_string(c.rows) + "_" +
-                                          std::to_string(c.frames) + ".dcm",
-                                      c.columns, c.rows, c.frames, &pixels);
+    const std::string file = MakeGray(
+        "pad_" + std::to_string(c.columns) + "x" + std::to_string(c.rows) + "_" + std::to_string(c.frames) + ".dcm",
+        c.columns, c.rows, c.frames, &pixels);
     HBITMAP bm = DecodeOnUsedMemory(file, c.frame);
     ASSERT_NE(bm, 0u) << DC3GetDecodeError();
     dc3dib::SectionView v;

@@ -21,27 +21,31 @@ using namespace decodetest;
 namespace {
 
 // The 8-bit gray image of pydicom turned into a PALETTE COLOR image carrying the named palette.
-std::string PaletteImage(const std::string& palette)
-{
+std::string PaletteImage(const std::string& palette) {
     const std::string source = Pydicom(palette + ".dcm", true), image = Pydicom("image_dfl.dcm");
-    if (source.empty() || image.empty())
-        return {};
+    if (source.empty() || image.empty()) return {};
     const std::string out = Temp("palette_" + palette + ".dcm"), values = Temp("palette_" + palette + ".txt");
     // dcmodify takes OW values as the hex words dcmdump prints.
-    const std::string script =
-        "dcmconv +te '" + image + "' " + out + " && set -- -nb -i '(0028,0004)=PALETTE COLOR' && "
-        "dcmdump -q +L '" + source + "' | grep -E '^\\(0028,1(10[123]|20[123]|22[123])\\)' > " + values + " && "
-        "while read -r tag vr val rest; do set -- \"$@\" -i \"$tag=$val\"; done < " + values + " && "
-        "dcmodify \"$@\" " + out;
-    return Shell("bash -c \"" + [&] {
-               std::string s;
-               for (char c : script) {
-                   if (c == '"' || c == '$' || c == '\\')
-                       s += '\\';
-                   s += c;
-               }
-               return s;
-           }() + "\"")
+    const std::string script = "dcmconv +te '" + image + "' " + out +
+                               " && set -- -nb -i '(0028,0004)=PALETTE COLOR' && "
+                               "dcmdump -q +L '" +
+                               source + "' | grep -E '^\\(0028,1(10[123]|20[123]|22[123])\\)' > " + values +
+                               " && "
+                               "while read -r tag vr val rest; do set -- \"$@\" -i \"$tag=$val\"; done < " +
+                               values +
+                               " && "
+                               "dcmodify \"$@\" " +
+                               out;
+    return Shell("bash -c \"" +
+                 [&] {
+                     std::string s;
+                     for (char c : script) {
+                         if (c == '"' || c == '$' || c == '\\') s += '\\';
+                         s += c;
+                     }
+                     return s;
+                 }() +
+                 "\"")
                ? out
                : std::string();
 }
@@ -52,31 +56,25 @@ struct Decoded {
     int width = 0, height = 0;
 };
 
-bool DecodePalette(const std::string& file, Decoded* d)
-{
+bool DecodePalette(const std::string& file, Decoded* d) {
     DC3ifstream in;
     DC3ListofAttributes ds;
-    if (!in.Open(file.c_str(), nullptr) || !ReadDataSet(&in, &ds))
-        return false;
+    if (!in.Open(file.c_str(), nullptr) || !ReadDataSet(&in, &ds)) return false;
     HBITMAP bm = DecodeFrame(&in, &ds, 1);
-    if (!bm)
-        return false;
+    if (!bm) return false;
     dc3dib::SectionView v;
     dc3dib::View(bm, &v);
     dc3dib::ColourTable(bm, d->table);
     d->width = v.width;
     d->height = v.height;
-    for (int y = 0; y < v.height; ++y)
-        d->index.insert(d->index.end(), v.Row(y), v.Row(y) + v.width);
+    for (int y = 0; y < v.height; ++y) d->index.insert(d->index.end(), v.Row(y), v.Row(y) + v.width);
     DeleteObject(bm);
     return v.bits == 8;
 }
 
-TEST(Palette, PlainTableMatchesDcm2pnmRendering)
-{
+TEST(Palette, PlainTableMatchesDcm2pnmRendering) {
     std::string missing;
-    if (!HaveTools({"dcmconv", "dcmodify", "dcmdump", "dcm2pnm", "bash"}, &missing))
-        GTEST_SKIP() << missing;
+    if (!HaveTools({"dcmconv", "dcmodify", "dcmdump", "dcm2pnm", "bash"}, &missing)) GTEST_SKIP() << missing;
     for (const char* name : {"hotiron", "pet", "hotmetalblue"}) {
         SCOPED_TRACE(name);
         const std::string file = PaletteImage(name);
@@ -105,11 +103,9 @@ TEST(Palette, PlainTableMatchesDcm2pnmRendering)
     }
 }
 
-TEST(Palette, SegmentedStandardPaletteExpandsAsDefined)
-{
+TEST(Palette, SegmentedStandardPaletteExpandsAsDefined) {
     std::string missing;
-    if (!HaveTools({"dcmconv", "dcmodify", "dcmdump", "bash"}, &missing))
-        GTEST_SKIP() << missing;
+    if (!HaveTools({"dcmconv", "dcmodify", "dcmdump", "bash"}, &missing)) GTEST_SKIP() << missing;
     // "Fall": red 255; green one discrete 255, then linear down to 0 over 255 entries; blue 0.
     const std::string file = PaletteImage("fall");
     ASSERT_FALSE(file.empty());
@@ -123,31 +119,27 @@ TEST(Palette, SegmentedStandardPaletteExpandsAsDefined)
 }
 
 // In-memory data sets for the table forms.
-void Descriptor(DC3ListofAttributes& ds, uint16_t element, uint16_t count, uint16_t first, uint16_t bits)
-{
+void Descriptor(DC3ListofAttributes& ds, uint16_t element, uint16_t count, uint16_t first, uint16_t bits) {
     const uint16_t v[3] = {count, first, bits};
     ds.ReplaceAttribute(new DC3UnsignedShort(DC3Tag(0x0028, element), 6, 3, v));
 }
 
-void Data(DC3ListofAttributes& ds, uint16_t element, const std::vector<uint16_t>& words)
-{
+void Data(DC3ListofAttributes& ds, uint16_t element, const std::vector<uint16_t>& words) {
     ds.ReplaceAttribute(new DC3OtherWordList(DC3Tag(0x0028, element), uint32_t(words.size() * 2),
                                              uint32_t(words.size()), words.data()));
 }
 
-TEST(Palette, TableForms)
-{
+TEST(Palette, TableForms) {
     RGBQUAD t[256];
-    {   // no palette: gray ramp
+    {  // no palette: gray ramp
         DC3ListofAttributes ds;
         ReadPaletteLut(t, 256, nullptr, &ds);
         for (int i = 0; i < 256; ++i)
             ASSERT_TRUE(t[i].rgbRed == i && t[i].rgbGreen == i && t[i].rgbBlue == i && t[i].rgbReserved == 0);
     }
-    {   // write and read back: the same colours (bytes x 257 shifted back by 8)
+    {  // write and read back: the same colours (bytes x 257 shifted back by 8)
         RGBQUAD in[256];
-        for (int i = 0; i < 256; ++i)
-            in[i] = RGBQUAD{BYTE(i * 7), BYTE(255 - i), BYTE(i ^ 0x5A), 0};
+        for (int i = 0; i < 256; ++i) in[i] = RGBQUAD{BYTE(i * 7), BYTE(255 - i), BYTE(i ^ 0x5A), 0};
         DC3ListofAttributes ds;
         WritePaletteLut(in, 256, &ds);
         ReadPaletteLut(t, 256, nullptr, &ds);
@@ -155,43 +147,41 @@ TEST(Palette, TableForms)
         RemovePaletteLut(&ds);
         EXPECT_EQ(ds.Count(), 0u);
     }
-    {   // 16-bit segmented linear 0..65535 over 256 entries, first mapped value 10
+    {  // 16-bit segmented linear 0..65535 over 256 entries, first mapped value 10
         DC3ListofAttributes ds;
         for (uint16_t c = 0; c < 3; ++c) {
             Descriptor(ds, uint16_t(0x1101 + c), 256, 10, 16);
             Data(ds, uint16_t(0x1221 + c), {0, 1, 0, 1, 255, 65535});
         }
         ReadPaletteLut(t, 256, nullptr, &ds);
-        for (int i = 0; i < 256; ++i)
-            EXPECT_EQ(t[i].rgbGreen, i < 10 ? 0 : std::min(i - 10, 255)) << i;
+        for (int i = 0; i < 256; ++i) EXPECT_EQ(t[i].rgbGreen, i < 10 ? 0 : std::min(i - 10, 255)) << i;
     }
-    {   // entry count 0 stands for 65536 entries
+    {  // entry count 0 stands for 65536 entries
         DC3ListofAttributes ds;
         std::vector<uint16_t> words(65536);
-        for (size_t i = 0; i < words.size(); ++i)
-            words[i] = uint16_t(65535 - i);
+        for (size_t i = 0; i < words.size(); ++i) words[i] = uint16_t(65535 - i);
         Descriptor(ds, 0x1101, 0, 0, 16);
         Data(ds, 0x1201, words);
         ReadPaletteLut(t, 256, nullptr, &ds);
         EXPECT_EQ(t[0].rgbRed, 255);
-        EXPECT_EQ(t[255].rgbRed, 255);   // 65280 >> 8
-        EXPECT_EQ(t[255].rgbGreen, 255); // green keeps the ramp
+        EXPECT_EQ(t[255].rgbRed, 255);    // 65280 >> 8
+        EXPECT_EQ(t[255].rgbGreen, 255);  // green keeps the ramp
     }
-    {   // an indirect segment that points at itself stops instead of recursing forever
+    {  // an indirect segment that points at itself stops instead of recursing forever
         DC3ListofAttributes ds;
         Descriptor(ds, 0x1101, 256, 0, 16);
         Data(ds, 0x1221, {2, 1, 0, 0});
         ReadPaletteLut(t, 256, nullptr, &ds);
-        EXPECT_EQ(t[200].rgbRed, 200);   // the channel failed and keeps the ramp
+        EXPECT_EQ(t[200].rgbRed, 200);  // the channel failed and keeps the ramp
     }
-    {   // an indirect segment repeating an earlier one
+    {  // an indirect segment repeating an earlier one
         DC3ListofAttributes ds;
         Descriptor(ds, 0x1101, 256, 0, 16);
         Data(ds, 0x1221, {0, 1, 0x8000, 1, 127, 0xFF00, 2, 1, 6, 0});
         ReadPaletteLut(t, 256, nullptr, &ds);
         EXPECT_EQ(t[0].rgbRed, 0x80);
         EXPECT_EQ(t[127].rgbRed, 0xFF);
-        EXPECT_EQ(t[254].rgbRed, 0xFF);   // the linear segment again, from 0xFF00 to 0xFF00
+        EXPECT_EQ(t[254].rgbRed, 0xFF);  // the linear segment again, from 0xFF00 to 0xFF00
         EXPECT_EQ(t[255].rgbRed, 0xFF);
     }
 }

@@ -14,15 +14,13 @@
 
 namespace decodetest {
 
-bool Shell(const std::string& command)
-{
+bool Shell(const std::string& command) {
     int status = 0;
     dicomtest::RunCommand(command + " >/dev/null 2>&1", &status);
     return status == 0;
 }
 
-bool HaveTools(std::initializer_list<const char*> tools, std::string* missing)
-{
+bool HaveTools(std::initializer_list<const char*> tools, std::string* missing) {
     for (const char* t : tools) {
         if (!dicomtest::HaveTool(t)) {
             *missing = std::string(t) + " is not installed";
@@ -34,18 +32,15 @@ bool HaveTools(std::initializer_list<const char*> tools, std::string* missing)
 
 std::string Temp(const std::string& name) { return (dicomtest::TempDir() / name).string(); }
 
-std::string Pydicom(const std::string& name, bool palette)
-{
+std::string Pydicom(const std::string& name, bool palette) {
     const std::string p = std::string(dicomtest::kPydicomData) + (palette ? "/palettes/" : "/test_files/") + name;
     return std::filesystem::exists(p) ? p : std::string();
 }
 
-Samples FromBitmap(HBITMAP bm)
-{
+Samples FromBitmap(HBITMAP bm) {
     Samples s;
     dc3dib::SectionView v;
-    if (!dc3dib::View(bm, &v))
-        return s;
+    if (!dc3dib::View(bm, &v)) return s;
     s.width = v.width;
     s.height = v.height;
     s.bits = v.bits;
@@ -58,8 +53,7 @@ Samples FromBitmap(HBITMAP bm)
             case 24: s.data.insert(s.data.end(), {p[3 * x + 2], p[3 * x + 1], p[3 * x]}); break;
             case 32: s.data.insert(s.data.end(), {p[4 * x + 3], p[4 * x + 2], p[4 * x + 1], p[4 * x]}); break;
             case 48:
-                for (int c = 2; c >= 0; --c)
-                    s.data.insert(s.data.end(), {p[6 * x + 2 * c], p[6 * x + 2 * c + 1]});
+                for (int c = 2; c >= 0; --c) s.data.insert(s.data.end(), {p[6 * x + 2 * c], p[6 * x + 2 * c + 1]});
                 break;
             }
         }
@@ -67,8 +61,7 @@ Samples FromBitmap(HBITMAP bm)
     return s;
 }
 
-Samples DecodeFile(const std::string& file, int frame, std::string* reason, int tw, int th)
-{
+Samples DecodeFile(const std::string& file, int frame, std::string* reason, int tw, int th) {
     DC3ifstream in;
     DC3ListofAttributes ds;
     Samples s;
@@ -88,11 +81,9 @@ Samples DecodeFile(const std::string& file, int frame, std::string* reason, int 
 
 namespace {
 
-int DumpNumber(const std::string& dump, const char* tag)
-{
+int DumpNumber(const std::string& dump, const char* tag) {
     const size_t at = dump.find(tag);
-    if (at == std::string::npos)
-        return -1;
+    if (at == std::string::npos) return -1;
     std::istringstream line(dump.substr(at + std::string(tag).size()));
     std::string vr;
     int v = -1;
@@ -102,20 +93,17 @@ int DumpNumber(const std::string& dump, const char* tag)
 
 }  // namespace
 
-Samples Reference(const std::string& file, int frame)
-{
+Samples Reference(const std::string& file, int frame) {
     Samples s;
     const std::string dump = dicomtest::RunCommand("dcmdump -q -M '" + file + "'");
     const int rows = DumpNumber(dump, "(0028,0010)"), columns = DumpNumber(dump, "(0028,0011)");
     const int samples = DumpNumber(dump, "(0028,0002)"), allocated = DumpNumber(dump, "(0028,0100)");
     const int planar = DumpNumber(dump, "(0028,0006)");
-    if (rows <= 0 || columns <= 0 || samples <= 0 || allocated <= 0)
-        return s;
+    if (rows <= 0 || columns <= 0 || samples <= 0 || allocated <= 0) return s;
     const std::string dir = Temp("raw_" + std::filesystem::path(file).filename().string());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    if (!Shell("dcmdump -q +W '" + dir + "' '" + file + "'"))
-        return s;
+    if (!Shell("dcmdump -q +W '" + dir + "' '" + file + "'")) return s;
     std::string biggest;
     uintmax_t size = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
@@ -128,8 +116,7 @@ Samples Reference(const std::string& file, int frame)
     std::vector<uint8_t> raw((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     const size_t bytesPerSample = allocated > 8 ? 2 : 1;
     const size_t frameBytes = size_t(rows) * columns * samples * bytesPerSample;
-    if (raw.size() < frameBytes * frame)
-        return s;
+    if (raw.size() < frameBytes * frame) return s;
     s.width = columns;
     s.height = rows;
     s.bits = int(samples * bytesPerSample * 8);
@@ -137,18 +124,15 @@ Samples Reference(const std::string& file, int frame)
     if (planar == 1 && samples > 1) {
         const size_t plane = size_t(rows) * columns;
         for (size_t i = 0; i < plane; ++i)
-            for (int c = 0; c < samples; ++c)
-                s.data.push_back(p[c * plane + i]);
+            for (int c = 0; c < samples; ++c) s.data.push_back(p[c * plane + i]);
     } else {
         s.data.assign(p, p + frameBytes);
     }
     return s;
 }
 
-int MaxDifference(const Samples& a, const Samples& b, size_t* at)
-{
-    if (a.width != b.width || a.height != b.height || a.bits != b.bits || a.data.size() != b.data.size())
-        return -1;
+int MaxDifference(const Samples& a, const Samples& b, size_t* at) {
+    if (a.width != b.width || a.height != b.height || a.bits != b.bits || a.data.size() != b.data.size()) return -1;
     int worst = 0;
     const bool words = a.bits == 16 || a.bits == 48;
     for (size_t i = 0; i < a.data.size(); i += words ? 2 : 1) {
@@ -156,8 +140,7 @@ int MaxDifference(const Samples& a, const Samples& b, size_t* at)
         const int y = words ? b.data[i] | b.data[i + 1] << 8 : b.data[i];
         const int d = std::abs(x - y);
         if (d > worst) {
-            if (worst == 0 && at)
-                *at = i;
+            if (worst == 0 && at) *at = i;
             worst = d;
         }
     }

@@ -11,7 +11,7 @@
 namespace decodetest {
 
 struct Samples {
-    int width = 0, height = 0, bits = 0;   // bits per pixel of the decoded form (8, 16, 24, 48)
+    int width = 0, height = 0, bits = 0;  // bits per pixel of the decoded form (8, 16, 24, 48)
     std::vector<uint8_t> data;
 };
 
@@ -28,8 +28,7 @@ std::string Pydicom(const std::string& name, bool palette = false);
 Samples FromBitmap(HBITMAP bitmap);
 // Reads the file with the toolkit and decodes a frame; empty samples and the
 // reason when it fails.
-Samples DecodeFile(const std::string& file, int frame, std::string* reason, int targetWidth = 0,
-                   int targetHeight = 0);
+Samples DecodeFile(const std::string& file, int frame, std::string* reason, int targetWidth = 0, int targetHeight = 0);
 // DCMTK's native samples of frame (from 1) of a native little-endian file.
 Samples Reference(const std::string& nativeFile, int frame = 1);
 // Largest absolute difference of two sample sets of the same layout (-1 when the

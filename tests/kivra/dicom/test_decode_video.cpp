@@ -18,13 +18,12 @@ namespace {
 
 std::string US(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
 
-TEST(VideoObject, AnyFrameGivesTheFirstPicture)
-{
+TEST(VideoObject, AnyFrameGivesTheFirstPicture) {
     std::string missing;
-    if (!HaveTools({"ffmpeg"}, &missing))
-        GTEST_SKIP() << missing;
+    if (!HaveTools({"ffmpeg"}, &missing)) GTEST_SKIP() << missing;
     const std::string es = Temp("video.m2v");
-    ASSERT_TRUE(Shell("ffmpeg -nostdin -y -f lavfi -i testsrc=size=64x48:rate=10 -frames:v 5 -c:v mpeg2video -f mpeg2video " + es));
+    ASSERT_TRUE(Shell(
+        "ffmpeg -nostdin -y -f lavfi -i testsrc=size=64x48:rate=10 -frames:v 5 -c:v mpeg2video -f mpeg2video " + es));
     std::ifstream f(es, std::ios::binary);
     std::vector<uint8_t> stream((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     ASSERT_GT(stream.size(), 100u);
@@ -37,9 +36,9 @@ TEST(VideoObject, AnyFrameGivesTheFirstPicture)
     b.explLong(0x7FE0, 0x0010, "OB", 0xFFFFFFFF).tag(0xFFFE, 0xE000).u32(0);
     // Two fragments: the stream is cut at an arbitrary even point.
     const size_t cut = (stream.size() / 3) & ~size_t(1);
-    std::vector<uint8_t> first(stream.begin(), stream.begin() + long(cut)), second(stream.begin() + long(cut), stream.end());
-    if (second.size() & 1)
-        second.push_back(0);
+    std::vector<uint8_t> first(stream.begin(), stream.begin() + long(cut)),
+        second(stream.begin() + long(cut), stream.end());
+    if (second.size() & 1) second.push_back(0);
     b.tag(0xFFFE, 0xE000).u32(uint32_t(first.size()));
     b.b.insert(b.b.end(), first.begin(), first.end());
     b.tag(0xFFFE, 0xE000).u32(uint32_t(second.size()));
@@ -73,7 +72,7 @@ TEST(VideoObject, AnyFrameGivesTheFirstPicture)
     EXPECT_EQ(GrabVideoFrame(("vdicommpeg2:" + file).c_str(), 4, &grabbed, &grabbedSize), S_OK);
     ASSERT_EQ(grabbedSize, size);
     EXPECT_EQ(std::memcmp(grabbed, dib, size), 0);
-    EXPECT_EQ(GrabVideoFrame(file.c_str(), 1, &grabbed, &grabbedSize), E_INVALIDARG);   // the scheme is required
+    EXPECT_EQ(GrabVideoFrame(file.c_str(), 1, &grabbed, &grabbedSize), E_INVALIDARG);  // the scheme is required
     MediaDetFree(grabbed);
     MediaDetFree(dib);
 }

@@ -55,7 +55,11 @@ void Smooth(TestDib& d) {
 }  // namespace
 
 TEST(SaveImageAsDicom, MarkImageTypeDerivedTouchesOnlyAnOriginalFirstValue) {
-    struct Case { std::vector<const char*> in; const char* first; int count; } cases[] = {
+    struct Case {
+        std::vector<const char*> in;
+        const char* first;
+        int count;
+    } cases[] = {
         {{"ORIGINAL", "PRIMARY", "AXIAL"}, "DERIVED", 3},
         {{"original"}, "DERIVED", 1},
         {{"DERIVED", "SECONDARY"}, "DERIVED", 2},
@@ -98,11 +102,15 @@ TEST(SaveImageAsDicom, NativeSavesDescribeAndHoldThePixels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.bits) + " bits " + c.uid);
         TestDib dib(c.width, c.height, c.bits);
-        dib.Fill([&](int x, int y) { return uint32_t(x * 977 + y * 131 + x * y * 7) * 2654435761u >> (32 - (c.bits == 32 ? 24 : c.bits)); });
+        dib.Fill([&](int x, int y) {
+            return uint32_t(x * 977 + y * 131 + x * y * 7) * 2654435761u >> (32 - (c.bits == 32 ? 24 : c.bits));
+        });
         if (c.palette)
             for (int i = 0; i < 256; ++i) dib.table()[i] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i / 2), 0};
         auto ds = NewDataSet("1.2.840.10008.5.1.4.1.1.7", c.photometricIn);
-        std::string file = (dicomtest::TempDir() / ("native_" + std::to_string(c.bits) + "_" + std::to_string(c.width) + ".dcm")).string();
+        std::string file =
+            (dicomtest::TempDir() / ("native_" + std::to_string(c.bits) + "_" + std::to_string(c.width) + ".dcm"))
+                .string();
         ASSERT_TRUE(SaveImageAsDicom(file.c_str(), c.uid, ds.get(), dib.info(), dib.bits(), nullptr, 85));
         EXPECT_TRUE(Dcmftest(file));
         auto d = Dump(file);
@@ -120,7 +128,8 @@ TEST(SaveImageAsDicom, NativeSavesDescribeAndHoldThePixels) {
         EXPECT_EQ(decodetest::MaxDifference(SamplesOf(dib), theirs), 0);
         if (c.width == 17 && c.height == 17) {
             // 289 bytes of pixels padded to an even value length.
-            EXPECT_NE(dicomtest::RunCommand("dcmdump -q +P 7fe0,0010 '" + file + "'").find("# 290,"), std::string::npos);
+            EXPECT_NE(dicomtest::RunCommand("dcmdump -q +P 7fe0,0010 '" + file + "'").find("# 290,"),
+                      std::string::npos);
         }
     }
 }
@@ -129,7 +138,10 @@ TEST(SaveImageAsDicom, NativeSavesDescribeAndHoldThePixels) {
 TEST(SaveImageAsDicom, LosslessJpegRoundTripsThroughDcmdjpeg) {
     std::string missing;
     if (!decodetest::HaveTools({"dcmdjpeg", "dcmdump", "dcmftest"}, &missing)) GTEST_SKIP() << missing;
-    struct Case { int bits, maxValue; const char* uid; } cases[] = {
+    struct Case {
+        int bits, maxValue;
+        const char* uid;
+    } cases[] = {
         {8, 255, "1.2.840.10008.1.2.4.70"},
         {16, 4095, "1.2.840.10008.1.2.4.70"},
         {16, 65535, "1.2.840.10008.1.2.4.57"},
@@ -138,9 +150,14 @@ TEST(SaveImageAsDicom, LosslessJpegRoundTripsThroughDcmdjpeg) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.bits) + " bits max " + std::to_string(c.maxValue));
         TestDib dib(45, 37, c.bits);
-        dib.Fill([&](int x, int y) { return (uint32_t(x * 7919 + y * 104729 + x * y) * 2654435761u) % (uint32_t(c.maxValue) + 1) | (c.bits == 24 ? uint32_t(x * 5) << 16 : 0); });
+        dib.Fill([&](int x, int y) {
+            return (uint32_t(x * 7919 + y * 104729 + x * y) * 2654435761u) % (uint32_t(c.maxValue) + 1) |
+                   (c.bits == 24 ? uint32_t(x * 5) << 16 : 0);
+        });
         auto ds = NewDataSet();
-        std::string file = (dicomtest::TempDir() / ("lossless_" + std::to_string(c.bits) + "_" + std::to_string(c.maxValue) + ".dcm")).string();
+        std::string file =
+            (dicomtest::TempDir() / ("lossless_" + std::to_string(c.bits) + "_" + std::to_string(c.maxValue) + ".dcm"))
+                .string();
         ASSERT_TRUE(SaveImageAsDicom(file.c_str(), c.uid, ds.get(), dib.info(), dib.bits(), nullptr, 85));
         EXPECT_TRUE(Dcmftest(file));
         auto d = Dump(file);
@@ -153,7 +170,11 @@ TEST(SaveImageAsDicom, LosslessJpegRoundTripsThroughDcmdjpeg) {
 TEST(SaveImageAsDicom, LossyJpegDecodesWithinAPsnrFloorAndIsMarked) {
     std::string missing;
     if (!decodetest::HaveTools({"dcmdjpeg", "dcmdump", "dcmftest"}, &missing)) GTEST_SKIP() << missing;
-    struct Case { int bits; bool palette; const char* photometric; } cases[] = {
+    struct Case {
+        int bits;
+        bool palette;
+        const char* photometric;
+    } cases[] = {
         {8, false, "MONOCHROME2"},
         {24, false, "YBR_FULL_422"},
         {8, true, "YBR_FULL_422"},  // a palette image is stored as colour
@@ -165,8 +186,10 @@ TEST(SaveImageAsDicom, LossyJpegDecodesWithinAPsnrFloorAndIsMarked) {
         if (c.palette)
             for (int i = 0; i < 256; ++i) dib.table()[i] = RGBQUAD{BYTE(i), BYTE(i / 2), BYTE(255 - i), 0};
         auto ds = NewDataSet();
-        std::string file = (dicomtest::TempDir() / ("lossy_" + std::to_string(c.bits) + (c.palette ? "p" : "") + ".dcm")).string();
-        ASSERT_TRUE(SaveImageAsDicom(file.c_str(), "1.2.840.10008.1.2.4.50", ds.get(), dib.info(), dib.bits(), nullptr, 90));
+        std::string file =
+            (dicomtest::TempDir() / ("lossy_" + std::to_string(c.bits) + (c.palette ? "p" : "") + ".dcm")).string();
+        ASSERT_TRUE(
+            SaveImageAsDicom(file.c_str(), "1.2.840.10008.1.2.4.50", ds.get(), dib.info(), dib.bits(), nullptr, 90));
         EXPECT_TRUE(Dcmftest(file));
         auto d = Dump(file);
         EXPECT_EQ(d["0002,0010"], "1.2.840.10008.1.2.4.50");
@@ -195,19 +218,24 @@ TEST(SaveImageAsDicom, LossyJpegDecodesWithinAPsnrFloorAndIsMarked) {
 TEST(SaveImageAsDicom, LossyCtKeepsHounsfieldUnitsWithoutClipping) {
     std::string missing;
     if (!decodetest::HaveTools({"dcmdjpeg", "dcmdump"}, &missing)) GTEST_SKIP() << missing;
-    struct Case { int storedLow, storedHigh; double hu32, hu4063; } cases[] = {
-        {200, 2300, -1000, 1500},     // inside the window: its edges
-        {0, 4000, -1024, 2976},       // bone and metal beyond 1500 HU stay
+    struct Case {
+        int storedLow, storedHigh;
+        double hu32, hu4063;
+    } cases[] = {
+        {200, 2300, -1000, 1500},  // inside the window: its edges
+        {0, 4000, -1024, 2976},    // bone and metal beyond 1500 HU stay
     };
     for (const Case& c : cases) {
         TestDib dib(64, 64, 16);
-        dib.Fill([&](int x, int y) { return uint32_t(c.storedLow + (c.storedHigh - c.storedLow) * (x + 64 * y) / 4095); });
+        dib.Fill(
+            [&](int x, int y) { return uint32_t(c.storedLow + (c.storedHigh - c.storedLow) * (x + 64 * y) / 4095); });
         auto ds = NewDataSet("1.2.840.10008.5.1.4.1.1.2", "MONOCHROME2");
         ds->Insert(new DC3DecimalString(DC3Tag(0x0028, 0x1052), "-1024"));
         ds->Insert(new DC3DecimalString(DC3Tag(0x0028, 0x1053), "1"));
         ds->Insert(new DC3UnsignedShort(DC3Tag(0x0028, 0x0103), uint16_t(0)));
         std::string file = (dicomtest::TempDir() / ("ct_" + std::to_string(c.storedHigh) + ".dcm")).string();
-        ASSERT_TRUE(SaveImageAsDicom(file.c_str(), "1.2.840.10008.1.2.4.50", ds.get(), dib.info(), dib.bits(), nullptr, 95));
+        ASSERT_TRUE(
+            SaveImageAsDicom(file.c_str(), "1.2.840.10008.1.2.4.50", ds.get(), dib.info(), dib.bits(), nullptr, 95));
         auto d = Dump(file);
         EXPECT_EQ(d["0002,0010"], "1.2.840.10008.1.2.4.51");
         EXPECT_EQ(d["0028,0101"], "12");
@@ -238,9 +266,11 @@ TEST(SaveImageAsDicom, FailuresWriteNothingAndSaySo) {
     EXPECT_FALSE(SaveImageAsDicom(file.c_str(), "1.2.3.4.5", ds.get(), dib.info(), dib.bits(), nullptr, 85));
     EXPECT_FALSE(std::filesystem::exists(file));
     TestDib four(8, 8, 4);
-    EXPECT_FALSE(SaveImageAsDicom(file.c_str(), "1.2.840.10008.1.2.1", ds.get(), four.info(), four.bits(), nullptr, 85));
+    EXPECT_FALSE(
+        SaveImageAsDicom(file.c_str(), "1.2.840.10008.1.2.1", ds.get(), four.info(), four.bits(), nullptr, 85));
     // JPEG 2000 has no encoder here.
-    EXPECT_FALSE(SaveImageAsDicom(file.c_str(), "1.2.840.10008.1.2.4.90", ds.get(), dib.info(), dib.bits(), nullptr, 85));
+    EXPECT_FALSE(
+        SaveImageAsDicom(file.c_str(), "1.2.840.10008.1.2.4.90", ds.get(), dib.info(), dib.bits(), nullptr, 85));
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
@@ -270,7 +300,8 @@ TEST(SaveImageAsDicom, ASourceFileSuppliesValuesButNotItsPrivateGroups) {
     TestDib dib(64, 64, 16);
     dib.Fill([](int x, int y) { return uint32_t(int16_t(x * 20 - y * 7)) & 0xFFFF; });
     std::string file = (dicomtest::TempDir() / "from_source.dcm").string();
-    ASSERT_TRUE(SaveImageAsDicom(file.c_str(), "1.2.840.10008.1.2.4.70", &ds, dib.info(), dib.bits(), source.c_str(), 85));
+    ASSERT_TRUE(
+        SaveImageAsDicom(file.c_str(), "1.2.840.10008.1.2.4.70", &ds, dib.info(), dib.bits(), source.c_str(), 85));
     EXPECT_TRUE(Dcmftest(file));
     auto before = Dump(source), after = Dump(file);
     EXPECT_EQ(after["0010,0010"], before["0010,0010"]);

@@ -82,7 +82,8 @@ TEST(FileNames, ImageFilesLoadAndSaveByTheirAnsiNames) {
             s.name = copy.c_str();
             s.result = dib;
             EXPECT_TRUE(ImageFileSave(&s)) << n.utf8 << ext;
-            EXPECT_TRUE(std::filesystem::exists(dicomtest::TempDir() / "names" / (std::string(n.utf8) + "_copy" + ext)));
+            EXPECT_TRUE(
+                std::filesystem::exists(dicomtest::TempDir() / "names" / (std::string(n.utf8) + "_copy" + ext)));
             GlobalFree(dib);
         }
     }
@@ -91,8 +92,11 @@ TEST(FileNames, ImageFilesLoadAndSaveByTheirAnsiNames) {
 TEST(FileNames, AviFilesOpenByTheirAnsiNames) {
     const std::string plain = (dicomtest::TempDir() / "names-plain.avi").string();
     int status = 0;
-    dicomtest::RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=32x24:rate=5 -frames:v 2 -c:v rawvideo "
-                          "-pix_fmt bgr24 '" + plain + "'", &status);
+    dicomtest::RunCommand(
+        "ffmpeg -v error -y -f lavfi -i testsrc=size=32x24:rate=5 -frames:v 2 -c:v rawvideo "
+        "-pix_fmt bgr24 '" +
+            plain + "'",
+        &status);
     if (status != 0 || !std::filesystem::exists(plain)) GTEST_SKIP() << "ffmpeg is missing";
     for (const Name& n : kNames) {
         Place(plain, n.utf8, ".avi");

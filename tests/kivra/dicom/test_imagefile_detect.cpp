@@ -44,8 +44,12 @@ TEST(ImageFileNames, ExtensionIsAfterTheLastDotOfTheLastElement) {
     struct {
         const char* name;
         const char* ext;
-    } cases[] = {{"C:\\out\\picture.bmp", "bmp"}, {"C:\\out\\picture", nullptr}, {"C:\\out\\picture.", nullptr},
-                 {"C:\\out.d\\picture", nullptr}, {"/tmp/out.d/picture", nullptr}, {"a.tar.gz", "gz"},
+    } cases[] = {{"C:\\out\\picture.bmp", "bmp"},
+                 {"C:\\out\\picture", nullptr},
+                 {"C:\\out\\picture.", nullptr},
+                 {"C:\\out.d\\picture", nullptr},
+                 {"/tmp/out.d/picture", nullptr},
+                 {"a.tar.gz", "gz"},
                  {"noext", nullptr}};
     for (const auto& c : cases) {
         const char* got = FileNameExtension(c.name);
@@ -164,9 +168,14 @@ TEST(ImageFileInfo, HeaderSizesAndDepths) {
         const char* file;
         const char* options;
         LONG bits;
-    } cases[] = {{"i.jpg", "", 24},   {"ig.jpg", "-type Grayscale", 8}, {"i.bmp", "-type TrueColor", 24},
-                 {"i.gif", "", 8},    {"i.tif", "-type TrueColor", 24},  {"i.png", "-define png:color-type=2", 24},
-                 {"i.pcx", "-type TrueColor", 24}, {"i.tga", "-type TrueColor", 24}};
+    } cases[] = {{"i.jpg", "", 24},
+                 {"ig.jpg", "-type Grayscale", 8},
+                 {"i.bmp", "-type TrueColor", 24},
+                 {"i.gif", "", 8},
+                 {"i.tif", "-type TrueColor", 24},
+                 {"i.png", "-define png:color-type=2", 24},
+                 {"i.pcx", "-type TrueColor", 24},
+                 {"i.tga", "-type TrueColor", 24}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         std::string file = Temp(c.file);
@@ -242,7 +251,8 @@ TEST(ImageFileBmp, HeaderRules) {
     int32_t h = -7;
     std::memcpy(td.data() + 22, &h, 4);
     size_t stride = ((13 * 24 + 31) / 32) * 4;
-    for (int y = 0; y < 7; ++y) std::memcpy(td.data() + offset + y * stride, bmp.data() + offset + (6 - y) * stride, stride);
+    for (int y = 0; y < 7; ++y)
+        std::memcpy(td.data() + offset + y * stride, bmp.data() + offset + (6 - y) * stride, stride);
     HGLOBAL d = Load(Put("topdown.bmp", td));
     ASSERT_NE(d, 0u);
     EXPECT_GT(InfoOf(d).height, 0);
@@ -259,8 +269,21 @@ TEST(ImageFileBmp, HeaderRules) {
 
     // 8-bit with biClrUsed 300: the full 256-entry table.
     Le b8;
-    b8.bytes({'B', 'M'}).u32(0).u32(0).u32(14 + 40 + 1024).u32(40).u32(2).u32(1).u16(1).u16(8).u32(0).u32(0).u32(0).u32(0)
-        .u32(300).u32(0);
+    b8.bytes({'B', 'M'})
+        .u32(0)
+        .u32(0)
+        .u32(14 + 40 + 1024)
+        .u32(40)
+        .u32(2)
+        .u32(1)
+        .u16(1)
+        .u16(8)
+        .u32(0)
+        .u32(0)
+        .u32(0)
+        .u32(0)
+        .u32(300)
+        .u32(0);
     for (int i = 0; i < 256; ++i) b8.bytes({i, i, i, 0});
     b8.bytes({7, 250, 0, 0});
     d = Load(Put("clr300.bmp", b8.b));
@@ -271,8 +294,21 @@ TEST(ImageFileBmp, HeaderRules) {
 
     // 16-bit BI_BITFIELDS keeps its masks.
     Le b16;
-    b16.bytes({'B', 'M'}).u32(0).u32(0).u32(14 + 40 + 12).u32(40).u32(2).u32(1).u16(1).u16(16).u32(3).u32(0).u32(0)
-        .u32(0).u32(0).u32(0);
+    b16.bytes({'B', 'M'})
+        .u32(0)
+        .u32(0)
+        .u32(14 + 40 + 12)
+        .u32(40)
+        .u32(2)
+        .u32(1)
+        .u16(1)
+        .u16(16)
+        .u32(3)
+        .u32(0)
+        .u32(0)
+        .u32(0)
+        .u32(0)
+        .u32(0);
     b16.u32(0xF800).u32(0x07E0).u32(0x001F).u16(0xF800).u16(0x001F);
     d = Load(Put("bf.bmp", b16.b));
     ASSERT_NE(d, 0u);
@@ -300,8 +336,8 @@ TEST(ImageFileGif, WriterCodesAndShortData) {
     EXPECT_EQ(g[10], 0x80);  // global table of 2 entries, resolution 1 bit
     size_t desc = 13 + 6;
     EXPECT_EQ(g[desc], ',');
-    EXPECT_EQ(g[desc + 10], 2);           // LZW minimum code size
-    EXPECT_EQ(g[desc + 12] & 0x07, 4);    // first code: clear (4), 3 bits
+    EXPECT_EQ(g[desc + 10], 2);         // LZW minimum code size
+    EXPECT_EQ(g[desc + 12] & 0x07, 4);  // first code: clear (4), 3 bits
     EXPECT_EQ(g.back(), ';');
     // Cut into the image data: the rest of the image is index 0.
     HGLOBAL big = MakeDib(Known(40, 30, 40), 8);
@@ -318,7 +354,8 @@ TEST(ImageFileGif, WriterCodesAndShortData) {
     GlobalUnlock(big);
     // A 24-bit image goes through the median-cut quantiser; the caller's DIB is unchanged.
     HGLOBAL rgb = MakeDib(Known(4, 4, 40), 24);
-    std::vector<uint8_t> before(static_cast<uint8_t*>(GlobalLock(rgb)), static_cast<uint8_t*>(GlobalLock(rgb)) + GlobalSize(rgb));
+    std::vector<uint8_t> before(static_cast<uint8_t*>(GlobalLock(rgb)),
+                                static_cast<uint8_t*>(GlobalLock(rgb)) + GlobalSize(rgb));
     GlobalUnlock(rgb);
     GlobalUnlock(rgb);
     ASSERT_TRUE(Save(rgb, Temp("rgb.gif")));
@@ -365,7 +402,8 @@ TEST(ImageFilePcx, RunLengthCoding) {
 TEST(ImageFileTiff, NonSquarePixelsAreMadeSquare) {
     if (!HaveMagick()) GTEST_SKIP() << "ImageMagick not installed";
     std::string file = Temp("aspect.tif");
-    ASSERT_TRUE(Convert(WritePam(Known(10, 10, 40), "aspect.pam"), "-type TrueColor -units PixelsPerInch -density 300x150", file));
+    ASSERT_TRUE(Convert(WritePam(Known(10, 10, 40), "aspect.pam"),
+                        "-type TrueColor -units PixelsPerInch -density 300x150", file));
     HGLOBAL d = Load(file);
     ASSERT_NE(d, 0u);
     EXPECT_EQ(InfoOf(d).width, 10);

@@ -28,7 +28,7 @@ Picture SourcePicture(Source s) {
 }
 
 struct ReadCase {
-    const char* file;     // the extension picks ImageMagick's coder
+    const char* file;  // the extension picks ImageMagick's coder
     Source source;
     const char* options;  // ImageMagick options
     int bits;             // expected DIB bit count (0: any)
@@ -117,7 +117,8 @@ TEST_F(ImageFileFormats, AlphaAndSixteenBitPngAndTiff) {
     Picture known = Known(9, 5, 40);
     for (int i = 0; i < known.width * known.height; ++i) known.rgba[size_t(i) * 4 + 3] = uint8_t(i * 6);
     std::string png = Temp("rgba.png");
-    ASSERT_TRUE(Convert(WritePam(known, "rgba.pam", true), "-define png:color-type=6 -define png:exclude-chunks=bKGD,gAMA,sRGB,cHRM", png));
+    ASSERT_TRUE(Convert(WritePam(known, "rgba.pam", true),
+                        "-define png:color-type=6 -define png:exclude-chunks=bKGD,gAMA,sRGB,cHRM", png));
     HGLOBAL withAlpha = Load(png, IMAGEFILE_KEEP_ALPHA);
     ASSERT_NE(withAlpha, 0u);
     EXPECT_EQ(InfoOf(withAlpha).bits, 32);
@@ -163,12 +164,12 @@ struct WriteCase {
 };
 
 const WriteCase kWriteCases[] = {
-    {"w1.bmp", 1, false, 0},   {"w4.bmp", 4, false, 0},   {"w8.bmp", 8, false, 0},   {"w24.bmp", 24, false, 0},
-    {"w32.bmp", 32, false, 0}, {"w1.gif", 1, false, 0},   {"w4.gif", 4, false, 0},   {"w8.gif", 8, false, 0},
-    {"w1.png", 1, false, 0},   {"w4.png", 4, false, 0},   {"w8.png", 8, false, 0},   {"w8g.png", 8, true, 0},
-    {"w24.png", 24, false, 0}, {"w32.png", 32, false, 0}, {"w1.tif", 1, false, 0},   {"w4.tif", 4, false, 0},
-    {"w8.tif", 8, false, 0},   {"w8g.tif", 8, true, 0},   {"w24.tif", 24, false, 0}, {"w32.tif", 32, false, 0},
-    {"w1.pcx", 1, false, 0},   {"w4.pcx", 4, false, 0},   {"w8.pcx", 8, false, 0},   {"w24.pcx", 24, false, 0},
+    {"w1.bmp", 1, false, 0},   {"w4.bmp", 4, false, 0},    {"w8.bmp", 8, false, 0},    {"w24.bmp", 24, false, 0},
+    {"w32.bmp", 32, false, 0}, {"w1.gif", 1, false, 0},    {"w4.gif", 4, false, 0},    {"w8.gif", 8, false, 0},
+    {"w1.png", 1, false, 0},   {"w4.png", 4, false, 0},    {"w8.png", 8, false, 0},    {"w8g.png", 8, true, 0},
+    {"w24.png", 24, false, 0}, {"w32.png", 32, false, 0},  {"w1.tif", 1, false, 0},    {"w4.tif", 4, false, 0},
+    {"w8.tif", 8, false, 0},   {"w8g.tif", 8, true, 0},    {"w24.tif", 24, false, 0},  {"w32.tif", 32, false, 0},
+    {"w1.pcx", 1, false, 0},   {"w4.pcx", 4, false, 0},    {"w8.pcx", 8, false, 0},    {"w24.pcx", 24, false, 0},
     {"w32.pcx", 32, false, 0}, {"w24.jpg", 24, false, 16}, {"w32.jpg", 32, false, 16}, {"w8.jpg", 8, false, 16},
     {"w8g.jpg", 8, true, 4},
 };

@@ -44,8 +44,17 @@ struct Bytes {
 
 std::vector<uint8_t> Bmp(int32_t w, int32_t h, int bits, uint32_t infoSize = 40, uint32_t compression = 0) {
     Bytes x;
-    x.str("BM").u32(0).u32(0).u32(14 + infoSize).u32(infoSize).u32(uint32_t(w)).u32(uint32_t(h)).u16(1).u16(bits)
-        .u32(compression).zeros(20);
+    x.str("BM")
+        .u32(0)
+        .u32(0)
+        .u32(14 + infoSize)
+        .u32(infoSize)
+        .u32(uint32_t(w))
+        .u32(uint32_t(h))
+        .u16(1)
+        .u16(bits)
+        .u32(compression)
+        .zeros(20);
     return x.b;
 }
 
@@ -88,8 +97,22 @@ std::vector<uint8_t> Tga(int mapType, int type, int mapLength, int mapBits, int 
 
 std::vector<uint8_t> Pcx(int w, int h, int bpp, int planes, int bytesPerLine, const std::vector<uint8_t>& data) {
     Bytes x;
-    x.u8(0x0A).u8(5).u8(1).u8(bpp).u16(0).u16(0).u16(w - 1).u16(h - 1).u16(72).u16(72).zeros(48).u8(0).u8(planes)
-        .u16(bytesPerLine).u16(1).zeros(58);
+    x.u8(0x0A)
+        .u8(5)
+        .u8(1)
+        .u8(bpp)
+        .u16(0)
+        .u16(0)
+        .u16(w - 1)
+        .u16(h - 1)
+        .u16(72)
+        .u16(72)
+        .zeros(48)
+        .u8(0)
+        .u8(planes)
+        .u16(bytesPerLine)
+        .u16(1)
+        .zeros(58);
     x.b.insert(x.b.end(), data.begin(), data.end());
     return x.b;
 }
@@ -101,8 +124,8 @@ std::vector<uint8_t> Tiff(uint32_t w, uint32_t h, uint32_t stripOffset, uint32_t
     struct Tag {
         int id, type;
         uint32_t value;
-    } tags[] = {{256, 4, w}, {257, 4, h}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1}, {273, 4, stripOffset},
-                {277, 3, 1}, {278, 4, h}, {279, 4, stripBytes}};
+    } tags[] = {{256, 4, w},           {257, 4, h}, {258, 3, 8}, {259, 3, 1},         {262, 3, 1},
+                {273, 4, stripOffset}, {277, 3, 1}, {278, 4, h}, {279, 4, stripBytes}};
     x.u16(int(std::size(tags)));
     for (const auto& t : tags) x.u16(t.id).u16(t.type).u32(1).u32(t.value);
     x.u32(0);

@@ -25,7 +25,8 @@ Picture Known(int width, int height, int colours, bool gray) {
             uint8_t g = uint8_t(colours == 1 ? 0 : i * 255 / (colours - 1));
             table.push_back({g, g, g});
         } else {
-            table.push_back({uint8_t((i * 97 + 13) & 0xFF), uint8_t((i * 57 + 200) & 0xFF), uint8_t((i * 151 + 77) & 0xFF)});
+            table.push_back(
+                {uint8_t((i * 97 + 13) & 0xFF), uint8_t((i * 57 + 200) & 0xFF), uint8_t((i * 151 + 77) & 0xFF)});
         }
     }
     if (colours == 2 && !gray) table = {{0, 0, 0}, {255, 255, 255}};
@@ -200,8 +201,9 @@ Picture FromDib(HGLOBAL dib) {
             uint8_t* o = p.At(x, y);
             o[3] = 255;
             if (bits <= 8) {
-                int index = bits == 8 ? row[x] : bits == 4 ? (row[x / 2] >> ((x & 1) ? 0 : 4)) & 15
-                                                           : (row[x / 8] >> (7 - x % 8)) & 1;
+                int index = bits == 8   ? row[x]
+                            : bits == 4 ? (row[x / 2] >> ((x & 1) ? 0 : 4)) & 15
+                                        : (row[x / 8] >> (7 - x % 8)) & 1;
                 RGBQUAD q = index < l.colours ? l.table[index] : RGBQUAD{1, 2, 3, 0};
                 o[0] = q.rgbRed, o[1] = q.rgbGreen, o[2] = q.rgbBlue;
             } else if (bits == 16) {

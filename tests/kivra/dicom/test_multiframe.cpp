@@ -33,9 +33,7 @@ std::unique_ptr<DC3ListofAttributes> NewDataSet() {
     return ds;
 }
 
-std::string TempFile(const std::string& name) {
-    return (dicomtest::TempDir() / name).string();
-}
+std::string TempFile(const std::string& name) { return (dicomtest::TempDir() / name).string(); }
 
 void FillFrame(TestDib& d, int frame, uint32_t maxValue) {
     d.Fill([&](int x, int y) {
@@ -69,7 +67,11 @@ std::vector<uint32_t> OffsetTable(const std::string& path) {
 TEST(CMultiframeWriter, FramesWrittenOneByOneReadBackOneByOne) {
     std::string missing;
     if (!decodetest::HaveTools({"dcmdjpeg", "dcmdump", "dcmftest"}, &missing)) GTEST_SKIP() << missing;
-    struct Case { int bits; uint32_t maxValue; const char* uid; } cases[] = {
+    struct Case {
+        int bits;
+        uint32_t maxValue;
+        const char* uid;
+    } cases[] = {
         {8, 255, "1.2.840.10008.1.2.4.70"},
         {16, 4095, "1.2.840.10008.1.2.4.57"},
         {24, 0xFFFFFF, "1.2.840.10008.1.2.4.70"},
@@ -173,7 +175,12 @@ TEST(CMultiframeWriter, OddFragmentsArePaddedAndOffsetsCountThePadding) {
 
 TEST(CMultiframeWriter, BeginRefusesWhatItCannotWrite) {
     TestDib dib8(4, 4, 8), dib4(4, 4, 4);
-    struct Case { const char* uid; const BITMAPINFO* header; std::string file; int code; } cases[] = {
+    struct Case {
+        const char* uid;
+        const BITMAPINFO* header;
+        std::string file;
+        int code;
+    } cases[] = {
         {"1.2.840.10008.1.2.4.70", nullptr, TempFile("b1.dcm"), 1},
         {"1.2.840.10008.1.2.4.70", dib4.info(), TempFile("b2.dcm"), 2},
         {"1.2.3.4.5", dib8.info(), TempFile("b3.dcm"), 3},
@@ -190,7 +197,11 @@ TEST(CMultiframeWriter, BeginRefusesWhatItCannotWrite) {
 }
 
 TEST(CFrameProcessor, CropCentresAndPads) {
-    struct Case { bool fixed; int outW, outH, dstX, dstY; RECT source; } cases[] = {
+    struct Case {
+        bool fixed;
+        int outW, outH, dstX, dstY;
+        RECT source;
+    } cases[] = {
         {true, 512, 512, 0, 16, {64, 0, 576, 480}},
         {false, 512, 480, 0, 0, {64, 0, 576, 480}},
     };
@@ -213,7 +224,9 @@ TEST(CFrameProcessor, CropCentresAndPads) {
         ASSERT_EQ(outInfo->bmiHeader.biWidth, c.outW);
         ASSERT_EQ(outInfo->bmiHeader.biHeight, c.outH);
         const int stride = (c.outW + 3) & ~3;
-        auto at = [&](int x, int y) { return static_cast<const BYTE*>(outBits)[size_t(stride) * (c.outH - 1 - y) + x]; };
+        auto at = [&](int x, int y) {
+            return static_cast<const BYTE*>(outBits)[size_t(stride) * (c.outH - 1 - y) + x];
+        };
         for (int y = 0; y < c.outH; y += 7)
             for (int x = 0; x < c.outW; x += 5) {
                 int sy = y - c.dstY;

@@ -22,8 +22,7 @@ using dibtest::TestDib;
 namespace {
 
 // ResampleConstants values.
-constexpr int plkPlain = 0, plkBox = 1, plkBilinear = 2, plkGaussian = 3, plkHamming = 4,
-              plkBlackman = 5;
+constexpr int plkPlain = 0, plkBox = 1, plkBilinear = 2, plkGaussian = 3, plkHamming = 4, plkBlackman = 5;
 
 HGLOBAL ToGlobal(TestDib& d) {
     HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, d.block().size());
@@ -76,11 +75,16 @@ std::string FirstImageType(CDrawImage& image) {
 }  // namespace
 
 TEST(DrawImageOperations, ResampleResizesAndMarksDerived) {
-    struct Case { int w, h; bool keep; int filter; int ew, eh; } cases[] = {
+    struct Case {
+        int w, h;
+        bool keep;
+        int filter;
+        int ew, eh;
+    } cases[] = {
         {32, 24, false, plkBilinear, 32, 24},
         {0, 0, true, plkGaussian, 2, 2},
         {256, 128, true, plkBox, 170, 128},  // the height limits: 128 x 64 / 48
-        {1, 7, false, plkPlain, 1, 7},  // one pixel wide: the stepping rule used to loop
+        {1, 7, false, plkPlain, 1, 7},       // one pixel wide: the stepping rule used to loop
     };
     for (const Case& c : cases) {
         CDrawImage image;
@@ -119,12 +123,14 @@ TEST(DrawImageOperations, RotationByAnyAngleKeepsTheCentre) {
 
 TEST(DrawImageOperations, QuarterTurnsAndFlipsMovePixelsAndGeometry) {
     // x, y of a marked pixel of a 300 x 200 image, where it lands.
-    struct Case { double angle; bool flipH, flipV; int w, h, x, y; } cases[] = {
-        {90, false, false, 200, 300, 0, 299},    // counter-clockwise
-        {-270, false, false, 200, 300, 0, 299},
-        {270, false, false, 200, 300, 199, 0},   // clockwise
-        {180, false, false, 300, 200, 299, 199},
-        {0, true, false, 300, 200, 299, 0},
+    struct Case {
+        double angle;
+        bool flipH, flipV;
+        int w, h, x, y;
+    } cases[] = {
+        {90, false, false, 200, 300, 0, 299},                                            // counter-clockwise
+        {-270, false, false, 200, 300, 0, 299},  {270, false, false, 200, 300, 199, 0},  // clockwise
+        {180, false, false, 300, 200, 299, 199}, {0, true, false, 300, 200, 299, 0},
         {0, false, true, 300, 200, 0, 199},
     };
     for (const Case& c : cases) {
@@ -132,14 +138,13 @@ TEST(DrawImageOperations, QuarterTurnsAndFlipsMovePixelsAndGeometry) {
         TestDib d(300, 200, 8);
         d.Fill([](int x, int y) { return x == 0 && y == 0 ? 255 : 7; });
         Load(image, d, GrayDataSet(300, 200, 8));
-        if (c.angle != 0)
-            ASSERT_TRUE(DrawImageRotate(image, c.angle, 0));
-        else
-            ASSERT_TRUE(DrawImageFlip(image, c.flipH, c.flipV));
+        if (c.angle != 0) ASSERT_TRUE(DrawImageRotate(image, c.angle, 0));
+        else ASSERT_TRUE(DrawImageFlip(image, c.flipH, c.flipV));
         ASSERT_EQ(image.Width(), c.w);
         ASSERT_EQ(image.Height(), c.h);
         EXPECT_EQ(At(image, c.x, c.y), 255u) << c.angle << " " << c.flipH << c.flipV;
-        EXPECT_EQ(FirstImageType(image), std::fabs(c.angle) == 90 || std::fabs(c.angle) == 270 ? "DERIVED" : "ORIGINAL");
+        EXPECT_EQ(FirstImageType(image),
+                  std::fabs(c.angle) == 90 || std::fabs(c.angle) == 270 ? "DERIVED" : "ORIGINAL");
     }
     CDrawImage image;
     TestDib d(4, 4, 8);
@@ -173,7 +178,10 @@ TEST(DrawImageOperations, CropKeepsTheRoiAndMovesTheShutter) {
 
 // Edge detectors re-derive the window from the data set; smoothing keeps it.
 TEST(DrawImageOperations, FiltersSetUpTheWindowAsTheirKindSays) {
-    struct Case { int filter; bool rederived; } cases[] = {{2 /* blur */, false}, {10 /* Sobel */, true}};
+    struct Case {
+        int filter;
+        bool rederived;
+    } cases[] = {{2 /* blur */, false}, {10 /* Sobel */, true}};
     for (const Case& c : cases) {
         CDrawImage image;
         TestDib d(32, 32, 16);
@@ -194,7 +202,11 @@ TEST(DrawImageOperations, FiltersSetUpTheWindowAsTheirKindSays) {
 TEST(DrawImageOperations, CustomKernelAndSharpening) {
     const int identity[9] = {0, 0, 0, 0, 1, 0, 0, 0, 0};
     const int laplacian[9] = {0, -1, 0, -1, 4, -1, 0, -1, 0};
-    struct Case { const int* c; bool rederived; bool same; } cases[] = {{identity, false, true}, {laplacian, true, false}};
+    struct Case {
+        const int* c;
+        bool rederived;
+        bool same;
+    } cases[] = {{identity, false, true}, {laplacian, true, false}};
     for (const Case& c : cases) {
         CDrawImage image;
         TestDib d(16, 16, 16);
@@ -302,7 +314,7 @@ TEST(DrawImageOperations, AccumulateMipKeepsTheLargerSample) {
     TestDib other(6, 4, 16);
     other.Fill([](int, int) { return uint16_t(int16_t(-50)); });
     ASSERT_TRUE(DrawImageAccumulateMip(image, other.info(), other.bits()));
-    EXPECT_EQ(int16_t(At(image, 0, 0)), -50);   // -250 < -50
+    EXPECT_EQ(int16_t(At(image, 0, 0)), -50);  // -250 < -50
     EXPECT_EQ(int16_t(At(image, 5, 0)), 250);
     TestDib wrong(5, 4, 16);
     EXPECT_FALSE(DrawImageAccumulateMip(image, wrong.info(), wrong.bits()));
@@ -335,14 +347,12 @@ DC3ListofAttributes* RgbDataSet() {
     return ds;
 }
 
-std::string Photometric(CDrawImage& image) {
-    return image.GetAttributeList()->GetText(DC3Tag(0x0028, 0x0004), "");
-}
+std::string Photometric(CDrawImage& image) { return image.GetAttributeList()->GetText(DC3Tag(0x0028, 0x0004), ""); }
 
 }  // namespace
 
 TEST(DrawImageOperations, ConvertBetweenDepths) {
-    {   // colour to a median-cut palette (5 bits per channel): its few colours kept
+    {  // colour to a median-cut palette (5 bits per channel): its few colours kept
         CDrawImage image;
         TestDib d(16, 16, 24);
         const uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0x808080};
@@ -360,7 +370,7 @@ TEST(DrawImageOperations, ConvertBetweenDepths) {
         }
         EXPECT_EQ(FirstImageType(image), "DERIVED");
     }
-    {   // colour to gray colour
+    {  // colour to gray colour
         CDrawImage image;
         TestDib d(8, 8, 24);
         d.Fill([](int x, int y) { return uint32_t(x * 30) << 16 | uint32_t(y * 30) << 8 | 90u; });
@@ -370,7 +380,7 @@ TEST(DrawImageOperations, ConvertBetweenDepths) {
         EXPECT_EQ(v >> 16, (v >> 8) & 0xFF);
         EXPECT_EQ(v >> 16, v & 0xFF);
     }
-    {   // 8-bit gray widened by GDI: each index becomes its gray triplet
+    {  // 8-bit gray widened by GDI: each index becomes its gray triplet
         CDrawImage image;
         TestDib d(8, 8, 8);
         d.Fill([](int x, int y) { return x * 30 + y; });
@@ -389,7 +399,7 @@ TEST(DrawImageOperations, ConvertSixteenBitsThroughTheWindow) {
         CDrawImage image;
         TestDib d(64, 4, 16);
         d.Fill([](int x, int) { return 1024 + (x - 32) * 20; });  // -640 .. 620 HU
-        Load(image, d, GrayDataSet(64, 4, 16));  // window 40 / 400: -160 .. 240 HU
+        Load(image, d, GrayDataSet(64, 4, 16));                   // window 40 / 400: -160 .. 240 HU
         int lo = 0, hi = 0;
         image.GetStoredRangeFromWindow(&lo, &hi);
         ASSERT_TRUE(DrawImageConvert(image, target, false));

@@ -11,20 +11,19 @@ using drawtest::Pixel;
 
 namespace {
 
-std::vector<BYTE> ReadAll(const std::string& path)
-{
+std::vector<BYTE> ReadAll(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::vector<BYTE>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
 
-TEST(DrawImageFiles, ImageFilesAndMisnamedDicomFilesLoad)
-{
-    if (!dibtest::HaveTool(dibtest::kConvert))
-        GTEST_SKIP() << "ImageMagick missing";
+TEST(DrawImageFiles, ImageFilesAndMisnamedDicomFilesLoad) {
+    if (!dibtest::HaveTool(dibtest::kConvert)) GTEST_SKIP() << "ImageMagick missing";
     const std::string dir = dibtest::TempDir();
-    ASSERT_EQ(dibtest::Run(std::string(dibtest::kConvert) + " -size 20x10 gradient:black-white -depth 8 " + dir + "/g.png"), 0);
+    ASSERT_EQ(
+        dibtest::Run(std::string(dibtest::kConvert) + " -size 20x10 gradient:black-white -depth 8 " + dir + "/g.png"),
+        0);
     ASSERT_EQ(dibtest::Run(std::string(dibtest::kConvert) + " -size 20x10 xc:red " + dir + "/r.jpg"), 0);
     // A DICOM file whose name says JPEG: the image file library fails, DICOM reads it.
     ASSERT_EQ(dibtest::Run("cp " + drawtest::kPydicomFiles + "MR_small.dcm " + dir + "/mr.JPG"), 0);
@@ -52,8 +51,7 @@ TEST(DrawImageFiles, ImageFilesAndMisnamedDicomFilesLoad)
     EXPECT_FALSE(fromMemory.LoadMem(jpg.data(), 8));
 }
 
-TEST(DrawImageFiles, NonDicomFilesThatNoReaderTakesFail)
-{
+TEST(DrawImageFiles, NonDicomFilesThatNoReaderTakesFail) {
     const std::string dir = dibtest::TempDir();
     std::ofstream(dir + "/x.jpg") << "not an image";
     CDrawImage image;
@@ -64,8 +62,7 @@ TEST(DrawImageFiles, NonDicomFilesThatNoReaderTakesFail)
     EXPECT_FALSE(image.LoadAttributes((dir + "/x.jpg").c_str()));
 }
 
-TEST(DrawImageFiles, SavedDicomReadsBackWithTheSamePixels)
-{
+TEST(DrawImageFiles, SavedDicomReadsBackWithTheSamePixels) {
     const std::string dir = dibtest::TempDir();
     CDrawImage image;
     ASSERT_TRUE(image.Load((drawtest::kPydicomFiles + "CT_small.dcm").c_str()));
@@ -74,8 +71,7 @@ TEST(DrawImageFiles, SavedDicomReadsBackWithTheSamePixels)
     ASSERT_TRUE(back.Load((dir + "/ct.dcm").c_str()));
     ASSERT_EQ(back.Width(), image.Width());
     for (int y = 0; y < image.Height(); y += 3)
-        for (int x = 0; x < image.Width(); x += 3)
-            ASSERT_EQ(Pixel(back, x, y), Pixel(image, x, y)) << x << "," << y;
+        for (int x = 0; x < image.Width(); x += 3) ASSERT_EQ(Pixel(back, x, y), Pixel(image, x, y)) << x << "," << y;
     EXPECT_FLOAT_EQ(back.RescaleIntercept(), -1024.0f);
     // Without a data set "dcm" names an image file type the library refuses.
     CDrawImage plain;
@@ -83,15 +79,14 @@ TEST(DrawImageFiles, SavedDicomReadsBackWithTheSamePixels)
     EXPECT_FALSE(plain.Save((dir + "/x.dcm").c_str(), false, 0, false));
 }
 
-TEST(DrawImageFiles, SixteenBitTiffSpansTwelveBits)
-{
+TEST(DrawImageFiles, SixteenBitTiffSpansTwelveBits) {
     if (!drawtest::HaveDcmtk() || !dibtest::HaveTool("/usr/bin/identify"))
         GTEST_SKIP() << "DCMTK or ImageMagick missing";
     const std::string dir = dibtest::TempDir();
     std::vector<int> values;
-    for (int i = 0; i < 64; ++i)
-        values.push_back(100 + i * (2000 - 100) / 63);
-    const std::string path = drawtest::MakeDicom(dir, "s16", drawtest::GrayHeader(8, 8, 16, false), drawtest::Words(values));
+    for (int i = 0; i < 64; ++i) values.push_back(100 + i * (2000 - 100) / 63);
+    const std::string path =
+        drawtest::MakeDicom(dir, "s16", drawtest::GrayHeader(8, 8, 16, false), drawtest::Words(values));
     CDrawImage image;
     ASSERT_TRUE(image.Load(path.c_str()));
     ASSERT_TRUE(image.Save((dir + "/x.tif").c_str(), false, 0, false));
@@ -107,11 +102,10 @@ TEST(DrawImageFiles, SixteenBitTiffSpansTwelveBits)
     EXPECT_NEAR(hi, 4095, 0.5);
 }
 
-TEST(DrawImageFiles, RawRowsComeFromFilesOnly)
-{
+TEST(DrawImageFiles, RawRowsComeFromFilesOnly) {
     const std::string dir = dibtest::TempDir();
     std::vector<char> rows(4 * 3 * 2, char(9));  // two of four rows of 3 RGB pixels
-    rows[0] = 1;                                   // red of the first pixel, stored R G B
+    rows[0] = 1;                                 // red of the first pixel, stored R G B
     std::ofstream(dir + "/short.raw", std::ios::binary).write(rows.data(), std::streamsize(rows.size()));
     CDrawImage image;
     ASSERT_TRUE(image.LoadRaw((dir + "/short.raw").c_str(), 0, 4, 4, 24, false));
@@ -124,8 +118,7 @@ TEST(DrawImageFiles, RawRowsComeFromFilesOnly)
 }
 
 // Bitmaps and data sets handed in and out keep one owner each.
-TEST(DrawImageFiles, HandedOverBitmapsAndDataSetsChangeOwnerCleanly)
-{
+TEST(DrawImageFiles, HandedOverBitmapsAndDataSetsChangeOwnerCleanly) {
     CDrawImage image;
     ASSERT_TRUE(image.Load((drawtest::kPydicomFiles + "MR_small.dcm").c_str()));
     HGLOBAL preview = image.GetPreviewDib();
@@ -157,19 +150,15 @@ TEST(DrawImageFiles, HandedOverBitmapsAndDataSetsChangeOwnerCleanly)
 }
 
 // Every file of pydicom's test set loads or fails plainly; what loads shows.
-TEST(DrawImageFiles, EveryPydicomFileLoadsOrFailsPlainly)
-{
+TEST(DrawImageFiles, EveryPydicomFileLoadsOrFailsPlainly) {
     namespace fs = std::filesystem;
-    if (!fs::exists(drawtest::kPydicomFiles))
-        GTEST_SKIP() << "pydicom test files missing";
+    if (!fs::exists(drawtest::kPydicomFiles)) GTEST_SKIP() << "pydicom test files missing";
     int loaded = 0;
     for (const auto& entry : fs::directory_iterator(drawtest::kPydicomFiles)) {
-        if (entry.path().extension() != ".dcm")
-            continue;
+        if (entry.path().extension() != ".dcm") continue;
         SCOPED_TRACE(entry.path().filename().string());
         CDrawImage image;
-        if (!image.Load(entry.path().c_str()))
-            continue;
+        if (!image.Load(entry.path().c_str())) continue;
         ++loaded;
         for (int lutType : {0, 1, 2}) {
             image.SetLutType(lutType);
@@ -182,15 +171,13 @@ TEST(DrawImageFiles, EveryPydicomFileLoadsOrFailsPlainly)
     EXPECT_GT(loaded, 20);
 }
 
-TEST(DrawImageFiles, ThumbnailsFitTheBox)
-{
+TEST(DrawImageFiles, ThumbnailsFitTheBox) {
     CDrawImage image;
     ASSERT_TRUE(image.LoadThumbnail((drawtest::kPydicomFiles + "CT_small.dcm").c_str(), 32, 32));
     EXPECT_EQ(image.Width(), 32);
     EXPECT_EQ(image.Height(), 32);
     EXPECT_NE(image.GetAttributeList(), nullptr);
-    if (!dibtest::HaveTool(dibtest::kConvert))
-        GTEST_SKIP() << "ImageMagick missing";
+    if (!dibtest::HaveTool(dibtest::kConvert)) GTEST_SKIP() << "ImageMagick missing";
     const std::string dir = dibtest::TempDir();
     ASSERT_EQ(dibtest::Run(std::string(dibtest::kConvert) + " -size 40x20 xc:blue " + dir + "/b.png"), 0);
     ASSERT_TRUE(image.LoadThumbnail((dir + "/b.png").c_str(), 10, 10));

@@ -14,23 +14,20 @@ using drawtest::Pixel;
 namespace {
 
 // Palette data: entry i of channel c, 16 bits.
-int PaletteEntry(int c, int i, int count)
-{
+int PaletteEntry(int c, int i, int count) {
     const int t = i * 65535 / (count - 1);
     return c == 0 ? t : c == 1 ? 65535 - t : (i * 7919) % 65536;
 }
 
-std::string PaletteDump(const std::string& dir, const std::string& name, int count, int first)
-{
+std::string PaletteDump(const std::string& dir, const std::string& name, int count, int first) {
     std::string dump;
     for (int c = 0; c < 3; ++c) {
         std::vector<int> entries;
-        for (int i = 0; i < count; ++i)
-            entries.push_back(PaletteEntry(c, i, count));
+        for (int i = 0; i < count; ++i) entries.push_back(PaletteEntry(c, i, count));
         const std::vector<uint8_t> words = drawtest::Words(entries);
         const std::string raw = dir + "/" + name + "_lut" + std::to_string(c);
-        std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(words.data()),
-                                                   std::streamsize(words.size()));
+        std::ofstream(raw, std::ios::binary)
+            .write(reinterpret_cast<const char*>(words.data()), std::streamsize(words.size()));
         dump += "(0028,110" + std::to_string(1 + c) + ") US " + std::to_string(count % 65536) + "\\" +
                 std::to_string(first) + "\\16\n";
         dump += "(0028,120" + std::to_string(1 + c) + ") OW =" + raw + "\n";
@@ -40,16 +37,13 @@ std::string PaletteDump(const std::string& dir, const std::string& name, int cou
 
 }  // namespace
 
-TEST(DrawImagePalette, PaletteImagesShowDcmtkColours)
-{
-    if (!drawtest::HaveDcmtk())
-        GTEST_SKIP() << "DCMTK tools missing";
+TEST(DrawImagePalette, PaletteImagesShowDcmtkColours) {
+    if (!drawtest::HaveDcmtk()) GTEST_SKIP() << "DCMTK tools missing";
     struct Case {
         const char* name;
         int bits, count, first, maxValue;
     } cases[] = {
-        {"pal8", 8, 256, 0, 255},
-        {"pal16", 16, 4096, 100, 4300},  // values below and above the table too
+        {"pal8", 8, 256, 0, 255}, {"pal16", 16, 4096, 100, 4300},  // values below and above the table too
     };
     const std::string dir = dibtest::TempDir();
     for (const Case& c : cases) {
@@ -57,23 +51,19 @@ TEST(DrawImagePalette, PaletteImagesShowDcmtkColours)
         const int side = 32;
         std::vector<uint8_t> pixels;
         std::vector<int> values;
-        for (int i = 0; i < side * side; ++i)
-            values.push_back(i * c.maxValue / (side * side - 1));
+        for (int i = 0; i < side * side; ++i) values.push_back(i * c.maxValue / (side * side - 1));
         if (c.bits == 8)
-            for (int v : values)
-                pixels.push_back(uint8_t(v));
-        else
-            pixels = drawtest::Words(values);
+            for (int v : values) pixels.push_back(uint8_t(v));
+        else pixels = drawtest::Words(values);
         const std::string header =
             "(0028,0002) US 1\n(0028,0004) CS [PALETTE COLOR]\n(0028,0010) US 32\n(0028,0011) US 32\n"
-            "(0028,0100) US " + std::to_string(c.bits) + "\n(0028,0101) US " + std::to_string(c.bits) +
-            "\n(0028,0102) US " + std::to_string(c.bits - 1) + "\n(0028,0103) US 0\n";
+            "(0028,0100) US " +
+            std::to_string(c.bits) + "\n(0028,0101) US " + std::to_string(c.bits) + "\n(0028,0102) US " +
+            std::to_string(c.bits - 1) + "\n(0028,0103) US 0\n";
         const std::string path = drawtest::MakeDicom(dir, c.name, header + PaletteDump(dir, c.name, c.count, c.first),
                                                      pixels, c.bits == 8 ? "OB" : "OW");
         ASSERT_FALSE(path.empty());
-        ASSERT_EQ(dibtest::Run(std::string(drawtest::kDcm2Pnm) + " --write-raw-pnm " + path + " " + dir +
-                               "/p.ppm"),
-                  0);
+        ASSERT_EQ(dibtest::Run(std::string(drawtest::kDcm2Pnm) + " --write-raw-pnm " + path + " " + dir + "/p.ppm"), 0);
         dibtest::Pnm ref;
         ASSERT_TRUE(dibtest::ReadPnm(dir + "/p.ppm", &ref));
         ASSERT_EQ(ref.channels, 3);
@@ -94,18 +84,16 @@ TEST(DrawImagePalette, PaletteImagesShowDcmtkColours)
                 for (int s = 0; s < 24; s += 8) {
                     const int a = int((ours >> s) & 0xFF), b = int((theirs >> s) & 0xFF);
                     if (std::abs(a - b) > 1 && bad++ < 5)
-                        ADD_FAILURE() << x << "," << y << " value " << values[size_t(y * side + x)]
-                                      << std::hex << " ours " << ours << " dcmtk " << theirs;
+                        ADD_FAILURE() << x << "," << y << " value " << values[size_t(y * side + x)] << std::hex
+                                      << " ours " << ours << " dcmtk " << theirs;
                 }
             }
         EXPECT_EQ(bad, 0);
     }
 }
 
-TEST(DrawImageVoiLut, DcmmklutTableShowsLikeDcmtk)
-{
-    if (!drawtest::HaveDcmtk() || !dibtest::HaveTool("/usr/bin/dcmmklut"))
-        GTEST_SKIP() << "DCMTK tools missing";
+TEST(DrawImageVoiLut, DcmmklutTableShowsLikeDcmtk) {
+    if (!drawtest::HaveDcmtk() || !dibtest::HaveTool("/usr/bin/dcmmklut")) GTEST_SKIP() << "DCMTK tools missing";
     const std::string dir = dibtest::TempDir();
     const std::string path = dir + "/voi.dcm";
     struct Case {
@@ -114,12 +102,11 @@ TEST(DrawImageVoiLut, DcmmklutTableShowsLikeDcmtk)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
         std::remove(path.c_str());
-        ASSERT_EQ(dibtest::Run(std::string("/usr/bin/dcmmklut +Fi ") + drawtest::kPydicomFiles +
-                               "MR_small.dcm " + c.options + " " + path),
+        ASSERT_EQ(dibtest::Run(std::string("/usr/bin/dcmmklut +Fi ") + drawtest::kPydicomFiles + "MR_small.dcm " +
+                               c.options + " " + path),
                   0);
-        ASSERT_EQ(dibtest::Run(std::string(drawtest::kDcm2Pnm) + " --write-raw-pnm +Wl 1 " + path + " " +
-                               dir + "/v.pgm"),
-                  0);
+        ASSERT_EQ(
+            dibtest::Run(std::string(drawtest::kDcm2Pnm) + " --write-raw-pnm +Wl 1 " + path + " " + dir + "/v.pgm"), 0);
         dibtest::Pnm ref;
         ASSERT_TRUE(dibtest::ReadPnm(dir + "/v.pgm", &ref));
         CDrawImage image;
@@ -133,8 +120,7 @@ TEST(DrawImageVoiLut, DcmmklutTableShowsLikeDcmtk)
         for (int y = 0; y < image.Height(); ++y)
             for (int x = 0; x < image.Width(); ++x) {
                 const int a = int(Pixel(*image.GetDisplayDib(), x, y)), b = int(ref.At(x, y));
-                if (std::abs(a - b) > 1 && bad++ < 5)
-                    ADD_FAILURE() << x << "," << y << " ours " << a << " dcmtk " << b;
+                if (std::abs(a - b) > 1 && bad++ < 5) ADD_FAILURE() << x << "," << y << " ours " << a << " dcmtk " << b;
             }
         EXPECT_EQ(bad, 0);
         // A VOI LUT that does not exist switches it off.
@@ -144,8 +130,7 @@ TEST(DrawImageVoiLut, DcmmklutTableShowsLikeDcmtk)
     }
 }
 
-TEST(DrawImagePseudoColour, TableNumberPicksTheColourTable)
-{
+TEST(DrawImagePseudoColour, TableNumberPicksTheColourTable) {
     CDrawImage image;
     ASSERT_TRUE(image.Load((drawtest::kPydicomFiles + "MR_small.dcm").c_str()));
     struct Case {
@@ -162,16 +147,13 @@ TEST(DrawImagePseudoColour, TableNumberPicksTheColourTable)
         const BYTE* want = c.table ? FindLutResource(c.table) : nullptr;
         for (int i = 0; i < 256; i += 17) {
             const RGBQUAD q = table[i];
-            if (want)
-                EXPECT_EQ(std::memcmp(&q, want + 4 * i, 4), 0) << i;
-            else
-                EXPECT_TRUE(q.rgbRed == i && q.rgbGreen == i && q.rgbBlue == i) << i;
+            if (want) EXPECT_EQ(std::memcmp(&q, want + 4 * i, 4), 0) << i;
+            else EXPECT_TRUE(q.rgbRed == i && q.rgbGreen == i && q.rgbBlue == i) << i;
         }
     }
 }
 
-TEST(DrawImageMask, OutsideThePolygonShowsAQuarter)
-{
+TEST(DrawImageMask, OutsideThePolygonShowsAQuarter) {
     CDrawImage image;
     ASSERT_TRUE(image.Load((drawtest::kPydicomFiles + "MR_small.dcm").c_str()));
     image.BuildDisplay(0);
@@ -190,8 +172,7 @@ TEST(DrawImageMask, OutsideThePolygonShowsAQuarter)
         }
 }
 
-TEST(DrawImageMask, BandRunsBetweenTheLineAndThePoint)
-{
+TEST(DrawImageMask, BandRunsBetweenTheLineAndThePoint) {
     CDrawImage image;
     ASSERT_TRUE(image.NewImage(64, 64, 8));
     image.SetMaskBandLine(POINT{0, 10}, POINT{63, 10});
@@ -215,14 +196,10 @@ TEST(DrawImageMask, BandRunsBetweenTheLineAndThePoint)
 namespace {
 
 // Three 16 x 16 8-bit frames of an XA sequence with a mask subtraction item.
-std::string XaSequence(const std::string& dir, const char* name, const char* operation,
-                       std::vector<int>* frame3)
-{
+std::string XaSequence(const std::string& dir, const char* name, const char* operation, std::vector<int>* frame3) {
     std::vector<uint8_t> pixels;
-    for (int i = 0; i < 256; ++i)
-        pixels.push_back(100);
-    for (int i = 0; i < 256; ++i)
-        pixels.push_back(104);
+    for (int i = 0; i < 256; ++i) pixels.push_back(100);
+    for (int i = 0; i < 256; ++i) pixels.push_back(104);
     for (int i = 0; i < 256; ++i) {
         const int v = 102 + (i % 9) - 3;  // differences -3 .. +5 from the mask 102
         frame3->push_back(v);
@@ -233,17 +210,17 @@ std::string XaSequence(const std::string& dir, const char* name, const char* ope
         std::string("(0008,0016) UI [1.2.840.10008.5.1.4.1.1.12.1]\n(0028,0008) IS [3]\n") +
             drawtest::GrayHeader(16, 16, 8, false) +
             "(0028,6100) SQ (Sequence with undefined length #=1)\n(fffe,e000) na (Item with undefined length #=2)\n"
-            "(0028,6101) CS [" + operation + "]\n(0028,6110) US 1\\2\n"
+            "(0028,6101) CS [" +
+            operation +
+            "]\n(0028,6110) US 1\\2\n"
             "(fffe,e00d) na (ItemDelimitationItem)\n(fffe,e0dd) na (SequenceDelimitationItem)\n",
         pixels, "OB");
 }
 
 }  // namespace
 
-TEST(DrawImageSubtraction, AverageMaskIsSubtractedThroughTheTwoSidedRamp)
-{
-    if (!drawtest::HaveDcmtk())
-        GTEST_SKIP() << "DCMTK tools missing";
+TEST(DrawImageSubtraction, AverageMaskIsSubtractedThroughTheTwoSidedRamp) {
+    if (!drawtest::HaveDcmtk()) GTEST_SKIP() << "DCMTK tools missing";
     const std::string dir = dibtest::TempDir();
     std::vector<int> frame3;
     const std::string path = XaSequence(dir, "xa", "AVG_SUB", &frame3);
@@ -281,8 +258,7 @@ TEST(DrawImageSubtraction, AverageMaskIsSubtractedThroughTheTwoSidedRamp)
     EXPECT_FALSE(tid.SubtractionPresent());
 }
 
-TEST(DrawImageSharpness, SharpenedCopyIsShownUntilLevelZero)
-{
+TEST(DrawImageSharpness, SharpenedCopyIsShownUntilLevelZero) {
     CDrawImage image;
     ASSERT_TRUE(image.Load((drawtest::kPydicomFiles + "MR_small.dcm").c_str()));
     EXPECT_EQ(image.GetInputStream(), nullptr);  // one frame: closed after loading
@@ -299,13 +275,11 @@ TEST(DrawImageSharpness, SharpenedCopyIsShownUntilLevelZero)
     image.SetSharpness(0);
     image.BuildDisplay(0);
     for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x)
-            ASSERT_EQ(Pixel(*image.GetDisplayDib(), x, y), Pixel(plain, x, y));
+        for (int x = 0; x < image.Width(); ++x) ASSERT_EQ(Pixel(*image.GetDisplayDib(), x, y), Pixel(plain, x, y));
 }
 
 // Gray images below 8 bits window their colour table.
-TEST(DrawImageWindow, OneBitGrayImageWindowsItsColourTable)
-{
+TEST(DrawImageWindow, OneBitGrayImageWindowsItsColourTable) {
     CDrawImage image;
     ASSERT_TRUE(image.NewImage(16, 4, 1));
     DibRows rows(image.GetInfo(), image.GetBits());

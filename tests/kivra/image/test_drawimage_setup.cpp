@@ -19,15 +19,10 @@ struct SetupCase {
     std::function<void(CDrawImage&)> check;
 };
 
-std::vector<uint8_t> Pixels(int bits)
-{
-    return std::vector<uint8_t>(size_t(16 * (bits / 8)), 7);
-}
+std::vector<uint8_t> Pixels(int bits) { return std::vector<uint8_t>(size_t(16 * (bits / 8)), 7); }
 
-std::string Header(int bits, bool isSigned, const char* photometric)
-{
-    if (bits != 24)
-        return drawtest::GrayHeader(4, 4, bits, isSigned, photometric);
+std::string Header(int bits, bool isSigned, const char* photometric) {
+    if (bits != 24) return drawtest::GrayHeader(4, 4, bits, isSigned, photometric);
     return std::string("(0028,0002) US 3\n(0028,0004) CS [") + photometric +
            "]\n(0028,0006) US 0\n(0028,0010) US 4\n(0028,0011) US 4\n(0028,0100) US 8\n"
            "(0028,0101) US 8\n(0028,0102) US 7\n(0028,0103) US 0\n";
@@ -35,10 +30,8 @@ std::string Header(int bits, bool isSigned, const char* photometric)
 
 }  // namespace
 
-TEST(DrawImageSetup, AttributesGiveTheDisplayState)
-{
-    if (!drawtest::HaveDcmtk())
-        GTEST_SKIP() << "DCMTK tools missing";
+TEST(DrawImageSetup, AttributesGiveTheDisplayState) {
+    if (!drawtest::HaveDcmtk()) GTEST_SKIP() << "DCMTK tools missing";
     const SetupCase cases[] = {
         {"mono1", "", 16, false,
          [](CDrawImage& i) {
@@ -76,8 +69,8 @@ TEST(DrawImageSetup, AttributesGiveTheDisplayState)
              EXPECT_FLOAT_EQ(i.RescaleSlope(), 1.0f);
              EXPECT_FLOAT_EQ(i.RescaleIntercept(), 5.0f);
          }},
-        {"xa-no-rescale", "(0008,0016) UI [1.2.840.10008.5.1.4.1.1.12.1]\n(0028,1053) DS [2]\n", 16,
-         false, [](CDrawImage& i) { EXPECT_FALSE(i.ApplyRescale()); }},
+        {"xa-no-rescale", "(0008,0016) UI [1.2.840.10008.5.1.4.1.1.12.1]\n(0028,1053) DS [2]\n", 16, false,
+         [](CDrawImage& i) { EXPECT_FALSE(i.ApplyRescale()); }},
         {"padding-signed", "(0028,0120) US 65535\n", 16, true,
          [](CDrawImage& i) {
              EXPECT_EQ(i.PaddingLow(), -1);
@@ -107,9 +100,7 @@ TEST(DrawImageSetup, AttributesGiveTheDisplayState)
     const std::string dir = dibtest::TempDir();
     for (const SetupCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const char* pi = std::string(c.name) == "mono1" ? "MONOCHROME1"
-                         : c.bits == 24                 ? "MONOCHROME2"
-                                                        : "MONOCHROME2";
+        const char* pi = std::string(c.name) == "mono1" ? "MONOCHROME1" : c.bits == 24 ? "MONOCHROME2" : "MONOCHROME2";
         const std::string path = drawtest::MakeDicom(dir, c.name, Header(c.bits, c.isSigned, pi) + c.dump,
                                                      Pixels(c.bits), c.bits == 16 ? "OW" : "OB");
         ASSERT_FALSE(path.empty());
@@ -122,8 +113,7 @@ TEST(DrawImageSetup, AttributesGiveTheDisplayState)
     }
 }
 
-TEST(DrawImageSetup, ImageWithoutDataSetShowsTheFullByteWindow)
-{
+TEST(DrawImageSetup, ImageWithoutDataSetShowsTheFullByteWindow) {
     CDrawImage image;
     ASSERT_TRUE(image.NewImage(8, 4, 8));
     EXPECT_FLOAT_EQ(image.windowWidth, 256.0f);
@@ -138,4 +128,3 @@ TEST(DrawImageSetup, ImageWithoutDataSetShowsTheFullByteWindow)
     image.BuildDisplay(0);
     EXPECT_NE(image.GetDisplayDib(), nullptr);
 }
-

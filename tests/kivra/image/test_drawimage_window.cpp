@@ -14,12 +14,12 @@ using drawtest::Pixel;
 namespace {
 
 // Stored samples as pydicom reads them (the file is native little endian).
-bool ReadStoredSamples(const std::string& file, std::vector<int16_t>* out)
-{
+bool ReadStoredSamples(const std::string& file, std::vector<int16_t>* out) {
     const std::string dir = dibtest::TempDir();
     const std::string raw = dir + "/px.bin";
     if (dibtest::Run("/usr/bin/python3 -c \"import pydicom,sys; d=pydicom.dcmread(sys.argv[1]); "
-                     "open(sys.argv[2],'wb').write(d.PixelData)\" " + file + " " + raw) != 0)
+                     "open(sys.argv[2],'wb').write(d.PixelData)\" " +
+                     file + " " + raw) != 0)
         return false;
     std::ifstream f(raw, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -29,19 +29,16 @@ bool ReadStoredSamples(const std::string& file, std::vector<int16_t>* out)
 }
 
 // DICOM PS3.3 C.11.2.1.2.1, linear VOI function onto 0..255.
-int DicomLinear(double x, double c, double w)
-{
-    if (x <= c - 0.5 - (w - 1) / 2)
-        return 0;
-    if (x > c - 0.5 + (w - 1) / 2)
-        return 255;
+int DicomLinear(double x, double c, double w) {
+    if (x <= c - 0.5 - (w - 1) / 2) return 0;
+    if (x > c - 0.5 + (w - 1) / 2) return 255;
     return int(((x - (c - 0.5)) / (w - 1) + 0.5) * 255);
 }
 
 struct SliceCase {
     const char* file;
     double slope, intercept;
-    int padding;  // stored padding value, or INT_MIN
+    int padding;          // stored padding value, or INT_MIN
     float windows[3][2];  // width, centre
 };
 
@@ -52,16 +49,13 @@ const SliceCase kSlices[] = {
 
 }  // namespace
 
-TEST(DrawImageWindow, RealSlicesFollowTheDicomLinearWindow)
-{
-    if (!dibtest::HaveTool("/usr/bin/python3"))
-        GTEST_SKIP() << "python3 with pydicom missing";
+TEST(DrawImageWindow, RealSlicesFollowTheDicomLinearWindow) {
+    if (!dibtest::HaveTool("/usr/bin/python3")) GTEST_SKIP() << "python3 with pydicom missing";
     for (const SliceCase& c : kSlices) {
         SCOPED_TRACE(c.file);
         const std::string path = drawtest::kPydicomFiles + c.file;
         std::vector<int16_t> stored;
-        if (!ReadStoredSamples(path, &stored))
-            GTEST_SKIP() << "pydicom cannot read " << c.file;
+        if (!ReadStoredSamples(path, &stored)) GTEST_SKIP() << "pydicom cannot read " << c.file;
         CDrawImage image;
         ASSERT_TRUE(image.Load(path.c_str()));
         ASSERT_EQ(image.BitsPerPixel(), 16);
@@ -84,16 +78,14 @@ TEST(DrawImageWindow, RealSlicesFollowTheDicomLinearWindow)
                     const int want = s == c.padding ? 0 : DicomLinear(s * c.slope + c.intercept, win[1], win[0]);
                     const int got = int(Pixel(*shown, x, y));
                     if (std::abs(got - want) > 1 && bad++ < 5)
-                        ADD_FAILURE() << "(" << x << "," << y << ") stored " << s << " got " << got
-                                      << " want " << want;
+                        ADD_FAILURE() << "(" << x << "," << y << ") stored " << s << " got " << got << " want " << want;
                 }
             EXPECT_EQ(bad, 0);
         }
     }
 }
 
-TEST(DrawImageWindow, DefaultWindowComesFromTheFileOrTheStoredRange)
-{
+TEST(DrawImageWindow, DefaultWindowComesFromTheFileOrTheStoredRange) {
     CDrawImage mr;
     ASSERT_TRUE(mr.Load((drawtest::kPydicomFiles + "MR_small.dcm").c_str()));
     EXPECT_FLOAT_EQ(mr.GetWindowWidth(), 1600.0f);
@@ -110,8 +102,7 @@ TEST(DrawImageWindow, DefaultWindowComesFromTheFileOrTheStoredRange)
 }
 
 // Widths of 0 and below reach the threshold (linear) rule; nothing breaks.
-TEST(DrawImageWindow, ZeroAndNegativeWidthsGiveAThreshold)
-{
+TEST(DrawImageWindow, ZeroAndNegativeWidthsGiveAThreshold) {
     CDrawImage image;
     ASSERT_TRUE(image.Load((drawtest::kPydicomFiles + "MR_small.dcm").c_str()));
     for (float w : {1.0f, 0.5f, -20.0f}) {
@@ -133,21 +124,17 @@ TEST(DrawImageWindow, ZeroAndNegativeWidthsGiveAThreshold)
 
 // MONOCHROME1 shows low values bright; InvertedVoi cancels it. DCMTK renders
 // the same file as the oracle.
-TEST(DrawImageWindow, Monochrome1IsInvertedLikeDcmtk)
-{
-    if (!drawtest::HaveDcmtk())
-        GTEST_SKIP() << "DCMTK tools missing";
+TEST(DrawImageWindow, Monochrome1IsInvertedLikeDcmtk) {
+    if (!drawtest::HaveDcmtk()) GTEST_SKIP() << "DCMTK tools missing";
     const std::string dir = dibtest::TempDir();
     std::vector<int> values;
-    for (int i = 0; i < 16 * 16; ++i)
-        values.push_back((i * 37) % 4096);
+    for (int i = 0; i < 16 * 16; ++i) values.push_back((i * 37) % 4096);
     const std::string path = drawtest::MakeDicom(
-        dir, "m1", drawtest::GrayHeader(16, 16, 16, false, "MONOCHROME1") +
-                       "(0028,1050) DS [2000]\n(0028,1051) DS [3000]\n",
+        dir, "m1",
+        drawtest::GrayHeader(16, 16, 16, false, "MONOCHROME1") + "(0028,1050) DS [2000]\n(0028,1051) DS [3000]\n",
         drawtest::Words(values));
     ASSERT_FALSE(path.empty());
-    ASSERT_EQ(dibtest::Run(std::string(drawtest::kDcm2Pnm) + " --write-raw-pnm +Wi 1 " + path + " " +
-                           dir + "/m1.pgm"),
+    ASSERT_EQ(dibtest::Run(std::string(drawtest::kDcm2Pnm) + " --write-raw-pnm +Wi 1 " + path + " " + dir + "/m1.pgm"),
               0);
     dibtest::Pnm ref;
     ASSERT_TRUE(dibtest::ReadPnm(dir + "/m1.pgm", &ref));
@@ -164,16 +151,13 @@ TEST(DrawImageWindow, Monochrome1IsInvertedLikeDcmtk)
     EXPECT_EQ(image.GetDisplayDib(), nullptr);  // the setter dropped it
     image.BuildDisplay(0);
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            EXPECT_NEAR(int(Pixel(*image.GetDisplayDib(), x, y)), 255 - int(ref.At(x, y)), 1);
+        for (int x = 0; x < 16; ++x) EXPECT_NEAR(int(Pixel(*image.GetDisplayDib(), x, y)), 255 - int(ref.At(x, y)), 1);
 }
 
 // A Modality LUT (dcmmklut) stands for the rescale; the window counts in its
 // output values, as DCMTK renders it.
-TEST(DrawImageWindow, ModalityLutFeedsTheWindowLikeDcmtk)
-{
-    if (!drawtest::HaveDcmtk() || !dibtest::HaveTool("/usr/bin/dcmmklut"))
-        GTEST_SKIP() << "DCMTK tools missing";
+TEST(DrawImageWindow, ModalityLutFeedsTheWindowLikeDcmtk) {
+    if (!drawtest::HaveDcmtk() || !dibtest::HaveTool("/usr/bin/dcmmklut")) GTEST_SKIP() << "DCMTK tools missing";
     const std::string dir = dibtest::TempDir();
     const std::string path = dir + "/mlut.dcm";
     ASSERT_EQ(dibtest::Run("/usr/bin/dcmmklut +Tm +Fi " + drawtest::kPydicomFiles +
@@ -185,9 +169,8 @@ TEST(DrawImageWindow, ModalityLutFeedsTheWindowLikeDcmtk)
     const float windows[][2] = {{65536, 32768}, {20000, 10000}, {3000, 2000}};
     for (const auto& w : windows) {
         SCOPED_TRACE(testing::Message() << w[0] << "/" << w[1]);
-        ASSERT_EQ(dibtest::Run(std::string(drawtest::kDcm2Pnm) + " --write-raw-pnm +Ww " +
-                               std::to_string(int(w[1])) + " " + std::to_string(int(w[0])) + " " + path +
-                               " " + dir + "/m.pgm"),
+        ASSERT_EQ(dibtest::Run(std::string(drawtest::kDcm2Pnm) + " --write-raw-pnm +Ww " + std::to_string(int(w[1])) +
+                               " " + std::to_string(int(w[0])) + " " + path + " " + dir + "/m.pgm"),
                   0);
         dibtest::Pnm ref;
         ASSERT_TRUE(dibtest::ReadPnm(dir + "/m.pgm", &ref));
@@ -198,8 +181,7 @@ TEST(DrawImageWindow, ModalityLutFeedsTheWindowLikeDcmtk)
         for (int y = 0; y < image.Height(); ++y)
             for (int x = 0; x < image.Width(); ++x) {
                 const int a = int(Pixel(*image.GetDisplayDib(), x, y)), b = int(ref.At(x, y));
-                if (std::abs(a - b) > 1 && bad++ < 5)
-                    ADD_FAILURE() << x << "," << y << " ours " << a << " dcmtk " << b;
+                if (std::abs(a - b) > 1 && bad++ < 5) ADD_FAILURE() << x << "," << y << " ours " << a << " dcmtk " << b;
             }
         EXPECT_EQ(bad, 0);
     }
@@ -207,10 +189,8 @@ TEST(DrawImageWindow, ModalityLutFeedsTheWindowLikeDcmtk)
 
 // Window edges in stored values: (centre - 0.5) -+ (width - 1) / 2, through the
 // rescale unless it is off, truncated toward zero.
-TEST(DrawImageWindow, WindowEdgesInStoredValues)
-{
-    if (!drawtest::HaveDcmtk())
-        GTEST_SKIP() << "DCMTK tools missing";
+TEST(DrawImageWindow, WindowEdgesInStoredValues) {
+    if (!drawtest::HaveDcmtk()) GTEST_SKIP() << "DCMTK tools missing";
     struct Case {
         const char* name;
         const char* attributes;
@@ -239,8 +219,7 @@ TEST(DrawImageWindow, WindowEdgesInStoredValues)
 // A display image built again after a new window, a pseudo-colour table or a
 // reload of a same-sized slice: pixels, colour table and palette as a new
 // image of the same slice builds them.
-TEST(DrawImageWindow, RebuiltDisplayEqualsANewOne)
-{
+TEST(DrawImageWindow, RebuiltDisplayEqualsANewOne) {
     const std::string file = drawtest::kPydicomFiles + "MR_small.dcm";
     auto same = [](CDrawImage& a, CDrawImage& b) {
         const CDibSectionLite* x = a.GetDisplayDib();

@@ -15,15 +15,13 @@
 #include "kivra/image/pixels/LutResources.h"
 #include "test_drawimage_util.h"
 
-TEST(LutRules, RampRoundsToNearestAndFallsWhenInverted)
-{
+TEST(LutRules, RampRoundsToNearestAndFallsWhenInverted) {
     struct Case {
         int outStart, outEnd;
         int value, expected;
     } cases[] = {
-        {0, 255, 99, 0},  {0, 255, 100, 0},   {0, 255, 150, 128}, {0, 255, 200, 255},
-        {0, 255, 201, 255}, {255, 0, 150, 127}, {255, 0, 99, 255},  {255, 0, 201, 0},
-        {-40, 400, 150, 128},  // outputs are clamped to 0..255 first
+        {0, 255, 99, 0},    {0, 255, 100, 0},  {0, 255, 150, 128}, {0, 255, 200, 255},   {0, 255, 201, 255},
+        {255, 0, 150, 127}, {255, 0, 99, 255}, {255, 0, 201, 0},   {-40, 400, 150, 128},  // outputs are clamped to 0..255 first
     };
     for (const Case& c : cases) {
         CLut lut(256);
@@ -38,8 +36,7 @@ TEST(LutRules, RampRoundsToNearestAndFallsWhenInverted)
     EXPECT_EQ(lut.Bytes()[10], 100);
 }
 
-TEST(LutRules, LinearWidthOneIsAThresholdAndSigmoidIsCentred)
-{
+TEST(LutRules, LinearWidthOneIsAThresholdAndSigmoidIsCentred) {
     CLut lut(256);
     lut.SetLinear(0, 255, 1.0f, 0.0f, 100.0f, 1.0f, 0, 255);
     EXPECT_EQ(lut.Bytes()[99], 0);
@@ -51,25 +48,21 @@ TEST(LutRules, LinearWidthOneIsAThresholdAndSigmoidIsCentred)
         EXPECT_NEAR(sig.Bytes()[x], 255.0 / (1 + std::exp(-4.0 * (x - 50) / 100.0)), 1.0) << x;
 }
 
-TEST(LutRules, TableTakesHighBytesIntoTheOutputRange)
-{
+TEST(LutRules, TableTakesHighBytesIntoTheOutputRange) {
     const WORD entries[4] = {0x0000, 0x4000, 0x8000, 0xFF00};
     CLut lut(6);
     lut.SetTable(entries, 4, 10, 9, 0, 0, 0, 255);  // values 9..14, table from 10
     const BYTE expected[6] = {0x00, 0x00, 0x40, 0x80, 0xFF, 0xFF};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(lut.Bytes()[i], expected[i]) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(lut.Bytes()[i], expected[i]) << i;
     lut.SetTable(entries, 4, 10, 10, 0, 0, 255, 55);  // inverted into 55..255
     EXPECT_EQ(lut.Bytes()[0], 255);
     EXPECT_EQ(lut.Bytes()[3], 55);
     CRGBLut rgb;
     rgb.SetTable(entries, 4, 0, 0, 0, 0, 0, 255);
-    for (int p = 0; p < 3; ++p)
-        EXPECT_EQ(rgb.Bytes()[256 * p + 2], 0x80) << "plane " << p;
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(rgb.Bytes()[256 * p + 2], 0x80) << "plane " << p;
 }
 
-TEST(LutRules, QuadLutMapsTheColourTableAndDarkens)
-{
+TEST(LutRules, QuadLutMapsTheColourTableAndDarkens) {
     const RGBQUAD source[2] = {{40, 100, 200, 7}, {0, 0, 255, 0}};
     CRGBQuadPtrLut lut(source, 2);
     lut.SetRamp(0, 0, 255, 0, 255);
@@ -82,17 +75,15 @@ TEST(LutRules, QuadLutMapsTheColourTableAndDarkens)
     EXPECT_EQ(out[0].rgbBlue, 10);
 }
 
-TEST(LutResources, FiveTablesFollowTheirColourPoints)
-{
+TEST(LutResources, FiveTablesFollowTheirColourPoints) {
     struct Point {
         int table, entry;
         uint32_t rgb;
     } points[] = {
-        {1, 0, 0x000000}, {1, 128, 0xFF0000}, {1, 255, 0xFFFFFF}, {1, 191, 0xFF7E00},
-        {2, 0, 0xFF00FF}, {2, 51, 0x0000FF}, {2, 102, 0x00FFFF}, {2, 153, 0x00FF00},
-        {2, 204, 0xFFFF00}, {2, 255, 0xFF0000}, {3, 85, 0xFF0000}, {3, 170, 0xFFFF00},
-        {3, 255, 0xFFFFFF}, {4, 64, 0x0000FF}, {4, 96, 0x00FFFF}, {4, 128, 0x00FF00},
-        {4, 192, 0xFFFF00}, {5, 0, 0x000000}, {5, 50, 0x0000FF}, {5, 51, 0x000000},
+        {1, 0, 0x000000},   {1, 128, 0xFF0000}, {1, 255, 0xFFFFFF}, {1, 191, 0xFF7E00}, {2, 0, 0xFF00FF},
+        {2, 51, 0x0000FF},  {2, 102, 0x00FFFF}, {2, 153, 0x00FF00}, {2, 204, 0xFFFF00}, {2, 255, 0xFF0000},
+        {3, 85, 0xFF0000},  {3, 170, 0xFFFF00}, {3, 255, 0xFFFFFF}, {4, 64, 0x0000FF},  {4, 96, 0x00FFFF},
+        {4, 128, 0x00FF00}, {4, 192, 0xFFFF00}, {5, 0, 0x000000},   {5, 50, 0x0000FF},  {5, 51, 0x000000},
         {5, 255, 0xFFFFFF},
     };
     for (const Point& p : points) {
@@ -115,24 +106,22 @@ TEST(LutResources, FiveTablesFollowTheirColourPoints)
 namespace {
 
 // The first VOI LUT item of a file.
-DC3ListofAttributes* VoiItem(DC3ListofAttributes& ds)
-{
+DC3ListofAttributes* VoiItem(DC3ListofAttributes& ds) {
     auto* seq = dynamic_cast<DC3SequenceOfItems*>(ds.FindAttribute(DC3Tag(0x0028, 0x3010)));
     return seq && seq->FirstItem() ? seq->FirstItem()->dataSet : nullptr;
 }
 
 }  // namespace
 
-TEST(LutTable, ReadsDcmmklutTablesAndNormalises)
-{
-    if (!dibtest::HaveTool("/usr/bin/dcmmklut"))
-        GTEST_SKIP() << "dcmmklut missing";
+TEST(LutTable, ReadsDcmmklutTablesAndNormalises) {
+    if (!dibtest::HaveTool("/usr/bin/dcmmklut")) GTEST_SKIP() << "dcmmklut missing";
     struct Case {
         const char* options;
         int count, first, bits, shift;
     } cases[] = {
         {"-b 12 -e 4096 -f 0", 4096, 0, 12, 4},
-        {"-b 8 -e 256 -f 10", 256, 10, 8, 8}, {"-b 16 -e 1024 -f 5 +Du", 1024, 5, 16, 0},
+        {"-b 8 -e 256 -f 10", 256, 10, 8, 8},
+        {"-b 16 -e 1024 -f 5 +Du", 1024, 5, 16, 0},
     };
     const std::string dir = dibtest::TempDir();
     for (const Case& c : cases) {
@@ -160,10 +149,8 @@ TEST(LutTable, ReadsDcmmklutTablesAndNormalises)
     }
 }
 
-TEST(LutTable, DescriptorsThatLieAreBounded)
-{
-    if (!drawtest::HaveDcmtk())
-        GTEST_SKIP() << "DCMTK tools missing";
+TEST(LutTable, DescriptorsThatLieAreBounded) {
+    if (!drawtest::HaveDcmtk()) GTEST_SKIP() << "DCMTK tools missing";
     struct Case {
         const char* name;
         const char* descriptor;
@@ -187,17 +174,16 @@ TEST(LutTable, DescriptorsThatLieAreBounded)
         std::string words;
         for (size_t p = 0; p <= data.size();) {
             size_t q = data.find('\\', p);
-            if (q == std::string::npos)
-                q = data.size();
+            if (q == std::string::npos) q = data.size();
             const std::string v = data.substr(p, q - p);
-            if (!words.empty())
-                words += "\\";
+            if (!words.empty()) words += "\\";
             words += std::to_string(std::stoi(v, nullptr, 0));
             p = q + 1;
         }
         const std::string path = drawtest::MakeDicom(
             dir, c.name,
-            std::string("(0028,3010) SQ (Sequence with undefined length #=1)\n(fffe,e000) na (Item with undefined length #=2)\n") +
+            std::string("(0028,3010) SQ (Sequence with undefined length #=1)\n(fffe,e000) na (Item with undefined "
+                        "length #=2)\n") +
                 "(0028,3002) US " + c.descriptor + "\n(0028,3006) US " + words +
                 "\n(fffe,e00d) na (ItemDelimitationItem)\n(fffe,e0dd) na (SequenceDelimitationItem)\n");
         ASSERT_FALSE(path.empty());
@@ -206,12 +192,11 @@ TEST(LutTable, DescriptorsThatLieAreBounded)
         DC3ListofAttributes* item = VoiItem(ds);
         ASSERT_NE(item, nullptr);
         CLutTable t;
-        t.Read(nullptr, item->FindAttribute(DC3Tag(0x0028, 0x3002)),
-               item->FindAttribute(DC3Tag(0x0028, 0x3006)), false, false);
+        t.Read(nullptr, item->FindAttribute(DC3Tag(0x0028, 0x3002)), item->FindAttribute(DC3Tag(0x0028, 0x3006)), false,
+               false);
         ASSERT_EQ(t.count, c.count);
         ASSERT_EQ(t.entries.size(), size_t(c.count));
-        for (size_t i = 0; i < c.firstEntries.size(); ++i)
-            EXPECT_EQ(t.entries[i], c.firstEntries[i]) << i;
+        for (size_t i = 0; i < c.firstEntries.size(); ++i) EXPECT_EQ(t.entries[i], c.firstEntries[i]) << i;
         if (c.count) {
             EXPECT_EQ(t.entries.back(), c.last);
         }

@@ -49,8 +49,8 @@ public:
                 return RegisterClassW(&wc) != 0;
             }();
             (void)registered;
-            hwnd_ = CreateWindowExW(0, u"OverlayTestWindow", u"overlay", WS_POPUP, 0, 0, clientW, clientH, 0, 0,
-                                    0, nullptr);
+            hwnd_ = CreateWindowExW(0, u"OverlayTestWindow", u"overlay", WS_POPUP, 0, 0, clientW, clientH, 0, 0, 0,
+                                    nullptr);
         }
     }
     ~FakeControl() override {
@@ -115,7 +115,10 @@ public:
         RestoreDC(dc);
     }
     int32_t GetType() override { return type_; }
-    PHInStream& Read(PHInStream& in, int32_t& remaining) override { remaining -= 0; return in; }
+    PHInStream& Read(PHInStream& in, int32_t& remaining) override {
+        remaining -= 0;
+        return in;
+    }
     PHOutStream& Write(PHOutStream& out) override { return out; }
 
 private:

@@ -63,7 +63,8 @@ TEST(Holders, MoveHandleKeepsOneUnitAndMirrorAndHitTestUseTheStoredRectangle) {
 
     TestBox h({10, 20, 31, 41});
     POINT p;
-    const POINT expected[9] = {{20, 30}, {31, 41}, {20, 41}, {10, 41}, {31, 30}, {10, 20}, {20, 20}, {31, 20}, {10, 30}};
+    const POINT expected[9] = {{20, 30}, {31, 41}, {20, 41}, {10, 41}, {31, 30},
+                               {10, 20}, {20, 20}, {31, 20}, {10, 30}};
     for (int i = 0; i <= 8; ++i) {
         h.GetHandlePoint(p, i);
         EXPECT_EQ(p.x, expected[i].x) << i;

@@ -41,8 +41,8 @@ TEST(Records, WrittenRecordIsLittleEndianAndReadsBackEqual) {
     EXPECT_EQ(d[0], 0x31);  // 30001 = 0x7531, low byte first
     EXPECT_EQ(d[1], 0x75);
     EXPECT_EQ(d[2], uint8_t(s->GetStreamSize()));
-    EXPECT_EQ(d[6], 2);  // version
-    EXPECT_EQ(d[8], 7);  // id
+    EXPECT_EQ(d[6], 2);                                // version
+    EXPECT_EQ(d[8], 7);                                // id
     const uint8_t link[4] = {0x03, 0x00, 0x00, 0xA0};  // label id with bit 31 for the probe
     EXPECT_EQ(std::memcmp(d.data() + d.size() - 4, link, 4), 0);
 

@@ -69,8 +69,8 @@ TEST(ToolOwnerObjects, NotifiedAddAndDeleteFireOnceAndRoiStaysSilentAndFirst) {
 
     c.MoveToBack(b);
     EXPECT_EQ(Layer0(c), (std::vector<CDrawObj*>{roi, b, a}));
-    for (auto op : {&CToolOwner::MoveForward, &CToolOwner::MoveBackward, &CToolOwner::MoveToFront,
-                    &CToolOwner::MoveToBack})
+    for (auto op :
+         {&CToolOwner::MoveForward, &CToolOwner::MoveBackward, &CToolOwner::MoveToFront, &CToolOwner::MoveToBack})
         (c.*op)(roi);
     EXPECT_EQ(Layer0(c).front(), roi);
     c.MoveBackward(a);  // the object before is not an ROI: swap
@@ -198,8 +198,8 @@ namespace {
 
 class TestMark : public TestBox, public PositionMarkInfo {
 public:
-    TestMark(RECT r, int32_t style, int32_t number) : CPositionHolder(r), TestBox(r, plkToolPosition),
-                                                     style_(style), number_(number) {}
+    TestMark(RECT r, int32_t style, int32_t number)
+        : CPositionHolder(r), TestBox(r, plkToolPosition), style_(style), number_(number) {}
     int32_t GetMarkStyle() override { return style_; }
     int32_t GetMarkNumber() override { return number_; }
 

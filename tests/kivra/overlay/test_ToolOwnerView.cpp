@@ -24,9 +24,12 @@ TEST(ToolOwnerView, ZoomModeMapsWithQuantisedZoomAndRoundsWithoutDrift) {
     ASSERT_NE(c.GetHwnd(), 0u);
     c.SetStretch(false);
     c.SetPanOutside(true);  // keep the pans we set
-    struct Case { float zoom; int panX, panY; };
-    const Case cases[] = {{1.0f, 0, 0}, {2.0f, 13, -7}, {1.5f, -40, 25}, {0.25f, 5, 5}, {1.0f / 3, 100, -3},
-                          {4.0f, -250, -90}, {0.7f, 17, 0}};
+    struct Case {
+        float zoom;
+        int panX, panY;
+    };
+    const Case cases[] = {{1.0f, 0, 0},        {2.0f, 13, -7},    {1.5f, -40, 25}, {0.25f, 5, 5},
+                          {1.0f / 3, 100, -3}, {4.0f, -250, -90}, {0.7f, 17, 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.zoom);
         c.SetZoom(k.zoom);
@@ -56,9 +59,9 @@ TEST(ToolOwnerView, ZoomModeMapsWithQuantisedZoomAndRoundsWithoutDrift) {
 
 TEST(ToolOwnerView, StretchModeFitsTheLayoutAndCentresIt) {
     FakeControl c(256, 128);
-    c.SetImageSize(512, 512);  // stretch is on by default
+    c.SetImageSize(512, 512);                       // stretch is on by default
     EXPECT_FLOAT_EQ(c.GetEffectiveZoom(0), 0.25f);  // the scale GDI chose: the smaller of 256/512 and 128/512
-    EXPECT_EQ(c.GetPan().x, 256);                     // logical offset: (256 - 128) / 2 / 0.25
+    EXPECT_EQ(c.GetPan().x, 256);                   // logical offset: (256 - 128) / 2 / 0.25
     EXPECT_EQ(c.GetPan().y, 0);
     POINT tl = ToDevice(c, {0, 0}), br = ToDevice(c, {512, 512});
     EXPECT_EQ(tl.x, 64);

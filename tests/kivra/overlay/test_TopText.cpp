@@ -13,11 +13,10 @@ TEST(TopText, PlacementInTheEightQuadrants) {
         POINT at;
     };
     const Case cases[] = {
-        {qcTopLeft, 1, {2, 0}},         {qcTopLeft, 3, {2, 32}},
-        {qcTopRight, 1, {347, 0}},      {qcBottomLeft, 1, {2, 281}},
-        {qcBottomLeft, 2, {2, 265}},    {qcBottomRight, 1, {347, 281}},
-        {qcTopCenter, 2, {175, 16}},    {qcBottomCenter, 1, {175, 281}},
-        {qcLeftCenter, 1, {2, 142}},    {qcRightCenter, 2, {347, 158}},
+        {qcTopLeft, 1, {2, 0}},         {qcTopLeft, 3, {2, 32}},         {qcTopRight, 1, {347, 0}},
+        {qcBottomLeft, 1, {2, 281}},    {qcBottomLeft, 2, {2, 265}},     {qcBottomRight, 1, {347, 281}},
+        {qcTopCenter, 2, {175, 16}},    {qcBottomCenter, 1, {175, 281}}, {qcLeftCenter, 1, {2, 142}},
+        {qcRightCenter, 2, {347, 158}},
     };
     for (const Case& k : cases) {
         POINT p{};

@@ -48,7 +48,10 @@ TEST(VertexLists, HitTestFollowsTheSegmentsAndTheClosingSide) {
     TestSegment seg;
     seg.AddPoint({100, 100}, true);
     seg.AddPoint({200, 100}, true);
-    struct Case { POINT p; bool hit; };
+    struct Case {
+        POINT p;
+        bool hit;
+    };
     const Case cases[] = {{{204, 100}, true}, {{205, 100}, false}, {{96, 100}, true}, {{95, 100}, false}};
     for (const Case& k : cases) EXPECT_EQ(seg.HitTest(k.p), k.hit) << k.p.x << "," << k.p.y;
     // A 100-unit diagonal: 20 units off its middle the distances exceed the length by 7.7, 25 units by 11.8.
@@ -117,7 +120,7 @@ TEST(OutlineTracer, TracesBordersAsTheMovesSay) {
     Mask diagonal({"#.", ".#"});
     COutline d(&diagonal.hdr, diagonal.bits.data());
     EXPECT_EQ(d.Neighbours(0, 0), 0x80);
-    EXPECT_EQ(d.TraceOutline(0, 0), 0);  // the corner neighbour needs its side pixel: not joined
+    EXPECT_EQ(d.TraceOutline(0, 0), 0);                // the corner neighbour needs its side pixel: not joined
     EXPECT_EQ(COutline::NextDirection(0, 0x80), 255);  // no move possible: no endless search
 
     Mask ring({"####", "#..#", "####"});

@@ -47,7 +47,8 @@ void WritePicture(const std::string& file) {
     std::vector<BYTE> bits(GetEnhMetaFileBits(emf, 0, nullptr));
     GetEnhMetaFileBits(emf, UINT(bits.size()), bits.data());
     DeleteEnhMetaFile(emf);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bits.data()), std::streamsize(bits.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bits.data()), std::streamsize(bits.size()));
 }
 
 }  // namespace
@@ -65,11 +66,11 @@ TEST(Metafile, StockPenAndBrushTakeTheObjectsColours) {
     Canvas c(130, 80);
     c.Fill(0x404040);
     pic.Draw(c.dc);
-    EXPECT_EQ(c.Px(60, 35), kGreen);    // inside: the object's brush
+    EXPECT_EQ(c.Px(60, 35), kGreen);                              // inside: the object's brush
     for (int y : {9, 10, 11}) EXPECT_EQ(c.Px(60, y), kRed) << y;  // the object's pen, 3 wide
     EXPECT_EQ(c.Px(60, 12), kGreen);
-    EXPECT_EQ(Count(c, 0x000000), 0);   // nothing of the stock black pen
-    EXPECT_EQ(Count(c, 0xFFFFFF), 0);   // nor of the stock white brush
+    EXPECT_EQ(Count(c, 0x000000), 0);  // nothing of the stock black pen
+    EXPECT_EQ(Count(c, 0xFFFFFF), 0);  // nor of the stock white brush
     EXPECT_EQ(c.Px(5, 5), 0x404040u);
 
     // A hollow object: the picture's fill is not painted.
@@ -143,8 +144,9 @@ TEST(Metafile, NamesAreLookedForOnlyInTheLibrarysFolder) {
 
     CDrawEnhMetafile beside(u"shapes_test_beside", RECT{0, 0, 0, 0});
     EXPECT_NE(beside.GetPicture(), 0u);
-    for (const char16_t* name : {u"../shapes_test_outside", u"..\\shapes_test_outside", u"sub/../../shapes_test_outside",
-                                 u"/tmp/shapes_test_outside", u"C:\\shapes_test_outside", u""}) {
+    for (const char16_t* name :
+         {u"../shapes_test_outside", u"..\\shapes_test_outside", u"sub/../../shapes_test_outside",
+          u"/tmp/shapes_test_outside", u"C:\\shapes_test_outside", u""}) {
         CDrawEnhMetafile pic(name, RECT{0, 0, 0, 0});
         EXPECT_EQ(pic.GetPicture(), 0u) << orvo::Utf8FromUtf16(name);
     }
@@ -190,7 +192,8 @@ TEST(Metafile, WindowsMetafilesLoadOrStayEmpty) {
     std::string dir = testing::TempDir();
     auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
         std::string path = dir + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path;
     };
     // Header (type 1, 9 words), a polyline of two points, the end record.

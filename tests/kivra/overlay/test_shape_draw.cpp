@@ -20,7 +20,7 @@ TEST(ShapeDraw, ArrowHeadsFollowTheLength) {
         POINT a, b;
     };
     const Case cases[] = {
-        {{100, 0}, {80, 5}, {80, -5}},      // h raised to 20
+        {{100, 0}, {80, 5}, {80, -5}},       // h raised to 20
         {{1000, 0}, {950, 12}, {950, -12}},  // h capped at 50
         {{0, 3}, {-5, -17}, {5, -17}},       // length 3: h = 20
     };

@@ -216,13 +216,13 @@ TEST(ShapeMeasure, ThreePointAngles) {
         float sx, degrees;
     };
     const Case cases[] = {
-        {{10, 10}, {20, 10}, {10, 0}, 1.0f, 90.0f},    // right angle
-        {{10, 10}, {20, 10}, {20, 0}, 1.0f, 45.0f},    // 45 degrees
-        {{10, 10}, {20, 10}, {0, 10}, 1.0f, 180.0f},   // straight
-        {{0, 0}, {-10, 1}, {-10, -1}, 1.0f, 11.42f},   // across ±180: the smaller side
-        {{0, 0}, {0, -10}, {-10, 0}, 1.0f, 90.0f},     // raw difference 270 reports 90
-        {{10, 10}, {20, 10}, {10, 10}, 1.0f, 0.0f},    // a ray of zero length
-        {{0, 0}, {10, 0}, {10, 10}, 2.0f, 26.57f},     // wide pixels
+        {{10, 10}, {20, 10}, {10, 0}, 1.0f, 90.0f},   // right angle
+        {{10, 10}, {20, 10}, {20, 0}, 1.0f, 45.0f},   // 45 degrees
+        {{10, 10}, {20, 10}, {0, 10}, 1.0f, 180.0f},  // straight
+        {{0, 0}, {-10, 1}, {-10, -1}, 1.0f, 11.42f},  // across ±180: the smaller side
+        {{0, 0}, {0, -10}, {-10, 0}, 1.0f, 90.0f},    // raw difference 270 reports 90
+        {{10, 10}, {20, 10}, {10, 10}, 1.0f, 0.0f},   // a ray of zero length
+        {{0, 0}, {10, 0}, {10, 10}, 2.0f, 26.57f},    // wide pixels
     };
     for (const Case& c : cases) {
         CalibrationRecord cal;
@@ -246,11 +246,11 @@ TEST(ShapeMeasure, TwoLineAnglesMeetWhereTheLinesCross) {
         float degrees;
     };
     const Case cases[] = {
-        {{{0, 0}, {10, 0}, {5, 5}, {5, 20}}, true, {5, 0}, 90.0f},          // second line vertical
-        {{{5, 20}, {5, 5}, {0, 0}, {10, 0}}, true, {5, 0}, 90.0f},          // first line vertical
-        {{{0, 0}, {10, 10}, {20, 0}, {30, -10}}, true, {10, 10}, 90.0f},    // slopes 1 and -1
-        {{{0, 0}, {10, 0}, {0, 5}, {10, 5}}, false, {0, 0}, 0.0f},          // parallel
-        {{{0, 0}, {0, 10}, {5, 0}, {5, 10}}, false, {0, 0}, 0.0f},          // both vertical
+        {{{0, 0}, {10, 0}, {5, 5}, {5, 20}}, true, {5, 0}, 90.0f},        // second line vertical
+        {{{5, 20}, {5, 5}, {0, 0}, {10, 0}}, true, {5, 0}, 90.0f},        // first line vertical
+        {{{0, 0}, {10, 10}, {20, 0}, {30, -10}}, true, {10, 10}, 90.0f},  // slopes 1 and -1
+        {{{0, 0}, {10, 0}, {0, 5}, {10, 5}}, false, {0, 0}, 0.0f},        // parallel
+        {{{0, 0}, {0, 10}, {5, 0}, {5, 10}}, false, {0, 0}, 0.0f},        // both vertical
     };
     for (const Case& c : cases) {
         CDrawAngle a;
@@ -283,9 +283,9 @@ TEST(ShapeMeasure, HitTestsOfLinesAndRectangles) {
         POINT p;
         bool hit;
     };
-    const Case cases[] = {{false, {89, 150}, true},  {false, {110, 150}, true}, {false, {88, 150}, false},
+    const Case cases[] = {{false, {89, 150}, true},   {false, {110, 150}, true},  {false, {88, 150}, false},
                           {false, {111, 150}, false}, {false, {150, 150}, false}, {true, {150, 150}, true},
-                          {true, {99, 150}, true},   {true, {98, 150}, false}};
+                          {true, {99, 150}, true},    {true, {98, 150}, false}};
     for (const Case& c : cases) {
         CDrawRect r(RECT{100, 100, 200, 200});
         r.CBrushHolder::SetFilled(c.filled);
@@ -296,7 +296,7 @@ TEST(ShapeMeasure, HitTestsOfLinesAndRectangles) {
 
     CDrawEllipse e(RECT{0, 0, 200, 100});
     EXPECT_FALSE(e.HitTest({100, 50}));
-    EXPECT_TRUE(e.HitTest({210, 50}));   // 10 outside on the long axis
+    EXPECT_TRUE(e.HitTest({210, 50}));  // 10 outside on the long axis
     EXPECT_FALSE(e.HitTest({212, 50}));
     e.SetProbe(true);
     EXPECT_TRUE(e.HitTest({100, 50}));

@@ -66,11 +66,22 @@ struct Case {
 
 std::vector<Case> AllRecordCases() {
     return {
-        {"line", [] { return WithPoints(Styled(new CDrawLine(), 11, 0x0000FF, 3), {{-5, 10}, {300, 40}}); }},
-        {"arrow", [] { return WithPoints(Styled(new CDrawArrow(), 12, 0x00FF00, 2), {{0, 0}, {100, 0}}); }},
-        {"ang3", [] { return WithPoints(Styled(new CDrawAng3(), 13, 1, 1), {{10, 10}, {20, 10}, {10, 0}}); }},
+        {"line",
+         [] {
+             return WithPoints(Styled(new CDrawLine(), 11, 0x0000FF, 3), {{-5, 10}, {300, 40}});
+         }},
+        {"arrow",
+         [] {
+             return WithPoints(Styled(new CDrawArrow(), 12, 0x00FF00, 2), {{0, 0}, {100, 0}});
+         }},
+        {"ang3",
+         [] {
+             return WithPoints(Styled(new CDrawAng3(), 13, 1, 1), {{10, 10}, {20, 10}, {10, 0}});
+         }},
         {"angle",
-         [] { return WithPoints(Styled(new CDrawAngle(), 14, 2, 4), {{0, 0}, {10, 0}, {5, 5}, {5, 20}}); }},
+         [] {
+             return WithPoints(Styled(new CDrawAngle(), 14, 2, 4), {{0, 0}, {10, 0}, {5, 5}, {5, 20}});
+         }},
         {"text", [] { return MakeText(); }},
         {"counter",
          [] {
@@ -103,21 +114,30 @@ std::vector<Case> AllRecordCases() {
              r->SetProbe(true);
              return r;
          }},
-        {"ellipse", [] { return Styled(new CDrawEllipse(RECT{-20, 5, 40, 45}), 18, 7, 1); }},
+        {"ellipse",
+         [] {
+             return Styled(new CDrawEllipse(RECT{-20, 5, 40, 45}), 18, 7, 1);
+         }},
         {"rrect",
          [] {
              auto* r = Styled(new CDrawRRect(RECT{0, 0, 100, 60}), 19, 8, 1);
              r->SetCornerSize(30, 12);
              return r;
          }},
-        {"polyline", [] { return WithPoints(Styled(new CDrawPoly(), 20, 9, 2), {{1, 2}, {30, 4}, {7, 50}}); }},
+        {"polyline",
+         [] {
+             return WithPoints(Styled(new CDrawPoly(), 20, 9, 2), {{1, 2}, {30, 4}, {7, 50}});
+         }},
         {"polygon",
          [] {
              auto* p = WithPoints(Styled(new CDrawPlyg(), 21, 10, 1), {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
              p->SetScale(2.0f, 0.5f);
              return p;
          }},
-        {"marker", [] { return WithPoints(Styled(new CDrawMarker(), 22, 0xFFFF00, 5), {{3, 3}, {40, 9}}); }},
+        {"marker",
+         [] {
+             return WithPoints(Styled(new CDrawMarker(), 22, 0xFFFF00, 5), {{3, 3}, {40, 9}});
+         }},
         {"filled polygon",
          [] {
              auto* p = WithPoints(Styled(new CDrawPlygFilled(), 23, 11, 1), {{0, 0}, {20, 0}, {10, 15}});
@@ -195,15 +215,24 @@ TEST(ShapeRecords, FixedBodySizesAndVersions) {
         int32_t size;
         uint16_t version;
     };
-    const Expect want[] = {{"line", 34, 2},          {"arrow", 34, 2},         {"ang3", 42, 2},
-                           {"angle", 50, 2},         {"rect", 42, 2},          {"ellipse", 42, 2},
-                           {"rrect", 50, 2},         {"position", 42, 3},      {"polyline", 30 + 24, 2},
-                           {"counter", 26 + 16, 2},  {"filled polygon", 40 + 24, 1},
-                           {"poly-polygon", 58 + 8 + 40, 3}, {"scaled poly-polygon", 38 + 8 + 24, 1}};
+    const Expect want[] = {{"line", 34, 2},
+                           {"arrow", 34, 2},
+                           {"ang3", 42, 2},
+                           {"angle", 50, 2},
+                           {"rect", 42, 2},
+                           {"ellipse", 42, 2},
+                           {"rrect", 50, 2},
+                           {"position", 42, 3},
+                           {"polyline", 30 + 24, 2},
+                           {"counter", 26 + 16, 2},
+                           {"filled polygon", 40 + 24, 1},
+                           {"poly-polygon", 58 + 8 + 40, 3},
+                           {"scaled poly-polygon", 38 + 8 + 24, 1}};
     auto cases = AllRecordCases();
     for (const Expect& e : want) {
         SCOPED_TRACE(e.name);
-        auto it = std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return std::string(c.name) == e.name; });
+        auto it =
+            std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return std::string(c.name) == e.name; });
         ASSERT_NE(it, cases.end());
         std::unique_ptr<CDrawObj> o(it->make());
         ASSERT_NE(o, nullptr);
@@ -220,11 +249,10 @@ TEST(ShapeRecords, LineBodyLayoutAndLinkWord) {
     label.SetId(0x20000003);
     line->SetLabel(&label);
     std::vector<uint8_t> b = RecordOf(line.get());
-    const uint8_t want[] = {0xEB, 0x03, 34, 0, 0, 0,   // type 1003, size 34
-                            2, 0, 0x02, 0x01, 0, 0,    // version, id
-                            0xEF, 0xCD, 0xAB, 0, 3, 0, 0, 0,
-                            0xFB, 0xFF, 0xFF, 0xFF, 10, 0, 0, 0, 0x2C, 0x01, 0, 0, 40, 0, 0, 0,
-                            0x03, 0, 0, 0xA0};
+    const uint8_t want[] = {0xEB, 0x03, 34,   0,    0, 0,  // type 1003, size 34
+                            2,    0,    0x02, 0x01, 0, 0,  // version, id
+                            0xEF, 0xCD, 0xAB, 0,    3, 0, 0,  0, 0xFB, 0xFF, 0xFF, 0xFF, 10, 0,
+                            0,    0,    0x2C, 0x01, 0, 0, 40, 0, 0,    0,    0x03, 0,    0,  0xA0};
     ASSERT_EQ(b.size(), sizeof want);
     EXPECT_EQ(std::memcmp(b.data(), want, sizeof want), 0);
 
@@ -291,21 +319,17 @@ TEST(ShapeRecords, CompactBodiesReadBackToTheSameBytes) {
         std::function<CDrawObj*()> fresh;
     };
     const Case16 cases16[] = {
-        {"line", 16, [] { return new CDrawLine(); }},
-        {"arrow", 14, [] { return new CDrawArrow(); }},
-        {"ang3", 20, [] { return new CDrawAng3(); }},
-        {"angle", 24, [] { return new CDrawAngle(); }},
-        {"text", 64 + 13, [] { return new CDrawText(); }},
-        {"rect", 20, [] { return new CDrawRect(); }},
-        {"ellipse", 20, [] { return new CDrawEllipse(); }},
-        {"polyline", 8 + 12, [] { return new CDrawPoly(); }},
-        {"polygon", 8 + 16, [] { return new CDrawPlyg(); }},
-        {"marker", 8 + 8, [] { return new CDrawMarker(); }},
+        {"line", 16, [] { return new CDrawLine(); }},        {"arrow", 14, [] { return new CDrawArrow(); }},
+        {"ang3", 20, [] { return new CDrawAng3(); }},        {"angle", 24, [] { return new CDrawAngle(); }},
+        {"text", 64 + 13, [] { return new CDrawText(); }},   {"rect", 20, [] { return new CDrawRect(); }},
+        {"ellipse", 20, [] { return new CDrawEllipse(); }},  {"polyline", 8 + 12, [] { return new CDrawPoly(); }},
+        {"polygon", 8 + 16, [] { return new CDrawPlyg(); }}, {"marker", 8 + 8, [] { return new CDrawMarker(); }},
     };
     auto cases = AllRecordCases();
     for (const Case16& c : cases16) {
         SCOPED_TRACE(c.name);
-        auto it = std::find_if(cases.begin(), cases.end(), [&](const Case& k) { return std::string(k.name) == c.name; });
+        auto it =
+            std::find_if(cases.begin(), cases.end(), [&](const Case& k) { return std::string(k.name) == c.name; });
         std::unique_ptr<CDrawObj> o(it->make());
         std::vector<uint8_t> body = Body16Of(o.get());
         EXPECT_EQ(o->GetStreamSize16(), c.size);
@@ -463,7 +487,7 @@ TEST(ShapeRecords, RegionOfInterestIsNeverWritten) {
 // Damaged records of every type: each is read within its record or refused,
 // and what was read writes a consistent record again.
 TEST(ShapeRecords, DamagedBodiesAreReadOrRefusedWithinTheirRecord) {
-    const int16_t types[] = {6, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008,
+    const int16_t types[] = {6,    1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008,
                              1009, 1011, 1012, 1021, 1026, 1027, 1028, 1029, 1030};
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };

@@ -24,7 +24,11 @@ std::vector<std::string> PlacedTexts(const ToolControl& c) {
 TEST(LabelerTool, TextIsSplitAtBackslashes) {
     ToolControl c;
     auto* t = static_cast<CLabelerTool*>(c.FindTool(plkToolLabeler));
-    struct Case { const char* in; std::vector<std::string> texts; const char* out; };
+    struct Case {
+        const char* in;
+        std::vector<std::string> texts;
+        const char* out;
+    };
     const Case cases[] = {{"L1\\L2\\L3", {"L1", "L2", "L3"}, "L1\\L2\\L3"},
                           {"a\\\\b", {"a", "", "b"}, "a\\\\b"},
                           {"a\\b\\", {"a", "b"}, "a\\b"},
@@ -48,7 +52,10 @@ TEST(LabelerTool, TextIsSplitAtBackslashes) {
 }
 
 TEST(LabelerTool, ClicksPlaceTheTextsByStepAndRepeatTheLast) {
-    struct Case { int32_t start, step; std::vector<std::string> placed; };
+    struct Case {
+        int32_t start, step;
+        std::vector<std::string> placed;
+    };
     const Case cases[] = {{0, 1, {"L1", "L2", "L3", "L3"}},
                           {0, 2, {"L1", "L3", "L3", "L3"}},
                           {2, -1, {"L3", "L2", "L1", "L1"}},

@@ -18,7 +18,9 @@ public:
         moves.push_back({LONG(flags), p.x, p.y});
         CToolBase::OnMouseMove(flags, p);
     }
-    struct Move { LONG flags, x, y; };
+    struct Move {
+        LONG flags, x, y;
+    };
     std::vector<Move> moves;
 };
 
@@ -61,7 +63,10 @@ TEST(ToolBase, TimerScrollsTowardTheEdgeTheCursorLeftThenReplaysTheMove) {
     BaseTool t(&c);
     c.tool = &t;
     c.Down(100, 75);
-    struct Case { POINT client; int dx, dy; };
+    struct Case {
+        POINT client;
+        int dx, dy;
+    };
     // Shrunk client rectangle: (10, 10)-(190, 140).
     const Case cases[] = {{{3, 147}, 10, -10}, {{195, 2}, -10, 10}, {{100, 75}, 0, 0}, {{10, 140}, 0, 0}};
     for (const Case& k : cases) {
@@ -137,9 +142,12 @@ TEST(ToolBase, FastDisplaySavesTheSmoothingSettingOnceAndRestoresIt) {
 
 TEST(ToolBase, SmallClickIsUnderFivePixelsBothWays) {
     CToolBase::Drag().downPoint = POINT{100, 100};
-    struct Case { POINT up; bool small; };
-    const Case cases[] = {{{104, 104}, true}, {{96, 96}, true}, {{105, 100}, false},
-                          {{100, 95}, false}, {{100, 100}, true}};
+    struct Case {
+        POINT up;
+        bool small;
+    };
+    const Case cases[] = {
+        {{104, 104}, true}, {{96, 96}, true}, {{105, 100}, false}, {{100, 95}, false}, {{100, 100}, true}};
     for (const Case& k : cases) EXPECT_EQ(CToolBase::IsSmallClick(k.up), k.small) << k.up.x << "," << k.up.y;
 }
 
@@ -157,9 +165,9 @@ TEST(ToolBase, CancelEndsTheDragAndCapture) {
 
 TEST(ToolCursors, EveryLibraryCursorIsItsOwnDrawingFoundByItsId) {
     ToolControl c;  // the window layer needs its application
-    const UINT ids[] = {kCursorContrast, kCursorZoom,       kCursorFreehand,       kCursorMove,
+    const UINT ids[] = {kCursorContrast,    kCursorZoom,        kCursorFreehand,       kCursorMove,
                         kCursorCalibration, kCursorStackUpDown, kCursorStackLeftRight, kCursorStackAll,
-                        kCursorStackMove, kCursorHand,       kCursorMagnifier,      kCursorSharpen,
+                        kCursorStackMove,   kCursorHand,        kCursorMagnifier,      kCursorSharpen,
                         kCursorStackAllSync};
     std::set<HCURSOR> seen;
     for (UINT id : ids) {

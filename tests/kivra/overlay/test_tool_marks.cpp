@@ -24,7 +24,10 @@ std::string Str(RECT r) {
 }  // namespace
 
 TEST(MarkTools, PositionClickCentresANumberedMarkAndFiresForMarkAndLabel) {
-    struct Case { int32_t size; const char* rect; };
+    struct Case {
+        int32_t size;
+        const char* rect;
+    };
     for (const Case& k : {Case{5, "98,98,103,103"}, Case{4, "98,98,102,102"}}) {
         ToolControl c;
         c.SetPositionSize(k.size);
@@ -155,7 +158,10 @@ TEST(RoiTool, ASecondRegionReplacesTheFirstAndDeletingClearsTheImageRegion) {
 }
 
 TEST(ProbeTool, ClickDropsAHollowDottedProbeOfTheProbeSize) {
-    struct Case { int32_t probeType; int32_t type; };
+    struct Case {
+        int32_t probeType;
+        int32_t type;
+    };
     // A ProbeType naming a tool that cannot draw a probe falls back to the ellipse.
     for (const Case& k : {Case{plkToolEllipse, plkToolEllipse}, Case{plkToolRect, plkToolRect},
                           Case{plkToolLine, plkToolEllipse}, Case{plkToolText, plkToolEllipse}}) {

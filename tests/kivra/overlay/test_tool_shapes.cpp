@@ -33,7 +33,11 @@ bool BeingCreated(CDrawObj* o) { return dynamic_cast<CObjStatusHolder*>(o)->IsBe
 }  // namespace
 
 TEST(LineTool, DragDrawsOneSegmentInImageCoordinatesUnderZoomAndPan) {
-    struct Case { float zoom; int panX, panY; POINT a, b; };
+    struct Case {
+        float zoom;
+        int panX, panY;
+        POINT a, b;
+    };
     // Device points; image point = (device - pan) / zoom.
     const Case cases[] = {{1.0f, 0, 0, {10, 10}, {110, 50}}, {2.0f, 10, 20, {30, 40}, {110, 100}}};
     for (const Case& k : cases) {
@@ -181,7 +185,12 @@ TEST(LineTool, CalibrationLineIsThinAndDottedAndFromPointsAPlainLine) {
 }
 
 TEST(RectTools, DragDrawsTheShapeWithTheOwnersColoursAndNormalisesIt) {
-    struct Case { int32_t tool; int32_t type; POINT a, b; RECT expect; };
+    struct Case {
+        int32_t tool;
+        int32_t type;
+        POINT a, b;
+        RECT expect;
+    };
     const Case cases[] = {{plkToolRect, plkToolRect, {10, 10}, {60, 40}, {10, 10, 60, 40}},
                           {plkToolEllipse, plkToolEllipse, {60, 40}, {10, 10}, {10, 10, 60, 40}},
                           {plkToolRoundRect, plkToolRoundRect, {5, 50}, {45, 90}, {5, 50, 45, 90}}};
@@ -243,7 +252,10 @@ TEST(RectTools, CreateObjectFromPointsNeedsTheirValues) {
 }
 
 TEST(AngleTools, ClicksPlaceThePointsAndTheLastClickFinishes) {
-    struct Case { int32_t tool; std::vector<POINT> clicks; };
+    struct Case {
+        int32_t tool;
+        std::vector<POINT> clicks;
+    };
     const Case cases[] = {{plkToolAngle3pt, {{10, 10}, {50, 10}, {50, 50}}},
                           {plkToolAngle, {{10, 10}, {50, 10}, {10, 60}, {70, 80}}}};
     for (const Case& k : cases) {

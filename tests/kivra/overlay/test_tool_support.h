@@ -116,8 +116,7 @@ public:
     void SetImageRoi(const RECT& r, bool notify) override {
         RECT old = imageRoi;
         imageRoi = r;
-        if (notify && std::memcmp(&old, &r, sizeof r) != 0)
-            Log("RoiChanged", 0, float(r.left), float(r.top));
+        if (notify && std::memcmp(&old, &r, sizeof r) != 0) Log("RoiChanged", 0, float(r.left), float(r.top));
     }
     void SetRoiFromObject(CDrawObj* object, bool notify) override;
 

@@ -23,7 +23,10 @@ struct TextScene {
     }
     // An existing text object "old text" at (20, 20).
     CDrawText* Existing() {
-        struct { int32_t v[6]; char text[12]; } block{{20, 20, 90, 40, 0, 0}, "old text"};
+        struct {
+            int32_t v[6];
+            char text[12];
+        } block{{20, 20, 90, 40, 0, 0}, "old text"};
         auto* text = static_cast<CDrawText*>(t->CreateObjectFromPoints(block.v, 6 + 3, false));
         c.events.clear();
         return text;
@@ -88,7 +91,8 @@ TEST(TextTool, EditingAnExistingTextFiresChangeThenNewObjectAndPutsItOnTop) {
     TextScene s;
     CDrawText* text = s.Existing();
     const int32_t id = text->GetId();
-    auto* other = static_cast<CDrawText*>(s.t->CreateObjectFromPoints(std::vector<int32_t>{0, 60, 40, 80, 0, 0, 0x58}.data(), 7, false));
+    auto* other = static_cast<CDrawText*>(
+        s.t->CreateObjectFromPoints(std::vector<int32_t>{0, 60, 40, 80, 0, 0, 0x58}.data(), 7, false));
     s.c.events.clear();
     s.c.DblClk(30, 25);
     ASSERT_NE(s.Box(), 0u);
@@ -177,12 +181,18 @@ TEST(TextTool, TheBoxFollowsTheZoomAndGrowsWithItsText) {
 
 TEST(TextTool, CreateObjectFromPointsReadsTheTextOnlyInsideTheArray) {
     TextScene s;
-    struct { int32_t v[6]; char text[8]; } block{{1, 2, 50, 20, 0, 0}, "hello"};
+    struct {
+        int32_t v[6];
+        char text[8];
+    } block{{1, 2, 50, 20, 0, 0}, "hello"};
     auto* text = dynamic_cast<CDrawText*>(s.t->CreateObjectFromPoints(block.v, 8, true));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->GetTextString(), "hello");
     EXPECT_EQ(s.c.Count("NewObject"), 1);
-    struct { int32_t v[6]; char text[4]; } unterminated{{1, 2, 50, 20, 0, 0}, {'a', 'b', 'c', 'd'}};
+    struct {
+        int32_t v[6];
+        char text[4];
+    } unterminated{{1, 2, 50, 20, 0, 0}, {'a', 'b', 'c', 'd'}};
     text = dynamic_cast<CDrawText*>(s.t->CreateObjectFromPoints(unterminated.v, 7, false));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->GetTextString(), "abcd");  // stops at the array's end

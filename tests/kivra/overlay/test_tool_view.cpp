@@ -33,9 +33,13 @@ TEST(ViewTools, PanToolLeftDragMovesTheImageWithTheMouse) {
 }
 
 TEST(ViewTools, ZoomToolClicksStepByTheZoomReachedAndStayInRange) {
-    struct Case { float from; bool in; float to; };
-    const Case cases[] = {{1.0f, true, 1.25f}, {1.0f, false, 0.875f}, {3.0f, true, 4.0f}, {3.0f, false, 2.75f},
-                          {0.5f, true, 0.625f}, {0.1f, false, 0.05f}, {15.5f, true, 16.0f}};
+    struct Case {
+        float from;
+        bool in;
+        float to;
+    };
+    const Case cases[] = {{1.0f, true, 1.25f},  {1.0f, false, 0.875f}, {3.0f, true, 4.0f},  {3.0f, false, 2.75f},
+                          {0.5f, true, 0.625f}, {0.1f, false, 0.05f},  {15.5f, true, 16.0f}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.from << (k.in ? " in" : " out"));
         ToolControl c;
@@ -74,7 +78,10 @@ TEST(ViewTools, WheelZoomsOnlyWithoutShiftCtrlOrAlt) {
 }
 
 TEST(ViewTools, MiddleDragZoomsByOnePer150PixelsUpWithinLimits) {
-    struct Case { int dy; float zoom; };
+    struct Case {
+        int dy;
+        float zoom;
+    };
     for (const Case& k : {Case{-150, 2.0f}, Case{1000, 0.05f}, Case{75, 0.5f}, Case{-5000, 16.0f}}) {
         ToolControl c;
         CPanTool t(&c);
@@ -99,7 +106,11 @@ std::unique_ptr<CDrawImage> TwelveBitImage() {
 
 TEST(ViewTools, WindowingDragChangesWidthAndCentreByTheStepRule) {
     auto image = TwelveBitImage();
-    struct Case { int dx, dy; UINT keys; float dWidth, dCentre; };
+    struct Case {
+        int dx, dy;
+        UINT keys;
+        float dWidth, dCentre;
+    };
     // 16-bit images move in steps of ceil(4095 / 1000) = 5; Ctrl moves pixel by pixel.
     const Case cases[] = {{10, 0, 0, 50, 0}, {10, 0, MK_CONTROL, 10, 0}, {0, 4, 0, 0, 20}, {-3, -2, 0, -15, -10}};
     for (const Case& k : cases) {

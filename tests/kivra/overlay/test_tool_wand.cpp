@@ -93,7 +93,7 @@ TEST(WandTool, ZeroPrecisionAndOddImagesFollowTheirRules) {
     c.image = dot.get();
     c.Click(4, 4);
     EXPECT_EQ(Str(PointsOf(c.LastObject())), "(4,4)");  // a single pixel: one point
-    c.Click(60, 60);  // outside the image: nothing
+    c.Click(60, 60);                                    // outside the image: nothing
     EXPECT_EQ(c.Count("NewObject"), 3);
 }
 
@@ -112,7 +112,11 @@ TEST(WandTool, ImagesBelowEightBitsAndNoImageDoNothing) {
 }
 
 TEST(Fill, FourConnectedOnlyAndReverseSegmentsReachEveryArm) {
-    struct Case { std::vector<std::string> rows; POINT seed; int32_t count; };
+    struct Case {
+        std::vector<std::string> rows;
+        POINT seed;
+        int32_t count;
+    };
     const Case cases[] = {
         // Two squares touching at a corner stay apart.
         {{"##....", "##....", "..##..", "..##.."}, {0, 0}, 4},
@@ -132,7 +136,12 @@ TEST(Fill, FourConnectedOnlyAndReverseSegmentsReachEveryArm) {
 }
 
 TEST(Fill, SixteenBitValuesAreReadSignedOrUnsigned) {
-    struct Case { bool isSigned; uint16_t a, b; int32_t tolerance; int32_t count; };
+    struct Case {
+        bool isSigned;
+        uint16_t a, b;
+        int32_t tolerance;
+        int32_t count;
+    };
     const Case cases[] = {{true, 0xFFFF, 1, 3, 2},   // -1 and 1: 2 apart
                           {true, 0xFFFF, 1, 2, 1},   // less than, not at most
                           {false, 0xFFFF, 1, 3, 1},  // 65535 and 1: 65534 apart

@@ -51,7 +51,10 @@ public:
     }
     static const DispTable& Table() {
         static const DispMember members[] = {
-            {kCalcEventChanged, "Changed", DISPATCH_METHOD, Bind<&Sink::Changed>,
+            {kCalcEventChanged,
+             "Changed",
+             DISPATCH_METHOD,
+             Bind<&Sink::Changed>,
              {In("Value", VT_I4), InOut("Cancel", VT_BOOL)}},
         };
         static const DispTable table{"_ICalcEvents", &DIID__ICalcEvents, members};
@@ -89,9 +92,27 @@ protected:
         for (VARIANT& v : reversed) VariantClear(&v);
         return hr;
     }
-    static VARIANT I4(LONG v) { VARIANT x; VariantInit(&x); x.vt = VT_I4; x.lVal = v; return x; }
-    static VARIANT Str(const char16_t* s) { VARIANT x; VariantInit(&x); x.vt = VT_BSTR; x.bstrVal = SysAllocString(s); return x; }
-    static VARIANT Ref(VARTYPE vt, void* p) { VARIANT x; VariantInit(&x); x.vt = VARTYPE(VT_BYREF | vt); x.byref = p; return x; }
+    static VARIANT I4(LONG v) {
+        VARIANT x;
+        VariantInit(&x);
+        x.vt = VT_I4;
+        x.lVal = v;
+        return x;
+    }
+    static VARIANT Str(const char16_t* s) {
+        VARIANT x;
+        VariantInit(&x);
+        x.vt = VT_BSTR;
+        x.bstrVal = SysAllocString(s);
+        return x;
+    }
+    static VARIANT Ref(VARTYPE vt, void* p) {
+        VARIANT x;
+        VariantInit(&x);
+        x.vt = VARTYPE(VT_BYREF | vt);
+        x.byref = p;
+        return x;
+    }
 };
 
 TEST_F(Activation, ServerTablesMatchTheirBindings) {
@@ -107,8 +128,9 @@ TEST_F(Activation, CreatedByProgIdCalledByNameFiresEventsAndUnloads) {
     ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
     EXPECT_EQ(ReadHkcr("OrvoTest.Calc\\CurVer"), "OrvoTest.Calc.1");
     EXPECT_EQ(ReadHkcr("CLSID\\{5B2C9E10-6A31-4F0B-9C55-0D7E2A11C001}\\InprocServer32", "ThreadingModel"), "Apartment");
-    EXPECT_TRUE(KeyExists("CLSID\\{5B2C9E10-6A31-4F0B-9C55-0D7E2A11C001}\\Implemented Categories\\"
-                          "{7DD95801-9882-11CF-9FA9-00AA006C42C4}"));
+    EXPECT_TRUE(
+        KeyExists("CLSID\\{5B2C9E10-6A31-4F0B-9C55-0D7E2A11C001}\\Implemented Categories\\"
+                  "{7DD95801-9882-11CF-9FA9-00AA006C42C4}"));
     EXPECT_EQ(ReadHkcr("TypeLib\\{5B2C9E10-6A31-4F0B-9C55-0D7E2A11C004}\\1.0\\0\\linux"),
               ReadHkcr("CLSID\\{5B2C9E10-6A31-4F0B-9C55-0D7E2A11C001}\\InprocServer32"));
 
@@ -270,8 +292,8 @@ TEST_F(Activation, BadRequestsGiveTheCodesWindowsGives) {
 
     // Registered classes whose library is missing, lacks the export, or does not serve the class.
     auto registerAt = [](const char* clsidText, const char* path) {
-        std::string script = std::string("HKCR { NoRemove CLSID { ForceRemove ") + clsidText +
-                             " { InprocServer32 = s '%MODULE%' } } }";
+        std::string script =
+            std::string("HKCR { NoRemove CLSID { ForceRemove ") + clsidText + " { InprocServer32 = s '%MODULE%' } } }";
         return RunRegistrationScript(script.c_str(), true, path);
     };
     ASSERT_EQ(registerAt("{5B2C9E10-6A31-4F0B-9C55-0D7E2A11C0A1}", "/nonexistent/libgone.so"), S_OK);

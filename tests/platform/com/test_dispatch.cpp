@@ -29,13 +29,19 @@ struct IProbe : IDispatch {
 };
 
 const DispMember kProbeMembers[] = {
-    {10, "Save", DISPATCH_METHOD, Bind<&IProbe::Save>,
+    {10,
+     "Save",
+     DISPATCH_METHOD,
+     Bind<&IProbe::Save>,
      {In("filename", VT_BSTR), In("Lossless", VT_BOOL).Default(false), In("ConvertBitCount", VT_BOOL).Default(true),
       In("Scale", VT_R4).Default(1.5), In("Note", VT_BSTR).DefaultText(nullptr)}},
     {11, "Label", DISPATCH_METHOD, Bind<&IProbe::Label>, {In("id", VT_I4), In("data", VT_VARIANT).Optional()}},
     {12, "Scale", DISPATCH_METHOD, Bind<&IProbe::Scale>, {In("value", VT_I4), RetVal("result", VT_I4)}},
     {13, "Twice", DISPATCH_METHOD, Bind<&IProbe::Twice>, {InOut("value", VT_I4)}},
-    {14, "Detach", DISPATCH_METHOD, Bind<&IProbe::Detach>,
+    {14,
+     "Detach",
+     DISPATCH_METHOD,
+     Bind<&IProbe::Detach>,
      {Out("hBitmap", VT_I4), Out("pBitmapInfo", VT_VARIANT).Default(0)}},
     {15, "Points", DISPATCH_METHOD, Bind<&IProbe::Points>, {In("count", VT_I4), Out("points", VT_ARRAY | VT_I4)}},
     {16, "Text", DISPATCH_PROPERTYGET, Bind<&IProbe::get_Text>, {In("Tag", VT_I4), RetVal("value", VT_BSTR)}},
@@ -61,8 +67,9 @@ public:
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
 
     HRESULT Save(BSTR file, VARIANT_BOOL lossless, VARIANT_BOOL convert, float scale, BSTR note) override {
-        log = std::u16string(file ? file : u"(null)") + u"," + (lossless ? u"T" : u"F") + u"," + (convert ? u"T" : u"F") +
-              u"," + char16_t(u'0' + int(scale * 10) % 10) + u"," + (note ? u"note" : u"null");
+        log = std::u16string(file ? file : u"(null)") + u"," + (lossless ? u"T" : u"F") + u"," +
+              (convert ? u"T" : u"F") + u"," + char16_t(u'0' + int(scale * 10) % 10) + u"," +
+              (note ? u"note" : u"null");
         return S_OK;
     }
     HRESULT Label(LONG id, VARIANT data) override {
@@ -132,10 +139,34 @@ struct Call {
     }
 };
 
-VARIANT I4(LONG v) { VARIANT x; VariantInit(&x); x.vt = VT_I4; x.lVal = v; return x; }
-VARIANT Str(const char16_t* s) { VARIANT x; VariantInit(&x); x.vt = VT_BSTR; x.bstrVal = SysAllocString(s); return x; }
-VARIANT Missing() { VARIANT x; VariantInit(&x); x.vt = VT_ERROR; x.scode = DISP_E_PARAMNOTFOUND; return x; }
-VARIANT Ref(VARTYPE vt, void* p) { VARIANT x; VariantInit(&x); x.vt = VARTYPE(VT_BYREF | vt); x.byref = p; return x; }
+VARIANT I4(LONG v) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_I4;
+    x.lVal = v;
+    return x;
+}
+VARIANT Str(const char16_t* s) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_BSTR;
+    x.bstrVal = SysAllocString(s);
+    return x;
+}
+VARIANT Missing() {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_ERROR;
+    x.scode = DISP_E_PARAMNOTFOUND;
+    return x;
+}
+VARIANT Ref(VARTYPE vt, void* p) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VARTYPE(VT_BYREF | vt);
+    x.byref = p;
+    return x;
+}
 
 HRESULT Invoke(IDispatch* d, DISPID id, WORD flags, std::vector<VARIANT> args, VARIANT* result = nullptr,
                UINT* argErr = nullptr, EXCEPINFO* info = nullptr) {
@@ -247,7 +278,7 @@ TEST(DispatchTable, RetvalAndByReferenceArguments) {
     VariantInit(&info);
     ASSERT_EQ(Invoke(&probe, 14, DISPATCH_METHOD, {Ref(VT_VARIANT, &handle)}), S_OK);
     EXPECT_EQ(handle.vt, VT_I4);
-    EXPECT_EQ(handle.lVal, -2);  // 32-bit handles travel as I4
+    EXPECT_EQ(handle.lVal, -2);      // 32-bit handles travel as I4
     EXPECT_EQ(probe.lastVt, VT_I4);  // the left-out [out, optional] VARIANT held its default 0
     ASSERT_EQ(Invoke(&probe, 14, DISPATCH_METHOD, {Ref(VT_VARIANT, &handle), Ref(VT_VARIANT, &info)}), S_OK);
     EXPECT_EQ(info.vt, VT_I4);
@@ -317,7 +348,7 @@ TEST(DispatchTable, BadCallsGiveAutomationErrors) {
     SysFreeString(info.bstrDescription);
     SysFreeString(info.bstrSource);
     IErrorInfo* left = nullptr;
-    EXPECT_EQ(GetErrorInfo(0, &left), S_FALSE);  // handed over through EXCEPINFO
+    EXPECT_EQ(GetErrorInfo(0, &left), S_FALSE);                        // handed over through EXCEPINFO
     EXPECT_EQ(Invoke(&probe, 17, DISPATCH_METHOD, {}), E_INVALIDARG);  // no EXCEPINFO: the member's result
     ASSERT_EQ(GetErrorInfo(0, &left), S_OK);
     left->Release();

@@ -135,6 +135,11 @@ TEST(ComOwners, GuardTurnsExceptionsIntoResults) {
         {[] { throw std::runtime_error("x"); }, E_UNEXPECTED},
         {[] { throw 42; }, E_UNEXPECTED},
     };
-    for (const Case& c : cases) EXPECT_EQ(Guard([&]() -> HRESULT { c.thrower(); return S_OK; }), c.hr);
+    for (const Case& c : cases)
+        EXPECT_EQ(Guard([&]() -> HRESULT {
+                      c.thrower();
+                      return S_OK;
+                  }),
+                  c.hr);
     EXPECT_EQ(Guard([] { return S_FALSE; }), S_FALSE);
 }

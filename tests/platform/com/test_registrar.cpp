@@ -84,12 +84,8 @@ TEST_F(Registrar, ForceRemoveRewritesTheSubtreeWhole) {
 
 TEST_F(Registrar, BadScriptsWriteNothing) {
     const char* bad[] = {
-        "HKCR { Key = s 'unterminated }",
-        "HKXX { Key }",
-        "HKCR { Key = q 'x' }",
-        "HKCR { Key = s '%UNKNOWN%' }",
-        "HKCR { Key { }",
-        "HKCR { Key = d 'twelve' }",
+        "HKCR { Key = s 'unterminated }", "HKXX { Key }",   "HKCR { Key = q 'x' }",
+        "HKCR { Key = s '%UNKNOWN%' }",   "HKCR { Key { }", "HKCR { Key = d 'twelve' }",
         "HKCR { A\\B = s 'x' }",
     };
     for (const char* script : bad) {
@@ -114,7 +110,15 @@ TEST_F(Registrar, CategoriesAndTypeLibraryEntries) {
     const IID iid = {0x60AF82CD, 0x2305, 0x11D3, {0x92, 0x7D, 0x00, 0x00, 0xE8, 0xDF, 0x8A, 0xEE}};
     const TypeLibInterface itfs[] = {{&iid, "IImageCtrl"}};
     TypeLibEntries lib{{0x60AF82C1, 0x2305, 0x11D3, {0x92, 0x7D, 0x00, 0x00, 0xE8, 0xDF, 0x8A, 0xEE}},
-                       1, 1, 0x409, "PELK Image Control 1.1", "/usr/lib/orvoview/libkivra.so", nullptr, 0, itfs, 1};
+                       1,
+                       1,
+                       0x409,
+                       "PELK Image Control 1.1",
+                       "/usr/lib/orvoview/libkivra.so",
+                       nullptr,
+                       0,
+                       itfs,
+                       1};
     ASSERT_EQ(RegisterTypeLibEntries(lib), S_OK);
     const char* ver = "TypeLib\\{60AF82C1-2305-11D3-927D-0000E8DF8AEE}\\1.1";
     EXPECT_EQ(ReadHkcr(ver), "PELK Image Control 1.1");

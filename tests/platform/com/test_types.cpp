@@ -106,14 +106,10 @@ TEST(OleTranslateColor, MapsSystemIndexesAndRejectsUnknownForms) {
         HRESULT hr;
         COLORREF out;
     } cases[] = {
-        {0x000000FF, S_OK, 0x000000FF},
-        {0x8000000F, S_OK, GetSysColor(15)},  // COLOR_BTNFACE
-        {0x80000005, S_OK, GetSysColor(5)},   // COLOR_WINDOW
-        {0x80000040, E_INVALIDARG, 0},
-        {0x02123456, S_OK, 0x00123456},
-        {0x01000003, S_OK, 0x01000003},
-        {0x03000000, E_INVALIDARG, 0},
-        {0xFF000000, E_INVALIDARG, 0},
+        {0x000000FF, S_OK, 0x000000FF},     {0x8000000F, S_OK, GetSysColor(15)},  // COLOR_BTNFACE
+        {0x80000005, S_OK, GetSysColor(5)},                                       // COLOR_WINDOW
+        {0x80000040, E_INVALIDARG, 0},      {0x02123456, S_OK, 0x00123456},      {0x01000003, S_OK, 0x01000003},
+        {0x03000000, E_INVALIDARG, 0},      {0xFF000000, E_INVALIDARG, 0},
     };
     for (const Case& c : cases) {
         COLORREF out = 0xDEADBEEF;

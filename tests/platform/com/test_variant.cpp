@@ -8,12 +8,47 @@
 
 namespace {
 
-VARIANT I4(LONG v) { VARIANT x; VariantInit(&x); x.vt = VT_I4; x.lVal = v; return x; }
-VARIANT R8(double v) { VARIANT x; VariantInit(&x); x.vt = VT_R8; x.dblVal = v; return x; }
-VARIANT R4(float v) { VARIANT x; VariantInit(&x); x.vt = VT_R4; x.fltVal = v; return x; }
-VARIANT Bool(bool v) { VARIANT x; VariantInit(&x); x.vt = VT_BOOL; x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE; return x; }
-VARIANT Str(const char16_t* s) { VARIANT x; VariantInit(&x); x.vt = VT_BSTR; x.bstrVal = SysAllocString(s); return x; }
-VARIANT Of(VARTYPE vt) { VARIANT x; VariantInit(&x); x.vt = vt; return x; }
+VARIANT I4(LONG v) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_I4;
+    x.lVal = v;
+    return x;
+}
+VARIANT R8(double v) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_R8;
+    x.dblVal = v;
+    return x;
+}
+VARIANT R4(float v) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_R4;
+    x.fltVal = v;
+    return x;
+}
+VARIANT Bool(bool v) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_BOOL;
+    x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
+    return x;
+}
+VARIANT Str(const char16_t* s) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_BSTR;
+    x.bstrVal = SysAllocString(s);
+    return x;
+}
+VARIANT Of(VARTYPE vt) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = vt;
+    return x;
+}
 
 // The value of a scalar VARIANT as a double, or its text for BSTR.
 double Num(const VARIANT& v) {
@@ -33,7 +68,7 @@ struct Case {
     VARIANT src;
     VARTYPE to;
     HRESULT hr;
-    double number = 0;              // expected for numeric results
+    double number = 0;               // expected for numeric results
     const char16_t* text = nullptr;  // expected for BSTR results
     USHORT flags = 0;
 };

@@ -42,8 +42,7 @@ using Log = std::vector<std::string>;
 
 namespace {
 
-FormDesign Design()
-{
+FormDesign Design() {
     return FormDesign{
         u"frmControls",
         9000,
@@ -64,7 +63,13 @@ FormDesign Design()
             {u"opt", &Make<SSOption>, 1, 100, 3450, 1500, 300, {{u"Caption", u"B"}}},
             {u"cmd", &Make<SSCommand>, -1, 1800, 3100, 1200, 400, {{u"Caption", u"&OK"}}},
             {u"txtBuddy", &Make<TextBox>, -1, 3200, 3100, 400, 300, {{u"Text", u"1"}}},
-            {u"upd", &Make<UpDown>, -1, 3600, 3100, 240, 300,
+            {u"upd",
+             &Make<UpDown>,
+             -1,
+             3600,
+             3100,
+             240,
+             300,
              {{u"Min", 1}, {u"Max", 3}, {u"Value", 1}, {u"BuddyControl", u"txtBuddy"}, {u"SyncBuddy", true}}},
             {u"prg", &Make<ProgressBar>, -1, 100, 3900, 3000, 255, {}},
             {u"img", &Make<ImageList>, -1, 0, 0, 480, 480, {}},
@@ -75,31 +80,27 @@ FormDesign Design()
 
 class ControlsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         orvo::EnsureGuiApplication();
         form = std::make_unique<Form>(Design());
         form->Load();
     }
     template <typename T>
-    T& Get(const char16_t* name, int index = -1)
-    {
+    T& Get(const char16_t* name, int index = -1) {
         return form->Get<T>(name, index);
     }
     std::unique_ptr<Form> form;
     Recorder rec;
 };
 
-void Press(QWidget* w, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
+void Press(QWidget* w, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QMouseEvent down(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, mods);
     QApplication::sendEvent(w, &down);
     QMouseEvent up(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, mods);
     QApplication::sendEvent(w, &up);
 }
 
-long ErrorOf(const std::function<void()>& body)
-{
+long ErrorOf(const std::function<void()>& body) {
     try {
         body();
     } catch (const RuntimeError& e) {
@@ -108,8 +109,7 @@ long ErrorOf(const std::function<void()>& body)
     return 0;
 }
 
-TEST_F(ControlsTest, SliderRaisesChangeThenScrollForCodeAndScrollThenChangeForKeys)
-{
+TEST_F(ControlsTest, SliderRaisesChangeThenScrollForCodeAndScrollThenChangeForKeys) {
     Slider& s = Get<Slider>(u"sld");
     s.Change += [&] { rec("Change " + std::to_string(s.Value())); };
     s.Scroll += [&] { rec("Scroll " + std::to_string(s.Value())); };
@@ -136,8 +136,7 @@ TEST_F(ControlsTest, SliderRaisesChangeThenScrollForCodeAndScrollThenChangeForKe
     EXPECT_EQ(s.Value(), 1);
 }
 
-TEST_F(ControlsTest, FlatScrollBarRaisesNoChangeForTheSameValue)
-{
+TEST_F(ControlsTest, FlatScrollBarRaisesNoChangeForTheSameValue) {
     FlatScrollBar& b = Get<FlatScrollBar>(u"vsb");
     b.Change += [&] { rec("Change " + std::to_string(b.Value())); };
     b.Scroll += [&] { rec("Scroll " + std::to_string(b.Value())); };
@@ -145,7 +144,7 @@ TEST_F(ControlsTest, FlatScrollBarRaisesNoChangeForTheSameValue)
     b.Value(40);
     EXPECT_EQ(rec.Take(), (Log{"Change 40"}));
     auto* bar = static_cast<QScrollBar*>(b.Widget());
-    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);  // a click on the track
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);    // a click on the track
     bar->triggerAction(QAbstractSlider::SliderSingleStepSub);  // an arrow
     EXPECT_EQ(rec.Take(), (Log{"Change 50", "Change 49"}));
     EXPECT_EQ(ErrorOf([&] { b.Value(101); }), 380);
@@ -158,8 +157,7 @@ TEST_F(ControlsTest, FlatScrollBarRaisesNoChangeForTheSameValue)
     EXPECT_EQ(ErrorOf([&] { b.Value(101); }), 380);
 }
 
-TEST_F(ControlsTest, GridFormatStringSetsColumnsAlignmentTextsAndWidths)
-{
+TEST_F(ControlsTest, GridFormatStringSetsColumnsAlignmentTextsAndWidths) {
     FlexGrid& g = Get<FlexGrid>(u"grd");
     g.FormatString(u"^Tag|^Type|<Description|<Text");
     EXPECT_EQ(g.Cols(), 4);
@@ -184,8 +182,7 @@ TEST_F(ControlsTest, GridFormatStringSetsColumnsAlignmentTextsAndWidths)
     EXPECT_EQ(g.TextMatrix(0, 1), u"A");
 }
 
-TEST_F(ControlsTest, GridRowAndColCollapseTheSelectionAndRaiseTheirEvents)
-{
+TEST_F(ControlsTest, GridRowAndColCollapseTheSelectionAndRaiseTheirEvents) {
     FlexGrid& g = Get<FlexGrid>(u"grd");
     g.LeaveCell += [&] { rec("Leave " + std::to_string(g.Row()) + "," + std::to_string(g.Col())); };
     g.EnterCell += [&] { rec("Enter " + std::to_string(g.Row()) + "," + std::to_string(g.Col())); };
@@ -207,16 +204,14 @@ TEST_F(ControlsTest, GridRowAndColCollapseTheSelectionAndRaiseTheirEvents)
     g.SelChange.Clear();
     g.SelChange += [&] {
         rec("SelChange " + std::to_string(g.RowSel()));
-        if (g.RowSel() != g.Row())
-            g.RowSel(g.Row());
+        if (g.RowSel() != g.Row()) g.RowSel(g.Row());
     };
     g.RowSel(7);
     EXPECT_EQ(rec.Take(), (Log{"SelChange 7", "SelChange 3"}));
     EXPECT_EQ(g.RowSel(), 3);
 }
 
-TEST_F(ControlsTest, GridMouseSelectsAndDragExtendsBeforeClick)
-{
+TEST_F(ControlsTest, GridMouseSelectsAndDragExtendsBeforeClick) {
     FlexGrid& g = Get<FlexGrid>(u"grd");
     g.SelectionMode(flexSelectionFree);
     g.MouseDown += [&](int16_t, int16_t, float, float) { rec("MouseDown"); };
@@ -238,8 +233,7 @@ TEST_F(ControlsTest, GridMouseSelectsAndDragExtendsBeforeClick)
     EXPECT_EQ(g.ColSel(), 2);
 }
 
-TEST_F(ControlsTest, GridClearAddItemRemoveItemAndVisibility)
-{
+TEST_F(ControlsTest, GridClearAddItemRemoveItemAndVisibility) {
     FlexGrid& g = Get<FlexGrid>(u"grd");
     g.TextMatrix(1, 1, u"x");
     g.Row(1);
@@ -272,13 +266,16 @@ TEST_F(ControlsTest, GridClearAddItemRemoveItemAndVisibility)
     EXPECT_FALSE(g.ColIsVisible(1));
 }
 
-TEST(PictureStrip, FramesAreOneBasedAndEquallyWide)
-{
-    struct Case { int width, frames, frame; bool ok; int x, w; };
-    for (const Case c : {Case{1600, 80, 1, true, 0, 20}, Case{1600, 80, 45, true, 880, 20},
-                         Case{1600, 160, 89, true, 880, 10}, Case{1600, 80, 80, true, 1580, 20},
-                         Case{1600, 80, 0, false, 0, 0}, Case{1600, 80, 81, false, 0, 0},
-                         Case{1600, 0, 1, false, 0, 0}, Case{10, 20, 1, false, 0, 0}, Case{656, 41, 41, true, 640, 16}}) {
+TEST(PictureStrip, FramesAreOneBasedAndEquallyWide) {
+    struct Case {
+        int width, frames, frame;
+        bool ok;
+        int x, w;
+    };
+    for (const Case c :
+         {Case{1600, 80, 1, true, 0, 20}, Case{1600, 80, 45, true, 880, 20}, Case{1600, 160, 89, true, 880, 10},
+          Case{1600, 80, 80, true, 1580, 20}, Case{1600, 80, 0, false, 0, 0}, Case{1600, 80, 81, false, 0, 0},
+          Case{1600, 0, 1, false, 0, 0}, Case{10, 20, 1, false, 0, 0}, Case{656, 41, 41, true, 640, 16}}) {
         int x = -1, w = -1;
         EXPECT_EQ(StripFrame(c.width, c.frames, c.frame, &x, &w), c.ok) << c.frames << "/" << c.frame;
         if (c.ok) {
@@ -288,15 +285,13 @@ TEST(PictureStrip, FramesAreOneBasedAndEquallyWide)
     }
 }
 
-TEST_F(ControlsTest, RibbonShowsTheFrameItIsGiven)
-{
+TEST_F(ControlsTest, RibbonShowsTheFrameItIsGiven) {
     // A strip of three solid frames; the button shows the middle of the chosen one.
     QImage strip(30, 10, QImage::Format_RGB32);
     const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
     for (int f = 0; f < 3; ++f)
         for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 10; ++x)
-                strip.setPixel(f * 10 + x, y, colours[f]);
+            for (int x = 0; x < 10; ++x) strip.setPixel(f * 10 + x, y, colours[f]);
     SSRibbon& r = Get<SSRibbon>(u"rib", 3);
     r.Picture(Picture::FromImage(strip));
     r.PictureFrames(3);
@@ -310,10 +305,10 @@ TEST_F(ControlsTest, RibbonShowsTheFrameItIsGiven)
     EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() / 2), QColorOf(vbButtonFace).rgb());
 }
 
-TEST_F(ControlsTest, RibbonGroupReleasesTheOthersEachWithItsClick)
-{
+TEST_F(ControlsTest, RibbonGroupReleasesTheOthersEachWithItsClick) {
     ControlArray<SSRibbon> rib{form.get(), u"rib"};
-    rib.On(&SSRibbon::Click, [&](int i) { rec("rib(" + std::to_string(i) + ").Click " + (rib(i).Value() ? "1" : "0")); });
+    rib.On(&SSRibbon::Click,
+           [&](int i) { rec("rib(" + std::to_string(i) + ").Click " + (rib(i).Value() ? "1" : "0")); });
     rib(0).Value(true);
     EXPECT_EQ(rec.Take(), (Log{"rib(0).Click 1"}));
     rib(3).Value(true);  // another group
@@ -335,8 +330,7 @@ TEST_F(ControlsTest, RibbonGroupReleasesTheOthersEachWithItsClick)
     EXPECT_FALSE(rib(2).Value());
 }
 
-TEST_F(ControlsTest, OptionGroupAndCommandValue)
-{
+TEST_F(ControlsTest, OptionGroupAndCommandValue) {
     ControlArray<SSOption> opt{form.get(), u"opt"};
     opt.On(&SSOption::Click, [&](int i) { rec("opt(" + std::to_string(i) + ").Click"); });
     opt(1).Value(true);
@@ -351,8 +345,7 @@ TEST_F(ControlsTest, OptionGroupAndCommandValue)
     EXPECT_FALSE(cmd.Value());
 }
 
-TEST_F(ControlsTest, TabStripSelectsByCodeAndMouseWithBeforeClick)
-{
+TEST_F(ControlsTest, TabStripSelectsByCodeAndMouseWithBeforeClick) {
     TabStrip& t = Get<TabStrip>(u"tabs");
     t.BeforeClick += [&](int16_t& cancel) {
         rec("BeforeClick");
@@ -390,8 +383,7 @@ TEST_F(ControlsTest, TabStripSelectsByCodeAndMouseWithBeforeClick)
     EXPECT_GT(t.ClientLeft(), t.Left());
 }
 
-TEST_F(ControlsTest, ListViewItemsKeysSelectionAndIcons)
-{
+TEST_F(ControlsTest, ListViewItemsKeysSelectionAndIcons) {
     ImageList& img = Get<ImageList>(u"img");
     QImage dot(16, 16, QImage::Format_RGB32);
     dot.fill(qRgb(255, 0, 0));
@@ -429,8 +421,7 @@ TEST_F(ControlsTest, ListViewItemsKeysSelectionAndIcons)
     EXPECT_EQ(lv.SelectedItem(), nullptr);
 }
 
-TEST_F(ControlsTest, UpDownStepsWithinRangeAndWritesItsBuddy)
-{
+TEST_F(ControlsTest, UpDownStepsWithinRangeAndWritesItsBuddy) {
     UpDown& u = Get<UpDown>(u"upd");
     u.Change += [&] { rec("Change " + std::to_string(u.Value())); };
     u.UpClick += [&] { rec("UpClick"); };
@@ -446,8 +437,7 @@ TEST_F(ControlsTest, UpDownStepsWithinRangeAndWritesItsBuddy)
     EXPECT_EQ(ErrorOf([&] { u.Value(4); }), 380);
 }
 
-TEST_F(ControlsTest, ProgressBarRefusesValuesOutsideItsRange)
-{
+TEST_F(ControlsTest, ProgressBarRefusesValuesOutsideItsRange) {
     ProgressBar& p = Get<ProgressBar>(u"prg");
     p.Max(50);
     p.Value(25);
@@ -459,13 +449,11 @@ TEST_F(ControlsTest, ProgressBarRefusesValuesOutsideItsRange)
     const QImage shot = p.Widget()->grab().toImage();
     int last = -1;
     for (int x = 0; x < shot.width(); ++x)
-        if (shot.pixel(x, shot.height() / 2) == QColorOf(vbHighlight).rgb())
-            last = x;
+        if (shot.pixel(x, shot.height() / 2) == QColorOf(vbHighlight).rgb()) last = x;
     EXPECT_NEAR(last, shot.width() / 2, shot.height());
 }
 
-TEST_F(ControlsTest, AnimationPlaysTheFileCopyClip)
-{
+TEST_F(ControlsTest, AnimationPlaysTheFileCopyClip) {
     std::ifstream f(ORVO_SOURCE_DIR "/resources/pictures/FILECOPY.avi", std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty());

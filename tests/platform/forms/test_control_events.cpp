@@ -23,24 +23,23 @@ using Log = std::vector<std::string>;
 namespace {
 
 FormDesign design() {
-    return FormDesign{
-        u"frmTest",
-        6000,
-        4000,
-        {{u"KeyPreview", true}},
-        {
-            {u"chkA", &Make<CheckBox>, -1, 100, 100, 1500, 300, {{u"Caption", u"A"}}},
-            {u"chkB", &Make<CheckBox>, -1, 100, 500, 1500, 300, {{u"Caption", u"B"}, {u"Value", 1}}},
-            {u"opt", &Make<OptionButton>, 0, 2000, 100, 1500, 300, {{u"Value", true}}},
-            {u"opt", &Make<OptionButton>, 1, 2000, 500, 1500, 300, {}},
-            {u"opt", &Make<OptionButton>, 2, 2000, 900, 1500, 300, {}},
-            {u"fra", &Make<Frame>, -1, 100, 1500, 3000, 1500, {{u"Caption", u"Group"}}},
-            {u"optIn", &Make<OptionButton>, 0, 100, 300, 1200, 300, {{u"Value", true}}, u"fra"},
-            {u"optIn", &Make<OptionButton>, 1, 100, 700, 1200, 300, {}, u"fra"},
-            {u"txt", &Make<TextBox>, -1, 3500, 100, 2000, 300, {{u"Text", u"start"}}},
-            {u"cmd", &Make<CommandButton>, 0, 3500, 600, 900, 300, {{u"Caption", u"0"}, {u"Tag", u"t"}}},
-            {u"cmd", &Make<CommandButton>, 2, 3500, 1000, 900, 300, {{u"Caption", u"2"}}},  // a gap at 1
-        }};
+    return FormDesign{u"frmTest",
+                      6000,
+                      4000,
+                      {{u"KeyPreview", true}},
+                      {
+                          {u"chkA", &Make<CheckBox>, -1, 100, 100, 1500, 300, {{u"Caption", u"A"}}},
+                          {u"chkB", &Make<CheckBox>, -1, 100, 500, 1500, 300, {{u"Caption", u"B"}, {u"Value", 1}}},
+                          {u"opt", &Make<OptionButton>, 0, 2000, 100, 1500, 300, {{u"Value", true}}},
+                          {u"opt", &Make<OptionButton>, 1, 2000, 500, 1500, 300, {}},
+                          {u"opt", &Make<OptionButton>, 2, 2000, 900, 1500, 300, {}},
+                          {u"fra", &Make<Frame>, -1, 100, 1500, 3000, 1500, {{u"Caption", u"Group"}}},
+                          {u"optIn", &Make<OptionButton>, 0, 100, 300, 1200, 300, {{u"Value", true}}, u"fra"},
+                          {u"optIn", &Make<OptionButton>, 1, 100, 700, 1200, 300, {}, u"fra"},
+                          {u"txt", &Make<TextBox>, -1, 3500, 100, 2000, 300, {{u"Text", u"start"}}},
+                          {u"cmd", &Make<CommandButton>, 0, 3500, 600, 900, 300, {{u"Caption", u"0"}, {u"Tag", u"t"}}},
+                          {u"cmd", &Make<CommandButton>, 2, 3500, 1000, 900, 300, {{u"Caption", u"2"}}},  // a gap at 1
+                      }};
 }
 
 class TestForm : public RecordingForm {
@@ -59,7 +58,8 @@ public:
         });
         optIn.On(&OptionButton::Click, [this](int i) { (*rec_)("optIn(" + std::to_string(i) + ").Click"); });
         txt.On(&TextBox::Change, [this] { (*rec_)("txt.Change " + ToUtf8(txt->Text())); });
-        txt.On(&TextBox::KeyDown, [this](int16_t& code, int16_t) { (*rec_)("txt.KeyDown(" + std::to_string(code) + ")"); });
+        txt.On(&TextBox::KeyDown,
+               [this](int16_t& code, int16_t) { (*rec_)("txt.KeyDown(" + std::to_string(code) + ")"); });
         txt.On(&TextBox::KeyPress, [this](int16_t& ascii) { (*rec_)("txt.KeyPress(" + std::to_string(ascii) + ")"); });
         cmd.On(&CommandButton::Click, [this](int i) { (*rec_)("cmd(" + std::to_string(i) + ").Click"); });
     }
@@ -102,7 +102,7 @@ TEST_F(Fixture, DesignValuesRaiseNoEventsAndSettingValueRaisesOneClick) {
 TEST_F(Fixture, OptionGroupReleasesTheOthersInItsContainerOnly) {
     f->opt(2).Value(true);
     EXPECT_EQ(rec.Take(), Log{"opt(2).Click 001"});  // the others are released before the Click
-    f->opt(2).Value(true);  // already set: no Click
+    f->opt(2).Value(true);                           // already set: no Click
     EXPECT_TRUE(rec.Take().empty());
     EXPECT_TRUE(f->optIn(0).Value());  // the frame's group is its own
     f->optIn(1).Value(true);
@@ -150,7 +150,7 @@ TEST_F(Fixture, ControlArraysWithGapsLoadAndUnloadElements) {
     f->cmd(0).Move(200, 300);
     CommandButton& c5 = f->cmd.Load(5);
     EXPECT_FALSE(c5.Visible());  // new elements start hidden
-    EXPECT_EQ(c5.Left(), 200);  // ... where the lowest element is
+    EXPECT_EQ(c5.Left(), 200);   // ... where the lowest element is
     EXPECT_EQ(c5.Tag(), u"t");
     EXPECT_EQ(c5.Caption(), u"0");
     EXPECT_EQ(c5.Index(), 5);
@@ -162,7 +162,7 @@ TEST_F(Fixture, ControlArraysWithGapsLoadAndUnloadElements) {
         std::function<void()> f;
         long number;
     } cases[] = {
-        {[&] { f->cmd.Load(2); }, 360},    // already loaded
+        {[&] { f->cmd.Load(2); }, 360},  // already loaded
         {[&] { f->cmd.Unload(0); }, 362},  // a design-time element
         {[&] { f->cmd.Unload(7); }, 340},  // no such element
         {[&] { f->cmd(1); }, 340},

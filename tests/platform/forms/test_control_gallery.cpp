@@ -57,16 +57,23 @@ namespace {
 const std::string kPictures = ORVO_SOURCE_DIR "/resources/pictures/";
 constexpr OLE_COLOR kPanelBack = 0x706868;
 
-FormDesign Design()
-{
+FormDesign Design() {
     return FormDesign{
         u"frmGallery",
         9600,
         7200,
         {{u"Caption", u"Controls"}},
         {
-            {u"pnlTop", &Make<SSPanel>, -1, 0, 0, 9600, 600,
-             {{u"Caption", u"Panel caption"}, {u"BackColor", long(kPanelBack)}, {u"ForeColor", long(vbWhite)},
+            {u"pnlTop",
+             &Make<SSPanel>,
+             -1,
+             0,
+             0,
+             9600,
+             600,
+             {{u"Caption", u"Panel caption"},
+              {u"BackColor", long(kPanelBack)},
+              {u"ForeColor", long(vbWhite)},
               {u"Alignment", ssLeftMiddle}}},
             {u"pbMain", &Make<SSRibbon>, 0, 6000, 120, 330, 330, {{u"GroupNumber", 1}}, u"pnlTop"},
             {u"pbMain", &Make<SSRibbon>, 1, 6360, 120, 330, 330, {{u"GroupNumber", 1}, {u"Value", true}}, u"pnlTop"},
@@ -84,7 +91,13 @@ FormDesign Design()
             {u"ssOpt", &Make<SSOption>, 1, 1200, 700, 1000, 300, {{u"Caption", u"3-D B"}}, u"fra"},
             {u"pic", &Make<PictureBox>, -1, 2640, 1140, 1200, 1200, {{u"BackColor", long(vbWhite)}}},
             {u"img", &Make<Image>, -1, 3960, 1140, 2145, 810, {}},
-            {u"shp", &Make<Shape>, -1, 6240, 1140, 900, 600,
+            {u"shp",
+             &Make<Shape>,
+             -1,
+             6240,
+             1140,
+             900,
+             600,
              {{u"FillStyle", 0}, {u"FillColor", long(vbYellow)}, {u"BackStyle", 1}, {u"BackColor", long(vbYellow)}}},
             {u"lin", &Make<Line>, -1, 0, 0, 0, 0, {{u"X1", 7300}, {u"Y1", 1140}, {u"X2", 9000}, {u"Y2", 1740}}},
             {u"lst", &Make<ListBox>, -1, 3960, 2040, 1500, 900, {}},
@@ -108,31 +121,26 @@ FormDesign Design()
 
 // The strips mark their background with a key colour; the program paints it
 // in the button face before giving them to buttons.
-Picture Strip(const char* file, QRgb key)
-{
+Picture Strip(const char* file, QRgb key) {
     Picture loaded = Picture::Load(FromUtf8(kPictures + file));
     QImage image = loaded.Image()->convertToFormat(QImage::Format_RGB32);
     const QRgb face = QColorOf(vbButtonFace).rgb();
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) == (key & 0xFFFFFF))
-                image.setPixel(x, y, face);
+            if ((image.pixel(x, y) & 0xFFFFFF) == (key & 0xFFFFFF)) image.setPixel(x, y, face);
     return Picture::FromImage(image);
 }
 
-QRgb At(const QImage& shot, Form& form, Control& c, QPoint p)
-{
+QRgb At(const QImage& shot, Form& form, Control& c, QPoint p) {
     return shot.pixel(c.Widget()->mapTo(form.Window(), p));
 }
 
-bool Near(QRgb a, QRgb b, int tolerance = 0)
-{
+bool Near(QRgb a, QRgb b, int tolerance = 0) {
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
-TEST(ControlGallery, EveryKindShowsWhereAndAsItShould)
-{
+TEST(ControlGallery, EveryKindShowsWhereAndAsItShould) {
     orvo::EnsureGuiApplication();
     Form form(Design());
     form.Load();
@@ -172,8 +180,7 @@ TEST(ControlGallery, EveryKindShowsWhereAndAsItShould)
                                  {u"(0028,0010)", u"US", u"Rows", u"512"},
                                  {u"(0028,0011)", u"US", u"Columns", u"512"}};
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            grd.TextMatrix(r + 1, c, rows[r][c]);
+        for (int c = 0; c < 4; ++c) grd.TextMatrix(r + 1, c, rows[r][c]);
     grd.Row(2);
     grd.Col(0);
     grd.ColSel(3);
@@ -186,23 +193,20 @@ TEST(ControlGallery, EveryKindShowsWhereAndAsItShould)
         (std::filesystem::temp_directory_path() / ("orvo_gallery_" + std::to_string(getpid()) + ".avi")).string();
     const bool haveVideo =
         std::system(("ffmpeg -nostdin -y -v error -f lavfi -i color=c=0x3060C0:s=80x60:r=10:d=1 -c:v mjpeg -q:v 2 " +
-                     video + " >/dev/null 2>&1").c_str()) == 0;
-    if (haveVideo)
-        mp.FileName(FromUtf8(video));
+                     video + " >/dev/null 2>&1")
+                        .c_str()) == 0;
+    if (haveVideo) mp.FileName(FromUtf8(video));
     form.Show();
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 300)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (t.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
 
     const QImage shot = form.Window()->grab().toImage();
-    if (const char* out = std::getenv("ORVO_GALLERY_PNG"))
-        shot.save(QString::fromLocal8Bit(out));
+    if (const char* out = std::getenv("ORVO_GALLERY_PNG")) shot.save(QString::fromLocal8Bit(out));
     // A person may look at the real window meanwhile (a screenshot under Xvfb).
     if (const char* hold = std::getenv("ORVO_GALLERY_HOLD_MS")) {
         t.restart();
-        while (t.elapsed() < std::atoi(hold))
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (t.elapsed() < std::atoi(hold)) QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     SSPanel& panel = form.Get<SSPanel>(u"pnlTop");
     EXPECT_EQ(At(shot, form, panel, QPoint(panel.Widget()->width() - 20, 20)), qRgb(0x68, 0x68, 0x70));

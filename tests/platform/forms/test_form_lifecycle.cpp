@@ -32,9 +32,13 @@ public:
 class Dialog : public RecordingForm {
 public:
     explicit Dialog(Recorder* r)
-        : RecordingForm(r, FormDesign{u"frmDialog", 3000, 2000, {{u"BorderStyle", 3}},
-                                      {{u"tmr", &Make<Timer>, -1, 0, 0, 0, 0, {{u"Interval", 20}, {u"Enabled", false}}},
-                                       {u"cmdOK", &Make<CommandButton>, -1, 120, 120, 1200, 400, {{u"Caption", u"OK"}}}}}) {
+        : RecordingForm(
+              r, FormDesign{u"frmDialog",
+                            3000,
+                            2000,
+                            {{u"BorderStyle", 3}},
+                            {{u"tmr", &Make<Timer>, -1, 0, 0, 0, 0, {{u"Interval", 20}, {u"Enabled", false}}},
+                             {u"cmdOK", &Make<CommandButton>, -1, 120, 120, 1200, 400, {{u"Caption", u"OK"}}}}}) {
         tmr.On(&Timer::Tick, [this] {
             ++ticks;
             (*rec_)("tick");

@@ -39,7 +39,13 @@ FormDesign design() {
             {u"lst", &Make<ListBox>, -1, 100, 100, 2000, 1500, {{u"List", u"b\r\na\r\nc"}}},
             {u"cmbZoom", &Make<ComboBox>, -1, 2300, 100, 2000, 315, {{u"Style", 2}}},
             {u"vsb", &Make<VScrollBar>, -1, 4500, 100, 255, 1500, {{u"Min", 1}, {u"Max", 10}, {u"Value", 1}}},
-            {u"pic", &Make<PictureBox>, -1, 100, 2000, 1500, 1500,
+            {u"pic",
+             &Make<PictureBox>,
+             -1,
+             100,
+             2000,
+             1500,
+             1500,
              {{u"AutoRedraw", true}, {u"ScaleMode", 3}, {u"BackColor", long(vbWhite)}, {u"BorderStyle", 0}}},
             {u"lblTarget", &Make<Label>, -1, 2000, 2000, 1500, 500, {{u"Caption", u"drop here"}}},
             {u"txtSource", &Make<TextBox>, -1, 2000, 2700, 1500, 315, {{u"DragMode", 1}}},
@@ -65,7 +71,8 @@ public:
         vsb.On(&VScrollBar::Change, [this] { (*rec)("vsb.Change " + std::to_string(vsb->Value())); });
         mnuSeries.On(&Menu::Click, [this](int i) { (*rec)("mnuSeries(" + std::to_string(i) + ").Click"); });
         mnuXY.On(&Menu::Click, [this](int i) { (*rec)("mnuXY(" + std::to_string(i) + ").Click"); });
-        lblTarget.On(&Label::DragDrop, [this](Control& source, float, float) { (*rec)("lblTarget.DragDrop " + ToUtf8(source.Name())); });
+        lblTarget.On(&Label::DragDrop,
+                     [this](Control& source, float, float) { (*rec)("lblTarget.DragDrop " + ToUtf8(source.Name())); });
         lblTarget.On(&Label::DragOver, [this](Control&, float, float, int16_t state) {
             (*rec)("lblTarget.DragOver " + std::to_string(state));
         });

@@ -23,29 +23,30 @@ using namespace orvo::forms;
 
 namespace {
 
-void Pump(const std::function<bool()>& done, int limitMs = 15000)
-{
+void Pump(const std::function<bool()>& done, int limitMs = 15000) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < limitMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done() && t.elapsed() < limitMs) QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-TEST(MediaPlayerControl, PlaysAClipByDispatchIdsAndReportsMouse)
-{
+TEST(MediaPlayerControl, PlaysAClipByDispatchIdsAndReportsMouse) {
     orvo::EnsureGuiApplication();
     const std::string clip =
         (std::filesystem::temp_directory_path() / ("orvo_mpctl_" + std::to_string(getpid()) + ".avi")).string();
     if (std::system(("ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=64x48:rate=25:duration=2 -c:v mjpeg " +
-                     clip + " >/dev/null 2>&1").c_str()) != 0)
+                     clip + " >/dev/null 2>&1")
+                        .c_str()) != 0)
         GTEST_SKIP() << "ffmpeg cannot make the clip";
-    Form form(FormDesign{u"frmMedia", 6000, 4000, {}, {{u"MediaPlayer1", &Make<MediaPlayer>, -1, 150, 150, 3000, 3000, {}}}});
+    Form form(
+        FormDesign{u"frmMedia", 6000, 4000, {}, {{u"MediaPlayer1", &Make<MediaPlayer>, -1, 150, 150, 3000, 3000, {}}}});
     form.Load();
     MediaPlayer& mp = form.Get<MediaPlayer>(u"MediaPlayer1");
     std::vector<std::string> log;
     mp.ReadyStateChange += [&](int32_t s) { log.push_back("Ready " + std::to_string(s)); };
     mp.EndOfStream += [&](int32_t) { log.push_back("End"); };
-    mp.MouseDown += [&](int16_t b, int16_t, float x, float) { log.push_back("MouseDown " + std::to_string(b) + " " + std::to_string(int(x))); };
+    mp.MouseDown += [&](int16_t b, int16_t, float x, float) {
+        log.push_back("MouseDown " + std::to_string(b) + " " + std::to_string(int(x)));
+    };
 
     mp.SetById(1026, FromUtf8(clip));
     mp.Stop();  // as the viewer does when it was not playing: no auto start
@@ -79,8 +80,8 @@ TEST(MediaPlayerControl, PlaysAClipByDispatchIdsAndReportsMouse)
 
     QWidget* picture = mp.Widget()->findChild<QWidget*>();
     ASSERT_NE(picture, nullptr);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), picture->mapToGlobal(QPointF(10, 10)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), picture->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(picture, &press);
     EXPECT_EQ(log.back(), "MouseDown 1 " + std::to_string(int(PixelsToTwipsX(10))));
 

@@ -65,7 +65,10 @@ public:
 class frmViewer : public Form {
 public:
     frmViewer()
-        : Form(FormDesign{u"frmViewer", 6000, 6000, {{u"ScaleMode", 3}},
+        : Form(FormDesign{u"frmViewer",
+                          6000,
+                          6000,
+                          {{u"ScaleMode", 3}},
                           {{u"VImage1", &Make<VImageControl>, 1, 0, 0, 3840, 3840, {{u"Tag", u"cell 1"}}}}}) {
         VImage1.On(&OleControl::ObjectEvent, [this](int index, DISPID id, DISPPARAMS& p) {
             if (id != 1) return;  // MouseDown(Button, Shift, X, Y)
@@ -115,9 +118,11 @@ TEST(OleControl, FormHostsTheImagingControlAndLoadsCtSmall) {
     QWidget* target = orvo::ClientWidgetOf(v.ControlWindow());
     if (!target) target = window;
     QPointF at(30, 30);
-    QMouseEvent down(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent down(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(target, &down);
-    QMouseEvent up(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
     QApplication::sendEvent(target, &up);
     ASSERT_FALSE(f->mouseDowns.empty());
     EXPECT_EQ(f->mouseDowns[0], std::make_pair(1, 1));

@@ -35,7 +35,9 @@ public:
 
 protected:
     void UserControl_InitProperties() override { Level = 100; }
-    void UserControl_ReadProperties(const PropertyBag& bag) override { Level = bag.ReadProperty(u"Level", 128L).AsLong(); }
+    void UserControl_ReadProperties(const PropertyBag& bag) override {
+        Level = bag.ReadProperty(u"Level", 128L).AsLong();
+    }
     void UserControl_WriteProperties(PropertyBag& bag) override { bag.WriteProperty(u"Level", Level, 128L); }
     void UserControl_Paint() override {
         ++paints;
@@ -106,7 +108,10 @@ protected:
 class frmParts : public Form {
 public:
     frmParts()
-        : Form(FormDesign{u"frmParts", 4000, 3000, {},
+        : Form(FormDesign{u"frmParts",
+                          4000,
+                          3000,
+                          {},
                           {{u"cap", &Make<VCaptioned>, -1, 150, 150, 1500, 600, {}},
                            {u"late", &Make<VLate>, -1, 150, 900, 1500, 600, {}}}}) {}
     Ctl<VCaptioned> cap{this, u"cap"};
@@ -116,13 +121,18 @@ public:
 class frmMain : public MDIForm {
 public:
     explicit frmMain(Recorder* r)
-        : MDIForm(FormDesign{u"frmMain", 9000, 6000, {},
+        : MDIForm(FormDesign{u"frmMain",
+                             9000,
+                             6000,
+                             {},
                              {{u"picToolbar", &Make<PictureBox>, -1, 0, 0, 0, 450, {{u"Align", vbAlignTop}}},
                               {u"picSide", &Make<PictureBox>, -1, 0, 0, 1500, 0, {{u"Align", vbAlignLeft}}}}}),
           rec_(r) {}
 
 protected:
-    void Form_QueryUnload(int16_t&, int16_t mode) override { (*rec_)("frmMain.QueryUnload(" + std::to_string(mode) + ")"); }
+    void Form_QueryUnload(int16_t&, int16_t mode) override {
+        (*rec_)("frmMain.QueryUnload(" + std::to_string(mode) + ")");
+    }
     void Form_Unload(int16_t&) override { (*rec_)("frmMain.Unload"); }
     Recorder* rec_;
 };
@@ -137,7 +147,10 @@ public:
 class frmBare : public Form {
 public:
     frmBare()
-        : Form(FormDesign{u"frmBare", 3000, 2000, {{u"MDIChild", true}, {u"BorderStyle", vbBSNone}},
+        : Form(FormDesign{u"frmBare",
+                          3000,
+                          2000,
+                          {{u"MDIChild", true}, {u"BorderStyle", vbBSNone}},
                           {{u"txtNotes", &Make<TextBox>, -1, 0, 0, 2000, 1200, {{u"MultiLine", true}}}}}) {}
 };
 
@@ -235,8 +248,8 @@ TEST(MDIForm, ChildrenInsideDockedControlsAndUnloadOrder) {
     a->cancelQuery = 0;
     EXPECT_TRUE(main->Unload());
     EXPECT_EQ(rec.Take(), (Log{"frmMain.QueryUnload(1)", "frmView.QueryUnload(4)", "frmMain.QueryUnload(1)",
-                               "frmView.QueryUnload(4)", "frmView.QueryUnload(4)", "frmView.Unload",
-                               "frmView.Unload", "frmMain.Unload"}));
+                               "frmView.QueryUnload(4)", "frmView.QueryUnload(4)", "frmView.Unload", "frmView.Unload",
+                               "frmMain.Unload"}));
     EXPECT_TRUE(Forms().empty());
     DoEvents();
 }

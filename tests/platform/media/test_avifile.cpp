@@ -178,7 +178,8 @@ TEST_F(AviFileTest, RateAndHandlerComeFromTheHeaders) {
 
 TEST_F(AviFileTest, AudioOnlyFileHasNoVideoStream) {
     std::string file = Path("audio.avi");
-    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=duration=0.2 -c:a pcm_s16le '" + file + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=duration=0.2 -c:a pcm_s16le '" + file + "'").c_str()),
+              0);
     PAVIFILE avi = nullptr;
     ASSERT_EQ(AVIFileOpenA(&avi, file.c_str(), OF_READ, nullptr), AVIERR_OK);
     PAVISTREAM stream = nullptr;
@@ -201,11 +202,13 @@ TEST_F(AviFileTest, BadFilesFailToOpen) {
     std::string lying = Path("lying.avi");
     std::vector<uint8_t> lie = bytes;
     lie[16] = 0xFF, lie[17] = 0xFF, lie[18] = 0xFF, lie[19] = 0x7F;
-    std::ofstream(lying, std::ios::binary).write(reinterpret_cast<const char*>(lie.data()), std::streamsize(lie.size()));
+    std::ofstream(lying, std::ios::binary)
+        .write(reinterpret_cast<const char*>(lie.data()), std::streamsize(lie.size()));
     struct {
         std::string file;
         HRESULT hr;
-    } cases[] = {{missing, AVIERR_FILEOPEN}, {text, AVIERR_BADFORMAT}, {cut, AVIERR_BADFORMAT}, {lying, AVIERR_BADFORMAT}};
+    } cases[] = {
+        {missing, AVIERR_FILEOPEN}, {text, AVIERR_BADFORMAT}, {cut, AVIERR_BADFORMAT}, {lying, AVIERR_BADFORMAT}};
     for (const auto& c : cases) {
         PAVIFILE avi = reinterpret_cast<PAVIFILE>(1);
         EXPECT_EQ(AVIFileOpenA(&avi, c.file.c_str(), OF_READ, nullptr), c.hr) << c.file;
@@ -294,9 +297,10 @@ TEST_F(AviFileTest, WrittenFilesReadBackByFfmpeg) {
         AVIStreamRelease(raw);
         AVIFileRelease(avi);
 
-        std::string probe = RunText("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
-                                "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of default=nw=1 '" +
-                                file + "'");
+        std::string probe = RunText(
+            "ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+            "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of default=nw=1 '" +
+            file + "'");
         EXPECT_NE(probe.find(std::string("codec_name=") + c.codecName), std::string::npos) << probe;
         EXPECT_NE(probe.find("width=21"), std::string::npos) << probe;
         EXPECT_NE(probe.find("height=10"), std::string::npos) << probe;
@@ -342,7 +346,8 @@ TEST_F(AviFileTest, WrittenFilesReadBackByFfmpeg) {
             EXPECT_EQ(gh->biHeight, h);
             size_t infoBytes = sizeof(BITMAPINFOHEADER) + (c.bits == 8 ? 1024 : 0);
             EXPECT_EQ(std::memcmp(got + infoBytes, frames[2].data() + infoBytes,
-                                  reinterpret_cast<BITMAPINFOHEADER*>(frames[2].data())->biSizeImage), 0);
+                                  reinterpret_cast<BITMAPINFOHEADER*>(frames[2].data())->biSizeImage),
+                      0);
             if (c.bits == 8) EXPECT_EQ(std::memcmp(got + 40, frames[2].data() + 40, 1024), 0);
             AVIStreamGetFrameClose(g);
         }

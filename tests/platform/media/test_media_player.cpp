@@ -21,14 +21,12 @@ using namespace orvo::media;
 
 namespace {
 
-std::string TempPath(const std::string& name)
-{
+std::string TempPath(const std::string& name) {
     struct Dir {
         std::filesystem::path path =
             std::filesystem::temp_directory_path() / ("orvo_mediaplayer_" + std::to_string(getpid()));
         Dir() { std::filesystem::create_directories(path); }
-        ~Dir()
-        {
+        ~Dir() {
             std::error_code ec;
             std::filesystem::remove_all(path, ec);
         }
@@ -39,38 +37,35 @@ std::string TempPath(const std::string& name)
 
 bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-std::string Output(const std::string& command)
-{
+std::string Output(const std::string& command) {
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
         char buf[256];
-        while (size_t n = fread(buf, 1, sizeof buf, p))
-            out.append(buf, n);
+        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
         pclose(p);
     }
     return out;
 }
 
-std::vector<uint8_t> ReadAll(const std::string& path)
-{
+std::vector<uint8_t> ReadAll(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 // A 2-second, 25 fps clip whose frame n is grey level 4n, with a sine tone.
-const std::string& Clip()
-{
+const std::string& Clip() {
     static const std::string path = [] {
         const std::string p = TempPath("ramp.avi");
-        Shell("ffmpeg -nostdin -y -f lavfi -i \"color=c=black:s=32x24:r=25:d=2,geq=lum='16+4*N':cb=128:cr=128\" "
-              "-f lavfi -i sine=frequency=440:duration=2 -c:v mjpeg -q:v 2 -c:a pcm_s16le -shortest " + p);
+        Shell(
+            "ffmpeg -nostdin -y -f lavfi -i \"color=c=black:s=32x24:r=25:d=2,geq=lum='16+4*N':cb=128:cr=128\" "
+            "-f lavfi -i sine=frequency=440:duration=2 -c:v mjpeg -q:v 2 -c:a pcm_s16le -shortest " +
+            p);
         return p;
     }();
     return path;
 }
 
-void Pump(const std::function<bool()>& done, int limitMs = 15000)
-{
+void Pump(const std::function<bool()>& done, int limitMs = 15000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < limitMs) {
@@ -79,15 +74,13 @@ void Pump(const std::function<bool()>& done, int limitMs = 15000)
     }
 }
 
-int CentreGrey(QWidget* w)
-{
+int CentreGrey(QWidget* w) {
     const QImage image = w->grab().toImage();
     return qGray(image.pixel(image.width() / 2, image.height() / 2));
 }
 
 // The grey ffmpeg itself decodes for frame n of the clip.
-int FfmpegGrey(int frame)
-{
+int FfmpegGrey(int frame) {
     const std::string out = TempPath("frame.gray");
     Shell("ffmpeg -nostdin -y -i " + Clip() + " -vf \"select=eq(n\\," + std::to_string(frame) +
           ")\" -frames:v 1 -f rawvideo -pix_fmt gray " + out);
@@ -97,16 +90,14 @@ int FfmpegGrey(int frame)
 
 class MediaPlayerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         orvo::EnsureGuiApplication();
         if (!Shell("command -v ffmpeg") || !std::filesystem::exists(Clip()))
             GTEST_SKIP() << "ffmpeg cannot make the test clip";
     }
 };
 
-TEST_F(MediaPlayerTest, OpensAtOnceWithDurationAndFrames)
-{
+TEST_F(MediaPlayerTest, OpensAtOnceWithDurationAndFrames) {
     MediaPlayer player;
     ASSERT_TRUE(player.SetFileName(Clip()));
     const double probed = std::stod(Output("ffprobe -v error -show_entries format=duration -of csv=p=0 " + Clip()));
@@ -125,8 +116,7 @@ TEST_F(MediaPlayerTest, OpensAtOnceWithDurationAndFrames)
     EXPECT_EQ(player.ReadyStateValue(), mpReadyStateLoading);  // ready comes from the event loop
 }
 
-TEST_F(MediaPlayerTest, PlaysToTheEndThroughTheEventLoop)
-{
+TEST_F(MediaPlayerTest, PlaysToTheEndThroughTheEventLoop) {
     MediaPlayer player;
     std::vector<std::string> log;
     int ends = 0;
@@ -142,7 +132,9 @@ TEST_F(MediaPlayerTest, PlaysToTheEndThroughTheEventLoop)
     QWidget* w = player.Widget();
     w->resize(32, 24);
     ASSERT_TRUE(player.SetFileName(Clip()));  // AutoStart: plays once ready
-    Pump([&] { return ends > 0 || (player.PlayStateValue() == mpPlaying && (lastPlaying = player.CurrentPosition()) > 1.5); });
+    Pump([&] {
+        return ends > 0 || (player.PlayStateValue() == mpPlaying && (lastPlaying = player.CurrentPosition()) > 1.5);
+    });
     EXPECT_EQ(player.PlayStateValue(), mpPlaying);
     EXPECT_GE(CentreGrey(w), FfmpegGrey(30) - 8);  // well into the clip
     Pump([&] { return ends > 0; });
@@ -161,8 +153,7 @@ TEST_F(MediaPlayerTest, PlaysToTheEndThroughTheEventLoop)
     EXPECT_NEAR(CentreGrey(w), FfmpegGrey(49), 3);
 }
 
-TEST_F(MediaPlayerTest, SeekingShowsThePictureOfThatTime)
-{
+TEST_F(MediaPlayerTest, SeekingShowsThePictureOfThatTime) {
     MediaPlayer player;
     player.SetAutoStart(false);
     QWidget* w = player.Widget();
@@ -179,8 +170,7 @@ TEST_F(MediaPlayerTest, SeekingShowsThePictureOfThatTime)
     EXPECT_EQ(player.PlayStateValue(), mpStopped);  // no auto start
 }
 
-TEST_F(MediaPlayerTest, PauseKeepsThePositionAndStopRewinds)
-{
+TEST_F(MediaPlayerTest, PauseKeepsThePositionAndStopRewinds) {
     MediaPlayer player;
     player.SetAutoStart(false);
     ASSERT_TRUE(player.SetFileName(Clip()));
@@ -196,8 +186,7 @@ TEST_F(MediaPlayerTest, PauseKeepsThePositionAndStopRewinds)
     EXPECT_EQ(player.CurrentPosition(), 0.0);
 }
 
-TEST_F(MediaPlayerTest, ExplicitStopBeforeReadyCancelsAutoStart)
-{
+TEST_F(MediaPlayerTest, ExplicitStopBeforeReadyCancelsAutoStart) {
     // The viewer gives a file name and stops the player at once when it was not playing.
     MediaPlayer player;
     ASSERT_TRUE(player.SetFileName(Clip()));
@@ -207,8 +196,7 @@ TEST_F(MediaPlayerTest, ExplicitStopBeforeReadyCancelsAutoStart)
     EXPECT_EQ(player.PlayStateValue(), mpStopped);
 }
 
-TEST_F(MediaPlayerTest, RefusesUrlsAndBrokenFilesWithAnErrorEvent)
-{
+TEST_F(MediaPlayerTest, RefusesUrlsAndBrokenFilesWithAnErrorEvent) {
     const std::string broken = TempPath("broken.avi");
     {
         auto bytes = ReadAll(Clip());
@@ -220,11 +208,11 @@ TEST_F(MediaPlayerTest, RefusesUrlsAndBrokenFilesWithAnErrorEvent)
     // Lists that would make FFmpeg open other files or URLs by itself.
     const std::string concat = TempPath("list.avi"), playlist = TempPath("list.m3u8");
     std::ofstream(concat) << "ffconcat version 1.0\nfile '" << Clip() << "'\n";
-    std::ofstream(playlist) << "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" << Clip()
-                            << "\n#EXTINF:2.0,\nhttp://127.0.0.1:9/x.ts\n#EXT-X-ENDLIST\n";
-    for (const std::string& name : {std::string("http://127.0.0.1:9/x.avi"), std::string("file://") + Clip(),
-                                    std::string("concat:") + Clip(), TempPath("missing.avi"), text, broken,
-                                    TempPath(""), concat, playlist}) {
+    std::ofstream(playlist) << "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n"
+                            << Clip() << "\n#EXTINF:2.0,\nhttp://127.0.0.1:9/x.ts\n#EXT-X-ENDLIST\n";
+    for (const std::string& name :
+         {std::string("http://127.0.0.1:9/x.avi"), std::string("file://") + Clip(), std::string("concat:") + Clip(),
+          TempPath("missing.avi"), text, broken, TempPath(""), concat, playlist}) {
         MediaPlayer player;
         int errors = 0;
         std::string description;
@@ -242,8 +230,7 @@ TEST_F(MediaPlayerTest, RefusesUrlsAndBrokenFilesWithAnErrorEvent)
     }
 }
 
-TEST_F(MediaPlayerTest, OurOwnPrefixFeedsBytesFromMemory)
-{
+TEST_F(MediaPlayerTest, OurOwnPrefixFeedsBytesFromMemory) {
     // An MPEG-2 elementary stream, as a DICOM video object carries it.
     const std::string es = TempPath("clip.m2v");
     ASSERT_TRUE(Shell("ffmpeg -nostdin -y -f lavfi -i testsrc=size=64x48:rate=25:duration=1 -c:v mpeg2video " + es));
@@ -266,12 +253,13 @@ TEST_F(MediaPlayerTest, OurOwnPrefixFeedsBytesFromMemory)
     EXPECT_EQ(ends, 1);
 }
 
-TEST_F(MediaPlayerTest, DisplaySizeGivesTheWidgetSize)
-{
+TEST_F(MediaPlayerTest, DisplaySizeGivesTheWidgetSize) {
     MediaPlayer player;
     player.SetAutoStart(false);
     ASSERT_TRUE(player.SetFileName(Clip()));
-    struct Case { int size, w, h; };
+    struct Case {
+        int size, w, h;
+    };
     for (const Case c : {Case{mpDefaultSize, 32, 24}, Case{mpHalfSize, 16, 12}, Case{mpDoubleSize, 64, 48},
                          Case{mpFitToSize, 0, 0}, Case{7, 32, 24}}) {
         player.SetDisplaySize(c.size);

@@ -46,7 +46,7 @@ TEST_F(CdPath, ComponentsMatchIgnoringCase) {
         {"Exams/Study1/", "/Exams/Study1"},
         {".\\exams\\\\study1", "/Exams/Study1"},
         {"EXAMS\\Study1\\new\\File.jpg", "/Exams/Study1/new/File.jpg"},  // missing parts kept as written
-        {"Inside\\study1\\img0001.dcm", "/inside/Study1/IMG0001.dcm"},  // a link that stays on the CD
+        {"Inside\\study1\\img0001.dcm", "/inside/Study1/IMG0001.dcm"},   // a link that stays on the CD
     };
     orvo::CdFolder folder(root_);
     for (const auto& c : cases) {
@@ -77,7 +77,8 @@ TEST_F(CdPath, CdFolderFindsExistingFilesOnly) {
     orvo::CdFolder folder(root_);
     EXPECT_EQ(folder.ExistingFile("exams\\study1\\IMG0001.dcm"), root_ + "/Exams/Study1/IMG0001.dcm");
     EXPECT_EQ(folder.ExistingFile("exams\\study1\\img0001.DCM"), root_ + "/Exams/Study1/img0001.DCM");
-    EXPECT_EQ(folder.ExistingFile("exams\\study1\\Img0001.Dcm"), orvo::ResolveCdPath(root_, "exams\\study1\\Img0001.Dcm"));
+    EXPECT_EQ(folder.ExistingFile("exams\\study1\\Img0001.Dcm"),
+              orvo::ResolveCdPath(root_, "exams\\study1\\Img0001.Dcm"));
     EXPECT_EQ(folder.ExistingFile("inside\\STUDY1\\img0001.dcm"), root_ + "/inside/Study1/IMG0001.dcm");
     EXPECT_FALSE(folder.ExistingFile("exams\\study1").has_value()) << "a folder is no file";
     EXPECT_FALSE(folder.ExistingFile("exams\\study1\\none.dcm").has_value());

@@ -34,7 +34,7 @@ struct Case {
 
 TEST(CodePage, KnownCharactersConvertBothWays) {
     const Case cases[] = {
-        {1252, "\xB0\xB2\x80", u"\u00b0\u00b2\u20ac"},  // degree, superscript two, euro
+        {1252, "\xB0\xB2\x80", u"\u00b0\u00b2\u20ac"},            // degree, superscript two, euro
         {1250, "\xB0\xB2\x8A\x9E", u"\u00b0\u02db\u0160\u017e"},  // 0xB2 is the ogonek in 1250
         {28591, "\xE9\xA0", u"\u00e9\u00a0"},
         {28592, "\xA9\xB9\xC8", u"\u0160\u0161\u010c"},
@@ -61,16 +61,16 @@ TEST(CodePage, KnownCharactersConvertBothWays) {
 // Python's codecs are the oracle for every byte of the single-byte pages.
 TEST(CodePage, SingleBytePagesMatchPythonCodecs) {
     const std::pair<UINT, const char*> pages[] = {
-        {1250, "cp1250"},    {1251, "cp1251"},    {1252, "cp1252"},    {1253, "cp1253"},
-        {1254, "cp1254"},    {1255, "cp1255"},    {1256, "cp1256"},    {1257, "cp1257"},
-        {1258, "cp1258"},    {874, "cp874"},      {28591, "latin_1"},  {28592, "iso8859_2"},
-        {28593, "iso8859_3"}, {28594, "iso8859_4"}, {28595, "iso8859_5"}, {28596, "iso8859_6"},
-        {28597, "iso8859_7"}, {28598, "iso8859_8"}, {28599, "iso8859_9"},
+        {1250, "cp1250"},     {1251, "cp1251"},     {1252, "cp1252"},     {1253, "cp1253"},     {1254, "cp1254"},
+        {1255, "cp1255"},     {1256, "cp1256"},     {1257, "cp1257"},     {1258, "cp1258"},     {874, "cp874"},
+        {28591, "latin_1"},   {28592, "iso8859_2"}, {28593, "iso8859_3"}, {28594, "iso8859_4"}, {28595, "iso8859_5"},
+        {28596, "iso8859_6"}, {28597, "iso8859_7"}, {28598, "iso8859_8"}, {28599, "iso8859_9"},
     };
     for (const auto& [page, codec] : pages) {
         SCOPED_TRACE(codec);
-        std::string cmd = std::string("python3 -c \"import sys\nfor b in range(256):\n try: "
-                                      "print(ord(bytes([b]).decode('") +
+        std::string cmd = std::string(
+                              "python3 -c \"import sys\nfor b in range(256):\n try: "
+                              "print(ord(bytes([b]).decode('") +
                           codec + "')))\n except Exception: print(-1)\" 2>/dev/null";
         FILE* p = popen(cmd.c_str(), "r");
         if (!p) GTEST_SKIP() << "python3 is not available";
@@ -142,8 +142,7 @@ TEST(CodePage, WindowsCallRules) {
         {[&] { return MultiByteToWideChar(1252, 0, nullptr, 3, w, 8); }, ERROR_INVALID_PARAMETER},
         {[&] { return WideCharToMultiByte(1252, 0, u"abc", 3, a, 2, nullptr, nullptr); }, ERROR_INSUFFICIENT_BUFFER},
         {[&] { return WideCharToMultiByte(99, 0, u"abc", 3, nullptr, 0, nullptr, nullptr); }, ERROR_INVALID_PARAMETER},
-        {[&] { return WideCharToMultiByte(CP_UTF8, 0, u"abc", 3, nullptr, 0, "?", nullptr); },
-         ERROR_INVALID_PARAMETER},
+        {[&] { return WideCharToMultiByte(CP_UTF8, 0, u"abc", 3, nullptr, 0, "?", nullptr); }, ERROR_INVALID_PARAMETER},
         {[&] { return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "a\xC3", 2, w, 8); },
          ERROR_NO_UNICODE_TRANSLATION},
         {[&] { return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, u"\xD800", 1, nullptr, 0, nullptr, nullptr); },
@@ -207,7 +206,7 @@ TEST(Locale, EnglishLanguageNameFromTheEnvironment) {
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_NE(GetUserDefaultLCID(), 0u);
     const std::tuple<LCID, DWORD, const char*> infos[] = {
-        {0x0409, LOCALE_SDECIMAL, "."}, {0x041A, LOCALE_SDECIMAL, ","}, {0x0424, LOCALE_STHOUSAND, "."},
+        {0x0409, LOCALE_SDECIMAL, "."},     {0x041A, LOCALE_SDECIMAL, ","},         {0x0424, LOCALE_STHOUSAND, "."},
         {0x0424, LOCALE_ILANGUAGE, "0424"}, {0x0424, LOCALE_SISO639LANGNAME, "sl"},
     };
     for (const auto& [lcid, type, want] : infos) {

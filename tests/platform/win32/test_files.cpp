@@ -42,7 +42,7 @@ TEST_F(Files, DispositionsBehaveAsOnWindows) {
         DWORD disposition;
         bool exists;
         bool opens;
-        DWORD error;  // GetLastError after the call
+        DWORD error;               // GetLastError after the call
         const char* contentAfter;  // nullptr: no file
     };
     const Case cases[] = {
@@ -63,8 +63,8 @@ TEST_F(Files, DispositionsBehaveAsOnWindows) {
         std::string p = path("f.bin");
         fs::remove(p);
         if (c.exists) spit(p, "old");
-        HANDLE h = CreateFileA(p.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, c.disposition,
-                               FILE_ATTRIBUTE_NORMAL, 0);
+        HANDLE h =
+            CreateFileA(p.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, c.disposition, FILE_ATTRIBUTE_NORMAL, 0);
         EXPECT_EQ(GetLastError(), c.error);
         EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens);
         if (h != INVALID_HANDLE_VALUE) {
@@ -120,9 +120,8 @@ TEST_F(Files, ReadWriteSeekAndSize) {
 TEST_F(Files, CloseHandleDispatchesToRegisteredKinds) {
     HANDLE other = (uint32_t(orvo::HandleKind::Other) << orvo::kHandleKindShift) | 0x12345;
     EXPECT_FALSE(CloseHandle(other));
-    orvo::RegisterCloseHandler(orvo::HandleKind::Other, [](HANDLE h) {
-        return (h & orvo::kHandleSlotMask) == 0x12345 ? TRUE : FALSE;
-    });
+    orvo::RegisterCloseHandler(orvo::HandleKind::Other,
+                               [](HANDLE h) { return (h & orvo::kHandleSlotMask) == 0x12345 ? TRUE : FALSE; });
     EXPECT_TRUE(CloseHandle(other));
     orvo::RegisterCloseHandler(orvo::HandleKind::Other, nullptr);
 }

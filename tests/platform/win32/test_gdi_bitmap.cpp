@@ -91,12 +91,13 @@ TEST(GdiBitmap, BadFormatsAreRefused) {
     struct Case {
         int w, h, bpp;
         DWORD comp;
-    } cases[] = {{0, 4, 8, BI_RGB}, {4, 0, 8, BI_RGB}, {4, 4, 7, BI_RGB}, {4, 4, 8, BI_RLE8},
-                 {4, 4, 24, BI_BITFIELDS}, {1 << 20, 1 << 20, 32, BI_RGB}};
+    } cases[] = {{0, 4, 8, BI_RGB},  {4, 0, 8, BI_RGB},        {4, 4, 7, BI_RGB},
+                 {4, 4, 8, BI_RLE8}, {4, 4, 24, BI_BITFIELDS}, {1 << 20, 1 << 20, 32, BI_RGB}};
     for (const auto& k : cases) {
         Info info = MakeInfo(k.w, k.h, k.bpp, k.comp);
         void* bits = reinterpret_cast<void*>(1);
-        EXPECT_EQ(CreateDIBSection(0, info.get(), DIB_RGB_COLORS, &bits, 0, 0), 0u) << k.w << "x" << k.h << "x" << k.bpp;
+        EXPECT_EQ(CreateDIBSection(0, info.get(), DIB_RGB_COLORS, &bits, 0, 0), 0u)
+            << k.w << "x" << k.h << "x" << k.bpp;
         EXPECT_EQ(bits, nullptr);
     }
 }

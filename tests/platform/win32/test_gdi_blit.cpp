@@ -93,7 +93,8 @@ TEST(GdiBlit, ColorOnColorIsNearestNeighbour) {
         auto [dw, dh] = size;
         Canvas c(dw, dh);
         SetStretchBltMode(c.dc, COLORONCOLOR);
-        ASSERT_EQ(StretchDIBits(c.dc, 0, 0, dw, dh, 0, 0, 7, 5, src.bits.data(), src.get(), DIB_RGB_COLORS, SRCCOPY), dh);
+        ASSERT_EQ(StretchDIBits(c.dc, 0, 0, dw, dh, 0, 0, 7, 5, src.bits.data(), src.get(), DIB_RGB_COLORS, SRCCOPY),
+                  dh);
         for (int y = 0; y < dh; ++y)
             for (int x = 0; x < dw; ++x) {
                 int sx = (2 * x + 1) * 7 / (2 * dw), sy = (2 * y + 1) * 5 / (2 * dh);
@@ -158,8 +159,14 @@ TEST(GdiBlit, BitBltConvertsDepthAndAppliesRops) {
     struct Case {
         DWORD rop;
         uint32_t after;
-    } cases[] = {{SRCCOPY, S},      {SRCAND, S & D},          {SRCPAINT, S | D}, {SRCINVERT, S ^ D},
-                 {NOTSRCCOPY, ~S & 0xFFFFFF}, {BLACKNESS, 0}, {WHITENESS, 0xFFFFFF}, {DSTINVERT, ~D & 0xFFFFFF}};
+    } cases[] = {{SRCCOPY, S},
+                 {SRCAND, S & D},
+                 {SRCPAINT, S | D},
+                 {SRCINVERT, S ^ D},
+                 {NOTSRCCOPY, ~S & 0xFFFFFF},
+                 {BLACKNESS, 0},
+                 {WHITENESS, 0xFFFFFF},
+                 {DSTINVERT, ~D & 0xFFFFFF}};
     for (const auto& k : cases) {
         Canvas d(1, 1);
         d.Clear(D);
@@ -222,11 +229,13 @@ TEST(GdiBlit, HugeRectanglesCostOnlyWhatIsVisible) {
     for (int mode : {COLORONCOLOR, HALFTONE}) {
         SetStretchBltMode(c.dc, mode);
         EXPECT_NE(StretchDIBits(c.dc, -1000000000, -1000000000, 2000000000, 2000000000, 0, 0, 2, 2, src.bits.data(),
-                                src.get(), DIB_RGB_COLORS, SRCCOPY), 0);
+                                src.get(), DIB_RGB_COLORS, SRCCOPY),
+                  0);
         EXPECT_EQ(c.Px(1, 1), 0x404040u);
         // A source rectangle far larger than the image reads only the image.
         EXPECT_NE(StretchDIBits(c.dc, 0, 0, 4, 4, 0, 0, 1 << 30, 1 << 30, src.bits.data(), src.get(), DIB_RGB_COLORS,
-                                SRCCOPY), 0);
+                                SRCCOPY),
+                  0);
     }
     MoveToEx(c.dc, -2000000000, 1, nullptr);
     EXPECT_TRUE(LineTo(c.dc, 2000000000, 1));

@@ -119,9 +119,9 @@ TEST(GdiBlitFast, MatchesTheGeneralPathPixelForPixel) {
                 const COLORREF text = COLORREF(rng() & 0xFFFFFF), back = COLORREF(rng() & 0xFFFFFF);
                 std::ostringstream what;
                 what << f.name << " scale " << int(scale) << " round " << round << ": dst " << dx << "," << dy << " "
-                     << dw << "x" << dh << " src " << sx << "," << sy << " " << sw << "x" << sh << " of " << srcW
-                     << "x" << srcH << (topDown ? " top-down" : " bottom-up") << " rop " << std::hex << rop
-                     << std::dec << " clip " << clip << (halftone ? " halftone" : "") << " api " << int(api);
+                     << dw << "x" << dh << " src " << sx << "," << sy << " " << sw << "x" << sh << " of " << srcW << "x"
+                     << srcH << (topDown ? " top-down" : " bottom-up") << " rop " << std::hex << rop << std::dec
+                     << " clip " << clip << (halftone ? " halftone" : "") << " api " << int(api);
 
                 auto render = [&](bool fast) {
                     std::mt19937 r(seed);
@@ -143,8 +143,8 @@ TEST(GdiBlitFast, MatchesTheGeneralPathPixelForPixel) {
                     orvo::gdi::SetBlitFastPaths(fast);
                     const uint64_t before = orvo::gdi::BlitFastPathCount();
                     if (api == Api::DibBits) {
-                        StretchDIBits(c.dc, dx, dy, dw, dh, sx, sy, sw, sh, src.bits.data(), src.bmi(),
-                                      DIB_RGB_COLORS, rop);
+                        StretchDIBits(c.dc, dx, dy, dw, dh, sx, sy, sw, sh, src.bits.data(), src.bmi(), DIB_RGB_COLORS,
+                                      rop);
                     } else if (api == Api::SelfCopy) {
                         StretchBlt(c.dc, dx, dy, dw, dh, c.dc, sx + 1, sy + 1, sw, sh, rop);
                     } else {

@@ -46,12 +46,12 @@ TEST(GdiDraw, LineToLeavesOutTheLastPixel) {
         POINT a, b;
         const char* map;
     } cases[] = {
-        {{0, 1}, {5, 1}, ".....\n#####\n.....\n.....\n.....\n"},   // horizontal, 5 of 6 pixels
-        {{4, 1}, {0, 1}, ".....\n.####\n.....\n.....\n.....\n"},   // right to left
-        {{2, 0}, {2, 4}, "..#..\n..#..\n..#..\n..#..\n.....\n"},   // vertical
-        {{0, 0}, {4, 4}, "#....\n.#...\n..#..\n...#.\n.....\n"},   // 45 degrees
-        {{4, 0}, {0, 4}, "....#\n...#.\n..#..\n.#...\n.....\n"},   // the other diagonal
-        {{1, 1}, {1, 1}, ".....\n.....\n.....\n.....\n.....\n"},   // zero length draws nothing
+        {{0, 1}, {5, 1}, ".....\n#####\n.....\n.....\n.....\n"},  // horizontal, 5 of 6 pixels
+        {{4, 1}, {0, 1}, ".....\n.####\n.....\n.....\n.....\n"},  // right to left
+        {{2, 0}, {2, 4}, "..#..\n..#..\n..#..\n..#..\n.....\n"},  // vertical
+        {{0, 0}, {4, 4}, "#....\n.#...\n..#..\n...#.\n.....\n"},  // 45 degrees
+        {{4, 0}, {0, 4}, "....#\n...#.\n..#..\n.#...\n.....\n"},  // the other diagonal
+        {{1, 1}, {1, 1}, ".....\n.....\n.....\n.....\n.....\n"},  // zero length draws nothing
     };
     for (const auto& k : cases) {
         Canvas c(5, 5);
@@ -125,8 +125,8 @@ TEST(GdiDraw, RasterOpsOnPenColour) {
         int rop;
         uint32_t dst, expect;
     } cases[] = {
-        {R2_COPYPEN, 0x123456, 0x00FF00}, {R2_XORPEN, 0x00FFFF, 0x0000FF}, {R2_NOT, 0x0F0F0F, 0xF0F0F0},
-        {R2_MASKPEN, 0x33FF33, 0x00FF00}, {R2_BLACK, 0x123456, 0x000000}, {R2_WHITE, 0x123456, 0xFFFFFF},
+        {R2_COPYPEN, 0x123456, 0x00FF00}, {R2_XORPEN, 0x00FFFF, 0x0000FF},   {R2_NOT, 0x0F0F0F, 0xF0F0F0},
+        {R2_MASKPEN, 0x33FF33, 0x00FF00}, {R2_BLACK, 0x123456, 0x000000},    {R2_WHITE, 0x123456, 0xFFFFFF},
         {R2_NOP, 0x123456, 0x123456},     {R2_MERGEPEN, 0x800000, 0x80FF00},
     };
     for (const auto& k : cases) {
@@ -153,8 +153,8 @@ TEST(GdiDraw, PolygonFillModes) {
         SetPolyFillMode(c.dc, mode);
         ASSERT_TRUE(Polygon(c.dc, star, 5));
         EXPECT_EQ(c.Px(10, 10), mode == WINDING ? kBlack : kWhite) << mode;
-        EXPECT_EQ(c.Px(10, 3), kBlack);   // a point of the star
-        EXPECT_EQ(c.Px(1, 18), kWhite);   // outside
+        EXPECT_EQ(c.Px(10, 3), kBlack);  // a point of the star
+        EXPECT_EQ(c.Px(1, 18), kWhite);  // outside
     }
 }
 
@@ -295,8 +295,8 @@ TEST(GdiDraw, PieChordArcAndRoundRect) {
         BOOL (*fn)(HDC, int, int, int, int, int, int, int, int);
         const char* name;
         bool centreOfQuadrant, nearChordLine, otherQuadrant;
-    } cases[] = {{Pie, "Pie", true, true, false}, {Chord, "Chord", true, false, false},
-                 {Arc, "Arc", false, false, false}};
+    } cases[] = {
+        {Pie, "Pie", true, true, false}, {Chord, "Chord", true, false, false}, {Arc, "Arc", false, false, false}};
     for (const auto& k : cases) {
         Canvas c(21, 21);
         SelectObject(c.dc, GetStockObject(BLACK_BRUSH));

@@ -14,8 +14,7 @@ namespace {
 
 // Per-process name: concurrent test runs share the temp folder.
 std::filesystem::path TempFile(const char* ext) {
-    return std::filesystem::temp_directory_path() /
-           ("orvo_gdi_test_" + std::to_string(getpid()) + ext);
+    return std::filesystem::temp_directory_path() / ("orvo_gdi_test_" + std::to_string(getpid()) + ext);
 }
 
 HENHMETAFILE MakePicture() {
@@ -86,9 +85,9 @@ TEST(GdiMetafile, RecordedPicturePlaysWithPenAndBrushSubstituted) {
     Noted noted{red, blue, TRANSPARENT};
     RECT into{0, 0, 40, 40};
     ASSERT_TRUE(EnumEnhMetaFile(c.dc, emf, CALLBACK_Play, &noted, &into));
-    EXPECT_EQ(c.Px(0, 20), kRed);    // outline in the caller's pen
-    EXPECT_EQ(c.Px(39, 20), kRed);   // the picture fills the rectangle
-    EXPECT_EQ(c.Px(20, 5), kBlue);   // the picture's white fill took the caller's brush
+    EXPECT_EQ(c.Px(0, 20), kRed);                   // outline in the caller's pen
+    EXPECT_EQ(c.Px(39, 20), kRed);                  // the picture fills the rectangle
+    EXPECT_EQ(c.Px(20, 5), kBlue);                  // the picture's white fill took the caller's brush
     EXPECT_EQ(c.Px(20, 20) & 0x00FF00, 0x00FF00u);  // its own green line stays green
     // Playing leaves the DC as it was.
     EXPECT_EQ(GetCurrentObject(c.dc, OBJ_PEN), red);
@@ -174,19 +173,42 @@ namespace {
 // Placeable header, METAHEADER, one META_POLYLINE of 3 points, EOF.
 std::vector<BYTE> MakeWmf() {
     std::vector<BYTE> b;
-    auto u16 = [&](unsigned v) { b.push_back(BYTE(v)); b.push_back(BYTE(v >> 8)); };
-    auto u32 = [&](DWORD v) { u16(v & 0xFFFF); u16(v >> 16); };
+    auto u16 = [&](unsigned v) {
+        b.push_back(BYTE(v));
+        b.push_back(BYTE(v >> 8));
+    };
+    auto u32 = [&](DWORD v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
     u32(META_PLACEABLE_KEY);
     u16(0);
-    u16(0); u16(0); u16(100); u16(50);  // bounding box
+    u16(0);
+    u16(0);
+    u16(100);
+    u16(50);  // bounding box
     u16(1440);
     u32(0);
     u16(0);  // checksum (not checked)
     const DWORD polyWords = 3 + 1 + 6, total = 9 + polyWords + 3;
-    u16(1); u16(9); u16(0x300); u32(total); u16(0); u32(polyWords); u16(0);
-    u32(polyWords); u16(META_POLYLINE); u16(3);
-    u16(0); u16(0); u16(50); u16(25); u16(100); u16(0);
-    u32(3); u16(META_EOF);
+    u16(1);
+    u16(9);
+    u16(0x300);
+    u32(total);
+    u16(0);
+    u32(polyWords);
+    u16(0);
+    u32(polyWords);
+    u16(META_POLYLINE);
+    u16(3);
+    u16(0);
+    u16(0);
+    u16(50);
+    u16(25);
+    u16(100);
+    u16(0);
+    u32(3);
+    u16(META_EOF);
     return b;
 }
 

@@ -30,11 +30,9 @@ TEST(GdiRegion, CombineModesAndTheirResults) {
         long area;
         POINT in, out;
     } cases[] = {
-        {RGN_AND, SIMPLEREGION, 25, {7, 7}, {2, 2}},      // overlap 5..10 × 5..10
-        {RGN_OR, COMPLEXREGION, 175, {2, 2}, {12, 2}},
-        {RGN_XOR, COMPLEXREGION, 150, {12, 12}, {7, 7}},
-        {RGN_DIFF, COMPLEXREGION, 75, {2, 2}, {7, 7}},
-        {RGN_COPY, SIMPLEREGION, 100, {0, 9}, {10, 10}},
+        {RGN_AND, SIMPLEREGION, 25, {7, 7}, {2, 2}},  // overlap 5..10 × 5..10
+        {RGN_OR, COMPLEXREGION, 175, {2, 2}, {12, 2}}, {RGN_XOR, COMPLEXREGION, 150, {12, 12}, {7, 7}},
+        {RGN_DIFF, COMPLEXREGION, 75, {2, 2}, {7, 7}}, {RGN_COPY, SIMPLEREGION, 100, {0, 9}, {10, 10}},
     };
     for (const auto& k : cases) {
         HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15), d = CreateRectRgn(0, 0, 0, 0);

@@ -46,8 +46,11 @@ TEST(GdiText, SubstitutedFacesHaveTheirTargetsMetrics) {
     struct Case {
         const char* windowsFace;
         const char* installed;
-    } cases[] = {{"Tahoma", "DejaVu Sans"}, {"MS Sans Serif", "DejaVu Sans"}, {"tahoma", "DejaVu Sans"},
-                 {"Arial", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"}};
+    } cases[] = {{"Tahoma", "DejaVu Sans"},
+                 {"MS Sans Serif", "DejaVu Sans"},
+                 {"tahoma", "DejaVu Sans"},
+                 {"Arial", "Liberation Sans"},
+                 {"Times New Roman", "Liberation Serif"}};
     for (const auto& k : cases) {
         HFONT a = Font(k.windowsFace, -14), b = Font(k.installed, -14);
         TEXTMETRICA ta = Metrics(dc, a), tb = Metrics(dc, b);

@@ -38,7 +38,7 @@ TEST(GlobalMemory, LockCountsAndUnlockResults) {
     SetLastError(123);
     EXPECT_FALSE(GlobalUnlock(h));  // now unlocked: FALSE with no error
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
-    EXPECT_FALSE(GlobalUnlock(h));  // not locked at all
+    EXPECT_FALSE(GlobalUnlock(h));    // not locked at all
     EXPECT_EQ(GetLastError(), 158u);  // ERROR_NOT_LOCKED
     GlobalFree(h);
 }

@@ -162,9 +162,9 @@ TEST_F(Registry, OpenDoesNotCreateAndHandlesAreChecked) {
     EXPECT_FALSE(fs::exists(hiveFile("HKEY_CURRENT_USER")));  // nothing written by reads
 
     DWORD disposition = 0;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\A", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              &disposition),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\A", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition),
+        ERROR_SUCCESS);
     EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
     HKEY again = 0;
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "software\\a\\", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &again,
@@ -186,15 +186,15 @@ TEST_F(Registry, OpenDoesNotCreateAndHandlesAreChecked) {
 
 TEST_F(Registry, DeleteKeyRefusesSubkeysAndDeleteTreeRemovesThem) {
     HKEY clsid = 0, inproc = 0;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{X}\\InprocServer32", 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &inproc, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{X}\\InprocServer32", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &inproc, nullptr),
               ERROR_SUCCESS);
     const char path[] = "/usr/lib/libkivra.so";
     ASSERT_EQ(RegSetValueExA(inproc, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path),
               ERROR_SUCCESS);
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{Keep}", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &clsid,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{Keep}", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &clsid, nullptr),
+        ERROR_SUCCESS);
     RegCloseKey(clsid);
 
     EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, "CLSID\\{X}"), LONG(ERROR_ACCESS_DENIED));
@@ -203,8 +203,8 @@ TEST_F(Registry, DeleteKeyRefusesSubkeysAndDeleteTreeRemovesThem) {
     DWORD size = 0;
     EXPECT_EQ(RegQueryValueExA(inproc, nullptr, nullptr, nullptr, nullptr, &size), LONG(ERROR_KEY_DELETED));
     HKEY recreated = 0;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{X}\\InprocServer32", 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &recreated, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{X}\\InprocServer32", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &recreated, nullptr),
               ERROR_SUCCESS);
     EXPECT_EQ(RegQueryValueExA(inproc, nullptr, nullptr, nullptr, nullptr, &size), LONG(ERROR_KEY_DELETED));
     EXPECT_EQ(RegQueryValueExA(recreated, nullptr, nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
@@ -224,8 +224,8 @@ TEST_F(Registry, DeleteKeyRefusesSubkeysAndDeleteTreeRemovesThem) {
 // A hive file cut short anywhere is reported and never overwritten.
 TEST_F(Registry, TruncatedHiveIsReportedAndLeftAlone) {
     HKEY key = 0;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\PELK\\OrvoView\\AppOptions", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\PELK\\OrvoView\\AppOptions", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
               ERROR_SUCCESS);
     DWORD lang = 2;
     ASSERT_EQ(RegSetValueExA(key, "Language", 0, REG_DWORD, reinterpret_cast<BYTE*>(&lang), 4), ERROR_SUCCESS);
@@ -235,17 +235,17 @@ TEST_F(Registry, TruncatedHiveIsReportedAndLeftAlone) {
     const std::string full = slurp(file);
     ASSERT_FALSE(full.empty());
 
-    for (size_t cut : {size_t(0), size_t(5), full.size() / 2, full.find("\"Name\""), full.rfind(';'),
-                       full.size() - 1}) {
+    for (size_t cut :
+         {size_t(0), size_t(5), full.size() / 2, full.find("\"Name\""), full.rfind(';'), full.size() - 1}) {
         SCOPED_TRACE(cut);
         std::string damaged = full.substr(0, cut);
         std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
         orvo::ReloadRegistry();
         EXPECT_FALSE(orvo::RegistryLoadError(HKEY_CURRENT_USER).empty());
         EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), LONG(ERROR_BADDB));
-        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                  nullptr),
-                  LONG(ERROR_BADDB));
+        EXPECT_EQ(
+            RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            LONG(ERROR_BADDB));
         EXPECT_EQ(slurp(file), damaged);
     }
     // Other hives are unaffected; the intact file reads again.
@@ -258,8 +258,7 @@ TEST_F(Registry, TruncatedHiveIsReportedAndLeftAlone) {
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\PELK\\OrvoView\\AppOptions", 0, KEY_READ, &key),
               ERROR_SUCCESS);
     DWORD got = 0, size = 4;
-    EXPECT_EQ(RegQueryValueExA(key, "Language", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size),
-              ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(key, "Language", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size), ERROR_SUCCESS);
     EXPECT_EQ(got, 2u);
     RegCloseKey(key);
 }
@@ -267,17 +266,17 @@ TEST_F(Registry, TruncatedHiveIsReportedAndLeftAlone) {
 // Another process writing the hive: this one sees the change without a reload.
 TEST_F(Registry, ChangesFromAnotherProcessAreSeen) {
     HKEY key = 0;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         orvo::ReloadRegistry();
         HKEY k = 0;
         DWORD v = 77;
-        LONG r = RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                                 nullptr);
+        LONG r =
+            RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
         if (r == ERROR_SUCCESS) r = RegSetValueExA(k, "FromChild", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4);
         _exit(r == ERROR_SUCCESS ? 0 : 1);
     }
@@ -295,8 +294,8 @@ TEST_F(Registry, ChangesFromAnotherProcessAreSeen) {
 TEST_F(Registry, ConcurrentWritersLoseNothing) {
     auto writeValues = [](const char* prefix) {
         HKEY k = 0;
-        LONG r = RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Busy", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                                 nullptr);
+        LONG r =
+            RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Busy", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
         for (DWORD i = 0; r == ERROR_SUCCESS && i < 40; ++i) {
             std::string name = prefix + std::to_string(i);
             r = RegSetValueExA(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&i), 4);

@@ -20,7 +20,8 @@ TEST_F(WindowMessages, CreationTellsTheProcedureAndDestructionGoesParentFirstChi
     HWND top = Top();
     ASSERT_NE(top, 0u);
     int tag = 7;
-    HWND child = Make(WS_CHILD | WS_VISIBLE, WS_EX_CLIENTEDGE, top, 103, QRect(10, 20, 100, 50), u"OrvoTestWindow", &tag);
+    HWND child =
+        Make(WS_CHILD | WS_VISIBLE, WS_EX_CLIENTEDGE, top, 103, QRect(10, 20, 100, 50), u"OrvoTestWindow", &tag);
     ASSERT_NE(child, 0u);
     auto created = MessagesOf(child, {WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE});
     EXPECT_EQ(created, (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE}));
@@ -43,9 +44,9 @@ TEST_F(WindowMessages, CreationTellsTheProcedureAndDestructionGoesParentFirstChi
     std::vector<std::pair<HWND, UINT>> order;
     for (const Msg& m : Log())
         if (m.msg == WM_DESTROY || m.msg == WM_NCDESTROY) order.emplace_back(m.hwnd, m.msg);
-    std::vector<std::pair<HWND, UINT>> expected = {
-        {top, WM_DESTROY},         {child, WM_DESTROY},   {grandchild, WM_DESTROY},
-        {grandchild, WM_NCDESTROY}, {child, WM_NCDESTROY}, {top, WM_NCDESTROY}};
+    std::vector<std::pair<HWND, UINT>> expected = {{top, WM_DESTROY},        {child, WM_DESTROY},
+                                                   {grandchild, WM_DESTROY}, {grandchild, WM_NCDESTROY},
+                                                   {child, WM_NCDESTROY},    {top, WM_NCDESTROY}};
     EXPECT_EQ(order, expected);
     EXPECT_FALSE(IsWindow(top));
     EXPECT_FALSE(IsWindow(child));
@@ -271,15 +272,15 @@ TEST_F(WindowMessages, KeysWithAltAreSystemKeysAndTypedKeysBringCharacters) {
     for (const Msg& m : Log())
         if (m.hwnd == w && m.msg >= WM_KEYFIRST && m.msg <= WM_KEYLAST) got.emplace_back(m.msg, m.wp);
     std::vector<std::pair<UINT, WPARAM>> expected = {
-        {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'X'}, {WM_SYSCHAR, 'x'}, {WM_SYSKEYUP, 'X'},
-        {WM_SYSKEYUP, VK_MENU},   {WM_KEYDOWN, 'B'},    {WM_CHAR, 'B'},    {WM_KEYDOWN, VK_ADD},
-        {WM_CHAR, '+'}};
+        {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'X'},   {WM_SYSCHAR, 'x'},
+        {WM_SYSKEYUP, 'X'},       {WM_SYSKEYUP, VK_MENU}, {WM_KEYDOWN, 'B'},
+        {WM_CHAR, 'B'},           {WM_KEYDOWN, VK_ADD},   {WM_CHAR, '+'}};
     EXPECT_EQ(got, expected);
     EXPECT_LT(altDuring, 0);
     EXPECT_GE(GetKeyState(VK_MENU), 0);
     const Msg* sys = Last(w, WM_SYSKEYUP);
-    EXPECT_TRUE(sys->lp & (1 << 29));            // context code: Alt held
-    EXPECT_TRUE(DWORD(sys->lp) & 0x80000000u);   // transition: released
+    EXPECT_TRUE(sys->lp & (1 << 29));           // context code: Alt held
+    EXPECT_TRUE(DWORD(sys->lp) & 0x80000000u);  // transition: released
 }
 
 TEST_F(WindowMessages, TimersPostWmTimerUntilKilledAndTickInsideModalLoops) {

@@ -44,12 +44,11 @@ TEST_F(WindowParts, SystemCursorsAreSharedAndMapToQtShapes) {
     struct Case {
         LPCSTR id;
         Qt::CursorShape shape;
-    } cases[] = {{IDC_ARROW, Qt::ArrowCursor},       {IDC_WAIT, Qt::WaitCursor},
-                 {IDC_CROSS, Qt::CrossCursor},       {IDC_SIZEALL, Qt::SizeAllCursor},
-                 {IDC_SIZENWSE, Qt::SizeFDiagCursor}, {IDC_SIZENESW, Qt::SizeBDiagCursor},
-                 {IDC_SIZEWE, Qt::SizeHorCursor},    {IDC_SIZENS, Qt::SizeVerCursor},
-                 {IDC_HAND, Qt::PointingHandCursor}, {IDC_IBEAM, Qt::IBeamCursor},
-                 {IDC_NO, Qt::ForbiddenCursor}};
+    } cases[] = {
+        {IDC_ARROW, Qt::ArrowCursor},     {IDC_WAIT, Qt::WaitCursor},          {IDC_CROSS, Qt::CrossCursor},
+        {IDC_SIZEALL, Qt::SizeAllCursor}, {IDC_SIZENWSE, Qt::SizeFDiagCursor}, {IDC_SIZENESW, Qt::SizeBDiagCursor},
+        {IDC_SIZEWE, Qt::SizeHorCursor},  {IDC_SIZENS, Qt::SizeVerCursor},     {IDC_HAND, Qt::PointingHandCursor},
+        {IDC_IBEAM, Qt::IBeamCursor},     {IDC_NO, Qt::ForbiddenCursor}};
     for (const Case& c : cases) {
         HCURSOR h = LoadCursorA(0, c.id);
         ASSERT_NE(h, 0u);
@@ -124,10 +123,8 @@ TEST_F(WindowParts, PopupMenuReturnsTheChosenCommandOrPostsIt) {
 
 TEST_F(WindowParts, LoadMenuBuildsTheRegisteredTemplate) {
     const orvo::MenuResourceItem items[] = {
-        {0, MF_POPUP, 0, u"Context"},
-        {1, MF_STRING, 32771, u"Cu&t"},
-        {1, MF_POPUP, 0, u"More"},
-        {2, MF_STRING | MF_CHECKED, 32772, u"Deep"},
+        {0, MF_POPUP, 0, u"Context"},      {1, MF_STRING, 32771, u"Cu&t"},
+        {1, MF_POPUP, 0, u"More"},         {2, MF_STRING | MF_CHECKED, 32772, u"Deep"},
         {1, MF_STRING, 32773, u"&Delete"},
     };
     HMODULE module = HMODULE(0x4321);
@@ -140,7 +137,7 @@ TEST_F(WindowParts, LoadMenuBuildsTheRegisteredTemplate) {
     ASSERT_NE(popup, 0u);
     EXPECT_EQ(GetMenuItemCount(popup), 3);
     EXPECT_EQ(GetMenuItemID(popup, 2), 32773u);
-    EXPECT_EQ(GetMenuItemID(popup, 1), UINT(-1));  // a popup item has no command
+    EXPECT_EQ(GetMenuItemID(popup, 1), UINT(-1));                      // a popup item has no command
     EXPECT_TRUE(GetMenuState(bar, 32772, MF_BYCOMMAND) & MF_CHECKED);  // found in a submenu
     char text[16];
     EXPECT_EQ(GetMenuStringA(popup, 0, text, sizeof text, MF_BYPOSITION), 4);
@@ -176,7 +173,8 @@ TEST_F(WindowParts, ScrollBarsKeepWin32StateAndReportActions) {
     ASSERT_NE(bar, nullptr);
     Log().clear();
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
     QCoreApplication::sendEvent(bar, &up);
     std::vector<WORD> codes;
     for (const Msg& m : Log())

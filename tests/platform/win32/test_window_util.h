@@ -82,8 +82,8 @@ protected:
     }
     HWND Make(DWORD style, DWORD ex, HWND parent, int id, QRect r, const char16_t* cls = u"OrvoTestWindow",
               LPVOID param = nullptr) {
-        HWND h = CreateWindowExW(ex, cls, u"test", style, r.x(), r.y(), r.width(), r.height(), parent,
-                                 HMENU(id), 0, param);
+        HWND h =
+            CreateWindowExW(ex, cls, u"test", style, r.x(), r.y(), r.width(), r.height(), parent, HMENU(id), 0, param);
         if (h) made_.push_back(h);
         return h;
     }

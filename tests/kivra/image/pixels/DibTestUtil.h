@@ -66,7 +66,11 @@ public:
         case 8: return r[x];
         case 16: return uint32_t(r[2 * x]) | (uint32_t(r[2 * x + 1]) << 8);
         case 24: return uint32_t(r[3 * x]) | (uint32_t(r[3 * x + 1]) << 8) | (uint32_t(r[3 * x + 2]) << 16);
-        case 32: { uint32_t v; std::memcpy(&v, r + 4 * x, 4); return v; }
+        case 32: {
+            uint32_t v;
+            std::memcpy(&v, r + 4 * x, 4);
+            return v;
+        }
         }
         return 0;
     }
@@ -78,8 +82,15 @@ public:
             r[x / 2] = (x % 2) ? BYTE((r[x / 2] & 0xF0) | (v & 15)) : BYTE((r[x / 2] & 0x0F) | ((v & 15) << 4));
             break;
         case 8: r[x] = BYTE(v); break;
-        case 16: r[2 * x] = BYTE(v); r[2 * x + 1] = BYTE(v >> 8); break;
-        case 24: r[3 * x] = BYTE(v); r[3 * x + 1] = BYTE(v >> 8); r[3 * x + 2] = BYTE(v >> 16); break;
+        case 16:
+            r[2 * x] = BYTE(v);
+            r[2 * x + 1] = BYTE(v >> 8);
+            break;
+        case 24:
+            r[3 * x] = BYTE(v);
+            r[3 * x + 1] = BYTE(v >> 8);
+            r[3 * x + 2] = BYTE(v >> 16);
+            break;
         case 32: std::memcpy(r + 4 * x, &v, 4); break;
         }
     }
@@ -121,15 +132,13 @@ private:
 
 // ---- Oracle tools ---------------------------------------------------------
 
-inline bool HaveTool(const char* path) {
-    return std::filesystem::exists(path);
-}
+inline bool HaveTool(const char* path) { return std::filesystem::exists(path); }
 
 // A folder for oracle files, removed when the test program ends.
 inline std::string TempDir() {
     struct Folder {
-        std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("kivra_image_test_" + std::to_string(::getpid()));
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("kivra_image_test_" + std::to_string(::getpid()));
         ~Folder() {
             std::error_code ec;
             std::filesystem::remove_all(path, ec);
@@ -140,9 +149,7 @@ inline std::string TempDir() {
     return folder.path.string();
 }
 
-inline int Run(const std::string& cmd) {
-    return std::system((cmd + " >/dev/null 2>&1").c_str());
-}
+inline int Run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
 
 // A binary PGM (8-bit) or PPM (24-bit, from 0xRRGGBB values) of the DIB.
 inline void WritePnm(TestDib& d, const std::string& path) {

@@ -21,7 +21,9 @@ bool IsLiveBitmap(HBITMAP h) {
 }  // namespace
 
 TEST(CDibSectionLite, CreateRoundsBitsAndClearsSubBytePixels) {
-    struct Case { UINT asked, got, colours; };
+    struct Case {
+        UINT asked, got, colours;
+    };
     for (Case c : {Case{1, 1, 2}, Case{2, 4, 16}, Case{4, 4, 16}, Case{8, 8, 256}, Case{12, 16, 0}, Case{24, 24, 0}}) {
         CDibSectionLite d(5, 3, c.asked);
         ASSERT_NE(d.GetHandle(), 0u) << c.asked;
@@ -108,11 +110,11 @@ TEST(CDibSectionLite, ColourTables) {
 
     d.SetStaticGrayPalette();
     const RGBQUAD* t = DibColorTable(d.GetInfo());
-    EXPECT_EQ(t[1].rgbBlue, 128);   // (0, 0, 128)
+    EXPECT_EQ(t[1].rgbBlue, 128);  // (0, 0, 128)
     EXPECT_EQ(t[7].rgbRed, 192);
-    EXPECT_EQ(t[8].rgbRed, 0);      // gray ramp starts
-    EXPECT_EQ(t[247].rgbRed, 253);  // and ends at 253
-    EXPECT_EQ(t[249].rgbBlue, 255); // (0, 0, 255)
+    EXPECT_EQ(t[8].rgbRed, 0);       // gray ramp starts
+    EXPECT_EQ(t[247].rgbRed, 253);   // and ends at 253
+    EXPECT_EQ(t[249].rgbBlue, 255);  // (0, 0, 255)
     EXPECT_EQ(t[255].rgbGreen, 255);
 }
 
@@ -161,4 +163,3 @@ TEST(CDibSectionLite, DeviceDependentBitmap) {
     EXPECT_EQ(DibGetPixel(c.GetInfo(), c.GetBits(), 1, 0) & 0xFFFFFF, 0x405060u);
     EXPECT_EQ(DibGetPixel(c.GetInfo(), c.GetBits(), 3, 1) & 0xFFFFFF, 0xA0B0C0u);
 }
-

@@ -8,7 +8,9 @@
 using dibtest::TestDib;
 
 TEST(DibLayout, SizesFollowTheHeader) {
-    struct Case { UINT in, rounded; };
+    struct Case {
+        UINT in, rounded;
+    };
     for (Case c : {Case{0, 1}, {1, 1}, {2, 4}, {5, 8}, {12, 16}, {17, 24}, {24, 24}, {32, 32}, {33, 48}, {49, 64}})
         EXPECT_EQ(DibRoundBitCount(c.in), c.rounded) << c.in;
 
@@ -178,7 +180,10 @@ TEST(DibCompare, ReportsTheFirstDifference) {
 }
 
 TEST(DibColour, YbrToRgbAndPaletteTests) {
-    struct Case { BYTE y, cb, cr; uint32_t rgb; };
+    struct Case {
+        BYTE y, cb, cr;
+        uint32_t rgb;
+    };
     const Case cases[] = {{128, 128, 128, 0x808080}, {0, 0, 0, 0x008700}, {255, 255, 255, 0xFF79FF}};
     TestDib d(3, 1, 24);
     for (int i = 0; i < 3; ++i) d.Set(i, 0, (uint32_t(cases[i].y) << 16) | (uint32_t(cases[i].cb) << 8) | cases[i].cr);

@@ -18,11 +18,14 @@ void Run8(int id, TestDib& src, TestDib& dst, const RECT* roi = nullptr) {
 }  // namespace
 
 TEST(DibFilter, UniformImagesAndEdgeDetectors) {
-    struct Case { int id; bool unchanged; int flag; };
-    const Case cases[] = {{1, true, 0},  {2, true, 0},  {3, true, 0},  {4, true, 0},  {5, true, 0},
-                          {18, true, 0}, {13, true, 0}, {14, true, 0}, {15, true, 0}, {6, false, 1},
-                          {7, false, 1}, {8, false, 1}, {9, false, 1}, {10, false, 1}, {11, false, 1},
-                          {12, false, 1}};
+    struct Case {
+        int id;
+        bool unchanged;
+        int flag;
+    };
+    const Case cases[] = {{1, true, 0},  {2, true, 0},   {3, true, 0},   {4, true, 0},  {5, true, 0},  {18, true, 0},
+                          {13, true, 0}, {14, true, 0},  {15, true, 0},  {6, false, 1}, {7, false, 1}, {8, false, 1},
+                          {9, false, 1}, {10, false, 1}, {11, false, 1}, {12, false, 1}};
     for (int bits : {8, 24, 32}) {
         TestDib src(7, 5, bits);
         src.Fill([&](int, int) { return bits == 8 ? 90u : 0x5A5A5A5Au & (bits == 24 ? 0xFFFFFF : 0xFFFFFFFF); });
@@ -145,7 +148,10 @@ TEST(DibFilter, RankFiltersMatchImageMagick) {
     TestDib src(13, 9, 8);
     src.Fill([](int x, int y) { return uint32_t((x * 37 + y * 91 + x * y * 13) % 251); });
     dibtest::WritePnm(src, dir + "/rank.pgm");
-    struct Case { int id; const char* stat; };
+    struct Case {
+        int id;
+        const char* stat;
+    };
     for (Case c : {Case{15, "Median"}, Case{13, "Maximum"}, Case{14, "Minimum"}}) {
         SCOPED_TRACE(c.stat);
         ASSERT_EQ(dibtest::Run(std::string(dibtest::kConvert) + " " + dir + "/rank.pgm -statistic " + c.stat + " 3x3 " +

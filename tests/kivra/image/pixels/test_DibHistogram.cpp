@@ -24,8 +24,8 @@ TEST(DibHistogram, CountsMatchAnIndependentTally) {
     c.Fill([](int x, int y) { return 0xFF000000u | uint32_t(x << 16) | uint32_t(y << 8) | 200u; });
     DWORD rgb[768];
     DibHistogram(c.info(), c.bits(), nullptr, rgb);
-    EXPECT_EQ(rgb[4], 3u);         // red 4 in one column
-    EXPECT_EQ(rgb[256 + 2], 5u);   // green 2 in one row
+    EXPECT_EQ(rgb[4], 3u);        // red 4 in one column
+    EXPECT_EQ(rgb[256 + 2], 5u);  // green 2 in one row
     EXPECT_EQ(rgb[512 + 200], 15u);
 
     TestDib s(3, 3, 16);  // odd width: padding samples (0xA5A5) must not count
@@ -45,12 +45,15 @@ TEST(DibHistogram, CountsMatchAnIndependentTally) {
 TEST(DibScanlines, SumAndStandardDeviation) {
     TestDib s(9, 4, 16);
     s.Fill([](int x, int y) { return uint16_t((x - 4) * 100 + y); });  // signed, sums to about 0 per row
-    struct Case { std::vector<LONG> runs; int dx, dy; };
+    struct Case {
+        std::vector<LONG> runs;
+        int dx, dy;
+    };
     const Case cases[] = {
-        {{0, 0, 9}, 0, 0},           // a row whose values cancel out: the deviation is still there
+        {{0, 0, 9}, 0, 0},  // a row whose values cancel out: the deviation is still there
         {{0, 1, 9, 0, 2, 9}, 0, 0},
-        {{-5, 0, 10}, 0, 0},         // starts left of the image: 5 pixels
-        {{2, 1, 3, 6, 2, 20}, 1, 1}, // moved, and cut at the right edge
+        {{-5, 0, 10}, 0, 0},            // starts left of the image: 5 pixels
+        {{2, 1, 3, 6, 2, 20}, 1, 1},    // moved, and cut at the right edge
         {{0, 10, 5, -20, 0, 5}, 0, 0},  // wholly outside
     };
     for (const Case& c : cases) {
@@ -68,7 +71,9 @@ TEST(DibScanlines, SumAndStandardDeviation) {
         ASSERT_EQ(count, int(values.size()));
         double wantSum = 0, sq = 0;
         for (double v : values) wantSum += v;
-        for (double v : values) sq += (v - wantSum / std::max<size_t>(values.size(), 1)) * (v - wantSum / std::max<size_t>(values.size(), 1));
+        for (double v : values)
+            sq +=
+                (v - wantSum / std::max<size_t>(values.size(), 1)) * (v - wantSum / std::max<size_t>(values.size(), 1));
         EXPECT_DOUBLE_EQ(sum, wantSum);
         EXPECT_NEAR(dev, values.empty() ? 0 : std::sqrt(sq / values.size()), 1e-9);
         double sumOnly = -1;
@@ -92,7 +97,9 @@ TEST(DibEqualize, CodesAndUnwrittenColumns) {
     EXPECT_EQ(DibEqualizeAdaptive16(w100.info(), w100.bits(), o100.info(), o100.bits(), 0, 4095), -3);
     EXPECT_EQ(DibEqualizeAdaptive8(rgb.info(), rgb.bits(), rgb.info(), rgb.bits()), -9);
     WORD tiny[64] = {};
-    struct Case { int rx, ry, min, max, want; };
+    struct Case {
+        int rx, ry, min, max, want;
+    };
     for (Case c : {Case{17, 8, 0, 10, -1}, Case{8, 17, 0, 10, -2}, Case{1, 8, 0, 10, -7}, Case{8, 8, 5, 5, -6}}) {
         EXPECT_EQ(Clahe16(tiny, tiny, 8, 8, c.min, c.max, c.rx, c.ry, 128, 2.0f), c.want);
     }

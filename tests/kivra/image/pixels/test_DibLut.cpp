@@ -67,7 +67,8 @@ std::vector<int> EdgeValues(const WindowCase& c) {
     return v;
 }
 
-const WindowCase kWindows[] = {{false, 1000, 400}, {false, 40000, 3001}, {true, -600, 1500}, {true, 40, 80}, {true, 0, 2}};
+const WindowCase kWindows[] = {
+    {false, 1000, 400}, {false, 40000, 3001}, {true, -600, 1500}, {true, 40, 80}, {true, 0, 2}};
 
 }  // namespace
 
@@ -79,33 +80,35 @@ TEST(LutWindow, SixteenBitFollowsDicomLinearVoi) {
         std::vector<int> values = EdgeValues(c);
         // One row, and enough rows that large images take their own path.
         for (int rows : {1, 65536 / int(values.size()) + 1}) {
-        TestDib src(int(values.size()), rows, 16), viaTable(int(values.size()), rows, 8), viaWindow(int(values.size()), rows, 8);
-        for (int y = 0; y < rows; ++y)
-            for (size_t i = 0; i < values.size(); ++i) src.Set(int(i), y, uint16_t(values[i]));
-        int lo = 0, hi = 0;
-        DibMinMax16(src.info(), src.bits(), &lo, &hi, c.isSigned);
-        std::vector<BYTE> table(size_t(hi - lo + 1));
-        LutBuildLinear(table.data(), int(table.size()), lo, hi, 1.0f, 0.0f, float(c.center), float(c.width), 0, 255);
-        Lut16To8(viaTable.info(), viaTable.bits(), src.info(), src.bits(), nullptr, 0, table.data(), lo, hi,
-                 table.front(), table.back(), c.isSigned);
-        // The window's edges as the display pipeline passes them to the plain ramp.
-        int a = int(std::lround(c.center - 0.5 - (c.width - 1) / 2.0));
-        int b = int(std::lround(c.center - 0.5 + (c.width - 1) / 2.0));
-        DibWindow(viaWindow.info(), viaWindow.bits(), src.info(), src.bits(), nullptr, a, b, 0, 255, c.isSigned);
-        for (int y : {0, rows - 1})
-            for (size_t i = 0; i < values.size(); ++i) {
-                int want = DicomLinear(values[i], c.center, c.width);
-                EXPECT_EQ(int(viaTable.Get(int(i), y)), want) << values[i];
-                EXPECT_NEAR(int(viaWindow.Get(int(i), y)), want, 1) << values[i];
-                if (values[i] <= a) {
-                    EXPECT_EQ(viaWindow.Get(int(i), y), 0u) << values[i];
+            TestDib src(int(values.size()), rows, 16), viaTable(int(values.size()), rows, 8),
+                viaWindow(int(values.size()), rows, 8);
+            for (int y = 0; y < rows; ++y)
+                for (size_t i = 0; i < values.size(); ++i) src.Set(int(i), y, uint16_t(values[i]));
+            int lo = 0, hi = 0;
+            DibMinMax16(src.info(), src.bits(), &lo, &hi, c.isSigned);
+            std::vector<BYTE> table(size_t(hi - lo + 1));
+            LutBuildLinear(table.data(), int(table.size()), lo, hi, 1.0f, 0.0f, float(c.center), float(c.width), 0,
+                           255);
+            Lut16To8(viaTable.info(), viaTable.bits(), src.info(), src.bits(), nullptr, 0, table.data(), lo, hi,
+                     table.front(), table.back(), c.isSigned);
+            // The window's edges as the display pipeline passes them to the plain ramp.
+            int a = int(std::lround(c.center - 0.5 - (c.width - 1) / 2.0));
+            int b = int(std::lround(c.center - 0.5 + (c.width - 1) / 2.0));
+            DibWindow(viaWindow.info(), viaWindow.bits(), src.info(), src.bits(), nullptr, a, b, 0, 255, c.isSigned);
+            for (int y : {0, rows - 1})
+                for (size_t i = 0; i < values.size(); ++i) {
+                    int want = DicomLinear(values[i], c.center, c.width);
+                    EXPECT_EQ(int(viaTable.Get(int(i), y)), want) << values[i];
+                    EXPECT_NEAR(int(viaWindow.Get(int(i), y)), want, 1) << values[i];
+                    if (values[i] <= a) {
+                        EXPECT_EQ(viaWindow.Get(int(i), y), 0u) << values[i];
+                    }
+                    if (values[i] >= b) {
+                        EXPECT_EQ(viaWindow.Get(int(i), y), 255u) << values[i];
+                    }
                 }
-                if (values[i] >= b) {
-                    EXPECT_EQ(viaWindow.Get(int(i), y), 255u) << values[i];
-                }
-            }
-        EXPECT_TRUE(viaTable.PaddingIntact());
-        EXPECT_TRUE(viaWindow.PaddingIntact());
+            EXPECT_TRUE(viaTable.PaddingIntact());
+            EXPECT_TRUE(viaWindow.PaddingIntact());
         }
     }
 }
@@ -168,12 +171,13 @@ TEST(LutApply, DepthPairsAndExcludedRange) {
     // Colour table addressed by value from its origin, padding range black, the
     // fourth byte of 32-bit pixels kept.
     std::vector<BYTE> colours(4 * 11);
-    for (int v = 0; v < 11; ++v) colours[4 * v] = BYTE(v), colours[4 * v + 1] = BYTE(2 * v), colours[4 * v + 2] = BYTE(3 * v);
+    for (int v = 0; v < 11; ++v)
+        colours[4 * v] = BYTE(v), colours[4 * v + 1] = BYTE(2 * v), colours[4 * v + 2] = BYTE(3 * v);
     for (int bits : {24, 32}) {
         TestDib rgb(5, 3, bits);
         rgb.Fill([](int, int) { return 0xAB000000u; });
-        Lut16ToRgbExcluding(rgb.info(), rgb.bits(), src.info(), src.bits(), nullptr, 0, colours.data(), 0, 10, 0, 10, 5, 5,
-                            TRUE);
+        Lut16ToRgbExcluding(rgb.info(), rgb.bits(), src.info(), src.bits(), nullptr, 0, colours.data(), 0, 10, 0, 10, 5,
+                            5, TRUE);
         EXPECT_EQ(rgb.Get(3, 0) & 0xFFFFFF, 0x030201u);  // value 1
         EXPECT_EQ(rgb.Get(0, 0) & 0xFFFFFF, 0u);         // -2 -> low 0
         EXPECT_EQ(rgb.Get(2, 1) & 0xFFFFFF, 0u);         // 5 excluded
@@ -225,14 +229,18 @@ TEST(LutApply, LargeImagesMapLikeSmallOnes) {
             std::function<void(TestDib&, TestDib&)> run;
         };
         const Op ops[] = {
-            {"Lut16To8", [&](TestDib& s, TestDib& d) {
-                 Lut16To8(d.info(), d.bits(), s.info(), s.bits(), nullptr, 0, bytes.data(), first, last, 3, 250, isSigned);
+            {"Lut16To8",
+             [&](TestDib& s, TestDib& d) {
+                 Lut16To8(d.info(), d.bits(), s.info(), s.bits(), nullptr, 0, bytes.data(), first, last, 3, 250,
+                          isSigned);
              }},
-            {"Lut16To8Excluding", [&](TestDib& s, TestDib& d) {
-                 Lut16To8Excluding(d.info(), d.bits(), s.info(), s.bits(), nullptr, 0, bytes.data(), first, last, 3, 250,
-                                   first + 100, first + 400, isSigned);
+            {"Lut16To8Excluding",
+             [&](TestDib& s, TestDib& d) {
+                 Lut16To8Excluding(d.info(), d.bits(), s.info(), s.bits(), nullptr, 0, bytes.data(), first, last, 3,
+                                   250, first + 100, first + 400, isSigned);
              }},
-            {"Lut16To8Words", [&](TestDib& s, TestDib& d) {
+            {"Lut16To8Words",
+             [&](TestDib& s, TestDib& d) {
                  Lut16To8Words(d.info(), d.bits(), s.info(), s.bits(), nullptr, 0, words.data(), first, last, 3, 250,
                                isSigned);
              }},
@@ -281,9 +289,16 @@ TEST(Lut16, InvertMinMaxAndNormalise) {
     EXPECT_EQ(lo, 32767);
     EXPECT_EQ(hi, -32768);
 
-    struct Case { uint16_t in; BOOL isSigned; int bitsStored, highBit; uint16_t out; };
-    const Case cases[] = {{0x0FFF, TRUE, 12, 11, 0xFFFF}, {0x07FF, TRUE, 12, 11, 0x07FF},
-                          {0xF123, FALSE, 12, 11, 0x0123}, {0x1230, FALSE, 12, 15, 0x0123},
+    struct Case {
+        uint16_t in;
+        BOOL isSigned;
+        int bitsStored, highBit;
+        uint16_t out;
+    };
+    const Case cases[] = {{0x0FFF, TRUE, 12, 11, 0xFFFF},
+                          {0x07FF, TRUE, 12, 11, 0x07FF},
+                          {0xF123, FALSE, 12, 11, 0x0123},
+                          {0x1230, FALSE, 12, 15, 0x0123},
                           {0x8000, TRUE, 16, 15, 0x8000}};
     for (const Case& c : cases) {
         TestDib n(3, 1, 16);

@@ -24,8 +24,8 @@ TEST(DibMinMaxBits, EverySampleOfEveryRowCountsAsItsReducedValue) {
                 for (int y = 0; y < m.height(); ++y)
                     for (int x = 0; x < m.width(); ++x) {
                         const uint16_t w = uint16_t(m.Get(x, y));
-                        const int v = isSigned ? int(int16_t(uint16_t(w << shift))) >> shift
-                                               : int(w & (0xFFFF >> shift));
+                        const int v =
+                            isSigned ? int(int16_t(uint16_t(w << shift))) >> shift : int(w & (0xFFFF >> shift));
                         wantLo = std::min(wantLo, v);
                         wantHi = std::max(wantHi, v);
                     }

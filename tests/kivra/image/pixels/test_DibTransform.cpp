@@ -49,8 +49,10 @@ TEST(DibTransform, QuarterTurnsAndFlipsMatchImageMagick) {
         std::function<void(TestDib&, TestDib&)> run;
     };
     const Op ops[] = {
-        {"-rotate 90", true, [](TestDib& s, TestDib& d) { EXPECT_EQ(DibRotate90(d.info(), d.bits(), s.info(), s.bits(), TRUE), 1); }},
-        {"-rotate 270", true, [](TestDib& s, TestDib& d) { EXPECT_EQ(DibRotate90(d.info(), d.bits(), s.info(), s.bits(), FALSE), 1); }},
+        {"-rotate 90", true,
+         [](TestDib& s, TestDib& d) { EXPECT_EQ(DibRotate90(d.info(), d.bits(), s.info(), s.bits(), TRUE), 1); }},
+        {"-rotate 270", true,
+         [](TestDib& s, TestDib& d) { EXPECT_EQ(DibRotate90(d.info(), d.bits(), s.info(), s.bits(), FALSE), 1); }},
         {"-flip", false, [](TestDib& s, TestDib& d) { DibFlipVertical(d.info(), d.bits(), s.info(), s.bits()); }},
         {"-flop", false, [](TestDib& s, TestDib& d) { DibFlipHorizontal(d.info(), d.bits(), s.info(), s.bits()); }},
     };
@@ -113,8 +115,7 @@ TEST(DibTransform, AnyAngleRotation) {
     EXPECT_EQ(DibGetPixel(info, DibBits(info), 0, 0), RGB(255, 0, 0));
     DWORD topLeft = RGB(0x10, 0x20, 0x30);
     bool onLeftEdge = false;
-    for (int y = 1; y < info->bmiHeader.biHeight; ++y)
-        onLeftEdge |= DibGetPixel(info, DibBits(info), 0, y) == topLeft;
+    for (int y = 1; y < info->bmiHeader.biHeight; ++y) onLeftEdge |= DibGetPixel(info, DibBits(info), 0, y) == topLeft;
     EXPECT_TRUE(onLeftEdge);
     GlobalUnlock(g);
     GlobalFree(g);
@@ -134,8 +135,12 @@ TEST(DibTransform, AnyAngleRotation) {
 }
 
 TEST(DibTransform, NearestNeighbourStepping) {
-    struct Case { int srcW, dstW; std::vector<uint32_t> picks; };
-    const Case cases[] = {{4, 2, {0, 3}}, {2, 4, {0, 0, 1, 1}}, {3, 5, {0, 1, 1, 2, 2}}, {5, 1, {0}}, {1, 3, {0, 0, 0}}};
+    struct Case {
+        int srcW, dstW;
+        std::vector<uint32_t> picks;
+    };
+    const Case cases[] = {
+        {4, 2, {0, 3}}, {2, 4, {0, 0, 1, 1}}, {3, 5, {0, 1, 1, 2, 2}}, {5, 1, {0}}, {1, 3, {0, 0, 0}}};
     for (const Case& c : cases) {
         TestDib src(c.srcW, 2, 8), dst(c.dstW, 1, 8);
         src.Fill([](int x, int) { return x; });
@@ -151,7 +156,9 @@ TEST(DibTransform, NearestNeighbourStepping) {
     for (int x = 0; x < 5; ++x) EXPECT_EQ(d4.Get(x, 0), uint32_t(1 + (x + 1) / 2));
     EXPECT_TRUE(d4.PaddingIntact());
 
-    struct Fit { int w, h, sw, sh, ow, oh; };
+    struct Fit {
+        int w, h, sw, sh, ow, oh;
+    };
     for (Fit f : {Fit{400, 400, 1000, 500, 400, 200}, Fit{10, 10, 1000, 1, 10, 2}, Fit{64, 64, 100, 50, 64, 32},
                   Fit{30, 20, 30, 20, 30, 20}, Fit{1, 1, 7, 3, 2, 2}}) {
         int w = f.w, h = f.h;
@@ -175,7 +182,7 @@ TEST(DibTransform, ResampleSectionsAndGlobals) {
     void* bits = ds.dsBm.bmBits.get();
     ASSERT_NE(bits, nullptr);
     for (int y : {0, 15, 48, 63}) EXPECT_EQ(DibGetPixel(info, bits, 10, y), 0u) << y;
-    EXPECT_EQ(DibGetPixel(info, bits, 0, 16) & 0xFF, 1u);    // source (0, 0)
+    EXPECT_EQ(DibGetPixel(info, bits, 0, 16) & 0xFF, 1u);     // source (0, 0)
     EXPECT_EQ(DibGetPixel(info, bits, 63, 47) & 0xFF, 149u);  // source (99, 49)
     DibFree(info);
     DeleteObject(bm);

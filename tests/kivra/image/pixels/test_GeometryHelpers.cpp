@@ -6,10 +6,12 @@
 TEST(GeometryHelpers, Distances) {
     EXPECT_FLOAT_EQ(ScaledDistance(POINT{0, 0}, POINT{3, 4}, 1, 1), 5.0f);
     EXPECT_NEAR(ScaledDistance(POINT{0, 0}, POINT{3, 4}, 0.5f, 0.25f), 1.803f, 0.001f);
-    struct Case { POINT p, a, b; float want; };
-    const Case cases[] = {{{5, 5}, {0, 0}, {10, 0}, 5},  {{15, 0}, {0, 0}, {10, 0}, 5},
-                          {{3, 4}, {0, 0}, {0, 0}, 5},   {{-3, -4}, {0, 0}, {10, 0}, 5},
-                          {{0, 7}, {0, 0}, {0, 10}, 0},  {{2, 2}, {0, 0}, {4, 4}, 0}};
+    struct Case {
+        POINT p, a, b;
+        float want;
+    };
+    const Case cases[] = {{{5, 5}, {0, 0}, {10, 0}, 5},   {{15, 0}, {0, 0}, {10, 0}, 5}, {{3, 4}, {0, 0}, {0, 0}, 5},
+                          {{-3, -4}, {0, 0}, {10, 0}, 5}, {{0, 7}, {0, 0}, {0, 10}, 0},  {{2, 2}, {0, 0}, {4, 4}, 0}};
     for (const Case& c : cases) EXPECT_NEAR(PointToSegmentDistance(c.p, c.a, c.b), c.want, 1e-5f);
 }
 

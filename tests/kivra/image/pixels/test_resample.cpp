@@ -16,8 +16,7 @@ using dibtest::TestDib;
 namespace {
 
 // ResampleConstants values.
-constexpr int plkPlain = 0, plkBox = 1, plkBilinear = 2, plkGaussian = 3, plkHamming = 4,
-              plkBlackman = 5;
+constexpr int plkPlain = 0, plkBox = 1, plkBilinear = 2, plkGaussian = 3, plkHamming = 4, plkBlackman = 5;
 
 // The pixels of a section as a TestDib (copied through its own header).
 TestDib FromSection(HBITMAP h) {
@@ -44,12 +43,20 @@ const int kFilters[] = {plkBox, plkBilinear, plkGaussian, plkHamming, plkBlackma
 }  // namespace
 
 TEST(Resample, FilterWeightsFollowTheirFormulas) {
-    struct Case { int id; double x, weight; } cases[] = {
-        {plkBox, 0.5, 1.0},          {plkBox, 0.51, 0.0},
-        {plkBilinear, 0.25, 0.75},   {plkBilinear, 1.0, 0.0},
-        {plkGaussian, 1.0, 0.24197072451914337}, {plkGaussian, 3.01, 0.0},
-        {plkHamming, 0.0, 1.0},      {plkHamming, 0.5, 0.08 * 2 / M_PI},
-        {plkBlackman, 0.0, 1.0},     {plkBlackman, 0.5, 0.42 - 0.5 + 0.08},
+    struct Case {
+        int id;
+        double x, weight;
+    } cases[] = {
+        {plkBox, 0.5, 1.0},
+        {plkBox, 0.51, 0.0},
+        {plkBilinear, 0.25, 0.75},
+        {plkBilinear, 1.0, 0.0},
+        {plkGaussian, 1.0, 0.24197072451914337},
+        {plkGaussian, 3.01, 0.0},
+        {plkHamming, 0.0, 1.0},
+        {plkHamming, 0.5, 0.08 * 2 / M_PI},
+        {plkBlackman, 0.0, 1.0},
+        {plkBlackman, 0.5, 0.42 - 0.5 + 0.08},
         {99, 0.3, 1.0},  // any value above Blackman is the box
     };
     for (const Case& c : cases) {
@@ -62,7 +69,11 @@ TEST(Resample, FilterWeightsFollowTheirFormulas) {
 }
 
 TEST(Resample, TargetSizeKeepsAspectAndAtLeastTwoPixels) {
-    struct Case { int w, h, cw, ch; BOOL keep; int ew, eh; } cases[] = {
+    struct Case {
+        int w, h, cw, ch;
+        BOOL keep;
+        int ew, eh;
+    } cases[] = {
         {0, 0, 300, 200, TRUE, 2, 2},
         {256, 128, 512, 512, TRUE, 128, 128},
         {100, 100, 400, 200, TRUE, 100, 50},
@@ -80,7 +91,12 @@ TEST(Resample, TargetSizeKeepsAspectAndAtLeastTwoPixels) {
 TEST(Resample, BoxAtTheSameSizeReproducesEveryPixelType) {
     for (int bits : {8, 16, 24, 32}) {
         TestDib src(37, 23, bits);
-        src.Fill([&](int x, int y) { return uint32_t(x * 2654435761u ^ y * 40503u) & (bits == 8 ? 0xFF : bits == 16 ? 0xFFFF : bits == 24 ? 0xFFFFFF : 0xFFFFFFFF); });
+        src.Fill([&](int x, int y) {
+            return uint32_t(x * 2654435761u ^ y * 40503u) & (bits == 8    ? 0xFF
+                                                             : bits == 16 ? 0xFFFF
+                                                             : bits == 24 ? 0xFFFFFF
+                                                                          : 0xFFFFFFFF);
+        });
         TestDib out = Scale(src, 37, 23, plkBox, bits == 16);
         for (int y = 0; y < 23; ++y)
             for (int x = 0; x < 37; ++x)
@@ -112,7 +128,8 @@ TEST(Resample, EveryFilterReproducesARampUpAndDown) {
                 // The Gaussian's 7-tap window cuts one end of its support between pixels.
                 double slack = filter == plkGaussian && frac != 0 ? 1.5 : 0.01;
                 EXPECT_LE(got, expected + slack) << "filter " << filter << " width " << outWidth << " i " << i;
-                EXPECT_GE(got, std::floor(expected) - 1 - slack) << "filter " << filter << " width " << outWidth << " i " << i;
+                EXPECT_GE(got, std::floor(expected) - 1 - slack)
+                    << "filter " << filter << " width " << outWidth << " i " << i;
             }
         }
     }
@@ -211,7 +228,10 @@ TEST(Resample, ProgressReportsBothPassesAndCanCancel) {
     std::vector<BYTE> temp(size_t(12) * 10);
     DibRows s(src.info(), src.bits()), d(dst.info(), dst.bits());
     DibRows t = DibRowsOfBuffer(temp.data(), 10, 10, 8);
-    struct Log { std::vector<int> seen; int stopAt; } log{{}, 60};
+    struct Log {
+        std::vector<int> seen;
+        int stopAt;
+    } log{{}, 60};
     auto progress = [](void* user, int percent) -> BOOL {
         auto* l = static_cast<Log*>(user);
         l->seen.push_back(percent);

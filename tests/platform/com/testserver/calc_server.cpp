@@ -16,16 +16,26 @@ namespace {
 const DispMember kCalcMembers[] = {
     {kCalcValue, "Value", DISPATCH_PROPERTYGET, Bind<&ICalc::get_Value>, {RetVal("value", VT_I4)}},
     {kCalcValue, "Value", DISPATCH_PROPERTYPUT, Bind<&ICalc::put_Value>, {In("value", VT_I4)}},
-    {kCalcAdd, "Add", DISPATCH_METHOD, Bind<&ICalc::Add>,
+    {kCalcAdd,
+     "Add",
+     DISPATCH_METHOD,
+     Bind<&ICalc::Add>,
      {In("a", VT_I4), In("b", VT_I4).Default(10), RetVal("sum", VT_I4)}},
-    {kCalcDescribe, "Describe", DISPATCH_METHOD, Bind<&ICalc::Describe>,
+    {kCalcDescribe,
+     "Describe",
+     DISPATCH_METHOD,
+     Bind<&ICalc::Describe>,
      {In("text", VT_BSTR), In("Times", VT_I2).Default(1), In("Extra", VT_VARIANT).Optional(),
       RetVal("result", VT_BSTR)}},
     {kCalcSwap, "Swap", DISPATCH_METHOD, Bind<&ICalc::Swap>, {InOut("a", VT_I4), InOut("b", VT_I4)}},
     {kCalcFail, "Fail", DISPATCH_METHOD, Bind<&ICalc::Fail>, {In("why", VT_BSTR)}},
     {kCalcNotify, "Notify", DISPATCH_METHOD, Bind<&ICalc::Notify>, {RetVal("cancelled", VT_BOOL)}},
     {kCalcRange, "Range", DISPATCH_METHOD, Bind<&ICalc::Range>, {In("count", VT_I4), Out("values", VT_ARRAY | VT_I4)}},
-    {kCalcTitle, "Title", DISPATCH_PROPERTYGET, Bind<&ICalc::get_Title>, {In("Index", VT_I4), RetVal("value", VT_BSTR)}},
+    {kCalcTitle,
+     "Title",
+     DISPATCH_PROPERTYGET,
+     Bind<&ICalc::get_Title>,
+     {In("Index", VT_I4), RetVal("value", VT_BSTR)}},
     {kCalcTitle, "Title", DISPATCH_PROPERTYPUT, Bind<&ICalc::put_Title>, {In("Index", VT_I4), In("value", VT_BSTR)}},
 };
 const DispTable kCalcTable{"ICalc", &IID_ICalc, kCalcMembers, "ICalc Interface"};
@@ -41,10 +51,9 @@ public:
     static HRESULT Create(REFIID riid, void** object) { return CreateQueried<Calc>(riid, object); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        static const QueryRow kRows[] = {
-            Row<Calc, ICalc>(IID_ICalc), Row<Calc, ICalc>(IID_IDispatch),
-            Row<Calc, IConnectionPointContainer>(IID_IConnectionPointContainer),
-            Row<Calc, ISupportErrorInfo>(IID_ISupportErrorInfo)};
+        static const QueryRow kRows[] = {Row<Calc, ICalc>(IID_ICalc), Row<Calc, ICalc>(IID_IDispatch),
+                                         Row<Calc, IConnectionPointContainer>(IID_IConnectionPointContainer),
+                                         Row<Calc, ISupportErrorInfo>(IID_ISupportErrorInfo)};
         return QueryTable(this, kRows, riid, object);
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
@@ -186,7 +195,8 @@ TypeLibEntries LibEntries(const std::string& path) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
+extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid,
+                                                                            void** object) {
     return gModule.GetClassObject(clsid, riid, object);
 }
 

@@ -7,9 +7,7 @@ using namespace orvo::forms;
 
 namespace {
 
-long errorOf(const std::function<void()>& f) {
-    return Trap(f) ? 0 : Err().Number;
-}
+long errorOf(const std::function<void()>& f) { return Trap(f) ? 0 : Err().Number; }
 
 }  // namespace
 

@@ -33,11 +33,30 @@ TEST(Val, ReadsTheLeadingNumber) {
         const char16_t* text;
         double value;
     } cases[] = {
-        {u"", 0},          {u"3x", 3},           {u"  12.5mm", 12.5}, {u"1 2 3", 123},    {u"-4.25", -4.25},
-        {u".5", 0.5},      {u"1,5", 1},          {u"abc", 0},         {u"1e3", 1000},     {u"2.5E-1x", 0.25},
-        {u"1e", 1},        {u"&HFF", 255},       {u"&hff", 255},      {u"&HFFFF", -1},    {u"&H8000", -32768},
-        {u"&H10000", 65536}, {u"&HFFFFFFFF", -1}, {u"&H000000FF", 255}, {u"&O17", 15},    {u"&H", 0},
-        {u"\t7\n", 7},     {u"+8", 8},           {u"1.2.3", 1.2},     {u"--1", 0},
+        {u"", 0},
+        {u"3x", 3},
+        {u"  12.5mm", 12.5},
+        {u"1 2 3", 123},
+        {u"-4.25", -4.25},
+        {u".5", 0.5},
+        {u"1,5", 1},
+        {u"abc", 0},
+        {u"1e3", 1000},
+        {u"2.5E-1x", 0.25},
+        {u"1e", 1},
+        {u"&HFF", 255},
+        {u"&hff", 255},
+        {u"&HFFFF", -1},
+        {u"&H8000", -32768},
+        {u"&H10000", 65536},
+        {u"&HFFFFFFFF", -1},
+        {u"&H000000FF", 255},
+        {u"&O17", 15},
+        {u"&H", 0},
+        {u"\t7\n", 7},
+        {u"+8", 8},
+        {u"1.2.3", 1.2},
+        {u"--1", 0},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(Val(c.text), c.value) << ToUtf8(c.text);
     // Val ignores the locale: "." is the point everywhere.
@@ -58,8 +77,8 @@ TEST(Rounding, HalvesGoToEven) {
         double in;
         long cint;
     } cases[] = {
-        {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2},
-        {2.4999, 2}, {2.5001, 3}, {32767.4, 32767}, {-32768.5, -32768}, {7.0, 7},
+        {0.5, 0},   {1.5, 2},    {2.5, 2},    {3.5, 4},         {-0.5, 0},          {-1.5, -2},
+        {-2.5, -2}, {2.4999, 2}, {2.5001, 3}, {32767.4, 32767}, {-32768.5, -32768}, {7.0, 7},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CInt(c.in), c.cint) << c.in;
@@ -80,10 +99,21 @@ TEST(Rounding, RoundHalfEvenSaturatesWithoutError) {
         double in;
         int32_t out;
     } cases[] = {
-        {0.5, 0}, {1.5, 2}, {2.5, 2}, {-2.5, -2}, {-3.5, -4}, {2.5001, 3}, {-0.4999, 0},
-        {2147483647.4, 2147483647}, {2147483648.0, 2147483647}, {1e300, 2147483647},
-        {-2147483648.4, -2147483647 - 1}, {-1e300, -2147483647 - 1},
-        {std::nan(""), 0}, {HUGE_VAL, 0}, {-HUGE_VAL, 0},
+        {0.5, 0},
+        {1.5, 2},
+        {2.5, 2},
+        {-2.5, -2},
+        {-3.5, -4},
+        {2.5001, 3},
+        {-0.4999, 0},
+        {2147483647.4, 2147483647},
+        {2147483648.0, 2147483647},
+        {1e300, 2147483647},
+        {-2147483648.4, -2147483647 - 1},
+        {-1e300, -2147483647 - 1},
+        {std::nan(""), 0},
+        {HUGE_VAL, 0},
+        {-HUGE_VAL, 0},
     };
     for (const Case& c : cases) {
         Err().Clear();
@@ -98,16 +128,11 @@ TEST(Rounding, OutOfRangeAndBadTextRaise) {
         std::function<void()> f;
         long number;
     } cases[] = {
-        {"CInt above", [] { CInt(32767.5); }, 6},
-        {"CInt below", [] { CInt(-32769.0); }, 6},
-        {"CLng above", [] { CLng(2147483648.0); }, 6},
-        {"CLng NaN", [] { CLng(std::nan("")); }, 6},
-        {"CByte negative", [] { CByte(-1.0); }, 6},
-        {"division by zero", [] { IntDiv(1, 0.4); }, 11},
-        {"CDbl of text", [] { CDbl(u"12abc"); }, 13},
-        {"CDbl of nothing", [] { CDbl(u""); }, 13},
-        {"CBool of text", [] { CBool(u"maybe"); }, 13},
-        {"Round decimals", [] { Round(1, -1); }, 5},
+        {"CInt above", [] { CInt(32767.5); }, 6},       {"CInt below", [] { CInt(-32769.0); }, 6},
+        {"CLng above", [] { CLng(2147483648.0); }, 6},  {"CLng NaN", [] { CLng(std::nan("")); }, 6},
+        {"CByte negative", [] { CByte(-1.0); }, 6},     {"division by zero", [] { IntDiv(1, 0.4); }, 11},
+        {"CDbl of text", [] { CDbl(u"12abc"); }, 13},   {"CDbl of nothing", [] { CDbl(u""); }, 13},
+        {"CBool of text", [] { CBool(u"maybe"); }, 13}, {"Round decimals", [] { Round(1, -1); }, 5},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(Trap(c.f)) << c.what;

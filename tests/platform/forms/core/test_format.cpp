@@ -39,7 +39,7 @@ TEST(Format, NumberPatterns) {
         {3.14159, u"0.00", u"3.14", u"3,14"},
         {2.675, u"0.00", u"2.68", u"2,68"},  // the decimal value rounds, not the binary one
         {0.125, u"0.00", u"0.13", u"0,13"},
-        {2.5, u"0", u"3", u"3"},             // Format rounds halves away from zero
+        {2.5, u"0", u"3", u"3"},  // Format rounds halves away from zero
         {-2.5, u"0", u"-3", u"-3"},
         {12.345, u"##0.0", u"12.3", u"12,3"},
         {0.04, u"##0.0", u"0.0", u"0,0"},

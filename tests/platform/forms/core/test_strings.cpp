@@ -50,7 +50,7 @@ TEST(Strings, TrimCaseReplaceSplit) {
 TEST(Strings, BadArgumentsRaiseFive) {
     std::function<void()> cases[] = {
         [] { Mid(u"abc", 0); }, [] { Left(u"abc", -1); }, [] { Right(u"abc", -2); }, [] { InStr(0, u"abc", u"a"); },
-        [] { Asc(u""); },       [] { Chr(256); },          [] { Space(-1); },        [] { InStrRev(u"a", u"a", 0); },
+        [] { Asc(u""); },       [] { Chr(256); },         [] { Space(-1); },         [] { InStrRev(u"a", u"a", 0); },
     };
     for (auto& f : cases) {
         EXPECT_FALSE(Trap(f));
