@@ -29,8 +29,10 @@
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlSettings.h"
 #include "orvoview/core/mdlStrings.h"
+#include "orvoview/exam/frmExam.h"
 #include "orvoview/exam/frmMain.h"
 #include "orvoview/exam/frmPatient.h"
+#include "orvoview/viewer/tools/clsMeasures.h"
 #include "platform/com/objbase.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/core/App.h"
@@ -99,7 +101,9 @@ bool Main(StartUp& s) {
     hidden.Load();
     hidden.LoadResString();
     hidden.ResizeImage(false);
-    // 11. The main window: it finds the CD index and opens the exam list.
+    // 11. The main window: it finds the CD index and opens the exam list,
+    // whose exams open in the exam window.
+    InstallExamWindow();
     s.mainWindow = ShowMainWindow();
     // 12. The exam-list form.
     Default<frmPatient>().Load();
@@ -112,6 +116,7 @@ void Shutdown(StartUp& s) {
     for (Form* form : Forms()) form->Unload();
     SetMainWindow(nullptr);
     s.mainWindow.reset();
+    RemoveExamWindow();
     ReleaseDefault<frmPatient>();
     ReleaseDefault<frmMain>();
     ReleaseDefault<frmUnvisible>();
@@ -174,6 +179,8 @@ int main(int argc, char** argv) {
                 if (state.mainWindow && state.mainWindow->Loaded()) state.mainWindow->CloseRequested();
             });
         code = app->exec();
+        // The main window has closed: the measurement settings a dialog changed are kept.
+        orvoview::viewer::StoreMeasures();
     }
     Shutdown(state);
     CoUninitialize();

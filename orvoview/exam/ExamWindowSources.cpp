@@ -1,0 +1,77 @@
+#include "orvoview/exam/ExamWindowSources.h"
+
+#include "orvoview/core/mdlFunction.h"
+#include "orvoview/exam/VImageServices.h"
+#include "orvoview/exam/clsVImage.h"
+#include "orvoview/exam/frmPatient.h"
+
+namespace orvoview {
+
+using namespace orvo::forms;
+
+// The wrapper behind the readers is made only when a reader needs it.
+class ExamWindowSources::Images final : public ImageServices {
+public:
+    String SaveThumbnailFromLarge(const String& file, int32_t fileType, int32_t id) override {
+        return get().SaveThumbnailFromLarge(file, fileType, id);
+    }
+    ImageAttributes LoadAttributes(const String& file) override { return get().LoadAttributes(file); }
+
+private:
+    ImageServices& get() {
+        if (!services_) services_ = std::make_unique<VImageServices>();
+        return *services_;
+    }
+    std::unique_ptr<VImageServices> services_;
+};
+
+ExamWindowSources::ExamWindowSources(std::function<String()> indexFile, std::function<String()> listFolder)
+    : indexFile_(std::move(indexFile)),
+      listFolder_(std::move(listFolder)),
+      images_(std::make_unique<Images>()),
+      host_(*images_),
+      reader_(host_) {}
+
+ExamWindowSources::~ExamWindowSources() = default;
+
+String ExamWindowSources::IndexValue(const String& section, const String& key, const String& def) {
+    const String file = indexFile_ ? indexFile_() : String();
+    if (file.empty()) return def;
+    return ReadIniString(section, key, def, file);
+}
+
+void ExamWindowSources::ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& multimedia,
+                                 ExamProgress* progress) {
+    reader_.ProgressNextImage = [progress](const String& name, bool& cancel) {
+        if (auto* window = dynamic_cast<ExamWindowProgress*>(progress)) cancel = window->Next(name);
+        else if (progress) progress->Step();
+    };
+    reader_.ReadExam(file, exam, images, multimedia);
+    reader_.ProgressNextImage = nullptr;
+}
+
+String ExamWindowSources::Modality(const clsImage& image) {
+    // A wrapper for this look-up only, as the window's other uses do.
+    clsVImage wrapper;
+    return wrapper.GetModality2(image);
+}
+
+void ExamWindowSources::LoadLayout(const String& modality, TopTextLayout& layout) {
+    LoadTopText(TopTextFileName(listFolder_ ? listFolder_() : String()), modality, layout);
+}
+
+std::optional<int32_t> ExamWindowSources::FileCrc(const String& path) { return crc_.CalculateLargeFile(path, false); }
+
+std::unique_ptr<ExamSources> ProgramExamSources() {
+    return std::make_unique<ExamWindowSources>(
+        [] {
+            auto& list = DefaultInstance<frmPatient>();
+            return list ? list->pIniFile() : String();
+        },
+        [] {
+            auto& list = DefaultInstance<frmPatient>();
+            return list ? list->mPath() : String();
+        });
+}
+
+}  // namespace orvoview

@@ -1,0 +1,644 @@
+// The exam window as a form (offscreen) with fake exam sources, a fake
+// desktop handler and recording viewers: the fields, album, multimedia list,
+// report and custom-report buttons, tabs, export, layout; then the real
+// program pieces on the demo CD, opened from the main window.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <QApplication>
+#include <QThread>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+
+#include "VImageTestSupport.h"
+#include "orvoview/controls/ControlTexts.h"
+#include "orvoview/core/clsUser.h"
+#include "orvoview/core/mdlConversions.h"
+#include "orvoview/core/mdlMain.h"
+#include "orvoview/core/mdlResStringsFun.h"
+#include "orvoview/core/mdlSettings.h"
+#include "orvoview/core/mdlStrings.h"
+#include "orvoview/exam/ExamWindowReports.h"
+#include "orvoview/exam/ExamWindowRequest.h"
+#include "orvoview/exam/ExamWindowSources.h"
+#include "orvoview/exam/ExamWindowViewers.h"
+#include "orvoview/exam/frmDicomAttributes.h"
+#include "orvoview/exam/frmExam.h"
+#include "orvoview/exam/frmMain.h"
+#include "orvoview/exam/frmPatient.h"
+#include "orvoview/exam/frmProgress.h"
+#include "platform/forms/MDIForm.h"
+#include "tools/fixtures/ByteWriter.h"
+#include "tools/fixtures/SmallFiles.h"
+
+namespace orvoview::test {
+namespace {
+
+using namespace orvo::forms;
+namespace fs = std::filesystem;
+
+std::optional<int32_t> ZlibCrc(const String& path) {
+    std::ifstream in(ToUtf8(path), std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string all((std::istreambuf_iterator<char>(in)), {});
+    return int32_t(crc32_z(0, reinterpret_cast<const Bytef*>(all.data()), all.size()));
+}
+
+// Index values keyed "section/key"; the exam a callback fills.
+class FakeExamSources : public ExamSources {
+public:
+    using Fill = std::function<void(const std::string& file, clsExam&, clsImages&, clsImages&, ExamProgress*)>;
+    String IndexValue(const String& section, const String& key, const String& def) override {
+        auto it = index.find(ToUtf8(section) + "/" + ToUtf8(key));
+        return it == index.end() ? def : FromUtf8(it->second);
+    }
+    void ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& mm, ExamProgress* p) override {
+        reads.push_back(ToUtf8(file));
+        if (fill) fill(ToUtf8(file), exam, images, mm, p);
+    }
+    String Modality(const clsImage&) override { return u"CT"; }
+    void LoadLayout(const String& modality, TopTextLayout& layout) override {
+        layout.Clear();
+        layout.rsFontName = u"for " + modality;
+    }
+    std::optional<int32_t> FileCrc(const String& path) override { return ZlibCrc(path); }
+
+    std::map<std::string, std::string> index;
+    Fill fill;
+    std::vector<std::string> reads;
+};
+
+class RecordingDesktop : public DesktopHandler {
+public:
+    bool OpenLocalFile(const String& path) override {
+        opened.push_back(ToUtf8(path));
+        return true;
+    }
+    std::vector<std::string> opened;
+};
+
+// The frame the exam window is a child of.
+class HostFrame : public MDIForm {
+public:
+    HostFrame() : MDIForm(FormDesign{u"frmHostFrame", 15000, 11000, {{u"Caption", u"Host"}}, {}}) {}
+};
+
+// The window with its two dialogs answered by the test.
+class TestExamWindow : public frmExam {
+public:
+    std::function<bool(clsCommonDialog&)> answerExport;
+    std::vector<std::pair<float, float>> menuPopups;
+
+protected:
+    bool AskExportFile(clsCommonDialog& dialog) override { return answerExport && answerExport(dialog); }
+    void PopupCustomReports(float x, float y) override { menuPopups.push_back({x, y}); }
+};
+
+void AddImage(clsImages& images, int32_t id, int32_t fileType, const std::string& file, const std::string& thumb,
+              const std::string& code) {
+    clsImage img;
+    img.SetID(id);
+    img.SetLargeFT(fileType);
+    img.ExamID = 5;
+    img.FileName = FromUtf8(file);
+    img.Thumbnail = FromUtf8(thumb);
+    img.InitText(FromUtf8(code), FromUtf8("Comment of " + code));
+    img.Width = 64;
+    img.Height = 48;
+    images.Add(img);
+}
+
+void AddMedia(clsImages& mm, int32_t id, const std::string& code, const std::string& file) {
+    clsImage m;
+    m.SetID(id);
+    m.SetCode(FromUtf8(code));
+    m.Thumbnail = FromUtf8(file);
+    mm.Add(m);
+}
+
+class ExamWindowTest : public VImageTest {
+protected:
+    void SetUp() override {
+        VImageTest::SetUp();
+        if (IsSkipped()) return;
+        LoadTexts(kLanguageEnglish);
+        SetTextResolver(&ResolveText);
+        cd = path("cd");
+        fs::create_directories(cd + "/files/mm");
+        fs::create_directories(cd + "/files/creport");
+        orvo::fixtures::WriteFile(cd + "/photo.jpg", orvo::fixtures::GreyJpeg(64, 48, 1));
+        orvo::fixtures::WriteFile(cd + "/mphoto.jpg", orvo::fixtures::GreyJpeg(112, 84, 1));
+        orvo::fixtures::WriteFile(cd + "/report.pdf", std::string("%PDF-1.4 report"));
+        orvo::fixtures::WriteFile(cd + "/files/creport/one.pdf", std::string("%PDF-1.4 one"));
+        orvo::fixtures::WriteFile(cd + "/files/creport/two.pdf", std::string("%PDF-1.4 two"));
+        orvo::fixtures::WriteFile(cd + "/files/mm/mm7.avi", std::string("RIFF\x10\0\0\0AVI LIST", 16));
+        orvo::fixtures::WriteFile(cd + "/files/mm/mm8.exe", std::string("MZ"));
+        sources.index["exam1.orv/ImageNo"] = "3";
+        sources.index["exam1.orv/PdfName"] = "report.pdf";
+        sources.index["exam1.orv/PdfCrc"] = std::to_string(*ZlibCrc(FromUtf8(cd + "/report.pdf")));
+        sources.index["exam1.orv/CReportNo"] = "1";
+        sources.index["exam1.orv/CReportCaption1"] = "Summary";
+        sources.index["exam1.orv/CReportFileName1"] = "one.pdf";
+        sources.fill = [this](const std::string& file, clsExam& e, clsImages& images, clsImages& mm, ExamProgress* p) {
+            e.ExamID = 5;
+            e.PatientName = u"Doe^Jane";
+            e.ExamNumber = FromUtf8(fs::path(file).stem().string());
+            e.AccessionNumber = u"AN-1";
+            e.ExamDate = u"2024-03-07 10:15";
+            e.ResultDate = u"no date";
+            e.Result = u"No acute findings.";
+            e.Department = u"Radiology";
+            e.SecondOpinion = u"Agreed.";
+            e.colRefering = {u"Zeta", u"Alpha"};
+            if (fs::path(file).filename() != "exam1.orv") return;
+            AddImage(images, 1, kFtJpg, cd + "/photo.jpg", cd + "/mphoto.jpg", "Chest");
+            AddImage(images, 2, kFtDicom, cd + "/missing.dcm", cd + "/missing.jpg", "Slice 1");
+            AddImage(images, 3, kFtDicom, cd + "/missing2.dcm", "", "Slice 2");
+            AddMedia(mm, 7, "Doppler", cd + "/files/mm/mm7.avi");
+            AddMedia(mm, 8, "Program", cd + "/files/mm/mm8.exe");
+            for (int i = 0; i < 4; ++i)  // one more than the index says
+                if (auto* progress = dynamic_cast<ExamWindowProgress*>(p)) {
+                    if (i == cancelAt) PressCancel();
+                    progressCancel.push_back(progress->Next(FromUtf8("image" + std::to_string(i))));
+                    progressSeen.push_back(ProgressValue());
+                }
+        };
+        SetExamViewers(&viewers);
+        frame = New<HostFrame>();
+        frame->Show();
+        SetMainWindow(frame.get());
+        window = New<TestExamWindow>();
+        window->UseSources(&sources);
+        window->UseDesktop(&desktop);
+    }
+    void TearDown() override {
+        if (window && window->Loaded()) window->Unload();
+        window.reset();
+        if (frame && frame->Loaded()) frame->Unload();
+        SetMainWindow(nullptr);
+        frame.reset();
+        SetExamViewers(nullptr);
+        SetTextResolver(nullptr);
+        VImageTest::TearDown();
+    }
+    static int32_t ProgressValue() {
+        for (Form* f : Forms())
+            if (auto* p = dynamic_cast<frmProgress*>(f)) return p->ProgressBarValue();
+        return -1;
+    }
+    static void PressCancel() {
+        for (Form* f : Forms())
+            if (auto* p = dynamic_cast<frmProgress*>(f)) {
+                p->cmdCancel->Click();
+                return;
+            }
+    }
+    String exam(const std::string& name) const { return FromUtf8(cd + "/" + name); }
+    static void Press(SSRibbon& button) { button.Value(true); }
+
+    std::string cd;
+    FakeExamSources sources;
+    RecordingDesktop desktop;
+    RecordingViewerLauncher viewers;
+    std::shared_ptr<HostFrame> frame;
+    std::shared_ptr<TestExamWindow> window;
+    std::vector<int32_t> progressSeen;
+    std::vector<bool> progressCancel;
+    int cancelAt = -1;  // the step before which the user presses Cancel
+};
+
+TEST_F(ExamWindowTest, OpensAnExamIntoItsFieldsAlbumAndLists) {
+    TestExamWindow& w = *window;
+    w.ShowMe(exam("exam1.orv"), 0);
+    ASSERT_TRUE(w.Loaded());
+    EXPECT_TRUE(w.Visible());
+
+    // The exam tab, the captions and the department placed after the exam caption.
+    EXPECT_EQ(U8(w.txtData(1).Text()), "exam1");
+    EXPECT_EQ(U8(w.txtData(0).Text()), "AN-1");
+    EXPECT_EQ(w.txtData(4).Text(), GetDate(u"2024-03-07 10:15"));
+    EXPECT_EQ(U8(w.txtData(10).Text()), "no date");  // not a date: the text itself
+    EXPECT_EQ(U8(w.txtData(9).Text()), "No acute findings.");
+    EXPECT_EQ(U8(w.txtData(18).Text()), "Agreed.");
+    ASSERT_EQ(w.lstData(33).ListCount(), 2);
+    EXPECT_EQ(U8(w.lstData(33).List(0)), "Alpha");  // the list sorts
+    EXPECT_EQ(U8(w.panCaption(0).Caption()), " Patient: Doe^Jane");
+    EXPECT_EQ(U8(w.panCaption(1).Caption()), " Exam: exam1");
+    EXPECT_EQ(U8(w.panCaption(3).Caption()), "Radiology");
+    SSPanel& examCaption = w.panCaption(1);
+    EXPECT_NEAR(w.panCaption(3).Left(),
+                examCaption.Left() + ToolbarTextWidth(examCaption.Caption(), &examCaption.Font()) + 300, 1);
+    EXPECT_EQ(U8(w.TabStrip1->Tabs()(5).Caption()), "Addendum");
+    EXPECT_TRUE(w.fraData(0).Visible());
+    EXPECT_FALSE(w.fraData(1).Visible());
+
+    // The album shows the window's own list; the first image has the focus.
+    VAlbum& album = *w.VAlbum1;
+    EXPECT_EQ(album.ImagesCollection().get(), &w.mImages());
+    EXPECT_EQ(U8(w.lblNoOfImage->Caption()), "3");
+    EXPECT_TRUE(w.pbMainTool2(5).Enabled());
+    EXPECT_EQ(album.TWidth(), 130);
+    EXPECT_EQ(album.THeight(), 98);
+    EXPECT_EQ(U8(w.txtImage(2).Text()), "Chest");
+    EXPECT_EQ(U8(w.txtImage(3).Text()), "Comment of Chest");
+    album.Model().SelectOneImage(2);
+    EXPECT_EQ(U8(w.txtImage(2).Text()), "Slice 1");
+    for (int i = 1; i <= 3; ++i) EXPECT_NE(w.mImages().Item(i)->Dib, 0u) << i;  // missing ones: the no-picture image
+
+    // Multimedia items keyed "k" + ID in the reader's order.
+    ListView& mm = *w.LVMultimedia;
+    ASSERT_EQ(mm.ListItems().Count(), 2);
+    EXPECT_EQ(U8(mm.ListItems()(1).Key()), "k7");
+    EXPECT_EQ(U8(mm.ListItems()(1).Text()), "Doppler");
+    EXPECT_EQ(U8(mm.ListItems()(2).Key()), "k8");
+
+    // The report by CRC, one custom report named on its button, the layout by modality.
+    EXPECT_TRUE(w.pbMainTool(2).Enabled());
+    EXPECT_TRUE(w.pbMainTool(0).Visible());
+    EXPECT_TRUE(w.pbMainTool(0).Enabled());
+    EXPECT_EQ(U8(w.pbMainTool(0).Caption()), "Summary");
+    EXPECT_EQ(U8(w.pbMainTool(0).ToolTipText()), "Summary");
+    EXPECT_EQ(U8(w.Exam().CustomReportIndex), "1");
+    EXPECT_EQ(U8(w.mTTColl().rsFontName), "for CT");
+
+    // "ImageNo" 3: the bar advanced once per image and stopped at its maximum; the window went.
+    EXPECT_EQ(progressSeen, (std::vector<int32_t>{1, 2, 3, 3}));
+    EXPECT_EQ(progressCancel, (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(ProgressValue(), -1);
+
+    // The same exam again, and an empty list row: nothing read, nothing emptied.
+    w.ShowMe(exam("exam1.orv"), 0);
+    w.ShowMe(u"", 0);
+    EXPECT_EQ(sources.reads.size(), 1u);
+    EXPECT_EQ(w.mImages().Count(), 3);
+    EXPECT_TRUE(w.pbMainTool(2).Enabled());
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0];
+}
+
+TEST_F(ExamWindowTest, ToolButtonsViewersReportsMediaAndTabs) {
+    TestExamWindow& w = *window;
+    SettingsSet(kStoreUser, u"Forms\\FullScreen", u"ShowTopText", true);
+    w.ShowMe(exam("exam1.orv"), 0);
+
+    // Each View press one more viewer, with the boxes' texts as shown.
+    w.txtData(4).Text(u"edited date");
+    w.VAlbum1->Model().SelectOneImage(3);
+    Press(w.pbMainTool2(5));
+    Press(w.pbMainTool2(5));
+    ASSERT_EQ(viewers.viewers.size(), 2u);
+    EXPECT_FALSE(w.pbMainTool2(5).Value());  // sprang back
+    EXPECT_EQ(viewers.viewers[1].focus, 3);
+    EXPECT_EQ(U8(viewers.viewers[1].examDate), "edited date");
+    EXPECT_EQ(U8(viewers.viewers[1].examNumber), "exam1");
+    EXPECT_EQ(U8(viewers.viewers[1].layout.rsFontName), "for CT");
+    EXPECT_EQ(viewers.viewers[1].images, &w.mImages());
+    // A double click on a thumbnail closes them and opens the full screen there.
+    w.VAlbum1->Model().CellDblClick(2);
+    EXPECT_TRUE(viewers.viewers.empty());
+    ASSERT_EQ(viewers.fullScreen.size(), 1u);
+    EXPECT_EQ(viewers.fullScreen[0].focus, 2);
+    EXPECT_TRUE(viewers.fullScreenTopText[0]);
+    // The full screen's way back focuses an image of this exam only.
+    w.SelectOneImage(5, 3);
+    EXPECT_EQ(w.VAlbum1->Model().Focus, 3);
+    w.SelectOneImage(6, 1);
+    EXPECT_EQ(w.VAlbum1->Model().Focus, 3);
+
+    // The PDF button and the single custom report open their own files.
+    Press(w.pbMainTool(2));
+    Press(w.pbMainTool(0));
+    Press(w.pbMainTool(100));  // Refresh only springs back
+    ASSERT_EQ(desktop.opened.size(), 2u);
+    EXPECT_EQ(desktop.opened[0], fs::canonical(cd + "/report.pdf").string());
+    EXPECT_EQ(desktop.opened[1], fs::canonical(cd + "/files/creport/one.pdf").string());
+    for (int i : {0, 2, 100}) EXPECT_FALSE(w.pbMainTool(i).Value()) << i;
+
+    // Multimedia: the selected item's file when it may be opened; an executable never.
+    ListView& mm = *w.LVMultimedia;
+    mm.DblClick();  // nothing selected
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].find("Open File Error."), std::string::npos);
+    mm.ListItems()(u"k7").Selected(true);
+    mm.DblClick();
+    ASSERT_EQ(desktop.opened.size(), 3u);
+    EXPECT_EQ(desktop.opened[2], fs::canonical(cd + "/files/mm/mm7.avi").string());
+    mm.ListItems()(u"k8").Selected(true);
+    mm.DblClick();
+    EXPECT_EQ(desktop.opened.size(), 3u);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_NE(messages.shown[1].find("Open File Error."), std::string::npos);
+
+    // The attribute window from the album: a file marked DICOM that cannot be read shows text 6034.
+    w.VAlbum1->Model().SelectOneImage(1);
+    w.VAlbum1->Model().MenuClick(78);  // a JPEG: nothing at all
+    EXPECT_EQ(messages.shown.size(), 2u);
+    w.VAlbum1->Model().SelectOneImage(2);
+    w.VAlbum1->Model().MenuClick(78);
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_NE(messages.shown[2].find("Dicom file is invalid."), std::string::npos) << messages.shown[2];
+    ReleaseDefault<frmDicomAttributes>();
+
+    // The small diagnosis buttons spring back; a typed "v" is dropped.
+    Press(w.ribDiag(8));
+    EXPECT_FALSE(w.ribDiag(8).Value());
+    for (const auto& [typed, kept] : {std::pair<int16_t, int16_t>{'v', 0}, {'V', 0}, {'a', 'a'}}) {
+        int16_t key = typed;
+        w.txtData(4).KeyPress(key);
+        EXPECT_EQ(key, kept) << char(typed);
+    }
+
+    // Tabs: one exam frame at a time; image data or the multimedia list.
+    w.TabStrip1->Tabs()(2).Selected(true);
+    EXPECT_FALSE(w.fraData(0).Visible());
+    EXPECT_TRUE(w.fraData(1).Visible());
+    EXPECT_FALSE(w.fraData(1).Enabled());
+    w.TabStrip1->Tabs()(5).Selected(true);
+    EXPECT_FALSE(w.fraData(1).Visible());
+    EXPECT_TRUE(w.fraData(4).Visible());
+    EXPECT_FALSE(w.Command1->Visible());
+    w.TabStrip3->Tabs()(2).Selected(true);
+    EXPECT_TRUE(w.LVMultimedia->Visible());
+    EXPECT_FALSE(w.fraImageData->Visible());
+    w.TabStrip3->Tabs()(1).Selected(true);
+    EXPECT_FALSE(w.LVMultimedia->Visible());
+    EXPECT_TRUE(w.fraImageData->Visible());
+}
+
+TEST_F(ExamWindowTest, CustomReportsMenuAndButtonFollowEachExam) {
+    TestExamWindow& w = *window;
+    sources.index["exam2.orv/CReportNo"] = "2";
+    sources.index["exam2.orv/CReportCaption1"] = "First";
+    sources.index["exam2.orv/CReportFileName1"] = "one.pdf";
+    sources.index["exam2.orv/CReportCaption2"] = "Second";
+    sources.index["exam2.orv/CReportFileName2"] = "two.pdf";
+    w.ShowMe(exam("exam2.orv"), 0);
+    // No images: the View button off; no PDF name: the report button off.
+    EXPECT_FALSE(w.pbMainTool2(5).Enabled());
+    EXPECT_FALSE(w.pbMainTool(2).Enabled());
+    ASSERT_TRUE(w.mnuCR.Exists(1));
+    EXPECT_EQ(U8(w.mnuCR(0).Caption()), "First");
+    EXPECT_EQ(U8(w.mnuCR(1).Caption()), "Second");
+    EXPECT_EQ(U8(w.pbMainTool(0).Caption()), "Custom Reports");
+    EXPECT_EQ(U8(w.pbMainTool(0).ToolTipText()), "");
+    // Two reports: the menu pops up under the button; an item opens its file.
+    Press(w.pbMainTool(0));
+    ASSERT_EQ(w.menuPopups.size(), 1u);
+    EXPECT_FLOAT_EQ(w.menuPopups[0].first, w.pbMainTool(0).Left());
+    EXPECT_FLOAT_EQ(w.menuPopups[0].second, w.pbMainTool(0).Top() + w.pbMainTool(0).Height());
+    w.mnuCR(1).Click();
+    ASSERT_EQ(desktop.opened.size(), 1u);
+    EXPECT_EQ(desktop.opened[0], fs::canonical(cd + "/files/creport/two.pdf").string());
+
+    // One long caption: cut on the button, whole in its tool tip.
+    const std::string longCaption = "A custom report with a caption far too long for the button";
+    sources.index["exam3.orv/CReportNo"] = "1";
+    sources.index["exam3.orv/CReportCaption1"] = longCaption;
+    w.ShowMe(exam("exam3.orv"), 0);
+    EXPECT_FALSE(w.mnuCR.Exists(1));
+    const String cut = w.pbMainTool(0).Caption();
+    ASSERT_GT(cut.size(), 3u);
+    EXPECT_EQ(U8(cut.substr(cut.size() - 3)), "...");
+    EXPECT_LE(ToolbarTextWidth(cut.substr(0, cut.size() - 3), &w.Font()), 1485);
+    EXPECT_EQ(U8(w.pbMainTool(0).ToolTipText()), longCaption);
+    // A report whose file is missing: nothing opens.
+    Press(w.pbMainTool(0));
+    EXPECT_EQ(desktop.opened.size(), 1u);
+
+    // No reports after some: the button stays, disabled, with its own caption.
+    w.ShowMe(exam("exam4.orv"), 0);
+    EXPECT_TRUE(w.pbMainTool(0).Visible());
+    EXPECT_FALSE(w.pbMainTool(0).Enabled());
+    EXPECT_EQ(U8(w.pbMainTool(0).Caption()), "Custom Reports");
+    EXPECT_EQ(U8(w.Exam().CustomReportIndex), "0");
+}
+
+TEST_F(ExamWindowTest, ExportWritesTheFocusedImageAndShowsAFailure) {
+    TestExamWindow& w = *window;
+    w.ShowMe(exam("exam1.orv"), 0);
+    w.VAlbum1->Model().SelectOneImage(1);
+    clsCommonDialog asked;
+    std::string target = path("out.png");
+    w.answerExport = [&](clsCommonDialog& d) {
+        asked = d;
+        d.FileName = FromUtf8(target);
+        return true;
+    };
+    w.VAlbum1->Model().MenuClick(62);  // the album's Export item raises command 9
+    EXPECT_EQ(U8(asked.FileName), "photo.jpg");
+    EXPECT_EQ(U8(asked.Filter), "Windows Bitmap (*.bmp)|*.bmp|JPEG (*.jpg)|*.jpg|PNG (*.png)|*.png");
+    EXPECT_EQ(U8(asked.DialogTitle), "Export Image");
+    EXPECT_EQ(asked.flags, 0x200006);
+    EXPECT_EQ(asked.MaxFileSize, 2048);
+    EXPECT_EQ(Shell("identify -format '%m %wx%h' " + Quote(target)), "PNG 64x48");
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0];
+
+    // A file that cannot be written: the user is told.
+    target = path("no/such/folder/out.bmp");
+    w.VAlbum1->Model().MenuClick(62);
+    EXPECT_FALSE(fs::exists(target));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].rfind("Error|", 0), 0u) << messages.shown[0];
+    // Cancelled: nothing written, nothing shown.
+    target = path("cancelled.jpg");
+    w.answerExport = [](clsCommonDialog&) { return false; };
+    w.VAlbum1->Model().MenuClick(62);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+TEST_F(ExamWindowTest, LayoutFollowsTheWindowAndKeepsItsMinimumSizes) {
+    TestExamWindow& w = *window;
+    w.ShowMe(exam("exam1.orv"), 0);
+    struct Case {
+        float width, height;
+    } cases[] = {{18000, 12000}, {3000, 2000}};
+    for (const Case& c : cases) {
+        w.Move(0, 0, c.width, c.height);
+        VPanel& frame = *w.VPanel1;
+        VAlbum& album = *w.VAlbum1;
+        EXPECT_FLOAT_EQ(frame.Left(), w.TabStrip1->Left() + w.TabStrip1->Width() + 90);
+        EXPECT_GE(frame.Width(), 2200);
+        EXPECT_GE(frame.Height(), 5115);
+        EXPECT_GE(w.TabStrip1->Height(), 7020);
+        if (c.width > 10000) {
+            EXPECT_NEAR(frame.Left() + frame.Width(), w.ScaleWidth() - 60, 1);
+            EXPECT_NEAR(w.TabStrip3->Top() + w.TabStrip3->Height(), w.ScaleHeight() - 60, 1);
+            EXPECT_NEAR(w.pbMainTool(102).Left() + w.pbMainTool(102).Width(), w.SSPanel1->Width() - 60, 1);
+        }
+        EXPECT_FLOAT_EQ(album.Left(), frame.Left() + 30);
+        EXPECT_FLOAT_EQ(album.Width(), frame.Width() - 60);
+        EXPECT_FLOAT_EQ(album.Height(), frame.Height() - 60);
+        EXPECT_FLOAT_EQ(w.TabStrip3->Top(), album.Top() + album.Height() + 120);
+        EXPECT_FLOAT_EQ(w.panCaption(1).Left(), frame.Left());
+        // The results date and typist stay at the bottom of the exam tab.
+        EXPECT_FLOAT_EQ(w.Frame2(0).Top() + w.Frame2(0).Height(), w.fraData(0).Height());
+        EXPECT_NEAR(w.txtData(12).Top() + w.txtData(12).Height(), w.fraData(1).Height() - 90, 1);
+    }
+}
+
+TEST_F(ExamWindowTest, UnloadEmptiesTheListAndTheSameExamIsReadAgain) {
+    cancelAt = 2;  // the user cancels the reading before the third image
+    window->ShowMe(exam("exam1.orv"), 0);
+    EXPECT_EQ(progressCancel, (std::vector<bool>{false, false, true, true}));
+    EXPECT_EQ(ProgressValue(), -1);
+    ASSERT_TRUE(fs::exists(cd + "/photo.jpg"));
+    window->Unload();
+    EXPECT_TRUE(fs::exists(cd + "/photo.jpg"));  // nothing deleted here
+    window->ShowMe(exam("exam1.orv"), 0);
+    EXPECT_EQ(sources.reads.size(), 2u);
+    EXPECT_EQ(window->mImages().Count(), 3);
+    EXPECT_EQ(U8(window->lblNoOfImage->Caption()), "3");
+}
+
+TEST(ExamWindowReports, CustomReportsFromTheIndex) {
+    struct Case {
+        std::map<std::string, std::string> index;
+        std::vector<std::string> captions;
+    } cases[] = {
+        {{}, {}},
+        {{{"CReportNo", "x"}, {"CReportCaption1", "A"}}, {}},
+        {{{"CReportNo", "-2"}}, {}},
+        {{{"CReportNo", " 2 "}, {"CReportCaption1", "A"}, {"CReportFileName1", "a.pdf"}}, {"A", ""}},
+    };
+    for (const Case& c : cases) {
+        const auto reports = ReadCustomReports([&](const String& key, const String& def) {
+            auto it = c.index.find(ToUtf8(key));
+            return it == c.index.end() ? def : FromUtf8(it->second);
+        });
+        std::vector<std::string> captions;
+        for (const CustomReportEntry& r : reports) captions.push_back(ToUtf8(r.caption));
+        EXPECT_EQ(captions, c.captions);
+        if (!reports.empty()) {
+            EXPECT_EQ(U8(reports[0].file), "a.pdf");
+        }
+    }
+}
+
+TEST(ExamWindowReports, OneReportsCaptionIsCutToTheButton) {
+    // 100 twips per character: 15 fit whole; a longer caption keeps 14 and "...".
+    auto width = [](const String& s) { return 100.0 * double(s.size()); };
+    struct Case {
+        std::string caption, shown;
+    } cases[] = {
+        {"", ""},
+        {"123456789012345", "123456789012345"},
+        {"1234567890123456", "12345678901234..."},
+        {"1234567890123 567", "1234567890123..."},  // the head is trimmed
+        {std::string(40, 'x'), std::string(14, 'x') + "..."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(U8(CustomReportButtonCaption(FromUtf8(c.caption), width)), c.shown) << c.caption;
+}
+
+// ---------------------------------------------------------------- the demo CD
+
+class NoDrives : public MountTable {
+public:
+    std::optional<std::vector<MountEntry>> Mounts() override { return std::vector<MountEntry>{{u"/", u"ext4"}}; }
+    bool IsReady(const String&) override { return false; }
+};
+
+void Settle() {
+    for (int i = 0; i < 40; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+}
+
+TEST_F(VImageTest, DemoCdExamOpensFromTheMainWindow) {
+    const std::string cd = std::string(ORVO_BINARY_DIR) + "/demo-cd";
+    if (!fs::exists(cd + "/exam1.orv")) GTEST_SKIP() << "the demo CD is not built";
+    LoadTexts(kLanguageEnglish);
+    SetTextResolver(&ResolveText);
+    const char* oldCd = std::getenv("ORVO_CD_DIR");
+    const std::string savedCd = oldCd ? oldCd : "";
+    ::setenv("ORVO_CD_DIR", cd.c_str(), 1);
+    StandInViewers().viewers.clear();
+    StandInViewers().fullScreen.clear();
+
+    NoDrives drives;
+    auto main = New<frmMain>();
+    main->SetMountTable(&drives);
+    SetMainWindow(main.get());
+    InstallExamWindow();
+    main->Show();
+    const char* shots = std::getenv("ORVO_SCREENSHOT_DIR");
+    if (shots && *shots) {
+        // No window manager maximises under Xvfb: the frame takes the screen itself.
+        main->WindowState(vbNormal);
+        main->Move(0, 0, 1280 * 15, 1000 * 15);
+        Settle();
+    }
+    frmPatient& list = Default<frmPatient>();
+    ASSERT_EQ(U8(list.Grid1->TextMatrix(1, 0)), cd + "/exam1.orv");
+    main->SideBarClick(1);  // the side bar's Exam button: the selected row
+    frmExam& w = Default<frmExam>();
+    ASSERT_TRUE(w.Loaded());
+    EXPECT_EQ(U8(w.CurrentPath()), cd + "/exam1.orv");
+    EXPECT_EQ(U8(w.txtData(1).Text()), "E-0001");
+    EXPECT_EQ(U8(w.txtData(5).Text()), "T. Tech");
+    EXPECT_EQ(U8(w.panCaption(0).Caption()), " Patient: Horvat, Ana");
+    EXPECT_NE(U8(w.txtData(21).Text()).find("compared with the prior exam"), std::string::npos);
+    // Every image of the exam in the album (the index's count), each with a picture.
+    const int32_t images = w.mImages().Count();
+    EXPECT_EQ(images, 16);
+    EXPECT_EQ(U8(w.lblNoOfImage->Caption()), std::to_string(images));
+    EXPECT_EQ(w.VAlbum1->ImagesCollection()->Count(), images);
+    EXPECT_NE(w.mImages().Item(1)->Dib, 0u);
+    EXPECT_EQ(U8(w.txtImage(2).Text()), U8(w.mImages().Item(1)->Code()));
+    // The report by the index's CRC; the custom report by its caption; the CT layout.
+    EXPECT_TRUE(w.pbMainTool(2).Enabled());
+    EXPECT_EQ(U8(w.pbMainTool(0).Caption()), "Summary");
+    EXPECT_EQ(U8(w.mTTColl().rsFontName), "DejaVu Sans");
+    // The list's double click on the same exam reads nothing again.
+    list.Grid1->DblClick();
+    EXPECT_EQ(w.ExamReads(), 1);
+    // View twice: two viewers for the stand-in.
+    w.pbMainTool2(5).Value(true);
+    w.pbMainTool2(5).Value(true);
+    EXPECT_EQ(StandInViewers().viewers.size(), 2u);
+    EXPECT_EQ(StandInViewers().viewers[0].images, &w.mImages());
+
+    if (shots && *shots) {
+        Settle();
+        const std::string cmd = "import -window root '" + std::string(shots) + "/exam-window.png'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+
+    // The second exam: multimedia, no PDF report, the custom-report button left disabled.
+    list.ToolCommand(33, 0);
+    main->SideBarClick(1);
+    EXPECT_EQ(w.ExamReads(), 2);
+    EXPECT_EQ(U8(w.txtData(1).Text()), "E-0002");
+    ASSERT_EQ(w.LVMultimedia->ListItems().Count(), 1);
+    EXPECT_EQ(U8(w.LVMultimedia->ListItems()(1).Key()), "k1");
+    EXPECT_EQ(U8(w.LVMultimedia->ListItems()(1).Text()), "Doppler clip");
+    EXPECT_FALSE(w.pbMainTool(2).Enabled());
+    EXPECT_TRUE(w.pbMainTool(0).Visible());
+    EXPECT_FALSE(w.pbMainTool(0).Enabled());
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0];
+
+    if (shots && *shots) {
+        w.TabStrip3->Tabs()(2).Selected(true);
+        w.TabStrip1->Tabs()(5).Selected(true);
+        Settle();
+        const std::string cmd = "import -window root '" + std::string(shots) + "/exam-window-2.png'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+
+    main->Unload();
+    RemoveExamWindow();
+    SetMainWindow(nullptr);
+    main.reset();
+    ReleaseDefault<frmPatient>();
+    SetTextResolver(nullptr);
+    if (oldCd) ::setenv("ORVO_CD_DIR", savedCd.c_str(), 1);
+    else ::unsetenv("ORVO_CD_DIR");
+}
+
+}  // namespace
+}  // namespace orvoview::test
