@@ -4,8 +4,11 @@
 // the engine sets, over a shared FakeHandles registry.
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "orvoview/viewer/cells/ICell.h"
 #include "orvoview/viewer/cells/IImageDecoder.h"
@@ -109,7 +112,7 @@ public:
     int32_t ActiveTool() override { return tool; }
     void SetActiveTool(int32_t t) override { tool = t; }
     void SetForceOffscreenBitmap(bool) override {}
-    orvoview::viewer::RoiRect GetRoi() override { return {}; }
+    orvoview::viewer::RoiRect GetRoi() override { return bitmap_ ? roi : orvoview::viewer::RoiRect{}; }
     void LoadObjects(const orvoview::ByteVariant& o) override { objects = o; }
     void SetMetricCalibration(double, double) override {}
     void SetFontSize(double pt) override { fontSize = pt; }
@@ -121,7 +124,7 @@ public:
     void SetVisible(bool v) override { visible = v; }
     void Move(int32_t, int32_t, int32_t, int32_t) override {}
     void SetFocus() override {}
-    void SetMousePointer(int32_t) override {}
+    void SetMousePointer(int32_t p) override { mousePointer = p; }
 
     float zoom = 1, ww = 0, wc = 0, lutParameter = 0;
     bool stretch = true, visible = true;
@@ -131,6 +134,125 @@ public:
     orvoview::ByteVariant objects;
     String tag;
     std::map<std::pair<int32_t, int32_t>, orvoview::viewer::AttrValue> attributeValues;
+
+    // Grid: relayout and view actions.
+    void SetRoi(const orvoview::viewer::RoiRect& r) override {
+        if (bitmap_) roi = r;
+    }
+    void SetSelectionVisible(bool v) override { selectionVisible = v; }
+    int32_t WandPrecision() override { return wand; }
+    void SetWandPrecision(int32_t v) override { wand = v; }
+    String LabelerText() override { return labeler; }
+    void SetLabelerText(const String& t) override { labeler = t; }
+    double FontSize() override { return fontSize; }
+    int32_t TopTextForeColor() override { return topFore; }
+    void SetTopTextForeColor(int32_t c) override { topFore = c; }
+    int32_t TopTextBackColor() override { return topBack; }
+    void SetTopTextBackColor(int32_t c) override { topBack = c; }
+    void SetPanOutside(bool on) override { panOutside = on; }
+    void SetForeColor(int32_t c) override { foreColor = c; }
+    void SetLineWidth(int32_t w) override { lineWidth = w; }
+    void SetProbe(int32_t t, int32_t w, int32_t h) override { probe = {t, w, h}; }
+    void SetShowTopText(bool on) override { showTopText = on; }
+    void SetCaliperVisible(bool on) override { caliper = on; }
+    void Filter(int32_t f) override {
+        if (failFilter) orvo::forms::Raise(380, u"VImage", u"Unable to apply filter on image");
+        filters.push_back(f);
+    }
+    void FilterSharpen(int32_t f, double lambda, int32_t) override {
+        filters.push_back(f);
+        sharpenAmount = lambda;
+    }
+    orvoview::viewer::RoiRect roi;
+    bool selectionVisible = false, panOutside = false, showTopText = false, caliper = false, failFilter = false;
+    int32_t wand = 0, topFore = 0, topBack = 0, foreColor = 0, lineWidth = 0;
+    std::array<int32_t, 3> probe{};
+    String labeler;
+    std::vector<int32_t> filters;
+    double sharpenAmount = 0;
+
+    // Cine, stack stepping and nuclear-medicine frames: counts and densities as tests set them.
+    int32_t AttributeCount(int32_t tag) override {
+        auto it = attributeCounts.find(tag);
+        return attributes_ && it != attributeCounts.end() ? it->second : 0;
+    }
+    float DensityMin() override { return bitmap_ ? densityMin : 0; }
+    float DensityMax() override { return bitmap_ ? densityMax : 0; }
+    uint32_t GetPreviewDib() override {
+        HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + 4);
+        return uint32_t(mem);
+    }
+    void Resample(int32_t, int32_t, bool, int32_t) override {}
+    int32_t MousePointer() override { return mousePointer; }
+    std::map<int32_t, int32_t> attributeCounts;
+    float densityMin = 0, densityMax = 0;
+    int32_t mousePointer = 0;
+
+    // Localizer lines: each added line with the colour in force.
+    struct ScoutLine {
+        int32_t x1, y1, x2, y2;
+        String label;
+        int32_t color;
+    };
+    void SetScoutLineForeColor(int32_t c) override { scoutColor = c; }
+    void AddScoutLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const String& label) override {
+        scoutLines.push_back({x1, y1, x2, y2, label, scoutColor});
+    }
+    int32_t scoutColor = 0;
+    std::vector<ScoutLine> scoutLines;
+
+    // Overlay text and attribute paths: items (handle, tag) as tests set them;
+    // item 0 is the top level, where attributeValues also answer.
+    orvoview::viewer::AttrValue GetAttributeSeqValue(Handle item, int32_t t, int32_t index) override {
+        if (!item) return GetAttributeValue(t, index);
+        auto it = seqValues.find({item, t, index});
+        return it == seqValues.end() ? orvoview::viewer::AttrValue{} : it->second;
+    }
+    String GetAttributeSeqText(Handle item, int32_t t) override {
+        auto it = seqTexts.find({item, t});
+        return attributes_ && it != seqTexts.end() ? it->second : String();
+    }
+    int32_t GetAttributeSeqCount(Handle item, int32_t t) override {
+        if (!item) return AttributeCount(t);
+        auto it = seqCounts.find({item, t});
+        return it == seqCounts.end() ? 0 : it->second;
+    }
+    String GetAttributeSeqType(Handle item, int32_t t) override {
+        auto it = seqTypes.find({item, t});
+        return attributes_ && it != seqTypes.end() ? it->second : String();
+    }
+    void AddTopText(int32_t q, int32_t line, const String& text) override { topTexts[{q, line}] = text, ++topTextSends; }
+    void SetTopTextFont(const String& name, float size, bool, bool, int16_t) override {
+        topFontName = name, topFontSize = size, ++topFontSets;
+    }
+    void SetTopTextBackMode(int32_t mode) override { topBackMode = mode; }
+    int32_t CaliperPosition() override { return caliperPosition; }
+    int32_t ActiveVoiLut() override { return activeVoiLut; }
+    void RemoveAllScoutLine() override { scoutLines.clear(), ++scoutRemovals; }
+    void SetScoutLinesVisible(bool v) override { scoutLinesVisible = v; }
+    void SetScoutLineFontToCellFont() override {}
+    std::map<std::tuple<Handle, int32_t, int32_t>, orvoview::viewer::AttrValue> seqValues;
+    std::map<std::pair<Handle, int32_t>, String> seqTexts, seqTypes;
+    std::map<std::pair<Handle, int32_t>, int32_t> seqCounts;
+    std::map<std::pair<int32_t, int32_t>, String> topTexts;
+    String topFontName;
+    float topFontSize = 0;
+    int32_t topTextSends = 0, topFontSets = 0, topBackMode = 0, caliperPosition = 0, activeVoiLut = 0;
+    int32_t scoutRemovals = 0;
+    bool scoutLinesVisible = false;
+
+    // Display: drawing objects per image, and an image operation as the
+    // control does one: it deletes the bitmap it held (borrowed or not) and
+    // takes a new one of the given size; the attribute list stays.
+    bool Dirty() override { return dirty; }
+    void SetDirty(bool d) override { dirty = d; }
+    orvoview::ByteVariant SaveObjects() override { return objects; }
+    void ReplaceBitmap(int32_t width, int32_t height) {
+        const Info i = Dim();
+        if (bitmap_) h_.Delete(bitmap_);
+        bitmap_ = h_.Create(FakeHandles::kBitmap, width, height, i.b ? i.b : 8);
+    }
+    bool dirty = false;
 
 private:
     struct Info {

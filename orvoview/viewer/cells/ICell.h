@@ -82,6 +82,60 @@ public:
     virtual void Move(int32_t left, int32_t top, int32_t width, int32_t height) = 0;  // pixels
     virtual void SetFocus() = 0;
     virtual void SetMousePointer(int32_t pointer) = 0;
+
+    // Grid: new cells, relayout and view actions across cells. Colours are OLE_COLOR (&HBBGGRR).
+    virtual void SetRoi(const RoiRect& roi) = 0;
+    virtual void SetSelectionVisible(bool visible) = 0;
+    virtual int32_t WandPrecision() = 0;
+    virtual void SetWandPrecision(int32_t value) = 0;
+    virtual String LabelerText() = 0;
+    virtual void SetLabelerText(const String& text) = 0;
+    virtual double FontSize() = 0;  // points of the overlay-text font
+    virtual int32_t TopTextForeColor() = 0;
+    virtual void SetTopTextForeColor(int32_t color) = 0;
+    virtual int32_t TopTextBackColor() = 0;
+    virtual void SetTopTextBackColor(int32_t color) = 0;
+    virtual void SetPanOutside(bool on) = 0;
+    virtual void SetForeColor(int32_t color) = 0;
+    virtual void SetLineWidth(int32_t width) = 0;
+    virtual void SetProbe(int32_t type, int32_t width, int32_t height) = 0;
+    virtual void SetShowTopText(bool on) = 0;
+    virtual void SetCaliperVisible(bool on) = 0;
+    virtual void Filter(int32_t filterIndex) = 0;
+    virtual void FilterSharpen(int32_t filterIndex, double lambda, int32_t ng) = 0;
+
+    // Localizer (reference) lines.
+    virtual void SetScoutLineForeColor(int32_t oleColor) = 0;  // for lines added afterwards
+    virtual void AddScoutLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const String& label) = 0;
+
+    // Cine, stack stepping and nuclear-medicine frames.
+    virtual int32_t AttributeCount(int32_t tag) = 0;  // 0 when absent or without a data set
+    virtual float DensityMin() = 0;                   // lowest stored value, rescaled; 0 without an image
+    virtual float DensityMax() = 0;
+    virtual uint32_t GetPreviewDib() = 0;  // packed DIB in global memory of the windowed image; the caller owns it
+    virtual void Resample(int32_t width, int32_t height, bool keepAspect, int32_t method) = 0;
+    virtual int32_t MousePointer() = 0;
+
+    // Overlay text, attribute paths, orientation and the mammography label.
+    // item: a sequence item handle the control gave, 0 for the top-level data set.
+    virtual AttrValue GetAttributeSeqValue(Handle item, int32_t tag, int32_t index) = 0;  // Empty when absent
+    virtual String GetAttributeSeqText(Handle item, int32_t tag) = 0;                      // whole value; "" when absent
+    virtual int32_t GetAttributeSeqCount(Handle item, int32_t tag) = 0;                   // values or items; 0 when absent
+    virtual String GetAttributeSeqType(Handle item, int32_t tag) = 0;  // the VR ("SQ", "DA"...); "" when absent
+    virtual void AddTopText(int32_t quadrant, int32_t line, const String& text) = 0;
+    // The overlay-text font: face, points, bold, italic, character set.
+    virtual void SetTopTextFont(const String& name, float size, bool bold, bool italic, int16_t charset) = 0;
+    virtual void SetTopTextBackMode(int32_t mode) = 0;
+    virtual int32_t CaliperPosition() = 0;  // bits: 1 right, 2 left, 4 top, 8 bottom
+    virtual int32_t ActiveVoiLut() = 0;     // 0 when none is active
+    virtual void RemoveAllScoutLine() = 0;
+    virtual void SetScoutLinesVisible(bool visible) = 0;
+    virtual void SetScoutLineFontToCellFont() = 0;  // labels in the cell's own Font
+
+    // Display: drawing objects kept per image.
+    virtual bool Dirty() = 0;  // the drawing objects changed since the flag was cleared
+    virtual void SetDirty(bool dirty) = 0;
+    virtual ByteVariant SaveObjects() = 0;  // plkVariant bytes; Empty when there are none
 };
 
 // ActiveTool values the engine compares.

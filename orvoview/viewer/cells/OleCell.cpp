@@ -178,4 +178,91 @@ std::unique_ptr<OleCell> MakeHostedCell() {
     return std::make_unique<OleCell>(std::shared_ptr<void>(host), control);
 }
 
+// Grid: relayout and view actions.
+void OleCell::SetRoi(const RoiRect& r) {
+    c_.Call(u"SetRoi", {Variant(LONG(r.Left)), Variant(LONG(r.Top)), Variant(LONG(r.Right)), Variant(LONG(r.Bottom))});
+}
+void OleCell::SetSelectionVisible(bool visible) { c_.Put(u"SelectionVisible", B(visible)); }
+int32_t OleCell::WandPrecision() { return Long(c_.Get(u"WandPrecision")); }
+void OleCell::SetWandPrecision(int32_t value) { c_.Put(u"WandPrecision", Variant(LONG(value))); }
+String OleCell::LabelerText() {
+    const Variant v = c_.Get(u"LabelerText");
+    return v.vt == VT_BSTR && v.bstrVal ? String(v.bstrVal) : String();
+}
+void OleCell::SetLabelerText(const String& text) { c_.Put(u"LabelerText", Variant(text)); }
+double OleCell::FontSize() {
+    Variant font = c_.Get(u"Font");
+    if (font.vt != VT_DISPATCH || !font.pdispVal) return 0;
+    DISPID id = 0;
+    LPOLESTR name = const_cast<LPOLESTR>(u"Size");
+    if (FAILED(font.pdispVal->GetIDsOfNames(IID_NULL, &name, 1, 0, &id))) return 0;
+    Variant size;
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    if (FAILED(font.pdispVal->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, size.Put(), nullptr, nullptr)))
+        return 0;
+    return Number(size);
+}
+int32_t OleCell::TopTextForeColor() { return Long(c_.Get(u"TopTextForeColor")); }
+void OleCell::SetTopTextForeColor(int32_t color) { c_.Put(u"TopTextForeColor", Variant(LONG(color))); }
+int32_t OleCell::TopTextBackColor() { return Long(c_.Get(u"TopTextBackColor")); }
+void OleCell::SetTopTextBackColor(int32_t color) { c_.Put(u"TopTextBackColor", Variant(LONG(color))); }
+void OleCell::SetPanOutside(bool on) { c_.Put(u"PanOutside", B(on)); }
+void OleCell::SetForeColor(int32_t color) { c_.Put(u"ForeColor", Variant(LONG(color))); }
+void OleCell::SetLineWidth(int32_t width) { c_.Put(u"LineWidth", Variant(LONG(width))); }
+void OleCell::SetProbe(int32_t type, int32_t width, int32_t height) {
+    c_.Put(u"ProbeType", Variant(LONG(type)));
+    c_.Put(u"ProbeWidth", Variant(LONG(width)));
+    c_.Put(u"ProbeHeight", Variant(LONG(height)));
+}
+void OleCell::SetShowTopText(bool on) { c_.Put(u"ShowTopText", B(on)); }
+void OleCell::SetCaliperVisible(bool on) { c_.Put(u"CaliperVisible", B(on)); }
+void OleCell::Filter(int32_t filterIndex) { c_.Call(u"Filter", {Variant(LONG(filterIndex))}); }
+void OleCell::FilterSharpen(int32_t filterIndex, double lambda, int32_t ng) {
+    c_.Call(u"FilterSharpen", {Variant(LONG(filterIndex)), Variant(lambda), Variant(LONG(ng))});
+}
+
+// Cine, stack stepping and nuclear-medicine frames.
+int32_t OleCell::AttributeCount(int32_t tag) { return Long(c_.Call(u"AttributeCount", {Variant(LONG(tag))})); }
+float OleCell::DensityMin() { return float(Number(c_.Get(u"DensityMin"))); }
+float OleCell::DensityMax() { return float(Number(c_.Get(u"DensityMax"))); }
+uint32_t OleCell::GetPreviewDib() { return uint32_t(Long(c_.Call(u"GetPreviewDib"))); }
+void OleCell::Resample(int32_t width, int32_t height, bool keepAspect, int32_t method) {
+    c_.Call(u"Resample", {Variant(LONG(width)), Variant(LONG(height)), B(keepAspect), Variant(LONG(method))});
+}
+int32_t OleCell::MousePointer() { return c_.MousePointer(); }  // the host's, as SetMousePointer
+
+// Localizer (reference) lines.
+void OleCell::SetScoutLineForeColor(int32_t oleColor) { c_.Put(u"ScoutLineForeColor", Variant(LONG(oleColor))); }
+void OleCell::AddScoutLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const String& label) {
+    c_.Call(u"AddScoutLine",
+            {Variant(LONG(x1)), Variant(LONG(y1)), Variant(LONG(x2)), Variant(LONG(y2)), Variant(label)});
+}
+
+// Display: drawing objects kept per image.
+bool OleCell::Dirty() { return Bool(c_.Get(u"Dirty")); }
+void OleCell::SetDirty(bool dirty) { c_.Put(u"Dirty", B(dirty)); }
+
+ByteVariant OleCell::SaveObjects() {
+    VARIANT out;
+    VariantInit(&out);
+    Variant ref;
+    ref.vt = VT_BYREF | VT_VARIANT;
+    ref.pvarVal = &out;
+    c_.Call(u"SaveObjects", {Variant(LONG(3)), ref});  // plkVariant
+    ByteVariant bytes;
+    if (out.vt == (VT_ARRAY | VT_UI1) && out.parray) {
+        void* data = nullptr;
+        LONG lo = 0, hi = -1;
+        SafeArrayGetLBound(out.parray, 1, &lo);
+        SafeArrayGetUBound(out.parray, 1, &hi);
+        if (hi >= lo && SUCCEEDED(SafeArrayAccessData(out.parray, &data))) {
+            const auto* p = static_cast<const uint8_t*>(data);
+            bytes.emplace(p, p + (hi - lo + 1));
+            SafeArrayUnaccessData(out.parray);
+        }
+    }
+    VariantClear(&out);
+    return bytes;
+}
+
 }  // namespace orvoview::viewer

@@ -67,6 +67,58 @@ public:
     void SetFocus() override { c_.SetFocus(); }
     void SetMousePointer(int32_t pointer) override { c_.MousePointer(pointer); }
 
+    // Grid: relayout and view actions.
+    void SetRoi(const RoiRect& roi) override;
+    void SetSelectionVisible(bool visible) override;
+    int32_t WandPrecision() override;
+    void SetWandPrecision(int32_t value) override;
+    String LabelerText() override;
+    void SetLabelerText(const String& text) override;
+    double FontSize() override;
+    int32_t TopTextForeColor() override;
+    void SetTopTextForeColor(int32_t color) override;
+    int32_t TopTextBackColor() override;
+    void SetTopTextBackColor(int32_t color) override;
+    void SetPanOutside(bool on) override;
+    void SetForeColor(int32_t color) override;
+    void SetLineWidth(int32_t width) override;
+    void SetProbe(int32_t type, int32_t width, int32_t height) override;
+    void SetShowTopText(bool on) override;
+    void SetCaliperVisible(bool on) override;
+    void Filter(int32_t filterIndex) override;
+    void FilterSharpen(int32_t filterIndex, double lambda, int32_t ng) override;
+
+    // Cine, stack stepping and nuclear-medicine frames.
+    int32_t AttributeCount(int32_t tag) override;
+    float DensityMin() override;
+    float DensityMax() override;
+    uint32_t GetPreviewDib() override;
+    void Resample(int32_t width, int32_t height, bool keepAspect, int32_t method) override;
+    int32_t MousePointer() override;
+
+    // Localizer (reference) lines.
+    void SetScoutLineForeColor(int32_t oleColor) override;
+    void AddScoutLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const String& label) override;
+
+    // Overlay text, attribute paths, orientation and the mammography label (ViewerTopTextOleCell.cpp).
+    AttrValue GetAttributeSeqValue(Handle item, int32_t tag, int32_t index) override;
+    String GetAttributeSeqText(Handle item, int32_t tag) override;
+    int32_t GetAttributeSeqCount(Handle item, int32_t tag) override;
+    String GetAttributeSeqType(Handle item, int32_t tag) override;
+    void AddTopText(int32_t quadrant, int32_t line, const String& text) override;
+    void SetTopTextFont(const String& name, float size, bool bold, bool italic, int16_t charset) override;
+    void SetTopTextBackMode(int32_t mode) override;
+    int32_t CaliperPosition() override;
+    int32_t ActiveVoiLut() override;
+    void RemoveAllScoutLine() override;
+    void SetScoutLinesVisible(bool visible) override;
+    void SetScoutLineFontToCellFont() override;
+
+    // Display: drawing objects kept per image.
+    bool Dirty() override;
+    void SetDirty(bool dirty) override;
+    ByteVariant SaveObjects() override;
+
 private:
     orvo::forms::OleControl& c_;
     std::unique_ptr<clsVImage> owned_;

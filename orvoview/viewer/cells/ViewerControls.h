@@ -19,6 +19,10 @@ public:
     virtual void SetFocus(int32_t position) = 0;
     virtual void MarkShown(const std::vector<int32_t>& positions) = 0;
     virtual void Refresh() = 0;
+
+    // Cine, stack stepping and nuclear-medicine frames.
+    virtual void SelectOneImage(int32_t index) = 0;  // an index beyond the list is ignored
+    virtual void ShowFocus() = 0;
 };
 
 // The window/level bar beside the cells.
@@ -26,6 +30,9 @@ class IGrayBar {
 public:
     virtual ~IGrayBar() = default;
     virtual void SetLevelWidth(float width, float center) = 0;
+    // Display: the bar's range, and its window (events off unless bSendEvent).
+    virtual void SetMinMax(int32_t nMin, int32_t nMax) = 0;
+    virtual void SetWidthCenter(float width, float center, bool notcountx1x2, bool bSendEvent) = 0;
 };
 
 class ISlider {
@@ -49,6 +56,8 @@ public:
     virtual String List(int32_t index) = 0;
     virtual int32_t ListIndex() = 0;
     virtual void SetListIndex(int32_t index) = 0;  // fires Click
+    // Grid: the zoom list drops its added entry.
+    virtual void RemoveItem(int32_t index) = 0;
 };
 
 // The toolbar: pressing a button from code runs its click handler.
@@ -108,6 +117,23 @@ public:
     virtual void SetEnabled(bool on) = 0;
     virtual int32_t Interval() = 0;
     virtual void SetInterval(int32_t ms) = 0;
+};
+
+// Cine and stack stepping.
+// A command-button array (cmdMove(0) forward, cmdMove(1) back).
+class IButtonArray {
+public:
+    virtual ~IButtonArray() = default;
+    virtual bool Enabled(int32_t index) = 0;
+    virtual void SetEnabled(int32_t index, bool on) = 0;
+};
+
+// Display: a caption the window reads and rewrites (pbMain(30), the window/level caption).
+class ICaption {
+public:
+    virtual ~ICaption() = default;
+    virtual String Caption() = 0;
+    virtual void SetCaption(const String& caption) = 0;
 };
 
 }  // namespace orvoview::viewer

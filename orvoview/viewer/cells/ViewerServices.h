@@ -32,6 +32,7 @@ public:
     struct Window {
         void* id = nullptr;
         String tag;
+        class frmView* view = nullptr;  // Display: the window itself, for typed calls (the broadcast)
     };
     virtual std::vector<Window> OpenViewers() = 0;
     // Raises the runtime's error when the member is missing or fails.
@@ -59,6 +60,13 @@ public:
     virtual void Clear() = 0;
     virtual bool DisplayAllLines() = 0;
     virtual void SetDisplayAllLines(bool all) = 0;
+    // Localizer lines: menu items, reference lines on cells, window of the localizer image.
+    virtual int32_t TagIndex() = 0;                 // localizer shown; 0 when none
+    virtual int32_t LocalizerIndex(int32_t n) = 0;  // entry n (from 0) of the active image's localizers
+    // Draws on v the line where image forslice cuts image withslice; False (no line) when the calculator refuses.
+    virtual bool GetIntersectionLine(int32_t forslice, class ICell& v, int32_t withslice) = 0;
+    virtual void UpdateLW(float width, float center) = 0;
+    virtual bool IfImageLocalizer(int32_t imageID) = 0;  // never fails
 };
 
 }  // namespace orvoview::viewer

@@ -1,6 +1,11 @@
 // Overlay text of the viewer's cells: items from layouts, fields, orientation letters, mammography labels, the series caption and localizer lines.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "orvoview/viewer/cells/ViewerTopTextColl.h"
+
 namespace orvoview::viewer {
 
 class frmView;
@@ -11,8 +16,39 @@ public:
     ViewerTopText(const ViewerTopText&) = delete;
     ViewerTopText& operator=(const ViewerTopText&) = delete;
 
+    // The "Show Text Data" switch (toolbar button 48 and the overlay-text action).
+    bool ShowTopText() const;
+    void SetShowTopText(bool on);
+
+    // Builds (once per image) and shows the overlay texts of the cell's image.
+    void ShowCellTopText(int32_t cell);
+    // Rewrites the window items of the cell's overlay texts.
+    void UpdateCellWindowText(int32_t cell);
+    // Frame-dependent items of the cell after a frame change (lFrame from 1).
+    void UpdateFrameNumber(int32_t cell, int32_t lFrame);
+    // Orientation letters after a transform of the cell's image (32 to 35; 0 resets).
+    void UpdateDCMOrientation(int32_t cell, int16_t code);
+    // The overlay texts of the image the cell shows; null for an empty cell.
+    clsTopTextColl* CellTopText(int32_t cell);
+
+    // Series caption, album focus and localizer display for the active cell's image.
+    void ShowSeriesCaption(int32_t cell);
+    void ShowLocalizerLines(int32_t cell);
+    void ShowScoutLine();  // toggles all lines / current line
+    void Localizer_DblClick() { ShowScoutLine(); }
+    void Localizer_MouseDown(int16_t button, int16_t shift, int32_t x, int32_t y);
+    // The localizer menu's items 20, 30 and 100 and up (10 opens the floating window elsewhere).
+    void mnuLocalizer_Click(int32_t index, const String& tag);
+
 private:
+    clsImage* RecordOf(int32_t cell);
+    int32_t LocalizerIndexOf(int32_t cell);
+    int32_t& CellTopTextID(int32_t cell);
+    void RedrawMammoLabel(ICell& cell);
+
     frmView& view_;
+    std::vector<int32_t> mCellTopTextID;  // per cell: the layout ID whose font it has
+    int32_t mLocalizerItems = 0;           // localizer items (from 100) now loaded
 };
 
 }  // namespace orvoview::viewer

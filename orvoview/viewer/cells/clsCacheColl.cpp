@@ -203,7 +203,7 @@ bool clsCacheColl::AttributesOut(const Entry& entry) const {
 void clsCacheColl::Detach(ICell& cell, const Loan& loan) {
     Handle h = 0, a = 0;
     BitInfo bi;
-    cell.DetachImage(h, bi, a, false);
+    cell.DetachImage(h, bi, a, loan.keepCellAttributes);
     if (loan.attributes && a) loan.attributes->hAttributes = a;  // the list's new token
     clsCache own;
     // A consumed loan returns the cell's own processed bitmap; an attribute
@@ -231,6 +231,15 @@ void clsCacheColl::Lend(ICell& cell, int32_t position) {
     const bool attributes = entry->hAttributes && !AttributesOut(entry);
     cell.AttachImage(entry->hBitmap, entry->GetBitInfo(), true, attributes ? entry->hAttributes : 0);
     loans_[&cell] = Loan{entry, false, attributes ? entry : nullptr};
+    entry->LastShown = ++lendCounter_;
+}
+
+void clsCacheColl::LendFrame(ICell& cell, int32_t position) {
+    const Entry entry = entries_[Check(position)].entry;
+    if (!entry->hBitmap) Raise(380, u"clsCacheColl", u"Invalid image data");
+    ReturnLoan(cell);
+    cell.AttachImage(entry->hBitmap, entry->GetBitInfo(), false, 0);
+    loans_[&cell] = Loan{entry, false, nullptr, true};
     entry->LastShown = ++lendCounter_;
 }
 
@@ -301,6 +310,62 @@ void clsCacheColl::Evict(const Entry& keep) {
         held -= victim->PixelBytes;
         FreeHandles(*victim);
     }
+}
+
+void clsCacheColl::TakeCellImage(ICell& cell, int32_t position, bool leaveAttributes, bool bForceAttributes,
+                                 int64_t bytes) {
+    const Entry entry = entries_[Check(position)].entry;
+    Handle h = 0, a = 0;
+    BitInfo bi;
+    cell.DetachImage(h, bi, a, leaveAttributes);
+    if (!h) Raise(380, u"clsCacheColl", u"Invalid image data");  // the cell held no image: nothing changed
+    Loan loan;
+    if (auto it = loans_.find(&cell); it != loans_.end()) {
+        loan = it->second;
+        loans_.erase(it);
+    }
+    // The control deletes its previous bitmap whenever an operation gives it
+    // another one: a borrowed bitmap it no longer holds is dead. Its other
+    // borrowers move to an entry that frees nothing.
+    if (loan.entry && !loan.consumed && loan.entry->hBitmap && loan.entry->hBitmap != h) {
+        const Entry borrowed = loan.entry;
+        auto dead = std::make_shared<clsCache>();
+        bool lent = false;
+        for (auto& [other, l] : loans_)
+            if (l.entry == borrowed) {
+                l.entry = dead;
+                lent = true;
+            }
+        if (lent) retired_.push_back(dead);
+        borrowed->hBitmap = 0;
+        borrowed->PixelBytes = 0;
+    }
+    Handle forUpdate = 0;
+    if (a) {
+        if (loan.attributes) {
+            loan.attributes->hAttributes = a;  // the list's new token; it stays that entry's
+            if (loan.attributes == entry) forUpdate = a;
+        } else {
+            forUpdate = a;  // the cell's own list
+        }
+    }
+    Update(h, bi, position, forUpdate, bForceAttributes, bytes);
+    const bool attributes = !leaveAttributes && entry->hAttributes && !AttributesOut(entry);
+    const Entry keptList = leaveAttributes ? loan.attributes : nullptr;
+    cell.AttachImage(entry->hBitmap, entry->GetBitInfo(), !leaveAttributes, attributes ? entry->hAttributes : 0);
+    // With leaveAttributes the list is the cell's (a multi-frame file): returning the loan leaves it there.
+    loans_[&cell] = Loan{entry, false, attributes ? entry : keptList, leaveAttributes};
+    entry->LastShown = ++lendCounter_;
+    if (loan.entry && loan.entry != entry) ReleaseRetired(loan.entry);
+    if (loan.attributes && loan.attributes != entry && !keptList) ReleaseRetired(loan.attributes);
+}
+
+bool clsCacheColl::HasRetiredLoan(ICell& cell) const {
+    auto it = loans_.find(&cell);
+    if (it == loans_.end() || !it->second.entry) return false;
+    for (const Keyed& k : entries_)
+        if (k.entry == it->second.entry) return false;
+    return true;
 }
 
 }  // namespace orvoview::viewer

@@ -64,9 +64,24 @@ public:
     // An operation in the cell deleted the borrowed bitmap and gave the cell
     // one of its own: the entry's bitmap is consumed, never freed again.
     void MarkConsumed(ICell& cell);
+    // A frame of the multi-frame file the cell loaded itself: the cell keeps
+    // the file's attribute list (AttachImage newInfo False, no list), and
+    // returning the loan leaves the list there.
+    void LendFrame(ICell& cell, int32_t position);
     // 0 no loan, -1 own image, else the position of the borrowed entry.
     int32_t LoanOf(ICell& cell) const;
     bool IsLent(int32_t position) const;
+
+    // Processed images: the bitmap the cell holds now (and its attribute
+    // list unless leaveAttributes) becomes the entry's, and the cell borrows
+    // it again (newInfo = !leaveAttributes). When the cell borrowed another
+    // bitmap, its operation deleted it: that one is never freed here, and
+    // the other cells that borrowed it keep their loans on a dead retired
+    // entry until they are lent again (ReturnLoan drops the handle).
+    void TakeCellImage(ICell& cell, int32_t position, bool leaveAttributes, bool bForceAttributes,
+                       int64_t bytes = 0);
+    // A loan on a bitmap that an entry no longer holds (dead or replaced).
+    bool HasRetiredLoan(ICell& cell) const;
 
     int64_t LimitBytes() const { return limit_; }
     void SetLimitBytes(int64_t bytes);
@@ -78,6 +93,7 @@ private:
         Entry entry;            // null: the cell's own image
         bool consumed = false;  // the borrowed bitmap was deleted in the cell
         Entry attributes;       // the entry whose attribute list the cell holds; null: none
+        bool keepCellAttributes = false;  // a frame lent by LendFrame
     };
     struct Keyed {
         Entry entry;

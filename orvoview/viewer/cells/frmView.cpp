@@ -220,26 +220,12 @@ void frmView::BuildSeriesMenu(const clsImages& cImage) {
     }
 }
 
-void frmView::LoadWindow() {
-    ConfigureForMode();
-    if (mVideo) {
-        RefreshImage(mFocus, 0);
-        return;
-    }
-    if (ICell* c = Cell(1)) {
-        (void)c;
-        RefreshImage(mFocus, 1);
-    }
-}
+void frmView::LoadWindow() { grid_->LoadWindowLayout(); }
 
 void frmView::ConfigureForMode() {
-    if (mVideo || mMultiFrame) {
-        mViewNumX = mViewNumY = 1;
-        return;
-    }
+    grid_->ConfigureForMode();  // the zoom list; the first layout is the grid's
+    if (mVideo || mMultiFrame) return;
     SetUpStack();
-    mViewNumX = std::max<int16_t>(1, cView->Protocol().x);
-    mViewNumY = std::max<int16_t>(1, cView->Protocol().Y);
     SetRateCombo(cView->Protocol().FPS, true);
 }
 
@@ -256,16 +242,27 @@ void frmView::SetUpStack() {
     mCache->AddMultiFrame(mImage->Count() - mCache->Count());
 }
 
-void frmView::ActionToAll(int32_t) {}
+void frmView::ActionToAll(int32_t action) { grid_->ActionToAll(action, 0, 0, 0, 0, 0, 0); }
 
-void frmView::MoveClick(int32_t index, int32_t, bool) { RefreshImage(index, mActiveCell); }
+void frmView::SyncAlbumToCells() { grid_->SyncAlbumToCells(); }
+
+void frmView::MoveClick(int32_t index, int32_t button, bool showFocus) { grid_->MoveClick(index, button, showFocus); }
+
+void frmView::SetRateCombo(float FPS, bool bNotify) { cine_->SetRateCombo(FPS, bNotify); }
+int32_t frmView::GetSpeedMS(const clsImage& image, ICell& view) { return cine_->GetSpeedMS(image, view, 0); }
+void frmView::ExpandNMFrames() { cine_->ExpandNMFrames(mFocus); }
+void frmView::LoadNMFrames() { cine_->LoadNMFrames(); }
+
+void frmView::ShowCellTopText(int32_t cell) { topText_->ShowCellTopText(cell); }
+void frmView::ShowSeriesCaption(int32_t cell) { topText_->ShowSeriesCaption(cell); }
 
 void frmView::StoreImageWidthCenter(int32_t Focus, int32_t ww, int32_t wc, int32_t bitCount) {
-    clsImage& img = *mImage->Item(Focus);
-    if (img.BitCount != bitCount) return;
-    img.TempWW = ww;
-    img.TempWC = wc;
+    display_->StoreImageWidthCenter(Focus, ww, wc, bitCount);
 }
+
+void frmView::UpdateCellWindowText(int32_t cell) { display_->UpdateCellWindowText(cell); }
+
+void frmView::CheckSeries(int32_t SeriesNumber) { display_->CheckSeries(SeriesNumber); }
 
 void frmView::RefreshImage(int32_t Focus, int32_t ActiveIndex) {
     const int32_t index = ActiveIndex ? ActiveIndex : mActiveCell;

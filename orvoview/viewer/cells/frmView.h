@@ -6,6 +6,7 @@
 // enters through the virtual hooks, which do the least by default.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "orvoview/exam/clsImages.h"
 #include "orvoview/viewer/cells/ViewerControls.h"
 #include "orvoview/viewer/cells/ViewerServices.h"
+#include "orvoview/viewer/cells/ViewerTopTextParts.h"
 #include "orvoview/viewer/cells/clsCacheColl.h"
 #include "orvoview/viewer/cells/clsTTRecordColl.h"
 #include "orvoview/viewer/cells/clsView.h"
@@ -24,6 +26,7 @@ class ViewerGrid;
 class ViewerDisplay;
 class ViewerCine;
 class ViewerTopText;
+struct GridControls;
 
 // What a window is built from. Pointers may be null where a mode does not
 // use the control (tests leave out what they do not look at).
@@ -41,6 +44,21 @@ struct ViewerParts {
     ITexts* texts = nullptr;
     String mediaRoot;  // videos are played only from inside this folder (the CD)
     int64_t cacheLimitBytes = 0;  // 0: the viewer setting CacheLimitMB
+    // Cine and stack stepping.
+    IClock* clock = nullptr;              // the multimedia clock (timeGetTime)
+    ILocale* locale = nullptr;            // decimal separator of an added frame rate
+    IOptionGroup* optAll = nullptr;       // OptAll(0..2): All, Selected, Series
+    ICaption* positionPanel = nullptr;    // VPanel1(6)
+    IButtonArray* moveButtons = nullptr;  // cmdMove
+    // Grid: new cells, focus frame, zoom list, album layout, side column (ViewerGridControls.h).
+    GridControls* grid = nullptr;
+    // Display: the open viewer windows, the window/level bar, its caption and preset menu.
+    IViewerRegistry* viewers = nullptr;  // null: this window alone
+    IGrayBar* grayBar = nullptr;          // GrayLevel
+    ICaption* levelCaption = nullptr;     // pbMain(30)
+    IMenuArray* levelWidthMenu = nullptr;  // mnuLevelWidth
+    // Overlay text: localizer object and menu, series caption and album, the form's font.
+    TopTextParts topTextParts;
 };
 
 class frmView {
@@ -103,17 +121,17 @@ protected:
     virtual void LoadWindow();                           // the load handler: configure, lay out, fill
     virtual void ConfigureForMode();                     // slider, cache entries, layout from the protocol
     virtual void ActionToAll(int32_t action);            // view action 20: keep drawing objects
-    virtual void SyncAlbumToCells() {}
-    virtual void UpdateCellWindowText(int32_t) {}
-    virtual void ShowCellTopText(int32_t) {}
-    virtual void SetRateCombo(float, bool) {}
-    virtual int32_t GetSpeedMS(const clsImage&, ICell&) { return 0; }  // frame time of a multi-frame image
+    virtual void SyncAlbumToCells();
+    virtual void UpdateCellWindowText(int32_t cell);
+    virtual void ShowCellTopText(int32_t cell);
+    virtual void SetRateCombo(float FPS, bool bNotify);
+    virtual int32_t GetSpeedMS(const clsImage& image, ICell& view);  // frame time of a multi-frame image
     virtual void MoveClick(int32_t index, int32_t button, bool showFocus);
-    virtual void ExpandNMFrames() {}
-    virtual void LoadNMFrames() {}
+    virtual void ExpandNMFrames();
+    virtual void LoadNMFrames();
     virtual void StoreImageWidthCenter(int32_t Focus, int32_t ww, int32_t wc, int32_t bitCount);
-    virtual void ShowSeriesCaption(int32_t) {}
-    virtual void CheckSeries(int32_t) {}  // the "checkseries" broadcast
+    virtual void ShowSeriesCaption(int32_t cell);
+    virtual void CheckSeries(int32_t SeriesNumber);  // the "checkseries" broadcast
 
     void BuildSeriesMenu(const clsImages& cImage);
     void DecideSeriesAlbum();
@@ -157,6 +175,18 @@ protected:
     std::unique_ptr<ViewerDisplay> display_;
     std::unique_ptr<ViewerCine> cine_;
     std::unique_ptr<ViewerTopText> topText_;
+
+    // Cine and stack stepping.
+    int32_t mCinePos = 0;  // the slider position: image index (stacks) or frame number (multi-frame)
+
+    // Grid: layouts, paging, zoom list.
+    int32_t mKeepImage = 0;                          // image a relayout makes active again
+    std::vector<std::array<int32_t, 2>> mCellEdges;  // per cell from 1: neighbour bits, stack edge code
+    int16_t mMouseCell = 0;
+    bool mZoomQuiet = false;
+    int16_t mZoomIndex = 0;
+    bool mShowTopText = false;
+    bool mLayoutDone = false;
 };
 
 }  // namespace orvoview::viewer

@@ -78,6 +78,10 @@ protected:
         parts.makeScratch = [] { return std::unique_ptr<orvoview::viewer::ICell>(MakeHostedCell()); };
         orvoview::clsExam header;
         std::set<uint32_t> bitmaps, tokens;
+        // One cell: the layout at opening is the grid's (its own tests).
+        for (const char16_t* key : {u"NumViewsX", u"NumViewsY", u"MRNumViewsX", u"MRNumViewsY", u"CTNumViewsX",
+                                    u"CTNumViewsY"})
+            orvoview::SettingsSet(orvoview::kStoreUser, orvoview::viewer::kViewSection, key, 1.0);
         {
             frmView view(parts);
             view.ShowMe(exam, 1, false, u"", u"", u"", 0, -2, nullptr, false, 0, u"", 0, header, false);

@@ -75,6 +75,10 @@ struct Window : ::testing::Test {
         view->ShowMe(examImages, n, false, u"P", u"E", u"D", 0, -2, nullptr, multiExam, 0, u"", 0, exam, false);
     }
     FakeCell& CellAt(int i) { return dynamic_cast<FakeCell&>(*view->Cell(i)); }
+    // These windows open on one cell: the layout at opening is the grid's (its own tests).
+    void SetUp() override {
+        for (const char16_t* key : {u"NumViewsX", u"NumViewsY", u"CTNumViewsX", u"CTNumViewsY"}) store.Put(key, 1.0);
+    }
     void TearDown() override {
         if (view) view->cmdClose_Click();
         view.reset();

@@ -1,0 +1,158 @@
+// Times a viewer window growing from 1x1 to 4x4 on a generated 100-slice
+// 512 x 512 CT stack in real imaging controls, to the end of the 16 paints:
+// cold (the window opens on 4x4: 16 slices decoded into the frame cache)
+// and cached (4x4, then 1x1, then 4x4 again: every cell attaches a cached
+// bitmap), side by side with DCMTK's load + getOutputData of the same 16
+// slices in the same run. Not a test: run by hand (targets: cold <= 1.5,
+// cached <= 0.5 of DCMTK).
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BenchPaintHost.h"
+#include "orvoview/core/mdlSettings.h"
+#include "orvoview/viewer/cells/OleCell.h"
+#include "orvoview/viewer/cells/ViewerGrid.h"
+#include "orvoview/viewer/cells/clsView.h"
+#include "orvoview/viewer/cells/frmView.h"
+#include "platform/com/objbase.h"
+#include "platform/forms/core/Strings.h"
+#include "platform/win32/windows.h"
+#include "platform/win32/winreg.h"
+#include "support/HostedDecoder.h"
+#include "tools/fixtures/PhantomSeries.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+constexpr int kCell = 128;  // a 4x4 grid in a 512 x 512 area
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const fs::path dir = fs::temp_directory_path() / ("orvo-bench-grid-" + std::to_string(getpid()));
+    fs::create_directories(dir / "registry");
+    setenv("ORVO_REGISTRY_DIR", (dir / "registry").c_str(), 1);
+    orvo::ReloadRegistry();
+    CoInitialize(nullptr);
+    const char* kivra = argc > 1 ? argv[1] : "lib/libkivra.so";
+    void* lib = dlopen(kivra, RTLD_NOW | RTLD_LOCAL);
+    auto reg = lib ? reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer")) : nullptr;
+    if (!reg || reg() != S_OK) {
+        std::fprintf(stderr, "usage: orvo-bench-grid [path of libkivra.so] (cannot register %s)\n", kivra);
+        return 2;
+    }
+    // The first layout of every window: 4x4.
+    orvoview::SettingsSet(orvoview::kStoreUser, orvoview::viewer::kViewSection, u"NumViewsX", 4.0);
+    orvoview::SettingsSet(orvoview::kStoreUser, orvoview::viewer::kViewSection, u"NumViewsY", 4.0);
+    orvoview::SettingsSet(orvoview::kStoreUser, orvoview::viewer::kViewSection, u"CTNumViewsX", 4.0);
+    orvoview::SettingsSet(orvoview::kStoreUser, orvoview::viewer::kViewSection, u"CTNumViewsY", 4.0);
+
+    orvo::fixtures::PhantomSpec spec;
+    spec.Slices = 100;
+    spec.Rows = spec.Columns = 512;
+    const auto files = orvo::fixtures::WritePhantomSeries(spec, dir.string(), "ct");
+    orvoview::clsImages exam;
+    int32_t id = 1;
+    for (const auto& f : files) {
+        orvoview::clsImage img;
+        img.SetID(id);
+        img.SetLargeID(id++);
+        img.SeriesNumber = 1;
+        img.NOF = 1;
+        img.SetLargeFT(orvoview::kFtDicom);
+        img.WindowWidth = f.WindowWidth;
+        img.WindowCenter = f.WindowCenter;
+        img.BitCount = 16;
+        img.FileName = orvo::forms::FromUtf8(f.Path);
+        exam.Add(img);
+    }
+
+    constexpr int kRuns = 5;
+    std::vector<double> cold, cached, layoutOnly, dcmtk;
+    BenchPaintHost paintHost(kCell);
+    for (int run = 0; run < kRuns; ++run) {
+        std::vector<std::unique_ptr<orvoview::viewer::OleCell>> cells;
+        auto makeCell = [&] {
+            cells.push_back(orvoview::viewer::MakeHostedCell());
+            cells.back()->Move(0, 0, kCell, kCell);
+            cells.back()->Control().Put(u"Appearance", orvo::com::Variant(LONG(0)));
+            return cells.back().get();
+        };
+        orvoview::viewer::GridControls controls;
+        controls.loadCell = [&](int32_t) { return makeCell(); };
+        auto decoder = orvo_test::MakeDecoder();
+        orvoview::viewer::ViewerParts parts;
+        parts.cells = {makeCell()};
+        parts.decoder = decoder.get();
+        parts.makeScratch = orvoview::viewer::MakeScratchCell;
+        parts.cacheLimitBytes = int64_t(1) << 30;
+        parts.grid = &controls;
+        auto paintAll = [&] {
+            for (auto& c : cells) SendMessageW(c->Control().ControlWindow(), WM_PAINT, WPARAM(paintHost.mem), 0);
+            GdiFlush();
+        };
+        orvoview::viewer::frmView view(parts);
+        orvoview::clsExam header;
+        auto t0 = Clock::now();
+        view.ShowMe(exam, 1 + run * 16, false, u"", u"", u"", 0, -2, nullptr, false, 0, u"", 0, header, false);
+        paintAll();
+        auto t1 = Clock::now();
+        if (view.mViewNumX != 4 || view.mViewNumY != 4 || cells.size() != 16) {
+            std::fprintf(stderr, "the window did not open on 4x4\n");
+            return 1;
+        }
+        cold.push_back(Ms(t0, t1));
+        view.Grid().RefreshXY(1, 1);
+        auto t2 = Clock::now();
+        view.Grid().RefreshXY(4, 4);
+        paintAll();
+        auto t3 = Clock::now();
+        cached.push_back(Ms(t2, t3));
+        view.Grid().RefreshXY(1, 1);
+        auto t4 = Clock::now();
+        view.Grid().RefreshXY(4, 4);
+        auto t5 = Clock::now();
+        layoutOnly.push_back(Ms(t4, t5));
+        view.cmdClose_Click();
+    }
+    for (int run = 0; run < kRuns; ++run) {
+        auto d0 = Clock::now();
+        for (int i = 0; i < 16; ++i) {
+            const auto& f = files[size_t(run * 16 + i)];
+            DicomImage image(f.Path.c_str());
+            image.setWindow(f.WindowCenter, f.WindowWidth);
+            if (!image.getOutputData(8)) {
+                std::fprintf(stderr, "DCMTK could not render %s\n", f.Path.c_str());
+                return 1;
+            }
+        }
+        auto d1 = Clock::now();
+        dcmtk.push_back(Ms(d0, d1));
+    }
+    fs::remove_all(dir);
+    const double c = Median(cold), k = Median(cached), d = Median(dcmtk);
+    std::printf("Viewer grid 1x1 -> 4x4, 100-slice 512x512 CT stack, 16 cells painted, median of %d runs\n", kRuns);
+    std::printf("  cold (open on 4x4: 16 decodes + attach + paint)  %8.3f ms\n", c);
+    std::printf("  cached (1x1, then 4x4 again: attach + paint)     %8.3f ms\n", k);
+    std::printf("  of which the relayout alone (no paint)           %8.3f ms\n", Median(layoutOnly));
+    std::printf("  DCMTK load + getOutputData of 16 slices          %8.3f ms\n", d);
+    std::printf("  cold / DCMTK = %.2f (target <= 1.5); cached / DCMTK = %.2f (target <= 0.5)\n", c / d, k / d);
+    return 0;
+}

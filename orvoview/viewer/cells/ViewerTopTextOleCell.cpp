@@ -1,0 +1,85 @@
+// The real cell's members for overlay texts, attribute paths and the
+// mammography label, late-bound on the VImage control.
+#include <cmath>
+
+#include "orvoview/viewer/cells/OleCell.h"
+#include "platform/com/ocidl.h"
+#include "platform/com/olefont.h"
+#include "platform/com/oleauto.h"
+
+namespace orvoview::viewer {
+
+using orvo::com::Variant;
+
+namespace {
+
+double Number(const Variant& v) {
+    Variant d;
+    if (FAILED(VariantChangeType(d.Put(), &v, 0, VT_R8))) return 0;
+    return d.dblVal;
+}
+
+String Text(const Variant& v) {
+    if (v.vt == VT_BSTR) return v.bstrVal ? String(v.bstrVal) : String();
+    Variant s;
+    if (v.vt == VT_EMPTY || v.vt == VT_NULL || FAILED(VariantChangeType(s.Put(), &v, 0, VT_BSTR))) return {};
+    return s.bstrVal ? String(s.bstrVal) : String();
+}
+
+}  // namespace
+
+AttrValue OleCell::GetAttributeSeqValue(Handle item, int32_t tag, int32_t index) {
+    const Variant v = c_.Call(u"GetAttributeSeqValue", {Variant(LONG(item)), Variant(LONG(tag)), Variant(LONG(index))});
+    if (v.vt == VT_EMPTY || v.vt == VT_NULL) return {};
+    if (v.vt == VT_BSTR) return String(v.bstrVal ? v.bstrVal : u"");
+    return Number(v);
+}
+
+String OleCell::GetAttributeSeqText(Handle item, int32_t tag) {
+    return Text(c_.Call(u"GetAttributeSeqText", {Variant(LONG(item)), Variant(LONG(tag))}));
+}
+
+int32_t OleCell::GetAttributeSeqCount(Handle item, int32_t tag) {
+    return int32_t(std::lrint(Number(c_.Call(u"GetAttributeSeqCount", {Variant(LONG(item)), Variant(LONG(tag))}))));
+}
+
+String OleCell::GetAttributeSeqType(Handle item, int32_t tag) {
+    return Text(c_.Call(u"GetAttributeSeqType", {Variant(LONG(item)), Variant(LONG(tag))}));
+}
+
+void OleCell::AddTopText(int32_t quadrant, int32_t line, const String& text) {
+    c_.Call(u"AddTopText", {Variant(LONG(quadrant)), Variant(LONG(line)), Variant(std::u16string_view(text))});
+}
+
+void OleCell::SetTopTextFont(const String& name, float size, bool bold, bool italic, int16_t charset) {
+    // A new standard font object, as the layout describes it.
+    String face = name;
+    FONTDESC fd{};
+    fd.cbSizeofstruct = sizeof(FONTDESC);
+    fd.lpstrName = face.data();
+    fd.cySize.int64 = int64_t(std::llround(double(size) * 10000.0));
+    fd.sWeight = SHORT(bold ? 700 : 400);
+    fd.sCharset = charset;
+    fd.fItalic = italic ? TRUE : FALSE;
+    IDispatch* font = nullptr;
+    if (FAILED(OleCreateFontIndirect(&fd, IID_IFontDisp, reinterpret_cast<void**>(&font))) || !font)
+        orvo::forms::Raise(7, u"SetTopTextFont", u"Out of memory");
+    Variant v;
+    v.vt = VT_DISPATCH;
+    v.pdispVal = font;  // the variant releases it
+    c_.Call(u"SetTopTextFont", {v});
+}
+
+void OleCell::SetTopTextBackMode(int32_t mode) { c_.Put(u"TopTextBackMode", Variant(LONG(mode))); }
+int32_t OleCell::CaliperPosition() { return int32_t(std::lrint(Number(c_.Get(u"CaliperPosition")))); }
+int32_t OleCell::ActiveVoiLut() { return int32_t(std::lrint(Number(c_.Get(u"ActiveVoiLut")))); }
+void OleCell::RemoveAllScoutLine() { c_.Call(u"RemoveAllScoutLine"); }
+void OleCell::SetScoutLinesVisible(bool visible) { c_.Put(u"ScoutLinesVisible", Variant(visible)); }
+
+void OleCell::SetScoutLineFontToCellFont() {
+    Variant font = c_.Get(u"Font");
+    if (font.vt != VT_DISPATCH || !font.pdispVal) return;
+    c_.Call(u"SetScoutLineFont", {font});
+}
+
+}  // namespace orvoview::viewer
