@@ -76,7 +76,7 @@ public:
 private:
     ICell* ActiveCell() const;
     int32_t CellPosition(ICell& cell) const;  // the cell's image index; 0 when none
-    int32_t Scope() const;  // the sharing option: 0 All, 1 Selected, 2 Series
+    int32_t Scope() const;                    // the sharing option: 0 All, 1 Selected, 2 Series
     bool ShowFrame(ICell& cell, int32_t n);
     void StepSlider(int32_t value);
     void LoadNMImageFrames(bool grouped);

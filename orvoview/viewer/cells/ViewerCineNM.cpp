@@ -177,6 +177,7 @@ void ViewerCine::LoadNMFrames() {
 }
 
 void ViewerCine::ShowNMSeries(int32_t p) {
+    if (!view_.mSeriesImages || p < 1 || p > view_.mSeriesImages->Count()) return;
     const int32_t cells =
         std::min<int32_t>(int32_t(view_.mViewNumX) * view_.mViewNumY, int32_t(view_.parts_.cells.size()));
     for (int32_t i = 1; i <= cells; ++i) view_.ClearView(i, true);

@@ -49,6 +49,11 @@ struct Album : orvoview::viewer::IAlbum {
     void ShowFocus() override { ++focusShown; }
 };
 
+struct Separator : orvoview::viewer::ILocale {
+    char16_t sign = u'.';
+    char16_t DecimalSeparator() override { return sign; }
+};
+
 // The window with its layout set by the test (the grid's own layout code is not under test here).
 struct TestView : frmView {
     using frmView::frmView;
@@ -83,17 +88,20 @@ struct Cine : ::testing::Test {
     Buttons buttons;
     Album album;
     cine_test::HandClock clock;
+    Separator locale;
     orvoview::clsExam exam;
     clsImages examImages;
     std::unique_ptr<TestView> view;
 
-    void Open(const std::vector<int32_t>& series, int32_t n, int32_t nof = 1, int32_t ft = orvoview::kFtDicom) {
+    void Open(const std::vector<int32_t>& series, int32_t n, int32_t nof = 1, int32_t ft = orvoview::kFtDicom,
+              const std::vector<int32_t>& frames = {}, const String& modality = u"CT") {
         std::vector<ImageSpec> specs;
         for (size_t i = 0; i < series.size(); ++i) {
             static const char16_t* names[] = {u"/1", u"/2", u"/3", u"/4",  u"/5",  u"/6",
                                               u"/7", u"/8", u"/9", u"/10", u"/11", u"/12"};
-            specs.push_back({int32_t(i + 1), series[i], nof, ft, false, 400, 40, 1, names[i % 12]});
-            decoder.files[names[i % 12]] = {64, 64, 16, u"CT"};
+            specs.push_back(
+                {int32_t(i + 1), series[i], i < frames.size() ? frames[i] : nof, ft, false, 400, 40, 1, names[i % 12]});
+            decoder.files[names[i % 12]] = {64, 64, 16, modality};
         }
         Fill(examImages, specs);
         ViewerParts p;
@@ -110,6 +118,7 @@ struct Cine : ::testing::Test {
         p.rate = &rate;
         p.album = &album;
         p.clock = &clock;
+        p.locale = &locale;
         p.optAll = &options;
         p.positionPanel = &caption;
         p.moveButtons = &buttons;
@@ -224,6 +233,10 @@ TEST_F(Cine, TheRateListSetsTheStackIntervalAndRefusesRatesBelowAPointZeroFive) 
     EXPECT_EQ(rate.items.size(), 11u);
     EXPECT_EQ(rate.items.back(), u"14.3");
     EXPECT_EQ(timer.interval, 70);
+    locale.sign = u',';  // a decimal comma: the added entry is written and read with it
+    C().SetRateCombo(30.303f, true);
+    EXPECT_EQ(rate.items.back(), u"30,3");
+    EXPECT_EQ(timer.interval, 33);
 }
 
 TEST_F(Cine, TheModeSetUpTakesTheProtocolsRate) {
@@ -231,6 +244,28 @@ TEST_F(Cine, TheModeSetUpTakesTheProtocolsRate) {
     C().ConfigureRateList();
     EXPECT_EQ(orvoview::viewer::RateComboText(rate), u"25");  // the viewer setting FPS by default
     EXPECT_EQ(timer.interval, 40);
+}
+
+TEST_F(Cine, TheSeriesAlbumsSwitchToAOneFrameFileDisablesTheSlider) {
+    Open({1, 2}, 1, 1, orvoview::kFtDicom, {4, 3}, u"NM");
+    ASSERT_TRUE(view->NM());
+    EXPECT_EQ(view->Images().Count(), 4);
+    ASSERT_EQ(view->SeriesImages()->Count(), 2);
+    // The second file holds one frame whatever the exam data claims.
+    auto& attributes = dynamic_cast<FakeCell&>(decoder.View()).attributeValues;
+    attributes[{0x00280008, 0}] = String(u"1");
+    C().ShowNMSeries(2);
+    EXPECT_EQ(view->Images().Count(), 1);
+    EXPECT_FALSE(slider.enabled);
+    EXPECT_EQ(slider.max, 2);
+    attributes.clear();
+    C().ShowNMSeries(3);  // no such file: nothing changes
+    EXPECT_EQ(view->Images().Count(), 1);
+    C().ShowNMSeries(1);
+    EXPECT_EQ(view->Images().Count(), 4);
+    EXPECT_TRUE(slider.enabled);
+    EXPECT_EQ(slider.max, 4);
+    EXPECT_EQ(view->Images().Item(4)->CurrentFrame, 4);
 }
 
 TEST_F(Cine, DragDistances) {

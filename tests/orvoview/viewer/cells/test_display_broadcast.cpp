@@ -199,6 +199,24 @@ TEST_F(Broadcast, ToolFromInsideSetActiveToolReachesNoWindow) {
     }
 }
 
+TEST_F(Broadcast, ZoomEventsRaisedByTheBroadcastAreNotSentAgain) {
+    Engine& a = Open();
+    Engine& b = Open();
+    for (Engine* e : {&a, &b})
+        for (int i = 1; i <= 4; ++i) {
+            e->Cell(i).onZoomChanged = [e, i](float z) { e->Display().VImage1_ZoomChanged(int16_t(i), z); };
+            e->Cell(i).zoomSets = 0;
+        }
+    // A user zoom in a's cell 2: one broadcast, every cell zoomed once, no echo.
+    a.Cell(2).FakeCell::SetZoom(3.0f);
+    a.Display().VImage1_ZoomChanged(2, 3.0f);
+    for (Engine* e : {&a, &b})
+        for (int i = 1; i <= 4; ++i) {
+            EXPECT_EQ(e->Cell(i).zoom, 3.0f);
+            EXPECT_EQ(e->Cell(i).zoomSets, 1) << "cell " << i;
+        }
+}
+
 TEST_F(Broadcast, AFailingReceiverIsReportedAndTheLaterWindowsStillReceive) {
     Engine& a = Open();
     Engine& b = Open();

@@ -75,10 +75,18 @@ struct PressingToolbar : orvo_test::FakeToolbar {
     }
 };
 
-// A cell that can be told to fail on the overlay-text switch.
+// A cell that can be told to fail on the overlay-text switch, and that
+// raises its zoom event when its zoom is set, as the control does.
 struct FailingCell : FakeCell {
     using FakeCell::FakeCell;
     bool fail = false;
+    int zoomSets = 0;
+    std::function<void(float)> onZoomChanged;
+    void SetZoom(float z) override {
+        FakeCell::SetZoom(z);
+        ++zoomSets;
+        if (onZoomChanged) onZoomChanged(z);
+    }
     void SetShowTopText(bool on) override {
         if (fail) orvo::forms::Raise(380, u"VImage", u"Invalid property value");
         FakeCell::SetShowTopText(on);
