@@ -740,6 +740,9 @@ def bitmaps():
         'BITMAP_3POINT': b(lambda c: [c.rect(x, 7, x + 1, 8, BLACK) for x in (3, 7, 11)]),
         'BITMAP_PLAY': b(lambda c: c.polygon([(5, 3), (12, 8), (5, 13)], GREEN)),
         'BITMAP_RECORD': b(lambda c: c.ellipse(7.5, 7.5, 5, 5, (150, 0, 0), RED)),
+        # The probe dialog's shape buttons.
+        'PROBE_RECT': b(lambda c: c.frame(2, 3, 13, 12, DARK), (212, 208, 200)),
+        'PROBE_ELLIPSE': b(lambda c: c.ellipse(7.5, 7.5, 6, 4.5, DARK), (212, 208, 200)),
     }
 
 
