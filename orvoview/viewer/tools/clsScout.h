@@ -1,0 +1,84 @@
+// The localizer lines of one viewer window: hands the geometry of the
+// window's images to the localizer calculator, keeps which images are
+// localizers, shows the active image's localizer with its lines (on the
+// window's small localizer control and, while it is open, on the floating
+// localizer window's) and draws reference lines on other cells.
+//
+// Image index: the calculator's index of an image equals its position (from
+// 1) in the list given to Fill, because Fill always adds a blank record first.
+// A calculation is shared through the global viewer settings (clsView's
+// ScoutEID, ScoutObj, ScoutImages): a second window on the same images reuses it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "orvoview/exam/clsImages.h"
+#include "orvoview/viewer/cells/ICell.h"
+#include "orvoview/viewer/cells/ViewerServices.h"
+#include "orvoview/viewer/cells/clsView.h"
+#include "orvoview/viewer/tools/ScoutCalc.h"
+#include "orvoview/viewer/tools/clsScoutView.h"
+
+namespace orvoview::viewer {
+
+// Line colours (OLE colours, &HBBGGRR).
+constexpr int32_t kScoutActiveColor = 0xFFFF00;   // cyan: the active image's line
+constexpr int32_t kScoutOtherColor = 0x80FFFF;    // pale yellow: the series' other lines
+constexpr int32_t kScoutOutlineColor = 0xFFFFFF;  // white: the series outline
+constexpr int32_t kReferenceLineColor = 0x00FF00; // green: reference lines on cells
+
+class clsScout final : public IScout {
+public:
+    using Factory = std::function<std::shared_ptr<IScoutCalc>()>;
+    // cache: the program's global viewer settings. Makes one calculator; RunOK
+    // tells whether that worked.
+    explicit clsScout(clsView& cache, const Factory& factory = CreateScoutCalc);
+
+    int32_t pLastImageCount = 0;
+    bool RunOK = false;
+    bool SecondView = false;
+
+    // True when at least one localizer has at least one line. The list must
+    // outlive this object (the viewer window's own list).
+    bool Fill(clsImages& cImage, bool bRecalcScout);
+    void SetView(IScoutView* view) { mView = view; }
+    void SetView2(IScoutView* view) { mView2 = view; }
+    // Index -1 clears the localizer control(s).
+    void SetLocImage(int32_t index);
+
+    // IScout. ShowLocalizer's count: the image's localizers minus 1.
+    bool ShowLocalizer(int32_t Index, int32_t activeLoc, int32_t& LocCount) override;
+    void Clear() override;
+    bool DisplayAllLines() override { return displayAllLines_; }
+    void SetDisplayAllLines(bool all) override { displayAllLines_ = all; }
+    int32_t TagIndex() override { return tagIndex_; }
+    int32_t LocalizerIndex(int32_t n) override;
+    bool GetIntersectionLine(int32_t forslice, ICell& v, int32_t withslice) override;
+    void UpdateLW(float w, float c) override;
+    bool IfImageLocalizer(int32_t imageID) override;
+
+private:
+    enum class Role { Active, Other };
+    void DrawScoutLines(int32_t loc, int32_t q);
+    void DrawScoutLine(int32_t loc, int32_t j, Role role, int32_t skip);
+    void Draw(int32_t type, const std::vector<int32_t>& points, int32_t width, int32_t color);
+    int32_t CountLocalizers() const;
+    bool CacheFits(const clsImages& cImage, bool bRecalcScout) const;
+    void Calculate();
+
+    clsView& cache_;
+    std::shared_ptr<IScoutCalc> mScoutCalc;
+    IScoutView* mView = nullptr;
+    IScoutView* mView2 = nullptr;
+    clsImages* mImages = nullptr;
+    std::map<int32_t, int32_t> mLocColl;  // localizer image ID -> image index
+    std::vector<int32_t> mImageLocs;
+    int32_t tagIndex_ = 0;
+    bool displayAllLines_ = false;
+};
+
+}  // namespace orvoview::viewer

@@ -1,0 +1,51 @@
+#include "orvoview/viewer/tools/clsScoutView.h"
+
+#include <cmath>
+
+#include "platform/com/oleauto.h"
+#include "platform/forms/OleControl.h"
+
+namespace orvoview::viewer {
+
+using orvo::com::Variant;
+
+namespace {
+
+int32_t Long(Variant v) {
+    if (FAILED(VariantChangeType(&v, &v, 0, VT_I4))) return 0;
+    return v.lVal;
+}
+
+}  // namespace
+
+void OleScoutView::Load(const String& fileName) { c_.Call(u"Load", {Variant(std::u16string_view(fileName))}); }
+void OleScoutView::Clear() { c_.Call(u"Clear"); }
+void OleScoutView::DeleteAll() { c_.Call(u"DeleteAll"); }
+bool OleScoutView::IsImage() { return Long(c_.Get(u"IsImage")) != 0; }
+
+void OleScoutView::CreateObject(int32_t type, const std::vector<int32_t>& points) {
+    SAFEARRAY* sa = SafeArrayCreateVector(VT_I4, 0, ULONG(points.size()));
+    if (!sa) orvo::forms::Raise(7, u"clsScout");  // out of memory
+    void* data = nullptr;
+    if (SUCCEEDED(SafeArrayAccessData(sa, &data))) {
+        LONG* v = static_cast<LONG*>(data);
+        for (size_t i = 0; i < points.size(); ++i) v[i] = points[i];
+        SafeArrayUnaccessData(sa);
+    }
+    Variant array;  // owns the array
+    array.vt = VT_ARRAY | VT_I4;
+    array.parray = sa;
+    c_.Call(u"CreateObject", {Variant(LONG(type)), array});
+}
+
+int32_t OleScoutView::LineWidth() { return Long(c_.Get(u"LineWidth")); }
+void OleScoutView::SetLineWidth(int32_t width) { c_.Put(u"LineWidth", Variant(LONG(width))); }
+int32_t OleScoutView::ForeColor() { return Long(c_.Get(u"ForeColor")); }
+void OleScoutView::SetForeColor(int32_t color) { c_.Put(u"ForeColor", Variant(LONG(color))); }
+void OleScoutView::SetWindowWidthCenter(float width, float center) {
+    c_.Call(u"SetWindowWidthCenter", {Variant(width), Variant(center)});
+}
+String OleScoutView::Tag() { return c_.Tag(); }
+void OleScoutView::SetTag(const String& tag) { c_.Tag(tag); }
+
+}  // namespace orvoview::viewer

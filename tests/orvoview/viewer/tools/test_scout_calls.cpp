@@ -1,0 +1,394 @@
+// The localizer-lines object over a recording calculator: what it hands the
+// calculator, which localizer it shows, what it draws and in which colour.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "orvoview/core/mdlDatabaseClassInterface.h"
+#include "orvoview/viewer/cells/ViewerTestSupport.h"
+#include "orvoview/viewer/tools/clsScout.h"
+#include "orvoview/viewer/tools/clsScoutLines.h"
+#include "orvoview/viewer/tools/ScoutTestSupport.h"
+#include "support/FakeCell.h"
+#include "support/TempDir.h"
+#include "platform/forms/core/Conversion.h"
+
+using namespace orvoview;
+using namespace orvoview::viewer;
+using namespace scout_test;
+
+namespace {
+
+struct Img {
+    int32_t id;
+    int32_t exam = 1;
+    int32_t series = 1;
+    int16_t localizer = 0;
+};
+
+void Add(clsImages& list, const Img& s) {
+    clsImage img;
+    img.SetID(s.id);
+    img.ExamID = s.exam;
+    img.SeriesID = s.series;
+    img.SeriesNumber = s.series;
+    img.ImageNumber = s.id;
+    img.FileName = u"/cd/img" + orvo::forms::CStr(long(s.id)) + u".dcm";
+    img.ImageUID = u"1.2." + orvo::forms::CStr(long(s.id));
+    img.SeriesUID = u"1.3." + orvo::forms::CStr(long(s.series));
+    img.Width = 512;
+    img.Height = 256;
+    img.DA().Localizer = s.localizer;
+    img.DA().FrameOfReferenceUID = u"F";
+    img.DA().ImagePosition = u"1\\2\\3";
+    img.DA().ImageOrientation = u"1\\0\\0\\0\\1\\0";
+    img.DA().PixelSpacing = u"0.5\\0.5";
+    img.DA().RefImagesUids = u"9.9";
+    list.Add(img);
+}
+
+clsImages List(const std::vector<Img>& specs) {
+    clsImages list;
+    for (const Img& s : specs) Add(list, s);
+    return list;
+}
+
+// A run of n images of one series, ids from first.
+std::vector<Img> SeriesRun(int32_t first, int32_t n, int32_t series, int32_t exam = 1) {
+    std::vector<Img> out;
+    for (int32_t i = 0; i < n; ++i) out.push_back({first + i, exam, series});
+    return out;
+}
+
+class ScoutCalls : public testing::Test {
+protected:
+    ScoutCalls() { cache = std::make_unique<clsView>(); }
+
+    // A scout over a new recording calculator (kept in calc).
+    std::unique_ptr<clsScout> Make() {
+        auto made = std::make_shared<RecordingCalc>();
+        calc = made.get();
+        keep.push_back(made);
+        auto scout = std::make_unique<clsScout>(*cache, [made] { return made; });
+        scout->SetView(&view);
+        return scout;
+    }
+
+    viewer_test::MemorySettings settings;
+    std::unique_ptr<clsView> cache;
+    RecordingCalc* calc = nullptr;
+    std::vector<std::shared_ptr<RecordingCalc>> keep;
+    RecordingView view;
+};
+
+TEST_F(ScoutCalls, FillHandsABlankRecordFirstThenTheTenValuesOfEachImageInOrder) {
+    clsImages list = List({{11, 1, 1, 1}, {12, 1, 2}});
+    auto scout = Make();
+    calc->localizers = {1};
+    calc->counts[1] = 1;
+    EXPECT_TRUE(scout->Fill(list, false));
+    const std::vector<std::string> expected{
+        "RemoveImageDataList",
+        "AddImageDataList |||0||||0|0|",
+        "AddImageDataList 1.2.11|F|1.3.1|-1|1\\2\\3|1\\0\\0\\0\\1\\0|0.5\\0.5|512|256|9.9",
+        "AddImageDataList 1.2.12|F|1.3.2|0|1\\2\\3|1\\0\\0\\0\\1\\0|0.5\\0.5|512|256|9.9",
+        "RecalculateImageDataList",
+        "Localizers",
+        "LocalizerCount 1",
+    };
+    EXPECT_EQ(calc->calls, expected);
+    EXPECT_EQ(scout->pLastImageCount, 2);
+    EXPECT_TRUE(scout->IfImageLocalizer(11));
+    EXPECT_FALSE(scout->IfImageLocalizer(12));
+    EXPECT_FALSE(scout->IfImageLocalizer(99));
+}
+
+TEST_F(ScoutCalls, WithoutFlaggedLocalizersTheMiddleOfEachRunIsOffered) {
+    // Runs of 5, 2 and 1: positions 3, 6 and 8.
+    std::vector<Img> specs = SeriesRun(1, 5, 1);
+    for (const Img& s : SeriesRun(6, 2, 2)) specs.push_back(s);
+    specs.push_back({8, 1, 3});
+    clsImages list = List(specs);
+    auto scout = Make();
+    scout->Fill(list, false);
+    EXPECT_EQ(calc->flags, (Ints{0, 0, 0, 1, 0, 0, 1, 0, 1}));  // the blank record first
+
+    // The same series number in another exam is another run.
+    clsImages two = List({{1, 1, 4}, {2, 1, 4}, {3, 1, 4}, {4, 2, 4}, {5, 2, 4}, {6, 2, 4}});
+    auto second = Make();
+    second->Fill(two, true);
+    EXPECT_EQ(calc->flags, (Ints{0, 0, 1, 0, 0, 1, 0}));
+}
+
+TEST_F(ScoutCalls, ANegativeFlagCountsButIsNotHandedOver) {
+    clsImages list = List({{1, 1, 1, -1}, {2, 1, 1}, {3, 1, 1}, {4, 1, 2, 2}});
+    auto scout = Make();
+    scout->Fill(list, false);
+    EXPECT_EQ(calc->flags, (Ints{0, 0, 0, 0, -1}));
+}
+
+TEST_F(ScoutCalls, ACacheHitMakesNoCallsAndStillKnowsTheLocalizers) {
+    clsImages list = List({{11, 7, 1, 1}, {12, 7, 2}, {13, 7, 2}});
+    auto first = Make();
+    RecordingCalc* cached = calc;
+    cached->localizers = {1};
+    cached->counts[1] = 2;
+    ASSERT_TRUE(first->Fill(list, false));
+    EXPECT_EQ(cache->ScoutEID, 7);
+
+    // A second window on the same images: its own calculator gets nothing.
+    clsImages same = List({{11, 7, 1, 1}, {12, 7, 2}, {13, 7, 2}});
+    cached->calls.clear();
+    auto second = Make();
+    EXPECT_TRUE(second->Fill(same, false));
+    EXPECT_TRUE(calc->calls.empty());
+    EXPECT_EQ(cached->calls, (std::vector<std::string>{"Localizers", "LocalizerCount 1"}));
+    EXPECT_TRUE(second->IfImageLocalizer(11));
+
+    // The first window's list may go; the cache compares with its own copy.
+    first.reset();
+    list.Clear();
+    cached->calls.clear();
+    auto third = Make();
+    third->Fill(same, false);
+    EXPECT_TRUE(calc->calls.empty());
+
+    // Another order, another count, or a forced recalculation: calculated anew.
+    for (auto [other, recalc] : {std::pair{List({{11, 7, 1, 1}, {13, 7, 2}, {12, 7, 2}}), false},
+                                 std::pair{List({{11, 7, 1, 1}, {12, 7, 2}}), false},
+                                 std::pair{List({{11, 7, 1, 1}, {12, 7, 2}, {13, 7, 2}}), true}}) {
+        auto fresh = Make();
+        fresh->Fill(other, recalc);
+        ASSERT_FALSE(calc->calls.empty());
+        EXPECT_EQ(calc->calls.front(), "RemoveImageDataList");
+    }
+}
+
+// Images 2 and 12 of 20 have the localizers 3, 7 and 20, in this order.
+class ShowLocalizerTest : public ScoutCalls {
+protected:
+    void SetUp() override {
+        std::vector<Img> specs = SeriesRun(1, 20, 1);
+        list = List(specs);
+        scout = Make();
+        scout->Fill(list, false);
+        // On each localizer, entry 0 is image 12 and entry 1 image 2.
+        calc->imageLocs[12] = {{3, 7, 20}, {0, 0, 0}};
+        calc->imageLocs[2] = {{3, 7, 20}, {1, 1, 1}};
+        for (int32_t loc : {3, 7, 20}) {
+            calc->Line(loc, 0, 12, {10, 11, 12, 13});
+            calc->Line(loc, 1, 2, {20, 21, 22, 23});
+        }
+        calc->series[12] = calc->series[2] = 1;
+        calc->members[1] = {2, 12};
+    }
+    clsImages list;
+    std::unique_ptr<clsScout> scout;
+};
+
+TEST_F(ShowLocalizerTest, ChoosesTheLocalizerBeforeTheImageTheChosenOneOrTheFirst) {
+    struct Case {
+        int32_t index, activeLoc, shown;
+    };
+    for (const Case& c : {Case{12, 0, 7}, Case{2, 0, 3}, Case{12, 99, 3}, Case{12, 20, 20}, Case{2, 7, 7}}) {
+        int32_t count = -5;
+        EXPECT_TRUE(scout->ShowLocalizer(c.index, c.activeLoc, count)) << c.index << " " << c.activeLoc;
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(scout->TagIndex(), c.shown) << c.index << " " << c.activeLoc;
+        EXPECT_EQ(view.tag, u"/cd/img" + orvo::forms::CStr(long(c.shown)) + u".dcm");
+        EXPECT_EQ(scout->LocalizerIndex(0), 3);
+        EXPECT_EQ(scout->LocalizerIndex(2), 20);
+    }
+}
+
+TEST_F(ShowLocalizerTest, IndexZeroClearsAndAnIndexAboveTheCountChangesNothing) {
+    int32_t count = 0;
+    ASSERT_TRUE(scout->ShowLocalizer(12, 0, count));
+    view.ops.clear();
+    calc->calls.clear();
+    EXPECT_FALSE(scout->ShowLocalizer(21, 0, count));
+    EXPECT_TRUE(view.ops.empty());
+    EXPECT_TRUE(calc->calls.empty());
+    EXPECT_EQ(scout->TagIndex(), 0);
+    EXPECT_FALSE(scout->ShowLocalizer(-1, 0, count));
+    EXPECT_TRUE(view.ops.empty());
+
+    EXPECT_FALSE(scout->ShowLocalizer(0, 0, count));
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(view.ops, (std::vector<std::string>{"Clear"}));
+    EXPECT_EQ(view.tag, u"");
+}
+
+TEST_F(ShowLocalizerTest, TheSameLocalizerTwiceReloadsNothingAndRedrawsTheLines) {
+    int32_t count = 0;
+    scout->ShowLocalizer(12, 0, count);
+    EXPECT_EQ(view.ops.front(), "Load /cd/img7.dcm");
+    view.ops.clear();
+    scout->ShowLocalizer(2, 7, count);
+    ASSERT_FALSE(view.ops.empty());
+    EXPECT_EQ(view.ops.front(), "DeleteAll");
+    for (const std::string& op : view.ops) EXPECT_NE(op.rfind("Load", 0), 0u) << op;
+}
+
+TEST_F(ShowLocalizerTest, OutlineAndLinesInTheirOrderAndRoleColours) {
+    int32_t count = 0;
+    // The outline: first member's line, then the last member's reversed; then the active line.
+    scout->SetDisplayAllLines(false);
+    scout->ShowLocalizer(12, 0, count);
+    EXPECT_EQ(view.Objects(), (std::vector<std::string>{
+                                  "CreateObject 1006 [20,21,22,23,12,13,10,11] w0 c16777215",
+                                  "CreateObject 1003 [10,11,12,13] w1 c16776960",
+                              }));
+    // All lines: every member's line in pale yellow except the active image's, then the active one.
+    view.ops.clear();
+    scout->SetDisplayAllLines(true);
+    scout->ShowLocalizer(12, 0, count);
+    EXPECT_EQ(view.Objects(), (std::vector<std::string>{
+                                  "CreateObject 1003 [20,21,22,23] w0 c8454143",
+                                  "CreateObject 1003 [10,11,12,13] w1 c16776960",
+                              }));
+}
+
+TEST_F(ShowLocalizerTest, AnOutlineNeedsBothEndsAndASingleImageGivesADegenerateOne) {
+    int32_t count = 0;
+    scout->SetDisplayAllLines(false);
+    calc->members[1] = {5, 12};  // image 5 has no line on the localizer
+    calc->series[12] = 1;
+    scout->ShowLocalizer(12, 0, count);
+    EXPECT_EQ(view.Objects(), (std::vector<std::string>{"CreateObject 1003 [10,11,12,13] w1 c16776960"}));
+
+    view.ops.clear();
+    calc->members[1] = {12};
+    scout->ShowLocalizer(12, 0, count);
+    EXPECT_EQ(view.Objects(), (std::vector<std::string>{
+                                  "CreateObject 1006 [10,11,12,13,12,13,10,11] w0 c16777215",
+                                  "CreateObject 1003 [10,11,12,13] w1 c16776960",
+                              }));
+}
+
+TEST_F(ShowLocalizerTest, EndPointsTheCalculatorLeftAtZeroDrawNothing) {
+    // Image 2's slice does not reach the localizer's plane.
+    for (int32_t loc : {3, 7, 20}) calc->Line(loc, 1, 2, {0, 0, 0, 0});
+    int32_t count = 0;
+    scout->SetDisplayAllLines(true);
+    EXPECT_TRUE(scout->ShowLocalizer(12, 0, count));
+    EXPECT_EQ(view.Objects(), (std::vector<std::string>{"CreateObject 1003 [10,11,12,13] w1 c16776960"}));
+    view.ops.clear();
+    scout->SetDisplayAllLines(false);  // no outline without both ends
+    scout->ShowLocalizer(12, 0, count);
+    EXPECT_EQ(view.Objects(), (std::vector<std::string>{"CreateObject 1003 [10,11,12,13] w1 c16776960"}));
+    view.ops.clear();
+    scout->ShowLocalizer(2, 0, count);
+    EXPECT_TRUE(view.Objects().empty());
+}
+
+TEST_F(ShowLocalizerTest, TheFloatingWindowGetsTheSameImageAndLinesWhileOpen) {
+    RecordingView second;
+    scout->SetView2(&second);
+    scout->SecondView = true;
+    int32_t count = 0;
+    scout->SetDisplayAllLines(true);
+    scout->ShowLocalizer(12, 0, count);
+    EXPECT_EQ(second.tag, view.tag);
+    EXPECT_EQ(second.Objects(), view.Objects());
+    scout->UpdateLW(400, 40);
+    EXPECT_EQ(second.ops.back(), "SetWindowWidthCenter 400 40");
+    scout->Clear();
+    EXPECT_EQ(second.ops.back(), "Clear");
+
+    // Closed: only the viewer's own control.
+    scout->SecondView = false;
+    second.ops.clear();
+    scout->ShowLocalizer(2, 0, count);
+    EXPECT_TRUE(second.ops.empty());
+    EXPECT_FALSE(view.Objects().empty());
+}
+
+TEST_F(ShowLocalizerTest, ALocalizerThatCannotBeLoadedIsLoggedAndLoadedAgainNextTime) {
+    orvo_test::TempDir logs("scout-log");
+    SetLogFolder(logs.path());
+    view.failLoad = true;
+    int32_t count = 0;
+    view.tag = u"/cd/previous.dcm";
+    EXPECT_TRUE(scout->ShowLocalizer(12, 0, count));  // the lines are drawn all the same
+    EXPECT_EQ(view.tag, u"");
+    EXPECT_FALSE(view.Objects().empty());
+    std::ifstream log(LogFilePath());
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find("clsScout.SetLocImage"), std::string::npos);
+
+    view.failLoad = false;
+    view.ops.clear();
+    scout->ShowLocalizer(12, 0, count);
+    EXPECT_EQ(view.ops.front(), "Load /cd/img7.dcm");
+    SetLogFolder("");
+}
+
+TEST_F(ScoutCalls, ReferenceLinesAreGreenAndARefusedCellGetsNoneWhileTheOthersDo) {
+    clsImages list = List(SeriesRun(1, 4, 1));
+    auto scout = Make();
+    scout->Fill(list, false);
+    calc->refuse[3] = true;
+    calc->apart[2] = true;
+    orvo_test::FakeHandles handles;
+    orvo_test::FakeCell a(handles), b(handles), c(handles), parallel(handles);
+    EXPECT_FALSE(scout->GetIntersectionLine(1, parallel, 2));
+    EXPECT_TRUE(parallel.scoutLines.empty());
+    calc->apart.clear();
+    EXPECT_TRUE(scout->GetIntersectionLine(1, a, 2));
+    EXPECT_FALSE(scout->GetIntersectionLine(1, b, 3));
+    EXPECT_TRUE(scout->GetIntersectionLine(1, c, 4));
+    ASSERT_EQ(a.scoutLines.size(), 1u);
+    EXPECT_EQ(a.scoutLines[0].color, 0x00FF00);
+    EXPECT_EQ((Ints{a.scoutLines[0].x1, a.scoutLines[0].y1, a.scoutLines[0].x2, a.scoutLines[0].y2}),
+              (Ints{1, 2, 11, 12}));
+    EXPECT_EQ(a.scoutLines[0].label, u"");
+    EXPECT_TRUE(b.scoutLines.empty());
+    EXPECT_EQ(c.scoutLines.size(), 1u);
+}
+
+TEST_F(ScoutCalls, TheWindowsObjectFillsWithTheViewOrTheWholeListAndDrawsOnItsControl) {
+    clsImages viewList = List({{1, 1, 1, 1}, {2, 1, 2}});
+    clsImages whole = List({{1, 1, 1, 1}, {2, 1, 2}, {3, 1, 2}});
+    auto made = std::make_shared<RecordingCalc>();
+    made->localizers = {1};
+    made->counts[1] = 1;
+    made->imageLocs[2] = {{1}, {0}};
+    made->Line(1, 0, 2, {1, 2, 3, 4});
+    clsScoutLines lines([&](bool all) { return all ? &whole : &viewList; }, &view, [made] { return made; },
+                        cache.get());
+    ASSERT_TRUE(lines.RunOK());
+    EXPECT_TRUE(lines.Fill(true));
+    EXPECT_EQ(lines.Scout().pLastImageCount, 3);
+    EXPECT_TRUE(lines.Fill(false));
+    EXPECT_EQ(lines.Scout().pLastImageCount, 2);
+    lines.SetView();
+    int32_t count = 0;
+    EXPECT_TRUE(lines.Scout().ShowLocalizer(2, 0, count));
+    EXPECT_EQ(view.ops.front(), "Load /cd/img1.dcm");
+
+    // A calculator that fails while filling: no lines, nothing thrown.
+    struct Failing : RecordingCalc {
+        void RecalculateImageDataList() override { orvo::forms::Raise(5, u"Velkor.ScoutCalc.1"); }
+    };
+    auto broken = std::make_shared<Failing>();
+    clsImages other = List({{7, 3, 1, 1}, {8, 3, 2}});  // not the cached calculation
+    clsScoutLines bad([&](bool) { return &other; }, &view, [broken] { return broken; }, cache.get());
+    EXPECT_FALSE(bad.Fill(false));
+}
+
+TEST(ScoutCreation, ACalculatorThatCannotBeMadeLeavesRunOKFalseWithoutAMessage) {
+    viewer_test::MemorySettings settings;
+    clsView cache;
+    clsScout none(cache, [] { return std::shared_ptr<IScoutCalc>(); });
+    EXPECT_FALSE(none.RunOK);
+    clsScout failing(cache, []() -> std::shared_ptr<IScoutCalc> { orvo::forms::Raise(429); });
+    EXPECT_FALSE(failing.RunOK);
+    int32_t count = 0;
+    EXPECT_FALSE(failing.ShowLocalizer(1, 0, count));
+    EXPECT_FALSE(failing.IfImageLocalizer(1));
+}
+
+}  // namespace
