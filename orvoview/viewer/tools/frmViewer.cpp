@@ -1,0 +1,727 @@
+#include "orvoview/viewer/tools/frmViewer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "orvoview/controls/VPanel.h"
+#include "orvoview/controls/frmToolTip.h"
+#include "orvoview/core/frmUnvisible.h"
+#include "orvoview/core/mdlDatabaseClassInterface.h"
+#include "orvoview/core/mdlResStringsFun.h"
+#include "orvoview/core/mdlStrings.h"
+#include "orvoview/viewer/cells/OleCell.h"
+#include "orvoview/viewer/tools/ViewerToolbarInventory.h"
+#include "orvoview/viewer/tools/clsMeasureToolDialogs.h"
+#include "orvoview/viewer/tools/clsScoutLines.h"
+#include "orvoview/viewer/tools/clsScoutView.h"
+#include "platform/com/oleauto.h"
+#include "platform/forms/ComboBox.h"
+#include "platform/forms/ControlRef.h"
+#include "platform/forms/Image.h"
+#include "platform/forms/Line.h"
+#include "platform/forms/Menu.h"
+#include "platform/forms/MediaPlayer.h"
+#include "platform/forms/OleControl.h"
+#include "platform/forms/PictureBox.h"
+#include "platform/forms/SSCommand.h"
+#include "platform/forms/SSOption.h"
+#include "platform/forms/SSPanel.h"
+#include "platform/forms/SSRibbon.h"
+#include "platform/forms/Screen.h"
+#include "platform/forms/Slider.h"
+#include "platform/forms/Timer.h"
+#include "platform/forms/core/Conversion.h"
+#include "platform/win32/winuser.h"
+
+namespace orvoview::viewer {
+
+using namespace orvo::forms;
+using orvo::com::Variant;
+
+namespace {
+
+constexpr double kWidth = 1280 * 15, kHeight = 960 * 15;  // twips; the window fills its monitor at load
+constexpr double kSide = 2700;                            // the side column, twips
+
+FormDesign ViewerDesign() {
+    FormDesign d{u"frmView", kWidth, kHeight, {{u"BorderStyle", 0L}, {u"KeyPreview", true}, {u"ScaleMode", 3L},
+                                                 {u"BackColor", long(0x808080)}, {u"ShowInTaskbar", false}}, {}};
+    auto add = [&d](ControlDesign c) { d.controls.push_back(std::move(c)); };
+    for (int i = 1; i <= frmViewer::kCells; ++i)
+        add({u"VImage1", &Make<OleControl>, i, 0, 0, 300, 300, {{u"ProgID", u"Kivra.ImageCtrl"}, {u"Visible", false}}, {}});
+    add({u"MediaPlayer1", &Make<MediaPlayer>, -1, 0, 0, 4800, 3600, {{u"Visible", false}}, {}});
+    // The small localizer image below the side panel, shown when the view has localizer lines.
+    add({u"Localizer", &Make<OleControl>, -1, kWidth - kSide + 30, 4500, kSide - 60, kSide - 60,
+         {{u"ProgID", u"Kivra.ImageCtrl"}, {u"Visible", false}}, {}});
+    add({u"tools", &Make<VPanel>, -1, 0, 0, kWidth - kSide, 360, {}, {}});
+    add({u"toolsColor", &Make<SSPanel>, -1, 0, 0, 360, 2010, {{u"Visible", false}}, {}});
+    add({u"toolsWidth", &Make<SSPanel>, -1, 0, 0, 360, 1350, {{u"Visible", false}}, {}});
+    add({u"VPanel1", &Make<VPanel>, 8, kWidth - kSide, 0, kSide, kHeight, {}, {}});
+    add({u"VPanel1", &Make<VPanel>, 7, 0, 0, kSide, 4200, {}, u"VPanel1(8)"});
+    // The rows of the side panel: layout, zoom, window/level, stack, cine.
+    const int rowOf[] = {0, 1, 3, 4, 2};
+    for (int r = 0; r < 5; ++r)
+        add({u"VPanel1", &Make<VPanel>, rowOf[r], 30, 60 + 420.0 * r, kSide - 60, 360, {}, u"VPanel1(7)"});
+    add({u"cmbZoom", &Make<ComboBox>, -1, 690, 15, 780, 330, {{u"Style", 2L}}, u"VPanel1(1)"});
+    add({u"cmbRate", &Make<ComboBox>, -1, 1800, 15, 780, 330, {{u"Style", 2L}}, u"VPanel1(2)"});
+    add({u"Slider1", &Make<Slider>, -1, 30, 2220, kSide - 60, 360, {}, u"VPanel1(7)"});
+    for (int i = 0; i <= 2; ++i)
+        add({u"OptAll", &Make<SSOption>, i, 30 + 870.0 * i, 2640, 840, 300,
+             {{u"Caption", i == 0 ? u"#1349" : i == 1 ? u"#1350" : u"#1719"}}, u"VPanel1(7)"});
+    // Command buttons take face and text from their kind (13 previous, 12 next, 3 close) or their tag.
+    add({u"cmdMove", &Make<SSCommand>, 1, 30, 3000, 1290, 330, {{u"PictureFrame", 13L}}, u"VPanel1(7)"});
+    add({u"cmdMove", &Make<SSCommand>, 0, 1380, 3000, 1290, 330, {{u"PictureFrame", 12L}}, u"VPanel1(7)"});
+    add({u"cmdSave", &Make<SSCommand>, -1, 30, 3420, 1290, 330, {{u"PictureFrame", 41L}, {u"Tag", u"1338"}},
+         u"VPanel1(7)"});
+    add({u"cmdClose", &Make<SSCommand>, -1, 1380, 3420, 1290, 330, {{u"PictureFrame", 3L}}, u"VPanel1(7)"});
+    for (const ToolbarButtonDesign& b : ToolbarButtons()) {
+        std::vector<Property> props{{u"GroupNumber", long(b.group)}, {u"Visible", b.visible}};
+        if (b.face) props.push_back({u"PictureFrame", long(b.face)});
+        if (*b.tag) props.push_back({u"Tag", b.tag});
+        if (*b.tagVariant) props.push_back({u"TagVariant", b.tagVariant});
+        if (b.tooltipId) props.push_back({u"ToolTipText", u"#" + CStr(long(b.tooltipId))});
+        else if (*b.tooltip) props.push_back({u"ToolTipText", b.tooltip});
+        if (b.index == 54) props.push_back({u"Caption", u"Template"});
+        add({u"pbMain", &Make<SSRibbon>, b.index, double(b.left), double(b.top), double(b.width), 330, props,
+             b.container});
+    }
+    for (const SeparatorDesign& s : ToolbarSeparators())
+        add({u"pbSeparator", &Make<SSRibbon>, s.index, double(s.left), 15, 90, 330, {}, u"tools"});
+    for (int i = 0; i <= 3; ++i)
+        add({u"Line1", &Make<Line>, i, 0, 0, 0, 0, {{u"BorderColor", long(0xFF00)}, {u"BorderWidth", 2L}}, {}});
+    for (const char16_t* t : {u"Timer1", u"TimerClose", u"tmrTooltip", u"tmrTools"})
+        add({t, &Make<Timer>, -1, 0, 0, 0, 0,
+             {{u"Enabled", false},
+              {u"Interval", String(t) == u"TimerClose" ? 100L : String(t) == u"tmrTooltip" ? 1000L
+                                                                : String(t) == u"tmrTools"  ? 1500L
+                                                                                             : 40L}},
+             {}});
+    return d;
+}
+
+int32_t Long(const Variant& v) {
+    Variant d;
+    if (FAILED(VariantChangeType(d.Put(), &v, 0, VT_R8))) return 0;
+    return int32_t(std::lrint(d.dblVal));
+}
+int32_t Round(float v) { return int32_t(std::lrint(v)); }
+
+// pbMain (or pbSeparator) of the form.
+class RibbonButtons : public IButtons {
+public:
+    RibbonButtons(Form& f, const char16_t* name) : f_(f), name_(name) {}
+    SSRibbon& B(int32_t i) { return f_.Get<SSRibbon>(name_, i); }
+    std::vector<int32_t> Indexes() override {
+        std::vector<int32_t> out;
+        for (int i : f_.Indexes(name_)) out.push_back(i);
+        return out;
+    }
+    bool Exists(int32_t i) override { return f_.Find(name_, i) != nullptr; }
+    bool Value(int32_t i) override { return Exists(i) && B(i).Value(); }
+    void SetValue(int32_t i, bool d) override {
+        if (Exists(i)) B(i).Value(d);
+    }
+    int32_t PictureFrame(int32_t i) override { return B(i).PictureFrame(); }
+    void SetPictureFrame(int32_t i, int32_t f) override { B(i).PictureFrame(f); }
+    int32_t PictureFrames(int32_t i) override { return B(i).PictureFrames(); }
+    String TagVariant(int32_t i) override {
+        const ToolbarButtonDesign* d = name_ == u"pbMain" ? FindButton(i) : nullptr;
+        return d ? String(d->tagVariant) : String();
+    }
+    void UseDownStrip(int32_t i) override {
+        frmUnvisible& hidden = Unvisible();
+        B(i).PictureDn(hidden.ImageForPBDown->Picture());
+        B(i).PictureDnFrames(hidden.NumberOfImagesPB);
+    }
+    String Tag(int32_t i) override { return B(i).Tag(); }
+    void SetTag(int32_t i, const String& t) override { B(i).Tag(t); }
+    String ToolTipText(int32_t i) override { return B(i).ToolTipText(); }
+    void SetToolTipText(int32_t i, const String& t) override { B(i).ToolTipText(t); }
+    String Caption(int32_t i) override { return B(i).Caption(); }
+    void SetCaption(int32_t i, const String& c) override { B(i).Caption(c); }
+    bool Enabled(int32_t i) override { return Exists(i) && B(i).Enabled(); }
+    void SetEnabled(int32_t i, bool on) override {
+        if (Exists(i)) B(i).Enabled(on);
+    }
+    bool Visible(int32_t i) override { return Exists(i) && B(i).Visible(); }
+    void SetVisible(int32_t i, bool on) override {
+        if (Exists(i)) B(i).Visible(on);
+    }
+    // The commands place buttons in twips; a container may measure in pixels.
+    float Unit(int32_t i) { return B(i).Container().ScaleMode() == 3 ? Screen().TwipsPerPixelX() : 1.0f; }
+    Box Geometry(int32_t i) override {
+        if (!Exists(i)) return {};
+        SSRibbon& b = B(i);
+        const float u = Unit(i);
+        return {Round(b.Left() * u), Round(b.Top() * u), Round(b.Width() * u), Round(b.Height() * u)};
+    }
+    void SetLeft(int32_t i, int32_t l) override { B(i).Left(float(l) / Unit(i)); }
+    void SetWidth(int32_t i, int32_t w) override { B(i).Width(float(w) / Unit(i)); }
+    bool InToolbar(int32_t i) override {
+        if (name_ == u"pbSeparator") return true;
+        const ToolbarButtonDesign* d = FindButton(i);
+        return d && String(d->container) == u"tools";
+    }
+    void ClientToScreen(int32_t i, int32_t& x, int32_t& y) override {
+        POINT p{x, y};
+        ::ClientToScreen(B(i).hWnd(), &p);
+        x = p.x, y = p.y;
+    }
+
+private:
+    Form& f_;
+    String name_;
+};
+
+// A cell's tool members, late-bound on the VImage control.
+class OleCommandCell : public ICommandCell {
+public:
+    explicit OleCommandCell(OleControl& c) : c_(c) {}
+    bool IsImage() override { return Long(c_.Get(u"IsImage")) != 0; }
+    String Tag() override { return c_.Tag(); }
+    int32_t ImageBitCount() override { return Long(c_.Get(u"ImageBitCount")); }
+    bool Grayscale() override { return Long(c_.Get(u"Grayscale")) != 0; }
+    int32_t ActiveTool() override { return Long(c_.CallById(2, DISPATCH_PROPERTYGET)); }
+    void SetActiveTool(int32_t t) override { c_.CallById(2, DISPATCH_PROPERTYPUT, {Variant(LONG(t))}); }
+    void SetLineWidth(int32_t w) override { c_.Put(u"LineWidth", Variant(LONG(w))); }
+    void SetForeColor(int32_t col) override { c_.Put(u"ForeColor", Variant(LONG(col))); }
+    void TextScale(float f) override { c_.Call(u"TextScale", {Variant(f)}); }
+    void SetObjectFont() override {
+        // A font with every property at its default: the control's own default font.
+        c_.Call(u"SetObjectFont", {c_.Get(u"Font")});
+    }
+    bool InTextEditActive() override { return Long(c_.Get(u"InTextEditActive")) != 0; }
+    void SaveObjectsToClipboard() override {
+        Variant none;
+        c_.Call(u"SaveObjects", {Variant(LONG(1)), none});
+    }
+    void LoadObjectsFromClipboard() override {
+        Variant none;
+        c_.Call(u"LoadObjects", {Variant(LONG(1)), none});
+    }
+    void DeleteSelection() override { c_.Call(u"DeleteSelection"); }
+    void SelectAll() override { c_.Call(u"SelectAll"); }
+    void SetRoi(int32_t l, int32_t t, int32_t r, int32_t b) override {
+        c_.Call(u"SetRoi", {Variant(LONG(l)), Variant(LONG(t)), Variant(LONG(r)), Variant(LONG(b))});
+    }
+    bool ShowTopText() override { return Long(c_.Get(u"ShowTopText")) != 0; }
+    void SetShowTopText(bool s) override { c_.Put(u"ShowTopText", Variant(s)); }
+    void SetProbe(int32_t t, int32_t w, int32_t h) override {
+        c_.Put(u"ProbeType", Variant(LONG(t)));
+        c_.Put(u"ProbeWidth", Variant(LONG(w)));
+        c_.Put(u"ProbeHeight", Variant(LONG(h)));
+    }
+    void SetWandPrecision(int32_t p) override { c_.Put(u"WandPrecision", Variant(LONG(p))); }
+
+private:
+    OleControl& c_;
+};
+
+class ControlPanel : public IPanel {
+public:
+    explicit ControlPanel(Control& c) : c_(c) {}
+    Box Geometry() override { return {Round(c_.Left()), Round(c_.Top()), Round(c_.Width()), Round(c_.Height())}; }
+    void Move(int32_t l, int32_t t, int32_t w, int32_t h) override {
+        c_.Move(float(l), float(t), float(std::max(w, 1)), float(std::max(h, 1)));
+    }
+    bool Visible() override { return c_.Visible(); }
+    void SetVisible(bool on) override { c_.Visible(on); }
+    void SetFocus() override { Trap([this] { c_.SetFocus(); }); }
+
+private:
+    Control& c_;
+};
+
+class FormTimer : public ITimer {
+public:
+    explicit FormTimer(Timer& t) : t_(t) {}
+    bool Enabled() override { return t_.Enabled(); }
+    void SetEnabled(bool on) override { t_.Enabled(on); }
+    int32_t Interval() override { return int32_t(t_.Interval()); }
+    void SetInterval(int32_t ms) override { t_.Interval(ms); }
+
+private:
+    Timer& t_;
+};
+
+class FormSlider : public ISlider {
+public:
+    explicit FormSlider(Slider& s) : s_(s) {}
+    int32_t Value() override { return int32_t(s_.Value()); }
+    void SetValue(int32_t v) override { s_.Value(std::clamp<long>(v, s_.Min(), s_.Max())); }
+    int32_t Max() override { return int32_t(s_.Max()); }
+    void SetMax(int32_t v) override { s_.Max(std::max(v, 1)); }
+    bool Enabled() override { return s_.Enabled(); }
+    void SetEnabled(bool on) override { s_.Enabled(on); }
+
+private:
+    Slider& s_;
+};
+
+class FormCombo : public ICombo {
+public:
+    explicit FormCombo(ComboBox& c) : c_(c) {}
+    void Clear() override { c_.Clear(); }
+    void AddItem(const String& t) override { c_.AddItem(t); }
+    int32_t ListCount() override { return c_.ListCount(); }
+    String List(int32_t i) override { return c_.List(i); }
+    int32_t ListIndex() override { return c_.ListIndex(); }
+    void SetListIndex(int32_t i) override { c_.ListIndex(i); }
+    void RemoveItem(int32_t i) override { c_.RemoveItem(i); }
+
+private:
+    ComboBox& c_;
+};
+
+// The media player: a failed Play raises E_FAIL as the control's caller sees it.
+class FormPlayer : public IMediaPlayer {
+public:
+    explicit FormPlayer(MediaPlayer& p) : p_(p) {}
+    bool Open(const String& path) override {
+        p_.FileName(path);
+        return p_.ErrorCode() == 0;
+    }
+    int32_t PlayState() override { return p_.PlayState(); }
+    double DurationSeconds() override { return p_.Duration(); }
+    double DurationFrames() override {
+        const int mode = p_.DisplayMode();
+        p_.DisplayMode(1);
+        const double frames = p_.Duration();
+        p_.DisplayMode(mode);
+        return frames;
+    }
+    double CurrentPosition() override { return p_.CurrentPosition(); }
+    void SetCurrentPosition(double s) override { p_.CurrentPosition(s); }
+    void SetRate(double r) override { p_.Rate(r); }
+    void Play() override {
+        const HRESULT hr = p_.Play();
+        if (FAILED(hr)) Raise(long(hr), u"MediaPlayer", u"Unspecified error");
+    }
+    void Stop() override { p_.Stop(); }
+    void SetDisplaySize(int32_t s) override { p_.DisplaySize(s); }
+    String Tag() override { return p_.Tag(); }
+    void SetTag(const String& t) override { p_.Tag(t); }
+
+private:
+    MediaPlayer& p_;
+};
+
+class TipWindow : public IToolTipWindow {
+public:
+    void Show(const String& text, float l, float t) override {
+        if (!text.empty()) Default<frmToolTip>().ShowMe(text, l, t);
+    }
+    bool Shown() override { return Default<frmToolTip>().Loaded() && Default<frmToolTip>().Visible(); }
+    void Unload() override {
+        if (Default<frmToolTip>().Loaded()) Default<frmToolTip>().Unload();
+    }
+};
+
+class ProgramTexts : public ITexts {
+public:
+    String Text(int32_t id) override { return GetTextById(id); }
+};
+
+class ScreenMetrics : public IScreenMetrics {
+public:
+    float TwipsPerPixelX() override { return Screen().TwipsPerPixelX(); }
+    float TwipsPerPixelY() override { return Screen().TwipsPerPixelY(); }
+    float WidthTwips() override { return Screen().Width(); }
+    float HeightTwips() override { return Screen().Height(); }
+};
+
+class ProgramMessages : public IMessages {
+public:
+    void ShowMessageBox(const String& text, const String& caption) override { orvoview::ShowMessageBox(text, caption); }
+    void ShowError(long, const String&) override { orvoview::ShowError(u""); }
+};
+
+// Menus are the menu part's; the states are kept for it, a popup of a menu the form lacks shows nothing.
+class FormMenus : public IPopupMenus {
+public:
+    explicit FormMenus(Form& f) : f_(f) {}
+    void Popup(const String& menu, float x, float y) override {
+        if (Control* c = f_.Find(menu))
+            if (auto* m = dynamic_cast<Menu*>(c)) f_.PopupMenu(*m, vbPopupMenuRightButton, x, y);
+    }
+    void SetChecked(const String& m, int32_t i, bool on) override { state_[{m, i}].checked = on; }
+    bool Checked(const String& m, int32_t i) override { return state_[{m, i}].checked; }
+    void SetEnabled(const String& m, int32_t i, bool on) override { state_[{m, i}].enabled = on; }
+    bool Enabled(const String& m, int32_t i) override { return state_[{m, i}].enabled; }
+    void SetVisible(const String& m, int32_t i, bool on) override { state_[{m, i}].visible = on; }
+
+private:
+    struct Item {
+        bool checked = false, enabled = true, visible = true;
+    };
+    Form& f_;
+    std::map<std::pair<String, int32_t>, Item> state_;
+};
+
+// The window's localizer-lines object draws on its Localizer control.
+class ViewerObjects : public IToolObjects {
+public:
+    ViewerObjects(frmViewer& f, clsImages* whole) : f_(f), whole_(whole) {}
+    std::unique_ptr<IScoutLines> MakeScout() override {
+        view_ = std::make_unique<OleScoutView>(f_.Get<OleControl>(u"Localizer"));
+        return std::make_unique<clsScoutLines>(
+            [this](bool whole) { return whole && whole_ ? whole_ : &f_.Commands().Images(); }, view_.get());
+    }
+
+private:
+    frmViewer& f_;
+    clsImages* whole_;
+    std::unique_ptr<OleScoutView> view_;
+};
+
+class CaptionMeasure : public ITextMeasure {
+public:
+    explicit CaptionMeasure(Form& f) : f_(f) {}
+    int32_t TextWidth(const String& t) override { return Round(f_.TextWidth(t)); }
+
+private:
+    Form& f_;
+};
+
+// The form's own controls by name; a control the form lacks is left alone.
+class FormControls : public IFormControls, public IColourTargets {
+public:
+    explicit FormControls(frmViewer& f) : f_(f) {}
+    Control* C(const String& name, int32_t i) { return name == u"frmView" ? nullptr : f_.Find(name, i); }
+    // Controls on the window measure in its pixels; inside a panel the commands measure in twips.
+    float Unit(Control& c) {
+        const bool inPanel = &c.Container() != static_cast<ContainerBase*>(&f_);
+        return inPanel && c.Container().ScaleMode() == 3 ? Screen().TwipsPerPixelX() : 1.0f;
+    }
+    void SetVisible(const String& n, int32_t i, bool on) override {
+        if (Control* c = C(n, i)) c->Visible(on);
+    }
+    void SetEnabled(const String& n, int32_t i, bool on) override {
+        if (Control* c = C(n, i)) c->Enabled(on);
+    }
+    Box Geometry(const String& n, int32_t i) override {
+        Control* c = C(n, i);
+        if (!c) return {};
+        const float u = Unit(*c);
+        return {Round(c->Left() * u), Round(c->Top() * u), Round(c->Width() * u), Round(c->Height() * u)};
+    }
+    void Move(const String& n, int32_t i, const Box& b) override {
+        Control* c = C(n, i);
+        if (!c) return;
+        const float u = Unit(*c);
+        c->Move(float(b.Left) / u, float(b.Top) / u, float(b.Width) / u, float(b.Height) / u);
+    }
+    String Text(const String& n, int32_t i) override {
+        Control* c = C(n, i);
+        if (!c) return {};
+        String out;
+        Trap([&] { out = c->GetProperty(u"Caption").AsString(); });
+        return out;
+    }
+    void SetText(const String& n, int32_t i, const String& t) override {
+        if (Control* c = C(n, i)) Trap([&] { c->SetProperty(u"Caption", t); });
+    }
+    void SelectOption(int32_t i) override {
+        if (Control* c = C(u"OptAll", i)) static_cast<SSOption*>(c)->Value(true);
+    }
+    void Localise() override { LoadFormStrings(f_, u"frmView"); }
+    void MaximiseOnMainMonitor() override {}
+    void SetUpSeparators(bool vertical) override {
+        frmUnvisible& hidden = Unvisible();
+        for (int i : f_.Indexes(u"pbSeparator")) {
+            SSRibbon& s = f_.Get<SSRibbon>(u"pbSeparator", i);
+            s.Picture(hidden.PicSeparator->Picture());
+            s.PictureDn(hidden.PicSeparator->Picture());
+            s.PictureFrames(2);
+            s.PictureDnFrames(2);
+            s.PictureDnChange(2);
+            s.PictureFrame(vertical ? 2 : 1);
+        }
+    }
+    void ResetPlayer() override {
+        auto& p = f_.Get<MediaPlayer>(u"MediaPlayer1");
+        p.Stop();
+        p.FileName(u"");
+    }
+    void PlayerOptions() override {
+        auto& p = f_.Get<MediaPlayer>(u"MediaPlayer1");
+        p.AutoSize(false);
+        // The old player's display options by id; ours keeps what it has no use for.
+        const std::pair<long, orvo::forms::Value> options[] = {{1045, false}, {1017, false}, {1018, true},
+                                                               {23, false},   {1030, 0L},    {1021, false},
+                                                               {1025, false}, {32, 1L},      {1021, false}};
+        for (const auto& [id, v] : options) p.SetById(id, v);
+    }
+    Box Client() override;
+    void ArrangeCells() override;
+    void Unload() override { f_.Unload(); }
+    void SetActiveForm() override {}
+
+    // IColourTargets
+    void SetColour(const String& n, int32_t i, const String& prop, int32_t v) override {
+        if (n == u"frmView") {
+            if (prop == u"BackColor") f_.BackColor(OLE_COLOR(v));
+            return;
+        }
+        if (Control* c = C(n, i)) Trap([&] { c->SetProperty(prop, long(v)); });
+    }
+    int32_t Colour(const String& n, int32_t i, const String& prop) override {
+        Control* c = C(n, i);
+        int32_t out = 0;
+        if (c) Trap([&] { out = int32_t(c->GetProperty(prop).AsLong()); });
+        return out;
+    }
+
+private:
+    frmViewer& f_;
+};
+
+}  // namespace
+
+struct frmViewer::Adapters {
+    explicit Adapters(frmViewer& f)
+        : buttons(f, u"pbMain"), separators(f, u"pbSeparator"), menus(f), measure(f), form(f), dialogs(&f) {}
+    RibbonButtons buttons, separators;
+    FormMenus menus;
+    CaptionMeasure measure;
+    FormControls form;
+    clsMeasureToolDialogs dialogs;  // probe, wand and ROI over the shared measurement settings
+    TipWindow tip;
+    ProgramTexts texts;
+    ScreenMetrics screen;
+    ProgramMessages messages;
+    std::vector<std::unique_ptr<OleCell>> cells;
+    std::vector<std::unique_ptr<OleCommandCell>> commandCells;
+    std::unique_ptr<ControlPanel> tools, colour, width, side, column;
+    std::vector<std::unique_ptr<ControlPanel>> rows;
+    std::unique_ptr<FormTimer> cine, close, tooltip, toolsTimer;
+    std::unique_ptr<FormSlider> slider;
+    std::unique_ptr<FormCombo> zoom, rate;
+    std::unique_ptr<FormPlayer> player;
+    std::unique_ptr<IImageDecoder> decoder;
+    std::unique_ptr<ViewerObjects> objects;
+};
+
+Box FormControls::Client() {
+    const float tx = Screen().TwipsPerPixelX(), ty = Screen().TwipsPerPixelY();
+    return {0, 0, Round(f_.Width() / tx), Round(f_.Height() / ty)};
+}
+
+void FormControls::ArrangeCells() {
+    frmViewerCommands& v = f_.Commands();
+    const Box c = Client();
+    const Box side = Geometry(u"VPanel1", 8);
+    const Box bar = Geometry(u"tools", -1);
+    const bool band = v.ToolsVisible() && !v.ToolAutoHide();
+    const int32_t top = band && v.ToolPosition() != 4 ? bar.Height : 0;
+    const int32_t bottom = band && v.ToolPosition() == 4 ? bar.Height + 2 : 0;
+    const int32_t width = std::max(c.Width - side.Width, 10), height = std::max(c.Height - top - bottom, 10);
+    const int32_t nx = std::max<int32_t>(1, v.mViewNumX), ny = std::max<int32_t>(1, v.mViewNumY);
+    for (int32_t i = 1; i <= frmViewer::kCells; ++i) {
+        ICell* cell = v.Cell(i);
+        if (!cell) continue;
+        if (i > nx * ny) {
+            cell->SetVisible(false);
+            continue;
+        }
+        const int32_t col = (i - 1) % nx, row = (i - 1) / nx;
+        const int32_t l = col * width / nx, t = top + row * height / ny;
+        // The window measures in pixels, as its cells do.
+        f_.CellControl(i).Move(float(l + 1), float(t + 1), float(width / nx - 2), float(height / ny - 2));
+        cell->SetVisible(true);
+    }
+    // The focus frame around the active cell.
+    const int32_t a = std::clamp<int32_t>(v.ActiveCell(), 1, nx * ny);
+    const int32_t col = (a - 1) % nx, row = (a - 1) / nx;
+    const float l = float(col * width / nx), t = float(top + row * height / ny);
+    const float r = l + float(width / nx) - 1, b = t + float(height / ny) - 1;
+    const float pts[4][4] = {{l, t, r, t}, {r, t, r, b}, {l, b, r, b}, {l, t, l, b}};
+    for (int i = 0; i <= 3; ++i) {
+        auto& line = f_.Get<Line>(u"Line1", i);
+        line.X1(pts[i][0]), line.Y1(pts[i][1]), line.X2(pts[i][2]), line.Y2(pts[i][3]);
+        line.ZOrder(0);
+    }
+    f_.Get<Control>(u"tools").ZOrder(0);
+    f_.Get<Control>(u"toolsColor").ZOrder(0);
+    f_.Get<Control>(u"toolsWidth").ZOrder(0);
+}
+
+frmViewer::frmViewer() : Form(ViewerDesign()) {}
+
+frmViewer::~frmViewer() {
+    commands_.reset();
+}
+
+OleControl& frmViewer::CellControl(int32_t i) { return Get<OleControl>(u"VImage1", i); }
+
+void frmViewer::PressButton(int16_t i) {
+    if (!commands_) return;
+    commands_->Toolbar().MouseDown(i, 1);
+    SSRibbon& b = Get<SSRibbon>(u"pbMain", i);
+    b.Value(!b.Value());
+}
+
+void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExam& exam, IMessages* messages) {
+    Load();
+    a_ = std::make_unique<Adapters>(*this);
+    Adapters& a = *a_;
+    ViewerParts parts;
+    CommandParts c;
+    for (int32_t i = 1; i <= kCells; ++i) {
+        OleControl& ctl = CellControl(i);
+        a.cells.push_back(std::make_unique<OleCell>(ctl));
+        a.commandCells.push_back(std::make_unique<OleCommandCell>(ctl));
+        parts.cells.push_back(a.cells.back().get());
+        c.toolCells.push_back(a.commandCells.back().get());
+    }
+    try {
+        a.decoder = std::make_unique<VImageDecoder>();
+    } catch (const RuntimeError&) {
+        a.decoder.reset();
+    }
+    parts.decoder = a.decoder.get();
+    parts.makeScratch = [] { return MakeScratchCell(); };
+    a.slider = std::make_unique<FormSlider>(Get<Slider>(u"Slider1"));
+    a.rate = std::make_unique<FormCombo>(Get<ComboBox>(u"cmbRate"));
+    a.zoom = std::make_unique<FormCombo>(Get<ComboBox>(u"cmbZoom"));
+    a.player = std::make_unique<FormPlayer>(Get<MediaPlayer>(u"MediaPlayer1"));
+    a.cine = std::make_unique<FormTimer>(Get<Timer>(u"Timer1"));
+    a.close = std::make_unique<FormTimer>(Get<Timer>(u"TimerClose"));
+    a.tooltip = std::make_unique<FormTimer>(Get<Timer>(u"tmrTooltip"));
+    a.toolsTimer = std::make_unique<FormTimer>(Get<Timer>(u"tmrTools"));
+    a.tools = std::make_unique<ControlPanel>(Get<Control>(u"tools"));
+    a.colour = std::make_unique<ControlPanel>(Get<Control>(u"toolsColor"));
+    a.width = std::make_unique<ControlPanel>(Get<Control>(u"toolsWidth"));
+    a.side = std::make_unique<ControlPanel>(Get<Control>(u"VPanel1", 7));
+    a.column = std::make_unique<ControlPanel>(Get<Control>(u"VPanel1", 8));
+    for (int k = 0; k <= 4; ++k) a.rows.push_back(std::make_unique<ControlPanel>(Get<Control>(u"VPanel1", k)));
+    parts.slider = a.slider.get();
+    parts.rate = a.rate.get();
+    parts.player = a.player.get();
+    parts.cineTimer = a.cine.get();
+    parts.mediaRoot = u"/";
+
+    ToolbarParts& t = c.toolbar;
+    t.buttons = &a.buttons;
+    t.player = a.player.get();
+    t.cineTimer = a.cine.get();
+    t.slider = a.slider.get();
+    t.tooltipTimer = a.tooltip.get();
+    t.toolsTimer = a.toolsTimer.get();
+    t.toolsColor = a.colour.get();
+    t.toolsWidth = a.width.get();
+    t.sidePanel = a.side.get();
+    for (auto& r : a.rows) t.rowPanels.push_back(r.get());
+    t.toolbarPanel = a.tools.get();
+    t.menus = &a.menus;
+    t.tooltip = &a.tip;
+    t.screen = &a.screen;
+    t.messages = messages ? messages : &a.messages;
+    t.texts = &a.texts;
+    t.dialogs = &a.dialogs;
+    parts.texts = &a.texts;
+    DockParts& d = c.dock;
+    d.separators = &a.separators;
+    d.toolbar = a.tools.get();
+    d.toolsColor = a.colour.get();
+    d.toolsWidth = a.width.get();
+    d.sideColumn = a.column.get();
+    d.menus = &a.menus;
+    d.tooltip = &a.tip;
+    d.screen = &a.screen;
+    d.toolsTimer = a.toolsTimer.get();
+    d.measure = &a.measure;
+    c.zoom = a.zoom.get();
+    c.form = &a.form;
+    c.colours = &a.form;
+    c.closeTimer = a.close.get();
+    a.objects = std::make_unique<ViewerObjects>(*this, &images);
+    c.objects = a.objects.get();
+    c.moveEnabled = [this](int32_t i) { return Get<SSCommand>(u"cmdMove", i).Enabled(); };
+    c.moveClick = [this](int32_t) {};
+    commands_ = std::make_unique<frmViewerCommands>(std::move(parts), std::move(c));
+    Wire();
+    Show();
+    commands_->ShowMe(images, n, EditMode, exam.PatientName, exam.ExamNumber, exam.ExamDate, 0, -2, nullptr, false, 0,
+                      exam.ExamType, 0, exam, false);
+    a.form.ArrangeCells();
+}
+
+void frmViewer::Wire() {
+    auto& cmds = *commands_;
+    for (int i : Indexes(u"pbMain")) {
+        SSRibbon& b = Get<SSRibbon>(u"pbMain", i);
+        const auto index = int16_t(i);
+        b.Click += [this, &b, index] {
+            if (commands_) commands_->Toolbar().Click(index, b.Value());
+        };
+        b.MouseDown += [this, index](int16_t button, int16_t, float, float) {
+            if (commands_) commands_->Toolbar().MouseDown(index, button);
+        };
+        b.MouseEnter += [this, index](int16_t, int16_t, float x, float y) {
+            if (commands_) commands_->Toolbar().MouseEnter(index, x, y);
+        };
+        b.MouseMove += [this, index](int16_t, int16_t, float x, float y) {
+            if (commands_) commands_->Toolbar().MouseMove(index, x, y);
+        };
+        b.MouseExit += [this, index] {
+            if (commands_) commands_->Toolbar().MouseExit(index);
+        };
+    }
+    Get<Timer>(u"tmrTooltip").Tick += [this] { commands_->Toolbar().tmrTooltip_Timer(); };
+    Get<Timer>(u"tmrTools").Tick += [this] { commands_->Toolbar().tmrTools_Timer(); };
+    Get<Timer>(u"TimerClose").Tick += [this] { commands_->TimerClose_Timer(); };
+    Get<SSCommand>(u"cmdClose").Click += [this] { commands_->CloseWindow(); };
+    // The toolbar panel: the right button opens the position menu, the left one starts a drag.
+    Get<Control>(u"tools").MouseDown += [this](int16_t button, int16_t, float, float) {
+        if (button == 2) {
+            commands_->Dock().ShowToolPositionMenu();
+        } else if (button == 1) {
+            dragging_ = true;
+            Get<Control>(u"tools").Drag(vbBeginDrag);
+        }
+    };
+    for (int i = 1; i <= kCells; ++i) {
+        OleControl& cell = CellControl(i);
+        cell.DragOver += [this, &cell](Control& source, float x, float y, int16_t) {
+            if (&source != &Get<Control>(u"tools")) return;
+            // The window and its cells measure in pixels.
+            commands_->Dock().DragOver(cell.Top() + y);
+            (void)x;
+        };
+    }
+    (void)cmds;
+}
+
+void frmViewer::Form_KeyDown(int16_t& KeyCode, int16_t Shift) {
+    if (commands_) commands_->Keys().KeyDown(KeyCode, Shift);
+}
+void frmViewer::Form_KeyUp(int16_t& KeyCode, int16_t Shift) {
+    if (commands_) commands_->Keys().KeyUp(KeyCode, Shift);
+}
+void frmViewer::Form_MouseMove(int16_t, int16_t, float, float Y) {
+    if (commands_) commands_->Dock().FormMouseMove(Y);
+}
+void frmViewer::Form_DragOver(Control& Source, float, float Y, int16_t) {
+    if (commands_ && &Source == Find(u"tools")) commands_->Dock().DragOver(Y);
+}
+void frmViewer::Form_DragDrop(Control& Source, float, float Y) {
+    if (commands_ && &Source == Find(u"tools")) commands_->Dock().DragOver(Y);
+    dragging_ = false;
+}
+void frmViewer::Form_Deactivate() {
+    if (commands_) commands_->Form_Deactivate();
+}
+void frmViewer::Form_Unload(int16_t&) {
+    // The controls go with the form: no broadcast may reach them afterwards.
+    if (commands_) {
+        commands_->Toolbar().Detach();
+        commands_->pVisible = false;
+    }
+}
+
+void frmViewer::Form_Resize() {
+    if (commands_ && a_) a_->form.ArrangeCells();
+}
+
+}  // namespace orvoview::viewer
