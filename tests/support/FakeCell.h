@@ -114,7 +114,7 @@ public:
     void SetForceOffscreenBitmap(bool) override {}
     orvoview::viewer::RoiRect GetRoi() override { return bitmap_ ? roi : orvoview::viewer::RoiRect{}; }
     void LoadObjects(const orvoview::ByteVariant& o) override { objects = o; }
-    void SetMetricCalibration(double, double) override {}
+    void SetMetricCalibration(double x, double y, int32_t unit) override { calibration = {x, y, unit}; }
     void SetFontSize(double pt) override { fontSize = pt; }
     void RemoveTopTextAll() override {}
     void Refresh() override { ++refreshes; }
@@ -179,6 +179,7 @@ public:
     float DensityMin() override { return bitmap_ ? densityMin : 0; }
     float DensityMax() override { return bitmap_ ? densityMax : 0; }
     uint32_t GetPreviewDib() override {
+        if (noPreviewDib) return 0;
         HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + 4);
         return uint32_t(mem);
     }
@@ -253,6 +254,51 @@ public:
         bitmap_ = h_.Create(FakeHandles::kBitmap, width, height, i.b ? i.b : 8);
     }
     bool dirty = false;
+
+    // Calibration: the last scale and MetricUnitConstants unit the cell was handed.
+    struct Calibration {
+        double x = 0, y = 0;
+        int32_t unit = 0;
+    };
+    Calibration calibration;
+
+    // Menus and image commands: each call is recorded by name; the pixel
+    // operations replace the bitmap as the control does.
+    bool Grayscale() override { return grayscale; }
+    int32_t Sharpness() override { return sharpness; }
+    void Convert(int32_t bits, bool gray) override {
+        if (failOperation) orvo::forms::Raise(380, u"VImage", u"Invalid image");
+        calls.push_back(String(bits == 8 ? u"Convert 8" : u"Convert 24") + (gray ? u" gray" : u""));
+        const Info i = Dim();
+        if (bitmap_) h_.Delete(bitmap_);
+        bitmap_ = h_.Create(FakeHandles::kBitmap, i.w, i.h, bits);
+        grayscale = gray;
+    }
+    void Crop() override { Operation(u"Crop"); }
+    void Embed() override { Operation(u"Embed"); }
+    void Negative() override { Operation(u"Negative"); }
+    void FlipHorizontal() override { Operation(u"FlipHorizontal"); }
+    void FlipVertical() override { Operation(u"FlipVertical"); }
+    void Rotate(float degrees) override { Operation(degrees < 0 ? u"Rotate -90" : u"Rotate 90"); }
+    void SetGridColor(int32_t c) override { gridColor = c; }
+    void SetGridData(float x, float y, float w, float h, bool cal, float gw, float gh) override {
+        grid = {x, y, w, h, cal ? 1.0f : 0.0f, gw, gh};
+    }
+    void SetShowGrid(bool on) override { showGrid = on; }
+    int32_t LabelerIndex() override { return labelerIndex; }
+    void SetLabelerIndex(int32_t i) override { labelerIndex = i; }
+    int32_t LabelerStep() override { return labelerStep; }
+    void SetLabelerStep(int32_t s) override { labelerStep = s; }
+    void Operation(const String& name) {
+        if (failOperation) orvo::forms::Raise(380, u"VImage", u"Invalid image");
+        calls.push_back(name);
+        const Info i = Dim();
+        ReplaceBitmap(i.w, i.h);
+    }
+    bool grayscale = false, showGrid = false, failOperation = false, noPreviewDib = false;
+    int32_t gridColor = 0, labelerIndex = 0, labelerStep = 1;
+    std::array<float, 7> grid{};
+    std::vector<String> calls;
 
 private:
     struct Info {

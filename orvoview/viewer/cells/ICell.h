@@ -68,7 +68,8 @@ public:
     virtual RoiRect GetRoi() = 0;
     // Drawing objects as plkVariant bytes (Empty: none).
     virtual void LoadObjects(const ByteVariant& objects) = 0;
-    virtual void SetMetricCalibration(double pixelWidth, double pixelHeight) = 0;
+    // unit: MetricUnitConstants (CalibrationUnits.h); 0 keeps the image's own.
+    virtual void SetMetricCalibration(double pixelWidth, double pixelHeight, int32_t unit) = 0;
     // Size in points of the overlay-text font.
     virtual void SetFontSize(double points) = 0;
     virtual void RemoveTopTextAll() = 0;
@@ -136,6 +137,25 @@ public:
     virtual bool Dirty() = 0;  // the drawing objects changed since the flag was cleared
     virtual void SetDirty(bool dirty) = 0;
     virtual ByteVariant SaveObjects() = 0;  // plkVariant bytes; Empty when there are none
+
+    // Menus and image commands: conversions, transforms, the grid, the labeler.
+    virtual bool Grayscale() = 0;
+    virtual int32_t Sharpness() = 0;
+    virtual void Convert(int32_t bitCount, bool toGrayscale) = 0;
+    virtual void Crop() = 0;   // at the region of interest
+    virtual void Embed() = 0;  // objects and overlay text burnt into the pixels
+    virtual void Negative() = 0;
+    virtual void FlipHorizontal() = 0;
+    virtual void FlipVertical() = 0;
+    virtual void Rotate(float degrees) = 0;
+    virtual void SetGridColor(int32_t oleColor) = 0;
+    virtual void SetGridData(float x, float y, float width, float height, bool calibrated, float gapWidth,
+                             float gapHeight) = 0;
+    virtual void SetShowGrid(bool on) = 0;
+    virtual int32_t LabelerIndex() = 0;
+    virtual void SetLabelerIndex(int32_t index) = 0;
+    virtual int32_t LabelerStep() = 0;
+    virtual void SetLabelerStep(int32_t step) = 0;
 };
 
 // ActiveTool values the engine compares.

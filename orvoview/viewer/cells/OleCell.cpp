@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "orvoview/viewer/cells/OleValues.h"
 #include "platform/com/oleauto.h"
 #include "platform/forms/ControlRef.h"
 #include "platform/forms/Form.h"
@@ -14,12 +15,8 @@ using orvo::com::Variant;
 
 namespace {
 
-double Number(const Variant& v) {
-    Variant d;
-    if (FAILED(VariantChangeType(d.Put(), &v, 0, VT_R8))) return 0;
-    return d.dblVal;
-}
-int32_t Long(const Variant& v) { return int32_t(std::lrint(Number(v))); }
+using ole::Long;
+using ole::Number;
 bool Bool(const Variant& v) { return Number(v) != 0; }
 Variant B(bool v) { return Variant(v); }
 
@@ -119,8 +116,8 @@ void OleCell::LoadObjects(const ByteVariant& objects) {
     c_.Call(u"LoadObjects", {Variant(LONG(3)), v, Variant(LONG(0)), Variant(LONG(0))});  // plkVariant
 }
 
-void OleCell::SetMetricCalibration(double pixelWidth, double pixelHeight) {
-    c_.Call(u"SetMetricCalibration", {Variant(pixelWidth), Variant(pixelHeight)});
+void OleCell::SetMetricCalibration(double pixelWidth, double pixelHeight, int32_t unit) {
+    c_.Call(u"SetMetricCalibration", {Variant(pixelWidth), Variant(pixelHeight), Variant(LONG(unit))});
 }
 
 void OleCell::SetFontSize(double points) {
@@ -264,5 +261,29 @@ ByteVariant OleCell::SaveObjects() {
     VariantClear(&out);
     return bytes;
 }
+
+// Menus and image commands.
+bool OleCell::Grayscale() { return Bool(c_.Get(u"Grayscale")); }
+int32_t OleCell::Sharpness() { return Long(c_.Get(u"Sharpness")); }
+void OleCell::Convert(int32_t bitCount, bool toGrayscale) {
+    c_.Call(u"Convert", {Variant(LONG(bitCount)), B(toGrayscale)});
+}
+void OleCell::Crop() { c_.Call(u"Crop"); }
+void OleCell::Embed() { c_.Call(u"Embed"); }
+void OleCell::Negative() { c_.Call(u"Negative"); }
+void OleCell::FlipHorizontal() { c_.Call(u"FlipHorizontal"); }
+void OleCell::FlipVertical() { c_.Call(u"FlipVertical"); }
+void OleCell::Rotate(float degrees) { c_.Call(u"Rotate", {Variant(degrees)}); }
+void OleCell::SetGridColor(int32_t oleColor) { c_.Put(u"GridColor", Variant(LONG(oleColor))); }
+void OleCell::SetGridData(float x, float y, float width, float height, bool calibrated, float gapWidth,
+                          float gapHeight) {
+    c_.Call(u"SetGridData", {Variant(x), Variant(y), Variant(width), Variant(height), B(calibrated),
+                             Variant(gapWidth), Variant(gapHeight)});
+}
+void OleCell::SetShowGrid(bool on) { c_.Put(u"ShowGrid", B(on)); }
+int32_t OleCell::LabelerIndex() { return Long(c_.Get(u"LabelerIndex")); }
+void OleCell::SetLabelerIndex(int32_t index) { c_.Put(u"LabelerIndex", Variant(LONG(index))); }
+int32_t OleCell::LabelerStep() { return Long(c_.Get(u"LabelerStep")); }
+void OleCell::SetLabelerStep(int32_t step) { c_.Put(u"LabelerStep", Variant(LONG(step))); }
 
 }  // namespace orvoview::viewer

@@ -55,7 +55,7 @@ public:
     void SetForceOffscreenBitmap(bool on) override;
     RoiRect GetRoi() override;
     void LoadObjects(const ByteVariant& objects) override;
-    void SetMetricCalibration(double pixelWidth, double pixelHeight) override;
+    void SetMetricCalibration(double pixelWidth, double pixelHeight, int32_t unit) override;
     void SetFontSize(double points) override;
     void RemoveTopTextAll() override;
     void Refresh() override;
@@ -118,6 +118,25 @@ public:
     bool Dirty() override;
     void SetDirty(bool dirty) override;
     ByteVariant SaveObjects() override;
+
+    // Menus and image commands.
+    bool Grayscale() override;
+    int32_t Sharpness() override;
+    void Convert(int32_t bitCount, bool toGrayscale) override;
+    void Crop() override;
+    void Embed() override;
+    void Negative() override;
+    void FlipHorizontal() override;
+    void FlipVertical() override;
+    void Rotate(float degrees) override;
+    void SetGridColor(int32_t oleColor) override;
+    void SetGridData(float x, float y, float width, float height, bool calibrated, float gapWidth,
+                     float gapHeight) override;
+    void SetShowGrid(bool on) override;
+    int32_t LabelerIndex() override;
+    void SetLabelerIndex(int32_t index) override;
+    int32_t LabelerStep() override;
+    void SetLabelerStep(int32_t step) override;
 
 private:
     orvo::forms::OleControl& c_;

@@ -7,6 +7,7 @@
 
 #include "orvoview/core/clsMonitors.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
+#include "orvoview/viewer/cells/CalibrationUnits.h"
 #include "orvoview/viewer/cells/ViewerDisplay.h"
 #include "orvoview/viewer/cells/ViewerDisplayValues.h"
 #include "orvoview/viewer/cells/ViewerGrid.h"
@@ -17,13 +18,9 @@ namespace orvoview::viewer {
 
 namespace {
 
-// The record's calibration for measurements: a DICOM image with calibration
-// 1 uses the file's own pixel spacing.
 void ApplyCalibration(ICell& cell, clsImage& record) {
-    if (record.LargeFT() == kFtDicom && record.CalibrationID == 1)
-        cell.SetMetricCalibration(0, 0);
-    else
-        cell.SetMetricCalibration(record.Calibration().XW, record.Calibration().YH);
+    const ControlScale scale = ImageCalibration(record);
+    cell.SetMetricCalibration(scale.x, scale.y, scale.unit);
 }
 
 int64_t DecodedBytes(ICell& cell) {

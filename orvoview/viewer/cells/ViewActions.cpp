@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvoview/viewer/cells/FlagScope.h"
 #include "orvoview/viewer/cells/ViewerGrid.h"
 #include "orvoview/viewer/cells/frmView.h"
 #include "platform/forms/core/Conversion.h"
@@ -13,19 +14,6 @@ namespace {
 
 constexpr int32_t kButtonTopText = 48;
 constexpr int32_t kUnsharpMask = 16;
-
-// Set for the action's length; cleared on every exit, a failing cell's too,
-// so a half-done action never silences later zoom broadcasts.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
 
 int32_t RoundHalfEven(double v) { return int32_t(std::nearbyint(v)); }
 

@@ -1,11 +1,12 @@
 // Conversions of a view property's values as the runtime converts a Variant
-// (error 13 for a value that is no number, 6 beyond the range), and a flag
-// set for the length of a scope.
+// (error 13 for a value that is no number, 6 beyond the range). FlagScope
+// comes along for the display's files.
 #pragma once
 
 #include <cmath>
 #include <limits>
 
+#include "orvoview/viewer/cells/FlagScope.h"
 #include "orvoview/viewer/cells/ViewerDisplay.h"
 #include "platform/forms/core/Conversion.h"
 
@@ -48,17 +49,5 @@ inline ByteVariant ToObjects(const PropertyValue& v) {
     if (IsMissing(v)) return std::nullopt;
     orvo::forms::Raise(orvo::forms::errTypeMismatch);
 }
-
-// Set for the scope's length and cleared on every exit, a failure's too.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
 
 }  // namespace orvoview::viewer

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "orvoview/core/clsMonitors.h"
+#include "orvoview/viewer/cells/CalibrationUnits.h"
 #include "orvoview/viewer/cells/frmView.h"
 #include "platform/forms/core/Conversion.h"
 
@@ -283,9 +284,8 @@ void ViewerGrid::MoveIntoFirstCell(ICell& dropped) {
     first.SetWindowWidthCenter(ww, wc);
     if (pos >= 1 && pos <= v.mImage->Count()) {
         clsImage& record = *v.mImage->Item(pos);
-        if (record.LargeFT() == kFtDicom && record.CalibrationID == 1)
-            first.SetMetricCalibration(0, 0);  // the file's own pixel spacing
-        else first.SetMetricCalibration(record.Calibration().XW, record.Calibration().YH);
+        const ControlScale scale = ImageCalibration(record);
+        first.SetMetricCalibration(scale.x, scale.y, scale.unit);
         first.LoadObjects(record.Overlay);
     }
     first.SetRoi(roi);

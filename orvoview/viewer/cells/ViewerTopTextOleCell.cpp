@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "orvoview/viewer/cells/OleCell.h"
+#include "orvoview/viewer/cells/OleValues.h"
 #include "platform/com/ocidl.h"
 #include "platform/com/olefont.h"
 #include "platform/com/oleauto.h"
@@ -11,22 +12,8 @@ namespace orvoview::viewer {
 
 using orvo::com::Variant;
 
-namespace {
-
-double Number(const Variant& v) {
-    Variant d;
-    if (FAILED(VariantChangeType(d.Put(), &v, 0, VT_R8))) return 0;
-    return d.dblVal;
-}
-
-String Text(const Variant& v) {
-    if (v.vt == VT_BSTR) return v.bstrVal ? String(v.bstrVal) : String();
-    Variant s;
-    if (v.vt == VT_EMPTY || v.vt == VT_NULL || FAILED(VariantChangeType(s.Put(), &v, 0, VT_BSTR))) return {};
-    return s.bstrVal ? String(s.bstrVal) : String();
-}
-
-}  // namespace
+using ole::Number;
+using ole::Text;
 
 AttrValue OleCell::GetAttributeSeqValue(Handle item, int32_t tag, int32_t index) {
     const Variant v = c_.Call(u"GetAttributeSeqValue", {Variant(LONG(item)), Variant(LONG(tag)), Variant(LONG(index))});

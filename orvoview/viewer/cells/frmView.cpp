@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "orvoview/core/mdlSettings.h"
+#include "orvoview/viewer/cells/CalibrationUnits.h"
 #include "orvoview/viewer/cells/VideoPath.h"
 #include "orvoview/viewer/cells/ViewerCine.h"
 #include "orvoview/viewer/cells/ViewerDisplay.h"
@@ -226,7 +227,7 @@ void frmView::ConfigureForMode() {
     grid_->ConfigureForMode();  // the zoom list; the first layout is the grid's
     if (mVideo || mMultiFrame) return;
     SetUpStack();
-    SetRateCombo(cView->Protocol().FPS, true);
+    Cine().ConfigureRateList();
 }
 
 void frmView::SetUpStack() {
@@ -391,10 +392,8 @@ void frmView::RefreshImage(int32_t Focus, int32_t ActiveIndex) {
     }
 
     // Common steps.
-    if (record.LargeFT() == kFtDicom && record.CalibrationID == 1)
-        cell.SetMetricCalibration(0, 0);  // the file's own pixel spacing
-    else
-        cell.SetMetricCalibration(record.Calibration().XW, record.Calibration().YH);
+    const ControlScale scale = ImageCalibration(record);
+    cell.SetMetricCalibration(scale.x, scale.y, scale.unit);
     cell.LoadObjects(record.Overlay);
     cell.SetTag(CStr(long(Focus)));
     if (templ) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orvoview/exam/clsImage.h"
+#include "orvoview/viewer/cells/CalibrationUnits.h"
 #include "orvoview/viewer/cells/ICell.h"
 
 namespace orvoview::viewer {
@@ -80,10 +81,6 @@ constexpr int32_t plkToolMagnifyingGlass = 1023;
 constexpr int32_t plkToolSharpen = 1024;
 constexpr int32_t plkToolLabeler = 1025;
 
-// MetricUnitConstants.
-constexpr int32_t plkUnitDefault = 0;
-constexpr int32_t plkUnitPixel = 1;
-constexpr int32_t plkUnitMm = 2;
-constexpr int32_t plkUnitCm = 3;
+// MetricUnitConstants (plkUnit*) are in CalibrationUnits.h.
 
 }  // namespace orvoview::viewer

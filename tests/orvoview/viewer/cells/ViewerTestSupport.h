@@ -2,12 +2,21 @@
 // records the order of writes, and image records made to order.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
 #include <map>
+#include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "orvoview/core/mdlSettings.h"
 #include "orvoview/exam/clsImages.h"
+#include "platform/forms/core/Strings.h"
+#include "support/FakeHandles.h"
 
 namespace viewer_test {
 
@@ -64,6 +73,49 @@ inline void Fill(orvoview::clsImages& list, const std::vector<ImageSpec>& specs)
         img.BitCount = 16;
         list.Add(img)->Selected = s.selected;  // Add's copy starts unselected
     }
+}
+
+// A record made the record of one DICOM file on disk, as the exam lists it: one frame.
+inline orvoview::clsImage& AsDicomFile(orvoview::clsImage& img, int32_t id, int32_t series,
+                                       const std::filesystem::path& file, int32_t bits = 16) {
+    img.SetID(id);
+    img.SetLargeID(id);
+    img.SeriesNumber = series;
+    img.NOF = 1;
+    img.SetLargeFT(orvoview::kFtDicom);
+    img.BitCount = bits;
+    img.FileName = orvo::forms::FromUtf8(file.string());
+    return img;
+}
+
+// What a shell command prints on its standard output (the oracles: DCMTK, pydicom).
+inline std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        std::array<char, 4096> buf;
+        size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+        pclose(p);
+    }
+    return out;
+}
+
+// Every handle back and no fault, once the windows and cells are gone.
+inline void ExpectClean(const orvo_test::FakeHandles& handles) {
+    EXPECT_EQ(handles.Live(orvo_test::FakeHandles::kBitmap), 0);
+    EXPECT_EQ(handles.Live(orvo_test::FakeHandles::kAttributes), 0);
+    for (const std::string& f : handles.Faults()) ADD_FAILURE() << f;
+}
+
+// Closes a window over fake cells as the user does, drops it and its cells,
+// then checks that nothing is left.
+template <class View, class Cells>
+void CloseAndExpectClean(std::unique_ptr<View>& view, Cells& cells, const orvo_test::FakeHandles& handles) {
+    if (view) view->cmdClose_Click();
+    view.reset();
+    for (auto& c : cells) c->Clear();
+    cells.clear();
+    ExpectClean(handles);
 }
 
 inline std::vector<int32_t> Ids(const orvoview::clsImages& list) {

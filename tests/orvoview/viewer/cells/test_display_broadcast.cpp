@@ -9,16 +9,6 @@ namespace {
 using namespace display_test;
 using orvoview::viewer::PropertyValue;
 
-constexpr int kAll = 0, kSelected = 1, kSeries = 2;
-
-// Images 1, 2 of series 1 and 3, 4 of series 2; image 2 is 8-bit.
-std::vector<ImageSpec> FourImages() {
-    return {{1, 1, 1, orvoview::kFtDicom, false, 400, 40, 1, u"a"},
-            {2, 1, 1, orvoview::kFtDicom, false, 400, 40, 1, u"b"},
-            {3, 2, 1, orvoview::kFtDicom, false, 400, 40, 1, u"c"},
-            {4, 2, 1, orvoview::kFtDicom, false, 400, 40, 1, u"d"}};
-}
-
 struct Broadcast : ::testing::Test {
     MemorySettings store;
     ErrorBox box;

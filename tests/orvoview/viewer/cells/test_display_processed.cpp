@@ -8,21 +8,12 @@ namespace {
 
 using namespace display_test;
 
-constexpr int kAll = 0, kSelected = 1, kSeries = 2;
-
-std::vector<ImageSpec> Images() {
-    return {{1, 1, 1, orvoview::kFtDicom, false, 400, 40, 1, u"a"},
-            {2, 1, 1, orvoview::kFtDicom, false, 400, 40, 1, u"b"},
-            {3, 2, 1, orvoview::kFtDicom, false, 400, 40, 1, u"c"},
-            {4, 2, 1, orvoview::kFtDicom, false, 400, 40, 1, u"d"}};
-}
-
 struct Processed : ::testing::Test {
     MemorySettings store;
     FakeHandles handles;
     std::unique_ptr<Engine> e;
     void SetUp() override {
-        e = std::make_unique<Engine>(handles, nullptr, Images());
+        e = std::make_unique<Engine>(handles, nullptr, FourImages());
         e->view->RefreshImage(1, 2);  // cells 1 and 2 show image 1
         e->Cell(1).ww = 500;
         e->Cell(2).ww = 222;

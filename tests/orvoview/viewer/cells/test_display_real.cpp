@@ -3,7 +3,6 @@
 // (16-bit) and its deflated 8-bit secondary capture; a window broadcast,
 // the bar's range against pydicom's own reading, and an unsharp mask on two
 // cells of one image that leaves no bitmap behind.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -14,8 +13,8 @@
 #include "platform/com/objbase.h"
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/gdi_objects.h"
-#include "platform/win32/winreg.h"
 #include "support/HostedDecoder.h"
+#include "support/KivraScope.h"
 #include "support/TempDir.h"
 #include "test_display_support.h"
 
@@ -48,14 +47,7 @@ struct RealEngine {
         int32_t id = 1;
         for (const fs::path& f : {kCt, kSc8}) {
             orvoview::clsImage img;
-            img.SetID(id);
-            img.SetLargeID(id++);
-            img.SeriesNumber = 1;
-            img.NOF = 1;
-            img.SetLargeFT(orvoview::kFtDicom);
-            img.BitCount = f == kCt ? 16 : 8;
-            img.FileName = orvo::forms::FromUtf8(f.string());
-            exam.Add(img);
+            exam.Add(viewer_test::AsDicomFile(img, id++, 1, f, f == kCt ? 16 : 8));
         }
         ViewerParts p;
         for (int i = 0; i < 4; ++i) {
@@ -96,28 +88,14 @@ struct RealEngine {
 class RealDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(temp.Path() / "registry");
         fs::create_directories(temp.Path() / "log");
-        ::setenv("ORVO_REGISTRY_DIR", (temp.Path() / "registry").c_str(), 1);
-        orvo::ReloadRegistry();
         orvoview::SetLogFolder((temp.Path() / "log").string());
-        CoInitialize(nullptr);
-        bool kivra = false;
-#ifdef KIVRA_LIBRARY
-        if (void* lib = dlopen(KIVRA_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {
-            auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer"));
-            kivra = reg && reg() == S_OK;
-        }
-#endif
-        if (!kivra) GTEST_SKIP() << "libkivra.so is not built in this build folder";
+        if (!kivra.Registered()) GTEST_SKIP() << orvo_test::KivraScope::kNotBuilt;
         if (!fs::exists(kCt) || !fs::exists(kSc8)) GTEST_SKIP() << "pydicom's test files are not installed";
     }
-    void TearDown() override {
-        orvoview::SetLogFolder("");
-        ::unsetenv("ORVO_REGISTRY_DIR");
-        orvo::ReloadRegistry();
-    }
+    void TearDown() override { orvoview::SetLogFolder(""); }
 
+    orvo_test::KivraScope kivra;  // first in, last out
     orvo_test::TempDir temp{"orvo-display-real"};
     MemorySettings store;
     ErrorBox box;

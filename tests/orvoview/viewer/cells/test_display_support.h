@@ -152,11 +152,15 @@ struct Engine {
     std::unique_ptr<frmView> view;
 };
 
-// Every handle back and no fault, once the engines are gone.
-inline void ExpectClean(const FakeHandles& handles) {
-    EXPECT_EQ(handles.Live(FakeHandles::kBitmap), 0);
-    EXPECT_EQ(handles.Live(FakeHandles::kAttributes), 0);
-    for (const std::string& f : handles.Faults()) ADD_FAILURE() << f;
+// The sharing option's buttons: All, Selected, Series.
+constexpr int kAll = 0, kSelected = 1, kSeries = 2;
+
+// Images 1, 2 of series 1 and 3, 4 of series 2 (Engine's bits give them other depths).
+inline std::vector<ImageSpec> FourImages() {
+    return {{1, 1, 1, orvoview::kFtDicom, false, 400, 40, 1, u"a"},
+            {2, 1, 1, orvoview::kFtDicom, false, 400, 40, 1, u"b"},
+            {3, 2, 1, orvoview::kFtDicom, false, 400, 40, 1, u"c"},
+            {4, 2, 1, orvoview::kFtDicom, false, 400, 40, 1, u"d"}};
 }
 
 }  // namespace display_test

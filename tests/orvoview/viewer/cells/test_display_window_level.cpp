@@ -13,8 +13,6 @@ namespace {
 
 using namespace display_test;
 
-constexpr int kAll = 0, kSelected = 1, kSeries = 2;
-
 // 1: series 1, 16-bit; 2: series 1, 8-bit; 3, 4: series 2, 16-bit; 5: series 0, 8-bit.
 std::vector<ImageSpec> Images() {
     return {{1, 1, 1, orvoview::kFtDicom, false, 400, 40, 1, u"a"},

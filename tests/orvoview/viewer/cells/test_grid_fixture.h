@@ -265,15 +265,7 @@ public:
         return out;
     }
 
-    void TearDown() override {
-        if (view) view->cmdClose_Click();
-        view.reset();
-        for (auto& c : cells) c->Clear();
-        cells.clear();
-        EXPECT_EQ(handles.Live(FakeHandles::kBitmap), 0);
-        EXPECT_EQ(handles.Live(FakeHandles::kAttributes), 0);
-        EXPECT_TRUE(handles.Faults().empty()) << handles.Faults().front();
-    }
+    void TearDown() override { CloseAndExpectClean(view, cells, handles); }
 
     PixelRect panelAtLoad{0, 0, 182, 307}, toolsAtLoad{0, 0, 1000, 24};  // as the form loaded them
     std::function<int32_t(int32_t)> bitsOf;                              // bits per pixel of image i; 16 when unset

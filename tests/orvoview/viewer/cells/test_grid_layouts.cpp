@@ -1,6 +1,7 @@
 // Cell layouts: neighbour bits, the page a new layout shows, the active
 // cell afterwards, the move of the active image into a single cell, tiles
 // and the focus frame, and layouts the tables cannot hold.
+#include "orvoview/viewer/cells/ViewerTopText.h"
 #include "test_grid_fixture.h"
 
 namespace {
@@ -161,6 +162,32 @@ TEST_F(GridWindow, LayoutsTheTablesCannotHoldAreRefusedAndChangeNothing) {
     EXPECT_EQ(Grid().CellEdges(45), 15);
     EXPECT_EQ(Cell(10).Tag(), u"10");
     EXPECT_EQ(Cell(11).Tag(), u"");
+}
+
+TEST_F(GridWindow, EveryPerCellTableHoldsTheLargestLayout) {
+    Open(100, 1, 10, 10);
+    ASSERT_EQ(cells.size(), 100u);
+    // Overlay text: each cell takes the layout's font once, cell 100 as cell 1.
+    view->cTopText.Add(u"Image.ImageNumber", 0, 1, u"Im", true);
+    view->cTopText.rsFontName = u"Arial";
+    view->cTopText.ID = 4;
+    view->mShowTopText = true;
+    for (int round = 0; round < 2; ++round)
+        for (int32_t c = 1; c <= 100; ++c) view->TopText().ShowCellTopText(c);
+    for (int32_t c : {1, 11, 99, 100}) {
+        SCOPED_TRACE("cell " + std::to_string(c));
+        EXPECT_EQ(Cell(c).topFontSets, 1);
+        EXPECT_FALSE(Cell(c).topTexts.empty());
+    }
+    // Neighbour bits and rectangles of the last row and column.
+    EXPECT_EQ(Grid().CellEdges(91), 2 | 4);
+    EXPECT_GT(Grid().CellRect(100).Width, 0);
+    EXPECT_GT(Grid().CellRect(100).Left, Grid().CellRect(99).Left);
+    // A smaller layout and back: the tables keep serving every cell.
+    Grid().RefreshXY(3, 3);
+    Grid().RefreshXY(10, 10);
+    EXPECT_EQ(Grid().CellEdges(100), 1 | 2);
+    EXPECT_GT(Grid().CellRect(100).Width, 0);
 }
 
 TEST_F(GridWindow, ArrangeCellsTilesTheClientAreaAndFramesTheActiveCell) {

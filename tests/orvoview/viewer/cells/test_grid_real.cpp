@@ -1,7 +1,6 @@
 // The grid on the real imaging control: pydicom's CT study laid out 2x2,
 // 4x4 and 1x1 leaves no bitmap behind, and a 2x2 on a form shows its tiles
 // where ArrangeCells puts them with the red frame round the active cell.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -25,8 +24,8 @@
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/gdi_objects.h"
-#include "platform/win32/winreg.h"
 #include "support/HostedDecoder.h"
+#include "support/KivraScope.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -52,20 +51,9 @@ struct View : frmView {
 class RealGrid : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(temp.Path() / "registry");
         fs::create_directories(temp.Path() / "log");
-        ::setenv("ORVO_REGISTRY_DIR", (temp.Path() / "registry").c_str(), 1);
-        orvo::ReloadRegistry();
         orvoview::SetLogFolder((temp.Path() / "log").string());
-        CoInitialize(nullptr);
-        bool kivra = false;
-#ifdef KIVRA_LIBRARY
-        if (void* lib = dlopen(KIVRA_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {
-            auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer"));
-            kivra = reg && reg() == S_OK;
-        }
-#endif
-        if (!kivra) GTEST_SKIP() << "libkivra.so is not built in this build folder";
+        if (!kivra.Registered()) GTEST_SKIP() << orvo_test::KivraScope::kNotBuilt;
         if (!fs::exists(kCt)) GTEST_SKIP() << "pydicom's test files are not installed";
         // The CT study: its two scouts (series 2), then five slices (series 5).
         int32_t id = 1;
@@ -75,24 +63,13 @@ protected:
             std::sort(files.begin(), files.end());
             for (const fs::path& f : files) {
                 orvoview::clsImage img;
-                img.SetID(id);
-                img.SetLargeID(id++);
-                img.SeriesNumber = series[2] - '0';
-                img.NOF = 1;
-                img.SetLargeFT(orvoview::kFtDicom);
-                img.BitCount = 16;
-                img.FileName = orvo::forms::FromUtf8(f.string());
-                exam.Add(img);
+                exam.Add(AsDicomFile(img, id++, series[2] - '0', f));
             }
         }
         store.Put(u"NumViewsX", 2.0);
         store.Put(u"NumViewsY", 2.0);
     }
-    void TearDown() override {
-        orvoview::SetLogFolder("");
-        ::unsetenv("ORVO_REGISTRY_DIR");
-        orvo::ReloadRegistry();
-    }
+    void TearDown() override { orvoview::SetLogFolder(""); }
 
     std::vector<orvoview::String> Tags(frmView& v) {
         std::vector<orvoview::String> out;
@@ -100,6 +77,7 @@ protected:
         return out;
     }
 
+    orvo_test::KivraScope kivra;  // first in, last out
     orvo_test::TempDir temp{"orvo-grid-real"};
     MemorySettings store;
     clsImages exam;

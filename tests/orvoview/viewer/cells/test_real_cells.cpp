@@ -2,13 +2,13 @@
 // cells, decoder and scratch control showing pydicom's MR series and a
 // DCMTK-made 8-bit multi-frame; every bitmap and attribute token goes away
 // once the window closes.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 #include "ViewerTestSupport.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
@@ -22,8 +22,8 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/winbase.h"
 #include "platform/win32/wingdi.h"
-#include "platform/win32/winreg.h"
 #include "support/HostedDecoder.h"
+#include "support/KivraScope.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -42,27 +42,12 @@ const fs::path kMr = "/usr/lib/python3/dist-packages/pydicom/data/test_files/dic
 class RealCells : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(temp.Path() / "registry");
         fs::create_directories(temp.Path() / "log");
-        ::setenv("ORVO_REGISTRY_DIR", (temp.Path() / "registry").c_str(), 1);
-        orvo::ReloadRegistry();
         orvoview::SetLogFolder((temp.Path() / "log").string());
-        CoInitialize(nullptr);
-        bool kivra = false;
-#ifdef KIVRA_LIBRARY
-        if (void* lib = dlopen(KIVRA_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {
-            auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer"));
-            kivra = reg && reg() == S_OK;
-        }
-#endif
-        if (!kivra) GTEST_SKIP() << "libkivra.so is not built in this build folder";
+        if (!kivra.Registered()) GTEST_SKIP() << orvo_test::KivraScope::kNotBuilt;
         if (!fs::exists(kMr)) GTEST_SKIP() << "pydicom's test files are not installed";
     }
-    void TearDown() override {
-        orvoview::SetLogFolder("");
-        ::unsetenv("ORVO_REGISTRY_DIR");
-        orvo::ReloadRegistry();
-    }
+    void TearDown() override { orvoview::SetLogFolder(""); }
 
     // Shows every image twice in cell 1 (and the first again in cell 2),
     // then closes; bitmaps and attribute tokens seen must all be gone.
@@ -116,6 +101,7 @@ protected:
             EXPECT_EQ(orvo::ResolvePointer(t, orvo::PointerKind::OwnedDataSet, 0), nullptr) << "attributes left " << t;
     }
 
+    orvo_test::KivraScope kivra;  // first in, last out
     orvo_test::TempDir temp{"orvo-viewer-real"};
 };
 
@@ -127,15 +113,9 @@ TEST_F(RealCells, MrSeriesOfPydicomShowsFromTheCacheAndLeavesNothingBehind) {
     std::sort(files.begin(), files.end());
     for (const fs::path& f : files) {
         orvoview::clsImage img;
-        img.SetID(id);
-        img.SetLargeID(id++);
-        img.SeriesNumber = 2;
-        img.NOF = 1;
-        img.SetLargeFT(orvoview::kFtDicom);
+        AsDicomFile(img, id++, 2, f);
         img.WindowWidth = 919;
         img.WindowCenter = 500;
-        img.BitCount = 16;
-        img.FileName = orvo::forms::FromUtf8(f.string());
         exam.Add(img);
     }
     ShowTwiceAndClose(exam, false);
@@ -186,6 +166,78 @@ TEST_F(RealCells, MissingAndTruncatedFilesShowTheNoPictureImage) {
         exam.Add(img);
     }
     ShowTwiceAndClose(exam, false);
+}
+
+// The program's own decoder once: clsVImage's hidden form decodes CT_small,
+// the cache keeps the bitmap and cell 1 shows it. Size as dcmdump reads it,
+// stored values as pydicom reads them.
+TEST_F(RealCells, CtSmallDecodedThroughTheWrapperReachesTheCellWithItsPixels) {
+    const fs::path ct = "/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm";
+    if (!fs::exists(ct)) GTEST_SKIP() << "pydicom's CT_small is not installed";
+    if (Shell("command -v dcmdump").empty()) GTEST_SKIP() << "DCMTK's dcmdump is not installed";
+    auto dumped = [&](const char* tag) {
+        const std::string line = Shell(std::string("dcmdump -q +P ") + tag + " '" + ct.string() + "'");
+        int value = -1;
+        std::sscanf(line.c_str(), "%*s US %d", &value);
+        return value;
+    };
+    const int rows = dumped("0028,0010"), columns = dumped("0028,0011");
+    ASSERT_GT(rows, 0);
+    ASSERT_GT(columns, 0);
+    const std::pair<int, int> points[] = {{0, 0}, {columns / 2, rows / 4}, {columns - 1, rows - 1}, {10, rows - 28}};
+    std::string script = "import array, pydicom; d = pydicom.dcmread('" + ct.string() +
+                         "'); a = array.array('h' if d.PixelRepresentation else 'H', d.PixelData); print(";
+    for (auto [x, y] : points) script += "a[" + std::to_string(y) + " * d.Columns + " + std::to_string(x) + "], ";
+    script += ")";
+    std::istringstream values(Shell("/usr/bin/python3 -c \"" + script + "\" 2>/dev/null"));
+    std::vector<long> expected;
+    for (long v; values >> v;) expected.push_back(v);
+    if (expected.size() != std::size(points)) GTEST_SKIP() << "pydicom cannot be run";
+
+    std::unique_ptr<orvoview::viewer::VImageDecoder> decoder;
+    try {
+        decoder = std::make_unique<orvoview::viewer::VImageDecoder>();
+    } catch (const orvo::forms::RuntimeError& e) {
+        FAIL() << "the wrapper's hidden form: " << orvo::forms::ToUtf8(e.Description());
+    }
+    auto cell = MakeHostedCell();
+    ViewerParts parts;
+    parts.cells.push_back(cell.get());
+    parts.decoder = decoder.get();
+    parts.makeScratch = [] { return std::unique_ptr<orvoview::viewer::ICell>(MakeHostedCell()); };
+    for (const char16_t* key : {u"NumViewsX", u"NumViewsY", u"CTNumViewsX", u"CTNumViewsY"})
+        orvoview::SettingsSet(orvoview::kStoreUser, orvoview::viewer::kViewSection, key, 1.0);
+    clsImages exam;
+    orvoview::clsImage record;
+    exam.Add(AsDicomFile(record, 1, 1, ct));
+    orvoview::clsExam header;
+    uint32_t bitmap = 0;
+    {
+        frmView view(parts);
+        view.ShowMe(exam, 1, false, u"", u"", u"", 0, -2, nullptr, false, 0, u"", 0, header, false);
+        view.RefreshImage(1, 1);
+        bitmap = uint32_t(view.Cache().Item(1).hBitmap);
+        ASSERT_NE(bitmap, 0u);
+        EXPECT_FALSE(decoder->View().IsImage()) << "the decoder keeps no copy: the bitmap moved to the cache";
+        BITMAP bm{};
+        ASSERT_NE(GetObject(HGDIOBJ(uintptr_t(bitmap)), sizeof(bm), &bm), 0);
+        EXPECT_EQ(bm.bmWidth, columns);
+        EXPECT_EQ(std::abs(bm.bmHeight), rows);
+        EXPECT_EQ(bm.bmBitsPixel, 16);
+        ASSERT_TRUE(cell->IsImage());
+        EXPECT_EQ(cell->ImageWidth(), columns);
+        EXPECT_EQ(cell->ImageHeight(), rows);
+        for (size_t i = 0; i < std::size(points); ++i) {
+            const auto [x, y] = points[i];
+            SCOPED_TRACE("pixel " + std::to_string(x) + ", " + std::to_string(y));
+            const orvo::com::Variant v =
+                cell->Control().Call(u"PixelValue", {orvo::com::Variant(LONG(x)), orvo::com::Variant(LONG(y))});
+            ASSERT_EQ(v.vt, VT_I4);
+            EXPECT_EQ(v.lVal, expected[i]);
+        }
+        view.cmdClose_Click();
+    }
+    EXPECT_EQ(GetObjectType(HGDIOBJ(uintptr_t(bitmap))), 0u) << "bitmap left";
 }
 
 }  // namespace

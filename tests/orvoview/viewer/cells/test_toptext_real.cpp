@@ -1,7 +1,6 @@
 // Attribute paths, orientation letters and the mammography label through the
 // real imaging control (Kivra through COM, offscreen), checked against
 // DCMTK's dcmdump on pydicom's files and on files DCMTK makes here.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ViewerTestSupport.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/viewer/cells/AttributePath.h"
 #include "orvoview/viewer/cells/OleCell.h"
@@ -28,7 +28,7 @@
 #include "platform/forms/Screen.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/Strings.h"
-#include "platform/win32/winreg.h"
+#include "support/KivraScope.h"
 #include "support/TempDir.h"
 #include "test_toptext_support.h"
 
@@ -44,16 +44,7 @@ using orvoview::viewer::OleCell;
 
 const fs::path kFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files";
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-        pclose(p);
-    }
-    return out;
-}
+using viewer_test::Shell;
 
 // The value dcmdump prints between [ and ] for the n-th element with the tag
 // at any depth whose printed path (groups of the enclosing sequences) starts with `under`.
@@ -92,28 +83,13 @@ struct RecordingCell : OleCell {
 class RealTopText : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(temp.Path() / "registry");
-        ::setenv("ORVO_REGISTRY_DIR", (temp.Path() / "registry").c_str(), 1);
-        orvo::ReloadRegistry();
         orvoview::SetLogFolder(temp.Path().string());
-        CoInitialize(nullptr);
-        bool kivra = false;
-#ifdef KIVRA_LIBRARY
-        if (void* lib = dlopen(KIVRA_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {
-            auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer"));
-            kivra = reg && reg() == S_OK;
-        }
-#endif
-        if (!kivra) GTEST_SKIP() << "libkivra.so is not built in this build folder";
+        if (!kivra.Registered()) GTEST_SKIP() << orvo_test::KivraScope::kNotBuilt;
         if (!fs::exists(kFiles / "CT_small.dcm")) GTEST_SKIP() << "pydicom's test files are not installed";
         for (const char* tool : {"dcmdump", "dump2dcm", "dcmodify"})
             if (Shell(std::string("command -v ") + tool).empty()) GTEST_SKIP() << "DCMTK's " << tool << " is not installed";
     }
-    void TearDown() override {
-        orvoview::SetLogFolder("");
-        ::unsetenv("ORVO_REGISTRY_DIR");
-        orvo::ReloadRegistry();
-    }
+    void TearDown() override { orvoview::SetLogFolder(""); }
     std::unique_ptr<RecordingCell> Open(const fs::path& file, bool attributesOnly = false) {
         auto host = orvoview::viewer::MakeHostedCell();
         orvo::forms::OleControl& control = host->Control();
@@ -132,6 +108,7 @@ protected:
         return dcm;
     }
 
+    orvo_test::KivraScope kivra;  // first in, last out
     orvo_test::TempDir temp{"orvo-toptext-real"};
 };
 

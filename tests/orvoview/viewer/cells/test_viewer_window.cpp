@@ -79,15 +79,7 @@ struct Window : ::testing::Test {
     void SetUp() override {
         for (const char16_t* key : {u"NumViewsX", u"NumViewsY", u"CTNumViewsX", u"CTNumViewsY"}) store.Put(key, 1.0);
     }
-    void TearDown() override {
-        if (view) view->cmdClose_Click();
-        view.reset();
-        for (auto& c : cells) c->Clear();
-        cells.clear();
-        EXPECT_EQ(handles.Live(FakeHandles::kBitmap), 0);
-        EXPECT_EQ(handles.Live(FakeHandles::kAttributes), 0);
-        EXPECT_TRUE(handles.Faults().empty()) << handles.Faults().front();
-    }
+    void TearDown() override { CloseAndExpectClean(view, cells, handles); }
 };
 
 TEST_F(Window, TheFirstImageDecidesTheMode) {

@@ -1,0 +1,27 @@
+#include "orvoview/viewer/cells/CalibrationUnits.h"
+
+namespace orvoview::viewer {
+
+double MillimetresPerUnit(const String& unit) {
+    static const double factors[8] = {1e-9, 1e-6, 1e-3, 1, 10, 100, 1000, 1e6};
+    for (size_t i = 0; i < kCalibrationUnits.size(); ++i)
+        if (unit == kCalibrationUnits[i]) return factors[i];
+    return 0;
+}
+
+ControlScale ControlCalibration(const clsCalibration& c) {
+    if (c.Unit.empty()) return {c.XW, c.YH, plkUnitDefault};
+    if (c.Unit == u"mm") return {c.XW, c.YH, plkUnitMm};
+    if (c.Unit == u"cm") return {c.XW, c.YH, plkUnitCm};
+    if (c.Unit == u"pixels" || c.Unit == u"pixel") return {c.XW, c.YH, plkUnitPixel};
+    if (const double f = MillimetresPerUnit(c.Unit); f > 0)
+        return {float(double(c.XW) * f), float(double(c.YH) * f), plkUnitMm};
+    return {c.XW, c.YH, plkUnitPixel};
+}
+
+ControlScale ImageCalibration(clsImage& record) {
+    if (record.LargeFT() == kFtDicom && record.CalibrationID == 1) return {0, 0, plkUnitDefault};
+    return ControlCalibration(record.Calibration());
+}
+
+}  // namespace orvoview::viewer
