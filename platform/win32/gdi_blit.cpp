@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/win32/gdi_blit_internal.h"
 #include "platform/win32/gdi_emf_internal.h"
 #include "platform/win32/gdi_objects.h"
@@ -22,10 +26,36 @@ std::atomic<uint64_t> g_fastCount{0};
 bool UsesSource(uint8_t code) { return ((code >> 2) ^ code) & 0x33; }
 bool UsesPattern(uint8_t code) { return ((code >> 4) ^ code) & 0x0F; }
 
+// HALFTONE weights are fixed point: each destination pixel's taps along an
+// axis sum to exactly kOne, so an average needs no division and both axes
+// multiply out inside 32 bits (a column's sum is kept to 1/256 of a level).
+constexpr uint32_t kOne = 1u << 16;
+inline uint32_t ColumnSum(uint32_t h) { return (h + 0x80) >> 8; }
+inline uint32_t Average(uint32_t acc) { return (acc + 0x800000) >> 24; }
+
 struct Weights {
     std::vector<int> first, count;
-    std::vector<std::pair<int, float>> items;
+    std::vector<std::pair<int, uint32_t>> items;  // source index, weight in 1/kOne
 };
+
+// The taps of one destination pixel, normalised to kOne. Rounding the running
+// sum keeps the error of every partial sum under one unit, so no tap drifts
+// however many there are; taps left with no weight are dropped.
+void AppendNormalized(const std::vector<std::pair<int, double>>& taps, Weights& w) {
+    double total = 0;
+    for (const auto& t : taps) total += t.second;
+    if (!(total > 0)) return;
+    double run = 0;
+    uint32_t prev = 0;
+    for (size_t k = 0; k < taps.size(); ++k) {
+        run += taps[k].second;
+        uint32_t cur = k + 1 == taps.size()
+                           ? kOne
+                           : uint32_t(std::clamp<double>(std::floor(run / total * kOne + 0.5), prev, kOne));
+        if (cur > prev) w.items.push_back({taps[k].first, cur - prev});
+        prev = cur;
+    }
+}
 
 // Per destination index lo..hi (of dn): the source pixels and weights along
 // one axis. Only the visible indexes are computed, so a huge destination
@@ -36,18 +66,20 @@ void AxisWeights(int dn, int lo, int hi, double s0, double sn, int srcLimit, boo
     w.count.assign(n, 0);
     w.items.clear();
     double scale = sn / dn;  // source pixels per destination pixel
+    std::vector<std::pair<int, double>> taps;
     for (int i = lo; i <= hi; ++i) {
         w.first[size_t(i - lo)] = int(w.items.size());
+        taps.clear();
         if (!halftone) {
             int s = int(std::floor(s0 + (i + 0.5) * scale));
-            w.items.push_back({s, 1.0f});
+            w.items.push_back({s, kOne});
         } else if (std::abs(scale) <= 1.0) {
             double c = s0 + (i + 0.5) * scale - 0.5;
             int a = int(std::floor(c));
             double f = c - a;
             int s1 = std::clamp(a, 0, srcLimit - 1), s2 = std::clamp(a + 1, 0, srcLimit - 1);
-            w.items.push_back({s1, float(1 - f)});
-            w.items.push_back({s2, float(f)});
+            taps.push_back({s1, 1 - f});
+            taps.push_back({s2, f});
         } else {
             double u0 = s0 + i * scale, u1 = s0 + (i + 1) * scale;
             if (u0 > u1) std::swap(u0, u1);
@@ -55,9 +87,10 @@ void AxisWeights(int dn, int lo, int hi, double s0, double sn, int srcLimit, boo
             int a = int(std::max<double>(std::floor(u0), 0)), b = int(std::min<double>(std::ceil(u1), srcLimit));
             for (int s = a; s < b; ++s) {
                 double cover = std::min<double>(s + 1, u1) - std::max<double>(s, u0);
-                if (cover > 0) w.items.push_back({std::clamp(s, 0, srcLimit - 1), float(cover)});
+                if (cover > 0) taps.push_back({std::clamp(s, 0, srcLimit - 1), cover});
             }
         }
+        if (halftone) AppendNormalized(taps, w);
         w.count[size_t(i - lo)] = int(w.items.size()) - w.first[size_t(i - lo)];
     }
 }
@@ -91,7 +124,9 @@ struct FastJob {
     std::vector<uint8_t> ftab[3];
     // HALFTONE: per visible column / row, the taps that fall on the source.
     std::vector<int> hxFirst, hxCount, hyFirst, hyCount;
-    std::vector<std::pair<int, float>> hxTaps, hyTaps;
+    std::vector<std::pair<int, uint32_t>> hxTaps, hyTaps;
+    bool grey = false;  // an indexed source whose colours are all grey
+    bool ramp = false;  // ... and colour i is grey level i
 };
 
 // What the inner loop reads, held locally so that stores to the destination
@@ -187,12 +222,41 @@ void FastRows(const FastJob& j) {
     }
 }
 
-// HALFTONE with the general loop's arithmetic, term by term in its order,
-// so the averages round the same way.
-template <SrcKind K, uint8_t Code>
+// acc[i] += w * in[i] for a weight below kOne: eight 16 x 16 -> 32-bit
+// products a step, the low and high halves interleaved.
+void AccumulateRow(uint32_t* __restrict acc, const uint8_t* __restrict in, size_t n, uint16_t w) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i wv = _mm_set1_epi16(int16_t(w)), zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i half[2] = {_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero)};
+        for (int h = 0; h < 2; ++h) {
+            const __m128i lo = _mm_mullo_epi16(half[h], wv), hi = _mm_mulhi_epu16(half[h], wv);
+            auto* a = reinterpret_cast<__m128i*>(acc + i + 8 * size_t(h));
+            _mm_storeu_si128(a, _mm_add_epi32(_mm_loadu_si128(a), _mm_unpacklo_epi16(lo, hi)));
+            _mm_storeu_si128(a + 1, _mm_add_epi32(_mm_loadu_si128(a + 1), _mm_unpackhi_epi16(lo, hi)));
+        }
+    }
+#endif
+    for (; i < n; ++i) acc[i] += uint32_t(w) * in[i];
+}
+
+// HALFTONE in two passes: per destination row, the tapped source rows are
+// summed down into a column buffer (contiguous runs, eight or more pixels a
+// step), then the columns are summed across. The integers are those of the
+// general loop, which sums the same taps pixel by pixel. A grey source needs
+// one channel only; a grey ramp (the image paths' 8-bit frames) needs no
+// table either.
+enum class Tone { Colour, Grey, Ramp };
+
+template <SrcKind K, uint8_t Code, Tone T>
 void HalftoneRows(const FastJob& j) {
+    constexpr int Planes = T == Tone::Colour ? 3 : 1;
     uint32_t lut[256];
     std::memcpy(lut, j.lut, sizeof lut);
+    uint8_t grey[256];
+    for (int i = 0; i < 256; ++i) grey[i] = uint8_t(lut[i]);
     FastLocal l{lut,
                 {j.fmask[0], j.fmask[1], j.fmask[2]},
                 {j.fshift[0], j.fshift[1], j.fshift[2]},
@@ -203,33 +267,81 @@ void HalftoneRows(const FastJob& j) {
     uint8_t* const dbase = j.d->base;
     const ptrdiff_t dstep = j.d->rowStep;
     const uint32_t alpha = j.alpha;
-    const std::pair<int, float>* const hx = j.hxTaps.data();
-    const std::pair<int, float>* const hy = j.hyTaps.data();
+    const std::pair<int, uint32_t>* const hx = j.hxTaps.data();
+    const std::pair<int, uint32_t>* const hy = j.hyTaps.data();
+    const int* const xFirst = j.hxFirst.data() - j.visLeft;
+    const int* const xCount = j.hxCount.data() - j.visLeft;
+    std::vector<uint32_t> sums;
+    std::vector<uint16_t> cols;
     for (const QRect& rc : *j.area) {
+        // The source columns this rectangle's columns tap.
+        int c0 = INT32_MAX, c1 = -1;
+        for (int x = rc.left(); x <= rc.right(); ++x)
+            for (int t = 0; t < xCount[x]; ++t) {
+                c0 = std::min(c0, hx[xFirst[x] + t].first);
+                c1 = std::max(c1, hx[xFirst[x] + t].first);
+            }
+        if (c1 < c0) continue;
+        const size_t span = size_t(c1 - c0 + 1);
+        sums.resize(span * Planes);
+        cols.resize(span * Planes);
         for (int y = rc.top(); y <= rc.bottom(); ++y) {
             const size_t ky = size_t(y - j.visTop);
             const int yFirst = j.hyFirst[ky], yCount = j.hyCount[ky];
-            auto* drow = reinterpret_cast<uint32_t*>(dbase + ptrdiff_t(y) * dstep);
-            for (int x = rc.left(); x <= rc.right(); ++x) {
-                const size_t kx = size_t(x - j.visLeft);
-                const int xFirst = j.hxFirst[kx], xCount = j.hxCount[kx];
-                double r = 0, g = 0, b = 0, wsum = 0;
-                for (int a = 0; a < yCount; ++a) {
-                    const auto [py, fy] = hy[yFirst + a];
-                    const uint8_t* srow = sbase + ptrdiff_t(py) * sstep;
-                    for (int c = 0; c < xCount; ++c) {
-                        const auto [px, fx] = hx[xFirst + c];
-                        const uint32_t v = ReadSource<K>(l, srow, px);
-                        const double wgt = double(fx) * fy;
-                        r += int((v >> 16) & 0xFF) * wgt;
-                        g += int((v >> 8) & 0xFF) * wgt;
-                        b += int(v & 0xFF) * wgt;
-                        wsum += wgt;
+            if (yCount == 0) continue;
+            std::fill(sums.begin(), sums.end(), 0u);
+            uint32_t* __restrict acc = sums.data();
+            for (int a = 0; a < yCount; ++a) {
+                const auto [py, wy] = hy[yFirst + a];
+                const uint8_t* srow = sbase + ptrdiff_t(py) * sstep;
+                if constexpr (T == Tone::Ramp) {
+                    // 16 x 16 -> 32-bit products, which SSE2 vectorises; a lone
+                    // tap's kOne does not fit 16 bits and is a shift.
+                    const uint8_t* __restrict in = srow + c0;
+                    if (wy == kOne) {
+                        for (size_t i = 0; i < span; ++i) acc[i] += uint32_t(in[i]) << 16;
+                    } else {
+                        AccumulateRow(acc, in, span, uint16_t(wy));
+                    }
+                } else if constexpr (T == Tone::Grey) {
+                    for (size_t i = 0; i < span; ++i) {
+                        const int px = c0 + int(i);
+                        uint32_t v;
+                        if constexpr (K == SrcKind::Index8) v = grey[srow[px]];
+                        else v = ReadSource<K>(l, srow, px) & 0xFF;
+                        acc[i] += wy * v;
+                    }
+                } else {
+                    for (size_t i = 0; i < span; ++i) {
+                        const uint32_t v = ReadSource<K>(l, srow, c0 + int(i));
+                        acc[i] += wy * ((v >> 16) & 0xFF);
+                        acc[span + i] += wy * ((v >> 8) & 0xFF);
+                        acc[2 * span + i] += wy * (v & 0xFF);
                     }
                 }
-                if (wsum <= 0) continue;
-                const uint32_t S = (uint32_t(BYTE(r / wsum + 0.5)) << 16) | (uint32_t(BYTE(g / wsum + 0.5)) << 8) |
-                                   BYTE(b / wsum + 0.5);
+            }
+            uint16_t* __restrict col = cols.data();
+            for (size_t i = 0; i < span * Planes; ++i) col[i] = uint16_t(ColumnSum(acc[i]));
+            auto* drow = reinterpret_cast<uint32_t*>(dbase + ptrdiff_t(y) * dstep);
+            for (int x = rc.left(); x <= rc.right(); ++x) {
+                const int cnt = xCount[x];
+                if (cnt == 0) continue;
+                const std::pair<int, uint32_t>* t = hx + xFirst[x];
+                uint32_t S;
+                if constexpr (T != Tone::Colour) {
+                    uint32_t g = 0;
+                    for (int c = 0; c < cnt; ++c) g += t[c].second * col[t[c].first - c0];
+                    S = Average(g) * 0x010101u;
+                } else {
+                    uint32_t r = 0, g = 0, b = 0;
+                    for (int c = 0; c < cnt; ++c) {
+                        const size_t i = size_t(t[c].first - c0);
+                        r += t[c].second * col[i];
+                        g += t[c].second * col[span + i];
+                        b += t[c].second * col[2 * span + i];
+                    }
+                    S = (Average(r) << 16) | (Average(g) << 8) | Average(b);
+                }
                 uint32_t v;
                 if constexpr (Code == 0xCC) v = S;
                 else if constexpr (Code == 0x88) v = S & drow[x];
@@ -241,16 +353,24 @@ void HalftoneRows(const FastJob& j) {
     }
 }
 
+template <SrcKind K, Tone T>
+void HalftoneFor(uint8_t code, const FastJob& j) {
+    switch (code) {
+    case 0xCC: HalftoneRows<K, 0xCC, T>(j); break;
+    case 0x88: HalftoneRows<K, 0x88, T>(j); break;
+    case 0xEE: HalftoneRows<K, 0xEE, T>(j); break;
+    default: HalftoneRows<K, 0x66, T>(j); break;
+    }
+}
+
 template <SrcKind K>
 void FastRowsFor(uint8_t code, bool contig, bool halftone, const FastJob& j) {
     if (halftone) {
-        switch (code) {
-        case 0xCC: HalftoneRows<K, 0xCC>(j); break;
-        case 0x88: HalftoneRows<K, 0x88>(j); break;
-        case 0xEE: HalftoneRows<K, 0xEE>(j); break;
-        default: HalftoneRows<K, 0x66>(j); break;
-        }
-        return;
+        if constexpr (K == SrcKind::Index8)
+            if (j.ramp) return HalftoneFor<K, Tone::Ramp>(code, j);
+        if constexpr (K == SrcKind::Index1 || K == SrcKind::Index4 || K == SrcKind::Index8)
+            if (j.grey) return HalftoneFor<K, Tone::Grey>(code, j);
+        return HalftoneFor<K, Tone::Colour>(code, j);
     }
     switch (code) {
     case 0xCC: contig ? FastRows<K, 0xCC, true>(j) : FastRows<K, 0xCC, false>(j); break;
@@ -286,7 +406,7 @@ bool IndexTable(const Weights& w, int n, int origin, int extent, bool mirror, in
 // HALFTONE taps per visible destination index along one axis, those off the
 // source left out (the general loop skips them).
 void TapTable(const Weights& w, int n, int origin, int extent, bool mirror, int lo, int visStart, int limit,
-              std::vector<int>& first, std::vector<int>& count, std::vector<std::pair<int, float>>& taps) {
+              std::vector<int>& first, std::vector<int>& count, std::vector<std::pair<int, uint32_t>>& taps) {
     first.resize(size_t(n));
     count.resize(size_t(n));
     taps.clear();
@@ -301,6 +421,18 @@ void TapTable(const Weights& w, int n, int origin, int extent, bool mirror, int 
         }
         count[size_t(k)] = int(taps.size()) - first[size_t(k)];
     }
+}
+
+// Whether two surfaces share any byte of pixel memory.
+bool Overlaps(const Surface& a, const Surface& b) {
+    auto span = [](const Surface& s) {
+        const ptrdiff_t last = s.rowStep * (s.height - 1);
+        const uint8_t* lo = s.base + std::min<ptrdiff_t>(0, last);
+        return std::pair{lo, lo + std::abs(last) + std::abs(s.rowStep)};
+    };
+    const auto [a0, a1] = span(a);
+    const auto [b0, b1] = span(b);
+    return a0 < b1 && b0 < a1;
 }
 
 bool IsRgb888(const DWORD* m) { return m[0] == 0xFF0000 && m[1] == 0x00FF00 && m[2] == 0x0000FF; }
@@ -326,12 +458,20 @@ bool FastTransfer(Surface& d, const QRegion& area, const SourceInfo& src, uint8_
     case 32: kind = IsRgb888(s.masks) ? SrcKind::Rgb32 : SrcKind::Fields; break;
     default: return false;
     }
+    // The two passes read each source row before any row is written, while the
+    // general loop reads pixel by pixel as it writes: a HALFTONE copy within one
+    // surface stays with the general loop so that both read the same.
+    if (halftone && Overlaps(s, d)) return false;
     if (s.bpp <= 8 && halftone) {
         // Averages take the colour table, even for a monochrome device bitmap.
+        j.grey = true;
         for (uint32_t i = 0; i < (1u << s.bpp); ++i) {
             COLORREF c = s.toColor(i);
             j.lut[i] = (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+            j.grey = j.grey && GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c);
         }
+        j.ramp = j.grey && s.bpp == 8;
+        for (uint32_t i = 0; i < 256 && j.ramp; ++i) j.ramp = (j.lut[i] & 0xFF) == i;
     } else if (s.bpp <= 8) {
         if (src.monoDDB) {
             if (s.bpp != 1) return false;
@@ -475,23 +615,27 @@ BOOL Transfer(DC& dst, int dx, int dy, int dw, int dh, const SourceInfo& src, do
                         else if (!lut.empty()) S = lut[v];
                         else S = sameFormat ? v : toDevice(src.sf->toColor(v));
                     } else {
-                        double r = 0, g = 0, b = 0, wsum = 0;
-                        for (int j = 0; j < wy.count[size_t(iy)]; ++j) {
-                            auto [py, fy] = wy.items[size_t(wy.first[size_t(iy)] + j)];
-                            if (py < 0 || py >= src.sf->height) continue;
-                            for (int i = 0; i < wx.count[size_t(ix)]; ++i) {
-                                auto [px, fx] = wx.items[size_t(wx.first[size_t(ix)] + i)];
-                                if (px < 0 || px >= src.sf->width) continue;
+                        // Down each tapped column, then across: the weights along
+                        // each axis sum to kOne.
+                        if (wx.count[size_t(ix)] == 0 || wy.count[size_t(iy)] == 0) continue;
+                        uint32_t r = 0, g = 0, b = 0;
+                        for (int i = 0; i < wx.count[size_t(ix)]; ++i) {
+                            auto [px, fx] = wx.items[size_t(wx.first[size_t(ix)] + i)];
+                            if (px < 0 || px >= src.sf->width) continue;
+                            uint32_t vr = 0, vg = 0, vb = 0;
+                            for (int j = 0; j < wy.count[size_t(iy)]; ++j) {
+                                auto [py, fy] = wy.items[size_t(wy.first[size_t(iy)] + j)];
+                                if (py < 0 || py >= src.sf->height) continue;
                                 COLORREF c = src.sf->toColor(src.sf->get(px, py));
-                                double wgt = double(fx) * fy;
-                                r += GetRValue(c) * wgt;
-                                g += GetGValue(c) * wgt;
-                                b += GetBValue(c) * wgt;
-                                wsum += wgt;
+                                vr += fy * GetRValue(c);
+                                vg += fy * GetGValue(c);
+                                vb += fy * GetBValue(c);
                             }
+                            r += fx * ColumnSum(vr);
+                            g += fx * ColumnSum(vg);
+                            b += fx * ColumnSum(vb);
                         }
-                        if (wsum <= 0) continue;
-                        S = toDevice(RGB(BYTE(r / wsum + 0.5), BYTE(g / wsum + 0.5), BYTE(b / wsum + 0.5)));
+                        S = toDevice(RGB(BYTE(Average(r)), BYTE(Average(g)), BYTE(Average(b))));
                     }
                 }
                 if (!pat.none) pat.at(x, y, P);

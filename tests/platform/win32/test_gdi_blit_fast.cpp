@@ -17,6 +17,7 @@ struct Format {
     DWORD masks[3];
     int colorsUsed;  // 0 = a full table; fewer leaves indexes with no colour
     bool monoDDB;    // a 1-bit device bitmap (text and background colours)
+    int grey = 0;    // 1 = grey colours (HALFTONE sums one channel), 2 = colour i is level i
 };
 
 const Format kFormats[] = {
@@ -31,6 +32,9 @@ const Format kFormats[] = {
     {"32-bit BGR fields", 32, BI_BITFIELDS, {0x0000FF, 0x00FF00, 0xFF0000}, 0, false},
     {"32-bit 10-bit fields", 32, BI_BITFIELDS, {0x3FF00000, 0x000FFC00, 0x000003FF}, 0, false},
     {"monochrome DDB", 1, BI_RGB, {}, 0, true},
+    {"4-bit grey", 4, BI_RGB, {}, 0, false, 1},
+    {"8-bit grey", 8, BI_RGB, {}, 0, false, 1},
+    {"8-bit grey ramp", 8, BI_RGB, {}, 0, false, 2},
 };
 
 // How destination and source sizes relate.
@@ -65,6 +69,10 @@ Source MakeSource(const Format& f, int w, int h, bool topDown, std::mt19937& rng
     if (f.bpp <= 8) {
         bi->biClrUsed = DWORD(f.colorsUsed);
         for (int i = 0; i < (1 << f.bpp) * 4; ++i) after[i] = uint8_t(rng());
+        for (int i = 0; f.grey && i < (1 << f.bpp); ++i) {
+            const uint8_t g = f.grey == 2 ? uint8_t(i) : after[4 * i];
+            std::memset(after + 4 * i, g, 3);
+        }
     }
     s.bits.resize(size_t(((w * f.bpp + 31) / 32) * 4) * size_t(h));
     for (auto& b : s.bits) b = uint8_t(rng());
