@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
+#include "orvoview/core/mdlSettings.h"
+#include "orvoview/viewer/cells/clsView.h"
 #include "orvoview/viewer/cells/OleCell.h"
 #include "orvoview/viewer/cells/frmView.h"
 #include "platform/com/objbase.h"
@@ -96,6 +98,9 @@ int main(int argc, char** argv) {
             SendMessageW(w, WM_PAINT, WPARAM(mem), 0);
             GdiFlush();
         };
+        // One cell: the window opens on the stored layout, and this bench has one cell.
+        for (const char16_t* key : {u"NumViewsX", u"NumViewsY", u"CTNumViewsX", u"CTNumViewsY"})
+            orvoview::SettingsSet(orvoview::kStoreUser, orvoview::viewer::kViewSection, key, 1.0);
         orvoview::viewer::frmView view(parts);
         orvoview::clsExam header;
         view.ShowMe(exam, 1, false, u"", u"", u"", 0, -2, nullptr, false, 0, u"", 0, header, false);
