@@ -1,0 +1,205 @@
+// Full-screen cine in a real imaging control on the real clock with the 10 ms
+// tick: a 30-frame 512 x 512 8-bit multi-frame, native and JPEG lossless
+// (dcmcjpeg), at Frame Time 33.3 and 16.7, three loops each. Prints the frames
+// shown per second against the file's rate (targets: >= 0.98 once cached, >= 0.9
+// while decoding native) and the decode time per frame against DCMTK's load +
+// getOutputData in the same run (target <= 1.5). Then the magnifying glass: time
+// per mouse move (pan and both repaints) at 256 and 1024 px against one plain
+// repaint of the source. Not a test: run by hand with the path of libkivra.so.
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
+#include <dcmtk/dcmjpeg/djdecode.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchPaintHost.h"
+#include "orvoview/viewer/cells/OleCell.h"
+#include "orvoview/viewer/tools/FullScreenCine.h"
+#include "orvoview/viewer/tools/MagnifierOleControl.h"
+#include "platform/com/objbase.h"
+#include "platform/forms/core/Strings.h"
+#include "platform/win32/windows.h"
+#include "platform/win32/winreg.h"
+#include "support/FakeViewerControls.h"
+#include "support/HostedDecoder.h"
+#include "tools/fixtures/PhantomSeries.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orvoview::viewer;
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+struct RealClock : IClock {
+    Clock::time_point start = Clock::now();
+    uint32_t Milliseconds() override {
+        return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    }
+};
+
+// A synchronous paint of the control into the host's memory DC.
+void Paint(OleCell& cell, BenchPaintHost& host) {
+    SendMessageW(cell.Control().ControlWindow(), WM_PAINT, WPARAM(host.mem), 0);
+    GdiFlush();
+}
+
+struct NotifyingSlider : orvo_test::FakeSlider {
+    std::function<void()> onChange;
+    void SetValue(int32_t v) override {
+        const bool changed = v != value;
+        value = v;
+        if (changed && onChange) onChange();
+    }
+};
+
+// Frames shown per second in each of three loops, and the mean decode time of a frame.
+void Cine(const fs::path& file, double frameMs, const char* label) {
+    orvoview::clsImage record;
+    record.SetLargeFT(orvoview::kFtDicom);
+    record.FileName = orvo::forms::FromUtf8(file.string());
+    record.NOF = 30;
+    auto image = MakeHostedCell();
+    BenchPaintHost host(512);
+    auto decoder = orvo_test::MakeDecoder();
+    clsCacheColl cache([] { return std::unique_ptr<ICell>(MakeHostedCell()); });
+    NotifyingSlider slider;
+    orvo_test::FakeTimer timer;
+    RealClock clock;
+    FullScreenCine cine({image.get(), decoder.get(), &cache, &slider, &timer, &clock});
+    double decodeMs = 0;
+    int decodes = 0;
+    slider.onChange = [&] {
+        const bool cold = !cache.Item(slider.value).hBitmap;
+        const auto t0 = Clock::now();
+        cine.ShowSliderFrame();
+        Paint(*image, host);
+        if (cold) decodeMs += Ms(t0, Clock::now()), ++decodes;
+    };
+    decoder->LoadImageTo(*image, record, false);
+    decoder->LoadImage(record);
+    cine.Begin(record, 30);
+    slider.value = 0;
+    slider.SetValue(1);
+    cine.SetPlayState(0, 1);
+    const int32_t one = cine.FrameTimeMs();
+    const uint32_t start = clock.Milliseconds();
+    std::vector<std::set<int32_t>> loops(3);
+    for (;;) {
+        const uint32_t t = clock.Milliseconds() - start;
+        const uint32_t loop = t / uint32_t(30 * one);
+        if (loop >= 3) break;
+        cine.FireTimer();
+        loops[loop].insert(cine.Frame());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::printf("   %s, %d ms per frame: frames shown per loop %zu, %zu, %zu of 30 (ratios %.2f %.2f %.2f)\n", label,
+                one, loops[0].size(), loops[1].size(), loops[2].size(), loops[0].size() / 30.0, loops[1].size() / 30.0,
+                loops[2].size() / 30.0);
+    std::printf("      decode + show per frame %.3f ms over %d frames\n", decodes ? decodeMs / decodes : 0, decodes);
+    cine.End();
+    image->Clear();
+}
+
+double DcmtkPerFrame(const fs::path& file) {
+    const auto t0 = Clock::now();
+    DicomImage image(file.c_str(), CIF_UsePartialAccessToPixelData, 0, 0);
+    int frames = 0;
+    for (unsigned long f = 0; f < image.getFrameCount(); ++f)
+        if (image.getOutputData(8, f)) ++frames;
+    return frames ? Ms(t0, Clock::now()) / frames : 0;
+}
+
+void Glass(const fs::path& file, const char* label) {
+    auto source = MakeHostedCell(), glass = MakeHostedCell();
+    BenchPaintHost host(1024);
+    source->Control().Move(0, 0, 512, 512);
+    OleMagnifierControl src(source->Control(), *source), lens(glass->Control(), *glass);
+    source->Control().Call(u"Load", {orvo::com::Variant(std::u16string_view(orvo::forms::FromUtf8(file.string())))});
+    orvoview::clsImage record;
+    record.SetLargeFT(orvoview::kFtDicom);
+    record.FileName = orvo::forms::FromUtf8(file.string());
+    double plain = 0;
+    {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 50; ++i) Paint(*source, host);
+        plain = Ms(t0, Clock::now()) / 50;
+    }
+    for (int size : {256, 1024}) {
+        clsMagnGlass g;
+        g.Width = g.Height = size;
+        g.InitView(&lens, &src, true);
+        g.LoadView(record);
+        g.ShowView();
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 100; ++i) {
+            int32_t x = 100 + i * 3, y = 100 + i * 2;
+            g.MovePan(x, y, false);  // its repaints are requests; the paints below do them
+            Paint(*glass, host);
+            Paint(*source, host);
+        }
+        const double move = Ms(t0, Clock::now()) / 100;
+        g.HideView();
+        std::printf(
+            "   %s, glass %d px: %.3f ms per move, plain repaint %.3f ms, ratio %.2f (targets < 16.7 ms, <= 3)\n",
+            label, size, move, plain, plain > 0 ? move / plain : 0);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const fs::path dir = fs::temp_directory_path() / ("orvo-bench-fullscreen-" + std::to_string(getpid()));
+    fs::create_directories(dir / "registry");
+    setenv("ORVO_REGISTRY_DIR", (dir / "registry").c_str(), 1);
+    orvo::ReloadRegistry();
+    CoInitialize(nullptr);
+    DJDecoderRegistration::registerCodecs();
+    const char* kivra = argc > 1 ? argv[1] : "lib/libkivra.so";
+    void* lib = dlopen(kivra, RTLD_NOW | RTLD_LOCAL);
+    auto reg = lib ? reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer")) : nullptr;
+    if (!reg || reg() != S_OK) {
+        std::fprintf(stderr, "usage: orvo-bench-fullscreen [path of libkivra.so] (cannot register %s)\n", kivra);
+        return 2;
+    }
+    orvo::fixtures::PhantomSpec spec;
+    spec.Modality = "US";
+    spec.Rows = spec.Columns = 512;
+    spec.BitsAllocated = 8;
+    spec.Frames = 30;
+    const fs::path native = orvo::fixtures::WritePhantomSeries(spec, dir.string(), "cine").at(0).Path;
+    std::printf("1. Full-screen cine, 30 frames 512x512 8-bit, 10 ms tick, three loops\n");
+    for (const char* ft : {"33.3", "16.7"}) {
+        const fs::path n = dir / (std::string("native-") + ft + ".dcm"), j = dir / (std::string("jpll-") + ft + ".dcm");
+        fs::copy_file(native, n, fs::copy_options::overwrite_existing);
+        if (std::system(
+                ("dcmodify -nb -m '(0018,1063)=" + std::string(ft) + "' '" + n.string() + "' >/dev/null").c_str()) ||
+            std::system(("dcmcjpeg +e1 '" + n.string() + "' '" + j.string() + "' >/dev/null").c_str()))
+            return 1;
+        Cine(n, 0, ("native, Frame Time " + std::string(ft)).c_str());
+        Cine(j, 0, ("JPEG lossless, Frame Time " + std::string(ft)).c_str());
+        std::printf("      DCMTK load + getOutputData per frame: native %.3f ms, JPEG lossless %.3f ms\n",
+                    DcmtkPerFrame(n), DcmtkPerFrame(j));
+    }
+    std::printf("2. Magnifying glass, time per mouse move (pan, glass and source repaint)\n");
+    Glass(native, "512x512 8-bit");
+    orvo::fixtures::PhantomSpec ct;
+    ct.Slices = 1;
+    ct.Rows = 2048, ct.Columns = 2560;
+    const fs::path big = orvo::fixtures::WritePhantomSeries(ct, dir.string(), "mg").at(0).Path;
+    if (std::system(("dcmodify -nb -m '(0008,0060)=MG' '" + big.string() + "' >/dev/null").c_str()) == 0)
+        Glass(big, "2560x2048 16-bit MG");
+    fs::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,175 @@
+// The full-screen form on the forms runtime with the real imaging control
+// (offscreen): a 30-frame multi-frame starts playing at once with the frame
+// slider, a single image after it stops the cine, Esc closes the form, and
+// the exam window's launcher opens the form.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "orvoview/core/mdlDatabaseClassInterface.h"
+#include "orvoview/viewer/tools/FullScreenViewer.h"
+#include "orvoview/viewer/tools/frmFullScreen.h"
+#include "orvoview/controls/VAlbum.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/MediaPlayer.h"
+#include "platform/forms/SSRibbon.h"
+#include "platform/forms/Timer.h"
+#include "platform/forms/core/Strings.h"
+#include "support/KivraScope.h"
+#include "support/RegistryScope.h"
+#include "support/TempDir.h"
+#include "tools/fixtures/PhantomSeries.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orvoview::viewer;
+
+class FullScreenForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(temp.Path() / "log");
+        orvoview::SetLogFolder((temp.Path() / "log").string());
+        if (!kivra.Registered()) GTEST_SKIP() << orvo_test::KivraScope::kNotBuilt;
+        orvo::fixtures::PhantomSpec cine;
+        cine.Modality = "US";
+        cine.Rows = cine.Columns = 128;
+        cine.BitsAllocated = 8;
+        cine.Frames = 30;
+        const auto c = orvo::fixtures::WritePhantomSeries(cine, temp.path(), "cine").at(0);
+        orvo::fixtures::PhantomSpec ct;
+        ct.Slices = 1;
+        const auto s = orvo::fixtures::WritePhantomSeries(ct, temp.path(), "ct").at(0);
+        Add(1, c.Path, 30);
+        Add(2, s.Path, 1);
+    }
+    void TearDown() override { orvoview::SetLogFolder(""); }
+    void Add(int32_t id, const std::string& path, int32_t nof) {
+        orvoview::clsImage r;
+        r.SetID(id);
+        r.SetLargeFT(orvoview::kFtDicom);
+        r.NOF = nof;
+        r.FileName = orvo::forms::FromUtf8(path);
+        r.WindowWidth = 256, r.WindowCenter = 128;
+        exam.Add(r);
+    }
+    static bool Open() {
+        for (orvo::forms::Form* f : orvo::forms::Forms())
+            if (dynamic_cast<frmFullScreen*>(f)) return true;
+        return false;
+    }
+
+    orvo_test::RegistryScope registry;  // the control registers into this store
+    orvo_test::KivraScope kivra;
+    orvo_test::TempDir temp{"orvo-fullscreen-form"};
+    orvoview::clsImages exam;
+};
+
+TEST_F(FullScreenForm, MultiFramePlaysThenASingleImageStopsItAndEscCloses) {
+    auto form = orvo::forms::New<frmFullScreen>();
+    form->ShowMe(exam, 1, false, orvo::forms::FromUtf8(temp.path()));
+    FullScreenViewer& v = form->Viewer();
+    ASSERT_TRUE(v.Cine().NavigationVisible());
+    EXPECT_TRUE(v.Cine().Playing());
+    EXPECT_TRUE(v.Image().IsImage());
+    EXPECT_EQ(v.Cine().FrameTimeMs(), 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    v.FireTimer();
+    EXPECT_GE(v.Cine().Frame(), 4);  // paced by the elapsed time
+    auto& play = form->Get<orvo::forms::SSRibbon>(u"pbMain", 0);
+    auto& stop = form->Get<orvo::forms::SSRibbon>(u"pbMain", 1);
+    EXPECT_TRUE(play.Value());
+    stop.Value(true);  // the stop button, as a click sets it
+    EXPECT_FALSE(v.Cine().Playing());
+    EXPECT_FALSE(play.Value());
+    int16_t space = 32;
+    v.KeyDown(space, 0);  // Space presses play again through the broadcast
+    EXPECT_TRUE(v.Cine().Playing());
+    EXPECT_TRUE(play.Value());
+    EXPECT_FALSE(stop.Value());
+    int16_t key = 34;
+    v.KeyDown(key, 0);
+    EXPECT_EQ(v.Focus(), 2);
+    EXPECT_FALSE(v.Cine().Playing());
+    EXPECT_FALSE(v.Cine().NavigationVisible());
+    EXPECT_TRUE(v.Image().IsImage());
+    EXPECT_FLOAT_EQ(v.Image().WindowWidth(), 256);
+    key = 27;
+    v.KeyDown(key, 0);
+    EXPECT_FALSE(Open());
+}
+
+TEST_F(FullScreenForm, SeveralSelectedImagesOpenWithTheAlbumBesideTheImage) {
+    for (int i = 1; i <= 2; ++i) exam.Item(i)->Selected = true;
+    auto form = orvo::forms::New<frmFullScreen>();
+    form->ShowMe(exam, 2, false, orvo::forms::FromUtf8(temp.path()));
+    auto& album = form->Get<orvoview::VAlbum>(u"VAlbum1");
+    ASSERT_TRUE(album.Visible());
+    ASSERT_TRUE(album.ImagesCollection());
+    EXPECT_EQ(album.ImagesCollection()->Count(), 2);
+    EXPECT_EQ(form->Viewer().Focus(), 2);
+    EXPECT_NEAR(form->VImage1->Left() + form->VImage1->Width(), album.Left(), 1);  // the image ends at the album
+    EXPECT_NEAR(album.Left() + album.Width(), form->ScaleWidth(), 1);
+    form->Viewer().Close();
+    EXPECT_FALSE(Open());
+}
+
+TEST_F(FullScreenForm, AVideoPlaysInThePlayerAndATruncatedOneStillCloses) {
+    const fs::path avi = temp.Path() / "clip.avi", cut = temp.Path() / "cut.avi";
+    if (std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=duration=2:size=160x120:rate=25 -c:v mjpeg '" +
+                     avi.string() + "'").c_str()) != 0)
+        GTEST_SKIP() << "ffmpeg cannot make the clip";
+    fs::copy_file(avi, cut);
+    fs::resize_file(cut, 300);
+    exam.Clear();
+    for (const auto& [id, file] : {std::pair{1, avi}, std::pair{2, cut}}) {
+        orvoview::clsImage r;
+        r.SetID(id);
+        r.SetLargeFT(orvoview::kFtAvi);
+        r.FileName = orvo::forms::FromUtf8(file.string());
+        exam.Add(r);
+    }
+    auto form = orvo::forms::New<frmFullScreen>();
+    form->ShowMe(exam, 1, false, orvo::forms::FromUtf8(temp.path()));
+    FullScreenViewer& v = form->Viewer();
+    auto& player = form->Get<orvo::forms::MediaPlayer>(u"MediaPlayer1");
+    EXPECT_TRUE(v.MediaShown());
+    EXPECT_TRUE(player.Visible());
+    EXPECT_FALSE(form->VImage1->Visible());
+    EXPECT_NEAR(player.Duration(), 2.0, 0.05);
+    QElapsedTimer t;
+    t.start();
+    while (player.ReadyState() != 4 && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(player.ReadyState(), 4);
+    v.ShowNextImage();  // the truncated clip: an error, nothing held back
+    EXPECT_NE(v.Handshake().Ready(), 0);
+    int16_t esc = 27;
+    v.KeyDown(esc, 0);
+    EXPECT_FALSE(Open());
+}
+
+TEST_F(FullScreenForm, TheExamWindowsLauncherOpensIt) {
+    orvoview::RecordingViewerLauncher others;
+    FullScreenLauncher launcher(others, [this] { return orvo::forms::FromUtf8(temp.path()); });
+    orvoview::ViewerArguments args;
+    args.images = &exam;
+    args.focus = 2;
+    launcher.OpenFullScreen(args, false);
+    ASSERT_TRUE(Open());
+    frmFullScreen* form = nullptr;
+    for (orvo::forms::Form* f : orvo::forms::Forms())
+        if (auto* fs = dynamic_cast<frmFullScreen*>(f)) form = fs;
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Viewer().Focus(), 2);
+    launcher.OpenViewer(args);
+    EXPECT_EQ(others.viewers.size(), 1u);  // viewer windows stay with the other launcher
+    form->Viewer().Close();
+    EXPECT_FALSE(Open());
+}
+
+}  // namespace
