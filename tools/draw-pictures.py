@@ -743,6 +743,8 @@ def bitmaps():
         # The probe dialog's shape buttons.
         'PROBE_RECT': b(lambda c: c.frame(2, 3, 13, 12, DARK), (212, 208, 200)),
         'PROBE_ELLIPSE': b(lambda c: c.ellipse(7.5, 7.5, 6, 4.5, DARK), (212, 208, 200)),
+        # The view-setup dialog's buttons beside its colour swatches.
+        'FONT_BUTTON': b(lambda c: c.text('A', 5, 3, DARK, 2), (212, 208, 200)),
     }
 
 
