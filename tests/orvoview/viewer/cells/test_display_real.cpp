@@ -139,6 +139,8 @@ TEST_F(RealDisplay, WidthCenterWithAllSkipsThe8BitCellAndTheBarSpansPydicomsRang
 }
 
 TEST_F(RealDisplay, UnsharpMaskOnTwoCellsOfOneImageThenCloseLeavesNoBitmap) {
+    // The first control made sets up bitmaps of the process that stay; counting starts after it.
+    orvoview::viewer::MakeHostedCell().reset();
     const size_t bitmapsAtStart = orvo::gdi::Bitmaps().live();
     {
         RealEngine a(registry);
