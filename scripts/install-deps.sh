@@ -19,7 +19,7 @@ PACKAGES=(
   # tests
   libgtest-dev libgmock-dev
   # oracles and screenshots
-  dcmtk dicom3tools python3-pydicom imagemagick ffmpeg xvfb xauth libxml2-utils
+  dcmtk dicom3tools python3-pydicom imagemagick ffmpeg xvfb xauth libxml2-utils strace
 )
 
 missing=()
