@@ -15,6 +15,7 @@ export QT_QPA_PLATFORM=offscreen
 bin=$build/bin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/registry"
 pyd=/usr/lib/python3/dist-packages/pydicom/data/test_files
 
 # The decoding benchmark's files: native, 12-bit extended JPEG, baseline and
@@ -56,6 +57,10 @@ for b in "${benches[@]}"; do
   case $b in
     orvo-bench-crc) run "$b" "$bin/$b" "$work/crc.bin" ;;
     orvo-bench-decode) run "$b" "$bin/$b" --repeat 30 "${decode_files[@]}" ;;
+    orvo-bench-album) ORVO_KIVRA=$build/lib/libkivra.so ORVO_REGISTRY_DIR=$work/registry run "$b" "$bin/$b" ;;
+    orvo-bench-scout) run "$b" "$bin/$b" "$build/lib/libkivra.so" "$build/lib/libvelkor.so" ;;
+    orvo-bench-grid | orvo-bench-refresh | orvo-bench-display | orvo-bench-cine | orvo-bench-fullscreen)
+      run "$b" "$bin/$b" "$build/lib/libkivra.so" ;;
     *) run "$b" "$bin/$b" ;;
   esac
 done
