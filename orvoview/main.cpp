@@ -32,6 +32,7 @@
 #include "orvoview/exam/frmExam.h"
 #include "orvoview/exam/frmMain.h"
 #include "orvoview/exam/frmPatient.h"
+#include "orvoview/viewer/tools/ExamViewersAdapter.h"
 #include "orvoview/viewer/tools/clsMeasures.h"
 #include "platform/com/objbase.h"
 #include "platform/forms/Screen.h"
@@ -104,6 +105,7 @@ bool Main(StartUp& s) {
     // 11. The main window: it finds the CD index and opens the exam list,
     // whose exams open in the exam window.
     InstallExamWindow();
+    viewer::InstallExamViewers();
     s.mainWindow = ShowMainWindow();
     // 12. The exam-list form.
     Default<frmPatient>().Load();
@@ -114,6 +116,7 @@ bool Main(StartUp& s) {
 
 void Shutdown(StartUp& s) {
     for (Form* form : Forms()) form->Unload();
+    viewer::RemoveExamViewers();
     SetMainWindow(nullptr);
     s.mainWindow.reset();
     RemoveExamWindow();

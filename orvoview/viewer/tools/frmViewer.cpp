@@ -10,10 +10,20 @@
 #include "orvoview/core/mdlResStringsFun.h"
 #include "orvoview/core/mdlStrings.h"
 #include "orvoview/viewer/cells/OleCell.h"
+#include "orvoview/viewer/cells/ViewerCine.h"
+#include "orvoview/viewer/cells/ViewerDisplay.h"
+#include "orvoview/viewer/cells/ViewerGrid.h"
+#include "orvoview/viewer/cells/ViewerTopText.h"
+#include "orvoview/viewer/tools/CellMouse.h"
+#include "orvoview/viewer/tools/LocalizerMenu.h"
+#include "orvoview/viewer/tools/ObjectEvents.h"
+#include "orvoview/viewer/tools/ObjectEventsOleCell.h"
+#include "orvoview/viewer/tools/OverlayShare.h"
 #include "orvoview/viewer/tools/ViewerToolbarInventory.h"
 #include "orvoview/viewer/tools/clsMeasureToolDialogs.h"
 #include "orvoview/viewer/tools/clsScoutLines.h"
 #include "orvoview/viewer/tools/clsScoutView.h"
+#include "orvoview/viewer/tools/frmScout.h"
 #include "platform/com/oleauto.h"
 #include "platform/forms/ComboBox.h"
 #include "platform/forms/ControlRef.h"
@@ -96,6 +106,7 @@ FormDesign ViewerDesign() {
                                                                 : String(t) == u"tmrTools"  ? 1500L
                                                                                              : 40L}},
              {}});
+    AddLocalizerMenuDesign(d);
     return d;
 }
 
@@ -425,7 +436,8 @@ public:
         if (Control* c = C(u"OptAll", i)) static_cast<SSOption*>(c)->Value(true);
     }
     void Localise() override { LoadFormStrings(f_, u"frmView"); }
-    void MaximiseOnMainMonitor() override {}
+    // The window fills its monitor (the platform maximises no borderless window itself).
+    void MaximiseOnMainMonitor() override { f_.Move(0, 0, Screen().Width(), Screen().Height()); }
     void SetUpSeparators(bool vertical) override {
         frmUnvisible& hidden = Unvisible();
         for (int i : f_.Indexes(u"pbSeparator")) {
@@ -476,11 +488,208 @@ private:
     frmViewer& f_;
 };
 
+// A cell of this window: the form measures in pixels, as the grid does.
+class FormCell : public OleCell {
+public:
+    FormCell(OleControl& c, Form& f) : OleCell(c), c_(c), f_(f) {}
+    void Move(int32_t left, int32_t top, int32_t width, int32_t height) override {
+        if (&c_.Container() != static_cast<ContainerBase*>(&f_) || f_.ScaleMode() != 3)
+            return OleCell::Move(left, top, width, height);
+        c_.Move(float(left), float(top), float(std::max(width, 1)), float(std::max(height, 1)));
+    }
+
+private:
+    OleControl& c_;
+    Form& f_;
+};
+
+// A control the grid places, in the window's pixels; inside a panel the runtime measures in twips.
+class PlacedControl : public IPlaced {
+public:
+    PlacedControl(Form& f, Control& c) : f_(f), c_(c) {}
+    float Unit() {
+        const bool inPanel = &c_.Container() != static_cast<ContainerBase*>(&f_);
+        return inPanel && c_.Container().ScaleMode() != 3 ? Screen().TwipsPerPixelX() : 1.0f;
+    }
+    PixelRect Rect() override {
+        const float u = Unit();
+        return {Round(c_.Left() / u), Round(c_.Top() / u), Round(c_.Width() / u), Round(c_.Height() / u)};
+    }
+    void Move(const PixelRect& r) override {
+        const float u = Unit();
+        c_.Move(float(r.Left) * u, float(r.Top) * u, float(std::max(r.Width, 1)) * u, float(std::max(r.Height, 1)) * u);
+    }
+
+private:
+    Form& f_;
+    Control& c_;
+};
+
+class FrameLine : public IFrameLine {
+public:
+    explicit FrameLine(Line& l) : l_(l) {}
+    void SetEnds(int32_t x1, int32_t y1, int32_t x2, int32_t y2) override {
+        l_.X1(float(x1)), l_.Y1(float(y1)), l_.X2(float(x2)), l_.Y2(float(y2));
+        l_.ZOrder(0);
+    }
+
+private:
+    Line& l_;
+};
+
+class FormArea : public IFormArea {
+public:
+    explicit FormArea(Form& f) : f_(f) {}
+    int32_t ScaleWidth() override { return Round(f_.ScaleWidth()); }
+    int32_t ScaleHeight() override { return Round(f_.ScaleHeight()); }
+    void Refresh() override { f_.Refresh(); }
+
+private:
+    Form& f_;
+};
+
+class MoveButtons : public IButtonArray {
+public:
+    explicit MoveButtons(Form& f) : f_(f) {}
+    bool Enabled(int32_t i) override { return f_.Find(u"cmdMove", i) && f_.Get<SSCommand>(u"cmdMove", i).Enabled(); }
+    void SetEnabled(int32_t i, bool on) override {
+        if (f_.Find(u"cmdMove", i)) f_.Get<SSCommand>(u"cmdMove", i).Enabled(on);
+    }
+
+private:
+    Form& f_;
+};
+
+class OptionGroup : public IOptionGroup {
+public:
+    explicit OptionGroup(Form& f) : f_(f) {}
+    int32_t Selected() override {
+        for (int i = 0; i <= 2; ++i)
+            if (f_.Get<SSOption>(u"OptAll", i).Value()) return i;
+        return 2;
+    }
+    void Select(int32_t i) override {
+        if (f_.Find(u"OptAll", i)) f_.Get<SSOption>(u"OptAll", i).Value(true);
+    }
+
+private:
+    Form& f_;
+};
+
+// pbMain(53): the series caption.
+class SeriesCaptionButton : public ICaptionButton {
+public:
+    explicit SeriesCaptionButton(IButtons& b) : b_(b) {}
+    void SetCaption(const String& c) override {
+        if (b_.Exists(53)) b_.SetCaption(53, c);
+    }
+
+private:
+    IButtons& b_;
+};
+
+// The window as its cells' mouse and drawing-object handlers see it.
+class WindowEvents : public CellMouseWindow, public ObjectEventsWindow {
+public:
+    WindowEvents(frmViewer& f, std::vector<std::unique_ptr<OleToolCell>>& cells, IButtons& buttons, ITimer*& toolsTimer,
+                 IPanel*& colour, IPanel*& width)
+        : f_(f), cells_(cells), buttons_(buttons), toolsTimer_(toolsTimer), colour_(colour), width_(width) {}
+    frmViewerCommands& V() { return f_.Commands(); }
+
+    IToolCell* ToolCell(int32_t i) override {
+        return i >= 1 && i <= int32_t(cells_.size()) ? cells_[size_t(i - 1)].get() : nullptr;
+    }
+    clsImage* Record(int32_t cell) override {
+        IToolCell* c = ToolCell(cell);
+        return c ? CellRecord(*this, *c) : nullptr;
+    }
+    bool VideoMode() override { return V().Video(); }
+    bool HasLocalizer() override { return V().HasLocalizer(); }
+    int32_t ActiveCell() override { return V().ActiveCell(); }
+    void SetActiveCell(int32_t cell) override { V().SetActiveCell(cell); }
+    bool Deactivated() override { return V().mDeactivated; }
+    void SetDeactivated(bool d) override { V().mDeactivated = d; }
+    bool StackToolAll() override { return V().pStackToolAll; }
+    void SetStackToolAll(bool all) override { V().pStackToolAll = all; }
+    int32_t NeighbourBits(int32_t cell) override { return V().Grid().CellEdges(cell); }
+    void SetEdgeZone(int32_t cell, int32_t zone) override { V().SetEdgeZone(cell, zone); }
+    ICellMagnifier& Magnifier() override { return magnifier_; }
+    bool CineRunning() override { return f_.Get<Timer>(u"Timer1").Enabled(); }
+    bool ButtonDown(int32_t b) override { return buttons_.Value(b); }
+    void PressButton(int32_t b) override { buttons_.SetValue(b, true); }
+    void ShowSeriesCaption(int32_t cell) override { V().ShowSeriesCaption(cell); }
+    void AlbumSelectOneImage(int32_t) override {}  // the window has no album yet
+    void AlbumShowFocus() override {}
+    void SetFocusFrame() override { V().Grid().SetFocusFrame(V().ActiveCell()); }
+    void ShowLevelWidth() override { V().Display().ShowLevelWidth(); }
+    void ShowZoom(double value) override { V().Grid().ActionToAll(vaZoomCaption, 0, 0, 0, value, 0, 0); }
+    void SetSliderQuietly(int32_t value) override { V().SetSliderQuietly(value); }
+    void ScoutClear() override {
+        if (IScoutLines* s = V().Scout(); s && V().HasLocalizer())
+            if (auto* lines = dynamic_cast<clsScoutLines*>(s)) lines->Scout().Clear();
+    }
+    // The labeler and series menus are the menu part's.
+    std::vector<int32_t> LabelerMenuItems() override { return {}; }
+    void SetLabelerChecked(int32_t, bool) override {}
+    void PopupLabelerMenu() override {}
+    void PopupSeriesMenu() override {}
+    void AutoHideToolbar(int32_t y) override { V().Dock().FormMouseMove(float(y)); }
+    void UpdateSubPanelTimer() override {
+        if (toolsTimer_) toolsTimer_->SetEnabled((colour_ && colour_->Visible()) || (width_ && width_->Visible()));
+    }
+    void SetStatusText(const String&) override {}  // the window has no status panel
+    void WheelStep(int32_t cell, int32_t step) override { V().Cine().WheelStep(cell, step); }
+    void StepAllStacks(int32_t d) override { V().Cine().StepAllStacks(d); }
+    bool MoveButtonEnabled(int32_t i) override {
+        return f_.Find(u"cmdMove", i) && f_.Get<SSCommand>(u"cmdMove", i).Enabled();
+    }
+    void ClickMoveButton(int32_t i) override { V().Grid().cmdMove_Click(i); }
+    void SetGrayLevel(float w, float c) override { V().Display().GrayLevel_NewWindow(w, c); }
+    void BroadcastPan(int32_t cell, int32_t x, int32_t y) override {
+        int16_t index = int16_t(cell);
+        V().Display().SetProperty(u"pan", index, double(x), double(y));
+    }
+
+    // ObjectEventsWindow
+    int32_t CellCount() override { return V().CellCount(); }
+    clsImages& Images() override { return V().Images(); }
+    bool NMView() override { return V().NM(); }
+    bool Loading() override { return V().Loading(); }
+    bool Reattaching() override { return false; }
+    void RestorePreviousTool() override {
+        ViewerToolbar& t = V().Toolbar();
+        if (t.mLastToolButton <= 0) return;
+        t.mPressedButton = int16_t(t.mLastToolButton);
+        buttons_.SetValue(t.mLastToolButton, true);
+    }
+    orvo::forms::Form* OwnerForm() override { return &f_; }
+
+private:
+    frmViewer& f_;
+    std::vector<std::unique_ptr<OleToolCell>>& cells_;
+    IButtons& buttons_;
+    ITimer*& toolsTimer_;
+    IPanel*& colour_;
+    IPanel*& width_;
+    NoCellMagnifier magnifier_;
+};
+
 }  // namespace
 
 struct frmViewer::Adapters {
     explicit Adapters(frmViewer& f)
-        : buttons(f, u"pbMain"), separators(f, u"pbSeparator"), menus(f), measure(f), form(f), dialogs(&f) {}
+        : buttons(f, u"pbMain"),
+          separators(f, u"pbSeparator"),
+          menus(f),
+          measure(f),
+          form(f),
+          dialogs(&f),
+          area(f),
+          move(f),
+          options(f),
+          localizerMenu(f),
+          caption(buttons),
+          events(f, toolCells, buttons, toolsTimerRef, colourRef, widthRef) {}
     RibbonButtons buttons, separators;
     FormMenus menus;
     CaptionMeasure measure;
@@ -490,7 +699,7 @@ struct frmViewer::Adapters {
     ProgramTexts texts;
     ScreenMetrics screen;
     ProgramMessages messages;
-    std::vector<std::unique_ptr<OleCell>> cells;
+    std::vector<std::unique_ptr<FormCell>> cells;
     std::vector<std::unique_ptr<OleCommandCell>> commandCells;
     std::unique_ptr<ControlPanel> tools, colour, width, side, column;
     std::vector<std::unique_ptr<ControlPanel>> rows;
@@ -500,6 +709,36 @@ struct frmViewer::Adapters {
     std::unique_ptr<FormPlayer> player;
     std::unique_ptr<IImageDecoder> decoder;
     std::unique_ptr<ViewerObjects> objects;
+    // The grid's controls.
+    FormArea area;
+    MoveButtons move;
+    OptionGroup options;
+    std::vector<std::unique_ptr<PlacedControl>> placed;
+    std::vector<std::unique_ptr<FrameLine>> frame;
+    GridControls grid;
+    // Overlay text and the localizer.
+    FormLocalizerMenu localizerMenu;
+    SeriesCaptionButton caption;
+    // The cells' mouse and drawing objects.
+    std::vector<std::unique_ptr<OleToolCell>> toolCells;
+    ITimer* toolsTimerRef = nullptr;
+    IPanel *colourRef = nullptr, *widthRef = nullptr;
+    WindowEvents events;
+    std::unique_ptr<OverlayShare> share;
+    std::unique_ptr<CellMouse> mouse;
+    std::unique_ptr<ObjectEvents> objectEvents;
+
+    PlacedControl* Place(Form& f, Control& c) {
+        placed.push_back(std::make_unique<PlacedControl>(f, c));
+        return placed.back().get();
+    }
+    // Cell n (VImage1(n)) with its engine, command and tool views.
+    ICell* AddCell(OleControl& ctl) {
+        cells.push_back(std::make_unique<FormCell>(ctl, ctl.Parent()));
+        commandCells.push_back(std::make_unique<OleCommandCell>(ctl));
+        toolCells.push_back(std::make_unique<OleToolCell>(ctl));
+        return cells.back().get();
+    }
 };
 
 Box FormControls::Client() {
@@ -509,38 +748,8 @@ Box FormControls::Client() {
 
 void FormControls::ArrangeCells() {
     frmViewerCommands& v = f_.Commands();
-    const Box c = Client();
-    const Box side = Geometry(u"VPanel1", 8);
-    const Box bar = Geometry(u"tools", -1);
-    const bool band = v.ToolsVisible() && !v.ToolAutoHide();
-    const int32_t top = band && v.ToolPosition() != 4 ? bar.Height : 0;
-    const int32_t bottom = band && v.ToolPosition() == 4 ? bar.Height + 2 : 0;
-    const int32_t width = std::max(c.Width - side.Width, 10), height = std::max(c.Height - top - bottom, 10);
-    const int32_t nx = std::max<int32_t>(1, v.mViewNumX), ny = std::max<int32_t>(1, v.mViewNumY);
-    for (int32_t i = 1; i <= frmViewer::kCells; ++i) {
-        ICell* cell = v.Cell(i);
-        if (!cell) continue;
-        if (i > nx * ny) {
-            cell->SetVisible(false);
-            continue;
-        }
-        const int32_t col = (i - 1) % nx, row = (i - 1) / nx;
-        const int32_t l = col * width / nx, t = top + row * height / ny;
-        // The window measures in pixels, as its cells do.
-        f_.CellControl(i).Move(float(l + 1), float(t + 1), float(width / nx - 2), float(height / ny - 2));
-        cell->SetVisible(true);
-    }
-    // The focus frame around the active cell.
-    const int32_t a = std::clamp<int32_t>(v.ActiveCell(), 1, nx * ny);
-    const int32_t col = (a - 1) % nx, row = (a - 1) / nx;
-    const float l = float(col * width / nx), t = float(top + row * height / ny);
-    const float r = l + float(width / nx) - 1, b = t + float(height / ny) - 1;
-    const float pts[4][4] = {{l, t, r, t}, {r, t, r, b}, {l, b, r, b}, {l, t, l, b}};
-    for (int i = 0; i <= 3; ++i) {
-        auto& line = f_.Get<Line>(u"Line1", i);
-        line.X1(pts[i][0]), line.Y1(pts[i][1]), line.X2(pts[i][2]), line.Y2(pts[i][3]);
-        line.ZOrder(0);
-    }
+    v.Grid().ArrangeCells();
+    if (v.HasLocalizer()) f_.Get<Control>(u"Localizer").ZOrder(0);
     f_.Get<Control>(u"tools").ZOrder(0);
     f_.Get<Control>(u"toolsColor").ZOrder(0);
     f_.Get<Control>(u"toolsWidth").ZOrder(0);
@@ -549,7 +758,27 @@ void FormControls::ArrangeCells() {
 frmViewer::frmViewer() : Form(ViewerDesign()) {}
 
 frmViewer::~frmViewer() {
+    Forget();
     commands_.reset();
+}
+
+BroadcastWindows& OpenViewerWindows() {
+    static BroadcastWindows windows;
+    return windows;
+}
+
+CellMouse& frmViewer::Mouse() { return *a_->mouse; }
+ObjectEvents& frmViewer::Objects() { return *a_->objectEvents; }
+
+void frmViewer::Forget() {
+    if (!commands_) return;
+    OpenViewerWindows().Remove(*commands_);
+    // No other window's objects may reach our cells once they are gone.
+    if (a_ && a_->share) {
+        commands_->Display().steps.shareOverlay = nullptr;
+        commands_->Display().steps.refreshOverlay2 = nullptr;
+        a_->share.reset();
+    }
 }
 
 OleControl& frmViewer::CellControl(int32_t i) { return Get<OleControl>(u"VImage1", i); }
@@ -561,17 +790,15 @@ void frmViewer::PressButton(int16_t i) {
     b.Value(!b.Value());
 }
 
-void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExam& exam, IMessages* messages) {
+void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExam& exam, IMessages* messages,
+                       const TopTextLayout* layout) {
     Load();
     a_ = std::make_unique<Adapters>(*this);
     Adapters& a = *a_;
     ViewerParts parts;
     CommandParts c;
     for (int32_t i = 1; i <= kCells; ++i) {
-        OleControl& ctl = CellControl(i);
-        a.cells.push_back(std::make_unique<OleCell>(ctl));
-        a.commandCells.push_back(std::make_unique<OleCommandCell>(ctl));
-        parts.cells.push_back(a.cells.back().get());
+        parts.cells.push_back(a.AddCell(CellControl(i)));
         c.toolCells.push_back(a.commandCells.back().get());
     }
     try {
@@ -600,6 +827,36 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     parts.player = a.player.get();
     parts.cineTimer = a.cine.get();
     parts.mediaRoot = u"/";
+    parts.moveButtons = &a.move;
+    parts.optAll = &a.options;
+    parts.viewers = &OpenViewerWindows();
+
+    GridControls& g = a.grid;
+    // Layouts beyond the designed cells load further elements of VImage1.
+    g.loadCell = [this](int32_t n) -> ICell* {
+        OleControl& ctl = Find(u"VImage1", n) ? CellControl(n) : VImage1.Load(n);
+        ICell* cell = a_->AddCell(ctl);
+        commands_->AddToolCell(a_->commandCells.back().get());
+        return cell;
+    };
+    for (int i = 0; i <= 3; ++i) {
+        a.frame.push_back(std::make_unique<FrameLine>(Get<Line>(u"Line1", i)));
+        g.frame[i] = a.frame.back().get();
+    }
+    g.zoom = a.zoom.get();
+    g.sidePanel = a.Place(*this, Get<Control>(u"VPanel1", 7));
+    g.column = a.Place(*this, Get<Control>(u"VPanel1", 8));
+    g.tools = a.Place(*this, Get<Control>(u"tools"));
+    g.localizer = a.Place(*this, Get<Control>(u"Localizer"));
+    g.form = &a.area;
+    g.steps.sliderScroll = [this] { commands_->Cine().Slider1_Scroll(); };
+    g.steps.moveStackImageAll = [this](int32_t index, int32_t d) { commands_->Cine().MoveStackImageAll(index, d); };
+    parts.grid = &g;
+
+    TopTextParts& text = parts.topTextParts;  // the scout joins when the load finds localizers
+    text.localizerMenu = &a.localizerMenu;
+    text.measure = &a.measure;
+    text.seriesCaption = &a.caption;
 
     ToolbarParts& t = c.toolbar;
     t.buttons = &a.buttons;
@@ -638,13 +895,93 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     a.objects = std::make_unique<ViewerObjects>(*this, &images);
     c.objects = a.objects.get();
     c.moveEnabled = [this](int32_t i) { return Get<SSCommand>(u"cmdMove", i).Enabled(); };
-    c.moveClick = [this](int32_t) {};
+    c.moveClick = [this](int32_t i) { commands_->Grid().cmdMove_Click(i); };
+    c.shareOverlay = [this](int32_t cell) {
+        if (a_->share) a_->share->ShareOverlay(int16_t(cell), 0);
+    };
+    c.resetMouseCell = [this] {
+        if (a_->mouse) a_->mouse->ResetMouseCell();
+    };
+    a.toolsTimerRef = a.toolsTimer.get();
+    a.colourRef = a.colour.get();
+    a.widthRef = a.width.get();
     commands_ = std::make_unique<frmViewerCommands>(std::move(parts), std::move(c));
+    a.share = std::make_unique<OverlayShare>(a.events);
+    ShareThrough(commands_->Display(), *a.share);
+    a.mouse = std::make_unique<CellMouse>(a.events);
+    a.objectEvents = std::make_unique<ObjectEvents>(a.events, *a.share);
+    commands_->Display().steps.clearScout = [this] { a_->events.ScoutClear(); };
+    if (layout) {
+        clsTTRecordColl& tt = commands_->cTopText;
+        for (const TopTextLine& l : layout->Lines)
+            tt.Add(l.rsTag, l.rsSection, l.rsPosition, l.rsCaption, l.rsOrvoField);
+        tt.rsFontName = layout->rsFontName;
+        tt.rsFontSize = layout->rsFontSize;
+        tt.rsBold = layout->rsBold;
+        tt.rsItalic = layout->rsItalic;
+        tt.rsCharset = layout->rsCharset;
+        tt.rsFontColor = layout->rsFontColor;
+        tt.rsShadowColor = layout->rsShadowColor;
+        tt.ID = layout->ID;
+    }
+    OpenViewerWindows().Add(*commands_);
     Wire();
     Show();
     commands_->ShowMe(images, n, EditMode, exam.PatientName, exam.ExamNumber, exam.ExamDate, 0, -2, nullptr, false, 0,
                       exam.ExamType, 0, exam, false);
     a.form.ArrangeCells();
+}
+
+namespace {
+
+// Event arguments arrive reversed; i is the declared position.
+double Arg(const DISPPARAMS& p, UINT i) {
+    if (i >= p.cArgs) return 0;
+    Variant d;
+    if (FAILED(VariantChangeType(d.Put(), &p.rgvarg[p.cArgs - 1 - i], 0, VT_R8))) return 0;
+    return d.dblVal;
+}
+int16_t ArgI(const DISPPARAMS& p, UINT i) { return int16_t(std::lrint(Arg(p, i))); }
+int32_t ArgL(const DISPPARAMS& p, UINT i) { return int32_t(std::lrint(Arg(p, i))); }
+float ArgF(const DISPPARAMS& p, UINT i) { return float(Arg(p, i)); }
+
+}  // namespace
+
+void frmViewer::CellEvent(int16_t i, DISPID id, DISPPARAMS& p) {
+    if (!commands_ || !a_ || !a_->mouse) return;
+    CellMouse& m = *a_->mouse;
+    ObjectEvents& o = *a_->objectEvents;
+    Trap([&] {
+        switch (id) {
+        case 1: m.MouseDown(i, ArgI(p, 0), ArgI(p, 1), ArgF(p, 2), ArgF(p, 3)); break;
+        case 2: m.MouseMove(i, ArgI(p, 0), ArgI(p, 1), ArgF(p, 2), ArgF(p, 3)); break;
+        case 3: m.DblClick(i, ArgI(p, 0), ArgI(p, 1), ArgF(p, 2), ArgF(p, 3)); break;
+        case 4: m.MouseUp(i, ArgI(p, 0), ArgI(p, 1), ArgF(p, 2), ArgF(p, 3)); break;
+        case 6: m.MouseWheel(i, ArgI(p, 0), ArgL(p, 1), ArgF(p, 2), ArgF(p, 3)); break;
+        case 8: m.PanChanged(i, ArgL(p, 0), ArgL(p, 1)); break;
+        case 28: m.ContrastChanged(i, ArgF(p, 0), ArgF(p, 1)); break;
+        case 13: o.ChangeSelection(i); break;
+        case 14: o.DeleteObject(i, ArgL(p, 0)); break;
+        case 16: o.NewObject(i, ArgL(p, 0)); break;
+        case 17: o.DeleteSelection(i); break;
+        case 18: o.MoveObject(i, ArgL(p, 0)); break;
+        case 19: o.ScaleObject(i, ArgL(p, 0)); break;
+        case 20: o.MoveSelection(i); break;
+        case 25: o.RoiChanged(i); break;
+        case 27: o.ProbeCreated(i, ArgL(p, 0)); break;
+        case 30: o.DeleteSelectionEnd(i); break;
+        default: break;
+        }
+    });
+}
+
+void frmViewer::LocalizerEvent(DISPID id, DISPPARAMS& p) {
+    if (!commands_) return;
+    ViewerTopText& t = commands_->TopText();
+    Trap([&] {
+        if (id == 1) t.Localizer_MouseDown(ArgI(p, 0), ArgI(p, 1), ArgL(p, 2), ArgL(p, 3));
+        else if (id == 3) t.Localizer_DblClick();
+    });
 }
 
 void frmViewer::Wire() {
@@ -672,6 +1009,38 @@ void frmViewer::Wire() {
     Get<Timer>(u"tmrTools").Tick += [this] { commands_->Toolbar().tmrTools_Timer(); };
     Get<Timer>(u"TimerClose").Tick += [this] { commands_->TimerClose_Timer(); };
     Get<SSCommand>(u"cmdClose").Click += [this] { commands_->CloseWindow(); };
+    for (int i : Indexes(u"cmdMove"))
+        Get<SSCommand>(u"cmdMove", i).Click += [this, i] { Trap([&] { commands_->Grid().cmdMove_Click(i); }); };
+    for (int i : Indexes(u"OptAll")) Get<SSOption>(u"OptAll", i).Click += [this, i] { commands_->SetOption(i); };
+    Get<ComboBox>(u"cmbZoom").Click += [this] { Trap([&] { commands_->Grid().cmbZoom_Click(); }); };
+    // Cine and stack stepping.
+    Get<ComboBox>(u"cmbRate").Click += [this] { Trap([&] { commands_->Cine().cmbRate_Click(); }); };
+    Slider& slider = Get<Slider>(u"Slider1");
+    slider.Scroll += [this] { Trap([&] { commands_->Cine().Slider1_Scroll(); }); };
+    slider.Change += [this] { Trap([&] { commands_->Cine().Slider1_Change(); }); };
+    slider.GotFocus += [this] { commands_->Cine().Slider1_GotFocus(); };
+    slider.LostFocus += [this] { commands_->Cine().Slider1_LostFocus(); };
+    Get<Timer>(u"Timer1").Tick += [this] { Trap([&] { commands_->Cine().Timer1_Timer(); }); };
+    // The cells' mouse and drawing-object events, also of cells the grid loads later.
+    VImage1.On(&OleControl::ObjectEvent,
+               [this](int index, DISPID id, DISPPARAMS& p) { CellEvent(int16_t(index), id, p); });
+    // The localizer view and its menu.
+    Get<OleControl>(u"Localizer").ObjectEvent += [this](DISPID id, DISPPARAMS& p) { LocalizerEvent(id, p); };
+    mnuLocalizer.On(&Menu::Click, [this](int index) {
+        IScoutLines* s = commands_->Scout();
+        auto* lines = dynamic_cast<clsScoutLines*>(s);
+        LocalizerMenuHost host;
+        host.largeWindowOpen = [lines] { return lines && lines->Scout().SecondView; };
+        host.openLargeWindow = [this, lines] {
+            if (!lines) return;
+            frmScout::Owner owner{this, [this] { commands_->TopText().ShowScoutLine(); }};
+            OpenScoutWindow(owner, lines->Scout(), 0);
+        };
+        host.linesClick = [this](int32_t item, const String& tag) {
+            commands_->TopText().mnuLocalizer_Click(item, tag);
+        };
+        Trap([&] { LocalizerMenuClick(host, index, mnuLocalizer(index).Tag()); });
+    });
     // The toolbar panel: the right button opens the position menu, the left one starts a drag.
     Get<Control>(u"tools").MouseDown += [this](int16_t button, int16_t, float, float) {
         if (button == 2) {
@@ -718,6 +1087,7 @@ void frmViewer::Form_Unload(int16_t&) {
         commands_->Toolbar().Detach();
         commands_->pVisible = false;
     }
+    Forget();
 }
 
 void frmViewer::Form_Resize() {

@@ -1,16 +1,30 @@
 // The viewer window on the forms runtime: the image cells as VImage controls
 // (OleCell), the picture-button toolbar with its colour and width sub-panels,
 // the side column with its rows, the media player and the timers, wired to
-// the window's commands (frmViewerCommands over the cell engine).
+// the window's commands (frmViewerCommands over the cell engine): the grid
+// (layouts, paging, further cells), cine, the broadcast to the open windows,
+// overlay text with the localizer view and menu, and the cells' mouse and
+// drawing-object events.
 #pragma once
 
 #include <memory>
 
+#include "orvoview/exam/TopTextFile.h"
+#include "orvoview/viewer/cells/BroadcastWindows.h"
 #include "orvoview/viewer/tools/frmViewerCommands.h"
+#include "platform/forms/ControlRef.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/Menu.h"
 #include "platform/forms/OleControl.h"
 
 namespace orvoview::viewer {
+
+class CellMouse;
+class ObjectEvents;
+
+// The program's open viewer windows: every window broadcasts its view
+// properties to all of them.
+BroadcastWindows& OpenViewerWindows();
 
 class frmViewer : public orvo::forms::Form {
 public:
@@ -18,13 +32,20 @@ public:
     ~frmViewer() override;
 
     // Opens the view (the engine's ShowMe) and shows the window. messages:
-    // the boxes the commands show (null: the program's own).
-    void ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExam& exam, IMessages* messages = nullptr);
+    // the boxes the commands show (null: the program's own); layout: the
+    // overlay-text layout the opener keeps (null: none).
+    void ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExam& exam, IMessages* messages = nullptr,
+                const TopTextLayout* layout = nullptr);
     frmViewerCommands& Commands() { return *commands_; }
     orvo::forms::OleControl& CellControl(int32_t i);  // VImage1(i)
     // A press of button i as the mouse gives it (MouseDown, then the ribbon's click).
     void PressButton(int16_t i);
-    static constexpr int32_t kCells = 9;
+    static constexpr int32_t kCells = 9;  // designed; the grid loads more
+    CellMouse& Mouse();
+    ObjectEvents& Objects();
+
+    orvo::forms::ControlArray<orvo::forms::OleControl> VImage1{this, u"VImage1"};
+    orvo::forms::ControlArray<orvo::forms::Menu> mnuLocalizer{this, u"mnuLocalizer"};
 
 protected:
     void Form_KeyDown(int16_t& KeyCode, int16_t Shift) override;
@@ -39,6 +60,9 @@ protected:
 private:
     struct Adapters;
     void Wire();
+    void CellEvent(int16_t index, DISPID id, DISPPARAMS& params);
+    void LocalizerEvent(DISPID id, DISPPARAMS& params);
+    void Forget();  // leaves the open windows
     std::unique_ptr<Adapters> a_;
     std::unique_ptr<frmViewerCommands> commands_;
     bool dragging_ = false;

@@ -9,6 +9,8 @@
 #include "orvoview/viewer/cells/ViewerDisplay.h"
 #include "orvoview/viewer/cells/ViewerGrid.h"
 #include "orvoview/viewer/cells/ViewerTopText.h"
+#include "orvoview/viewer/tools/clsScoutLines.h"
+#include "orvoview/viewer/tools/frmScout.h"
 
 namespace orvoview::viewer {
 
@@ -96,6 +98,7 @@ frmViewerCommands::frmViewerCommands(ViewerParts parts, CommandParts commands)
 }
 
 frmViewerCommands::~frmViewerCommands() {
+    parts_.topTextParts.scout = nullptr;  // it lives in cScout, which goes first
     // The engine keeps a pointer to our adapter (unless the caller gave a toolbar); it goes with us.
     if (auto* own = dynamic_cast<ButtonsAsToolbar*>(parts_.toolbar)) {
         parts_.toolbar = nullptr;
@@ -145,6 +148,7 @@ void frmViewerCommands::ShowSeriesInView() {
 void frmViewerCommands::RefreshXY(int16_t x, int16_t y) {
     if (parts_.grid) {
         Grid().RefreshXY(x, y, 0, false, 0);
+        if (c_.resetMouseCell) c_.resetMouseCell();
         return;
     }
     // The grid's own layout replaces this plain one: cells from the page start, tool of cell 1.
@@ -208,6 +212,8 @@ void frmViewerCommands::LoadWindow() {
         if (mHasExtras) {
             cScout->SetDisplayAllLines(cView->ScoutShowAllLines);
             cScout->SetView();
+            // The cells' reference lines come from the same calculation.
+            if (auto* lines = dynamic_cast<clsScoutLines*>(cScout.get())) parts_.topTextParts.scout = &lines->Scout();
         }
     } else {
         mHasExtras = false;
@@ -257,6 +263,8 @@ void frmViewerCommands::LoadWindow() {
     mKeepImage = mFocus;
     if (int32_t(x) * y != 1) mFocus = LastPageFirstIndex(mKeepImage, x, y);
     if (f) f->MaximiseOnMainMonitor();
+    // Filling the monitor raises the grid's first resize: the start image in cell 1, the column placed.
+    if (parts_.grid && !mVideo) Grid().Form_Resize();
     if (mVideo) {
         mViewNumX = mViewNumY = 1;
         RefreshImage(mFocus, 0);
@@ -327,6 +335,7 @@ void frmViewerCommands::CloseWindow() {
     if (mVideo && parts_.player) parts_.player->Stop();
     if (parts_.cineTimer) parts_.cineTimer->SetEnabled(false);
     FormQueryUnload();
+    if (auto* lines = dynamic_cast<clsScoutLines*>(cScout.get())) CloseScoutWindow(lines->Scout());
     cMagnGlass.reset();
     pVisible = false;
     if (c_.form) {

@@ -58,6 +58,8 @@ struct CommandParts {
     std::function<void(int32_t)> moveClick;
     std::function<void(int32_t)> shareOverlay;  // the drawing-object part's ShareOverlay(cell, 0)
     std::function<void()> showSeriesInView;     // item 0 of the series menu (null: the grid's)
+    // A new grid forgets the cell under the mouse: the mouse handlers keep it.
+    std::function<void()> resetMouseCell;
 };
 
 class frmViewerCommands : public frmView, public IViewerOps, public IModeControls {
@@ -130,6 +132,20 @@ public:
     int32_t SideColumnWidth() override;
 
     void SetOption(int32_t option) { optAll_ = option; }
+    // A cell the grid loaded beyond the first ones gets its tool members too.
+    void AddToolCell(ICommandCell* cell) { c_.toolCells.push_back(cell); }
+    // What the cells' mouse handlers change in the engine.
+    bool HasLocalizer() const { return mHasExtras; }
+    void SetActiveCell(int32_t cell) { mActiveCell = int16_t(cell); }
+    void SetEdgeZone(int32_t cell, int32_t zone) {
+        if (cell >= 1 && cell < int32_t(mCellEdges.size())) mCellEdges[size_t(cell)][1] = zone;
+    }
+    void SetSliderQuietly(int32_t value) {
+        if (!parts_.slider) return;
+        mSliderByCode = true;
+        parts_.slider->SetValue(value);
+        mSliderByCode = false;
+    }
 
 protected:
     void LoadWindow() override;

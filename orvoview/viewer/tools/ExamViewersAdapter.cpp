@@ -1,0 +1,67 @@
+#include "orvoview/viewer/tools/ExamViewersAdapter.h"
+
+#include <algorithm>
+
+#include "orvoview/exam/ExamWindowViewers.h"
+#include "orvoview/viewer/tools/frmViewer.h"
+
+namespace orvoview::viewer {
+
+ExamViewersAdapter::~ExamViewersAdapter() { CloseViewers(); }
+
+void ExamViewersAdapter::Prune() {
+    std::erase_if(windows_, [](const std::shared_ptr<frmViewer>& w) { return !w->Loaded(); });
+}
+
+std::vector<frmViewer*> ExamViewersAdapter::OpenWindows() {
+    Prune();
+    std::vector<frmViewer*> out;
+    for (auto& w : windows_) out.push_back(w.get());
+    return out;
+}
+
+void ExamViewersAdapter::OpenViewer(const ViewerArguments& args) {
+    Prune();
+    if (!args.images || args.images->Count() == 0) return;
+    // The viewer keeps its own copy of the exam's header fields.
+    clsExam exam;
+    exam.PatientName = args.patientName;
+    exam.ExamNumber = args.examNumber;
+    exam.ExamDate = args.examDate;
+    auto w = orvo::forms::New<frmViewer>();
+    windows_.push_back(w);
+    // The album's focus is the image's position (0: none, the first).
+    const int32_t n = std::clamp(args.focus, 0, args.images->Count());
+    w->ShowMe(*args.images, n, args.editMode, exam, nullptr, &args.layout);
+}
+
+void ExamViewersAdapter::CloseViewers() {
+    // Each window stores its settings and empties its cells as its Close button does.
+    std::vector<std::shared_ptr<frmViewer>> open;
+    open.swap(windows_);
+    for (auto& w : open)
+        if (w->Loaded()) w->Commands().CloseWindow();
+}
+
+void ExamViewersAdapter::OpenFullScreen(const ViewerArguments& args, bool showTopText) {
+    StandInViewers().OpenFullScreen(args, showTopText);
+}
+
+namespace {
+std::unique_ptr<ExamViewersAdapter>& Installed() {
+    static std::unique_ptr<ExamViewersAdapter> adapter;
+    return adapter;
+}
+}  // namespace
+
+void InstallExamViewers() {
+    Installed() = std::make_unique<ExamViewersAdapter>();
+    SetExamViewers(Installed().get());
+}
+
+void RemoveExamViewers() {
+    SetExamViewers(nullptr);
+    Installed().reset();
+}
+
+}  // namespace orvoview::viewer

@@ -1,0 +1,226 @@
+// The viewer window wired whole, on the demo CD: the exam window's View
+// button opens a real viewer through the exam window's seam; its grid takes
+// a 2 x 2 layout and pages, the wheel steps the active cell's stack, the
+// exam's scouts give reference lines in the cells, and closing gives every
+// bitmap back. With ORVO_SCREENSHOT_DIR set (under Xvfb) it takes a screenshot.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QThread>
+#include <QWidget>
+
+#include <cstdlib>
+
+#include "orvoview/core/clsUser.h"
+#include "orvoview/core/frmUnvisible.h"
+#include "orvoview/core/mdlMain.h"
+#include "orvoview/core/mdlStrings.h"
+#include "orvoview/exam/ExamWindowViewers.h"
+#include "orvoview/exam/VImageTestSupport.h"
+#include "orvoview/exam/frmExam.h"
+#include "orvoview/exam/frmMain.h"
+#include "orvoview/exam/frmPatient.h"
+#include "orvoview/viewer/cells/ViewerGrid.h"
+#include "orvoview/viewer/tools/CellMouse.h"
+#include "orvoview/viewer/tools/ExamViewersAdapter.h"
+#include "orvoview/viewer/tools/frmViewer.h"
+#include "platform/forms/SSCommand.h"
+#include "platform/forms/SSRibbon.h"
+#include "platform/forms/core/Conversion.h"
+#include "platform/win32/gdi_objects.h"
+
+namespace orvoview::test {
+namespace {
+
+using namespace orvo::forms;
+namespace fs = std::filesystem;
+using viewer::frmViewer;
+
+class NoDrives : public MountTable {
+public:
+    std::optional<std::vector<MountEntry>> Mounts() override { return std::vector<MountEntry>{{u"/", u"ext4"}}; }
+    bool IsReady(const String&) override { return false; }
+};
+
+void Settle(int rounds = 40) {
+    for (int i = 0; i < rounds; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+}
+
+int32_t Long(const orvo::com::Variant& v) {
+    orvo::com::Variant d;
+    if (FAILED(VariantChangeType(d.Put(), &v, 0, VT_I4))) return -1;
+    return d.lVal;
+}
+
+int32_t Position(frmViewer& v, int i) {
+    const String tag = v.CellControl(i).Tag();
+    return tag.empty() ? 0 : int32_t(Val(tag));
+}
+
+// Whether the cell's picture changes when its reference lines are hidden.
+bool DrawsReferenceLines(frmViewer& v, int i) {
+    OleControl& c = v.CellControl(i);
+    if (!c.Widget() || !c.Visible()) return false;
+    const QImage with = c.Widget()->grab().toImage();
+    c.Put(u"ScoutLinesVisible", orvo::com::Variant(false));
+    const QImage without = c.Widget()->grab().toImage();
+    c.Put(u"ScoutLinesVisible", orvo::com::Variant(true));
+    return with != without;
+}
+
+class ViewerWiring : public VImageTest {
+protected:
+    void SetUp() override {
+        VImageTest::SetUp();
+        if (IsSkipped()) return;
+        bool velkor = false;
+#ifdef VELKOR_LIBRARY
+        if (void* lib = dlopen(VELKOR_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {
+            auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer"));
+            velkor = reg && reg() == S_OK;
+        }
+#endif
+        if (!velkor) GTEST_SKIP() << "libvelkor.so is not built in this build folder";
+    }
+};
+
+TEST_F(ViewerWiring, TheDemoCdsExamOpensAViewerThatPagesStepsDrawsLinesAndGivesBackItsBitmaps) {
+    const std::string cd = std::string(ORVO_BINARY_DIR) + "/demo-cd";
+    if (!fs::exists(cd + "/exam1.orv")) GTEST_SKIP() << "the demo CD is not built";
+    LoadTexts(kLanguageEnglish);
+    SetTextResolver(&ResolveText);
+    const char* oldCd = std::getenv("ORVO_CD_DIR");
+    const std::string savedCd = oldCd ? oldCd : "";
+    ::setenv("ORVO_CD_DIR", cd.c_str(), 1);
+    const char* shots = std::getenv("ORVO_SCREENSHOT_DIR");
+
+    NoDrives drives;
+    auto main = New<frmMain>();
+    main->SetMountTable(&drives);
+    SetMainWindow(main.get());
+    InstallExamWindow();
+    viewer::InstallExamViewers();
+    auto* viewers = dynamic_cast<viewer::ExamViewersAdapter*>(&ExamViewers());
+    ASSERT_NE(viewers, nullptr);
+    main->Show();
+    main->SideBarClick(1);
+    frmExam& exam = Default<frmExam>();
+    ASSERT_TRUE(exam.Loaded());
+    const int32_t images = exam.mImages().Count();
+    ASSERT_GE(images, 9);
+    // As start-up does: the picture strips the viewer's buttons take.
+    Unvisible().Load();
+    Unvisible().ResizeImage(true);
+    Settle(10);
+    const size_t bitmapsAtStart = orvo::gdi::Bitmaps().live();
+
+    // View: a real viewer window on the exam's images, none for the stand-in.
+    StandInViewers().viewers.clear();
+    exam.pbMainTool2(5).Value(true);
+    EXPECT_TRUE(StandInViewers().viewers.empty());
+    ASSERT_EQ(viewers->OpenWindows().size(), 1u);
+    frmViewer& v = *viewers->OpenWindows()[0];
+    ASSERT_TRUE(v.Loaded());
+    if (shots && *shots) v.Move(0, 0, 1280 * 15, 1000 * 15);  // no window manager under Xvfb
+    Settle(10);
+
+    // 2 x 2 from its layout button: four cells with consecutive images.
+    v.PressButton(3);
+    Settle(5);
+    viewer::frmViewerCommands& c = v.Commands();
+    ASSERT_EQ(c.mViewNumX, 2);
+    ASSERT_EQ(c.mViewNumY, 2);
+    const int32_t first = Position(v, 1);
+    ASSERT_GE(first, 1);
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(Position(v, i), first + i - 1) << i;
+        EXPECT_TRUE(v.CellControl(i).Visible()) << i;
+        const auto r = c.Grid().CellRect(i);
+        EXPECT_GT(r.Width, 50) << i;
+        EXPECT_GT(r.Height, 50) << i;
+        // The form measures in pixels: the control sits where the grid put it.
+        EXPECT_NEAR(v.CellControl(i).Left(), r.Left, 1) << i;
+        EXPECT_NEAR(v.CellControl(i).Width(), r.Width, 1) << i;
+        EXPECT_NEAR(v.CellControl(i).Height(), r.Height, 1) << i;
+    }
+    EXPECT_FALSE(v.CellControl(5).Visible());
+
+    // One page on: the next four images (or the last four).
+    auto& next = v.Get<SSCommand>(u"cmdMove", 0);
+    ASSERT_TRUE(next.Enabled());
+    next.Click();
+    Settle(5);
+    const int32_t paged = Position(v, 1);
+    EXPECT_EQ(paged, std::min(first + 4, images - 3));
+    EXPECT_EQ(Position(v, 4), paged + 3);
+
+    // With the stack tool the wheel steps the active cell's stack by one image.
+    v.PressButton(40);
+    EXPECT_EQ(Long(v.CellControl(1).CallById(2, DISPATCH_PROPERTYGET)), 1022) << "the stack tool";
+    c.SetActiveCell(1);
+    v.Mouse().MouseWheel(1, 0, -120, 20, 20);
+    Settle(5);
+    const int32_t stepped = Position(v, 1);
+    EXPECT_EQ(std::abs(stepped - paged), 1) << "from " << paged << " to " << stepped;
+    // The same step as the control fires it: MouseWheel(Shift, Delta, x, y), arguments reversed.
+    {
+        VARIANTARG args[4];
+        args[3].vt = VT_I2, args[3].iVal = 0;
+        args[2].vt = VT_I2, args[2].iVal = -120;
+        args[1].vt = VT_I4, args[1].lVal = 20;
+        args[0].vt = VT_I4, args[0].lVal = 20;
+        DISPPARAMS p{args, nullptr, 4, 0};
+        v.CellControl(1).ObjectEvent(6, p);
+        Settle(5);
+        EXPECT_EQ(std::abs(Position(v, 1) - stepped), 1) << "the control's wheel event steps too";
+    }
+
+    // The exam's scouts cross its slices: some page shows a slice with a
+    // scout, and the scout's cell takes the slice's reference line.
+    v.PressButton(5);  // pan again
+    EXPECT_TRUE(c.HasLocalizer()) << "the CT exam has scouts";
+    if (!c.ReferenceLine()) v.PressButton(63);  // reference lines in the cells
+    EXPECT_TRUE(c.ReferenceLine());
+    EXPECT_TRUE(v.Get<OleControl>(u"Localizer").Visible());
+    bool lines = false;
+    for (int32_t page = 1; page + 3 <= images && !lines && c.HasLocalizer(); page += 2) {
+        c.Grid().RefreshXY(2, 2, page);
+        for (int i = 1; i <= 4 && !lines; ++i) {
+            c.SetActiveCell(i);
+            c.ShowLocalizerLines(i);
+            Settle(2);
+            for (int j = 1; j <= 4 && !lines; ++j) lines = j != i && DrawsReferenceLines(v, j);
+        }
+    }
+    EXPECT_TRUE(lines) << "no cell shows reference lines";
+    if (shots && *shots) {
+        Settle();
+        const std::string cmd = "import -window root '" + std::string(shots) + "/viewer-wiring.png'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+
+    // Close: the window leaves the open windows and its bitmaps are gone.
+    v.Get<SSCommand>(u"cmdClose").Click();
+    Settle(10);
+    EXPECT_TRUE(viewers->OpenWindows().empty());
+    EXPECT_TRUE(viewer::OpenViewerWindows().OpenViewers().empty());
+    EXPECT_EQ(orvo::gdi::Bitmaps().live(), bitmapsAtStart);
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0];
+
+    viewer::RemoveExamViewers();
+    main->Unload();
+    RemoveExamWindow();
+    SetMainWindow(nullptr);
+    main.reset();
+    ReleaseDefault<frmPatient>();
+    SetTextResolver(nullptr);
+    if (oldCd) ::setenv("ORVO_CD_DIR", savedCd.c_str(), 1);
+    else ::unsetenv("ORVO_CD_DIR");
+}
+
+}  // namespace
+}  // namespace orvoview::test
