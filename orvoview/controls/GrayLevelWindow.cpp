@@ -94,10 +94,8 @@ void GrayLevelWindow::MouseDown(int16_t button, double x) {
     DragLeftEdge = DragRightEdge = DragWindow = false;
     if (button != 1) return;
     if (pointer() == 9) {
-        if (std::abs(x - X2) > std::abs(x - X1))
-            DragLeftEdge = true;
-        else
-            DragRightEdge = true;
+        if (std::abs(x - X2) > std::abs(x - X1)) DragLeftEdge = true;
+        else DragRightEdge = true;
     } else if (X1 < x && x < X2) {
         DragWindow = true;
         DragLastX = RoundHalfEven(x);

@@ -45,8 +45,7 @@ String BuildImageInfoText(ImageInfoList& list, int32_t index) {
     text += crlf + TextById(409) + u"\t";
     if (length)
         text += Number(int64_t(std::nearbyint(double(*length) / 1024))) + u"KB  (" + Number(*length) + u" bytes)";
-    else
-        text += TextById(412);
+    else text += TextById(412);
     String ext = FileTypeExtension(f.LargeFT);
     if (!ext.empty() && ext[0] == u'.') ext.erase(0, 1);
     text += crlf + TextById(410) + u"\t" + orvo::forms::UCase(ext);
@@ -55,8 +54,8 @@ String BuildImageInfoText(ImageInfoList& list, int32_t index) {
     const int32_t selected = list.CountSelected();
     if (selected > 1) {
         const double mb = double(list.SelectedLargeFileSize()) / (1024.0 * 1024.0);
-        text += crlf + u"Selected:\t" + Number(selected) + u" images (" + orvo::forms::Format(mb, u"0.00") +
-                u"MB used)";
+        text +=
+            crlf + u"Selected:\t" + Number(selected) + u" images (" + orvo::forms::Format(mb, u"0.00") + u"MB used)";
     }
     return text;
 }

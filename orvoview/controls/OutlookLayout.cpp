@@ -75,10 +75,8 @@ OutlookFaceGeometry FaceGeometry(double canvasWidth, double buttonHeight, int s,
                                  double line1Width, double line1Height) {
     OutlookFaceGeometry g;
     g.iconX = RoundHalfEven((canvasWidth - s) / 2);
-    if (twoLines)
-        g.iconY = tppY < 15 ? 6 : 4;
-    else
-        g.iconY = RoundHalfEven((buttonHeight - s - line1Height) / 3) + (tppY < 15 ? 2 : 0);
+    if (twoLines) g.iconY = tppY < 15 ? 6 : 4;
+    else g.iconY = RoundHalfEven((buttonHeight - s - line1Height) / 3) + (tppY < 15 ? 2 : 0);
     g.line1X = (canvasWidth - line1Width) / 2;
     g.line1Y = g.iconY == 4 ? s + 5 : s + 1.6 * g.iconY;
     return g;

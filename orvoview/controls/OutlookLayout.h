@@ -38,8 +38,8 @@ struct PixelRect {
     double left = 0, top = 0, width = 0, height = 0;
 };
 struct OutlookPlacement {
-    PixelRect background;                  // Picture1
-    std::map<int, PixelRect> buttons;      // left and top of every button moved
+    PixelRect background;              // Picture1
+    std::map<int, PixelRect> buttons;  // left and top of every button moved
 };
 // buttonTops: each button's present top (buttons not moved keep it; B uses button 4's).
 // H: height of button 0; SW, SH: the bar's inner size.

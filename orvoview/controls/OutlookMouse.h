@@ -19,7 +19,7 @@ public:
     virtual void StartTimer() = 0;
     virtual void StopTimer() = 0;
     virtual void Click(int16_t& index) = 0;
-    virtual double ButtonWidth(int index) = 0;   // pixels
+    virtual double ButtonWidth(int index) = 0;  // pixels
     virtual double ButtonHeight(int index) = 0;
 };
 

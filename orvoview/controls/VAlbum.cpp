@@ -88,7 +88,9 @@ private:
 class CacheDibSource final : public DibSource {
 public:
     CacheDibSource(OleControl& cache, const clsImage& image) : cache_(cache), image_(image) {}
-    bool LoadImage() override { return Trap([&] { cache_.Call(u"Load", {Text(image_.FileName)}); }); }
+    bool LoadImage() override {
+        return Trap([&] { cache_.Call(u"Load", {Text(image_.FileName)}); });
+    }
     long ImageBitCount() override {
         long bits = 0;
         Trap([&] { bits = ArgLong(cache_.Get(u"ImageBitCount")); });
@@ -100,7 +102,9 @@ public:
             cache_.Put(u"WindowCenter", Long(int32_t(center)));
         });
     }
-    void Convert(long bitCount) override { Trap([&] { cache_.Call(u"Convert", {Long(int32_t(bitCount))}); }); }
+    void Convert(long bitCount) override {
+        Trap([&] { cache_.Call(u"Convert", {Long(int32_t(bitCount))}); });
+    }
     HGLOBAL GetDib() override {
         HGLOBAL h = 0;
         Trap([&] { h = HGLOBAL(ArgLong(cache_.Call(u"GetDib"))); });
@@ -285,10 +289,8 @@ public:
             if (test) View::SaveStage(cache, 3);
         } else {
             const int32_t w = a_.tWidth_ - 2, h = a_.tHeight_ - 2;
-            if (a_.SmootResample)
-                Step([&] { cache.Call(u"Resample", {Long(w), Long(h), Variant(true), Long(2)}); });
-            else
-                Step([&] { cache.Call(u"Resample", {Long(w), Long(h)}); });
+            if (a_.SmootResample) Step([&] { cache.Call(u"Resample", {Long(w), Long(h), Variant(true), Long(2)}); });
+            else Step([&] { cache.Call(u"Resample", {Long(w), Long(h)}); });
             if (test) View::SaveStage(cache, 4);
         }
         uint32_t dib = 0;
@@ -344,8 +346,12 @@ void VAlbum::UserControl_Initialize() {
     scroll_->Orientation(cc2OrientationVertical);
     scroll_->Min(0);
     scroll_->SmallChange(1);
-    scroll_->Change += [this] { if (!settingBar_) VScroll1_Change(); };
-    scroll_->Scroll += [this] { if (!settingBar_) VScroll1_Change(); };
+    scroll_->Change += [this] {
+        if (!settingBar_) VScroll1_Change();
+    };
+    scroll_->Scroll += [this] {
+        if (!settingBar_) VScroll1_Change();
+    };
     cache_ = &AddControl<OleControl>(u"ImageCache", -1, 0, 0, 1470, 1200);
     cache_->Visible(false);
     Trap([&] { cache_->ProgID(u"Kivra.ImageCtrl"); });
@@ -385,7 +391,8 @@ void VAlbum::PaintCell(int n, HDC dc) {
     OleControl* c = vImg(n);
     bool isImage = false;
     if (c && i > 0) Trap([&] { isImage = ArgLong(c->Get(u"IsImage")) != 0; });
-    if (!AlbumMarksWanted(doNotPaint_, model_->pFormView, model_->pPrintPreview, model_->IsAlbumEmpty(), i > 0 && isImage))
+    if (!AlbumMarksWanted(doNotPaint_, model_->pFormView, model_->pPrintPreview, model_->IsAlbumEmpty(),
+                          i > 0 && isImage))
         return;
     auto list = model_->ImagesCollection();
     if (i > list->Count()) return;
@@ -444,7 +451,8 @@ void VAlbum::EraseFrame(int n) {
     if (!c || !hDC()) return;
     const AlbumRect r{int(std::lround(c->Left())), int(std::lround(c->Top())), int(std::lround(c->Width())),
                       int(std::lround(c->Height()))};
-    DrawAlbumStrokes(hDC(), AlbumCellFrame(Control::BackColor(), r, false, Grayscale, model_->AllowMultiSelect, tDistance_));
+    DrawAlbumStrokes(hDC(),
+                     AlbumCellFrame(Control::BackColor(), r, false, Grayscale, model_->AllowMultiSelect, tDistance_));
 }
 
 void VAlbum::Refresh() {
@@ -505,11 +513,28 @@ void VAlbum::UserControl_WriteProperties(PropertyBag& bag) {
     bag.WriteProperty(u"TAppearance", long(TAppearance()), 2);
 }
 
-void VAlbum::TWidth(int16_t v) { tWidth_ = v; PropertyChanged(u"TWidth"); }
-void VAlbum::THeight(int16_t v) { tHeight_ = v; PropertyChanged(u"THeight"); }
-void VAlbum::TDistance(int16_t v) { tDistance_ = v; PropertyChanged(u"TDistance"); Layout(); }
-void VAlbum::ScrollWidth(int16_t v) { scrollWidth_ = v; PropertyChanged(u"ScrollWidth"); Layout(); }
-void VAlbum::UseGrayscale(bool v) { useGrayscale_ = v; PropertyChanged(u"UseGrayscale"); }
+void VAlbum::TWidth(int16_t v) {
+    tWidth_ = v;
+    PropertyChanged(u"TWidth");
+}
+void VAlbum::THeight(int16_t v) {
+    tHeight_ = v;
+    PropertyChanged(u"THeight");
+}
+void VAlbum::TDistance(int16_t v) {
+    tDistance_ = v;
+    PropertyChanged(u"TDistance");
+    Layout();
+}
+void VAlbum::ScrollWidth(int16_t v) {
+    scrollWidth_ = v;
+    PropertyChanged(u"ScrollWidth");
+    Layout();
+}
+void VAlbum::UseGrayscale(bool v) {
+    useGrayscale_ = v;
+    PropertyChanged(u"UseGrayscale");
+}
 
 int32_t VAlbum::TAppearance() const {
     int32_t a = appearance_;

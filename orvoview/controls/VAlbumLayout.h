@@ -41,8 +41,8 @@ int16_t ClampThumbSize(int32_t v);
 struct AlbumScrollPlan {
     bool enabled = false;
     long value = 0;
-    long max = 0;           // only meaningful while enabled
-    long largeChange = 1;   // one page of rows
+    long max = 0;          // only meaningful while enabled
+    long largeChange = 1;  // one page of rows
 };
 AlbumScrollPlan PlanAlbumScroll(int32_t count, int cols, int rows, long p);
 // The first row that keeps the first visible image about where it was after a re-grid.

@@ -40,7 +40,8 @@ void AlbumModel::SetGrid(int cols, int rows) {
     if (int(tags_.size()) > CellCount())
         for (size_t u = size_t(CellCount()); u < tags_.size(); ++u) tags_[u] = 0;
     tags_.resize(std::max<size_t>(tags_.size(), size_t(CellCount())), 0);
-    if (cols_ != oldCols || rows_ != oldRows) UpdateScrollBar(oldCols ? RowAfterRegrid(value_, oldCols, cols_) : value_);
+    if (cols_ != oldCols || rows_ != oldRows)
+        UpdateScrollBar(oldCols ? RowAfterRegrid(value_, oldCols, cols_) : value_);
 }
 
 void AlbumModel::ImagesCollection(std::shared_ptr<clsImages> list) {

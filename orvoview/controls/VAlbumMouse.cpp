@@ -99,8 +99,7 @@ void AlbumModel::MenuClick(int index) {
     case 80:
         if (list_) view_.ShowImageInfo(*list_, Focus);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -119,8 +118,7 @@ void AlbumModel::SelectClick(int index) {
         list_->SelectImages(2);
         RaiseSelection(list_->CountSelected());
         break;
-    default:
-        return;
+    default: return;
     }
     Refresh();
     if (Focus > 0 && view_.ImageInfoVisible()) view_.ShowImageInfo(*list_, Focus);

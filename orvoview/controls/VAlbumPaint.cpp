@@ -138,10 +138,13 @@ void Bracket(std::vector<AlbumStroke>& out, const AlbumFrameInput& in, int n, OL
 void Boundaries(std::vector<AlbumStroke>& out, const AlbumFrameInput& in, bool byExam, bool withFrames) {
     const clsImages& list = *in.list;
     const int32_t count = list.Count();
-    auto key = [&](int32_t i) { const clsImage& r = *list.Item(i); return byExam ? r.ExamID : r.SeriesNumber; };
-    const OLE_COLOR first = byExam ? Rgb(255, 0, 0)
-                                   : (in.grayscale ? OLE_COLOR(ShadeColor(int32_t(in.seriesColor), 45, false))
-                                                   : Rgb(255, 128, 128));
+    auto key = [&](int32_t i) {
+        const clsImage& r = *list.Item(i);
+        return byExam ? r.ExamID : r.SeriesNumber;
+    };
+    const OLE_COLOR first =
+        byExam ? Rgb(255, 0, 0)
+               : (in.grayscale ? OLE_COLOR(ShadeColor(int32_t(in.seriesColor), 45, false)) : Rgb(255, 128, 128));
     const OLE_COLOR second = byExam ? Rgb(160, 0, 0) : in.seriesColor;
     const int firstInset = byExam ? 1 : 0, secondInset = byExam ? 0 : 1;
     const bool walkGroups = byExam ? !in.notShowExam : !in.notShowSeries;
@@ -155,7 +158,8 @@ void Boundaries(std::vector<AlbumStroke>& out, const AlbumFrameInput& in, bool b
             const AlbumRect& rc = in.cells[size_t(u - 1)];
             const bool sel = in.allowMultiSelect && r.Selected;
             auto frame = [&](OLE_COLOR c, bool dotted) {
-                for (const AlbumStroke& s : AlbumCellFrame(c, rc, dotted, in.grayscale, in.allowMultiSelect, in.tDistance))
+                for (const AlbumStroke& s :
+                     AlbumCellFrame(c, rc, dotted, in.grayscale, in.allowMultiSelect, in.tDistance))
                     out.push_back(s);
             };
             if (sel) frame(in.selectionColor, false);

@@ -19,7 +19,7 @@ using orvo::forms::OLE_COLOR;
 
 // ---- marks on a cell ----
 struct AlbumMarkStyle {
-    int cellWidth = 0;   // of cell 1
+    int cellWidth = 0;  // of cell 1
     int cellHeight = 0;
     int tDistance = 8;
     bool grayscale = false;

@@ -64,8 +64,8 @@ AlbumMenu PrepareAlbumMenu(const AlbumMenuInput& in, const AlbumMenu& previous) 
 
 const std::vector<AlbumMenuDesign>& AlbumMenuItems() {
     static const std::vector<AlbumMenuDesign> items = {
-        {10, u"#1207"}, {30, u"-"},     {34, u"#1999"}, {35, u"-"},     {40, u"#1211"}, {50, u"#1212"},
-        {53, u"-"},     {54, u"#1782"}, {55, u"#1213"}, {58, u"-"},     {60, u"#1214"}, {62, u"#1215"},
+        {10, u"#1207"}, {30, u"-"},           {34, u"#1999"}, {35, u"-"},    {40, u"#1211"}, {50, u"#1212"},
+        {53, u"-"},     {54, u"#1782"},       {55, u"#1213"}, {58, u"-"},    {60, u"#1214"}, {62, u"#1215"},
         {65, u"-"},     {68, u"Show Images"}, {78, u"#1664"}, {80, u"#1216"}};
     return items;
 }

@@ -27,9 +27,9 @@ struct AlbumMenuInput {
     bool allowMultiSelect = false;
     bool importImage = false;
     bool hasImages = false;
-    bool focusInReport = false;  // Focus is not 0 and its image is in the report
-    bool focusSet = false;       // Focus is not 0
-    bool focusIsDicom = false;   // the focused image is a DICOM file
+    bool focusInReport = false;      // Focus is not 0 and its image is in the report
+    bool focusSet = false;           // Focus is not 0
+    bool focusIsDicom = false;       // the focused image is a DICOM file
     bool showImagesEnabled = false;  // EnableHideSomeSeries was called
 };
 using AlbumMenu = std::map<int, AlbumMenuItem>;

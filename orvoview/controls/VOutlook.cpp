@@ -23,7 +23,7 @@ struct ButtonDesign {
     int index;
     const char16_t* tag;
 };
-constexpr ButtonDesign kButtons[] = {{0, u"#250"}, {1, u"#251"}, {2, u"#252"},  {3, u"#1432"}, {4, u"#253"},
+constexpr ButtonDesign kButtons[] = {{0, u"#250"}, {1, u"#251"}, {2, u"#252"}, {3, u"#1432"}, {4, u"#253"},
                                      {5, u"#256"}, {6, u"#258"}, {9, u"#257"}, {10, u"#255"}};
 
 Picture IconPicture(const char* name) {
@@ -111,7 +111,8 @@ void VOutlook::CreateParts() {
         // Hover needs moves without a button; the runtime's picture boxes do not ask Qt for them.
         if (b.Widget()) b.Widget()->setMouseTracking(true);
         const int index = d.index;
-        b.MouseDown += [this, index](int16_t button, int16_t, float x, float y) { mouse_->MouseDown(index, button, x, y); };
+        b.MouseDown +=
+            [this, index](int16_t button, int16_t, float x, float y) { mouse_->MouseDown(index, button, x, y); };
         b.MouseMove += [this, index](int16_t, int16_t, float x, float y) { mouse_->MouseMove(index, x, y); };
         b.MouseUp += [this, index](int16_t button, int16_t, float x, float y) { mouse_->MouseUp(index, button, x, y); };
     }

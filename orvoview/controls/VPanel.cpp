@@ -19,9 +19,8 @@ double PanelCaptionX(int alignment, double scaleWidth, double captionWidth) {
 }
 
 String FontToProperty(const StdFont& f) {
-    return f.Name + u";" + CStrSingle(f.Size) + u";" + CStr(f.Bold) + u";" + CStr(f.Italic) + u";" +
-           CStr(f.Underline) + u";" + CStr(f.Strikethrough) + u";" + CStr(long(f.Weight)) + u";" +
-           CStr(long(f.Charset));
+    return f.Name + u";" + CStrSingle(f.Size) + u";" + CStr(f.Bold) + u";" + CStr(f.Italic) + u";" + CStr(f.Underline) +
+           u";" + CStr(f.Strikethrough) + u";" + CStr(long(f.Weight)) + u";" + CStr(long(f.Charset));
 }
 
 StdFont FontFromProperty(const String& text, const StdFont& fallback) {

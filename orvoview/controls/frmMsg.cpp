@@ -23,13 +23,15 @@ FormDesign MsgDesign() {
         u"frmMsg",
         4065,
         2280,
-        {{u"BorderStyle", vbFixedDialog}, {u"MinButton", false}, {u"MaxButton", false},
-         {u"ShowInTaskbar", false}, {u"StartUpPosition", vbStartUpManual}},
+        {{u"BorderStyle", vbFixedDialog},
+         {u"MinButton", false},
+         {u"MaxButton", false},
+         {u"ShowInTaskbar", false},
+         {u"StartUpPosition", vbStartUpManual}},
         {
             {u"Image1", &Make<Image>, -1, 180, 180, 690, 690, {}, {}},
             {u"Label1", &Make<Label>, -1, 900, 225, 1000, 195, {{u"AutoSize", true}, {u"BackStyle", 0}}, {}},
-            {u"Text1", &Make<TextBox>, -1, -5000, 1200, 7000, 435,
-             {{u"MultiLine", true}, {u"Visible", false}}, {}},
+            {u"Text1", &Make<TextBox>, -1, -5000, 1200, 7000, 435, {{u"MultiLine", true}, {u"Visible", false}}, {}},
             {u"CMD", &Make<SSCommand>, -1, 1440, 1500, 1185, 375, {{u"PictureFrame", 3}}, {}},
             {u"AutoAnswer", &Make<Timer>, -1, 0, 0, 0, 0, {{u"Enabled", false}, {u"Interval", 0}}, {}},
         }};
@@ -86,10 +88,8 @@ frmMsg::frmMsg() : Form(MsgDesign()) {
 void frmMsg::SetMsg(const String& Msg, const String& caption, int32_t AutoAnswerTime, Form* ParentForm) {
     Load();
     Image1->Picture(ResourcePicture("ICON_MESSAGE"));
-    if (!caption.empty())
-        Caption(caption);
-    else
-        Tag(u"#1");
+    if (!caption.empty()) Caption(caption);
+    else Tag(u"#1");
     // Fonts, the caption from the tag and the Close face come first, so the box
     // is sized in the font it shows; a "#id" message is the text of that number.
     Trap([&] { LoadFormStrings(*this); });
@@ -155,14 +155,12 @@ public:
             box.Load();
             box.SetMsg(message, caption, -1, owner);
             box.Show(vbModal, owner);
-        } catch (const RuntimeError&) {
-        }
+        } catch (const RuntimeError&) {}
         // Every message starts from the design state.
         try {
             if (newInstance) box.Unload();
             else ReleaseDefault<frmMsg>();
-        } catch (const RuntimeError&) {
-        }
+        } catch (const RuntimeError&) {}
     }
 };
 

@@ -14,7 +14,8 @@ String& Folder() {
 
 String AppFolderOf(const String& programPath) {
     if (!programPath.empty() && (programPath.back() == u'/' || programPath.back() == u'\\')) return programPath;
-    return programPath + (programPath.find(u'/') == String::npos && programPath.find(u'\\') != String::npos ? u"\\" : u"/");
+    return programPath +
+           (programPath.find(u'/') == String::npos && programPath.find(u'\\') != String::npos ? u"\\" : u"/");
 }
 
 const String& AppFolder() { return Folder(); }

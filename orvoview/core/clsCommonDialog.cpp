@@ -98,7 +98,8 @@ bool clsCommonDialog::ShowFileDialog(bool save) {
     QFileDialog dialog(nullptr, Q(DialogTitle), Q(InitDir));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     const long OFN_OVERWRITEPROMPT = 0x2, OFN_ALLOWMULTISELECT = 0x200;
-    if (!save) dialog.setFileMode((flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (!save)
+        dialog.setFileMode((flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (save && !(flags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     const std::vector<String> parts = forms::Split(Filter, u"|");
     QStringList names;

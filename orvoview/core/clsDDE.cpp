@@ -28,12 +28,9 @@ DdeCommand ParseDdeCommand(const String& command) {
     DdeCommand out;
     size_t argStart;
     const size_t quote = command.find(u'"'), bracket = command.find(u'(');
-    if (quote != String::npos)
-        argStart = quote + 1;
-    else if (bracket != String::npos)
-        argStart = bracket + 1;
-    else
-        return out;
+    if (quote != String::npos) argStart = quote + 1;
+    else if (bracket != String::npos) argStart = bracket + 1;
+    else return out;
     const size_t comma = command.find(u',');
     String verb, argument;
     if (comma == String::npos) {
@@ -67,8 +64,7 @@ DdeCommand ParseDdeCommand(const String& command) {
     const String upper = out.argument;
     if (verb == u"OPEN" && upper.size() >= 3 && upper.substr(upper.size() - 3) == u"ORV")
         out.action = DdeCommand::Action::OpenExamFile;
-    else if (verb == u"GOTO")
-        out.action = DdeCommand::Action::GotoExam;
+    else if (verb == u"GOTO") out.action = DdeCommand::Action::GotoExam;
     return out;
 }
 
@@ -96,11 +92,8 @@ int clsDDE::StartExecute(const String& command) {
     case DdeCommand::Action::OpenExamFile:
         if (OpenExamFile) OpenExamFile(parsed.originalArgument);
         break;
-    case DdeCommand::Action::GotoExam:
-        GotoExam(long(forms::Val(parsed.argument)), u"", 0, u"1696");
-        break;
-    default:
-        break;
+    case DdeCommand::Action::GotoExam: GotoExam(long(forms::Val(parsed.argument)), u"", 0, u"1696"); break;
+    default: break;
     }
     return 0;
 }

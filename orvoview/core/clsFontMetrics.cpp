@@ -15,10 +15,8 @@ constexpr UINT kMetricsSize = 340;
 orvo::forms::StdFont FontFromLogFont(const LOGFONTA& font, int logPixelsY) {
     orvo::forms::StdFont f;
     f.Name = orvo::forms::FromAnsi(std::string(font.lfFaceName, strnlen(font.lfFaceName, sizeof font.lfFaceName)));
-    if (font.lfHeight > 0)
-        f.Size = float(font.lfHeight);
-    else
-        f.Size = float(std::fabs(72.0 / (logPixelsY > 0 ? logPixelsY : 96) * font.lfHeight));
+    if (font.lfHeight > 0) f.Size = float(font.lfHeight);
+    else f.Size = float(std::fabs(72.0 / (logPixelsY > 0 ? logPixelsY : 96) * font.lfHeight));
     f.Charset = font.lfCharSet;
     f.Italic = font.lfItalic != 0;
     f.Underline = font.lfUnderline != 0;

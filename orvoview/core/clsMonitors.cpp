@@ -182,9 +182,7 @@ void clsMonitors::FillScreen(FormGeometry& form) { form.Move(0, 0, system_.Scree
 
 void clsMonitors::CenterFormOnMonitor(FormGeometry& form, const FormGeometry* referenceForm, bool forceMultiMonitor) {
     const double w = form.Width(), h = form.Height();
-    auto centreOnScreen = [&] {
-        form.Move(Half(system_.ScreenWidth() - w), Half(system_.ScreenHeight() - h));
-    };
+    auto centreOnScreen = [&] { form.Move(Half(system_.ScreenWidth() - w), Half(system_.ScreenHeight() - h)); };
     if (!forceMultiMonitor && Monitors.Count() <= 1) return centreOnScreen();
     const double tx = system_.TwipsPerPixelX(), ty = system_.TwipsPerPixelY();
     if (MultiMonitorVirtual) {
@@ -194,8 +192,9 @@ void clsMonitors::CenterFormOnMonitor(FormGeometry& form, const FormGeometry* re
         const double W = Rounded(tx * (m->WorkRight - m->WorkLeft)), H = Rounded(ty * (m->WorkBottom - m->WorkTop));
         return form.Move(tx * m->Left + Half(W - w), ty * m->Top + Half(H - h));
     }
-    const int32_t handle = referenceForm ? GetMonitorFromWindow(*referenceForm, MONITOR_DEFAULTTOPRIMARY, forceMultiMonitor)
-                                         : GetMonitorFromXYPoint(1, 1, MONITOR_DEFAULTTOPRIMARY);
+    const int32_t handle = referenceForm
+                               ? GetMonitorFromWindow(*referenceForm, MONITOR_DEFAULTTOPRIMARY, forceMultiMonitor)
+                               : GetMonitorFromXYPoint(1, 1, MONITOR_DEFAULTTOPRIMARY);
     if (handle == 0 || handle == -1) return centreOnScreen();
     MONITORINFO info{};
     info.cbSize = sizeof info;

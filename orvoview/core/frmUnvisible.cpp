@@ -60,7 +60,9 @@ Picture PictureResult(const VARIANT& v) {
 }
 
 FormDesign UnvisibleDesign() {
-    auto image = [](const char16_t* name) { return ControlDesign{name, &Make<Image>, -1, 0, 0, 0, 0, {{u"Visible", false}}}; };
+    auto image = [](const char16_t* name) {
+        return ControlDesign{name, &Make<Image>, -1, 0, 0, 0, 0, {{u"Visible", false}}};
+    };
     FormDesign d{u"frmUnvisible", 4800, 3600, {{u"Caption", u"frmUnvisible"}, {u"ShowInTaskbar", false}}, {}};
     for (const char16_t* name : {u"ImagePB", u"ImageForPB", u"ImageForPBView", u"ImageForPBDown", u"ImageCB",
                                  u"ImageForCB", u"ImageForCBView", u"ImageToolbars", u"Image2", u"Image1"})
@@ -68,13 +70,25 @@ FormDesign UnvisibleDesign() {
     for (const char16_t* name : {u"ImageList2", u"ImageList3", u"mmImgList"})
         d.controls.push_back({name, &Make<ImageList>, -1, 0, 0, 480, 480, {}});
     d.controls.push_back({u"picToolbar", &Make<PictureBox>, -1, 0, 0, 1200, 300, {{u"Visible", false}}});
-    d.controls.push_back({u"PicSeparator", &Make<PictureBox>, -1, 0, 0, 660, 330,
+    d.controls.push_back({u"PicSeparator",
+                          &Make<PictureBox>,
+                          -1,
+                          0,
+                          0,
+                          660,
+                          330,
                           {{u"Visible", false}, {u"AutoRedraw", true}, {u"BorderStyle", 0}}});
-    d.controls.push_back({u"Picture1", &Make<PictureBox>, -1, 0, 0, 195, 195,
+    d.controls.push_back({u"Picture1",
+                          &Make<PictureBox>,
+                          -1,
+                          0,
+                          0,
+                          195,
+                          195,
                           {{u"Visible", false}, {u"AutoRedraw", true}, {u"BorderStyle", 0}}});
     d.controls.push_back({u"mmPict", &Make<PictureBox>, -1, 0, 0, 255, 255, {{u"Visible", false}}});
-    d.controls.push_back({u"VImg", &Make<OleControl>, -1, 0, 0, 480, 480,
-                          {{u"ProgID", u"Kivra.ImageCtrl"}, {u"Visible", false}}});
+    d.controls.push_back(
+        {u"VImg", &Make<OleControl>, -1, 0, 0, 480, 480, {{u"ProgID", u"Kivra.ImageCtrl"}, {u"Visible", false}}});
     d.controls.push_back({u"txtMessage", &Make<TextBox>, -1, 0, 0, 480, 300, {{u"Visible", false}}});
     return d;
 }
@@ -139,7 +153,7 @@ void frmUnvisible::DrawGripLines() {
     const struct {
         float x;
         long color;
-    } lines[] = {{0, light}, {15, shadow}, {30, shadow}, {60, light}, {75, shadow},
+    } lines[] = {{0, light},   {15, shadow}, {30, shadow},  {60, light},  {75, shadow},
                  {90, shadow}, {120, light}, {135, shadow}, {150, shadow}};
     for (const auto& l : lines) p.Line(l.x, 180, 180, l.x, l.color);
 }

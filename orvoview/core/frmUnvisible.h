@@ -74,8 +74,7 @@ protected:
     void Form_Load() override;
 
 private:
-    void RecolorStrip(orvo::forms::Image& image, int32_t maskColor, int32_t newColor, double scale,
-                      int32_t frameCount);
+    void RecolorStrip(orvo::forms::Image& image, int32_t maskColor, int32_t newColor, double scale, int32_t frameCount);
     void DrawGripLines();
     void DrawViewSeparator(int32_t backColor);
     class FileIcons;

@@ -23,7 +23,9 @@ String Replaced(String s, char16_t from, char16_t to) {
 }
 
 // 1-based character of a text, 0 past its end.
-char16_t CharAt(const String& s, size_t position) { return position >= 1 && position <= s.size() ? s[position - 1] : 0; }
+char16_t CharAt(const String& s, size_t position) {
+    return position >= 1 && position <= s.size() ? s[position - 1] : 0;
+}
 
 }  // namespace
 
@@ -34,10 +36,8 @@ String ReplaceChar(const String& text, const String& find, const String& replace
     if (find.empty()) return text;
     String out;
     for (char16_t c : text) {
-        if (c != find[0])
-            out += c;
-        else if (!replacement.empty())
-            out += replacement[0];
+        if (c != find[0]) out += c;
+        else if (!replacement.empty()) out += replacement[0];
     }
     return out;
 }

@@ -22,7 +22,7 @@ String ReplaceChar(const String& text, const String& find, const String& replace
 // "12,5" 12.5, "1.234.567" 1234567, "1,234.5" and "1.234,5" 1234.5, "1,234" 1.234.
 double ValLocale(const String& value);
 
-String SexCodeToLetter(long code);          // 1 "m", 2 "f", 3 "o", else ""
+String SexCodeToLetter(long code);            // 1 "m", 2 "f", 3 "o", else ""
 int16_t SexLetterToCode(const String& text);  // "" 0, "m" 1, "f"/"ž"/"z" 2, else 3
 
 // "yyyymmdd" or "yyyy.mm.dd" as a short date text (days and months roll

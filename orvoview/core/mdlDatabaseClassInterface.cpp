@@ -45,10 +45,8 @@ void SetLogFolder(const std::string& folder) { gLogFolder = folder; }
 String LogLine(const String& dateTime, const String& source, long number, const String& text) {
     const auto& err = orvo::forms::Err();
     String detail;
-    if (err.Number != 0)
-        detail = orvo::forms::CStr(err.Number) + u": " + err.Description;
-    else if (number != 0)
-        detail = orvo::forms::CStr(number) + u": " + text;
+    if (err.Number != 0) detail = orvo::forms::CStr(err.Number) + u": " + err.Description;
+    else if (number != 0) detail = orvo::forms::CStr(number) + u": " + text;
     return dateTime + u"\t" + source + u"\t" + detail;
 }
 

@@ -38,7 +38,10 @@ bool TagVariantIs(const ThreeDButton& b, long value) {
     const Value& v = b.TagVariant();
     if (v.IsEmpty()) return false;
     bool same = false;
-    Step([&] { same = v.IsNumber() ? v.AsDouble() == double(value) : (IsNumeric(v.AsString()) && CDbl(v.AsString()) == double(value)); });
+    Step([&] {
+        same = v.IsNumber() ? v.AsDouble() == double(value)
+                            : (IsNumeric(v.AsString()) && CDbl(v.AsString()) == double(value));
+    });
     return same;
 }
 
@@ -144,17 +147,50 @@ ButtonKindResult ButtonKind(int32_t frame) {
     static const struct {
         int id;
         const char16_t* name;
-    } kinds[44] = {{200, u"OK"},       {201, u"Cancel"},     {202, u"Close"},      {203, u"Help"},
-                   {204, u"New"},      {205, u"Delete"},     {206, u"Find"},       {207, u"Print"},
-                   {208, u"Preview"},  {209, u"View"},       {210, u"Edit"},       {211, u"Next"},
-                   {212, u"Previous"}, {213, u"First"},      {214, u"Last"},       {215, u"Copy"},
-                   {216, u"Paste"},    {217, u"Cut"},        {218, u"Retry"},      {219, u"Password"},
-                   {220, u"Undo"},     {221, u"Add"},        {222, u"Setup"},      {223, u"Options"},
-                   {224, u"Refresh"},  {225, u"Compress"},   {226, u"Termin"},     {227, u"Send"},
-                   {228, u"Menu"},     {229, u"Default"},    {213, u"First_2"},    {212, u"Previous_2"},
-                   {211, u"Next_2"},   {214, u"Last_2"},     {236, u"NewPatient"}, {237, u"NewExam"},
-                   {262, u"AcquireMedical"}, {262, u"AcquireScanner"}, {262, u"AcquireCamera"}, {0, nullptr},
-                   {1905, u"Save"},    {1677, u"Compare"},   {1922, u"Clone"},     {1857, u"Finish"}};
+    } kinds[44] = {{200, u"OK"},
+                   {201, u"Cancel"},
+                   {202, u"Close"},
+                   {203, u"Help"},
+                   {204, u"New"},
+                   {205, u"Delete"},
+                   {206, u"Find"},
+                   {207, u"Print"},
+                   {208, u"Preview"},
+                   {209, u"View"},
+                   {210, u"Edit"},
+                   {211, u"Next"},
+                   {212, u"Previous"},
+                   {213, u"First"},
+                   {214, u"Last"},
+                   {215, u"Copy"},
+                   {216, u"Paste"},
+                   {217, u"Cut"},
+                   {218, u"Retry"},
+                   {219, u"Password"},
+                   {220, u"Undo"},
+                   {221, u"Add"},
+                   {222, u"Setup"},
+                   {223, u"Options"},
+                   {224, u"Refresh"},
+                   {225, u"Compress"},
+                   {226, u"Termin"},
+                   {227, u"Send"},
+                   {228, u"Menu"},
+                   {229, u"Default"},
+                   {213, u"First_2"},
+                   {212, u"Previous_2"},
+                   {211, u"Next_2"},
+                   {214, u"Last_2"},
+                   {236, u"NewPatient"},
+                   {237, u"NewExam"},
+                   {262, u"AcquireMedical"},
+                   {262, u"AcquireScanner"},
+                   {262, u"AcquireCamera"},
+                   {0, nullptr},
+                   {1905, u"Save"},
+                   {1677, u"Compare"},
+                   {1922, u"Clone"},
+                   {1857, u"Finish"}};
     if (frame < 1 || frame > 44 || !kinds[frame - 1].name) return {};
     return {CStr(long(kinds[frame - 1].id)), kinds[frame - 1].name};
 }
@@ -182,8 +218,9 @@ String CenteredCaption(const String& text, double buttonWidth, double twipsPerPi
 }
 
 void TranslateProperty(Control& control, const String& mode) {
-    Translate(mode, [&](const char16_t* name) { return control.GetProperty(name).AsString(); },
-              [&](const char16_t* name, const String& value) { control.SetProperty(name, Value(value)); });
+    Translate(
+        mode, [&](const char16_t* name) { return control.GetProperty(name).AsString(); },
+        [&](const char16_t* name, const String& value) { control.SetProperty(name, Value(value)); });
 }
 
 void TranslateProperty(Tab& tab, const String& mode) {
@@ -196,12 +233,9 @@ void TranslateProperty(Tab& tab, const String& mode) {
             return tab.ToolTipText();
         },
         [&](const char16_t* name, const String& value) {
-            if (String(name) == u"ToolTipText")
-                tab.ToolTipText(value);
-            else if (String(name) == u"Caption")
-                tab.Caption(value);
-            else
-                tab.Tag(value);
+            if (String(name) == u"ToolTipText") tab.ToolTipText(value);
+            else if (String(name) == u"Caption") tab.Caption(value);
+            else tab.Tag(value);
         });
 }
 
@@ -210,10 +244,8 @@ void ButtonFace(ThreeDButton& b, bool tool, bool translate) {
     Step([&] {
         if (b.PictureFrame() <= 0) return;
         frmUnvisible& hidden = Unvisible();
-        if (tool)
-            SetPicture(b, hidden.NumberOfImageTool, *hidden.ImageToolbars);
-        else
-            SetPicture(b, hidden.NumberOfImagesCB, gViewerForm ? *hidden.ImageForCBView : *hidden.ImageForCB);
+        if (tool) SetPicture(b, hidden.NumberOfImageTool, *hidden.ImageToolbars);
+        else SetPicture(b, hidden.NumberOfImagesCB, gViewerForm ? *hidden.ImageForCBView : *hidden.ImageForCB);
     });
     if (!translate) {
         Step([&] { b.Caption({}); });

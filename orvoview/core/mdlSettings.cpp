@@ -61,12 +61,12 @@ String HexBytes(const BYTE* data, DWORD size) {
 class RegistryStore final : public SettingsStore {
 public:
     std::optional<SettingValue> Get(int store, const String& section, const String& key) override {
-        return RegGetValue(store == kStoreMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
-                           SettingsKeyPath(section), key);
+        return RegGetValue(store == kStoreMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, SettingsKeyPath(section),
+                           key);
     }
     void Set(int store, const String& section, const String& key, const SettingValue& value) override {
-        if (!RegSetValue(store == kStoreMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, SettingsKeyPath(section),
-                         key, RegistryTypeOf(value), value))
+        if (!RegSetValue(store == kStoreMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, SettingsKeyPath(section), key,
+                         RegistryTypeOf(value), value))
             LogError(u"SettingsSet", 5, u"Value not written: " + section + u"\\" + key);
     }
 };
@@ -115,8 +115,7 @@ std::optional<SettingValue> RegGetValue(HKEY root, const String& keyPath, const 
     if (RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS) return std::nullopt;
     const String& name = valueName;
     DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-        return std::nullopt;
+    if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
     // Read whatever length is stored: a long value is a value, not a missing one.
     std::vector<BYTE> data(size + 2);
     DWORD got = size;
@@ -129,8 +128,8 @@ std::optional<SettingValue> RegGetValue(HKEY root, const String& keyPath, const 
                      u"DWORD value of " + orvo::forms::CStr(long(got)) + u" bytes");
             return std::nullopt;
         }
-        return double(int32_t(uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
-                              uint32_t(data[3]) << 24));
+        return double(
+            int32_t(uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24));
     case REG_BINARY:
         if (got == 1) return data[0] != 0;
         return HexBytes(data.data(), got);
@@ -170,8 +169,8 @@ bool RegSetValue(HKEY root, const String& keyPath, const String& valueName, DWOR
         data.assign(text.begin(), text.end());
     }
     KeyHolder key;
-    if (RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                        key.out(), nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.out(),
+                        nullptr) != ERROR_SUCCESS)
         return false;
     return RegSetValueExW(key.get(), valueName.c_str(), 0, registryType, data.data(), DWORD(data.size())) ==
            ERROR_SUCCESS;
@@ -224,13 +223,11 @@ SettingValue GetSettingLM(const String& section, const String& key, const Settin
     return RegGetValue(HKEY_LOCAL_MACHINE, SettingsKeyPath(section, application), key).value_or(def);
 }
 
-void SaveSettingCU(const String& section, const String& key, const SettingValue& value,
-                   const String& application) {
+void SaveSettingCU(const String& section, const String& key, const SettingValue& value, const String& application) {
     RegSetValue(HKEY_CURRENT_USER, SettingsKeyPath(section, application), key, RegistryTypeOf(value), value);
 }
 
-void SaveSettingLM(const String& section, const String& key, const SettingValue& value,
-                   const String& application) {
+void SaveSettingLM(const String& section, const String& key, const SettingValue& value, const String& application) {
     RegSetValue(HKEY_LOCAL_MACHINE, SettingsKeyPath(section, application), key, RegistryTypeOf(value), value);
 }
 

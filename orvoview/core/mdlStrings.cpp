@@ -83,7 +83,8 @@ bool TextToLong(const String& text, int32_t& out) {
 
 void FillLanguage(std::string_view name) {
     if (FillTextLayer(EmbeddedTextLayer(name), name) > 0 || name == "en") return;
-    LogError(orvo::forms::FromUtf8("mdlStrings.LoadTexts: the layer \"" + std::string(name) + "\" has no text; English is shown"));
+    LogError(orvo::forms::FromUtf8("mdlStrings.LoadTexts: the layer \"" + std::string(name) +
+                                   "\" has no text; English is shown"));
     FillTextLayer(EmbeddedTextLayer("en"), "en");
 }
 
@@ -100,10 +101,8 @@ String GetText(int32_t id) {
 String clsStrings::Item(const orvo::forms::Value& key) const {
     int32_t id = 0;
     bool converts = false;
-    if (key.IsNumber())
-        converts = RoundToLong(key.AsDouble(), id);
-    else if (!key.IsEmpty())
-        converts = TextToLong(key.AsString(), id);
+    if (key.IsNumber()) converts = RoundToLong(key.AsDouble(), id);
+    else if (!key.IsEmpty()) converts = TextToLong(key.AsString(), id);
     if (!converts) return key.IsEmpty() ? String() : key.AsString();
     return GetText(id);
 }
@@ -150,8 +149,7 @@ int FillTextLayer(std::string_view utf8, std::string_view layerName) {
         ++written;
     }
     const String name = orvo::forms::FromUtf8(std::string(layerName));
-    if (utf8.empty())
-        LogError(u"mdlStrings.FillTextLayer(" + name + u"): the text layer is missing");
+    if (utf8.empty()) LogError(u"mdlStrings.FillTextLayer(" + name + u"): the text layer is missing");
     else if (bad)
         LogError(u"mdlStrings.FillTextLayer(" + name + u"): " + orvo::forms::CStr(long(bad)) +
                  u" unreadable lines, the first at line " + orvo::forms::CStr(long(firstBad)));
@@ -173,12 +171,9 @@ void LoadTextsSlovenian() { FillLanguage("sl"); }
 
 void LoadTexts(int32_t language) {
     LoadTextsCommon();
-    if (language == 0)
-        LoadTextsCroatian();
-    else if (language == 6)
-        LoadTextsSlovenian();
-    else
-        LoadTextsEnglish();
+    if (language == 0) LoadTextsCroatian();
+    else if (language == 6) LoadTextsSlovenian();
+    else LoadTextsEnglish();
 }
 
 }  // namespace orvoview

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-
 namespace orvoview {
 
 int32_t ShadeColor(int32_t colour, int32_t amount, bool lighten) {

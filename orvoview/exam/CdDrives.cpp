@@ -41,8 +41,8 @@ String WithoutTrailingSlash(String path) {
 // Whether path lies in the folder mount (equal, or below it).
 bool Within(const String& path, const String& mount) {
     if (mount == u"/") return !path.empty() && path[0] == u'/';
-    return path == mount || (path.size() > mount.size() && path.compare(0, mount.size(), mount) == 0 &&
-                             path[mount.size()] == u'/');
+    return path == mount ||
+           (path.size() > mount.size() && path.compare(0, mount.size(), mount) == 0 && path[mount.size()] == u'/');
 }
 
 class SystemMountTable final : public MountTable {

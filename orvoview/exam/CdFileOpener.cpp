@@ -40,9 +40,7 @@ bool Inside(const fs::path& folder, const fs::path& file) {
     return pi != p.end();
 }
 
-bool IsWindowsAbsolute(const String& s) {
-    return (s.size() >= 2 && s[1] == u':') || (!s.empty() && s[0] == u'\\');
-}
+bool IsWindowsAbsolute(const String& s) { return (s.size() >= 2 && s[1] == u':') || (!s.empty() && s[0] == u'\\'); }
 
 }  // namespace
 
@@ -65,7 +63,8 @@ String AgreedFileKind(const String& absolutePath) {
     if (ext == u"pdf" && StartsWith(b, n, "%PDF-")) return u"pdf";
     if (ext == u"avi" && StartsWith(b, n, "RIFF") && StartsWith(b, n, "AVI ", 8)) return u"avi";
     if (ext == u"wav" && StartsWith(b, n, "RIFF") && StartsWith(b, n, "WAVE", 8)) return u"wav";
-    if ((ext == u"mpg" || ext == u"mpeg") && n >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 1 && (b[3] == 0xBA || b[3] == 0xB3))
+    if ((ext == u"mpg" || ext == u"mpeg") && n >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 1 &&
+        (b[3] == 0xBA || b[3] == 0xB3))
         return u"mpg";
     if ((ext == u"mp4" || ext == u"m4v") && StartsWith(b, n, "ftyp", 4)) return u"mp4";
     if ((ext == u"jpg" || ext == u"jpeg") && n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return u"jpeg";

@@ -98,7 +98,8 @@ int32_t IndexWholeNumber(const String& text) {
     if (s.empty()) Raise(orvo::forms::errTypeMismatch);
     if (s.size() > 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h')) {
         const std::string digits = s.substr(2);
-        if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) Raise(orvo::forms::errTypeMismatch);
+        if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            Raise(orvo::forms::errTypeMismatch);
         const size_t first = digits.find_first_not_of('0');
         if (first != std::string::npos && digits.size() - first > 8) Raise(orvo::forms::errOverflow);
         return int32_t(uint32_t(std::stoul(digits, nullptr, 16)));

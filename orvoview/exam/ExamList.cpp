@@ -13,8 +13,8 @@ using orvo::forms::Trap;
 
 String BirthDateText(double birthDate) {
     if (birthDate == 0) return {};
-    const bool yearOnly = orvo::forms::Hour(birthDate) == 0 && orvo::forms::Minute(birthDate) == 1 &&
-                          orvo::forms::Second(birthDate) == 1;
+    const bool yearOnly =
+        orvo::forms::Hour(birthDate) == 0 && orvo::forms::Minute(birthDate) == 1 && orvo::forms::Second(birthDate) == 1;
     return orvo::forms::FormatDate(birthDate, yearOnly ? u"yyyy" : u"General Date");
 }
 

@@ -29,7 +29,7 @@ public:
     virtual ~ExamWindowView() = default;
     virtual void SetBusy(bool busy) = 0;
     virtual void ShowExam(const clsExam& exam) = 0;
-    virtual void ShowImages(clsImages& images) = 0;              // the album
+    virtual void ShowImages(clsImages& images) = 0;                // the album
     virtual void ShowMultimedia(const clsImages& multimedia) = 0;  // items keyed "k" + ID
     virtual void SetReportButton(bool enabled) = 0;
     virtual void SetViewButton(bool enabled) = 0;

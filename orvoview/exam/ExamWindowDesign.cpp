@@ -146,8 +146,8 @@ FormDesign ExamWindowDesign() {
     }
     c.push_back({u"Frame2", &Make<Frame>, 0, 0, 4575, 4800, 765, {{u"BorderStyle", 0L}}, u"fraData(0)"});
     c.push_back({u"Frame2", &Make<Frame>, 2, 0, 2745, 4800, 2010, {{u"BorderStyle", 0L}}, u"fraData(2)"});
-    c.push_back({u"lblExam", &Make<Label>, 2, 2250, 90, 945, 285,
-                 {{u"Caption", u"#4537"}, {u"Alignment", 1L}}, u"fraData(0)"});
+    c.push_back(
+        {u"lblExam", &Make<Label>, 2, 2250, 90, 945, 285, {{u"Caption", u"#4537"}, {u"Alignment", 1L}}, u"fraData(0)"});
     for (const Box& b : kBoxes) {
         std::vector<Property> props;
         if (b.multiLine) props = {{u"MultiLine", true}, {u"ScrollBars", long(vbVertical)}};
@@ -155,8 +155,7 @@ FormDesign ExamWindowDesign() {
         if (b.label >= 0) {
             if (b.multiLine)
                 c.push_back(ExamLabel(b.label, b.container, 0, std::max(0.0, b.top - 255), 4740, b.caption));
-            else
-                c.push_back(ExamLabel(b.label, b.container, 0, b.top + 45, 1215, b.caption));
+            else c.push_back(ExamLabel(b.label, b.container, 0, b.top + 45, 1215, b.caption));
         }
         c.push_back({u"txtData", &Make<TextBox>, b.index, b.left, b.top, b.width, b.height, props, b.container});
     }
@@ -167,26 +166,54 @@ FormDesign ExamWindowDesign() {
     c.push_back({u"Command1", &Make<CommandButton>, -1, 0, 4005, 1800, 375, {{u"Caption", u"#4696"}}, u"fraData(4)"});
     // The two small buttons beside the results (they only spring back; no face of the strips).
     c.push_back({u"panDiag", &Make<SSPanel>, 0, 3880, 3165, 375, 270, {}, u"fraData(0)"});
-    c.push_back({u"ribDiag", &Make<SSRibbon>, 0, 0, 0, 180, 270, {{u"ToolTipText", u"#1437"}, {u"PictureFrame", 0L}},
+    c.push_back({u"ribDiag",
+                 &Make<SSRibbon>,
+                 0,
+                 0,
+                 0,
+                 180,
+                 270,
+                 {{u"ToolTipText", u"#1437"}, {u"PictureFrame", 0L}},
                  u"panDiag(0)"});
-    c.push_back({u"ribDiag", &Make<SSRibbon>, 8, 195, 0, 180, 270, {{u"ToolTipText", u"#1697"}, {u"PictureFrame", 0L}},
+    c.push_back({u"ribDiag",
+                 &Make<SSRibbon>,
+                 8,
+                 195,
+                 0,
+                 180,
+                 270,
+                 {{u"ToolTipText", u"#1697"}, {u"PictureFrame", 0L}},
                  u"panDiag(0)"});
     // The album in its frame.
     c.push_back({u"VPanel1", &Make<VPanel>, -1, 5310, 1080, 3660, 4605, {}, {}});
     c.push_back({u"VAlbum1", &Make<VAlbum>, -1, 5340, 1110, 3600, 4545, {}, {}});
     // The image tabs: the focused image's data, and the multimedia files.
     c.push_back({u"TabStrip3", &Make<TabStrip>, -1, 5250, 6000, 4635, 1830, {}, {}});
-    c.push_back({u"fraImageData", &Make<Frame>, -1, 5265, 6360, 4600, 1450,
-                 {{u"BorderStyle", 0L}, {u"Enabled", false}}, {}});
+    c.push_back(
+        {u"fraImageData", &Make<Frame>, -1, 5265, 6360, 4600, 1450, {{u"BorderStyle", 0L}, {u"Enabled", false}}, {}});
     c.push_back({u"lblImage", &Make<Label>, 2, 90, 165, 1920, 240, {{u"Caption", u"#1154"}}, u"fraImageData"});
     c.push_back({u"txtImage", &Make<TextBox>, 2, 90, 405, 1920, 330, {{u"Locked", true}}, u"fraImageData"});
     c.push_back({u"lblImage", &Make<Label>, 3, 2145, 150, 2190, 240, {{u"Caption", u"#1155"}}, u"fraImageData"});
-    c.push_back({u"txtImage", &Make<TextBox>, 3, 2145, 390, 2190, 960,
-                 {{u"MultiLine", true}, {u"ScrollBars", long(vbVertical)}, {u"Locked", true}}, u"fraImageData"});
+    c.push_back({u"txtImage",
+                 &Make<TextBox>,
+                 3,
+                 2145,
+                 390,
+                 2190,
+                 960,
+                 {{u"MultiLine", true}, {u"ScrollBars", long(vbVertical)}, {u"Locked", true}},
+                 u"fraImageData"});
     c.push_back({u"lblImage", &Make<Label>, 0, 75, 810, 2000, 240, {{u"Caption", u"#1156"}}, u"fraImageData"});
     c.push_back({u"lblNoOfImage", &Make<Label>, -1, 75, 1050, 1905, 285, {{u"BorderStyle", 1L}}, u"fraImageData"});
-    c.push_back({u"LVMultimedia", &Make<ListView>, -1, 5295, 6420, 4575, 1350,
-                 {{u"View", long(lvwReport)}, {u"Visible", false}, {u"HideSelection", false}}, {}});
+    c.push_back({u"LVMultimedia",
+                 &Make<ListView>,
+                 -1,
+                 5295,
+                 6420,
+                 4575,
+                 1350,
+                 {{u"View", long(lvwReport)}, {u"Visible", false}, {u"HideSelection", false}},
+                 {}});
     // The custom-report menu (hidden; popped up under its button).
     c.push_back({u"mnuCRMain", &Make<Menu>, -1, 0, 0, 0, 0, {{u"Caption", u"mnuCRMain"}, {u"Visible", false}}, u""});
     c.push_back({u"mnuCR", &Make<Menu>, 0, 0, 0, 0, 0, {{u"Caption", u""}}, u"mnuCRMain"});

@@ -70,9 +70,7 @@ std::unique_ptr<Node> Parse(const String& fileName) {
             current = n;
             break;
         }
-        case QXmlStreamReader::EndElement:
-            current = current ? current->parent : nullptr;
-            break;
+        case QXmlStreamReader::EndElement: current = current ? current->parent : nullptr; break;
         case QXmlStreamReader::Characters:
             // Indentation is no node, as in a parser that drops blank text.
             if (current && !xml.isWhitespace()) add(false);
@@ -82,12 +80,12 @@ std::unique_ptr<Node> Parse(const String& fileName) {
         case QXmlStreamReader::EntityReference:
             if (current) add(false);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (xml.hasError())
-        Raise(errInvalidCall, u"LoadTopText", FromQ(xml.errorString()) + u" (line " + CStr(long(xml.lineNumber())) + u")");
+        Raise(errInvalidCall, u"LoadTopText",
+              FromQ(xml.errorString()) + u" (line " + CStr(long(xml.lineNumber())) + u")");
     return root;
 }
 
@@ -115,7 +113,8 @@ int32_t WholeNumber(const String& text) { return CLng(text); }  // error 13 when
 
 String TopTextFileName(const String& folder) {
     String f = Trim(folder);
-    if (f.empty() || (f.back() != u'\\' && f.back() != u'/')) f += f.find(u'/') != String::npos && f.find(u'\\') == String::npos ? u"/" : u"\\";
+    if (f.empty() || (f.back() != u'\\' && f.back() != u'/'))
+        f += f.find(u'/') != String::npos && f.find(u'\\') == String::npos ? u"/" : u"\\";
     return f + u"toptext.xml";
 }
 
@@ -135,8 +134,10 @@ int32_t GetRGB(const String& text) {
         int32_t v = 0;
         for (size_t i = at; i < at + 2; ++i) {
             const char16_t c = hex[i];
-            const int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10
-                          : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
+            const int d = c >= u'0' && c <= u'9'   ? c - u'0'
+                          : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                          : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                                   : -1;
             if (d < 0) return 0;
             v = v * 16 + d;
         }

@@ -13,9 +13,9 @@ namespace orvoview {
 using orvo::forms::String;
 
 struct TopTextLine {
-    String rsTag;           // "&H" + the dcmtag text, or a built-in field's key
-    int32_t rsSection = 0;  // place 0..7 (top left, top right, ... right centre)
-    int32_t rsPosition = 0; // line within the place
+    String rsTag;            // "&H" + the dcmtag text, or a built-in field's key
+    int32_t rsSection = 0;   // place 0..7 (top left, top right, ... right centre)
+    int32_t rsPosition = 0;  // line within the place
     String rsCaption;
     bool rsOrvoField = false;
 };

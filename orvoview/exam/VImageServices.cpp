@@ -24,8 +24,10 @@ uint32_t TagOf(const String& text) {
     uint32_t tag = 0;
     int digits = 0;
     for (char16_t c : text) {
-        int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10
-                : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
+        int d = c >= u'0' && c <= u'9'   ? c - u'0'
+                : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                         : -1;
         if (d < 0) continue;
         if (++digits > 8) return 0;
         tag = tag << 4 | uint32_t(d);

@@ -10,8 +10,8 @@ using orvo::forms::String;
 
 struct clsCalibration {
     int32_t ID = 0;
-    float XW = 0.0f;      // pixel width in `Unit`
-    float YH = 0.0f;      // pixel height in `Unit`
+    float XW = 0.0f;  // pixel width in `Unit`
+    float YH = 0.0f;  // pixel height in `Unit`
     float Aspect = 0.0f;
     String Unit;
     String Name;

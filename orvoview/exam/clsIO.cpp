@@ -258,14 +258,16 @@ String thumbnailStem(const String& name) {
 String authorName(const String& text) {
     static const String kLogin = u"</Login><Name>";
     size_t at = text.find(kLogin);
-    String name = at != String::npos ? text.substr(at + kLogin.size()) : (text.size() > 13 ? text.substr(13) : String());
+    String name =
+        at != String::npos ? text.substr(at + kLogin.size()) : (text.size() > 13 ? text.substr(13) : String());
     size_t end = name.find(u"</Name>");
     if (end != String::npos && end >= 1) name.resize(end);
     return name;
 }
 
 bool isCtMrPet(const String& sop) {
-    return sop == u"1.2.840.10008.5.1.4.1.1.128" || sop == u"1.2.840.10008.5.1.4.1.1.4" || sop == u"1.2.840.10008.5.1.4.1.1.2";
+    return sop == u"1.2.840.10008.5.1.4.1.1.128" || sop == u"1.2.840.10008.5.1.4.1.1.4" ||
+           sop == u"1.2.840.10008.5.1.4.1.1.2";
 }
 
 }  // namespace
@@ -333,9 +335,7 @@ int32_t clsIO::ReadExam(const String& FileName, clsExam& cExam, clsImages& cImag
             const int32_t tag = f.Int32();
             if (tag == -1) return 0;
             switch (tag) {
-            case 1:
-                readPatientRecord(f);
-                break;
+            case 1: readPatientRecord(f); break;
             case 2: {
                 ExamRecord r = readExamRecord(f);
                 try {
@@ -349,16 +349,12 @@ int32_t clsIO::ReadExam(const String& FileName, clsExam& cExam, clsImages& cImag
                 sopClass.clear();
                 header = readImageHeader(f);
                 break;
-            case 4000:
-                fileType = f.Int32();
-                break;
+            case 4000: fileType = f.Int32(); break;
             case 5:
                 lastCalibration = readCalibration(f);
                 calibrationPending = true;
                 break;
-            case 11003:
-                sopClass = f.LongString();
-                break;
+            case 11003: sopClass = f.LongString(); break;
             case 10000: {
                 const String name = f.LongString();
                 std::optional<String> path = existingUnder(folder, name);
@@ -400,8 +396,7 @@ int32_t clsIO::ReadExam(const String& FileName, clsExam& cExam, clsImages& cImag
                 const int32_t id = f.Int32();
                 const String code = f.RecordString();
                 const String ext = f.RecordString();
-                std::optional<String> path =
-                    under(folder, u"files\\mm\\mm" + CStr(long(id)) + u"." + ext);
+                std::optional<String> path = under(folder, u"files\\mm\\mm" + CStr(long(id)) + u"." + ext);
                 if (!path) break;  // a name that leaves the exam folder is no entry
                 clsImage mm;
                 mm.ExamID = 0;
@@ -497,11 +492,22 @@ bool clsIO::ReadPatient(const String& FileName, clsPatient& cPatient) {
             case -1: return false;  // no exam record
             case 1: readPatientRecord(f); break;
             case 3: readImageHeader(f); break;
-            case 4: f.Int32(); f.SkipBlock(); imageTaken = true; break;
+            case 4:
+                f.Int32();
+                f.SkipBlock();
+                imageTaken = true;
+                break;
             case 5: readCalibration(f); break;
-            case 6: f.Int16(); f.SkipBlock(); break;
+            case 6:
+                f.Int16();
+                f.SkipBlock();
+                break;
             case 8: readTag8(f); break;
-            case 12: f.Int32(); f.RecordString(); f.RecordString(); break;
+            case 12:
+                f.Int32();
+                f.RecordString();
+                f.RecordString();
+                break;
             case 4000: f.Int32(); break;
             case 10000:
                 if (existingUnder(folder, f.LongString())) imageTaken = true;
@@ -510,8 +516,15 @@ bool clsIO::ReadPatient(const String& FileName, clsPatient& cPatient) {
                 if (imageTaken) f.Int32();
                 else f.SkipBlock();
                 break;
-            case 11002: f.Int32(); readLocalizer(f); break;
-            case 11006: f.SkipBlock(); f.SkipBlock(); f.Float64(); break;
+            case 11002:
+                f.Int32();
+                readLocalizer(f);
+                break;
+            case 11006:
+                f.SkipBlock();
+                f.SkipBlock();
+                f.Float64();
+                break;
             default:
                 if (!skipDataTag(f, tag)) {
                     f.Close();

@@ -27,12 +27,14 @@ using FieldValue = std::variant<std::monostate, int32_t, float, double, DateValu
 
 FieldValue readValue(ExamFile& f, int16_t type) {
     switch (type) {
-    case 1: case 3: return int32_t(f.Int16());
+    case 1:
+    case 3: return int32_t(f.Int16());
     case 4: return f.Int32();
     case 6: return f.Float32();
     case 7: return f.Float64();
     case 8: return DateValue{f.Float64()};
-    case 10: case 12: return f.LongString();
+    case 10:
+    case 12: return f.LongString();
     default: return std::monostate{};  // the other codes store no bytes
     }
 }
@@ -73,13 +75,24 @@ void setPatientField(clsPatient& p, const String& name, const FieldValue& v) {
 
 void setExamField(clsExam& e, const String& name, const FieldValue& v) {
     static const std::pair<const char16_t*, String clsExam::*> kFields[] = {
-        {u"Datum", &clsExam::ExamDate}, {u"STehnicar", &clsExam::Technician}, {u"Vrst", &clsExam::ExamType},
-        {u"Uredjaj", &clsExam::ExamDevice}, {u"Biljeska", &clsExam::ExamNote}, {u"Nalaz", &clsExam::Result},
-        {u"DatumNalaz", &clsExam::ResultDate}, {u"Bolest", &clsExam::CurrentDisease},
-        {u"Status", &clsExam::ExamStatus}, {u"UpucenOd", &clsExam::SentFrom},
-        {u"KlinickaD", &clsExam::ClinicalDiagnosis}, {u"ObavljeniPregledi", &clsExam::PreceedingExams},
-        {u"ULijecnik", &clsExam::SFDoctor}, {u"UDatum", &clsExam::SFDate}, {u"KM", &clsExam::SecondOpinion},
-        {u"KLijecnik", &clsExam::SODoctor}, {u"KDatum", &clsExam::SODate}, {u"UID", &clsExam::UID},
+        {u"Datum", &clsExam::ExamDate},
+        {u"STehnicar", &clsExam::Technician},
+        {u"Vrst", &clsExam::ExamType},
+        {u"Uredjaj", &clsExam::ExamDevice},
+        {u"Biljeska", &clsExam::ExamNote},
+        {u"Nalaz", &clsExam::Result},
+        {u"DatumNalaz", &clsExam::ResultDate},
+        {u"Bolest", &clsExam::CurrentDisease},
+        {u"Status", &clsExam::ExamStatus},
+        {u"UpucenOd", &clsExam::SentFrom},
+        {u"KlinickaD", &clsExam::ClinicalDiagnosis},
+        {u"ObavljeniPregledi", &clsExam::PreceedingExams},
+        {u"ULijecnik", &clsExam::SFDoctor},
+        {u"UDatum", &clsExam::SFDate},
+        {u"KM", &clsExam::SecondOpinion},
+        {u"KLijecnik", &clsExam::SODoctor},
+        {u"KDatum", &clsExam::SODate},
+        {u"UID", &clsExam::UID},
     };
     for (const auto& [legacy, member] : kFields)
         if (name == legacy) {
@@ -160,7 +173,8 @@ int32_t clsIOOld::ReadExam(const String& FileName, clsPatient& cPatient, clsExam
         while (!f.AtEnd()) {
             switch (tag) {
             case -1:
-                tag = readFieldSection(f, [&](const String& n, const FieldValue& v) { setPatientField(cPatient, n, v); });
+                tag =
+                    readFieldSection(f, [&](const String& n, const FieldValue& v) { setPatientField(cPatient, n, v); });
                 if (tag == 0) return 0;
                 if (!cExam) return 1;
                 cExam->PatientName = cPatient.Name;
@@ -244,11 +258,10 @@ int32_t clsIOOld::ReadExam(const String& FileName, clsPatient& cPatient, clsExam
                 current.reset();
                 break;
             }
-            case -5: case -6: case -8:
-                tag = skipFieldSection(f);
-                break;
-            default:
-                return 0;
+            case -5:
+            case -6:
+            case -8: tag = skipFieldSection(f); break;
+            default: return 0;
             }
         }
     } catch (const RuntimeError& e) {

@@ -23,8 +23,19 @@ using orvo::forms::String;
 using ByteVariant = std::optional<std::vector<uint8_t>>;
 
 // The program's file-type codes.
-enum : int32_t { kFtBmp = 0, kFtJpg = 1, kFtTif = 2, kFtGif = 3, kFtDicom = 4, kFtPng = 5, kFtRaw = 6,
-                 kFtPcx = 7, kFtTga = 8, kFtAvi = 9, kFtMpg = 10 };
+enum : int32_t {
+    kFtBmp = 0,
+    kFtJpg = 1,
+    kFtTif = 2,
+    kFtGif = 3,
+    kFtDicom = 4,
+    kFtPng = 5,
+    kFtRaw = 6,
+    kFtPcx = 7,
+    kFtTga = 8,
+    kFtAvi = 9,
+    kFtMpg = 10
+};
 
 class clsImage {
 public:
@@ -71,7 +82,7 @@ public:
     bool ReadOnly = false;
     int32_t CalibrationID = 0;  // 0 none, 2 set from the exam file or the calibration dialog
     bool InReport = false;
-    bool NeedDelete = false;  // FileName and Thumbnail are temporary files under the image root
+    bool NeedDelete = false;   // FileName and Thumbnail are temporary files under the image root
     int32_t CurrentFrame = 0;  // 0 whole image, k >= 1 frame k
     int32_t ActiveLocalizer = 0;
     String ImageUID;
@@ -109,26 +120,50 @@ public:
     void CalculateFileSize();
 
     int32_t LargeID() const { return largeID_; }
-    void SetLargeID(int32_t v) { largeID_ = v; ResetChecks(); }
+    void SetLargeID(int32_t v) {
+        largeID_ = v;
+        ResetChecks();
+    }
     int32_t SmallID() const { return smallID_; }
-    void SetSmallID(int32_t v) { smallID_ = v; ResetChecks(); }
+    void SetSmallID(int32_t v) {
+        smallID_ = v;
+        ResetChecks();
+    }
     int32_t ID() const { return id_; }
-    void SetID(int32_t v) { id_ = v; ResetChecks(); }
+    void SetID(int32_t v) {
+        id_ = v;
+        ResetChecks();
+    }
     int32_t LargeFT() const { return largeFT_; }
-    void SetLargeFT(int32_t v) { largeFT_ = v; ResetChecks(); }
+    void SetLargeFT(int32_t v) {
+        largeFT_ = v;
+        ResetChecks();
+    }
     int32_t SmallFT() const { return smallFT_; }
-    void SetSmallFT(int32_t v) { smallFT_ = v; ResetChecks(); }
+    void SetSmallFT(int32_t v) {
+        smallFT_ = v;
+        ResetChecks();
+    }
 
     void InitText(const String& sCode, const String& sComment);
     const String& Code() const { return code_; }
-    void SetCode(const String& v) { code_ = v; textChanged_ = true; }
+    void SetCode(const String& v) {
+        code_ = v;
+        textChanged_ = true;
+    }
     const String& Comment() const { return comment_; }
-    void SetComment(const String& v) { comment_ = v; textChanged_ = true; }
+    void SetComment(const String& v) {
+        comment_ = v;
+        textChanged_ = true;
+    }
     bool TextChanged() const { return textChanged_; }
     void SetTextChanged(bool v) { textChanged_ = v; }
 
 private:
-    void ResetChecks() { largeMissing_ = smallMissing_ = false; ReadOnly = false; }
+    void ResetChecks() {
+        largeMissing_ = smallMissing_ = false;
+        ReadOnly = false;
+    }
 
     int32_t largeID_ = 0, smallID_ = 0, id_ = 0, largeFT_ = 0, smallFT_ = 0;
     String code_, comment_;

@@ -10,11 +10,11 @@ using orvo::forms::String;
 
 struct clsImageExtra {
     bool IsLoad = false;
-    int16_t Localizer = 0;            // > 0: a localizer (scout) image
+    int16_t Localizer = 0;  // > 0: a localizer (scout) image
     String FrameOfReferenceUID;
-    String ImageOrientation;     // six numbers separated by "\": row then column cosines
-    String ImagePosition;        // three numbers separated by "\"
-    String PixelSpacing;         // two numbers separated by "\"
+    String ImageOrientation;  // six numbers separated by "\": row then column cosines
+    String ImagePosition;     // three numbers separated by "\"
+    String PixelSpacing;      // two numbers separated by "\"
     String RefImagesUids;
 };
 

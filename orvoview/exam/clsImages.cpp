@@ -322,8 +322,7 @@ bool clsImages::isOrthoSeries(int32_t s, int32_t k) const {
         double nx = a[1] * a[5] - a[2] * a[4];
         double ny = a[2] * a[3] - a[0] * a[5];
         double nz = a[0] * a[4] - a[1] * a[3];
-        if (haveRef && da.FrameOfReferenceUID == refFrame && std::fabs(rx * nx + ry * ny + rz * nz) < 0.35)
-            return true;
+        if (haveRef && da.FrameOfReferenceUID == refFrame && std::fabs(rx * nx + ry * ny + rz * nz) < 0.35) return true;
         haveRef = true;
         rx = nx, ry = ny, rz = nz;
         refFrame = da.FrameOfReferenceUID;

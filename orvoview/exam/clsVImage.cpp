@@ -71,8 +71,8 @@ String ThumbnailName(int32_t id) {
 // global memory; 0 when the token is not live or the header is not a DIB's.
 HGLOBAL PackedDibCopy(uint32_t token) {
     const auto* h = static_cast<const BITMAPINFOHEADER*>(orvo::ResolvePointer(token));
-    if (!h || h->biSize < sizeof(BITMAPINFOHEADER) || h->biWidth <= 0 || h->biHeight == 0 ||
-        h->biWidth > 65535 || h->biHeight > 65535 || h->biHeight < -65535)
+    if (!h || h->biSize < sizeof(BITMAPINFOHEADER) || h->biWidth <= 0 || h->biHeight == 0 || h->biWidth > 65535 ||
+        h->biHeight > 65535 || h->biHeight < -65535)
         return 0;
     const uint64_t bits = h->biBitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return 0;
@@ -80,7 +80,8 @@ HGLOBAL PackedDibCopy(uint32_t token) {
     if (colours > 256) return 0;
     const uint64_t masks = h->biCompression == 3 /* BI_BITFIELDS */ ? 12 : 0;
     const uint64_t info = h->biSize + masks + colours * 4;
-    const uint64_t rows = (uint64_t(h->biWidth) * bits + 31) / 32 * 4 * uint64_t(h->biHeight < 0 ? -h->biHeight : h->biHeight);
+    const uint64_t rows =
+        (uint64_t(h->biWidth) * bits + 31) / 32 * 4 * uint64_t(h->biHeight < 0 ? -h->biHeight : h->biHeight);
     const HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(info + rows));
     if (!g) return 0;
     void* to = GlobalLock(g);
@@ -107,14 +108,15 @@ public:
         std::vector<VARIANT> raw(args.begin(), args.end());
         Variant result;
         EXCEPINFO ex{};
-        const HRESULT hr = orvo::com::InvokeByName(object_.Get(), name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, raw,
-                                                   &result, &ex);
+        const HRESULT hr =
+            orvo::com::InvokeByName(object_.Get(), name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, raw, &result, &ex);
         String description = ex.bstrDescription ? String(ex.bstrDescription) : String();
         if (ex.bstrDescription) SysFreeString(ex.bstrDescription);
         if (ex.bstrSource) SysFreeString(ex.bstrSource);
         if (ex.bstrHelpFile) SysFreeString(ex.bstrHelpFile);
-        if (FAILED(hr)) Raise(long(hr == DISP_E_EXCEPTION && ex.scode ? ex.scode : hr), progId_,
-                              description.empty() ? u"Automation error" : description);
+        if (FAILED(hr))
+            Raise(long(hr == DISP_E_EXCEPTION && ex.scode ? ex.scode : hr), progId_,
+                  description.empty() ? u"Automation error" : description);
         return result;
     }
 
@@ -232,7 +234,9 @@ bool clsVImage::LoadAviFrame(const String& file, int32_t position) {
     LateObject avi(u"Kivra.VAviFile");
     struct Closer {
         LateObject& a;
-        ~Closer() { Trap([&] { a.Call(u"Close"); }); }
+        ~Closer() {
+            Trap([&] { a.Call(u"Close"); });
+        }
     } closer{avi};
     avi.Call(u"Load", {Text(file)});
     // The frame stays the AVI object's: the control copies it.

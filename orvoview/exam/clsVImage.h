@@ -20,13 +20,13 @@ class frmVImage;
 
 // What an export writes that the image and exam records do not carry.
 struct DicomExportIdentity {
-    String PelkName = u"PELK";       // the maker
+    String PelkName = u"PELK";  // the maker
     String AppName = u"OrvoView";
-    String AppVersion = u"1.0.0";    // major.minor.revision
-    String UidRoot;                  // empty: the program's UID root setting
-    String Modality;                 // DICOM modality code; empty gives "OT"
-    String BirthDate;                // a text that converts to a date; empty: none
-    String SexCode;                  // "1" M, "2" F, "3" O; else empty
+    String AppVersion = u"1.0.0";  // major.minor.revision
+    String UidRoot;                // empty: the program's UID root setting
+    String Modality;               // DICOM modality code; empty gives "OT"
+    String BirthDate;              // a text that converts to a date; empty: none
+    String SexCode;                // "1" M, "2" F, "3" O; else empty
 };
 
 class clsVImage {

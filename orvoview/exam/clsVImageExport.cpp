@@ -49,8 +49,8 @@ double MillimetresPer(const String& unit) {
     static const struct {
         const char16_t* unit;
         double factor;
-    } table[] = {{u"km", 1000000}, {u"m", 1000}, {u"dm", 100}, {u"cm", 10}, {u"mm", 1},
-                 {u"\u00b5m", 0.001}, {u"nm", 0.000001}, {u"pm", 0.000000001}};
+    } table[] = {{u"km", 1000000}, {u"m", 1000},        {u"dm", 100},      {u"cm", 10},
+                 {u"mm", 1},       {u"\u00b5m", 0.001}, {u"nm", 0.000001}, {u"pm", 0.000000001}};
     for (const auto& t : table)
         if (unit == t.unit) return t.factor;
     return 0;
@@ -87,9 +87,9 @@ String NumberToDicomText(float value) {
     return text;
 }
 
-bool clsVImage::ExportDicom(clsImage& cImg, String& ExportFN, bool bAviToDicom, int32_t bDcmExportType,
-                            bool bImplicit, bool bEmbed, String& RetErrDesc, bool bAnonymize, const String& sAET,
-                            const clsExam& cExam, const DicomExportIdentity& identity) {
+bool clsVImage::ExportDicom(clsImage& cImg, String& ExportFN, bool bAviToDicom, int32_t bDcmExportType, bool bImplicit,
+                            bool bEmbed, String& RetErrDesc, bool bAnonymize, const String& sAET, const clsExam& cExam,
+                            const DicomExportIdentity& identity) {
     OleControl& v = View();
     const bool avi = cImg.LargeFT() == kFtAvi && bAviToDicom;
     bool result = false;
@@ -133,8 +133,10 @@ bool clsVImage::ExportDicom(clsImage& cImg, String& ExportFN, bool bAviToDicom, 
         put(0x00100010, bAnonymize ? String() : cExam.PatientName);
         put(0x00100020, bAnonymize ? String() : CStr(long(cExam.PatientID)));
         put(0x00100030, bAnonymize || !IsDate(identity.BirthDate) ? String() : DateText8(CDate(identity.BirthDate)));
-        const String sex = identity.SexCode == u"1" ? u"M" : identity.SexCode == u"2" ? u"F"
-                           : identity.SexCode == u"3" ? u"O" : u"";
+        const String sex = identity.SexCode == u"1"   ? u"M"
+                           : identity.SexCode == u"2" ? u"F"
+                           : identity.SexCode == u"3" ? u"O"
+                                                      : u"";
         put(0x00100040, sex);
         put(0x0020000D, cExam.UID);
         put(0x00080020, studyDateText);
@@ -167,8 +169,9 @@ bool clsVImage::ExportDicom(clsImage& cImg, String& ExportFN, bool bAviToDicom, 
         String M = identity.Modality;
         put(0x00080060, M.empty() ? String(u"OT") : M);
         put(0x00200020, u"");
-        put(0x00020010, bImplicit ? u"1.2.840.10008.1.2"
-                        : cImg.SeriesNumber == -1 ? u"1.2.840.10008.1.2.4.50" : u"1.2.840.10008.1.2.1");
+        put(0x00020010, bImplicit                 ? u"1.2.840.10008.1.2"
+                        : cImg.SeriesNumber == -1 ? u"1.2.840.10008.1.2.4.50"
+                                                  : u"1.2.840.10008.1.2.1");
         const String model = identity.AppName + u"Export";
         auto secondaryCapture = [&] {
             put(0x00080064, u"DV");
@@ -223,8 +226,7 @@ bool clsVImage::ExportDicom(clsImage& cImg, String& ExportFN, bool bAviToDicom, 
             if (M == u"XA" || M == u"RF")
                 v.Call(u"ConvertAvi", {Text(cImg.FileName), Text(ExportFN), Text(u"1.2.840.10008.1.2.4.70"),
                                        Long(cImg.Height > 800 && cImg.Width > 800 ? 3 : 1)});
-            else
-                v.Call(u"ConvertAvi", {Text(cImg.FileName), Text(ExportFN), Text(u"1.2.840.10008.1.2.4.50"), Long(0)});
+            else v.Call(u"ConvertAvi", {Text(cImg.FileName), Text(ExportFN), Text(u"1.2.840.10008.1.2.4.50"), Long(0)});
         } else {
             String sop;
             if (M == u"CR") {
@@ -237,8 +239,9 @@ bool clsVImage::ExportDicom(clsImage& cImg, String& ExportFN, bool bAviToDicom, 
             } else if (M == u"ES" || M == u"GM" || M == u"XC") {
                 put(0x00080008, u"DERIVED\\SECONDARY");
                 put(0x00400555, u"");
-                sop = M == u"ES" ? u"1.2.840.10008.5.1.4.1.1.77.1.1"
-                      : M == u"GM" ? u"1.2.840.10008.5.1.4.1.1.77.1.2" : u"1.2.840.10008.5.1.4.1.1.77.1.4";
+                sop = M == u"ES"   ? u"1.2.840.10008.5.1.4.1.1.77.1.1"
+                      : M == u"GM" ? u"1.2.840.10008.5.1.4.1.1.77.1.2"
+                                   : u"1.2.840.10008.5.1.4.1.1.77.1.4";
             } else {
                 secondaryCapture();
                 sop = u"1.2.840.10008.5.1.4.1.1.7";

@@ -15,12 +15,26 @@ using namespace orvo::forms;
 using orvo::com::Variant;
 
 FormDesign DicomAttributesDesign() {
-    FormDesign d{u"frmDicomAttributes", 6060, 1755,
-                 {{u"Caption", u"DicomAttributes"}, {u"BorderStyle", 5}, {u"MinButton", false}, {u"MaxButton", false},
-                  {u"ShowInTaskbar", false}, {u"Left", 1980}, {u"Top", 4035}},
+    FormDesign d{u"frmDicomAttributes",
+                 6060,
+                 1755,
+                 {{u"Caption", u"DicomAttributes"},
+                  {u"BorderStyle", 5},
+                  {u"MinButton", false},
+                  {u"MaxButton", false},
+                  {u"ShowInTaskbar", false},
+                  {u"Left", 1980},
+                  {u"Top", 4035}},
                  {}};
-    d.controls.push_back({u"Grid", &Make<FlexGrid>, -1, 120, 120, 5715, 1050,
-                          {{u"Rows", 2}, {u"Cols", 2}, {u"FixedRows", 1}, {u"FixedCols", 0}}, {}});
+    d.controls.push_back({u"Grid",
+                          &Make<FlexGrid>,
+                          -1,
+                          120,
+                          120,
+                          5715,
+                          1050,
+                          {{u"Rows", 2}, {u"Cols", 2}, {u"FixedRows", 1}, {u"FixedCols", 0}},
+                          {}});
     d.controls.push_back({u"VButton1", &Make<SSCommand>, -1, 4530, 1320, 1210, 375, {{u"Caption", u"Close"}}, {}});
     return d;
 }
@@ -75,7 +89,8 @@ bool frmDicomAttributes::Fill(clsImage& c) {
         clsVImage wrapper;
         OleControl& v = wrapper.View();
         v.Call(u"LoadAttributes", {Variant(std::u16string_view(c.FileName))});
-        const Variant dumped = v.Call(u"DumpAttributes", {Variant(std::u16string_view(u"\t")), Variant(std::u16string_view(u"\n"))});
+        const Variant dumped =
+            v.Call(u"DumpAttributes", {Variant(std::u16string_view(u"\t")), Variant(std::u16string_view(u"\n"))});
         const String dump = dumped.vt == VT_BSTR && dumped.bstrVal ? String(dumped.bstrVal) : String();
         if (dump.empty()) Raise(errInvalidCall, u"frmDicomAttributes", u"The file holds no attributes");
         g.Cols(4);

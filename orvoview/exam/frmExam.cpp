@@ -290,9 +290,7 @@ void frmExam::WireAlbum() {
         album.SetAttributes(slots_.get());
         album.SetNoPicture(slots_.get());
         AlbumModel& model = album.Model();
-        model.CountChange += [this](int32_t& n) {
-            Trap([&] { pbMainTool2(5).Enabled(n != 0); });
-        };
+        model.CountChange += [this](int32_t& n) { Trap([&] { pbMainTool2(5).Enabled(n != 0); }); };
         model.CurrentChange += [this](int32_t& focus) { AlbumCurrentChange(focus); };
         model.DblClick += [this](int32_t& focus) { AlbumDblClick(focus); };
         model.PopupMenuClick += [this](int32_t& command) {
@@ -333,7 +331,8 @@ void frmExam::Form_Resize() {
         VAlbum& album = *VAlbum1;
         TabStrip& image = *TabStrip3;
         image.Move(VPanel1->Left() + 15, album.Top() + album.Height() + 120, VPanel1->Width() - 15);
-        const float cl = image.ClientLeft(), ct = image.ClientTop(), cw = image.ClientWidth(), ch = image.ClientHeight();
+        const float cl = image.ClientLeft(), ct = image.ClientTop(), cw = image.ClientWidth(),
+                    ch = image.ClientHeight();
         fraImageData->Move(cl, ct, std::max(300.0f, cw), std::max(300.0f, ch));
         ListView& list = *LVMultimedia;
         list.Move(cl + 30, ct + 60, std::max(0.0f, cw - 60), std::max(0.0f, ch - 90));

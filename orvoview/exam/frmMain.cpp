@@ -224,8 +224,7 @@ void frmMain::Form_Resize() {
         bar.RefreshMe();
     });
     const float width = InnerWidth(), height = InnerHeight();
-    for (Form* child : Children())
-        Trap([&] { child->Move(0, 0, width, height); });
+    for (Form* child : Children()) Trap([&] { child->Move(0, 0, width, height); });
 }
 
 void frmMain::Form_Unload(int16_t&) {

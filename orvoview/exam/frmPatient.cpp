@@ -134,7 +134,9 @@ public:
     explicit ListHost(frmPatient& form) : form_(form) {}
     void ShowMessage(int32_t textId) override { ShowMessageBox(TextById(textId), {}); }
     void ShowError(const String& text) override { orvoview::ShowError(text); }
-    void Busy(bool on) override { Trap([&] { SetBusyPointer(form_, on); }); }
+    void Busy(bool on) override {
+        Trap([&] { SetBusyPointer(form_, on); });
+    }
     std::optional<int32_t> FileCrc(const String& path) override { return crc_.CalculateLargeFile(path, false); }
     bool ReadPatient(const String& path, clsPatient& patient) override {
         if (!reader_) reader_ = std::make_unique<clsIO>(examHost_);
@@ -153,8 +155,7 @@ private:
     std::unique_ptr<clsIO> reader_;
 };
 
-frmPatient::frmPatient()
-    : Form(PatientDesign()), host_(std::make_unique<ListHost>(*this)), list_(*host_) {
+frmPatient::frmPatient() : Form(PatientDesign()), host_(std::make_unique<ListHost>(*this)), list_(*host_) {
     Grid1.On(&FlexGrid::DblClick, [this] { OpenExamWindow(pFileName, mExamID); });
     Grid1.On(&FlexGrid::SelChange, [this] {
         FlexGrid& g = *Grid1;

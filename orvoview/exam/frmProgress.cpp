@@ -14,21 +14,39 @@ using namespace orvo::forms;
 namespace {
 
 FormDesign ProgressDesign() {
-    return FormDesign{
-        u"frmProgress",
-        5745,
-        3855,
-        {{u"BorderStyle", vbFixedDialog}, {u"ControlBox", false}, {u"MinButton", false}, {u"MaxButton", false},
-         {u"ShowInTaskbar", false}, {u"StartUpPosition", vbStartUpManual}},
-        {
-            {u"Animation1", &Make<Animation>, -1, 0, 0, 5745, 915, {{u"BackColor", long(vbMenuBar)}}, {}},
-            {u"lblProgress", &Make<Label>, 0, 150, 930, 5490, 285, {}, {}},
-            {u"lblProgress", &Make<Label>, 1, 150, 1260, 5490, 285, {}, {}},
-            {u"gauProgress", &Make<ProgressBar>, -1, 150, 1590, 4275, 255, {}, {}},
-            {u"cmdCancel", &Make<SSCommand>, -1, 4500, 1560, 1125, 375, {{u"Caption", u"Cancel"}, {u"PictureFrame", 2}}, {}},
-            {u"txtError", &Make<TextBox>, -1, 150, 2085, 5475, 1620,
-             {{u"MultiLine", true}, {u"ScrollBars", 3}, {u"Locked", true}}, {}},
-        }};
+    return FormDesign{u"frmProgress",
+                      5745,
+                      3855,
+                      {{u"BorderStyle", vbFixedDialog},
+                       {u"ControlBox", false},
+                       {u"MinButton", false},
+                       {u"MaxButton", false},
+                       {u"ShowInTaskbar", false},
+                       {u"StartUpPosition", vbStartUpManual}},
+                      {
+                          {u"Animation1", &Make<Animation>, -1, 0, 0, 5745, 915, {{u"BackColor", long(vbMenuBar)}}, {}},
+                          {u"lblProgress", &Make<Label>, 0, 150, 930, 5490, 285, {}, {}},
+                          {u"lblProgress", &Make<Label>, 1, 150, 1260, 5490, 285, {}, {}},
+                          {u"gauProgress", &Make<ProgressBar>, -1, 150, 1590, 4275, 255, {}, {}},
+                          {u"cmdCancel",
+                           &Make<SSCommand>,
+                           -1,
+                           4500,
+                           1560,
+                           1125,
+                           375,
+                           {{u"Caption", u"Cancel"}, {u"PictureFrame", 2}},
+                           {}},
+                          {u"txtError",
+                           &Make<TextBox>,
+                           -1,
+                           150,
+                           2085,
+                           5475,
+                           1620,
+                           {{u"MultiLine", true}, {u"ScrollBars", 3}, {u"Locked", true}},
+                           {}},
+                      }};
 }
 
 }  // namespace

@@ -11,10 +11,13 @@ using namespace orvo::forms;
 constexpr DISPID kConvertFrameId = 29;
 
 FormDesign VImageDesign() {
-    FormDesign d{u"frmVImage", 1815, 1755,
+    FormDesign d{u"frmVImage",
+                 1815,
+                 1755,
                  {{u"BorderStyle", 0}, {u"MaxButton", false}, {u"MinButton", false}, {u"ShowInTaskbar", false}},
                  {}};
-    d.controls.push_back({u"VImage1", &Make<OleControl>, -1, 240, 120, 1335, 1455, {{u"ProgID", u"Kivra.ImageCtrl"}}, {}});
+    d.controls.push_back(
+        {u"VImage1", &Make<OleControl>, -1, 240, 120, 1335, 1455, {{u"ProgID", u"Kivra.ImageCtrl"}}, {}});
     return d;
 }
 

@@ -263,7 +263,8 @@ ProgramRun RunProgram(const RunFolders& f, int closeAfterMs, std::chrono::second
     env["ASAN_OPTIONS"] = asan + "verify_asan_link_order=0";
     // strace may be installed where tracing is not allowed (a container without ptrace): inotify stands in then.
     static const bool traceable =
-        fs::exists(kStrace) && std::system((std::string(kStrace) + " -f -qq -o /dev/null true >/dev/null 2>&1").c_str()) == 0;
+        fs::exists(kStrace) &&
+        std::system((std::string(kStrace) + " -f -qq -o /dev/null true >/dev/null 2>&1").c_str()) == 0;
     const bool strace = traceable && !std::getenv("ORVO_E2E_NO_STRACE");
     std::vector<std::string> args;
     if (strace) {

@@ -44,7 +44,10 @@ class frmAlbumHost : public Form {
 public:
     // 340 x 180 pixels of album: three columns of 98 x 80 and two rows.
     frmAlbumHost()
-        : Form(FormDesign{u"frmAlbumHost", 9000, 7000, {{u"ScaleMode", vbPixels}},
+        : Form(FormDesign{u"frmAlbumHost",
+                          9000,
+                          7000,
+                          {{u"ScaleMode", vbPixels}},
                           {{u"VAlbum1", &Make<VAlbum>, -1, 0, 0, 340 * 15, 180 * 15, {}}}}) {}
     Ctl<VAlbum> VAlbum1{this, u"VAlbum1"};
 };
@@ -75,7 +78,7 @@ TEST(VAlbumControl, LaysOutCellsAndCachesEachThumbnail) {
     auto list = album_test::MakeList(7, [&](clsImage& img, int i) {
         const fs::path thumb = dir / ("m" + std::to_string(100 + i) + ".jpg");
         if (i == 3) WriteFile(thumb, {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'g'});  // broken
-        else if (i != 5) WriteFile(thumb, orvo::fixtures::GreyJpeg(112, 84, i));    // 5 is missing
+        else if (i != 5) WriteFile(thumb, orvo::fixtures::GreyJpeg(112, 84, i));      // 5 is missing
         img.Thumbnail = controls_test::W(thumb.string());
         img.Compress = int16_t(i % 3);
     });

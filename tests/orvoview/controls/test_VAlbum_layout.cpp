@@ -10,7 +10,7 @@ namespace {
 
 AlbumGeometry ThreeByTwo() {
     AlbumGeometry g;
-    g.ScaleWidth = 340;  // (340 - 17 - 2) / 106 = 3 columns
+    g.ScaleWidth = 340;   // (340 - 17 - 2) / 106 = 3 columns
     g.ScaleHeight = 180;  // 180 / 88 = 2 rows
     g.ScrollBarWidth = 17;
     return g;
@@ -20,13 +20,11 @@ TEST(VAlbumLayout, GridSizeCountsTheBarAndTheBorder) {
     struct Case {
         int width, height, bar, border, cols, rows;
     } cases[] = {
-        {340, 180, 17, 0, 3, 2},
-        {337, 180, 17, 0, 3, 2},   // 318 + 17 + 2
-        {336, 180, 17, 0, 2, 2},   // one pixel short of the third column
-        {336, 180, 17, 1, 3, 2},   // a border: the 2 pixels come back
-        {320, 180, 0, 0, 3, 2},    // ScrollWidth 0: the bar no longer counts
-        {340, 175, 17, 0, 3, 1},
-        {10, 10, 17, 0, 1, 1},     // below one: one
+        {340, 180, 17, 0, 3, 2}, {337, 180, 17, 0, 3, 2},  // 318 + 17 + 2
+        {336, 180, 17, 0, 2, 2},                           // one pixel short of the third column
+        {336, 180, 17, 1, 3, 2},                           // a border: the 2 pixels come back
+        {320, 180, 0, 0, 3, 2},                            // ScrollWidth 0: the bar no longer counts
+        {340, 175, 17, 0, 3, 1}, {10, 10, 17, 0, 1, 1},    // below one: one
     };
     for (const Case& c : cases) {
         AlbumGeometry g = ThreeByTwo();
@@ -77,11 +75,11 @@ TEST(VAlbumLayout, ScrollBarForAList) {
         bool enabled;
         long value, max;
     } cases[] = {
-        {12, 2, true, 2, 2},   // 4 rows needed, 2 shown
-        {12, 5, true, 2, 2},   // lowered to the last first row
-        {7, 1, true, 1, 1},    // 3 rows needed
-        {6, 3, false, 0, 0},   // all fit: disabled, back to 0
-        {0, 0, false, 0, 0},   // empty
+        {12, 2, true, 2, 2},  // 4 rows needed, 2 shown
+        {12, 5, true, 2, 2},  // lowered to the last first row
+        {7, 1, true, 1, 1},   // 3 rows needed
+        {6, 3, false, 0, 0},  // all fit: disabled, back to 0
+        {0, 0, false, 0, 0},  // empty
     };
     for (const Case& c : cases) {
         const AlbumScrollPlan p = PlanAlbumScroll(c.count, 3, 2, c.wanted);

@@ -136,8 +136,7 @@ TEST(VAlbumModel, RefreshWithAnUnknownIdRaisesCurrentChangeTwice) {
     a.model.SelectOneImage(9);
     a.events.Take();
     a.model.RefreshImagesCollection(999);
-    EXPECT_EQ(a.events.Take(),
-              (std::vector<std::string>{"CurrentChange(1)", "CurrentChange(1)", "CountChange(12)"}));
+    EXPECT_EQ(a.events.Take(), (std::vector<std::string>{"CurrentChange(1)", "CurrentChange(1)", "CountChange(12)"}));
     EXPECT_EQ(a.model.Focus, 1);
     EXPECT_EQ(a.model.Value(), 0);
     EXPECT_EQ(a.model.FocusOnNewImageID, 0);
@@ -195,10 +194,10 @@ TEST(VAlbumModel, FocusAfterDeleteCases) {
         int32_t focus;
         int32_t chosenId;
     } cases[] = {
-        {{}, 5, 104},          // last of five, nothing else selected: image 4
-        {{2, 3, 4}, 3, 105},   // focused one selected: the next unselected
-        {{3, 4, 5}, 5, 102},   // none after: the first unselected before
-        {{2, 3}, 1, 101},      // focused one not selected stays
+        {{}, 5, 104},         // last of five, nothing else selected: image 4
+        {{2, 3, 4}, 3, 105},  // focused one selected: the next unselected
+        {{3, 4, 5}, 5, 102},  // none after: the first unselected before
+        {{2, 3}, 1, 101},     // focused one not selected stays
         {{1, 2, 3, 4, 5}, 3, 0},
         {{}, 1, 102},
     };
@@ -271,8 +270,7 @@ TEST(VAlbumModel, RightPressShowsTheMenuBeforeMouseDown) {
     a.events.Take();
     a.view.menuAnswer = 62;
     a.model.CellMouseDown(3, 2, 0);
-    EXPECT_EQ(a.events.Take(),
-              (std::vector<std::string>{"CurrentChange(3)", "PopupMenuClick(9)", "MouseDown(3,2,0)"}));
+    EXPECT_EQ(a.events.Take(), (std::vector<std::string>{"CurrentChange(3)", "PopupMenuClick(9)", "MouseDown(3,2,0)"}));
     a.view.menuAnswer = 1000 + 10;  // Select / All
     a.model.CellMouseDown(3, 2, 0);
     EXPECT_EQ(a.events.Take(), (std::vector<std::string>{"SelectionChange(6)", "MouseDown(3,2,0)"}));
@@ -295,8 +293,14 @@ TEST(VAlbumModel, MenuMatrix) {
     } cases[] = {
         {"exam window", true, true, false, true, true, {10, 30, 40, 62, 65, 78, 80}, {}},
         {"exam window, not DICOM", true, true, false, true, false, {10, 30, 40, 62, 65, 80}, {}},
-        {"editable, empty", false, false, false, false, false,
-         {34, 35, 40, 50, 53, 54, 55, 58, 60, 62, 65, 80}, {40, 54, 55, 62, 80}},
+        {"editable, empty",
+         false,
+         false,
+         false,
+         false,
+         false,
+         {34, 35, 40, 50, 53, 54, 55, 58, 60, 62, 65, 80},
+         {40, 54, 55, 62, 80}},
         {"import mode", true, false, true, true, false, {55, 65, 80}, {}},
     };
     for (const Case& c : cases) {

@@ -229,8 +229,8 @@ TEST(VAlbumPaint, FocusAndSelectionFrames) {
         dotted += s.dotted ? 1 : 0;
         selection += s.color == in.selectionColor ? 1 : 0;
     }
-    EXPECT_EQ(dotted, 2);     // the focus over a selected image
-    EXPECT_EQ(selection, 2);  // images 2 and 3
+    EXPECT_EQ(dotted, 2);         // the focus over a selected image
+    EXPECT_EQ(selection, 2);      // images 2 and 3
     in.allowMultiSelect = false;  // no selection frames without multi-selection
     strokes = AlbumFrameStrokes(in);
     for (const AlbumStroke& s : strokes) EXPECT_NE(s.color, in.selectionColor);

@@ -27,7 +27,10 @@ struct Bar {
 }  // namespace
 
 TEST(GrayLevelWindow, InnerAreaFollowsTheBorder) {
-    struct Case { int border; int inset; };
+    struct Case {
+        int border;
+        int inset;
+    };
     for (const Case& c : {Case{0, 0}, Case{5, 2}, Case{10, 2}, Case{2, 1}, Case{7, 1}}) {
         Bar b;
         b.w.Border = c.border;
@@ -39,14 +42,17 @@ TEST(GrayLevelWindow, InnerAreaFollowsTheBorder) {
 }
 
 TEST(GrayLevelWindow, SetLowHighMapsAndReports) {
-    struct Case { int lo, hi; float width, centre; int x1, x2; };
+    struct Case {
+        int lo, hi;
+        float width, centre;
+        int x1, x2;
+    };
     // Range 0..256 over columns 2..198 (span 196).
     const Case cases[] = {
-        {0, 256, 256, 128, 2, 198},     // the whole range: the inner ends
-        {0, 255, 256, 127.5f, 2, 197},  // width 255 about 127.5 reads 256
-        {0, 254, 254, 127, 2, 196},
-        {64, 192, 128, 128, 51, 149},   // 64 * 196 / 256 + 2 = 51
-        {-50, 300, 256, 128, 2, 198},   // clamped ends: the whole range
+        {0, 256, 256, 128, 2, 198},                                   // the whole range: the inner ends
+        {0, 255, 256, 127.5f, 2, 197},                                // width 255 about 127.5 reads 256
+        {0, 254, 254, 127, 2, 196},    {64, 192, 128, 128, 51, 149},  // 64 * 196 / 256 + 2 = 51
+        {-50, 300, 256, 128, 2, 198},                                 // clamped ends: the whole range
     };
     for (const Case& c : cases) {
         Bar b;
@@ -97,7 +103,7 @@ TEST(GrayLevelWindow, SetMinMaxAloneMovesNothing) {
     b.w.SetMinMax(0, 1024);
     EXPECT_EQ(b.w.X1, x1);
     EXPECT_EQ(b.w.X2, x2);
-    b.w.SetLowHigh(64, 192);  // the next set maps onto the new range
+    b.w.SetLowHigh(64, 192);    // the next set maps onto the new range
     EXPECT_EQ(b.w.X1, 2 + 12);  // 64 * 196 / 1024 = 12.25
     EXPECT_EQ(b.w.X2, 2 + 37);  // 36.75
 }
@@ -138,7 +144,7 @@ TEST(GrayLevelWindow, EdgeDragsWidenAboutTheCentreAndCollapse) {
     EXPECT_EQ(b.w.X2, 159);
     ASSERT_EQ(b.events.size(), 1u);
     EXPECT_EQ(b.events[0].second, 128);  // the centre stays
-    b.w.MouseMove(41);  // no movement, no event
+    b.w.MouseMove(41);                   // no movement, no event
     EXPECT_EQ(b.events.size(), 1u);
     b.w.MouseMove(158.5);  // onto the right edge: a two-pixel window about the middle (100)
     EXPECT_EQ(b.w.X1, 99);

@@ -112,7 +112,8 @@ TEST(ImageInfoText, SelectionsBeyondTwoGigabytesAddUpIn64Bits) {
         list.images.back().LargeFT = 4;
     }
     list.selected = {0, 1};
-    EXPECT_EQ(BuildImageInfoText(list, 1),
-              u"Filename:\tbig1.dcm\r\nDimensions:\t640 x 480  (pixels)\r\nImage size:\t1572864KB  (1610612736 bytes)\r\n"
-              u"File format:\tDCM\r\nColors:\t\t24 bits\r\nSelected:\t2 images (3072.00MB used)");
+    EXPECT_EQ(
+        BuildImageInfoText(list, 1),
+        u"Filename:\tbig1.dcm\r\nDimensions:\t640 x 480  (pixels)\r\nImage size:\t1572864KB  (1610612736 bytes)\r\n"
+        u"File format:\tDCM\r\nColors:\t\t24 bits\r\nSelected:\t2 images (3072.00MB used)");
 }

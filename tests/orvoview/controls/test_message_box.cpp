@@ -105,7 +105,9 @@ TEST(MessageBox, NoCountdownLeavesTheCaption) {
 // The error reporter's boxes come up in frmMsg; the test closes each with its button.
 TEST(MessageBox, ErrorReporterShowsItsMessagesInTheBox) {
     InstallMessageBox();
-    struct Seen { String caption, text; };
+    struct Seen {
+        String caption, text;
+    };
     std::vector<Seen> seen;
     auto closeSoon = [&] {
         QTimer::singleShot(50, [&] {

@@ -27,7 +27,11 @@ TEST(OutlookLayout, IconSizeAndOffsetsFollowTheDensity) {
     EXPECT_EQ(OutlookIconSize(14.9), 40);
     EXPECT_EQ(OutlookIconSize(11.9), 48);
     EXPECT_EQ(OutlookIconSize(10), 48);
-    struct Case { bool user, maximised; double tpp; int L, R; };
+    struct Case {
+        bool user, maximised;
+        double tpp;
+        int L, R;
+    };
     for (const Case& c : {Case{true, true, 15, -2, -2}, Case{true, true, 12, -2, 3}, Case{true, false, 15, -1, -1},
                           Case{true, false, 12, -1, 0}, Case{false, true, 15, 0, 0}}) {
         const OutlookOffsets o = LayoutOffsets(c.user, c.maximised, c.tpp);
@@ -39,11 +43,18 @@ TEST(OutlookLayout, IconSizeAndOffsetsFollowTheDensity) {
 // At 15, 12 and 10 twips per pixel: the canvas is the 1050-twip box plus 6
 // pixels; the icon is centred on it; a two-line caption starts under the icon.
 TEST(OutlookLayout, FaceGeometryAtThreeDensities) {
-    struct Case { double tpp; int canvas; int icon; int iconX; int iconY; double line1Y; };
+    struct Case {
+        double tpp;
+        int canvas;
+        int icon;
+        int iconX;
+        int iconY;
+        double line1Y;
+    };
     const Case cases[] = {
-        {15, 76, 32, 22, 4, 37},          // 70 + 6; y 4 gives s + 5
-        {12, 94, 40, 27, 6, 40 + 9.6},    // 87.5 rounds to 88, + 6
-        {10, 111, 48, 32, 6, 48 + 9.6},   // (111 - 48) / 2 = 31.5 rounds to even 32
+        {15, 76, 32, 22, 4, 37},         // 70 + 6; y 4 gives s + 5
+        {12, 94, 40, 27, 6, 40 + 9.6},   // 87.5 rounds to 88, + 6
+        {10, 111, 48, 32, 6, 48 + 9.6},  // (111 - 48) / 2 = 31.5 rounds to even 32
     };
     for (const Case& c : cases) {
         const int canvas = RoundHalfEven(1050 / c.tpp) + 6;
@@ -118,7 +129,7 @@ TEST(OutlookLayout, CaptionLinesAndTheExtraText) {
 
 TEST(OutlookLayout, FitTextCutsAndDropsTwoMore) {
     auto width = [](const String& s) { return 6.0 * double(s.size()); };
-    EXPECT_EQ(FitText(u"Dicoms", 76, width), u"Dicoms");        // 36 + 4 fits
+    EXPECT_EQ(FitText(u"Dicoms", 76, width), u"Dicoms");  // 36 + 4 fits
     // 20 characters (120 px) on 76: cut to 12 (72 + 4 = 76), then two more go.
     EXPECT_EQ(FitText(u"abcdefghijklmnopqrst", 76, width), u"abcdefghij...");
     EXPECT_EQ(FitText(u"abcdefghijklm", 76, width), u"abcdefghij...");

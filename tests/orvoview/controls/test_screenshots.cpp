@@ -40,7 +40,10 @@ void Shot(const std::string& dir, const std::string& name) {
 class frmSideBar : public Form {
 public:
     frmSideBar()
-        : Form(FormDesign{u"frmSideBar", 3000, 9000, {{u"Caption", u"Side bar"}},
+        : Form(FormDesign{u"frmSideBar",
+                          3000,
+                          9000,
+                          {{u"Caption", u"Side bar"}},
                           {{u"VOutlook1", &Make<VOutlook>, -1, 0, 0, 1350, 9000, {}, {}}}}) {}
     Ctl<VOutlook> VOutlook1{this, u"VOutlook1"};
 };

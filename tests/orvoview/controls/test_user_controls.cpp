@@ -31,7 +31,10 @@ namespace {
 class frmHost : public Form {
 public:
     frmHost()
-        : Form(FormDesign{u"frmHost", 9000, 7000, {{u"ScaleMode", vbPixels}},
+        : Form(FormDesign{u"frmHost",
+                          9000,
+                          7000,
+                          {{u"ScaleMode", vbPixels}},
                           {{u"VPanel1", &Make<VPanel>, -1, 150, 150, 1500, 450, {}},
                            {u"VLabel1", &Make<VLabel>, -1, 150, 900, 1500, 450, {}},
                            {u"V3DLine1", &Make<V3DLine>, -1, 150, 1500, 4080, 165, {}},
@@ -129,7 +132,7 @@ TEST(V3DLine, KeepsItself30TwipsThick) {
     V3DLine& v = *host->V3DLine2;
     v.Orientation(1);
     EXPECT_EQ(v.WidthTwips(), 30);
-    EXPECT_EQ(v.HeightTwips(), 30);  // it was made horizontal first
+    EXPECT_EQ(v.HeightTwips(), 30);                          // it was made horizontal first
     v.Move(kKeep, kKeep, kKeep, 165.0f * 1 / 15 * 15 / 15);  // the host's scale is pixels: 11 pixels
     EXPECT_EQ(v.WidthTwips(), 30);
     EXPECT_EQ(v.HeightTwips(), 165);
@@ -180,8 +183,7 @@ namespace {
 class frmBar : public Form {
 public:
     frmBar()
-        : Form(FormDesign{u"frmBar", 9000, 9000, {},
-                          {{u"VOutlook1", &Make<VOutlook>, -1, 0, 0, 1500, 9000, {}}}}) {
+        : Form(FormDesign{u"frmBar", 9000, 9000, {}, {{u"VOutlook1", &Make<VOutlook>, -1, 0, 0, 1500, 9000, {}}}}) {
         VOutlook1.On(&VOutlook::Click, [this](int16_t& b) { clicks.push_back(b); });
     }
     Ctl<VOutlook> VOutlook1{this, u"VOutlook1"};
@@ -207,7 +209,11 @@ QImage Face(PictureBox& b) { return b.Image().Image()->copy(); }
 }  // namespace
 
 TEST(VOutlook, LayoutAndFacesAtThreeDensities) {
-    struct Case { int dpi; int canvas; int icon; };
+    struct Case {
+        int dpi;
+        int canvas;
+        int icon;
+    };
     for (const Case& c : {Case{96, 76, 32}, Case{120, 94, 40}, Case{144, 111, 48}}) {
         Screen().SetLogicalDpiForTesting(c.dpi);
         auto f = New<frmBar>();

@@ -90,7 +90,10 @@ TEST(CdIndexCipher, BothIndexFormsReadBack) {
     EXPECT_EQ(keys.key1, "OrvoKey1");
     EXPECT_EQ(keys.key2, "OrvoKey2");
     EXPECT_EQ(keys.marker, "OrvoIndx");
-    const std::string ini = "[Patient]\r\nName=\xC8" "a\xE8" "ak\r\n";  // ANSI bytes pass unchanged
+    const std::string ini =
+        "[Patient]\r\nName=\xC8"
+        "a\xE8"
+        "ak\r\n";  // ANSI bytes pass unchanged
     // Two records: the marker under key 1, then the index under key 2.
     const std::string record1 = Encipherer(keys.key1).Encipher(keys.marker);
     const std::string record2 = Encipherer(keys.key2).Encipher(ini);

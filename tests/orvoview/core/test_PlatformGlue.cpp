@@ -32,7 +32,8 @@ TEST(PlatformGlue, MonitorsOfTheScreensAndAFormCentredOnOne) {
     CenterForm(*form, nullptr, true);
     const double tpp = forms::Screen().TwipsPerPixelX();
     // Centred on the primary monitor's work area, whole twips apart from rounding.
-    const double expectedLeft = tpp * first.Left + double((long(tpp * (first.WorkRight - first.WorkLeft)) - long(form->Width())) / 2);
+    const double expectedLeft =
+        tpp * first.Left + double((long(tpp * (first.WorkRight - first.WorkLeft)) - long(form->Width())) / 2);
     EXPECT_NEAR(form->Left(), expectedLeft, tpp);
     auto viewer = forms::New<forms::Form>(forms::FormDesign{u"frmViewer", 1000, 1000, {}, {}});
     viewer->Load();

@@ -38,9 +38,17 @@ TEST_F(DecimalCommaLocale, ValLocaleReadsEitherSeparator) {
         const char16_t* text;
         double value;
     } cases[] = {
-        {u"12,5", 12.5},       {u"1.234.567", 1234567}, {u"1,234.5", 1234.5}, {u"1.234,5", 1234.5},
-        {u"1,234", 1.234},     {u"1,234,567", 1234567}, {u"12.5", 12.5},      {u"  -3,25 mm", -3.25},
-        {u"abc", 0},           {u"", 0},                {u"7", 7},
+        {u"12,5", 12.5},
+        {u"1.234.567", 1234567},
+        {u"1,234.5", 1234.5},
+        {u"1.234,5", 1234.5},
+        {u"1,234", 1.234},
+        {u"1,234,567", 1234567},
+        {u"12.5", 12.5},
+        {u"  -3,25 mm", -3.25},
+        {u"abc", 0},
+        {u"", 0},
+        {u"7", 7},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(ValLocale(c.text), c.value) << core_test::U8(c.text);
     forms::ResetUserLocale();  // the result does not depend on the locale

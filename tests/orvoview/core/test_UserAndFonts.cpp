@@ -41,10 +41,8 @@ TEST(UserOptions, StoredLanguageIsKeptOnlyWhenKnown) {
         {2.0, u"Slovenian", 6},         {3.0, u"English", 1},         {1.0, u"Croatian", 1},
     };
     for (const auto& c : cases) {
-        if (c.stored)
-            SettingsSet(kStoreUser, u"AppOptions", u"Language", *c.stored);
-        else
-            RemoveLanguage();
+        if (c.stored) SettingsSet(kStoreUser, u"AppOptions", u"Language", *c.stored);
+        else RemoveLanguage();
         clsUser user([&] { return String(c.locale); });
         user.RunClassInitialize();
         EXPECT_EQ(user.Language, c.expected) << core_test::U8(c.locale);

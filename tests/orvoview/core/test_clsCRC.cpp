@@ -20,7 +20,8 @@ std::optional<int32_t> PythonIndexCrc(const fs::path& file) {
         "python3 -c \"import sys, zlib; d = open(sys.argv[1], 'rb').read(); B = 1048576\n"
         "v = zlib.crc32(d) if len(d) <= B else 0\n"
         "for i in range(0, len(d) if len(d) > B else 0, B): v ^= zlib.crc32(d[i:i + B])\n"
-        "print(v)\" '" + file.string() + "' 2>/dev/null";
+        "print(v)\" '" +
+        file.string() + "' 2>/dev/null";
     FILE* pipe = ::popen(cmd.c_str(), "r");
     if (!pipe) return std::nullopt;
     unsigned long long v = 0;

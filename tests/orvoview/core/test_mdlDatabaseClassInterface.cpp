@@ -44,10 +44,10 @@ struct RecordingWindow : MessageWindow {
 }  // namespace
 
 TEST_F(LogTest, LinesHaveDateTimeSourceAndDetail) {
-    LogError(u"mdlTest.Outside");                    // nothing active, number 0
-    LogError(u"mdlTest.Number", 17, u"own text");    // the caller's number
+    LogError(u"mdlTest.Outside");                  // nothing active, number 0
+    LogError(u"mdlTest.Number", 17, u"own text");  // the caller's number
     forms::Trap([] { forms::Raise(53, u"x", u"File not found"); });
-    LogError(u"mdlTest.Trapped", 17, u"ignored");    // the trapped error wins
+    LogError(u"mdlTest.Trapped", 17, u"ignored");  // the trapped error wins
     const std::regex line(R"(([^\t\r\n]+ [^\t\r\n]+)\t(mdlTest\.\w+)\t([^\t\r\n]*)\r\n)");
     std::string log = Log();
     std::vector<std::string> details;

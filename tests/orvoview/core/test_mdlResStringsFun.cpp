@@ -34,29 +34,68 @@ namespace {
 class frmDemo : public Form {
 public:
     explicit frmDemo(String name = u"frmDemo")
-        : Form(FormDesign{name, 6600, 3900, {{u"Caption", u"#1443"}, {u"Tag", u""}},
-                          {
-                              {u"lblContents", &Make<Label>, -1, 120, 120, 2400, 255, {{u"Caption", u"#1441"}}},
-                              {u"lblTagWins", &Make<Label>, -1, 120, 420, 2400, 255, {{u"Caption", u"#1441"}, {u"Tag", u"#200"}}},
-                              {u"lblPlain", &Make<Label>, -1, 120, 720, 2400, 255, {{u"Caption", u"Plain text"}, {u"ToolTipText", u"#203"}}},
-                              {u"lblEmptyKey", &Make<Label>, -1, 120, 1020, 2400, 255, {{u"Caption", u"#"}}},
-                              {u"chkOption", &Make<CheckBox>, -1, 2640, 120, 3600, 255, {{u"Caption", u"#375"}}},
-                              {u"picTag", &Make<PictureBox>, -1, 2640, 420, 300, 300, {{u"Tag", u"#258"}}},
-                              {u"picLetters", &Make<PictureBox>, -1, 3000, 420, 300, 300, {{u"Tag", u"#258abc"}}},
-                              {u"txtNote", &Make<TextBox>, -1, 3360, 420, 1200, 300, {}},
-                              {u"tabMain", &Make<TabStrip>, -1, 120, 1320, 4000, 900, {}},
-                              {u"cmdOK", &Make<SSCommand>, -1, 120, 3000, 1200, 375, {{u"PictureFrame", 1}}},
-                              {u"cmdCancel", &Make<SSCommand>, -1, 1440, 3000, 1200, 375, {{u"PictureFrame", 2}}},
-                              {u"cmdHelp", &Make<SSCommand>, -1, 2760, 3000, 1200, 375, {{u"PictureFrame", 4}}},
-                              {u"cmdPlain", &Make<SSCommand>, -1, 4080, 3000, 1200, 375, {{u"PictureFrame", 2}, {u"TagVariant", -1}}},
-                              {u"cmdStyle", &Make<SSCommand>, -1, 5400, 2340, 1080, 600, {{u"PictureFrame", 2}, {u"TagVariant", -5}}},
-                              {u"pbMainTool2", &Make<SSRibbon>, -1, 2640, 2340, 1320, 600, {{u"PictureFrame", 3}, {u"Tag", u"4697"}}},
-                              {u"pbMain", &Make<SSRibbon>, 30, 4080, 2340, 480, 600, {{u"ToolTipText", u"#1441"}, {u"Tag", u"1339"}}},
-                              {u"pbRibbon", &Make<SSRibbon>, -1, 4320, 1320, 1800, 600, {{u"Tag", u"1339"}, {u"PictureFrame", 5}}},
-                              {u"pbHalf", &Make<SSRibbon>, -1, 4320, 720, 480, 480, {{u"TagVariant", -2}}},
-                              {u"pnlStatus", &Make<SSPanel>, -1, 120, 3480, 6360, 300, {{u"Caption", u"#250"}}},
-                              {u"mnuTop", &Make<Menu>, -1, 0, 0, 0, 0, {{u"Caption", u"#1999"}, {u"Visible", false}}},
-                          }}) {}
+        : Form(FormDesign{
+              name,
+              6600,
+              3900,
+              {{u"Caption", u"#1443"}, {u"Tag", u""}},
+              {
+                  {u"lblContents", &Make<Label>, -1, 120, 120, 2400, 255, {{u"Caption", u"#1441"}}},
+                  {u"lblTagWins", &Make<Label>, -1, 120, 420, 2400, 255, {{u"Caption", u"#1441"}, {u"Tag", u"#200"}}},
+                  {u"lblPlain",
+                   &Make<Label>,
+                   -1,
+                   120,
+                   720,
+                   2400,
+                   255,
+                   {{u"Caption", u"Plain text"}, {u"ToolTipText", u"#203"}}},
+                  {u"lblEmptyKey", &Make<Label>, -1, 120, 1020, 2400, 255, {{u"Caption", u"#"}}},
+                  {u"chkOption", &Make<CheckBox>, -1, 2640, 120, 3600, 255, {{u"Caption", u"#375"}}},
+                  {u"picTag", &Make<PictureBox>, -1, 2640, 420, 300, 300, {{u"Tag", u"#258"}}},
+                  {u"picLetters", &Make<PictureBox>, -1, 3000, 420, 300, 300, {{u"Tag", u"#258abc"}}},
+                  {u"txtNote", &Make<TextBox>, -1, 3360, 420, 1200, 300, {}},
+                  {u"tabMain", &Make<TabStrip>, -1, 120, 1320, 4000, 900, {}},
+                  {u"cmdOK", &Make<SSCommand>, -1, 120, 3000, 1200, 375, {{u"PictureFrame", 1}}},
+                  {u"cmdCancel", &Make<SSCommand>, -1, 1440, 3000, 1200, 375, {{u"PictureFrame", 2}}},
+                  {u"cmdHelp", &Make<SSCommand>, -1, 2760, 3000, 1200, 375, {{u"PictureFrame", 4}}},
+                  {u"cmdPlain",
+                   &Make<SSCommand>,
+                   -1,
+                   4080,
+                   3000,
+                   1200,
+                   375,
+                   {{u"PictureFrame", 2}, {u"TagVariant", -1}}},
+                  {u"cmdStyle",
+                   &Make<SSCommand>,
+                   -1,
+                   5400,
+                   2340,
+                   1080,
+                   600,
+                   {{u"PictureFrame", 2}, {u"TagVariant", -5}}},
+                  {u"pbMainTool2",
+                   &Make<SSRibbon>,
+                   -1,
+                   2640,
+                   2340,
+                   1320,
+                   600,
+                   {{u"PictureFrame", 3}, {u"Tag", u"4697"}}},
+                  {u"pbMain",
+                   &Make<SSRibbon>,
+                   30,
+                   4080,
+                   2340,
+                   480,
+                   600,
+                   {{u"ToolTipText", u"#1441"}, {u"Tag", u"1339"}}},
+                  {u"pbRibbon", &Make<SSRibbon>, -1, 4320, 1320, 1800, 600, {{u"Tag", u"1339"}, {u"PictureFrame", 5}}},
+                  {u"pbHalf", &Make<SSRibbon>, -1, 4320, 720, 480, 480, {{u"TagVariant", -2}}},
+                  {u"pnlStatus", &Make<SSPanel>, -1, 120, 3480, 6360, 300, {{u"Caption", u"#250"}}},
+                  {u"mnuTop", &Make<Menu>, -1, 0, 0, 0, 0, {{u"Caption", u"#1999"}, {u"Visible", false}}},
+              }}) {}
 
 protected:
     void Form_Load() override {
@@ -87,10 +126,11 @@ TEST(ButtonKinds, FramesGiveTextIdsAndNames) {
         int32_t frame;
         const char* id;
         const char* name;
-    } cases[] = {{1, "200", "OK"},         {2, "201", "Cancel"},     {29, "228", "Menu"},     {30, "229", "Default"},
-                 {31, "213", "First_2"},   {34, "214", "Last_2"},    {37, "262", "AcquireMedical"},
-                 {39, "262", "AcquireCamera"}, {40, "", ""},         {41, "1905", "Save"},    {44, "1857", "Finish"},
-                 {0, "", ""},              {45, "", ""},             {-1, "", ""}};
+    } cases[] = {
+        {1, "200", "OK"},       {2, "201", "Cancel"},  {29, "228", "Menu"},           {30, "229", "Default"},
+        {31, "213", "First_2"}, {34, "214", "Last_2"}, {37, "262", "AcquireMedical"}, {39, "262", "AcquireCamera"},
+        {40, "", ""},           {41, "1905", "Save"},  {44, "1857", "Finish"},        {0, "", ""},
+        {45, "", ""},           {-1, "", ""}};
     for (const auto& c : cases) {
         const ButtonKindResult k = ButtonKind(c.frame);
         EXPECT_EQ(U8(k.textId), c.id) << c.frame;

@@ -17,9 +17,9 @@ const String kSection = u"Test\\Values";
 // Writes raw registry data the way another program would.
 void WriteRaw(HKEY root, const String& name, DWORD type, std::vector<BYTE> data) {
     HKEY key = 0;
-    ASSERT_EQ(RegCreateKeyExW(root, SettingsKeyPath(kSection).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(root, SettingsKeyPath(kSection).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExW(key, name.c_str(), 0, type, data.data(), DWORD(data.size())), ERROR_SUCCESS);
     RegCloseKey(key);
 }
@@ -63,8 +63,7 @@ TEST(SettingsStore, ReadsTheValueTable) {
     };
     for (const Case& c : cases) {
         WriteRaw(HKEY_CURRENT_USER, c.name, c.type, c.data);
-        EXPECT_EQ(SettingsGet(kStoreUser, kSection, c.name, String(u"default")), c.expected)
-            << core_test::U8(c.name);
+        EXPECT_EQ(SettingsGet(kStoreUser, kSection, c.name, String(u"default")), c.expected) << core_test::U8(c.name);
     }
 }
 
@@ -75,8 +74,8 @@ TEST(SettingsStore, WritesEachKindWithItsRegistryType) {
         DWORD type;
         std::vector<BYTE> data;
     } cases[] = {
-        {u"Half", 1234.5, REG_DWORD, {0xD2, 0x04, 0, 0}},          // 1234: halves to even
-        {u"HalfUp", 1235.5, REG_DWORD, {0xD4, 0x04, 0, 0}},        // 1236
+        {u"Half", 1234.5, REG_DWORD, {0xD2, 0x04, 0, 0}},    // 1234: halves to even
+        {u"HalfUp", 1235.5, REG_DWORD, {0xD4, 0x04, 0, 0}},  // 1236
         {u"Negative", -1.0, REG_DWORD, {0xFF, 0xFF, 0xFF, 0xFF}},
         {u"True", true, REG_BINARY, {1}},
         {u"False", false, REG_BINARY, {0}},
@@ -104,8 +103,7 @@ TEST(SettingsStore, MissingValuesGiveTheDefaultWithoutCreatingTheKey) {
 TEST(SettingsStore, StoredValuesNeverReadAsMissing) {
     // The old sentinel text and long data are values like any other.
     SettingsSet(kStoreUser, kSection, u"Sentinel", String(u"Not Found"));
-    EXPECT_EQ(SettingsGet(kStoreUser, kSection, u"Sentinel", String(u"default")),
-              SettingValue(String(u"Not Found")));
+    EXPECT_EQ(SettingsGet(kStoreUser, kSection, u"Sentinel", String(u"default")), SettingValue(String(u"Not Found")));
     const String longText(5000, u'x');
     SettingsSet(kStoreUser, kSection, u"Long", longText);
     EXPECT_EQ(SettingsGetText(kStoreUser, kSection, u"Long", u"default"), longText);

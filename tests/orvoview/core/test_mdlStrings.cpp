@@ -10,9 +10,9 @@
 
 using namespace orvoview;
 using core_test::LogPath;
+using core_test::ReadAll;
 using core_test::U8;
 using core_test::W;
-using core_test::ReadAll;
 using orvo::forms::Value;
 
 namespace {
@@ -112,10 +112,18 @@ TEST_F(TextTable, ReferencesAndKeys) {
         const char* expected;
         bool logged;
     } refs[] = {
-        {"#1441", "Contents...", false}, {"#201", "&Cancel", false}, {"plain", "plain", false},
-        {"", "", false},                 {"#", "", false},           {"#99999", "", true},
-        {"#abc", "abc", false},          {"#12abc", "12abc", false}, {"# 1441 ", "Contents...", false},
-        {"#+1441", "Contents...", false}, {"#-1", "", true},         {"#99999999999", "99999999999", false},
+        {"#1441", "Contents...", false},
+        {"#201", "&Cancel", false},
+        {"plain", "plain", false},
+        {"", "", false},
+        {"#", "", false},
+        {"#99999", "", true},
+        {"#abc", "abc", false},
+        {"#12abc", "12abc", false},
+        {"# 1441 ", "Contents...", false},
+        {"#+1441", "Contents...", false},
+        {"#-1", "", true},
+        {"#99999999999", "99999999999", false},
         {" #1441", " #1441", false},
     };
     for (const auto& r : refs) {
@@ -144,9 +152,10 @@ TEST_F(TextTable, DamagedLayersKeepTheirGoodLinesAndAreLogged) {
     ClearTexts();
     int written = 0;
     const std::string log = LogDuring([&] {
-        written = FillTextLayer("; a layer\n12\tok\r\nbad line\n99999\ttoo high\n0\tzero\n13\t\n\n14\t  blanks  \n"
-                                "x15\tletters\n",
-                                "test");
+        written = FillTextLayer(
+            "; a layer\n12\tok\r\nbad line\n99999\ttoo high\n0\tzero\n13\t\n\n14\t  blanks  \n"
+            "x15\tletters\n",
+            "test");
     });
     EXPECT_EQ(written, 2);
     EXPECT_EQ(U8(GetText(12)), "ok");

@@ -39,7 +39,8 @@ struct Child {
 
 // Starts the program with overrides on this process's environment; stdout
 // and stderr go to one file.
-Child Start(const std::map<std::string, std::string>& env, const std::vector<std::string>& args, const fs::path& output) {
+Child Start(const std::map<std::string, std::string>& env, const std::vector<std::string>& args,
+            const fs::path& output) {
     std::map<std::string, std::string> all;
     for (char** e = environ; *e; ++e) {
         const std::string kv = *e;
@@ -73,7 +74,8 @@ int Wait(const Child& r, std::chrono::seconds limit = std::chrono::seconds(60)) 
     const auto until = std::chrono::steady_clock::now() + limit;
     int status = 0;
     while (std::chrono::steady_clock::now() < until) {
-        if (waitpid(r.pid, &status, WNOHANG) == r.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (waitpid(r.pid, &status, WNOHANG) == r.pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     kill(r.pid, SIGKILL);
@@ -139,7 +141,8 @@ TEST_F(Program, ASecondCopyEndsSilently) {
     env["ORVO_CLOSE_AFTER_START"] = "4000";
     const Child first = Start(env, {}, dir_ / "first");
     // The first copy holds the instance lock once its lock file is there.
-    for (int i = 0; i < 200 && Tree(dir_ / "run").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 200 && Tree(dir_ / "run").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_TRUE(Running(first)) << core_test::ReadAll(first.output);
     const Child second = Start(env_, {}, dir_ / "second");

@@ -27,22 +27,48 @@ std::set<int> Ids(std::initializer_list<std::pair<int, int>> ranges) {
 }
 
 // The ids of the common layer.
-const std::set<int> kCommon = Ids({{2160, 2161}, {4479, 4479}, {4738, 4738}, {5079, 5080}, {5103, 5104},
-                                   {5108, 5110}, {5402, 5416}, {5423, 5426}, {5434, 5437}, {5573, 5584},
-                                   {5845, 5845}, {5972, 5972}, {6000, 6073}});
+const std::set<int> kCommon = Ids({{2160, 2161},
+                                   {4479, 4479},
+                                   {4738, 4738},
+                                   {5079, 5080},
+                                   {5103, 5104},
+                                   {5108, 5110},
+                                   {5402, 5416},
+                                   {5423, 5426},
+                                   {5434, 5437},
+                                   {5573, 5584},
+                                   {5845, 5845},
+                                   {5972, 5972},
+                                   {6000, 6073}});
 // Common ids that Croatian leaves with the English common text.
 const std::set<int> kCroatianKeepsCommon = Ids({{5402, 5416}, {5423, 5426}, {5434, 5437}, {5972, 5972}});
 // English ids without a Croatian text.
-const std::set<int> kCroatianLacks = Ids({{2, 2}, {111, 111}, {339, 342}, {1243, 1243}, {1553, 1575},
-                                          {1589, 1589}, {1852, 1852}, {1862, 1862}, {2017, 2017}, {2077, 2077}});
+const std::set<int> kCroatianLacks = Ids({{2, 2},
+                                          {111, 111},
+                                          {339, 342},
+                                          {1243, 1243},
+                                          {1553, 1575},
+                                          {1589, 1589},
+                                          {1852, 1852},
+                                          {1862, 1862},
+                                          {2017, 2017},
+                                          {2077, 2077}});
 // Croatian texts at ids that are empty in English.
-const std::set<int> kCroatianOnly = Ids({{113, 113}, {115, 117}, {241, 248}, {264, 266}, {364, 364}, {425, 426},
-                                         {1901, 1901}, {1925, 1952}, {1955, 1987}, {1996, 1999}});
+const std::set<int> kCroatianOnly = Ids({{113, 113},
+                                         {115, 117},
+                                         {241, 248},
+                                         {264, 266},
+                                         {364, 364},
+                                         {425, 426},
+                                         {1901, 1901},
+                                         {1925, 1952},
+                                         {1955, 1987},
+                                         {1996, 1999}});
 // The only common ids Slovenian writes itself.
 const std::set<int> kSlovenianRewrites = {4479, 4738, 5110};
 // English ids without a Slovenian text.
-const std::set<int> kSlovenianLacks = Ids({{339, 342}, {1507, 1507}, {1852, 1852}, {1862, 1862}, {1988, 1988},
-                                           {4836, 4837}});
+const std::set<int> kSlovenianLacks =
+    Ids({{339, 342}, {1507, 1507}, {1852, 1852}, {1862, 1862}, {1988, 1988}, {4836, 4837}});
 
 bool ValidUtf8(const std::string& s) {
     size_t i = 0;
@@ -144,10 +170,8 @@ Shape ShapeOf(const std::string& t) {
     for (size_t i = 0; i < t.size(); ++i) {
         const char c = t[i];
         if (c == '&') {
-            if (i + 1 < t.size() && t[i + 1] == '&')
-                ++i;
-            else
-                ++s.accessKeys;
+            if (i + 1 < t.size() && t[i + 1] == '&') ++i;
+            else ++s.accessKeys;
         }
         if (c == '/' && i + 1 < t.size() && t[i + 1] == '/') ++s.slashes;
         s.bars += c == '|';
@@ -172,9 +196,9 @@ Shape ShapeOf(const std::string& t) {
 
 std::string Describe(const Shape& s) {
     std::ostringstream o;
-    o << "keys " << s.accessKeys << ", lead " << s.leadingBlanks << ", // " << s.slashes << ", | " << s.bars
-      << ", % " << s.percents << ", ^ " << s.carets << ", < " << s.less << ", > " << s.greater << ", { "
-      << s.braces << ", ':' " << s.colon << ", '...' " << s.ellipsis << ", numbers";
+    o << "keys " << s.accessKeys << ", lead " << s.leadingBlanks << ", // " << s.slashes << ", | " << s.bars << ", % "
+      << s.percents << ", ^ " << s.carets << ", < " << s.less << ", > " << s.greater << ", { " << s.braces << ", ':' "
+      << s.colon << ", '...' " << s.ellipsis << ", numbers";
     for (const auto& n : s.numbers) o << ' ' << n;
     return o.str();
 }

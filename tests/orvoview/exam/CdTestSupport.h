@@ -91,9 +91,7 @@ public:
     explicit ListHost(std::string root) : readerHost(std::move(root)), reader(readerHost) {}
 
     void ShowMessage(int32_t textId) override { messages.push_back(textId); }
-    void ShowError(const String& text) override {
-        errors.push_back({ToUtf8(text), orvo::forms::Err().Number});
-    }
+    void ShowError(const String& text) override { errors.push_back({ToUtf8(text), orvo::forms::Err().Number}); }
     void Busy(bool on) override { busy.push_back(on); }
     std::optional<int32_t> FileCrc(const String& path) override {
         ++crcs;

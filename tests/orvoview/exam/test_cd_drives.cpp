@@ -65,9 +65,9 @@ TEST_F(FolderCheckTest, CodesOfTheFolderCheck) {
         const char* folder;
         FolderCheck code;
     } cases[] = {{"", kFolderEmpty},
-                 {"/home/user/cd/", kFolderOpens},          // not a CD drive
-                 {"/nonexistent/folder/", kFolderOpens},    // on the root disk: the index read reports it
-                 {"/media/cdrom0/", kFolderOpens},          // CD with its medium
+                 {"/home/user/cd/", kFolderOpens},        // not a CD drive
+                 {"/nonexistent/folder/", kFolderOpens},  // on the root disk: the index read reports it
+                 {"/media/cdrom0/", kFolderOpens},        // CD with its medium
                  {"/media/cdrom0/exams", kFolderOpens},
                  {"/media/user/DISC 2/", kFolderNoMedia},   // CD drive not ready
                  {"relative/folder/", kFolderQueryFailed},  // names no drive

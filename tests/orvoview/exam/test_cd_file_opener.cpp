@@ -34,12 +34,16 @@ TEST(CdFileOpener, OnlyAgreeingFilesInsideTheCdOpen) {
     Write(cd + "/files/mm/mm1.avi", std::string("RIFF\x10\0\0\0AVI LIST", 16));
     Write(cd + "/files/mm/mm2.wav", std::string("RIFF\x10\0\0\0WAVEfmt ", 16));
     Write(cd + "/files/mm/mm3.mpg", std::string("\0\0\x01\xba\x44\0\x04", 7));
-    Write(cd + "/files/mm/mm4.mp4", std::string("\0\0\0\x18" "ftypmp42", 12));
+    Write(cd + "/files/mm/mm4.mp4", std::string("\0\0\0\x18"
+                                                "ftypmp42",
+                                                12));
     Write(cd + "/files/mm/mm5.jpg", "\xff\xd8\xff\xe0rest");
     Write(cd + "/files/mm/mm6.png", "\x89PNG\r\n\x1a\nrest");
     Write(cd + "/files/run.exe", "MZ\x90\0");
     Write(cd + "/files/start.desktop", "[Desktop Entry]\nExec=rm -rf ~\n");
-    Write(cd + "/files/elf.pdf", "\x7f" "ELF\x02\x01\x01");
+    Write(cd + "/files/elf.pdf",
+          "\x7f"
+          "ELF\x02\x01\x01");
     Write(cd + "/files/wav.avi", std::string("RIFF\x10\0\0\0WAVEfmt ", 16));
     Write(t / "outside.pdf", pdf);
     std::filesystem::create_symlink(t / "outside.pdf", cd + "/files/link.pdf");
@@ -77,7 +81,8 @@ TEST(CdFileOpener, OnlyAgreeingFilesInsideTheCdOpen) {
         EXPECT_EQ(OpenCdFile(FromUtf8(cd), FromUtf8(c.file), desktop), c.opens) << c.file;
         EXPECT_EQ(desktop.opened.size(), c.opens ? 1u : 0u) << c.file;
         if (c.opens && !desktop.opened.empty()) {
-            EXPECT_EQ(desktop.opened[0].rfind(std::filesystem::canonical(cd).string() + "/", 0), 0u) << desktop.opened[0];
+            EXPECT_EQ(desktop.opened[0].rfind(std::filesystem::canonical(cd).string() + "/", 0), 0u)
+                << desktop.opened[0];
         }
     }
 }

@@ -84,8 +84,10 @@ TEST_F(DemoCd, DicomFilesPassDciodvfyAndTheAviProbes) {
         }
     EXPECT_EQ(dicoms, 8 + 2 + 6 + 1);
     int status = -1;
-    std::string probe = run("ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames -of csv=p=0 '" +
-                            cd() + "/exam2/video/clip.avi' 2>&1", &status);
+    std::string probe =
+        run("ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames -of csv=p=0 '" + cd() +
+                "/exam2/video/clip.avi' 2>&1",
+            &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(probe, "video,6\n");
 }
@@ -93,7 +95,8 @@ TEST_F(DemoCd, DicomFilesPassDciodvfyAndTheAviProbes) {
 TEST_F(DemoCd, IndexListsTheExamsWithTheirCrc) {
     std::string bytes = ReadAll(cd() + "/view.ini");
     ASSERT_GT(bytes.size(), 8u);
-    uint32_t n1 = uint8_t(bytes[0]) | uint8_t(bytes[1]) << 8 | uint8_t(bytes[2]) << 16 | uint32_t(uint8_t(bytes[3])) << 24;
+    uint32_t n1 =
+        uint8_t(bytes[0]) | uint8_t(bytes[1]) << 8 | uint8_t(bytes[2]) << 16 | uint32_t(uint8_t(bytes[3])) << 24;
     std::string r1 = bytes.substr(4, n1);
     uint32_t n2 = uint8_t(bytes[4 + n1]) | uint8_t(bytes[5 + n1]) << 8 | uint8_t(bytes[6 + n1]) << 16;
     std::string r2 = bytes.substr(8 + n1, n2);
@@ -102,8 +105,10 @@ TEST_F(DemoCd, IndexListsTheExamsWithTheirCrc) {
     ASSERT_TRUE(text);
     EXPECT_NE(text->find("OrvoFileNo=3"), std::string::npos);
     for (const char* exam : {"exam1.orv", "exam2.orv", "exam3.orv"})
-        EXPECT_NE(text->find(std::string("[") + exam + "]\r\nOrvoCRC=" + orvo::fixtures::IndexCrcText(cd() + "/" + exam)),
-                  std::string::npos) << exam;
+        EXPECT_NE(
+            text->find(std::string("[") + exam + "]\r\nOrvoCRC=" + orvo::fixtures::IndexCrcText(cd() + "/" + exam)),
+            std::string::npos)
+            << exam;
     EXPECT_NE(text->find("CReportFileName1=summary.pdf"), std::string::npos);
     EXPECT_TRUE(fs::exists(cd() + "/files/creport/summary.pdf"));
     EXPECT_EQ(ReadAll(cd() + "/exam1.pdf").substr(0, 8), "%PDF-1.4");

@@ -112,9 +112,10 @@ TEST_F(ExamListTest, BirthTimeOneMinuteOneSecondShowsTheYearAlone) {
 TEST_F(ExamListTest, EntriesAreTestedInIndexOrderAndGapsSkipped) {
     const std::string a = exam("a.orv", "P1"), c = exam("c.orv", "P3");
     // Orvo2 is missing; Orvo4 lies beyond the count; a file named twice gives two rows.
-    index("[Options]\r\nOrvoFileNo=3\r\n[Orvo3]\r\nOrvoName=c.orv\r\n[Orvo1]\r\nOrvoName=a.orv\r\n"
-          "[Orvo4]\r\nOrvoName=a.orv\r\n[a.orv]\r\nOrvoCRC=" + fx::IndexCrcText(a) +
-          "\r\n[c.orv]\r\nOrvoCRC=" + fx::IndexCrcText(c) + "\r\n");
+    index(
+        "[Options]\r\nOrvoFileNo=3\r\n[Orvo3]\r\nOrvoName=c.orv\r\n[Orvo1]\r\nOrvoName=a.orv\r\n"
+        "[Orvo4]\r\nOrvoName=a.orv\r\n[a.orv]\r\nOrvoCRC=" +
+        fx::IndexCrcText(a) + "\r\n[c.orv]\r\nOrvoCRC=" + fx::IndexCrcText(c) + "\r\n");
     ListHost host(dir / "img");
     ExamList list(host);
     EXPECT_EQ(list.ReadExamList(folder()), 2);
@@ -148,8 +149,9 @@ TEST_F(ExamListTest, ZeroOrMissingCrcReachesTheReaderWhichRejectsWhatItCannotRea
     Touch(cd + "/junk.orv", "not an exam file");
     // A missing file counts as CRC 0 and goes on to the reader, as does a
     // missing OrvoCRC; only files the reader accepts give rows.
-    index("[Options]\r\nOrvoFileNo=3\r\n[Orvo1]\r\nOrvoName=a.orv\r\n[Orvo2]\r\nOrvoName=gone.orv\r\n"
-          "[Orvo3]\r\nOrvoName=junk.orv\r\n[junk.orv]\r\nOrvoCRC=0\r\n");
+    index(
+        "[Options]\r\nOrvoFileNo=3\r\n[Orvo1]\r\nOrvoName=a.orv\r\n[Orvo2]\r\nOrvoName=gone.orv\r\n"
+        "[Orvo3]\r\nOrvoName=junk.orv\r\n[junk.orv]\r\nOrvoCRC=0\r\n");
     ListHost host(dir / "img");
     ExamList list(host);
     EXPECT_EQ(list.ReadExamList(folder()), 0);
@@ -174,9 +176,21 @@ TEST_F(ExamListTest, CrcAndCountTexts) {
     struct Case {
         const char16_t* text;
         std::optional<int32_t> value;  // nullopt: an error
-    } cases[] = {{u"0", 0}, {u" -17 ", -17}, {u"+5", 5}, {u"2147483647", INT32_MAX}, {u"-2147483648", INT32_MIN},
-                 {u"2147483648", {}}, {u"&HFFFFFFFF", -1}, {u"&h7fffffff", INT32_MAX}, {u"&H1FFFFFFFF", {}},
-                 {u"&H", {}}, {u"12.5", {}}, {u"1e3", {}}, {u"abc", {}}, {u"", {}}, {u"&HZZ", {}}};
+    } cases[] = {{u"0", 0},
+                 {u" -17 ", -17},
+                 {u"+5", 5},
+                 {u"2147483647", INT32_MAX},
+                 {u"-2147483648", INT32_MIN},
+                 {u"2147483648", {}},
+                 {u"&HFFFFFFFF", -1},
+                 {u"&h7fffffff", INT32_MAX},
+                 {u"&H1FFFFFFFF", {}},
+                 {u"&H", {}},
+                 {u"12.5", {}},
+                 {u"1e3", {}},
+                 {u"abc", {}},
+                 {u"", {}},
+                 {u"&HZZ", {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(U8(c.text));
         int32_t got = 0;
@@ -239,8 +253,12 @@ TEST_F(ExamListTest, UnreadableIndexesShowOpenMediaThenNotCompatible) {
                  {"negative length", negative},
                  {"one letter", std::string("\x01\x00\x00\x00q", 5)},
                  {"odd letters", std::string("\x04\x00\x00\x00zzzz", 8)},
-                 {"odd count", std::string("\x03\x00\x00\x00" "abc", 7)},
-                 {"capitals", std::string("\x02\x00\x00\x00" "AB", 6)}};
+                 {"odd count", std::string("\x03\x00\x00\x00"
+                                           "abc",
+                                           7)},
+                 {"capitals", std::string("\x02\x00\x00\x00"
+                                          "AB",
+                                          6)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(cd + "/view.ini");
@@ -323,8 +341,8 @@ TEST_F(ExamListTest, OneCopyAtATimeOwnerOnlyAndNoSpuriousLogLine) {
 
 TEST_F(ExamListTest, IndexKeysComeFromTheSettings) {
     const std::string a = exam("a.orv", "P1");
-    ASSERT_TRUE(fx::WriteFile(cd + "/view.ini", fx::IndexFileBytes(fx::IndexText({entry("a.orv", a)}), true,
-                                                                  "Other1", "Other2", "OtherMrk")));
+    ASSERT_TRUE(fx::WriteFile(cd + "/view.ini", fx::IndexFileBytes(fx::IndexText({entry("a.orv", a)}), true, "Other1",
+                                                                   "Other2", "OtherMrk")));
     ListHost host(dir / "img");
     ExamList list(host);
     EXPECT_EQ(list.ReadExamList(folder()), 0);  // the default keys do not read it

@@ -225,7 +225,8 @@ public:
     DemoSources(std::string cd, ExamHost& host) : cd_(std::move(cd)), reader_(host) {}
     String IndexValue(const String& section, const String& key, const String& def) override {
         if (section == u"exam1.orv" && key == u"PdfName") return u"exam1.pdf";
-        if (section == u"exam1.orv" && key == u"PdfCrc") return FromUtf8(std::to_string(*ZlibCrc(FromUtf8(cd_ + "/exam1.pdf"))));
+        if (section == u"exam1.orv" && key == u"PdfCrc")
+            return FromUtf8(std::to_string(*ZlibCrc(FromUtf8(cd_ + "/exam1.pdf"))));
         return def;
     }
     void ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& mm, ExamProgress*) override {

@@ -133,7 +133,8 @@ TEST_F(ExamReader, ADateOutsideTheCalendarIsReportedAndTheReadingGoesOn) {
 TEST_F(ExamReader, TwoImagesUnderOneHeaderShareItsValues) {
     Touch(dir / "img/1.dcm");
     Touch(dir / "img/2.dcm");
-    Read(Exam().FileType(4).ImageHeader(Header(7, 3)).ReferencedImage("img\\1.dcm").ReferencedImage("img\\2.dcm").End());
+    Read(
+        Exam().FileType(4).ImageHeader(Header(7, 3)).ReferencedImage("img\\1.dcm").ReferencedImage("img\\2.dcm").End());
     ASSERT_EQ(images.Count(), 2);
     for (int i = 1; i <= 2; ++i) {
         ImagePtr img = images.Item(i);
@@ -154,8 +155,12 @@ TEST_F(ExamReader, TwoImagesUnderOneHeaderShareItsValues) {
 TEST_F(ExamReader, CalibrationAppliesToTheNextImageOnly) {
     Touch(dir / "1.dcm");
     Touch(dir / "2.dcm");
-    Read(Exam().ImageHeader(Header()).Calibration(0.25f, 0.5f, 2.0f, "mm").ReferencedImage("1.dcm")
-             .ReferencedImage("2.dcm").End());
+    Read(Exam()
+             .ImageHeader(Header())
+             .Calibration(0.25f, 0.5f, 2.0f, "mm")
+             .ReferencedImage("1.dcm")
+             .ReferencedImage("2.dcm")
+             .End());
     ASSERT_EQ(images.Count(), 2);
     EXPECT_EQ(images.Item(1)->CalibrationID, 2);
     EXPECT_EQ(images.Item(1)->Calibration().XW, 0.25f);
@@ -167,8 +172,12 @@ TEST_F(ExamReader, CalibrationAppliesToTheNextImageOnly) {
 TEST_F(ExamReader, SopClassMarksOnlyTheNextImage) {
     Touch(dir / "1.dcm");
     Touch(dir / "2.dcm");
-    Read(Exam().ImageHeader(Header()).SopClass("1.2.840.10008.5.1.4.1.1.2").ReferencedImage("1.dcm")
-             .ReferencedImage("2.dcm").End());
+    Read(Exam()
+             .ImageHeader(Header())
+             .SopClass("1.2.840.10008.5.1.4.1.1.2")
+             .ReferencedImage("1.dcm")
+             .ReferencedImage("2.dcm")
+             .End());
     ASSERT_EQ(images.Count(), 2);
     EXPECT_TRUE(images.Item(1)->CT_MR_PET_dcm);
     EXPECT_FALSE(images.Item(2)->CT_MR_PET_dcm);
@@ -305,8 +314,8 @@ TEST_F(ExamReader, NamesThatLeaveTheExamFolderCountAsMissing) {
     Touch(outside / "secret.dcm");
     Touch(dir / "cd/inside.dcm");
     ASSERT_EQ(symlink(outside.path().c_str(), (dir / "cd/link").c_str()), 0);
-    const std::string names[] = {"..\\secret.dcm", "C:\\secret.dcm", outside / "secret.dcm", "\\\\host\\share\\a.dcm",
-                                 "link\\secret.dcm", "inside.dcm"};
+    const std::string names[] = {"..\\secret.dcm",         "C:\\secret.dcm",   outside / "secret.dcm",
+                                 "\\\\host\\share\\a.dcm", "link\\secret.dcm", "inside.dcm"};
     OrvWriter w = Exam();
     w.ImageHeader(Header());
     for (const std::string& n : names) w.ReferencedImage(n);
@@ -349,7 +358,26 @@ TEST_F(ExamReader, BrokenLengthsEndWithAnErrorAndKeepWhatWasRead) {
         {"huge embedded image", [](OrvWriter& w) { w.Tag(4).Out().I32(1).I32(1 << 30); }, 62},
         {"no end tag", [](OrvWriter&) {}, 62},
         {"record string past the end", [](OrvWriter& w) { w.Tag(12).Out().I32(1).I16(-1); }, 62},
-        {"unknown typed value", [](OrvWriter& w) { w.Tag(3).Out().I32(0).I32(0).I32(0).I16(0).I16(0).I16(0).I16(0).I32(0).I32(0).I32(0).I16(0).I16(0).I16(8).I32(0); }, 13},
+        {"unknown typed value",
+         [](OrvWriter& w) {
+             w.Tag(3)
+                 .Out()
+                 .I32(0)
+                 .I32(0)
+                 .I32(0)
+                 .I16(0)
+                 .I16(0)
+                 .I16(0)
+                 .I16(0)
+                 .I32(0)
+                 .I32(0)
+                 .I32(0)
+                 .I16(0)
+                 .I16(0)
+                 .I16(8)
+                 .I32(0);
+         },
+         13},
         {"localizer number out of range", [](OrvWriter& w) { w.Tag(11002).Out().I32(0).I32(40000); }, 6},
     };
     for (const Case& c : cases) {

@@ -31,12 +31,12 @@ TEST(ExamReportButton, EnabledByTheNamedFileWhichItOpens) {
         bool enabled;
     } cases[] = {
         {"report-a.pdf", crc, true},
-        {"REPORT-A.PDF", crc, true},         // CD names are case-insensitive
-        {"report-a.pdf", "12345", false},   // wrong CRC
-        {"", crc, false},                   // no name
-        {"missing.pdf", "0", false},        // a missing file is not CRC 0
+        {"REPORT-A.PDF", crc, true},       // CD names are case-insensitive
+        {"report-a.pdf", "12345", false},  // wrong CRC
+        {"", crc, false},                  // no name
+        {"missing.pdf", "0", false},       // a missing file is not CRC 0
         {"report-a.pdf", "not a number", false},
-        {"..\\report-a.pdf", crc, false},   // outside the exam's folder
+        {"..\\report-a.pdf", crc, false},  // outside the exam's folder
     };
     for (const auto& c : cases) {
         const ReportButtonState s = PdfReportButton(exam, FromUtf8(c.name), FromUtf8(c.crc), ZlibCrc);
@@ -51,7 +51,8 @@ TEST(ExamReportButton, IndexNumbers) {
     const struct {
         const char* text;
         int32_t value;
-    } cases[] = {{"12", 12}, {" 3 ", 3}, {"-5", -5}, {"", 0}, {"abc", 0}, {"7x", 0}, {"99999999999", 0}, {"&HFFFFFFFF", -1}};
+    } cases[] = {{"12", 12}, {" 3 ", 3}, {"-5", -5},         {"", 0},
+                 {"abc", 0}, {"7x", 0},  {"99999999999", 0}, {"&HFFFFFFFF", -1}};
     for (const auto& c : cases) EXPECT_EQ(IndexNumberOrZero(FromUtf8(c.text)), c.value) << c.text;
 }
 

@@ -531,7 +531,8 @@ TEST(ExamWindowReports, OneReportsCaptionIsCutToTheButton) {
         {"1234567890123 567", "1234567890123..."},  // the head is trimmed
         {std::string(40, 'x'), std::string(14, 'x') + "..."},
     };
-    for (const Case& c : cases) EXPECT_EQ(U8(CustomReportButtonCaption(FromUtf8(c.caption), width)), c.shown) << c.caption;
+    for (const Case& c : cases)
+        EXPECT_EQ(U8(CustomReportButtonCaption(FromUtf8(c.caption), width)), c.shown) << c.caption;
 }
 
 // ---------------------------------------------------------------- the demo CD

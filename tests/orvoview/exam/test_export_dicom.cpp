@@ -74,18 +74,21 @@ TEST_F(ExportDicomTest, SopClassAndTransferSyntaxByModality) {
         identity.Modality = FromUtf8(c.modality);
         img.SeriesNumber = c.series;
         const std::string name = "out" + std::to_string(++n) + ".dcm";
-        ASSERT_TRUE(exportAs(name, c.implicit)) << c.modality << " " << (messages.shown.empty() ? "" : messages.shown[0]);
+        ASSERT_TRUE(exportAs(name, c.implicit))
+            << c.modality << " " << (messages.shown.empty() ? "" : messages.shown[0]);
         const std::string dump = Shell("dcmdump -M -Un " + Quote(path(name)));
         EXPECT_EQ(field(dump, "(0008,0016)"), c.sop) << c.modality;
         EXPECT_EQ(field(dump, "(0002,0002)"), c.sop) << c.modality;  // not the source's CT class
         EXPECT_EQ(field(dump, "(0002,0003)"), "1.2.826.0.1.3680043.2.1143.1.1");
         // 12 stored bits do not fit JPEG Baseline: the control takes the 12-bit lossy process.
         const std::string syntax = field(dump, "(0002,0010)");
-        if (std::string(c.syntax) == "1.2.840.10008.1.2.4.50") EXPECT_EQ(syntax.rfind("1.2.840.10008.1.2.4.5", 0), 0u) << syntax;
+        if (std::string(c.syntax) == "1.2.840.10008.1.2.4.50")
+            EXPECT_EQ(syntax.rfind("1.2.840.10008.1.2.4.5", 0), 0u) << syntax;
         else EXPECT_EQ(syntax, c.syntax) << c.modality;
         EXPECT_EQ(field(dump, "(0008,0060)"), *c.modality ? c.modality : "OT");
         const std::string verify = Shell("dciodvfy " + Quote(path(name)));
-        EXPECT_EQ(verify.find("Error - Missing attribute Type 1 Required Element=SOPClassUID"), std::string::npos) << verify;
+        EXPECT_EQ(verify.find("Error - Missing attribute Type 1 Required Element=SOPClassUID"), std::string::npos)
+            << verify;
         EXPECT_EQ(verify.find("Error - Unrecognized SOP Class"), std::string::npos) << verify;
         EXPECT_EQ(verify.find("MediaStorageSOPClassUID different"), std::string::npos) << verify;
         // What dciodvfy still finds (attributes the source image brings along) is kept in the report.
@@ -174,8 +177,9 @@ TEST_F(ExportDicomTest, FailuresAreReportedAndWriteNothing) {
 }
 
 TEST_F(ExportDicomTest, AviConvertsOnAFreshWrapper) {
-    Shell("cd " + Quote(dir.string()) + " && ffmpeg -y -loglevel error -f lavfi -i testsrc=size=64x48:rate=5 -frames:v 4 "
-        "-c:v rawvideo -pix_fmt bgr24 clip.avi");
+    Shell("cd " + Quote(dir.string()) +
+          " && ffmpeg -y -loglevel error -f lavfi -i testsrc=size=64x48:rate=5 -frames:v 4 "
+          "-c:v rawvideo -pix_fmt bgr24 clip.avi");
     img.SetLargeFT(kFtAvi);
     img.FileName = FromUtf8(path("clip.avi"));
     img.Width = 64;

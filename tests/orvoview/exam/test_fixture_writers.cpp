@@ -30,7 +30,8 @@ std::vector<std::string> records(const std::string& bytes) {
     std::vector<std::string> out;
     size_t at = 0;
     while (at + 4 <= bytes.size()) {
-        uint32_t n = uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8 | uint8_t(bytes[at + 2]) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+        uint32_t n = uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8 | uint8_t(bytes[at + 2]) << 16 |
+                     uint32_t(uint8_t(bytes[at + 3])) << 24;
         out.push_back(bytes.substr(at + 4, n));
         at += 4 + n;
     }
@@ -62,9 +63,10 @@ TEST(FixtureWriters, IndexCrcMatchesZlibOnBothSidesOfTheBlockSize) {
         const std::string path = dir / ("f" + std::to_string(size));
         Touch(path, bytes);
         // The oracle: Python's zlib, block by block.
-        std::string expected = run("python3 -c \"import sys,zlib\nd=open('" + path +
-                                   "','rb').read()\nc=0\nfor i in range(0,len(d),1048576): c^=zlib.crc32(d[i:i+1048576])\n"
-                                   "print(c-(1<<32) if c>=1<<31 else c)\"");
+        std::string expected =
+            run("python3 -c \"import sys,zlib\nd=open('" + path +
+                "','rb').read()\nc=0\nfor i in range(0,len(d),1048576): c^=zlib.crc32(d[i:i+1048576])\n"
+                "print(c-(1<<32) if c>=1<<31 else c)\"");
         while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) expected.pop_back();
         EXPECT_EQ(IndexCrcText(path), expected) << size;
     }

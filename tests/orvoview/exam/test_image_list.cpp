@@ -193,9 +193,9 @@ TEST(ImageList, OrthogonalityTestOfASeries) {
         const char16_t* secondFrame;
         bool expected;
     } cases[] = {
-        {u"0\\1\\0\\0\\0\\-1", u"F", true},     // axial then sagittal, one frame of reference
-        {u"0\\1\\0\\0\\0\\-1", u"G", false},    // frames of reference differ
-        {u"0\\1\\0\\0\\0", u"F", false},        // five parts: not usable
+        {u"0\\1\\0\\0\\0\\-1", u"F", true},      // axial then sagittal, one frame of reference
+        {u"0\\1\\0\\0\\0\\-1", u"G", false},     // frames of reference differ
+        {u"0\\1\\0\\0\\0", u"F", false},         // five parts: not usable
         {u"1\\0\\0\\0\\0.9\\0.1", u"F", false},  // nearly parallel
     };
     for (const Case& c : cases) {

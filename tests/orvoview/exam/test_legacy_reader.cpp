@@ -36,9 +36,16 @@ protected:
         LegacyWriter w;
         w.HeaderForm(2, "unused", "import-7", "L-100");
         w = Patient(w);
-        w.Section(-2).DateField("Datum", OleDate(2001, 9, 10, 8, 30, 0)).TextField("Vrst", "RTG").TextField("UID", "9.8.7");
+        w.Section(-2)
+            .DateField("Datum", OleDate(2001, 9, 10, 8, 30, 0))
+            .TextField("Vrst", "RTG")
+            .TextField("UID", "9.8.7");
         w.Int16Field("Broj", 3).Float32Field("X", 1.5f).Float64Field("Y", 2.5).Int32Field("Z", 9);
-        w.Embedded(3, Bytes(100, 0x44)).Section(-3).TextField("Code", "c1").TextField("Komentar", "k1").Int16Field("Width", 9);
+        w.Embedded(3, Bytes(100, 0x44))
+            .Section(-3)
+            .TextField("Code", "c1")
+            .TextField("Komentar", "k1")
+            .Int16Field("Width", 9);
         w.Embedded(2, Bytes(50, 0x55)).Section(-3).TextField("Code", "c2");
         w.Section(-5).TextField("a", "b").Section(-6).Section(-8).Int16Field("q", 1);
         w.Embedded(1, Bytes(10, 0x66)).Section(-3).TextField("Code", "c3");

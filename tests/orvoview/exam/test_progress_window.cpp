@@ -13,7 +13,9 @@ using namespace orvoview;
 using namespace orvo::forms;
 
 TEST(ProgressWindow, ValueClamping) {
-    struct Case { int value, min, max, shown; };
+    struct Case {
+        int value, min, max, shown;
+    };
     for (const Case& c : {Case{12, 0, 10, 10}, Case{10, 0, 10, 10}, Case{3, 0, 10, 3}, Case{-12, 0, 10, 10},
                           Case{-3, 0, 10, 0}, Case{5, 0, 0, 0}}) {
         EXPECT_EQ(ClampProgressValue(c.value, c.min, c.max), c.shown) << c.value << " of " << c.max;

@@ -55,10 +55,11 @@ TEST_F(TopTextTest, SelectionAgreesWithXPath) {
         LoadTopText(FromUtf8(file), FromUtf8(modality), layout);
         const std::string m = modality;
         std::string expected = Shell("xmllint --xpath \"string((//toptextmain/toptext[@modality=\\\"" + m +
-                                   "\\\"])[1]/@fontname)\" " + Quote(file));
+                                     "\\\"])[1]/@fontname)\" " + Quote(file));
         while (!expected.empty() && expected.back() == '\n') expected.pop_back();
         if (expected.empty())
-            expected = Shell("xmllint --xpath \"string((//toptextmain/toptext[@modality='ANY'])[1]/@fontname)\" " + Quote(file));
+            expected = Shell("xmllint --xpath \"string((//toptextmain/toptext[@modality='ANY'])[1]/@fontname)\" " +
+                             Quote(file));
         while (!expected.empty() && expected.back() == '\n') expected.pop_back();
         EXPECT_EQ(ToUtf8(layout.rsFontName), expected) << "modality " << m;
     }
@@ -81,7 +82,7 @@ TEST_F(TopTextTest, CtLayoutGivesItsFontAndLines) {
     EXPECT_EQ(l.Lines[0].rsCaption, u"Mod");
     EXPECT_EQ(l.Lines[1].rsTag, u"PatientCode");
     EXPECT_TRUE(l.Lines[1].rsOrvoField);
-    EXPECT_EQ(l.Lines[1].rsSection, 2);  // 2.5 to the even neighbour
+    EXPECT_EQ(l.Lines[1].rsSection, 2);   // 2.5 to the even neighbour
     EXPECT_EQ(l.Lines[1].rsPosition, 3);  // "3x" read as far as it is a number
     EXPECT_EQ(l.Lines[2].rsTag, u"");     // a fixed caption line
     EXPECT_TRUE(l.Lines[2].rsOrvoField);
@@ -93,17 +94,19 @@ TEST_F(TopTextTest, FontAttributesAreReadOnlyWithAFontName) {
     // Invalid font values are not even looked at without a font name.
     for (const char* fontname : std::initializer_list<const char*>{"", nullptr}) {
         std::string attr = fontname ? " fontname=\"\"" : "";
-        const TopTextLayout l = read("<toptextmain><toptext modality=\"ANY\"" + attr +
-                                         " fontbold=\"maybe\" charset=\"x\"><element caption=\"A\"/></toptext></toptextmain>",
-                                     u"MR");
+        const TopTextLayout l =
+            read("<toptextmain><toptext modality=\"ANY\"" + attr +
+                     " fontbold=\"maybe\" charset=\"x\"><element caption=\"A\"/></toptext></toptextmain>",
+                 u"MR");
         EXPECT_EQ(l.rsFontName, u"");
         EXPECT_EQ(l.Lines.size(), 1u);
     }
     EXPECT_EQ(log(), "");
     // A font name without "fontbold": the name stays, no lines, a log line.
-    const TopTextLayout l = read("<toptextmain><toptext modality=\"ANY\" fontname=\"F\" fontitalic=\"1\" charset=\"0\" "
-                                 "shadowcolor=\"0\"><element caption=\"A\"/></toptext></toptextmain>",
-                                 u"MR");
+    const TopTextLayout l = read(
+        "<toptextmain><toptext modality=\"ANY\" fontname=\"F\" fontitalic=\"1\" charset=\"0\" "
+        "shadowcolor=\"0\"><element caption=\"A\"/></toptext></toptextmain>",
+        u"MR");
     EXPECT_EQ(l.rsFontName, u"F");
     EXPECT_TRUE(l.Lines.empty());
     EXPECT_NE(log().find("LoadTopText"), std::string::npos);
@@ -152,7 +155,7 @@ TEST_F(TopTextTest, ColoursInEveryForm) {
     const struct {
         const char* text;
         int32_t rgb;
-    } cases[] = {{"#FF0000", 0x0000FF}, {"#F00", 0x000F00}, {"255", 255}, {"&HFF0000", 0xFF0000},
+    } cases[] = {{"#FF0000", 0x0000FF}, {"#F00", 0x000F00}, {"255", 255},           {"&HFF0000", 0xFF0000},
                  {"#00ff00", 0x00FF00}, {"#GG0000", 0},     {"#1234567", 0x563412}, {"#", 0}};
     for (const auto& c : cases) EXPECT_EQ(GetRGB(FromUtf8(c.text)), c.rgb) << c.text;
     EXPECT_EQ(log(), "");
@@ -161,9 +164,11 @@ TEST_F(TopTextTest, ColoursInEveryForm) {
 }
 
 TEST_F(TopTextTest, DeclaredEightBitEncodingIsHonoured) {
-    const TopTextLayout l = read("<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<toptextmain>\n  <toptext modality=\"ANY\">\n"
-                                 "    <element caption=\"\xc8" "as:\" orvotag=\"Exam.ExamDate\"/>\n  </toptext>\n</toptextmain>\n",
-                                 u"US");
+    const TopTextLayout l = read(
+        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<toptextmain>\n  <toptext modality=\"ANY\">\n"
+        "    <element caption=\"\xc8"
+        "as:\" orvotag=\"Exam.ExamDate\"/>\n  </toptext>\n</toptextmain>\n",
+        u"US");
     ASSERT_EQ(l.Lines.size(), 1u);
     EXPECT_EQ(l.Lines[0].rsCaption, u"\u010Cas:");
 }

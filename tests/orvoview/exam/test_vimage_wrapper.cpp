@@ -18,8 +18,8 @@ using orvo::com::Variant;
 std::string MakeDicom(const std::string& folder, int w, int h) {
     const std::string bmp = folder + "/g" + std::to_string(w) + "x" + std::to_string(h) + ".bmp";
     const std::string dcm = bmp.substr(0, bmp.size() - 4) + ".dcm";
-    Shell("convert -size " + std::to_string(h) + "x" + std::to_string(w) + " gradient: -rotate 90 -depth 8 -type Grayscale BMP3:" +
-        Quote(bmp));
+    Shell("convert -size " + std::to_string(h) + "x" + std::to_string(w) +
+          " gradient: -rotate 90 -depth 8 -type Grayscale BMP3:" + Quote(bmp));
     Shell("img2dcm -i BMP " + Quote(bmp) + " " + Quote(dcm));
     return dcm;
 }
@@ -70,16 +70,19 @@ TEST_F(VImageTest, JpegThumbnailsUseTheReducedDecode) {
 }
 
 TEST_F(VImageTest, AviThumbnailShowsTheSecondFrame) {
-    for (const char* c : {"red", "lime", "blue"}) Shell("convert -size 64x48 xc:" + std::string(c) + " " + Quote(path(std::string(c) + ".png")));
-    Shell("cd " + Quote(dir.string()) + " && cp red.png f1.png && cp lime.png f2.png && cp blue.png f3.png && "
-        "ffmpeg -y -loglevel error -framerate 1 -i f%d.png -c:v rawvideo -pix_fmt bgr24 three.avi");
+    for (const char* c : {"red", "lime", "blue"})
+        Shell("convert -size 64x48 xc:" + std::string(c) + " " + Quote(path(std::string(c) + ".png")));
+    Shell("cd " + Quote(dir.string()) +
+          " && cp red.png f1.png && cp lime.png f2.png && cp blue.png f3.png && "
+          "ffmpeg -y -loglevel error -framerate 1 -i f%d.png -c:v rawvideo -pix_fmt bgr24 three.avi");
     ASSERT_NE(Identify(path("f2.png")), "");
     clsVImage v;
     const String name = v.SaveThumbnailFromLarge(FromUtf8(path("three.avi")), kFtAvi, 55);
     ASSERT_FALSE(name.empty()) << (messages.shown.empty() ? "" : messages.shown[0]);
     EXPECT_EQ(Identify(ToUtf8(name)), "JPEG 112x84");
     // The mean colour: green, not the red first frame nor the blue last one.
-    const std::string mean = Identify(ToUtf8(name), "%[fx:int(255*mean.r)] %[fx:int(255*mean.g)] %[fx:int(255*mean.b)]");
+    const std::string mean =
+        Identify(ToUtf8(name), "%[fx:int(255*mean.r)] %[fx:int(255*mean.g)] %[fx:int(255*mean.b)]");
     int r = 0, g = 0, b = 0;
     ASSERT_EQ(sscanf(mean.c_str(), "%d %d %d", &r, &g, &b), 3) << mean;
     EXPECT_LT(r, 40);
@@ -120,7 +123,8 @@ TEST_F(VImageTest, ModalityOnlyForDicomRecords) {
     EXPECT_EQ(v.GetModality2(fake), u"");
     EXPECT_NE(log().find("clsGetModality2"), std::string::npos);
     // Without (0008,0060): empty.
-    Shell("cp " + Quote(kCtSmall) + " " + Quote(path("nomod.dcm")) + " && dcmodify -nb -e '(0008,0060)' " + Quote(path("nomod.dcm")));
+    Shell("cp " + Quote(kCtSmall) + " " + Quote(path("nomod.dcm")) + " && dcmodify -nb -e '(0008,0060)' " +
+          Quote(path("nomod.dcm")));
     clsImage nomod;
     nomod.SetLargeFT(kFtDicom);
     nomod.FileName = FromUtf8(path("nomod.dcm"));
@@ -129,8 +133,10 @@ TEST_F(VImageTest, ModalityOnlyForDicomRecords) {
 
 TEST_F(VImageTest, AttributePathsWalkIntoSequenceItems) {
     const std::string file = path("refs.dcm");
-    Shell("cp " + Quote(kCtSmall) + " " + Quote(file) + " && dcmodify -nb -i '(0008,1140)[0].(0008,1155)=1.2.3\\7.8.9' -i "
-        "'(0008,1140)[1].(0008,1155)=4.5.6' " + Quote(file));
+    Shell("cp " + Quote(kCtSmall) + " " + Quote(file) +
+          " && dcmodify -nb -i '(0008,1140)[0].(0008,1155)=1.2.3\\7.8.9' -i "
+          "'(0008,1140)[1].(0008,1155)=4.5.6' " +
+          Quote(file));
     ASSERT_NE(Shell("dcmdump " + Quote(file)).find("4.5.6"), std::string::npos);
     clsVImage v;
     v.View().Call(u"LoadAttributes", {Variant(std::u16string_view(FromUtf8(file)))});
