@@ -4,6 +4,7 @@
 // into a temporary registry, the frame-rate choice, colours and shading.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -144,7 +145,9 @@ struct Viewer : ::testing::Test {
 };
 
 std::vector<ImageSpec> Stack(int n) {
-    static std::vector<std::u16string> names;
+    // The records keep pointers into it: a deque never moves its strings (a vector
+    // would, and short names live inside the string object).
+    static std::deque<std::u16string> names;
     std::vector<ImageSpec> out;
     for (int i = 1; i <= n; ++i) {
         names.push_back(u"/img" + orvo::forms::FromUtf8(std::to_string(i)));
