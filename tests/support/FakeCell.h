@@ -222,7 +222,9 @@ public:
         auto it = seqTypes.find({item, t});
         return attributes_ && it != seqTypes.end() ? it->second : String();
     }
-    void AddTopText(int32_t q, int32_t line, const String& text) override { topTexts[{q, line}] = text, ++topTextSends; }
+    void AddTopText(int32_t q, int32_t line, const String& text) override {
+        topTexts[{q, line}] = text, ++topTextSends;
+    }
     void SetTopTextFont(const String& name, float size, bool, bool, int16_t) override {
         topFontName = name, topFontSize = size, ++topFontSets;
     }

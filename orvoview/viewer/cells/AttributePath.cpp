@@ -63,8 +63,10 @@ uint32_t PathNumber(const String& text, bool* tooBig) {
             skip();
             if (i >= text.size()) break;
             const char16_t c = text[i];
-            int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'A' && c <= u'F' ? c - u'A' + 10
-                                                      : c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
+            int d = c >= u'0' && c <= u'9'   ? c - u'0'
+                    : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                    : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                                             : -1;
             if (d < 0) break;
             value = value * 16 + uint64_t(d);
             any = true;

@@ -98,15 +98,14 @@ void ViewerDisplay::SetProperty(const String& prop, int16_t& Index, const Proper
         }
         if (!IsMissing(ForFormTag) && key == u"refreshoverlay" && w.tag != forTag) continue;
         const int16_t idx = same && IsMissing(ForFormTag) ? Index : int16_t(0);
-        if (!orvo::forms::Trap(
-                [&] { Receive(*target, key, idx, same, Value, Value2, Value3, S, B, senderTag); }))
+        if (!orvo::forms::Trap([&] { Receive(*target, key, idx, same, Value, Value2, Value3, S, B, senderTag); }))
             ReportFailure();
     }
 }
 
-void ViewerDisplay::Receive(frmView& target, const String& key, int16_t idx, bool sameGroup,
-                            const PropertyValue& Value, const PropertyValue& Value2, const PropertyValue& Value3,
-                            int32_t S, int32_t B, const String& senderTag) {
+void ViewerDisplay::Receive(frmView& target, const String& key, int16_t idx, bool sameGroup, const PropertyValue& Value,
+                            const PropertyValue& Value2, const PropertyValue& Value3, int32_t S, int32_t B,
+                            const String& senderTag) {
     ViewerDisplay& to = target.Display();
     if (key == u"optall") {
         if (sameGroup || !target.parts_.optAll) return;
@@ -179,8 +178,7 @@ void ViewerDisplay::CheckSeriesForForm(int32_t SeriesNumber, const String& frmTa
         if (record.SeriesNumber != SeriesNumber) break;
         if (!record.DirtyOverlay) continue;
         int16_t none = 0;
-        SetProperty(u"refreshoverlay", none, double(record.ID()), record.Overlay, double(record.CalibrationID),
-                    frmTag);
+        SetProperty(u"refreshoverlay", none, double(record.ID()), record.Overlay, double(record.CalibrationID), frmTag);
     }
 }
 

@@ -20,7 +20,8 @@ void BroadcastWindows::SetTag(frmView& window, const String& tag) {
 }
 
 void BroadcastWindows::CallByName(void*, const String& member, const std::vector<String>&) {
-    orvo::forms::Raise(orvo::forms::errNoSuchMember, u"frmView", u"Object doesn't support this property or method: " + member);
+    orvo::forms::Raise(orvo::forms::errNoSuchMember, u"frmView",
+                       u"Object doesn't support this property or method: " + member);
 }
 
 }  // namespace orvoview::viewer

@@ -16,8 +16,7 @@ void ViewerDisplay::StoreCellOverlay(int32_t cellIndex) {
     cell->SetDirty(false);
 }
 
-void ViewerDisplay::StoreSeriesWidthCenter(int32_t series, int32_t width, int32_t center, int32_t bitCount,
-                                           bool all) {
+void ViewerDisplay::StoreSeriesWidthCenter(int32_t series, int32_t width, int32_t center, int32_t bitCount, bool all) {
     const int32_t option = Option();
     if (!all && option == kSelected) return StoreActiveCellWidthCenter();
     clsImages& images = *view_.mImage;

@@ -120,9 +120,9 @@ public:
     // Overlay text, attribute paths, orientation and the mammography label.
     // item: a sequence item handle the control gave, 0 for the top-level data set.
     virtual AttrValue GetAttributeSeqValue(Handle item, int32_t tag, int32_t index) = 0;  // Empty when absent
-    virtual String GetAttributeSeqText(Handle item, int32_t tag) = 0;                      // whole value; "" when absent
-    virtual int32_t GetAttributeSeqCount(Handle item, int32_t tag) = 0;                   // values or items; 0 when absent
-    virtual String GetAttributeSeqType(Handle item, int32_t tag) = 0;  // the VR ("SQ", "DA"...); "" when absent
+    virtual String GetAttributeSeqText(Handle item, int32_t tag) = 0;                     // whole value; "" when absent
+    virtual int32_t GetAttributeSeqCount(Handle item, int32_t tag) = 0;  // values or items; 0 when absent
+    virtual String GetAttributeSeqType(Handle item, int32_t tag) = 0;    // the VR ("SQ", "DA"...); "" when absent
     virtual void AddTopText(int32_t quadrant, int32_t line, const String& text) = 0;
     // The overlay-text font: face, points, bold, italic, character set.
     virtual void SetTopTextFont(const String& name, float size, bool bold, bool italic, int16_t charset) = 0;

@@ -29,17 +29,17 @@ String MammoViewLabel(const String& codeValue, const String& scheme) {
     static const struct {
         const char16_t* code;
         const char16_t* label;
-    } kViews[] = {{u"R-10224", u"ML"},  {u"R-10226", u"MLO"},  {u"R-10228", u"LM"},   {u"R-10230", u"LMO"},
-                  {u"R-10242", u"CC"},  {u"R-10244", u"FB"},   {u"R-40AAA", u"ISO"},  {u"R-102D0", u"SIO"},
+    } kViews[] = {{u"R-10224", u"ML"},   {u"R-10226", u"MLO"},  {u"R-10228", u"LM"},   {u"R-10230", u"LMO"},
+                  {u"R-10242", u"CC"},   {u"R-10244", u"FB"},   {u"R-40AAA", u"ISO"},  {u"R-102D0", u"SIO"},
                   {u"R-1024A", u"XCCL"}, {u"Y-X1770", u"XCCL"}, {u"R-1024B", u"XCCM"}, {u"Y-X1771", u"XCCM"},
-                  {u"G-8310", u"SPEC"}, {u"R-102CF", u"XCC"}};
+                  {u"G-8310", u"SPEC"},  {u"R-102CF", u"XCC"}};
     for (const auto& v : kViews)
         if (codeValue == v.code) return v.label;
     return {};
 }
 
-String MammoModifierLabel(const String& label, const String& codeValue, const String& scheme,
-                          const String& separator, bool& known) {
+String MammoModifierLabel(const String& label, const String& codeValue, const String& scheme, const String& separator,
+                          bool& known) {
     known = Known(scheme);
     if (!known) return label;
     const String& c = codeValue;

@@ -11,8 +11,8 @@ namespace orvoview::viewer {
 String MammoViewLabel(const String& codeValue, const String& scheme);
 // The label after one modifier; known is False (label unchanged) for a code
 // or scheme not in the table.
-String MammoModifierLabel(const String& label, const String& codeValue, const String& scheme,
-                          const String& separator, bool& known);
+String MammoModifierLabel(const String& label, const String& codeValue, const String& scheme, const String& separator,
+                          bool& known);
 // Laterality, view code value and label of the image in View.
 void MammoViewCode(ICell& View, String& laterality, String& codeValue, String& label, const String& separator);
 

@@ -158,8 +158,15 @@ namespace {
 struct CellHost : orvo::forms::Form {
     static orvo::forms::FormDesign Design() {
         orvo::forms::FormDesign d{u"frmCellHost", 1815, 1755, {{u"BorderStyle", 0}}, {}};
-        d.controls.push_back({u"VImage1", &orvo::forms::Make<orvo::forms::OleControl>, -1, 0, 0, 1335, 1455,
-                              {{u"ProgID", u"Kivra.ImageCtrl"}}, {}});
+        d.controls.push_back({u"VImage1",
+                              &orvo::forms::Make<orvo::forms::OleControl>,
+                              -1,
+                              0,
+                              0,
+                              1335,
+                              1455,
+                              {{u"ProgID", u"Kivra.ImageCtrl"}},
+                              {}});
         return d;
     }
     CellHost() : Form(Design()) {}
@@ -277,8 +284,8 @@ void OleCell::Rotate(float degrees) { c_.Call(u"Rotate", {Variant(degrees)}); }
 void OleCell::SetGridColor(int32_t oleColor) { c_.Put(u"GridColor", Variant(LONG(oleColor))); }
 void OleCell::SetGridData(float x, float y, float width, float height, bool calibrated, float gapWidth,
                           float gapHeight) {
-    c_.Call(u"SetGridData", {Variant(x), Variant(y), Variant(width), Variant(height), B(calibrated),
-                             Variant(gapWidth), Variant(gapHeight)});
+    c_.Call(u"SetGridData", {Variant(x), Variant(y), Variant(width), Variant(height), B(calibrated), Variant(gapWidth),
+                             Variant(gapHeight)});
 }
 void OleCell::SetShowGrid(bool on) { c_.Put(u"ShowGrid", B(on)); }
 int32_t OleCell::LabelerIndex() { return Long(c_.Get(u"LabelerIndex")); }

@@ -16,8 +16,10 @@ struct Edge {
     const char16_t* key;
     int32_t quadrant;
 };
-constexpr Edge kEdges[4] = {{u"OTopCenter", qcTopCenter}, {u"ORightCenter", qcRightCenter},
-                            {u"OBottomCenter", qcBottomCenter}, {u"OLeftCenter", qcLeftCenter}};
+constexpr Edge kEdges[4] = {{u"OTopCenter", qcTopCenter},
+                            {u"ORightCenter", qcRightCenter},
+                            {u"OBottomCenter", qcBottomCenter},
+                            {u"OLeftCenter", qcLeftCenter}};
 
 // A value of (0020,0037) as a number; text that is not one reads as 0.
 float Component(ICell& View, int32_t index) {
@@ -58,13 +60,13 @@ String OppositeOrientation(const String& letters) {
     String out;
     for (char16_t c : letters) {
         switch (c) {
-            case u'R': out += u'L'; break;
-            case u'L': out += u'R'; break;
-            case u'A': out += u'P'; break;
-            case u'P': out += u'A'; break;
-            case u'H': out += u'F'; break;
-            case u'F': out += u'H'; break;
-            default: break;
+        case u'R': out += u'L'; break;
+        case u'L': out += u'R'; break;
+        case u'A': out += u'P'; break;
+        case u'P': out += u'A'; break;
+        case u'H': out += u'F'; break;
+        case u'F': out += u'H'; break;
+        default: break;
         }
     }
     return out;
@@ -111,10 +113,8 @@ void clsTopTextColl::AddOrientationTexts(ICell& View) {
         const Edge& e = kEdges[edge - 1];
         const String text = OrientationCaption(View, edge);
         // A second orientation record would add the same keys: the first set stays.
-        if (clsTopText* existing = Find(e.key))
-            existing->Caption = text;
-        else
-            Add(e.quadrant, 1, text, e.key);
+        if (clsTopText* existing = Find(e.key)) existing->Caption = text;
+        else Add(e.quadrant, 1, text, e.key);
     }
 }
 
@@ -122,12 +122,12 @@ void clsTopTextColl::UpdateDCMOrientationPosition(int16_t Index) {
     if (mOrientMap[0] == 0) ResetOrientationMap();
     const std::array<int32_t, 4> m = mOrientMap;
     switch (Index) {
-        case 32: mOrientMap = {m[0], m[3], m[2], m[1]}; break;  // flip left-right
-        case 33: mOrientMap = {m[2], m[1], m[0], m[3]}; break;  // flip upside-down
-        case 34: mOrientMap = {m[3], m[0], m[1], m[2]}; break;  // rotate -90
-        case 35: mOrientMap = {m[1], m[2], m[3], m[0]}; break;  // rotate 90
-        case 235: mOrientMap = {m[2], m[3], m[0], m[1]}; break;  // half turn
-        default: ResetOrientationMap(); break;
+    case 32: mOrientMap = {m[0], m[3], m[2], m[1]}; break;   // flip left-right
+    case 33: mOrientMap = {m[2], m[1], m[0], m[3]}; break;   // flip upside-down
+    case 34: mOrientMap = {m[3], m[0], m[1], m[2]}; break;   // rotate -90
+    case 35: mOrientMap = {m[1], m[2], m[3], m[0]}; break;   // rotate 90
+    case 235: mOrientMap = {m[2], m[3], m[0], m[1]}; break;  // half turn
+    default: ResetOrientationMap(); break;
     }
 }
 

@@ -86,8 +86,8 @@ void ViewerDisplay::RefreshSameImageCells(int16_t source, std::vector<int32_t>& 
     const String tag = from->Tag();
     if (tag.empty()) return;  // no image: no cell shares it
     clsCacheColl& cache = *view_.mCache;
-    const int32_t position = view_.mMultiFrame && view_.parts_.slider ? view_.parts_.slider->Value()
-                                                                      : int32_t(orvo::forms::Val(tag));
+    const int32_t position =
+        view_.mMultiFrame && view_.parts_.slider ? view_.parts_.slider->Value() : int32_t(orvo::forms::Val(tag));
     const bool selected = Option() == kSelected;
     for (int32_t i = 1; i <= CellsInUse(); ++i) {
         if (i == source) continue;
@@ -106,8 +106,8 @@ bool ViewerDisplay::IsNotInList(const std::vector<int32_t>& done, int32_t value)
     return std::find(done.begin(), done.end(), value) == done.end();
 }
 
-void ViewerDisplay::ProcessCellImage(int16_t cellIndex, const std::function<void(ICell&)>& op,
-                                     bool bForceAttributes, std::vector<int32_t>& done) {
+void ViewerDisplay::ProcessCellImage(int16_t cellIndex, const std::function<void(ICell&)>& op, bool bForceAttributes,
+                                     std::vector<int32_t>& done) {
     ICell* cell = view_.Cell(cellIndex);
     if (!cell) orvo::forms::Raise(orvo::forms::errSubscript);
     std::exception_ptr failure;

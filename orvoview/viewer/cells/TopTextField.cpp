@@ -20,9 +20,7 @@ constexpr int32_t kPrimaryAngle = 0x00181510, kSecondaryAngle = 0x00181511;
 constexpr int32_t kPrimaryIncrement = 0x00181520, kSecondaryIncrement = 0x00181521;
 constexpr int32_t kSliceThickness = 0x00180050, kPixelMeasures = 0x00289110;
 
-String Joined(const String& caption, const String& value) {
-    return caption.empty() ? value : caption + u" " + value;
-}
+String Joined(const String& caption, const String& value) { return caption.empty() ? value : caption + u" " + value; }
 
 double NumberOf(const AttrValue& v) {
     if (const double* d = std::get_if<double>(&v)) return std::isfinite(*d) ? *d : 0;
@@ -52,10 +50,8 @@ String AngleText(ICell& View, int32_t frameIndex, int32_t angleTag, int32_t incr
                  const char16_t* positive) {
     double a = NumberOf(View.GetAttributeValue(angleTag, 0));
     const int32_t n = View.GetAttributeSeqCount(0, incrementTag);
-    if (n >= 2)
-        a += NumberOf(View.GetAttributeValue(incrementTag, frameIndex));
-    else if (n == 1)
-        a += double(frameIndex) * NumberOf(View.GetAttributeValue(incrementTag, 0));
+    if (n >= 2) a += NumberOf(View.GetAttributeValue(incrementTag, frameIndex));
+    else if (n == 1) a += double(frameIndex) * NumberOf(View.GetAttributeValue(incrementTag, 0));
     const double whole = std::floor(std::fabs(a) + 0.5);
     return String(a < 0 ? negative : positive) + u" " + orvo::forms::CStr(whole);
 }
@@ -67,7 +63,8 @@ bool FirstOfKey(clsTopTextColl& coll, const String& key, int32_t layoutID) {
     static std::set<std::pair<int32_t, String>> told;
     std::lock_guard<std::mutex> guard(lock);
     if (told.insert({layoutID, orvo::forms::UCase(key)}).second)
-        LogError(u"clsTopTextColl.ResolveField", orvo::forms::errDuplicateKey, u"Second overlay field " + key + u" left out");
+        LogError(u"clsTopTextColl.ResolveField", orvo::forms::errDuplicateKey,
+                 u"Second overlay field " + key + u" left out");
     return false;
 }
 
@@ -86,8 +83,8 @@ String clsTopTextColl::CompressionText(clsImage& cImage, const String& prefix) {
     cImage.CalculateFileSize();
     String ratio = u"Unkonwn";
     if (cImage.LargeSize != 0) {
-        const double r = double(cImage.Width) / double(cImage.LargeSize) * double(cImage.Height) *
-                         (double(cImage.BitCount) / 8.0);
+        const double r =
+            double(cImage.Width) / double(cImage.LargeSize) * double(cImage.Height) * (double(cImage.BitCount) / 8.0);
         ratio = orvo::forms::CStr(orvo::forms::Round(r));
     }
     return (prefix.empty() ? String() : prefix + u" ") + (cImage.Compress == 1 ? u"JPEG" : u"Lossless") + u"(1:" +

@@ -119,7 +119,8 @@ void ViewerDisplay::ImageResize(int16_t ImgIndex, const PropertyValue& w, const 
     const int32_t width = ToLong(w), height = ToLong(h), method = ToLong(m);
     const bool keepAspect = ToBool(ka);
     std::vector<int32_t> done;
-    ProcessCellImage(ImgIndex, [&](ICell& cell) { cell.Resample(width, height, keepAspect, method); }, false, done);
+    ProcessCellImage(
+        ImgIndex, [&](ICell& cell) { cell.Resample(width, height, keepAspect, method); }, false, done);
 }
 
 void ViewerDisplay::SetWindow(int32_t i, float WindowWidth, float WindowCenter, const String& ShortCut) {

@@ -111,12 +111,11 @@ public:
 private:
     enum Scope { kAll = 0, kSelected = 1, kSeries = 2 };
     int32_t Option() const;
-    ICell* ImageCell(int32_t i) const;  // the cell when it holds an image
+    ICell* ImageCell(int32_t i) const;        // the cell when it holds an image
     int32_t CellPosition(ICell& cell) const;  // position of its record; 0 none
-    clsImage& RecordOf(ICell& cell) const;     // raises 9 without one
+    clsImage& RecordOf(ICell& cell) const;    // raises 9 without one
     int32_t CellsInUse() const;
-    void ActionToAll(int32_t action, int16_t index, int32_t x, int32_t y, double value, int32_t serNum,
-                     float sngValue);
+    void ActionToAll(int32_t action, int16_t index, int32_t x, int32_t y, double value, int32_t serNum, float sngValue);
     void Receive(frmView& target, const String& key, int16_t idx, bool sameGroup, const PropertyValue& Value,
                  const PropertyValue& Value2, const PropertyValue& Value3, int32_t S, int32_t B,
                  const String& senderTag);

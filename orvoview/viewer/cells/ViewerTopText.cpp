@@ -104,10 +104,8 @@ void ViewerTopText::ShowSeriesCaption(int32_t cell) {
         }
     }
     if (parts.seriesAlbum && parts.seriesAlbum->Visible()) {
-        if (view_.mNM)
-            parts.seriesAlbum->SelectOneImageByID(rec.ID());
-        else
-            parts.seriesAlbum->SelectOneImageBySeries(rec.SeriesNumber, rec.ExamID);
+        if (view_.mNM) parts.seriesAlbum->SelectOneImageByID(rec.ID());
+        else parts.seriesAlbum->SelectOneImageBySeries(rec.SeriesNumber, rec.ExamID);
         parts.seriesAlbum->ShowFocus();
     }
     ShowLocalizerLines(cell);

@@ -48,7 +48,7 @@ private:
 
     frmView& view_;
     std::vector<int32_t> mCellTopTextID;  // per cell: the layout ID whose font it has
-    int32_t mLocalizerItems = 0;           // localizer items (from 100) now loaded
+    int32_t mLocalizerItems = 0;          // localizer items (from 100) now loaded
 };
 
 }  // namespace orvoview::viewer

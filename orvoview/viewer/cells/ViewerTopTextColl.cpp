@@ -98,9 +98,9 @@ void clsTopTextColl::Clear(bool bClearSort) {
 
 // ---- Building and sending ----
 
-void clsTopTextColl::AddImage(ICell& View, const String& PatientName, const String& ExamNumber,
-                              const String& ExamDate, clsImage& cImage, int32_t& ViewTopTextID,
-                              const clsExam& cExam, const clsPatient* patient) {
+void clsTopTextColl::AddImage(ICell& View, const String& PatientName, const String& ExamNumber, const String& ExamDate,
+                              clsImage& cImage, int32_t& ViewTopTextID, const clsExam& cExam,
+                              const clsPatient* patient) {
     if (!Full) {
         mPatientCode = patient ? patient->Code : String();
         mPatientDOB = patient ? patient->sBirthDate : String();
@@ -110,12 +110,9 @@ void clsTopTextColl::AddImage(ICell& View, const String& PatientName, const Stri
         mPhysician = cExam.UsersIDName;
         mDepartment = cExam.Department;
         mAccessionNumber = cExam.AccessionNumber;
-        if (TTrec.Count() != 0)
-            AddFromRecords(View, PatientName, ExamNumber, ExamDate, cImage);
-        else if (cImage.LargeFT() == kFtDicom)
-            AddDefaultTopTextDicom(View, cImage, PatientName, ExamNumber, ExamDate);
-        else
-            AddDefaultTopText(View, PatientName, ExamNumber, ExamDate, cImage);
+        if (TTrec.Count() != 0) AddFromRecords(View, PatientName, ExamNumber, ExamDate, cImage);
+        else if (cImage.LargeFT() == kFtDicom) AddDefaultTopTextDicom(View, cImage, PatientName, ExamNumber, ExamDate);
+        else AddDefaultTopText(View, PatientName, ExamNumber, ExamDate, cImage);
     }
     if (!TTrec.rsFontName.empty() && TTrec.ID != ViewTopTextID) {
         ViewTopTextID = TTrec.ID;
@@ -157,8 +154,7 @@ void clsTopTextColl::AddFromRecords(ICell& View, const String& PatientName, cons
 
 void clsTopTextColl::SetTopFont(ICell& View) {
     try {
-        View.SetTopTextFont(TTrec.rsFontName, TTrec.rsFontSize, TTrec.rsBold, TTrec.rsItalic,
-                            int16_t(TTrec.rsCharset));
+        View.SetTopTextFont(TTrec.rsFontName, TTrec.rsFontSize, TTrec.rsBold, TTrec.rsItalic, int16_t(TTrec.rsCharset));
         View.SetTopTextBackMode(1);  // plkBackModeShadow
         View.SetTopTextForeColor(TTrec.rsFontColor);
         View.SetTopTextBackColor(TTrec.rsShadowColor);
@@ -204,8 +200,8 @@ namespace {
 String Ratio(clsImage& cImage, const char16_t* unknown) {
     cImage.CalculateFileSize();
     if (cImage.LargeSize == 0) return unknown;
-    const double r = double(cImage.Width) / double(cImage.LargeSize) * double(cImage.Height) *
-                     (double(cImage.BitCount) / 8.0);
+    const double r =
+        double(cImage.Width) / double(cImage.LargeSize) * double(cImage.Height) * (double(cImage.BitCount) / 8.0);
     return orvo::forms::CStr(orvo::forms::Round(r));
 }
 
@@ -239,8 +235,7 @@ void clsTopTextColl::AddDefaultTopTextDicom(ICell& View, clsImage& cImage, const
         [&] { Add(qcTopLeft, 9, u"ST: " + value(0x00180050)); },
         [&] { AddOrientationTexts(View); },
         [&] {
-            if (cImage.Compress != 0)
-                Add(qcBottomRight, 1, u"Compression: JPEG(1:" + Ratio(cImage, u"Unknown") + u")");
+            if (cImage.Compress != 0) Add(qcBottomRight, 1, u"Compression: JPEG(1:" + Ratio(cImage, u"Unknown") + u")");
         },
         [&] { AddTopTextWC(View); },
         [&] { Full = true; },
@@ -292,7 +287,8 @@ void clsTopTextColl::SendKeyed(ICell& View, const String& key, const String& cap
 void clsTopTextColl::UpdateFrameNumber(ICell& View, int32_t lFrame) {
     if (!Full) return;
     if (mHasFrameNumber)
-        if (clsTopText* i = Find(u"FrameNumber")) SendKeyed(View, u"FrameNumber", i->FirstPart + u" " + orvo::forms::CStr(int(lFrame)));
+        if (clsTopText* i = Find(u"FrameNumber"))
+            SendKeyed(View, u"FrameNumber", i->FirstPart + u" " + orvo::forms::CStr(int(lFrame)));
     if (mHasPosPA) SendKeyed(View, u"PosPA", PrimaryAngleText(View, lFrame - 1));
     if (mHasPosSA) SendKeyed(View, u"PosSA", SecondaryAngleText(View, lFrame - 1));
     if (mHasSliceThickness)

@@ -17,29 +17,38 @@
 namespace orvoview::viewer {
 
 // QuadrantConstants of the imaging control.
-enum : int32_t { qcTopLeft = 0, qcTopRight = 1, qcBottomLeft = 2, qcBottomRight = 3,
-                 qcTopCenter = 4, qcBottomCenter = 5, qcLeftCenter = 6, qcRightCenter = 7 };
+enum : int32_t {
+    qcTopLeft = 0,
+    qcTopRight = 1,
+    qcBottomLeft = 2,
+    qcBottomRight = 3,
+    qcTopCenter = 4,
+    qcBottomCenter = 5,
+    qcLeftCenter = 6,
+    qcRightCenter = 7
+};
 
 struct clsTopText {
     int32_t Quadrant = 0;
     int32_t Row = 0;
     String Caption;
-    String FirstPart;  // caption of the record, put before a rewritten value
-    String rsTag;      // key or DICOM path of its record
+    String FirstPart;          // caption of the record, put before a rewritten value
+    String rsTag;              // key or DICOM path of its record
     bool IsFuncGroup = false;  // an "MF>" path: rewritten on every frame change
 };
 
 class clsTopTextColl {
 public:
-    bool Full = false;     // the items are built
+    bool Full = false;      // the items are built
     clsTTRecordColl TTrec;  // this image's layout, copied in before each showing
 
     // Collection. Keys compare without regard to case, as the runtime's Collection.
     clsTopText& Add(int32_t Quadrant, int32_t Row, const String& Caption, const String& sKey = {},
-                    const String& FirstPart = {}, const String& rsTag = {}, bool IsFuncGroup = false);  // 457 on a duplicate key
-    clsTopText& Item(int32_t position);  // 9 outside 1..Count
-    clsTopText& Item(const String& key);  // 5 when absent
-    clsTopText* Find(const String& key);  // null when absent
+                    const String& FirstPart = {}, const String& rsTag = {},
+                    bool IsFuncGroup = false);  // 457 on a duplicate key
+    clsTopText& Item(int32_t position);         // 9 outside 1..Count
+    clsTopText& Item(const String& key);        // 5 when absent
+    clsTopText* Find(const String& key);        // null when absent
     int32_t Count() const { return int32_t(items_.size()); }
     void Remove(int32_t position);
     void Remove(const String& key);

@@ -21,9 +21,9 @@ public:
     void SetBitInfo(const BitInfo& bi) { bitInfo_ = bi; }
 
     // Bookkeeping of the cache's limit.
-    int64_t PixelBytes = 0;    // size of the decoded pixels, 0 when unknown
-    uint64_t LastShown = 0;    // lend counter value when last lent
-    bool Processed = false;    // holds a processed image: never evicted
+    int64_t PixelBytes = 0;  // size of the decoded pixels, 0 when unknown
+    uint64_t LastShown = 0;  // lend counter value when last lent
+    bool Processed = false;  // holds a processed image: never evicted
 
 private:
     BitInfo bitInfo_;

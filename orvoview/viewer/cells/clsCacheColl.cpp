@@ -98,10 +98,8 @@ void clsCacheColl::Update(Handle hBitmap, const BitInfo& bi, int32_t position, H
                 lent = true;
             }
         }
-        if (lent)
-            retired_.push_back(old);
-        else
-            FreeHandles(*old);
+        if (lent) retired_.push_back(old);
+        else FreeHandles(*old);
     }
     entry->hBitmap = hBitmap;
     if (newAttributes) entry->hAttributes = hAttributes;

@@ -59,8 +59,8 @@ public:
 
     // The loan table.
     void Lend(ICell& cell, int32_t position);  // ReturnLoan, then AttachImage (newInfo True)
-    void ReturnLoan(ICell& cell);               // DetachImage, handles dropped; nothing without a loan
-    void MarkOwnImage(ICell& cell);             // after ReturnLoan: the cell loaded a file itself
+    void ReturnLoan(ICell& cell);              // DetachImage, handles dropped; nothing without a loan
+    void MarkOwnImage(ICell& cell);            // after ReturnLoan: the cell loaded a file itself
     // An operation in the cell deleted the borrowed bitmap and gave the cell
     // one of its own: the entry's bitmap is consumed, never freed again.
     void MarkConsumed(ICell& cell);
@@ -78,8 +78,7 @@ public:
     // bitmap, its operation deleted it: that one is never freed here, and
     // the other cells that borrowed it keep their loans on a dead retired
     // entry until they are lent again (ReturnLoan drops the handle).
-    void TakeCellImage(ICell& cell, int32_t position, bool leaveAttributes, bool bForceAttributes,
-                       int64_t bytes = 0);
+    void TakeCellImage(ICell& cell, int32_t position, bool leaveAttributes, bool bForceAttributes, int64_t bytes = 0);
     // A loan on a bitmap that an entry no longer holds (dead or replaced).
     bool HasRetiredLoan(ICell& cell) const;
 
@@ -90,9 +89,9 @@ public:
 private:
     using Entry = std::shared_ptr<clsCache>;
     struct Loan {
-        Entry entry;            // null: the cell's own image
-        bool consumed = false;  // the borrowed bitmap was deleted in the cell
-        Entry attributes;       // the entry whose attribute list the cell holds; null: none
+        Entry entry;                      // null: the cell's own image
+        bool consumed = false;            // the borrowed bitmap was deleted in the cell
+        Entry attributes;                 // the entry whose attribute list the cell holds; null: none
         bool keepCellAttributes = false;  // a frame lent by LendFrame
     };
     struct Keyed {

@@ -55,8 +55,8 @@ String RunOnViewScript(const clsMontageAction& action) {
     return u"Sub RunOnView()" + kCrLf + ActionsOnly(action) + u"End Sub" + kCrLf;
 }
 
-void clsMontage::MakeMontage(ICell& View, const clsImage& clsImg, const clsMontageAction& cAction,
-                             int32_t lFrameNumber, bool bActive) {
+void clsMontage::MakeMontage(ICell& View, const clsImage& clsImg, const clsMontageAction& cAction, int32_t lFrameNumber,
+                             bool bActive) {
     ImageID = clsImg.ID();
     ExamID = clsImg.ExamID;
     UsersID = 2;

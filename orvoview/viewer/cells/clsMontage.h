@@ -17,7 +17,7 @@ namespace orvoview::viewer {
 // Appends the CR LF terminated lines of text; a first line "View.LoadFrame n"
 // (any letter case) sets FrameNumber. A text after the last CR LF is not taken.
 void AddMemo(clsMontageAction& action, const String& text);
-void ClearActions(clsMontageAction& action);  // no lines, FrameNumber 0
+void ClearActions(clsMontageAction& action);             // no lines, FrameNumber 0
 String ActionsOnly(const clsMontageAction& action);      // each line + CR LF
 String RunOnViewScript(const clsMontageAction& action);  // "Sub RunOnView()" ... "End Sub"
 inline void Run(const clsMontageAction&, ICell&) {}

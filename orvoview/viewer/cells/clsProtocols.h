@@ -18,7 +18,7 @@ public:
     void Clone(const clsProtocol& objNewMember);
     void Clear() { items_.clear(); }
     int32_t Count() const { return int32_t(items_.size()); }
-    ProtocolPtr Item(int32_t position) const;  // raises 9 outside 1..Count
+    ProtocolPtr Item(int32_t position) const;   // raises 9 outside 1..Count
     ProtocolPtr Item(const String& key) const;  // raises 5 when absent
     void Remove(int32_t position);
     auto begin() const { return items_.begin(); }

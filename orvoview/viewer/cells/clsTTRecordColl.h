@@ -13,7 +13,7 @@ namespace orvoview::viewer {
 using orvo::forms::String;
 
 struct clsTTRecordset {
-    String rsTag;        // "&H" + eight hex digits path, or a built-in field's key
+    String rsTag;            // "&H" + eight hex digits path, or a built-in field's key
     int32_t rsSection = 0;   // quadrant 0..7
     int32_t rsPosition = 0;  // row within the quadrant
     String rsCaption;
@@ -36,7 +36,7 @@ public:
                         bool rsOrvoField, const String& sKey = {});
     // Makes this an unshared copy: records in order without keys, then the font and ID.
     void AddColl(const clsTTRecordColl& other);
-    clsTTRecordset& Item(int32_t position);  // raises 9 outside 1..Count
+    clsTTRecordset& Item(int32_t position);   // raises 9 outside 1..Count
     clsTTRecordset& Item(const String& key);  // raises 5 when absent
     int32_t Count() const { return int32_t(records_.size()); }
     void Remove(int32_t position);

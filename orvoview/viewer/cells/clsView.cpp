@@ -13,7 +13,8 @@ using orvo::forms::CStr;
 namespace {
 
 const String kDefaultLabels =
-    u"c1\\c2\\c3\\c4\\c5\\c6\\c7\\t1\\t2\\t3\\t4\\t5\\t6\\t7\\t8\\t9\\t10\\t11\\t12\\l1\\l2\\l3\\l4\\l5\\s1\\s2\\s3\\s4\\s5\\tailbone";
+    u"c1\\c2\\c3\\c4\\c5\\c6\\c7\\t1\\t2\\t3\\t4\\t5\\t6\\t7\\t8\\t9\\t10\\t11\\t12\\l1\\l2\\l3\\l4\\l5\\s1\\s2\\s3\\s4"
+    u"\\s5\\tailbone";
 
 // A stored number, or nullopt when the value is missing or not a number.
 std::optional<double> StoredNumber(const String& key) {
@@ -170,10 +171,8 @@ void clsView::LoadProtocols(int32_t ExamTypeID, const String& ExamType, int32_t)
 
 void clsView::SaveDefaultProtocol(int32_t etID) {
     const double id = Protocol().ProtocolID;
-    if (etID > 0)
-        Write(u"ET" + CStr(long(etID)) + u"DPID", id);
-    else if (!mModality.empty())
-        Write(u"ET" + mModality + u"DPID", id);
+    if (etID > 0) Write(u"ET" + CStr(long(etID)) + u"DPID", id);
+    else if (!mModality.empty()) Write(u"ET" + mModality + u"DPID", id);
 }
 
 void clsView::ReadDefaultProtocolID(int32_t etID) {
@@ -219,8 +218,7 @@ void clsView::GetImages(clsImages& mImage, const clsImages& cImage, int32_t NewS
     const bool selection = cImage.CountSelected() > 0;
     int32_t s = n;
     if (selection && !cImage.Item(n)->Selected) {
-        for (s = 1; s <= count && !cImage.Item(s)->Selected; ++s) {
-        }
+        for (s = 1; s <= count && !cImage.Item(s)->Selected; ++s) {}
     } else if (NewSeries != -2 && cImage.Item(n)->SeriesID != NewSeries) {
         s = cImage.GetIndexForSeries(NewSeries, 0);
         if (s < 1) return;  // no such series: nothing to show

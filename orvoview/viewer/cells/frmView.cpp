@@ -47,8 +47,7 @@ frmView::~frmView() {
     // A window dropped without closing still gives every bitmap back once.
     try {
         if (mCache && mCache->Count() > 0) StopAndClearView();
-    } catch (const orvo::forms::RuntimeError&) {
-    }
+    } catch (const orvo::forms::RuntimeError&) {}
 }
 
 ICell* frmView::Cell(int32_t i) const {
@@ -67,10 +66,9 @@ void frmView::CopyExamHeader(const clsExam& exam) {
     cExam.AccessionNumber = exam.AccessionNumber;
 }
 
-void frmView::ShowMe(clsImages& cImage, int32_t n, bool EditMode, const String& PatientName,
-                     const String& ExamNumber, const String& ExamDate, int32_t OnMonitor, int32_t NewSeries,
-                     clsImages* orgExamImages, bool MultiExam, int32_t, const String& ExamType, int32_t currProtocol,
-                     const clsExam& exam, bool) {
+void frmView::ShowMe(clsImages& cImage, int32_t n, bool EditMode, const String& PatientName, const String& ExamNumber,
+                     const String& ExamDate, int32_t OnMonitor, int32_t NewSeries, clsImages* orgExamImages,
+                     bool MultiExam, int32_t, const String& ExamType, int32_t currProtocol, const clsExam& exam, bool) {
     CopyExamHeader(exam);
     cView = std::make_unique<clsView>();
     if (mExamTypeID) mExamType = ExamType;
@@ -96,10 +94,8 @@ void frmView::ShowMe(clsImages& cImage, int32_t n, bool EditMode, const String& 
     mHasExtras = cImage.ReadExtras();
     mImage = std::make_unique<clsImages>();
     mExamImages = orgExamImages ? orgExamImages : &cImage;
-    if (orgExamImages)
-        cView->DuplicateImages(*mImage, cImage);
-    else
-        cView->GetImages(*mImage, cImage, NewSeries, startPos);
+    if (orgExamImages) cView->DuplicateImages(*mImage, cImage);
+    else cView->GetImages(*mImage, cImage, NewSeries, startPos);
     if (mImage->Count() == 0) orvo::forms::Raise(9);
 
     const int64_t limit = parts_.cacheLimitBytes ? parts_.cacheLimitBytes : int64_t(cView->CacheLimitMB) << 20;
@@ -121,8 +117,7 @@ void frmView::ShowMe(clsImages& cImage, int32_t n, bool EditMode, const String& 
         // A window not on screen cannot take the focus; nothing else depends on it.
         try {
             c->SetFocus();
-        } catch (const orvo::forms::RuntimeError&) {
-        }
+        } catch (const orvo::forms::RuntimeError&) {}
     }
     BuildSeriesMenu(cImage);
     ShowSeriesCaption(mActiveCell);
@@ -169,8 +164,7 @@ void frmView::DecideSeriesAlbum() {
     clsImages& source = mNewSeries == -2 ? *mImage : *mExamImages;
     mManySeries = mMultiExam || source.CountSeries() > 1;
     const bool hideImagesAlbum = mManySeries && cView->Protocol().HideImagesAlbum;
-    const bool considered =
-        hideImagesAlbum || (cView->AS_ShowSeriesGroup && mManySeries && !cView->AS_HideForModality);
+    const bool considered = hideImagesAlbum || (cView->AS_ShowSeriesGroup && mManySeries && !cView->AS_HideForModality);
     if (!considered) return;
     if (!(source.Count() > cView->AS_ImagesCountLarge || !cView->AS_HideIfImageCount || mNewSeries > -2 ||
           hideImagesAlbum))

@@ -42,7 +42,7 @@ struct ViewerParts {
     IAlbum* album = nullptr;
     IMenuArray* seriesMenu = nullptr;
     ITexts* texts = nullptr;
-    String mediaRoot;  // videos are played only from inside this folder (the CD)
+    String mediaRoot;             // videos are played only from inside this folder (the CD)
     int64_t cacheLimitBytes = 0;  // 0: the viewer setting CacheLimitMB
     // Cine and stack stepping.
     IClock* clock = nullptr;              // the multimedia clock (timeGetTime)
@@ -53,9 +53,9 @@ struct ViewerParts {
     // Grid: new cells, focus frame, zoom list, album layout, side column (ViewerGridControls.h).
     GridControls* grid = nullptr;
     // Display: the open viewer windows, the window/level bar, its caption and preset menu.
-    IViewerRegistry* viewers = nullptr;  // null: this window alone
-    IGrayBar* grayBar = nullptr;          // GrayLevel
-    ICaption* levelCaption = nullptr;     // pbMain(30)
+    IViewerRegistry* viewers = nullptr;    // null: this window alone
+    IGrayBar* grayBar = nullptr;           // GrayLevel
+    ICaption* levelCaption = nullptr;      // pbMain(30)
     IMenuArray* levelWidthMenu = nullptr;  // mnuLevelWidth
     // Overlay text: localizer object and menu, series caption and album, the form's font.
     TopTextParts topTextParts;
@@ -78,9 +78,9 @@ public:
     // n is the start image's position in cImage (0: the first), also with
     // MultiExam, as the exam window passes it.
     void ShowMe(clsImages& cImage, int32_t n, bool EditMode, const String& PatientName, const String& ExamNumber,
-                const String& ExamDate, int32_t OnMonitor, int32_t NewSeries, clsImages* orgExamImages,
-                bool MultiExam, int32_t CustomReportID, const String& ExamType, int32_t currProtocol,
-                const clsExam& cExam, bool bMaxOnMainMonitor);
+                const String& ExamDate, int32_t OnMonitor, int32_t NewSeries, clsImages* orgExamImages, bool MultiExam,
+                int32_t CustomReportID, const String& ExamType, int32_t currProtocol, const clsExam& cExam,
+                bool bMaxOnMainMonitor);
     void CopyExamHeader(const clsExam& exam);
     void ShowSeries(int32_t SeriesNumber, int32_t ExamID);
     void StopAndClearView();
@@ -118,9 +118,9 @@ protected:
     friend class ViewerTopText;
 
     // Hooks of the window's later parts.
-    virtual void LoadWindow();                           // the load handler: configure, lay out, fill
-    virtual void ConfigureForMode();                     // slider, cache entries, layout from the protocol
-    virtual void ActionToAll(int32_t action);            // view action 20: keep drawing objects
+    virtual void LoadWindow();                 // the load handler: configure, lay out, fill
+    virtual void ConfigureForMode();           // slider, cache entries, layout from the protocol
+    virtual void ActionToAll(int32_t action);  // view action 20: keep drawing objects
     virtual void SyncAlbumToCells();
     virtual void UpdateCellWindowText(int32_t cell);
     virtual void ShowCellTopText(int32_t cell);

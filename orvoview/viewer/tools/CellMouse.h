@@ -57,14 +57,14 @@ public:
     virtual ICellMagnifier& Magnifier() = 0;
 
     virtual bool CineRunning() = 0;
-    virtual bool ButtonDown(int32_t button) = 0;  // pbMain(button).Value
+    virtual bool ButtonDown(int32_t button) = 0;   // pbMain(button).Value
     virtual void PressButton(int32_t button) = 0;  // pbMain(button).Value = True (runs its command)
     virtual void ShowSeriesCaption(int32_t cell) = 0;
     virtual void AlbumSelectOneImage(int32_t position) = 0;
     virtual void AlbumShowFocus() = 0;
     virtual void SetFocusFrame() = 0;
     virtual void ShowLevelWidth() = 0;
-    virtual void ShowZoom(double value) = 0;  // ActionToAll 24: the zoom box shows value (0: fit)
+    virtual void ShowZoom(double value) = 0;           // ActionToAll 24: the zoom box shows value (0: fit)
     virtual void SetSliderQuietly(int32_t value) = 0;  // with the slider guard set
     virtual void ScoutClear() = 0;
     // The labeler menu: its loaded item numbers, check marks and popup.
@@ -73,14 +73,14 @@ public:
     virtual void PopupLabelerMenu() = 0;
     // The series menu with its items 0 and 1 made visible.
     virtual void PopupSeriesMenu() = 0;
-    virtual void AutoHideToolbar(int32_t windowY) = 0;  // position mode
-    virtual void UpdateSubPanelTimer() = 0;  // tmrTools on exactly while a sub-panel shows
+    virtual void AutoHideToolbar(int32_t windowY) = 0;   // position mode
+    virtual void UpdateSubPanelTimer() = 0;              // tmrTools on exactly while a sub-panel shows
     virtual void SetStatusText(const String& text) = 0;  // VPanel1(6)
     virtual void WheelStep(int32_t cell, int32_t step) = 0;
     virtual void StepAllStacks(int32_t direction) = 0;
     virtual bool MoveButtonEnabled(int32_t index) = 0;  // cmdMove: 1 previous, 0 next
     virtual void ClickMoveButton(int32_t index) = 0;
-    virtual void SetGrayLevel(float width, float center) = 0;  // GrayLevel.SetWidthCenter, raising NewWindow
+    virtual void SetGrayLevel(float width, float center) = 0;           // GrayLevel.SetWidthCenter, raising NewWindow
     virtual void BroadcastPan(int32_t cell, int32_t x, int32_t y) = 0;  // SetProperty "pan"
 };
 

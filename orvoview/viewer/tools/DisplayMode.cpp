@@ -60,10 +60,8 @@ void DisplayMode::ConfigureForMode(int16_t& x, int16_t& y, bool nm, int32_t imag
         x = y = 1;
     } else {
         if (p_.slider) {
-            if (imageCount == 1)
-                p_.slider->SetEnabled(false);
-            else
-                p_.slider->SetMax(imageCount);
+            if (imageCount == 1) p_.slider->SetEnabled(false);
+            else p_.slider->SetMax(imageCount);
         }
         if (p_.controls) p_.controls->AddCacheEntries(imageCount);
         x = protocol.x;
@@ -73,10 +71,8 @@ void DisplayMode::ConfigureForMode(int16_t& x, int16_t& y, bool nm, int32_t imag
 
 void DisplayMode::ApplyStartDisplay(int16_t zoomIndex, int16_t zoomIndexAVI, const clsProtocol& protocol,
                                     int32_t activeCell, int32_t dibLeft, int32_t dibTop) {
-    if (s_.mToolsVisible && p_.buttons && !p_.buttons->Value(kShowToolbar))
-        p_.buttons->SetValue(kShowToolbar, true);
-    else if (p_.dock)
-        p_.dock->SetToolPosition(s_.mToolPosition, s_.mToolsVisible);
+    if (s_.mToolsVisible && p_.buttons && !p_.buttons->Value(kShowToolbar)) p_.buttons->SetValue(kShowToolbar, true);
+    else if (p_.dock) p_.dock->SetToolPosition(s_.mToolPosition, s_.mToolsVisible);
     if (s_.mVideo) {
         if (p_.controls) {
             p_.controls->SetPlayerOptions();

@@ -26,7 +26,7 @@ public:
     virtual void AddCacheEntries(int32_t n) = 0;
     virtual int32_t CineSpeed() = 0;  // ms per frame of the nuclear-medicine cine, 0 none
     virtual void SetRateCombo(float fps, bool apply) = 0;
-    virtual Box Client() = 0;          // inner size, pixels
+    virtual Box Client() = 0;               // inner size, pixels
     virtual int32_t SideColumnWidth() = 0;  // VPanel1(8), pixels
 };
 
@@ -50,8 +50,8 @@ public:
     void ConfigureForMode(int16_t& x, int16_t& y, bool nm, int32_t imageCount, const clsProtocol& protocol,
                           int16_t viewNumX, int16_t viewNumY);
     // zoomIndex, zoomIndexAVI: the settings' zoom box entries.
-    void ApplyStartDisplay(int16_t zoomIndex, int16_t zoomIndexAVI, const clsProtocol& protocol,
-                           int32_t activeCell, int32_t dibLeft, int32_t dibTop);
+    void ApplyStartDisplay(int16_t zoomIndex, int16_t zoomIndexAVI, const clsProtocol& protocol, int32_t activeCell,
+                           int32_t dibLeft, int32_t dibTop);
 
     float mProtocolZoom = 0;
     bool mPlayerPlaced = false;

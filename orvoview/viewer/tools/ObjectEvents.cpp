@@ -189,28 +189,27 @@ void ObjectEvents::SelectImageCalibration() {
     if (!record) return;
     clsMeasures& m = w_.MeasureSettings();
     switch (w_.ShowSelectCalibration(*record)) {
-        case 2:
-            record->DirtyOverlay = true;
-            m.SetMetricCalibration(*cell, *record);
-            RescaleMeasures(int16_t(active));
-            break;
-        case 1: {
-            const int32_t id = record->CalibrationID;
-            const clsCalibration from = record->Calibration();  // a copy: the record itself is among the targets
-            for (const ImagePtr& img : w_.Images()) {
-                img->CalibrationID = id;
-                SetCalibrationID(img->Calibration(), id, from.XW, from.YH, from.Aspect, from.Unit);
-            }
-            for (int32_t i = 1; i <= w_.CellCount(); ++i) {
-                IToolCell* c = w_.ToolCell(i);
-                if (!c || !c->IsImage()) continue;
-                m.SetMetricCalibration(*c, *record);
-                RescaleMeasures(int16_t(i));
-            }
-            break;
+    case 2:
+        record->DirtyOverlay = true;
+        m.SetMetricCalibration(*cell, *record);
+        RescaleMeasures(int16_t(active));
+        break;
+    case 1: {
+        const int32_t id = record->CalibrationID;
+        const clsCalibration from = record->Calibration();  // a copy: the record itself is among the targets
+        for (const ImagePtr& img : w_.Images()) {
+            img->CalibrationID = id;
+            SetCalibrationID(img->Calibration(), id, from.XW, from.YH, from.Aspect, from.Unit);
         }
-        default:
-            break;
+        for (int32_t i = 1; i <= w_.CellCount(); ++i) {
+            IToolCell* c = w_.ToolCell(i);
+            if (!c || !c->IsImage()) continue;
+            m.SetMetricCalibration(*c, *record);
+            RescaleMeasures(int16_t(i));
+        }
+        break;
+    }
+    default: break;
     }
 }
 

@@ -54,7 +54,7 @@ public:
     virtual void DeleteObject(int32_t id) = 0;
     virtual void DeleteAll() = 0;
     virtual int32_t CreateObject(int32_t type, const std::vector<int32_t>& points) = 0;  // the new id
-    virtual std::vector<int32_t> AffectedObjects() = 0;  // empty: none
+    virtual std::vector<int32_t> AffectedObjects() = 0;                                  // empty: none
     virtual int32_t ObjectCount() = 0;
     virtual std::vector<int32_t> Objects() = 0;
     // plkVariant exchange bytes; Empty when the control has no objects to save.

@@ -66,12 +66,12 @@ public:
     explicit DispatchScoutCalc(orvo::com::ComPtr<IDispatch> object) : object_(std::move(object)) {}
 
     void RemoveImageDataList() override { Call(kRemove, u"RemoveImageDataList", {}); }
-    void AddImageDataList(const String& imageUID, const String& frameUID, const String& seriesUID,
-                          int16_t isLocalizer, const String& position, const String& orientation,
-                          const String& spacing, int32_t width, int32_t height, const String& refImages) override {
+    void AddImageDataList(const String& imageUID, const String& frameUID, const String& seriesUID, int16_t isLocalizer,
+                          const String& position, const String& orientation, const String& spacing, int32_t width,
+                          int32_t height, const String& refImages) override {
         Call(kAdd, u"AddImageDataList",
-             {Text(imageUID), Text(frameUID), Text(seriesUID), Integer(isLocalizer), Text(position),
-              Text(orientation), Text(spacing), Variant(LONG(width)), Variant(LONG(height)), Text(refImages)});
+             {Text(imageUID), Text(frameUID), Text(seriesUID), Integer(isLocalizer), Text(position), Text(orientation),
+              Text(spacing), Variant(LONG(width)), Variant(LONG(height)), Text(refImages)});
     }
     void RecalculateImageDataList() override { Call(kRecalculate, u"RecalculateImageDataList", {}); }
     std::vector<int32_t> Localizers() override {
@@ -95,7 +95,8 @@ public:
     int32_t GetSingleLine(int32_t localizer, int32_t index, std::vector<int32_t>& line) override {
         LONG image = 0;
         OutArray out;
-        Call(kGetSingleLine, u"GetSingleLine", {Variant(LONG(localizer)), Variant(LONG(index)), LongRef(&image), out.Ref()});
+        Call(kGetSingleLine, u"GetSingleLine",
+             {Variant(LONG(localizer)), Variant(LONG(index)), LongRef(&image), out.Ref()});
         line = out.Values();
         return image;
     }
@@ -117,8 +118,20 @@ public:
     }
 
 private:
-    enum Member { kRemove, kAdd, kRecalculate, kLocalizers, kLocalizerCount, kImageLocalizers, kGetSingleLine,
-                  kImageSeries, kSeriesMembers, kIndexInLocalizer, kIntersection, kMemberCount };
+    enum Member {
+        kRemove,
+        kAdd,
+        kRecalculate,
+        kLocalizers,
+        kLocalizerCount,
+        kImageLocalizers,
+        kGetSingleLine,
+        kImageSeries,
+        kSeriesMembers,
+        kIndexInLocalizer,
+        kIntersection,
+        kMemberCount
+    };
 
     static int32_t Long(Variant v) {
         if (FAILED(VariantChangeType(&v, &v, 0, VT_I4))) orvo::forms::Raise(orvo::forms::errTypeMismatch, kSource);

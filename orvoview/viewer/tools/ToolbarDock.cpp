@@ -123,24 +123,24 @@ void ToolbarDock::ShowToolPositionMenu() {
 
 void ToolbarDock::mnuToolPosition_Click(int16_t item) {
     switch (item) {
-        case 2:
-        case 4:
-            if (p_.menus)
-                for (int32_t i = 1; i <= 4; ++i) p_.menus->SetChecked(kMenu, i, false);
-            s_.mToolPosition = item;
-            SetToolPosition(item);
-            break;
-        case 40:
-            s_.mToolAutoHide = !s_.mToolAutoHide;
-            if (p_.menus) p_.menus->SetChecked(kMenu, 40, s_.mToolAutoHide);
-            if (p_.arrangeCells) p_.arrangeCells();
-            break;
-        case 60:
-            s_.mToolsVisible = false;
-            if (p_.buttons && p_.buttons->Value(kShowToolbar)) p_.buttons->SetValue(kShowToolbar, false);
-            SetToolPosition(0);
-            break;
-        default: break;
+    case 2:
+    case 4:
+        if (p_.menus)
+            for (int32_t i = 1; i <= 4; ++i) p_.menus->SetChecked(kMenu, i, false);
+        s_.mToolPosition = item;
+        SetToolPosition(item);
+        break;
+    case 40:
+        s_.mToolAutoHide = !s_.mToolAutoHide;
+        if (p_.menus) p_.menus->SetChecked(kMenu, 40, s_.mToolAutoHide);
+        if (p_.arrangeCells) p_.arrangeCells();
+        break;
+    case 60:
+        s_.mToolsVisible = false;
+        if (p_.buttons && p_.buttons->Value(kShowToolbar)) p_.buttons->SetValue(kShowToolbar, false);
+        SetToolPosition(0);
+        break;
+    default: break;
     }
 }
 

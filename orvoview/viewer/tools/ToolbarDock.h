@@ -25,9 +25,9 @@ struct DockParts {
     IToolTipWindow* tooltip = nullptr;
     IScreenMetrics* screen = nullptr;
     ITimer* toolsTimer = nullptr;
-    ITextMeasure* measure = nullptr;           // caption width in the window's font, pixels
-    std::function<void()> arrangeCells;        // the engine's ArrangeCells
-    std::function<Box()> client;               // the window's inner size in pixels
+    ITextMeasure* measure = nullptr;     // caption width in the window's font, pixels
+    std::function<void()> arrangeCells;  // the engine's ArrangeCells
+    std::function<Box()> client;         // the window's inner size in pixels
 };
 
 class ToolbarDock {

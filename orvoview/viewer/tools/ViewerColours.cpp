@@ -34,8 +34,8 @@ void ApplyColorScheme(const clsView& view, IColourTargets& t, const std::vector<
         t.SetColour(box, -1, u"ForeColor", f);
     }
     for (int32_t i = 0; i <= 2; ++i) t.SetColour(u"OptAll", i, u"ForeColor", f);
-    const std::pair<const char16_t*, int32_t> commands[] = {{u"cmdClose", -1}, {u"cmdSave", -1}, {u"cmdMove", 0},
-                                                            {u"cmdMove", 1}};
+    const std::pair<const char16_t*, int32_t> commands[] = {
+        {u"cmdClose", -1}, {u"cmdSave", -1}, {u"cmdMove", 0}, {u"cmdMove", 1}};
     for (const auto& [name, index] : commands) {
         t.SetColour(name, index, u"BackColor", b);
         t.SetColour(name, index, u"ForeColor", f);

@@ -36,7 +36,7 @@ constexpr ToolOfButton kTools[] = {{5, 1},     {6, 1023},  {7, 1020},  {16, 0}, 
                                    {25, 7},    {26, 1005}, {27, 1002}, {28, 4},    {29, 1012}, {40, 1022},
                                    {41, 1024}, {45, 8},    {55, 1015}, {46, 1025}};
 
-constexpr int32_t kColours[][2] = {{8, 0x0000FF}, {9, 0x00FFFF}, {10, 0x00FF00},
+constexpr int32_t kColours[][2] = {{8, 0x0000FF},  {9, 0x00FFFF},  {10, 0x00FF00},
                                    {11, 0xFF0000}, {56, 0xFFFFFF}, {57, 0}};
 
 }  // namespace
@@ -46,8 +46,8 @@ bool IsStayPressedButton(int32_t i) {
 }
 
 bool IsMomentaryButton(int32_t i) {
-    return (i >= 8 && i <= 15) || (i >= 30 && i <= 35) || In(i, {39, 42, 43, 44, 47, 52, 53, 54, 56, 57, 58, 60,
-                                                                  61, 62, 108, 112});
+    return (i >= 8 && i <= 15) || (i >= 30 && i <= 35) ||
+           In(i, {39, 42, 43, 44, 47, 52, 53, 54, 56, 57, 58, 60, 61, 62, 108, 112});
 }
 
 ViewerToolbar::ViewerToolbar(ViewerToolState state, ToolbarParts parts) : s_(state), p_(std::move(parts)) {
@@ -81,17 +81,14 @@ void ViewerToolbar::Click(int16_t Index, bool Value) {
         if (IsMomentaryButton(Index)) {
             try {
                 Release(Index);
-            } catch (const orvo::forms::RuntimeError&) {
-            }
+            } catch (const orvo::forms::RuntimeError&) {}
         }
         if (!p_.messages) return;
         if (uint32_t(e.Number()) == kEFail) {
             String text = p_.texts ? p_.texts->Text(6032) : String();
             if (text.empty()) text = u"There is no MPEG Codec";  // the text table not loaded
             p_.messages->ShowMessageBox(text, u"");
-        }
-        else
-            p_.messages->ShowError(e.Number(), e.Description());
+        } else p_.messages->ShowError(e.Number(), e.Description());
     }
 }
 
@@ -123,80 +120,101 @@ void ViewerToolbar::Dispatch(int16_t Index, bool Value) {
     }
     // 4-5. The command, and the release of a momentary button.
     switch (Index) {
-        case 0: p_.ops->RefreshXY(1, 1); break;
-        case 1: p_.ops->RefreshXY(1, 2); break;
-        case 2: p_.ops->RefreshXY(2, 1); break;
-        case 3: p_.ops->RefreshXY(2, 2); break;
-        case 4: p_.ops->RefreshXY(3, 3); break;
-        case 51: p_.ops->RefreshXY(2, 3); break;
-        case 46: SetProperty(u"labeler", 0, 1025, Index); break;
-        case 8: case 9: case 10: case 11: case 56: case 57: {
-            int32_t colour = 0;
-            for (const auto& c : kColours)
-                if (c[0] == Index) colour = c[1];
-            ActionToAll(18, s_.mActiveCell, colour);
-            b.SetPictureFrame(108, b.PictureFrame(Index));
-            if (p_.toolsColor) p_.toolsColor->SetVisible(false);
-            b.SetValue(Index, false);
-            break;
+    case 0: p_.ops->RefreshXY(1, 1); break;
+    case 1: p_.ops->RefreshXY(1, 2); break;
+    case 2: p_.ops->RefreshXY(2, 1); break;
+    case 3: p_.ops->RefreshXY(2, 2); break;
+    case 4: p_.ops->RefreshXY(3, 3); break;
+    case 51: p_.ops->RefreshXY(2, 3); break;
+    case 46: SetProperty(u"labeler", 0, 1025, Index); break;
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 56:
+    case 57: {
+        int32_t colour = 0;
+        for (const auto& c : kColours)
+            if (c[0] == Index) colour = c[1];
+        ActionToAll(18, s_.mActiveCell, colour);
+        b.SetPictureFrame(108, b.PictureFrame(Index));
+        if (p_.toolsColor) p_.toolsColor->SetVisible(false);
+        b.SetValue(Index, false);
+        break;
+    }
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+        ActionToAll(19, s_.mActiveCell, 2 * Index - 23);
+        b.SetPictureFrame(112, b.PictureFrame(Index));
+        if (p_.toolsWidth) p_.toolsWidth->SetVisible(false);
+        b.SetValue(Index, false);
+        break;
+    case 108:
+    case 112: {
+        IPanel* panel = Index == 108 ? p_.toolsColor : p_.toolsWidth;
+        if (panel) {
+            panel->SetVisible(!panel->Visible());
+            if (panel->Visible()) panel->SetFocus();
         }
-        case 12: case 13: case 14: case 15:
-            ActionToAll(19, s_.mActiveCell, 2 * Index - 23);
-            b.SetPictureFrame(112, b.PictureFrame(Index));
-            if (p_.toolsWidth) p_.toolsWidth->SetVisible(false);
-            b.SetValue(Index, false);
-            break;
-        case 108: case 112: {
-            IPanel* panel = Index == 108 ? p_.toolsColor : p_.toolsWidth;
-            if (panel) {
-                panel->SetVisible(!panel->Visible());
-                if (panel->Visible()) panel->SetFocus();
-            }
-            b.SetValue(Index, false);
-            break;
-        }
-        case 31: case 32: case 33: case 34: case 35: {
-            Trace(14, CStr(long(Index)));
-            const int32_t position = int32_t(orvo::forms::Val(cell->Tag()));
-            const int32_t serNum = p_.ops->SeriesNumberAt(position);
-            p_.ops->TransformImage(s_.mActiveCell, Index, serNum);
-            b.SetValue(Index, false);
-            break;
-        }
-        case 36: p_.ops->SetCineMode(0); break;
-        case 37: p_.ops->SetCineMode(2); break;
-        case 38: p_.ops->SetCineMode(1); break;
-        case 39: PlayStop(); break;
-        case 30: case 42: case 43: case 47: case 52: case 53: case 54: case 58: ShowMenu(Index); break;
-        case 44:
-            SetProperty(u"reloadallimage", s_.mActiveCell, 0, 0);
-            b.SetValue(Index, false);
-            break;
-        case 48:
-            s_.mShowTopText = Value;
-            if (!s_.pDoNotSendEvent) SetProperty(u"showtoptext", 0, Value ? -1 : 0, 0);
-            break;
-        case 50:
-            s_.mToolsVisible = Value;
-            SetProperty(u"showtoolbar", 0, Value ? -1 : 0, 0);
-            if (dock_) dock_->AutoHideToolbar(true, 0, true);
-            break;
-        case 60: case 61:
-            cell->TextScale(Index == 60 ? 1.1f : float(1.0 / 1.1));
-            b.SetValue(Index, false);
-            break;
-        case 62:
-            cell->SetObjectFont();
-            b.SetValue(Index, false);
-            break;
-        case 63:
-            s_.mReferenceLine = Value;
-            p_.ops->ShowLocalizerLines(s_.mActiveCell);
-            break;
-        default:
-            for (const auto& t : kTools)
-                if (t.button == Index && Index != 46) SetProperty(u"tool", 0, t.tool, Index);
-            break;
+        b.SetValue(Index, false);
+        break;
+    }
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+    case 35: {
+        Trace(14, CStr(long(Index)));
+        const int32_t position = int32_t(orvo::forms::Val(cell->Tag()));
+        const int32_t serNum = p_.ops->SeriesNumberAt(position);
+        p_.ops->TransformImage(s_.mActiveCell, Index, serNum);
+        b.SetValue(Index, false);
+        break;
+    }
+    case 36: p_.ops->SetCineMode(0); break;
+    case 37: p_.ops->SetCineMode(2); break;
+    case 38: p_.ops->SetCineMode(1); break;
+    case 39: PlayStop(); break;
+    case 30:
+    case 42:
+    case 43:
+    case 47:
+    case 52:
+    case 53:
+    case 54:
+    case 58: ShowMenu(Index); break;
+    case 44:
+        SetProperty(u"reloadallimage", s_.mActiveCell, 0, 0);
+        b.SetValue(Index, false);
+        break;
+    case 48:
+        s_.mShowTopText = Value;
+        if (!s_.pDoNotSendEvent) SetProperty(u"showtoptext", 0, Value ? -1 : 0, 0);
+        break;
+    case 50:
+        s_.mToolsVisible = Value;
+        SetProperty(u"showtoolbar", 0, Value ? -1 : 0, 0);
+        if (dock_) dock_->AutoHideToolbar(true, 0, true);
+        break;
+    case 60:
+    case 61:
+        cell->TextScale(Index == 60 ? 1.1f : float(1.0 / 1.1));
+        b.SetValue(Index, false);
+        break;
+    case 62:
+        cell->SetObjectFont();
+        b.SetValue(Index, false);
+        break;
+    case 63:
+        s_.mReferenceLine = Value;
+        p_.ops->ShowLocalizerLines(s_.mActiveCell);
+        break;
+    default:
+        for (const auto& t : kTools)
+            if (t.button == Index && Index != 46) SetProperty(u"tool", 0, t.tool, Index);
+        break;
     }
     // 6. A pressed button releases the tools of the other containers.
     if (b.Value(Index)) ReleaseOtherTools(Index);
@@ -245,49 +263,49 @@ void ViewerToolbar::ShowMenu(int16_t Index) {
     ICommandCell* cell = Active();
     String menu;
     switch (Index) {
-        case 47:
-            menu = u"mnuXYMain";
-            if (m) {
-                m->SetChecked(u"mnuXY", 200, !p_.ops->AlbumHidden());
-                m->SetEnabled(u"mnuXY", 200, p_.ops->SeriesAlbumVisible());
-            }
-            break;
-        case 30:
-            if (!cell || !cell->IsImage()) {
-                b.SetValue(Index, false);
-                return;
-            }
-            p_.ops->ResetWindowPresetMenu(s_.mActiveCell);
-            menu = u"mnuLevelWidthMain";
-            break;
-        case 53:
-            menu = u"mnuSeriesMain";
-            if (m) {
-                m->SetVisible(u"mnuSeries", 0, b.Value(40));
-                m->SetVisible(u"mnuSeries", 1, b.Value(40));
-            }
-            break;
-        case 42: {
-            menu = u"mnuFilterMain";
-            const int32_t bits = cell->ImageBitCount();
-            const bool on = (bits == 8 && cell->Grayscale()) || bits > 8;
-            if (m)
-                for (int32_t item = 10; item <= 120; item += 10) m->SetEnabled(u"mnuFilter", item, on);
-            break;
+    case 47:
+        menu = u"mnuXYMain";
+        if (m) {
+            m->SetChecked(u"mnuXY", 200, !p_.ops->AlbumHidden());
+            m->SetEnabled(u"mnuXY", 200, p_.ops->SeriesAlbumVisible());
         }
-        case 43: {
-            menu = u"mnuFunctionMain";
-            const int32_t bits = cell->ImageBitCount();
-            const bool gray = cell->Grayscale();
-            if (m) {
-                m->SetEnabled(u"mnuFunction", 30, !gray);
-                m->SetEnabled(u"mnuFunction", 40, (!gray && bits < 24) || bits == 8);
-            }
-            break;
+        break;
+    case 30:
+        if (!cell || !cell->IsImage()) {
+            b.SetValue(Index, false);
+            return;
         }
-        case 52: menu = u"mnuMeasureMain"; break;
-        case 54: menu = u"mnuTemplateMain"; break;
-        default: menu = u"mnuProtocolMain"; break;
+        p_.ops->ResetWindowPresetMenu(s_.mActiveCell);
+        menu = u"mnuLevelWidthMain";
+        break;
+    case 53:
+        menu = u"mnuSeriesMain";
+        if (m) {
+            m->SetVisible(u"mnuSeries", 0, b.Value(40));
+            m->SetVisible(u"mnuSeries", 1, b.Value(40));
+        }
+        break;
+    case 42: {
+        menu = u"mnuFilterMain";
+        const int32_t bits = cell->ImageBitCount();
+        const bool on = (bits == 8 && cell->Grayscale()) || bits > 8;
+        if (m)
+            for (int32_t item = 10; item <= 120; item += 10) m->SetEnabled(u"mnuFilter", item, on);
+        break;
+    }
+    case 43: {
+        menu = u"mnuFunctionMain";
+        const int32_t bits = cell->ImageBitCount();
+        const bool gray = cell->Grayscale();
+        if (m) {
+            m->SetEnabled(u"mnuFunction", 30, !gray);
+            m->SetEnabled(u"mnuFunction", 40, (!gray && bits < 24) || bits == 8);
+        }
+        break;
+    }
+    case 52: menu = u"mnuMeasureMain"; break;
+    case 54: menu = u"mnuTemplateMain"; break;
+    default: menu = u"mnuProtocolMain"; break;
     }
     const Box g = b.Geometry(Index);
     const float tx = p_.screen ? p_.screen->TwipsPerPixelX() : 15, ty = p_.screen ? p_.screen->TwipsPerPixelY() : 15;
@@ -302,10 +320,8 @@ void ViewerToolbar::ShowMenu(int16_t Index) {
     } else {
         if (p_.tooltipTimer) p_.tooltipTimer->SetEnabled(false);
         x = float(g.Left) / tx;
-        if (s_.mToolPosition == 2)
-            y = float(g.Top + g.Height - 15) / ty;
-        else
-            y = float(p_.toolbarPanel ? p_.toolbarPanel->Geometry().Top : 0) + 1;
+        if (s_.mToolPosition == 2) y = float(g.Top + g.Height - 15) / ty;
+        else y = float(p_.toolbarPanel ? p_.toolbarPanel->Geometry().Top : 0) + 1;
     }
     if (m) m->Popup(menu, x, y);
     b.SetValue(Index, false);
@@ -348,10 +364,10 @@ void ViewerToolbar::ReceiveProperty(const String& prop, int16_t index, double va
             return;
         }
         ICommandCell* cell = sender.p_.ops ? sender.p_.ops->ToolCell(index) : nullptr;
-        const int32_t serNum = index != 0 ? (cell && cell->IsImage()
-                                                 ? sender.p_.ops->SeriesNumberAt(int32_t(orvo::forms::Val(cell->Tag())))
-                                                 : -1)
-                                          : 0;
+        const int32_t serNum =
+            index != 0
+                ? (cell && cell->IsImage() ? sender.p_.ops->SeriesNumberAt(int32_t(orvo::forms::Val(cell->Tag()))) : -1)
+                : 0;
         p_.ops->ReloadAllImages(serNum);
     }
     // "filtermeasure": no effect.
@@ -383,20 +399,20 @@ void ViewerToolbar::ActionToAll(int32_t action, int32_t index, int32_t x, double
         ICommandCell* c = p_.ops->ToolCell(i);
         if (!c) continue;
         switch (action) {
-            case 17: c->SetActiveTool(c->IsImage() ? x : 3); break;
-            case 18: c->SetForeColor(x); break;
-            case 19: c->SetLineWidth(x); break;
-            case 21:
-                if (p_.dialogs) c->SetProbe(p_.dialogs->ProbeTool(), p_.dialogs->ProbeWidth(), p_.dialogs->ProbeHeight());
-                break;
-            case 22:
-                if (p_.dialogs) c->SetWandPrecision(p_.dialogs->WandPrecision());
-                break;
-            case 23:
-                c->SetShowTopText(s_.mShowTopText);
-                if (c->IsImage()) p_.ops->RebuildTopText(i, s_.mShowTopText);
-                break;
-            default: break;
+        case 17: c->SetActiveTool(c->IsImage() ? x : 3); break;
+        case 18: c->SetForeColor(x); break;
+        case 19: c->SetLineWidth(x); break;
+        case 21:
+            if (p_.dialogs) c->SetProbe(p_.dialogs->ProbeTool(), p_.dialogs->ProbeWidth(), p_.dialogs->ProbeHeight());
+            break;
+        case 22:
+            if (p_.dialogs) c->SetWandPrecision(p_.dialogs->WandPrecision());
+            break;
+        case 23:
+            c->SetShowTopText(s_.mShowTopText);
+            if (c->IsImage()) p_.ops->RebuildTopText(i, s_.mShowTopText);
+            break;
+        default: break;
         }
     }
     if ((action == 18 || action == 19) && index > 0) p_.ops->ShareOverlay(index);
@@ -439,26 +455,26 @@ void ViewerToolbar::MouseDown(int16_t Index, int16_t Button) {
     mPressedButton = Index;
     if (Button != 2) return;
     switch (Index) {
-        case 6:
-            if (p_.magnifier) p_.magnifier->SetMenu(p_.ops ? p_.ops->Modality() : String());
-            if (p_.menus) p_.menus->Popup(u"mnuMagGlassMain", -1, -1);
-            break;
-        case 25:
-            if (p_.dialogs && p_.dialogs->ShowProbe()) ActionToAll(21, 0, 0);
-            break;
-        case 28:
-            if (p_.dialogs && p_.dialogs->ShowWandPrecision()) ActionToAll(22, 0, 0);
-            break;
-        case 45:
-            if (p_.dialogs && p_.dialogs->ShowRoi()) {
-                const Box r = p_.dialogs->Roi();
-                const String sep(1, char16_t(22));
-                Trace(17, CStr(long(s_.mActiveCell)) + sep + CStr(long(r.Left)) + sep + CStr(long(r.Top)) + sep +
-                              CStr(long(r.Width)) + sep + CStr(long(r.Height)));
-                if (ICommandCell* c = Active()) c->SetRoi(r.Left, r.Top, r.Width, r.Height);
-            }
-            break;
-        default: break;
+    case 6:
+        if (p_.magnifier) p_.magnifier->SetMenu(p_.ops ? p_.ops->Modality() : String());
+        if (p_.menus) p_.menus->Popup(u"mnuMagGlassMain", -1, -1);
+        break;
+    case 25:
+        if (p_.dialogs && p_.dialogs->ShowProbe()) ActionToAll(21, 0, 0);
+        break;
+    case 28:
+        if (p_.dialogs && p_.dialogs->ShowWandPrecision()) ActionToAll(22, 0, 0);
+        break;
+    case 45:
+        if (p_.dialogs && p_.dialogs->ShowRoi()) {
+            const Box r = p_.dialogs->Roi();
+            const String sep(1, char16_t(22));
+            Trace(17, CStr(long(s_.mActiveCell)) + sep + CStr(long(r.Left)) + sep + CStr(long(r.Top)) + sep +
+                          CStr(long(r.Width)) + sep + CStr(long(r.Height)));
+            if (ICommandCell* c = Active()) c->SetRoi(r.Left, r.Top, r.Width, r.Height);
+        }
+        break;
+    default: break;
     }
 }
 

@@ -36,7 +36,7 @@ class IViewerOps {
 public:
     virtual ~IViewerOps() = default;
     virtual ICommandCell* ToolCell(int32_t i) = 0;  // 1-based; null outside
-    virtual int32_t CellCount() = 0;             // cells of the current layout
+    virtual int32_t CellCount() = 0;                // cells of the current layout
     virtual int32_t SeriesNumberAt(int32_t position) = 0;
     virtual void RefreshXY(int16_t x, int16_t y) = 0;
     virtual void StartCine() = 0;
@@ -68,9 +68,9 @@ struct ToolbarParts {
     ITimer* toolsTimer = nullptr;    // tmrTools, 1500 ms
     IPanel* toolsColor = nullptr;
     IPanel* toolsWidth = nullptr;
-    IPanel* sidePanel = nullptr;                // VPanel1(7), window pixels
-    std::vector<IPanel*> rowPanels;             // VPanel1(0..4), twips in the side panel
-    IPanel* toolbarPanel = nullptr;             // tools, window pixels
+    IPanel* sidePanel = nullptr;     // VPanel1(7), window pixels
+    std::vector<IPanel*> rowPanels;  // VPanel1(0..4), twips in the side panel
+    IPanel* toolbarPanel = nullptr;  // tools, window pixels
     IPopupMenus* menus = nullptr;
     IToolTipWindow* tooltip = nullptr;
     IScreenMetrics* screen = nullptr;

@@ -79,7 +79,7 @@ const ToolbarButtonDesign* FindButton(int32_t index) {
 
 const std::vector<SeparatorDesign>& ToolbarSeparators() {
     // Element order of the toolbar: 2 after 19, 0 after 25, 4 after 112, 1 after 52, 3 after 35, 8 after 44, 10 before 58.
-    static const std::vector<SeparatorDesign> list = {{2, 1665}, {0, 4725}, {4, 5475}, {1, 6225},
+    static const std::vector<SeparatorDesign> list = {{2, 1665}, {0, 4725}, {4, 5475},  {1, 6225},
                                                       {3, 7635}, {8, 9705}, {10, 12000}};
     return list;
 }

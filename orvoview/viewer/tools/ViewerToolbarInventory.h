@@ -15,10 +15,10 @@ struct ToolbarButtonDesign {
     int32_t left, top, width;   // twips; 330 high
     int32_t face;               // 0: no face strip
     int32_t group;
-    int32_t tooltipId;          // 0: none or the literal
-    const char16_t* tooltip;    // literal tooltip (when no id)
-    const char16_t* tag;        // caption text id of a captioned button
-    const char16_t* tagVariant; // "-2" captioned, "-3" side-panel selectors
+    int32_t tooltipId;           // 0: none or the literal
+    const char16_t* tooltip;     // literal tooltip (when no id)
+    const char16_t* tag;         // caption text id of a captioned button
+    const char16_t* tagVariant;  // "-2" captioned, "-3" side-panel selectors
     bool visible;
 };
 

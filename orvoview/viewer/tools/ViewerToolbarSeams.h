@@ -149,7 +149,10 @@ class IScoutLines {
 public:
     virtual ~IScoutLines() = default;
     virtual bool RunOK() { return false; }
-    virtual bool Fill(bool wholeExamList) { (void)wholeExamList; return false; }
+    virtual bool Fill(bool wholeExamList) {
+        (void)wholeExamList;
+        return false;
+    }
     virtual bool DisplayAllLines() { return false; }
     virtual void SetDisplayAllLines(bool all) { (void)all; }
     virtual void SetView() {}

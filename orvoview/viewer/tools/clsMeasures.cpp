@@ -36,11 +36,11 @@ bool AngleKind(int32_t kind) { return kind == plkToolAngle3pt || kind == plkTool
 // A stored label kind (0 none, 1 area, 2 perimeter, 3 density, 4 deviation) as the control's label type.
 int32_t LabelOfKind(int16_t kind) {
     switch (kind) {
-        case 1: return plkLabelMeasureArea;
-        case 2: return plkLabelMeasurePerimeter;
-        case 3: return plkLabelMeasureDensity;
-        case 4: return plkLabelMeasureStdDev;
-        default: return plkLabelNone;
+    case 1: return plkLabelMeasureArea;
+    case 2: return plkLabelMeasurePerimeter;
+    case 3: return plkLabelMeasureDensity;
+    case 4: return plkLabelMeasureStdDev;
+    default: return plkLabelNone;
     }
 }
 
@@ -219,13 +219,13 @@ void clsMeasures::SetMetricCalibration(IToolCell& View, clsImage& cImage) {
 
 String clsMeasures::UnitText(const String& Unit, int32_t MeasureType) const {
     switch (MeasureType) {
-        case kMeasureArea: return Unit + Unit2;
-        case kMeasurePerimeter:
-        case kMeasureLength: return Unit;
-        case kMeasureAngle: return UnitAngle;
-        case kMeasureStdDev: return UnitStD;
-        case kMeasureDensity: return UnitGL;
-        default: return {};
+    case kMeasureArea: return Unit + Unit2;
+    case kMeasurePerimeter:
+    case kMeasureLength: return Unit;
+    case kMeasureAngle: return UnitAngle;
+    case kMeasureStdDev: return UnitStD;
+    case kMeasureDensity: return UnitGL;
+    default: return {};
     }
 }
 

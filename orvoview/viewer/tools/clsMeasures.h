@@ -12,12 +12,25 @@
 namespace orvoview::viewer {
 
 // MeasureTypeConstants.
-enum : int32_t { kMeasureArea = 0, kMeasurePerimeter = 1, kMeasureAngle = 2, kMeasureStdDev = 3,
-                 kMeasureDensity = 4, kMeasureLength = 5, kMeasureCount = 6 };
+enum : int32_t {
+    kMeasureArea = 0,
+    kMeasurePerimeter = 1,
+    kMeasureAngle = 2,
+    kMeasureStdDev = 3,
+    kMeasureDensity = 4,
+    kMeasureLength = 5,
+    kMeasureCount = 6
+};
 // LabelTypeConstants.
-enum : int32_t { plkLabelNone = 0, plkLabelMeasureArea = 1, plkLabelMeasurePerimeter = 2,
-                 plkLabelMeasureAngle = 3, plkLabelMeasureStdDev = 4, plkLabelMeasureDensity = 5,
-                 plkLabelMeasureLength = 6 };
+enum : int32_t {
+    plkLabelNone = 0,
+    plkLabelMeasureArea = 1,
+    plkLabelMeasurePerimeter = 2,
+    plkLabelMeasureAngle = 3,
+    plkLabelMeasureStdDev = 4,
+    plkLabelMeasureDensity = 5,
+    plkLabelMeasureLength = 6
+};
 
 struct clsRect {
     int32_t Left = 0, Top = 0, Right = 512, Bottom = 512, Width = 512, Height = 512;

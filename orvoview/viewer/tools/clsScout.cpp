@@ -204,10 +204,8 @@ void clsScout::DrawScoutLine(int32_t loc, int32_t j, Role role, int32_t skip) {
     if (role == Role::Other && r == skip) return;
     if (!HoldsLine(E)) return;
     E.resize(4);
-    if (role == Role::Active)
-        Draw(plkLine, E, 1, kScoutActiveColor);
-    else
-        Draw(plkLine, E, 0, kScoutOtherColor);
+    if (role == Role::Active) Draw(plkLine, E, 1, kScoutActiveColor);
+    else Draw(plkLine, E, 0, kScoutOtherColor);
 }
 
 bool clsScout::GetIntersectionLine(int32_t forslice, ICell& v, int32_t withslice) {

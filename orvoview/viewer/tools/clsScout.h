@@ -26,10 +26,10 @@
 namespace orvoview::viewer {
 
 // Line colours (OLE colours, &HBBGGRR).
-constexpr int32_t kScoutActiveColor = 0xFFFF00;   // cyan: the active image's line
-constexpr int32_t kScoutOtherColor = 0x80FFFF;    // pale yellow: the series' other lines
-constexpr int32_t kScoutOutlineColor = 0xFFFFFF;  // white: the series outline
-constexpr int32_t kReferenceLineColor = 0x00FF00; // green: reference lines on cells
+constexpr int32_t kScoutActiveColor = 0xFFFF00;    // cyan: the active image's line
+constexpr int32_t kScoutOtherColor = 0x80FFFF;     // pale yellow: the series' other lines
+constexpr int32_t kScoutOutlineColor = 0xFFFFFF;   // white: the series outline
+constexpr int32_t kReferenceLineColor = 0x00FF00;  // green: reference lines on cells
 
 class clsScout final : public IScout {
 public:

@@ -21,8 +21,8 @@ class IScoutView {
 public:
     virtual ~IScoutView() = default;
     virtual void Load(const String& fileName) = 0;  // "Unable to load image" when it cannot
-    virtual void Clear() = 0;                      // image and drawing objects
-    virtual void DeleteAll() = 0;                  // drawing objects only
+    virtual void Clear() = 0;                       // image and drawing objects
+    virtual void DeleteAll() = 0;                   // drawing objects only
     virtual bool IsImage() = 0;
     // Points in image pixels: a line x1, y1, x2, y2; a polygon its x, y pairs.
     virtual void CreateObject(int32_t type, const std::vector<int32_t>& points) = 0;

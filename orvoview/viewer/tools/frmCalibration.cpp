@@ -21,12 +21,16 @@ FormDesign CalibrationDesign() {
     FormDesign d{u"frmCalibration",
                  3375,
                  2580,
-                 {{u"BorderStyle", vbFixedDialog}, {u"MinButton", false}, {u"MaxButton", false},
-                  {u"ShowInTaskbar", false}, {u"StartUpPosition", vbStartUpManual}},
+                 {{u"BorderStyle", vbFixedDialog},
+                  {u"MinButton", false},
+                  {u"MaxButton", false},
+                  {u"ShowInTaskbar", false},
+                  {u"StartUpPosition", vbStartUpManual}},
                  {}};
     const char16_t* labels[4] = {u"#1234", u"#1235", u"#1236", u"#1237"};
     for (int i = 0; i < 4; ++i)
-        d.controls.push_back({u"Label1", &Make<Label>, i, 180, 210 + 390.0 * i, 1215, 255, {{u"Caption", labels[i]}}, {}});
+        d.controls.push_back(
+            {u"Label1", &Make<Label>, i, 180, 210 + 390.0 * i, 1215, 255, {{u"Caption", labels[i]}}, {}});
     for (int i = 0; i < 3; ++i) {
         std::vector<Property> props{{u"MaxLength", 20L}, {u"Alignment", 1L}};
         if (i == 0) props.push_back({u"Locked", true});
@@ -34,10 +38,17 @@ FormDesign CalibrationDesign() {
     }
     d.controls.push_back({u"cmb", &Make<ComboBox>, -1, 1455, 1350, 1710, 315, {{u"Style", 2L}}, {}});
     d.controls.push_back({u"V3DLine1", &Make<PictureBox>, -1, 180, 1815, 3015, 30, {}, {}});
-    d.controls.push_back({u"VButton1", &Make<SSCommand>, 0, 675, 1995, 1200, 375,
-                          {{u"Caption", u"OK"}, {u"PictureFrame", 1L}}, {}});
-    d.controls.push_back({u"VButton1", &Make<SSCommand>, 1, 1965, 1995, 1200, 375,
-                          {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}}, {}});
+    d.controls.push_back(
+        {u"VButton1", &Make<SSCommand>, 0, 675, 1995, 1200, 375, {{u"Caption", u"OK"}, {u"PictureFrame", 1L}}, {}});
+    d.controls.push_back({u"VButton1",
+                          &Make<SSCommand>,
+                          1,
+                          1965,
+                          1995,
+                          1200,
+                          375,
+                          {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}},
+                          {}});
     return d;
 }
 
@@ -69,8 +80,8 @@ void frmCalibration::Form_Load() {
     list.Clear();
     for (const String& unit : kCalibrationUnits) list.AddItem(unit);
     // The settings keep the index in range; a value set by code past it shows "mm".
-    const int index = m_.TableDefUnit >= 0 && m_.TableDefUnit < int(kCalibrationUnits.size()) ? m_.TableDefUnit
-                                                                                              : kDefaultUnitIndex;
+    const int index =
+        m_.TableDefUnit >= 0 && m_.TableDefUnit < int(kCalibrationUnits.size()) ? m_.TableDefUnit : kDefaultUnitIndex;
     list.ListIndex(index);
 }
 

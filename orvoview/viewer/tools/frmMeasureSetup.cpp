@@ -18,8 +18,11 @@ FormDesign SetupDesign() {
     FormDesign d{u"frmSelectForMeasure",
                  4845,
                  5250,
-                 {{u"BorderStyle", vbFixedDialog}, {u"MinButton", false}, {u"MaxButton", false},
-                  {u"ShowInTaskbar", false}, {u"StartUpPosition", vbStartUpManual}},
+                 {{u"BorderStyle", vbFixedDialog},
+                  {u"MinButton", false},
+                  {u"MaxButton", false},
+                  {u"ShowInTaskbar", false},
+                  {u"StartUpPosition", vbStartUpManual}},
                  {}};
     auto& c = d.controls;
     c.push_back({u"Frame1", &Make<Frame>, -1, 120, 90, 4605, 1050, {{u"Caption", u"#1326"}}, {}});
@@ -30,17 +33,33 @@ FormDesign SetupDesign() {
     const char16_t* captions[4] = {u"#1332", u"#1331", u"#1334", u"#1333"};  // area, perimeter, density, deviation
     for (int f = 0; f < 2; ++f) {
         const double top = 1230 + 1680.0 * f;
-        c.push_back({u"Frame2", &Make<Frame>, f, 120, top, 4605, 1590, {{u"Caption", f == 0 ? u"#1327" : u"#1328"}}, {}});
+        c.push_back(
+            {u"Frame2", &Make<Frame>, f, 120, top, 4605, 1590, {{u"Caption", f == 0 ? u"#1327" : u"#1328"}}, {}});
         const String frame = f == 0 ? u"Frame2(0)" : u"Frame2(1)";
         for (int k = 0; k < 4; ++k)
-            c.push_back({u"chk", &Make<CheckBox>, 2 + 4 * f + k, k < 2 ? 240.0 : 2040.0, k % 2 == 0 ? 270.0 : 600.0,
-                         k < 2 ? 1740.0 : 2505.0, 255, {{u"Caption", captions[k]}}, frame});
+            c.push_back({u"chk",
+                         &Make<CheckBox>,
+                         2 + 4 * f + k,
+                         k < 2 ? 240.0 : 2040.0,
+                         k % 2 == 0 ? 270.0 : 600.0,
+                         k < 2 ? 1740.0 : 2505.0,
+                         255,
+                         {{u"Caption", captions[k]}},
+                         frame});
         c.push_back({u"Label2", &Make<Label>, f, 240, 1020, 2100, 255, {{u"Caption", u"#1375"}}, frame});
         c.push_back({u"Combo1", &Make<ComboBox>, f, 2385, 975, 2100, 315, {{u"Style", 2L}}, frame});
     }
-    c.push_back({u"VButton1", &Make<SSCommand>, 1, 2190, 4620, 1200, 375, {{u"Caption", u"OK"}, {u"PictureFrame", 1L}}, {}});
-    c.push_back({u"VButton1", &Make<SSCommand>, 0, 3525, 4620, 1200, 375,
-                 {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}}, {}});
+    c.push_back(
+        {u"VButton1", &Make<SSCommand>, 1, 2190, 4620, 1200, 375, {{u"Caption", u"OK"}, {u"PictureFrame", 1L}}, {}});
+    c.push_back({u"VButton1",
+                 &Make<SSCommand>,
+                 0,
+                 3525,
+                 4620,
+                 1200,
+                 375,
+                 {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}},
+                 {}});
     return d;
 }
 

@@ -29,29 +29,60 @@ FormDesign ProbeDesign() {
     FormDesign d{u"frmProbe",
                  4020,
                  2310,
-                 {{u"BorderStyle", vbFixedDialog}, {u"MinButton", false}, {u"MaxButton", false},
-                  {u"ShowInTaskbar", false}, {u"StartUpPosition", vbStartUpManual}},
+                 {{u"BorderStyle", vbFixedDialog},
+                  {u"MinButton", false},
+                  {u"MaxButton", false},
+                  {u"ShowInTaskbar", false},
+                  {u"StartUpPosition", vbStartUpManual}},
                  {}};
     const char16_t* labels[3] = {u"#1371", u"#1372", u"#1373"};
     for (int i = 0; i < 3; ++i)
-        d.controls.push_back({u"Label1", &Make<Label>, i, 120, 180 + 420.0 * i, 900, 255, {{u"Caption", labels[i]}}, {}});
+        d.controls.push_back(
+            {u"Label1", &Make<Label>, i, 120, 180 + 420.0 * i, 900, 255, {{u"Caption", labels[i]}}, {}});
     for (int i = 0; i < 2; ++i)
-        d.controls.push_back({u"pbType", &Make<SSRibbon>, i, 1080 + 480.0 * i, 90, 420, 420,
+        d.controls.push_back({u"pbType",
+                              &Make<SSRibbon>,
+                              i,
+                              1080 + 480.0 * i,
+                              90,
+                              420,
+                              420,
                               {{u"GroupNumber", 1L}, {u"GroupAllowAllUp", false}},
                               {}});
     for (int i = 0; i < 2; ++i) {
-        d.controls.push_back({u"txtData", &Make<TextBox>, i, 1080, 570 + 420.0 * i, 615, 315,
-                              {{u"MaxLength", 3L}, {u"Alignment", 1L}}, {}});
-        d.controls.push_back({u"VScroll1", &Make<VScrollBar>, i, 1695, 570 + 420.0 * i, 255, 315,
-                              {{u"Min", 1L}, {u"Max", long(kMaxProbe)}, {u"Value", 1L}}, {}});
+        d.controls.push_back({u"txtData",
+                              &Make<TextBox>,
+                              i,
+                              1080,
+                              570 + 420.0 * i,
+                              615,
+                              315,
+                              {{u"MaxLength", 3L}, {u"Alignment", 1L}},
+                              {}});
+        d.controls.push_back({u"VScroll1",
+                              &Make<VScrollBar>,
+                              i,
+                              1695,
+                              570 + 420.0 * i,
+                              255,
+                              315,
+                              {{u"Min", 1L}, {u"Max", long(kMaxProbe)}, {u"Value", 1L}},
+                              {}});
     }
-    d.controls.push_back({u"Check1", &Make<CheckBox>, -1, 120, 1410, 1860, 255,
-                          {{u"Caption", u"#1391"}, {u"Value", 1L}}, {}});
+    d.controls.push_back(
+        {u"Check1", &Make<CheckBox>, -1, 120, 1410, 1860, 255, {{u"Caption", u"#1391"}, {u"Value", 1L}}, {}});
     d.controls.push_back({u"VImage1", &Make<OleControl>, -1, 2190, 90, 1320, 1320, {}, {}});
-    d.controls.push_back({u"cmdProbe", &Make<SSCommand>, 0, 1080, 1800, 1200, 375,
-                          {{u"Caption", u"OK"}, {u"PictureFrame", 1L}}, {}});
-    d.controls.push_back({u"cmdProbe", &Make<SSCommand>, 1, 2400, 1800, 1200, 375,
-                          {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}}, {}});
+    d.controls.push_back(
+        {u"cmdProbe", &Make<SSCommand>, 0, 1080, 1800, 1200, 375, {{u"Caption", u"OK"}, {u"PictureFrame", 1L}}, {}});
+    d.controls.push_back({u"cmdProbe",
+                          &Make<SSCommand>,
+                          1,
+                          2400,
+                          1800,
+                          1200,
+                          375,
+                          {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}},
+                          {}});
     return d;
 }
 
@@ -64,8 +95,7 @@ void LoadPreviewGround(OleToolCell& preview) {
     if (!mem) return;
     auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(mem));
     *h = BITMAPINFOHEADER{};
-    h->biSize = sizeof(BITMAPINFOHEADER), h->biWidth = side, h->biHeight = side, h->biPlanes = 1,
-    h->biBitCount = 24;
+    h->biSize = sizeof(BITMAPINFOHEADER), h->biWidth = side, h->biHeight = side, h->biPlanes = 1, h->biBitCount = 24;
     std::fill_n(reinterpret_cast<uint8_t*>(h + 1), size_t(stride) * side, uint8_t(0xFF));
     GlobalUnlock(mem);
     OleCell(preview.Control()).LoadDib(uint32_t(mem));  // the control frees it

@@ -19,20 +19,38 @@ FormDesign RoiDesign() {
     FormDesign d{u"frmRoi",
                  3090,
                  2445,
-                 {{u"BorderStyle", vbFixedDialog}, {u"MinButton", false}, {u"MaxButton", false},
-                  {u"ShowInTaskbar", false}, {u"StartUpPosition", vbStartUpManual}},
+                 {{u"BorderStyle", vbFixedDialog},
+                  {u"MinButton", false},
+                  {u"MaxButton", false},
+                  {u"ShowInTaskbar", false},
+                  {u"StartUpPosition", vbStartUpManual}},
                  {}};
     const char16_t* labels[4] = {u"#5574", u"#5575", u"#5576", u"#5577"};
     for (int i = 0; i < 4; ++i) {
-        d.controls.push_back({u"Label1", &Make<Label>, i, 180, 225 + 375.0 * i, 1095, 255, {{u"Caption", labels[i]}}, {}});
-        d.controls.push_back({u"Text1", &Make<TextBox>, i, 1335, 180 + 375.0 * i, 1515, 315,
-                              {{u"MaxLength", 4L}, {u"Alignment", 1L}}, {}});
+        d.controls.push_back(
+            {u"Label1", &Make<Label>, i, 180, 225 + 375.0 * i, 1095, 255, {{u"Caption", labels[i]}}, {}});
+        d.controls.push_back({u"Text1",
+                              &Make<TextBox>,
+                              i,
+                              1335,
+                              180 + 375.0 * i,
+                              1515,
+                              315,
+                              {{u"MaxLength", 4L}, {u"Alignment", 1L}},
+                              {}});
     }
     d.controls.push_back({u"V3DLine1", &Make<PictureBox>, -1, 180, 1695, 2730, 30, {}, {}});
-    d.controls.push_back({u"SSCommand1", &Make<SSCommand>, 0, 360, 1890, 1200, 375,
-                          {{u"Caption", u"OK"}, {u"PictureFrame", 1L}}, {}});
-    d.controls.push_back({u"SSCommand1", &Make<SSCommand>, 1, 1650, 1890, 1200, 375,
-                          {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}}, {}});
+    d.controls.push_back(
+        {u"SSCommand1", &Make<SSCommand>, 0, 360, 1890, 1200, 375, {{u"Caption", u"OK"}, {u"PictureFrame", 1L}}, {}});
+    d.controls.push_back({u"SSCommand1",
+                          &Make<SSCommand>,
+                          1,
+                          1650,
+                          1890,
+                          1200,
+                          375,
+                          {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}},
+                          {}});
     return d;
 }
 

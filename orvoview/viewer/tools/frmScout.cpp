@@ -15,12 +15,19 @@ constexpr DISPID kDblClickId = 3, kKeyDownId = 31;
 constexpr int16_t kKeyEscape = 27;
 
 FormDesign ScoutDesign() {
-    FormDesign d{u"frmScout", 5445, 4995,
-                 {{u"Caption", u"Scout"}, {u"BorderStyle", long(vbSizableToolWindow)}, {u"MinButton", false},
-                  {u"MaxButton", false}, {u"ShowInTaskbar", false}, {u"KeyPreview", true},
+    FormDesign d{u"frmScout",
+                 5445,
+                 4995,
+                 {{u"Caption", u"Scout"},
+                  {u"BorderStyle", long(vbSizableToolWindow)},
+                  {u"MinButton", false},
+                  {u"MaxButton", false},
+                  {u"ShowInTaskbar", false},
+                  {u"KeyPreview", true},
                   {u"StartUpPosition", long(vbStartUpWindowsDefault)}},
                  {}};
-    d.controls.push_back({u"Localizer", &Make<OleControl>, -1, 0, 0, 5445, 4995, {{u"ProgID", u"Kivra.ImageCtrl"}}, {}});
+    d.controls.push_back(
+        {u"Localizer", &Make<OleControl>, -1, 0, 0, 5445, 4995, {{u"ProgID", u"Kivra.ImageCtrl"}}, {}});
     return d;
 }
 
@@ -72,8 +79,8 @@ void frmScout::LocalizerEvent(DISPID id, DISPPARAMS& p) {
         // Arguments arrive reversed: Shift, then KeyCode by reference.
         const VARIANT& code = p.rgvarg[1];
         const int16_t key = code.vt == (VT_BYREF | VT_I2) && code.piVal ? *code.piVal
-                            : code.vt == VT_I2                         ? code.iVal
-                                                                       : 0;
+                            : code.vt == VT_I2                          ? code.iVal
+                                                                        : 0;
         if (key == kKeyEscape) Unload();
     }
 }

@@ -54,14 +54,12 @@ ViewerParts WithToolbar(ViewerParts parts, IButtons* buttons) {
 }  // namespace
 
 ViewerToolState frmViewerCommands::State() {
-    return ViewerToolState{mActiveCell,    mVideo,         mMultiFrame, mLoading,     pDoNotSendEvent,
-                           mToolPosition,  mToolsVisible,  mToolAutoHide, mReferenceLine, mCinePos,
-                           mShowTopText,   mZoomIndex};
+    return ViewerToolState{mActiveCell,   mVideo,        mMultiFrame,    mLoading, pDoNotSendEvent, mToolPosition,
+                           mToolsVisible, mToolAutoHide, mReferenceLine, mCinePos, mShowTopText,    mZoomIndex};
 }
 
 frmViewerCommands::frmViewerCommands(ViewerParts parts, CommandParts commands)
-    : frmView(WithToolbar(std::move(parts), commands.toolbar.buttons)),
-      c_(std::move(commands)) {
+    : frmView(WithToolbar(std::move(parts), commands.toolbar.buttons)), c_(std::move(commands)) {
     c_.toolbar.ops = this;
     DockParts dock = c_.dock;
     if (!dock.buttons) dock.buttons = c_.toolbar.buttons;
@@ -166,10 +164,8 @@ void frmViewerCommands::RefreshXY(int16_t x, int16_t y) {
     for (int32_t i = 1; i <= n; ++i) {
         const int32_t pos = mFocus + i - 1;
         if (ICell* c = Cell(i)) c->SetVisible(true);
-        if (pos >= 1 && pos <= mImage->Count())
-            RefreshImage(pos, i);
-        else
-            ClearView(i, false);
+        if (pos >= 1 && pos <= mImage->Count()) RefreshImage(pos, i);
+        else ClearView(i, false);
     }
     if (ICommandCell* first = ToolCell(1)) toolbar_->ActionToAll(17, 0, first->ActiveTool());
     if (!mLoading) mLayoutChanged = true;
@@ -326,7 +322,8 @@ void frmViewerCommands::FormQueryUnload() {
     }
     if (mHasExtras && cScout) cView->ScoutShowAllLines = cScout->DisplayAllLines();
     // Only the tools that look at images become the next default.
-    if (t == 0 || t == 1 || t == 1020 || t == 1022) SettingsSet(kStoreUser, kViewSection, cView->PrefixedKey(u"DTool"), double(t));
+    if (t == 0 || t == 1 || t == 1020 || t == 1022)
+        SettingsSet(kStoreUser, kViewSection, cView->PrefixedKey(u"DTool"), double(t));
     SettingsSet(kStoreUser, kViewSection, cView->PrefixedKey(u"ReferenceLine"), mReferenceLine);
     cView->Store();
 }
@@ -381,8 +378,6 @@ void frmViewerCommands::AddCacheEntries(int32_t n) {
     if (n > mCache->Count()) mCache->AddMultiFrame(n - mCache->Count());
 }
 Box frmViewerCommands::Client() { return c_.form ? c_.form->Client() : Box{}; }
-int32_t frmViewerCommands::SideColumnWidth() {
-    return c_.form ? c_.form->Geometry(u"VPanel1", 8).Width : 0;
-}
+int32_t frmViewerCommands::SideColumnWidth() { return c_.form ? c_.form->Geometry(u"VPanel1", 8).Width : 0; }
 
 }  // namespace orvoview::viewer

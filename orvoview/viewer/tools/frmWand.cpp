@@ -21,17 +21,28 @@ FormDesign WandDesign() {
     FormDesign d{u"frmWandPrecision",
                  3480,
                  1320,
-                 {{u"BorderStyle", vbFixedDialog}, {u"MinButton", false}, {u"MaxButton", false},
-                  {u"ShowInTaskbar", false}, {u"StartUpPosition", vbStartUpManual}},
+                 {{u"BorderStyle", vbFixedDialog},
+                  {u"MinButton", false},
+                  {u"MaxButton", false},
+                  {u"ShowInTaskbar", false},
+                  {u"StartUpPosition", vbStartUpManual}},
                  {}};
     d.controls.push_back({u"Label1", &Make<Label>, 1, 120, 225, 1215, 255, {{u"Caption", u"#1389"}}, {}});
-    d.controls.push_back({u"txtData", &Make<TextBox>, -1, 1395, 180, 975, 315, {{u"MaxLength", 5L}, {u"Alignment", 1L}}, {}});
-    d.controls.push_back({u"VScroll1", &Make<VScrollBar>, -1, 2370, 180, 255, 315,
-                          {{u"Min", 1L}, {u"Max", long(kMaxPrecision)}, {u"Value", 1L}}, {}});
-    d.controls.push_back({u"cmdProbe", &Make<SSCommand>, 0, 780, 765, 1200, 375,
-                          {{u"Caption", u"OK"}, {u"PictureFrame", 1L}}, {}});
-    d.controls.push_back({u"cmdProbe", &Make<SSCommand>, 1, 2100, 765, 1200, 375,
-                          {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}}, {}});
+    d.controls.push_back(
+        {u"txtData", &Make<TextBox>, -1, 1395, 180, 975, 315, {{u"MaxLength", 5L}, {u"Alignment", 1L}}, {}});
+    d.controls.push_back({u"VScroll1",
+                          &Make<VScrollBar>,
+                          -1,
+                          2370,
+                          180,
+                          255,
+                          315,
+                          {{u"Min", 1L}, {u"Max", long(kMaxPrecision)}, {u"Value", 1L}},
+                          {}});
+    d.controls.push_back(
+        {u"cmdProbe", &Make<SSCommand>, 0, 780, 765, 1200, 375, {{u"Caption", u"OK"}, {u"PictureFrame", 1L}}, {}});
+    d.controls.push_back(
+        {u"cmdProbe", &Make<SSCommand>, 1, 2100, 765, 1200, 375, {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}}, {}});
     return d;
 }
 

@@ -17,8 +17,8 @@ struct Broadcast : ::testing::Test {
     std::vector<std::unique_ptr<Engine>> engines;
 
     Engine& Open(const String& tag = {}) {
-        engines.push_back(std::make_unique<Engine>(handles, &registry, FourImages(), tag,
-                                                   std::vector<int32_t>{16, 8, 16, 16}));
+        engines.push_back(
+            std::make_unique<Engine>(handles, &registry, FourImages(), tag, std::vector<int32_t>{16, 8, 16, 16}));
         return *engines.back();
     }
     void TearDown() override {
@@ -45,12 +45,60 @@ TEST_F(Broadcast, WidthCenterReachesWindowsAndCellsByOptionGroupAndBitCount) {
     const float o = 400, n = 1000;  // old and new width
     const Case cases[] = {
         // Source cell 3 (series 2, 16-bit).
-        {"all: every 16-bit cell, other groups too", kAll, kAll, u"2", false, {n, o, n, n}, {n, o, n, n}, {n, o, n, n}, true},
-        {"receiver's own option decides its walk", kAll, kSeries, u"2", false, {n, o, n, n}, {o, o, n, n}, {o, o, n, n}, true},
-        {"receiver with Selected: its cell 3 only", kAll, kSelected, u"2", false, {n, o, n, n}, {o, o, n, o}, {o, o, o, o}, true},
-        {"series: same series, not another group", kSeries, kSeries, u"2", false, {o, o, n, n}, {o, o, n, n}, {o, o, o, o}, true},
-        {"series with synchronised level", kSeries, kSeries, u"2", true, {o, o, n, n}, {o, o, n, n}, {o, o, n, n}, true},
-        {"selected: the sender's cell alone", kSelected, kAll, u"", false, {o, o, n, o}, {o, o, o, o}, {o, o, o, o}, false},
+        {"all: every 16-bit cell, other groups too",
+         kAll,
+         kAll,
+         u"2",
+         false,
+         {n, o, n, n},
+         {n, o, n, n},
+         {n, o, n, n},
+         true},
+        {"receiver's own option decides its walk",
+         kAll,
+         kSeries,
+         u"2",
+         false,
+         {n, o, n, n},
+         {o, o, n, n},
+         {o, o, n, n},
+         true},
+        {"receiver with Selected: its cell 3 only",
+         kAll,
+         kSelected,
+         u"2",
+         false,
+         {n, o, n, n},
+         {o, o, n, o},
+         {o, o, o, o},
+         true},
+        {"series: same series, not another group",
+         kSeries,
+         kSeries,
+         u"2",
+         false,
+         {o, o, n, n},
+         {o, o, n, n},
+         {o, o, o, o},
+         true},
+        {"series with synchronised level",
+         kSeries,
+         kSeries,
+         u"2",
+         true,
+         {o, o, n, n},
+         {o, o, n, n},
+         {o, o, n, n},
+         true},
+        {"selected: the sender's cell alone",
+         kSelected,
+         kAll,
+         u"",
+         false,
+         {o, o, n, o},
+         {o, o, o, o},
+         {o, o, o, o},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,7 +311,8 @@ TEST(BroadcastWindowList, OpeningOrderTagsAndAWindowClosedDuringTheWalk) {
     FakeHandles handles;
     orvoview::viewer::BroadcastWindows windows;
     {
-        Engine a(handles, &windows, FourImages()), b(handles, &windows, FourImages()), c(handles, &windows, FourImages());
+        Engine a(handles, &windows, FourImages()), b(handles, &windows, FourImages()),
+            c(handles, &windows, FourImages());
         for (Engine* e : {&a, &b, &c}) windows.Add(*e->view);
         windows.Add(*a.view);  // again: it moves to the end
         std::vector<frmView*> order;

@@ -40,9 +40,9 @@ TEST_F(Processed, AnOperationInOneOfTwoCellsReachesBothAndFreesNothingTwice) {
         ASSERT_EQ(original, e->Cell(2).BitmapHandle());
         std::vector<int32_t> done;
         const int deletedBefore = handles.Deleted(FakeHandles::kBitmap);
-        e->Display().ProcessCellImage(1, [&](orvoview::viewer::ICell& c) {
-            dynamic_cast<FakeCell&>(c).ReplaceBitmap(32 + option, 32);
-        }, false, done);
+        e->Display().ProcessCellImage(
+            1, [&](orvoview::viewer::ICell& c) { dynamic_cast<FakeCell&>(c).ReplaceBitmap(32 + option, 32); }, false,
+            done);
         EXPECT_FALSE(handles.Alive(original));
         EXPECT_EQ(handles.Deleted(FakeHandles::kBitmap), deletedBefore + 1) << "only the operation deleted";
         EXPECT_EQ(Width(1), 32 + option);
@@ -71,17 +71,21 @@ TEST_F(Processed, TheGridsTwoStepsAndAFailingOperationLeaveNoDeadHandle) {
 
     // An operation that replaces the bitmap and then fails: the new one is kept and shared.
     std::vector<int32_t> done2;
-    EXPECT_THROW(e->Display().ProcessCellImage(2, [](orvoview::viewer::ICell& c) {
-        dynamic_cast<FakeCell&>(c).ReplaceBitmap(48, 48);
-        orvo::forms::Raise(380, u"VImage", u"Unable to apply filter on image");
-    }, false, done2),
+    EXPECT_THROW(e->Display().ProcessCellImage(
+                     2,
+                     [](orvoview::viewer::ICell& c) {
+                         dynamic_cast<FakeCell&>(c).ReplaceBitmap(48, 48);
+                         orvo::forms::Raise(380, u"VImage", u"Unable to apply filter on image");
+                     },
+                     false, done2),
                  orvo::forms::RuntimeError);
     EXPECT_EQ(Width(1), 48);
     ExpectCellsLive();
     // One that fails before it changes anything leaves both cells as they were.
     e->Cell(1).failFilter = true;
     std::vector<int32_t> done3;
-    EXPECT_THROW(e->Display().ProcessCellImage(1, [](orvoview::viewer::ICell& c) { c.Filter(3); }, false, done3),
+    EXPECT_THROW(e->Display().ProcessCellImage(
+                     1, [](orvoview::viewer::ICell& c) { c.Filter(3); }, false, done3),
                  orvo::forms::RuntimeError);
     EXPECT_EQ(Width(2), 48);
     ExpectCellsLive();
@@ -97,9 +101,8 @@ TEST_F(Processed, TheGridsTwoStepsAndAFailingOperationLeaveNoDeadHandle) {
 
 TEST_F(Processed, ReloadReadsTheFileAgainAndFreesTheProcessedBitmapOnce) {
     std::vector<int32_t> done;
-    e->Display().ProcessCellImage(1, [](orvoview::viewer::ICell& c) {
-        dynamic_cast<FakeCell&>(c).ReplaceBitmap(32, 32);
-    }, false, done);
+    e->Display().ProcessCellImage(
+        1, [](orvoview::viewer::ICell& c) { dynamic_cast<FakeCell&>(c).ReplaceBitmap(32, 32); }, false, done);
     const auto processed = e->Cell(1).BitmapHandle();
     e->Record(1).TempWW = 1234;
     e->Record(1).DirtyOverlay = true;  // the exam's objects come back
@@ -126,9 +129,8 @@ TEST_F(Processed, ReloadReadsTheFileAgainAndFreesTheProcessedBitmapOnce) {
     EXPECT_EQ(e->Cell(3).ww, 400);
 
     // The file vanished (the CD was taken out): the no-picture image, nothing freed twice.
-    e->Display().ProcessCellImage(3, [](orvoview::viewer::ICell& c) {
-        dynamic_cast<FakeCell&>(c).ReplaceBitmap(16, 16);
-    }, false, done);
+    e->Display().ProcessCellImage(
+        3, [](orvoview::viewer::ICell& c) { dynamic_cast<FakeCell&>(c).ReplaceBitmap(16, 16); }, false, done);
     const auto processed3 = e->Cell(3).BitmapHandle();
     e->decoder.files.erase(u"c");
     e->options.selected = kSeries;
@@ -181,9 +183,8 @@ TEST(ProcessedMultiFrame, TheProcessedFrameGoesToTheSlidersEntryAndTheListStaysW
         ASSERT_NE(list, 0);
         e.slider.value = 2;
         std::vector<int32_t> done;
-        e.Display().ProcessCellImage(1, [](orvoview::viewer::ICell& c) {
-            dynamic_cast<FakeCell&>(c).ReplaceBitmap(20, 20);
-        }, false, done);
+        e.Display().ProcessCellImage(
+            1, [](orvoview::viewer::ICell& c) { dynamic_cast<FakeCell&>(c).ReplaceBitmap(20, 20); }, false, done);
         EXPECT_EQ(e.view->Cache().Item(2).hBitmap, cell.BitmapHandle());
         EXPECT_EQ(e.view->Cache().Item(2).hAttributes, 0);
         EXPECT_EQ(cell.AttributesHandle(), list) << "the file's list stays with the cell";

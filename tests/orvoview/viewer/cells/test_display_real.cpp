@@ -30,11 +30,10 @@ const fs::path kSc8 = kFiles / "image_dfl.dcm";  // 8-bit secondary capture, def
 
 // The lowest and highest stored value of CT_small with slope and intercept, as pydicom reads them.
 bool PydicomRange(double& low, double& high) {
-    const std::string cmd =
-        "/usr/bin/python3 -c \"import array, pydicom; d = pydicom.dcmread('" + kCt.string() +
-        "'); a = array.array('h' if d.PixelRepresentation else 'H', d.PixelData); "
-        "s = float(d.get('RescaleSlope', 1)); i = float(d.get('RescaleIntercept', 0)); "
-        "print(min(a) * s + i, max(a) * s + i)\" 2>/dev/null";
+    const std::string cmd = "/usr/bin/python3 -c \"import array, pydicom; d = pydicom.dcmread('" + kCt.string() +
+                            "'); a = array.array('h' if d.PixelRepresentation else 'H', d.PixelData); "
+                            "s = float(d.get('RescaleSlope', 1)); i = float(d.get('RescaleIntercept', 0)); "
+                            "print(min(a) * s + i, max(a) * s + i)\" 2>/dev/null";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return false;
     const int n = std::fscanf(p, "%lf %lf", &low, &high);
@@ -147,10 +146,13 @@ TEST_F(RealDisplay, UnsharpMaskOnTwoCellsOfOneImageThenCloseLeavesNoBitmap) {
         ASSERT_TRUE(a.Cell(3).IsImage());
         const auto before = a.view->Cache().Item(1).hBitmap;
         std::vector<int32_t> done;
-        a.view->Display().ProcessCellImage(1, [](orvoview::viewer::ICell& c) {
-            c.SetSharpness(0);
-            c.FilterSharpen(16, 2.0, 0);
-        }, false, done);
+        a.view->Display().ProcessCellImage(
+            1,
+            [](orvoview::viewer::ICell& c) {
+                c.SetSharpness(0);
+                c.FilterSharpen(16, 2.0, 0);
+            },
+            false, done);
         EXPECT_EQ(done, std::vector<int32_t>{3});
         const auto after = a.view->Cache().Item(1).hBitmap;
         EXPECT_NE(after, before) << "the filter gave the cell a new bitmap";
@@ -161,8 +163,8 @@ TEST_F(RealDisplay, UnsharpMaskOnTwoCellsOfOneImageThenCloseLeavesNoBitmap) {
         EXPECT_EQ(a.Cell(3).ImageWidth(), 128);
 
         // A second filter through the other cell, then a reload of the first.
-        a.view->Display().ProcessCellImage(3, [](orvoview::viewer::ICell& c) { c.FilterSharpen(16, 1.0, 0); },
-                                           false, done);
+        a.view->Display().ProcessCellImage(
+            3, [](orvoview::viewer::ICell& c) { c.FilterSharpen(16, 1.0, 0); }, false, done);
         // The replay entry ImageResize: both cells of the image show the resampled one.
         a.view->Display().ImageResize(3, 64.0, 64.0, -1.0, 2.0);
         EXPECT_EQ(a.Cell(1).ImageWidth(), 64);

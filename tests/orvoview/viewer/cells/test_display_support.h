@@ -95,8 +95,8 @@ struct FailingCell : FakeCell {
 
 // One viewer window on fake cells; cells 1..4 show images 1..4 in a 2x2 grid.
 struct Engine {
-    Engine(FakeHandles& h, orvoview::viewer::IViewerRegistry* registry, const std::vector<ImageSpec>& images, const String& tag = {},
-           const std::vector<int32_t>& bits = {}, orvoview::viewer::IGrayBar* grayBar = nullptr)
+    Engine(FakeHandles& h, orvoview::viewer::IViewerRegistry* registry, const std::vector<ImageSpec>& images,
+           const String& tag = {}, const std::vector<int32_t>& bits = {}, orvoview::viewer::IGrayBar* grayBar = nullptr)
         : handles(h), decoder(h) {
         Fill(exam, images);
         for (size_t k = 0; k < images.size(); ++k) {

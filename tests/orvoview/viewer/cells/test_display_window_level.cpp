@@ -45,7 +45,7 @@ TEST_F(WindowLevel, TheBarShowsTheStoredWindowOrTheFullRange) {
         int32_t tempWW, tempWC;
         float width, center;
     } cases[] = {
-        {-1024, 3071, 0, 0, 4096, 1024}, {0, 255, 0, 0, 256, 128},   {0, 4094, 0, 0, 4095, 2047.5f},
+        {-1024, 3071, 0, 0, 4096, 1024}, {0, 255, 0, 0, 256, 128},        {0, 4094, 0, 0, 4095, 2047.5f},
         {-1024, 3071, 0, 40, 0, 40},     {-1024, 3071, 400, 40, 400, 40},
     };
     for (const Case& c : cases) {
@@ -243,8 +243,12 @@ TEST_F(WindowLevel, DrawingObjectsAreStoredOnlyWhenTheyChanged) {
 class frmBarHost : public orvo::forms::Form {
 public:
     frmBarHost()
-        : Form(orvo::forms::FormDesign{u"frmBarHost", 4000, 1000, {{u"ScaleMode", orvo::forms::vbPixels}},
-                                       {{u"GrayLevel", &orvo::forms::Make<orvoview::VGrayLevel>, -1, 0, 0, 3000, 300, {}}}}) {}
+        : Form(orvo::forms::FormDesign{
+              u"frmBarHost",
+              4000,
+              1000,
+              {{u"ScaleMode", orvo::forms::vbPixels}},
+              {{u"GrayLevel", &orvo::forms::Make<orvoview::VGrayLevel>, -1, 0, 0, 3000, 300, {}}}}) {}
     orvo::forms::Ctl<orvoview::VGrayLevel> GrayLevel{this, u"GrayLevel"};
 };
 

@@ -78,8 +78,7 @@ TEST_F(CacheFixture, EdgeCasesOfTheEntryOperations) {
     EXPECT_FALSE(handles.Alive(attributes));  // freed, not lost
 
     // Positions outside 1..Count are the runtime's error 9.
-    for (int32_t bad : {0, -1, 3})
-        EXPECT_THROW(cache.Update(0, {}, bad, 0, false), orvo::forms::RuntimeError) << bad;
+    for (int32_t bad : {0, -1, 3}) EXPECT_THROW(cache.Update(0, {}, bad, 0, false), orvo::forms::RuntimeError) << bad;
     // Keys: a duplicate fails, a missing one too.
     cache.Add(0, {}, u"k", 0);
     EXPECT_THROW(cache.Add(0, {}, u"k", 0), orvo::forms::RuntimeError);
@@ -207,7 +206,7 @@ TEST_F(CacheFixture, TheLimitEvictsLeastRecentlyShownEntriesThatAreNeitherLentNo
         cache.Update(Bitmap(), {}, i, Attributes(), false, slice);
         cache.Lend(cellA, i);
     }
-    cache.Lend(cellB, 1);              // entry 1 lent, 2 the least recently shown, 3 shown by A
+    cache.Lend(cellB, 1);                                    // entry 1 lent, 2 the least recently shown, 3 shown by A
     cache.Item(2).Action.Lines.push_back(u"View.Negative");  // processed
     cache.Update(Bitmap(), {}, 4, Attributes(), false, slice);
     // Over the limit: 1 is lent to B, 2 processed, 3 lent to A: nothing to evict.

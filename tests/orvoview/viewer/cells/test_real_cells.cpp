@@ -64,8 +64,8 @@ protected:
         orvoview::clsExam header;
         std::set<uint32_t> bitmaps, tokens;
         // One cell: the layout at opening is the grid's (its own tests).
-        for (const char16_t* key : {u"NumViewsX", u"NumViewsY", u"MRNumViewsX", u"MRNumViewsY", u"CTNumViewsX",
-                                    u"CTNumViewsY"})
+        for (const char16_t* key :
+             {u"NumViewsX", u"NumViewsY", u"MRNumViewsX", u"MRNumViewsY", u"CTNumViewsX", u"CTNumViewsY"})
             orvoview::SettingsSet(orvoview::kStoreUser, orvoview::viewer::kViewSection, key, 1.0);
         {
             frmView view(parts);

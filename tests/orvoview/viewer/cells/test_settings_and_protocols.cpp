@@ -93,8 +93,11 @@ TEST_F(Settings, PrefixesAdjustmentsAndBadValues) {
 
 TEST_F(Settings, FpsStaysAWholeNumberAndZeroLoadsAs25) {
     auto view = ViewOf(u"CT");
-    for (const auto& [set, stored, loaded] : {std::tuple{12.5f, 12.0, 12.0f}, {13.5f, 14.0, 14.0f},
-                                               {0.5f, 0.0, 25.0f}, {0.1f, 0.0, 25.0f}, {30.0f, 30.0, 30.0f}}) {
+    for (const auto& [set, stored, loaded] : {std::tuple{12.5f, 12.0, 12.0f},
+                                              {13.5f, 14.0, 14.0f},
+                                              {0.5f, 0.0, 25.0f},
+                                              {0.1f, 0.0, 25.0f},
+                                              {30.0f, 30.0, 30.0f}}) {
         view->FPS = set;
         view->Store();
         EXPECT_EQ(std::get<double>(*store.Stored(u"CTFPS")), stored) << set;
@@ -109,10 +112,9 @@ TEST_F(Settings, FpsStaysAWholeNumberAndZeroLoadsAs25) {
 TEST_F(Settings, WriteOrderOfStoreAndStoreColor) {
     auto view = ViewOf(u"CT");
     view->Store();
-    EXPECT_EQ(store.writes,
-              (std::vector<String>{u"CTShowTopText", u"CTNumViewsX", u"CTNumViewsY", u"CTFPS", u"CTZoom", u"CTZoomAVI",
-                                   u"ToolsVisible", u"ToolsPosition", u"ToolAutoHide", u"CTSelection",
-                                   u"CTScoutShowAllLines", u"ToolColor", u"ToolWidth"}));
+    EXPECT_EQ(store.writes, (std::vector<String>{u"CTShowTopText", u"CTNumViewsX", u"CTNumViewsY", u"CTFPS", u"CTZoom",
+                                                 u"CTZoomAVI", u"ToolsVisible", u"ToolsPosition", u"ToolAutoHide",
+                                                 u"CTSelection", u"CTScoutShowAllLines", u"ToolColor", u"ToolWidth"}));
     store.writes.clear();
     view->StoreColor();
     EXPECT_EQ(store.writes, (std::vector<String>{u"AS_ShowSeriesGroup", u"AS_HideIfImageCount", u"CTAS_HideForModality",

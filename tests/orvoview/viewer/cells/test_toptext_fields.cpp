@@ -112,7 +112,7 @@ TEST_F(Fields, AnglesAddTheirIncrementPerFrame) {
     cell.Set(0x00181520, u"DS", std::vector<AttrValue>{String(u"1.5"), String(u"2.5"), String(u"3.5")});
     EXPECT_EQ(clsTopTextColl::PrimaryAngleText(cell, 0), u"LAO 32");
     EXPECT_EQ(clsTopTextColl::PrimaryAngleText(cell, 2), u"LAO 34");
-    cell.Set(0x00181521, u"DS", u"2");  // one increment: k times it
+    cell.Set(0x00181521, u"DS", u"2");                                 // one increment: k times it
     EXPECT_EQ(clsTopTextColl::SecondaryAngleText(cell, 3), u"CAU 1");  // -6.5 + 3 x 2
     EXPECT_EQ(clsTopTextColl::SecondaryAngleText(cell, 5), u"CRA 4");
     cell.Set(0x00181510, u"DS", u"-40");

@@ -23,9 +23,7 @@ using orvoview::viewer::ViewerParts;
 
 // Widths in pixels of a real font, as the form measures them.
 struct QtMeasure : orvoview::viewer::ITextMeasure {
-    explicit QtMeasure(int pointSize) : font(QStringLiteral("DejaVu Sans")) {
-        font.setPointSize(pointSize);
-    }
+    explicit QtMeasure(int pointSize) : font(QStringLiteral("DejaVu Sans")) { font.setPointSize(pointSize); }
     int32_t TextWidth(const String& text) override {
         return QFontMetrics(font).horizontalAdvance(QString::fromStdU16String(text));
     }

@@ -18,10 +18,18 @@ TEST(Orientation, LettersOfADirection) {
         float x, y, z;
         const char16_t* letters;
     } cases[] = {
-        {1, 0, 0, u"L"},         {-1, 0, 0, u"R"},        {0, 1, 0, u"P"},       {0, -1, 0, u"A"},
-        {0, 0, 1, u"H"},         {0, 0, -1, u"F"},        {0.8f, 0.6f, 0, u"LP"}, {-0.8f, -0.6f, 0, u"RA"},
+        {1, 0, 0, u"L"},
+        {-1, 0, 0, u"R"},
+        {0, 1, 0, u"P"},
+        {0, -1, 0, u"A"},
+        {0, 0, 1, u"H"},
+        {0, 0, -1, u"F"},
+        {0.8f, 0.6f, 0, u"LP"},
+        {-0.8f, -0.6f, 0, u"RA"},
         {0.7071f, 0.7071f, 0, u""},  // equal magnitudes end the letters
-        {0.6f, 0.6f, 0.5f, u""},   {0.5f, 0.3f, -0.2f, u"LPF"}, {0.0001f, 0.0001f, 0.00005f, u""},
+        {0.6f, 0.6f, 0.5f, u""},
+        {0.5f, 0.3f, -0.2f, u"LPF"},
+        {0.0001f, 0.0001f, 0.00005f, u""},
         {0.0002f, 0, 0, u"L"},
     };
     for (const Case& c : cases) {

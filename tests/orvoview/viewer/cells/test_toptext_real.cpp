@@ -87,17 +87,16 @@ protected:
         if (!kivra.Registered()) GTEST_SKIP() << orvo_test::KivraScope::kNotBuilt;
         if (!fs::exists(kFiles / "CT_small.dcm")) GTEST_SKIP() << "pydicom's test files are not installed";
         for (const char* tool : {"dcmdump", "dump2dcm", "dcmodify"})
-            if (Shell(std::string("command -v ") + tool).empty()) GTEST_SKIP() << "DCMTK's " << tool << " is not installed";
+            if (Shell(std::string("command -v ") + tool).empty())
+                GTEST_SKIP() << "DCMTK's " << tool << " is not installed";
     }
     void TearDown() override { orvoview::SetLogFolder(""); }
     std::unique_ptr<RecordingCell> Open(const fs::path& file, bool attributesOnly = false) {
         auto host = orvoview::viewer::MakeHostedCell();
         orvo::forms::OleControl& control = host->Control();
         auto cell = std::make_unique<RecordingCell>(std::shared_ptr<OleCell>(std::move(host)), control);
-        if (attributesOnly)
-            cell->LoadAttributes(U(file.string()));
-        else
-            control.Call(u"Load", {orvo::com::Variant(std::u16string_view(U(file.string())))});
+        if (attributesOnly) cell->LoadAttributes(U(file.string()));
+        else control.Call(u"Load", {orvo::com::Variant(std::u16string_view(U(file.string())))});
         return cell;
     }
     // A file from a dcmdump-style text.
@@ -191,8 +190,10 @@ TEST_F(RealTopText, FrameFunctionalGroupsSharedAndPerFrame) {
     // The group moved into the frames: each frame's own value.
     const fs::path own = temp.Path() / "perframe.dcm";
     fs::copy_file(liver, own);
-    Shell("dcmodify -q -nb -e '(5200,9229)[0].(0028,9110)' -i '(5200,9230)[0].(0028,9110)[0].(0018,0050)=2.5' "
-        "-i '(5200,9230)[1].(0028,9110)[0].(0018,0050)=3.5' '" + own.string() + "'");
+    Shell(
+        "dcmodify -q -nb -e '(5200,9229)[0].(0028,9110)' -i '(5200,9230)[0].(0028,9110)[0].(0018,0050)=2.5' "
+        "-i '(5200,9230)[1].(0028,9110)[0].(0018,0050)=3.5' '" +
+        own.string() + "'");
     ASSERT_EQ(Dumped(own, "0018,0050", 1, "(5200,9230).(0028,9110)"), "3.5");
     ASSERT_EQ(Dumped(own, "0018,0050", 0, "(5200,9229)"), "<absent>");
     auto perFrame = Open(own, true);
@@ -237,7 +238,8 @@ TEST_F(RealTopText, MammogramLabelThroughTheControl) {
         "(0028,0101) US 8\n"
         "(0028,0102) US 7\n"
         "(0028,0103) US 0\n"
-        "(7fe0,0010) OB " + pixels + "\n";
+        "(7fe0,0010) OB " +
+        pixels + "\n";
     const fs::path mg = Make("mg.dcm",
                              "(0054,0220) SQ (Sequence with undefined length)\n"
                              "(fffe,e000) na (Item with undefined length)\n"
@@ -245,7 +247,8 @@ TEST_F(RealTopText, MammogramLabelThroughTheControl) {
                              "(0008,0102) SH [SRT]\n"
                              "(0008,0104) LO [cranio-caudal]\n"
                              "(fffe,e00d) na (ItemDelimitationItem)\n"
-                             "(fffe,e0dd) na (SequenceDelimitationItem)\n" + common);
+                             "(fffe,e0dd) na (SequenceDelimitationItem)\n" +
+                                 common);
     ASSERT_EQ(Dumped(mg, "0008,0100", 0, "(0054,0220)"), "R-10242");
     auto cell = Open(mg);
     ASSERT_TRUE(cell->IsImage());
@@ -331,8 +334,15 @@ namespace {
 struct ShotForm : orvo::forms::Form {
     static orvo::forms::FormDesign Design() {
         orvo::forms::FormDesign d{u"frmTopTextShot", 7800, 8200, {{u"Caption", u"Overlay text"}}, {}};
-        d.controls.push_back({u"VImage1", &orvo::forms::Make<orvo::forms::OleControl>, -1, 0, 0, 7680, 7680,
-                              {{u"ProgID", u"Kivra.ImageCtrl"}}, {}});
+        d.controls.push_back({u"VImage1",
+                              &orvo::forms::Make<orvo::forms::OleControl>,
+                              -1,
+                              0,
+                              0,
+                              7680,
+                              7680,
+                              {{u"ProgID", u"Kivra.ImageCtrl"}},
+                              {}});
         return d;
     }
     ShotForm() : Form(Design()) {}
@@ -384,10 +394,10 @@ TEST_F(RealTopText, ScreenshotOfCtSmallWithTheDefaultLayoutAndLetters) {
     // Patient and exam lines top left, window bottom left, a letter at each edge centre.
     EXPECT_GT(Changed(bare, shown, {0, 0, 160, 40}), 50);
     EXPECT_GT(Changed(bare, shown, {0, 472, 200, 40}), 50);
-    EXPECT_GT(Changed(bare, shown, {236, 0, 40, 30}), 5);    // A
-    EXPECT_GT(Changed(bare, shown, {236, 482, 40, 30}), 5);  // P
-    EXPECT_GT(Changed(bare, shown, {0, 236, 30, 40}), 5);    // R
-    EXPECT_GT(Changed(bare, shown, {482, 236, 30, 40}), 5);  // L
+    EXPECT_GT(Changed(bare, shown, {236, 0, 40, 30}), 5);      // A
+    EXPECT_GT(Changed(bare, shown, {236, 482, 40, 30}), 5);    // P
+    EXPECT_GT(Changed(bare, shown, {0, 236, 30, 40}), 5);      // R
+    EXPECT_GT(Changed(bare, shown, {482, 236, 30, 40}), 5);    // L
     EXPECT_EQ(Changed(bare, shown, {300, 100, 100, 100}), 0);  // the image itself is left alone
 
     if (const char* dir = std::getenv("ORVO_SCREENSHOT_DIR"); dir && *dir) {

@@ -41,10 +41,8 @@ struct TextCell : orvo_test::FakeCell {
         seqCounts[{in, tag}] = int32_t(items.size());
         if (!in) attributeCounts[tag] = int32_t(items.size());
         for (size_t i = 0; i < items.size(); ++i) {
-            if (in)
-                seqValues[{in, tag, int32_t(i)}] = double(items[i]);
-            else
-                attributeValues[{tag, int32_t(i)}] = double(items[i]);
+            if (in) seqValues[{in, tag, int32_t(i)}] = double(items[i]);
+            else attributeValues[{tag, int32_t(i)}] = double(items[i]);
         }
     }
     // An attribute inside an item.

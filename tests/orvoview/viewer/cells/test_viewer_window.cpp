@@ -91,16 +91,22 @@ TEST_F(Window, TheFirstImageDecidesTheMode) {
         int32_t focusId;
     };
     const std::vector<Case> cases = {
-        {"CT slices: stack", {{1, 1, 1, kFtDicom, 0, 400, 40, 1, u"/a"}, {2, 1, 1, kFtDicom, 0, 400, 40, 1, u"/b"}}, 2,
-         "stack", 2},
+        {"CT slices: stack",
+         {{1, 1, 1, kFtDicom, 0, 400, 40, 1, u"/a"}, {2, 1, 1, kFtDicom, 0, 400, 40, 1, u"/b"}},
+         2,
+         "stack",
+         2},
         {"n 0: the first image", {{1, 1, 1, kFtDicom, 0, 400, 40, 1, u"/a"}}, 0, "stack", 1},
         {"multi-frame DICOM", {{1, 1, 12, kFtDicom, 0, 400, 40, 1, u"/mf"}}, 1, "multi", 1},
         {"nuclear medicine", {{1, 1, 12, kFtDicom, 0, 400, 40, 1, u"/nm"}}, 1, "nm", 1},
         {"video", {{1, 1, 100, kFtAvi, 0, 400, 40, 1, u"/v.avi"}}, 1, "video", 1},
         {"start image of another kind: focus 1",
-         {{1, 1, 1, kFtDicom, 0, 400, 40, 1, u"/a"}, {2, 2, 8, kFtDicom, 0, 400, 40, 1, u"/mf"},
+         {{1, 1, 1, kFtDicom, 0, 400, 40, 1, u"/a"},
+          {2, 2, 8, kFtDicom, 0, 400, 40, 1, u"/mf"},
           {3, 1, 1, kFtDicom, 0, 400, 40, 1, u"/b"}},
-         1, "stack", 1},
+         1,
+         "stack",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,7 +122,8 @@ TEST_F(Window, TheFirstImageDecidesTheMode) {
 }
 
 TEST_F(Window, WithSeveralExamsNIsStillAPosition) {
-    Open({{11, 1, 1, kFtDicom, 0, 400, 40, 1, u"/a"}, {2, 1, 1, kFtDicom, 0, 400, 40, 2, u"/b"},
+    Open({{11, 1, 1, kFtDicom, 0, 400, 40, 1, u"/a"},
+          {2, 1, 1, kFtDicom, 0, 400, 40, 2, u"/b"},
           {1, 2, 1, kFtDicom, 0, 400, 40, 2, u"/c"}},
          2, true);
     // Position 2 is image 2; read as an id, 2 would also be image 2, so position 3 shows the difference.
@@ -128,8 +135,10 @@ TEST_F(Window, WithSeveralExamsNIsStillAPosition) {
 }
 
 TEST_F(Window, TheSeriesMenuOfTwoExams) {
-    Open({{1, 1, 1, kFtDicom, 0, 400, 40, 1, u"/a"}, {2, 1, 1, kFtDicom, 0, 400, 40, 1, u"/b"},
-          {3, 2, 1, kFtDicom, 0, 400, 40, 1, u"/c"}, {4, 1, 1, kFtDicom, 0, 400, 40, 2, u"/d"}},
+    Open({{1, 1, 1, kFtDicom, 0, 400, 40, 1, u"/a"},
+          {2, 1, 1, kFtDicom, 0, 400, 40, 1, u"/b"},
+          {3, 2, 1, kFtDicom, 0, 400, 40, 1, u"/c"},
+          {4, 1, 1, kFtDicom, 0, 400, 40, 2, u"/d"}},
          1, true);
     std::vector<std::pair<String, String>> got;
     for (const auto& [i, item] : menu.items) got.push_back({item.caption, item.tag});
@@ -166,7 +175,8 @@ TEST_F(Window, MissingFilesShowTheNoPictureImage) {
 }
 
 TEST_F(Window, StackToolKeepsTheWindowInsideTheSeries) {
-    Open({{1, 1, 1, kFtDicom, 0, 400, 40, 1, u"/a"}, {2, 1, 1, kFtDicom, 0, 300, 30, 1, u"/b"},
+    Open({{1, 1, 1, kFtDicom, 0, 400, 40, 1, u"/a"},
+          {2, 1, 1, kFtDicom, 0, 300, 30, 1, u"/b"},
           {3, 2, 1, kFtDicom, 0, 200, 20, 1, u"/c"}},
          1);
     FakeCell& c = CellAt(1);
@@ -183,7 +193,8 @@ TEST_F(Window, StackToolKeepsTheWindowInsideTheSeries) {
 }
 
 TEST_F(Window, ANewCellTakesTheViewOfTheFirstCellOfItsSeries) {
-    Open({{1, 1, 1, kFtDicom, 0, 400, 40, 1, u"/a"}, {2, 2, 1, kFtDicom, 0, 300, 30, 1, u"/b"},
+    Open({{1, 1, 1, kFtDicom, 0, 400, 40, 1, u"/a"},
+          {2, 2, 1, kFtDicom, 0, 300, 30, 1, u"/b"},
           {3, 2, 1, kFtDicom, 0, 200, 20, 1, u"/c"}},
          1);
     view->RefreshImage(2, 2);  // cell 2: series 2, template is cell 1 (no cell of series 2 yet)
@@ -232,7 +243,8 @@ TEST_F(Window, MultiFrameImagesAndTheirFrames) {
 }
 
 TEST_F(Window, ShowSeriesOfAnotherKindRebuildsTheList) {
-    Open({{1, 1, 1, kFtDicom, 0, 400, 40, 1, u"/a"}, {2, 1, 1, kFtDicom, 0, 400, 40, 1, u"/b"},
+    Open({{1, 1, 1, kFtDicom, 0, 400, 40, 1, u"/a"},
+          {2, 1, 1, kFtDicom, 0, 400, 40, 1, u"/b"},
           {3, 2, 6, kFtDicom, 0, 400, 40, 1, u"/mf"}},
          1);
     EXPECT_FALSE(view->MultiFrame());
@@ -262,8 +274,8 @@ TEST_F(Window, AVideoPlaysOnlyFromACheckedLocalPath) {
     EXPECT_DOUBLE_EQ(view->VideoFPS(), 12.5);
     EXPECT_EQ(player.position, 0);
     EXPECT_TRUE(toolbar.enabled[39]);
-    for (const char16_t* bad : {u"http://example.org/clip.avi", u"concat:/a|/b", u"clip.avi", u"/etc/hostname",
-                                u"/nonexistent/clip.avi"}) {
+    for (const char16_t* bad :
+         {u"http://example.org/clip.avi", u"concat:/a|/b", u"clip.avi", u"/etc/hostname", u"/nonexistent/clip.avi"}) {
         player.opened.clear();
         view->Images().Item(1)->FileName = bad;
         view->RefreshImage(1, 0);
@@ -290,7 +302,8 @@ namespace {
 
 TEST_F(Window, TheCacheLimitComesFromTheSettingsAndEvictsOldSlices) {
     store.Put(u"CacheLimitMB", 1.0);
-    Open({{1, 1, 1, kFtDicom, 0, 400, 40, 1, u"/a"}, {2, 1, 1, kFtDicom, 0, 400, 40, 1, u"/b"},
+    Open({{1, 1, 1, kFtDicom, 0, 400, 40, 1, u"/a"},
+          {2, 1, 1, kFtDicom, 0, 400, 40, 1, u"/b"},
           {3, 1, 1, kFtDicom, 0, 400, 40, 1, u"/c"}},
          1);
     EXPECT_EQ(view->Cache().LimitBytes(), 1 << 20);
@@ -299,7 +312,7 @@ TEST_F(Window, TheCacheLimitComesFromTheSettingsAndEvictsOldSlices) {
     view->RefreshImage(3, 2);
     EXPECT_NE(view->Cache().Item(1).hBitmap, 0);  // shown in cell 1
     EXPECT_EQ(view->Cache().Item(2).hBitmap, 0);  // evicted
-    view->RefreshImage(2, 3);                      // decodes again when shown
+    view->RefreshImage(2, 3);                     // decodes again when shown
     EXPECT_EQ(decoder.decodes, 4);
 }
 

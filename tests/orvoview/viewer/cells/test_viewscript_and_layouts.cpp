@@ -47,19 +47,17 @@ TEST_F(Script, TwelveBitCtCellGivesEightLinesAlsoWithADecimalComma) {
         cell.panX = -10, cell.panY = -20, cell.dibRight = 600, cell.dibBottom = 700;  // wholly visible
         clsMontage m;
         m.MakeMontage(cell, record, clsMontageAction{}, 3, false);
-        EXPECT_EQ(m.Action.Lines,
-                  (Lines{u"View.LoadFrame 3", u"If View.ImageBitCount = 12 Then", u"View.SetWindowWidthCenter 400, 40",
-                         u"End if", u"View.Stretch = False", u"View.Zoom = 1.5", u"View.Pan -10, -20",
-                         u"View.SetRoi 0,0,0,0"}));
+        EXPECT_EQ(m.Action.Lines, (Lines{u"View.LoadFrame 3", u"If View.ImageBitCount = 12 Then",
+                                         u"View.SetWindowWidthCenter 400, 40", u"End if", u"View.Stretch = False",
+                                         u"View.Zoom = 1.5", u"View.Pan -10, -20", u"View.SetRoi 0,0,0,0"}));
         // Zoomed in: crop lines replace the pan line, except in the active recipe.
         cell.panX = 100, cell.panY = 120, cell.dibRight = 300, cell.dibBottom = 320;
         cell.SetWindowWidthCenter(400.5f, 40);
         m.MakeMontage(cell, record, clsMontageAction{}, 0, false);
-        EXPECT_EQ(m.Action.Lines,
-                  (Lines{u"If View.ImageBitCount = 12 Then",
-                         String(u"View.SetWindowWidthCenter 400") + decimal + u"5, 40", u"End if",
-                         u"View.Stretch = False", u"View.SetRoi 100, 120, 300, 320", u"View.Crop", u"View.Zoom = 1.5",
-                         u"View.SetRoi 0,0,0,0"}));
+        EXPECT_EQ(m.Action.Lines, (Lines{u"If View.ImageBitCount = 12 Then",
+                                         String(u"View.SetWindowWidthCenter 400") + decimal + u"5, 40", u"End if",
+                                         u"View.Stretch = False", u"View.SetRoi 100, 120, 300, 320", u"View.Crop",
+                                         u"View.Zoom = 1.5", u"View.SetRoi 0,0,0,0"}));
         m.MakeMontage(cell, record, clsMontageAction{}, 0, true);
         EXPECT_EQ(m.Action.Lines[4], u"View.Zoom = 1.5");
         EXPECT_EQ(m.Action.Lines[5], u"View.Pan 100, 120");
@@ -69,9 +67,8 @@ TEST_F(Script, TwelveBitCtCellGivesEightLinesAlsoWithADecimalComma) {
 TEST_F(Script, WindowLinesByBitCount) {
     // (bits, width, centre, window lines written)
     const std::vector<std::tuple<int, float, float, bool>> cases = {
-        {8, 256, 128, false}, {8, 200, 100, true}, {24, 256, 128, false}, {24, 100, 50, true},
-        {12, 256, 128, true}, {16, 256, 128, true}, {4, 100, 50, false},  {12, 0, 0, false},
-        {12, 0.4f, 0.3f, false}};
+        {8, 256, 128, false}, {8, 200, 100, true}, {24, 256, 128, false}, {24, 100, 50, true},    {12, 256, 128, true},
+        {16, 256, 128, true}, {4, 100, 50, false}, {12, 0, 0, false},     {12, 0.4f, 0.3f, false}};
     for (const auto& [bits, w, c, lines] : cases) {
         cell.TakeNewImage(64, 64, bits);
         record.BitCount = int16_t(bits);

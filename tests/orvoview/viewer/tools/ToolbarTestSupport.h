@@ -140,7 +140,8 @@ struct FakeCommandCell : ICommandCell {
     void DeleteSelection() override { Note("DeleteSelection"); }
     void SelectAll() override { Note("SelectAll"); }
     void SetRoi(int32_t l, int32_t t, int32_t r, int32_t b) override {
-        Note("SetRoi " + std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(b));
+        Note("SetRoi " + std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) + "," +
+             std::to_string(b));
     }
     bool ShowTopText() override { return topText; }
     void SetShowTopText(bool s) override { topText = s; }
@@ -166,7 +167,9 @@ struct FakeOps : IViewerOps {
     }
     int32_t CellCount() override { return std::min<int32_t>(layout, int32_t(cells.size())); }
     int32_t SeriesNumberAt(int32_t p) override { return 100 + p; }
-    void RefreshXY(int16_t x, int16_t y) override { log.push_back("RefreshXY " + std::to_string(x) + "x" + std::to_string(y)); }
+    void RefreshXY(int16_t x, int16_t y) override {
+        log.push_back("RefreshXY " + std::to_string(x) + "x" + std::to_string(y));
+    }
     void StartCine() override { log.push_back("StartCine"); }
     void SetCineMode(int16_t m) override { log.push_back("CineMode " + std::to_string(m)); }
     void ShowLevelWidth() override { log.push_back("ShowLevelWidth"); }
@@ -310,8 +313,8 @@ struct EngineFields {
     bool showTopText = false;
     int16_t zoomIndex = 0;
     ViewerToolState State() {
-        return {activeCell,    video,    multiFrame,    loading, doNotSend,   toolPosition,
-                toolsVisible,  autoHide, referenceLine, cinePos, showTopText, zoomIndex};
+        return {activeCell,   video,    multiFrame,    loading, doNotSend,   toolPosition,
+                toolsVisible, autoHide, referenceLine, cinePos, showTopText, zoomIndex};
     }
 };
 

@@ -121,8 +121,10 @@ TEST_F(FullScreenForm, SeveralSelectedImagesOpenWithTheAlbumBesideTheImage) {
 
 TEST_F(FullScreenForm, AVideoPlaysInThePlayerAndATruncatedOneStillCloses) {
     const fs::path avi = temp.Path() / "clip.avi", cut = temp.Path() / "cut.avi";
-    if (std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=duration=2:size=160x120:rate=25 -c:v mjpeg '" +
-                     avi.string() + "'").c_str()) != 0)
+    if (std::system(
+            ("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=duration=2:size=160x120:rate=25 -c:v mjpeg '" +
+             avi.string() + "'")
+                .c_str()) != 0)
         GTEST_SKIP() << "ffmpeg cannot make the clip";
     fs::copy_file(avi, cut);
     fs::resize_file(cut, 300);

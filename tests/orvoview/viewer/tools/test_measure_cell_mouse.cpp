@@ -29,13 +29,29 @@ TEST(CellMouseZones, TheSixteenRowsAndTheCentre) {
     };
     // A 200 x 100 cell: bands below 25 and above width - 25 / height - 25.
     const Case cases[] = {
-        {10, 10, 3, 22, 3},   {10, 10, 2, 20, 2},   {10, 10, 1, 21, 1},   {10, 90, 9, 22, 9},
-        {10, 90, 8, 20, 8},   {10, 90, 1, 21, 1},   {10, 50, 1, 21, 1},   {190, 10, 6, 22, 6},
-        {190, 10, 2, 20, 2},  {190, 10, 4, 21, 4},  {190, 90, 12, 22, 12}, {190, 90, 8, 20, 8},
-        {190, 90, 4, 21, 4},  {190, 50, 4, 21, 4},  {100, 10, 2, 20, 2},  {100, 90, 8, 20, 8},
+        {10, 10, 3, 22, 3},
+        {10, 10, 2, 20, 2},
+        {10, 10, 1, 21, 1},
+        {10, 90, 9, 22, 9},
+        {10, 90, 8, 20, 8},
+        {10, 90, 1, 21, 1},
+        {10, 50, 1, 21, 1},
+        {190, 10, 6, 22, 6},
+        {190, 10, 2, 20, 2},
+        {190, 10, 4, 21, 4},
+        {190, 90, 12, 22, 12},
+        {190, 90, 8, 20, 8},
+        {190, 90, 4, 21, 4},
+        {190, 50, 4, 21, 4},
+        {100, 10, 2, 20, 2},
+        {100, 90, 8, 20, 8},
         // No row of the band applies, or no band.
-        {10, 10, 4, 0, 0},    {10, 50, 2, 0, 0},    {100, 50, 15, 0, 0},  {176, 50, 4, 21, 4},
-        {175, 50, 4, 0, 0},   {25, 50, 1, 0, 0},
+        {10, 10, 4, 0, 0},
+        {10, 50, 2, 0, 0},
+        {100, 50, 15, 0, 0},
+        {176, 50, 4, 21, 4},
+        {175, 50, 4, 0, 0},
+        {25, 50, 1, 0, 0},
     };
     for (const Case& c : cases) {
         const StackZone z = StackZoneAt(c.x, c.y, 200, 100, c.F);
@@ -113,7 +129,8 @@ TEST_F(CellMouseTest, DragStepsByFifthsOfTheDistanceAndMovesTheReference) {
     EXPECT_EQ(mouse.StackDragY(), 0);
     w.log.clear();
     mouse.MouseMove(2, 1, 0, 50, 20);
-    EXPECT_EQ(std::count_if(w.log.begin(), w.log.end(), [](const String& s) { return s.rfind(u"wheelstep", 0) == 0; }), 0);
+    EXPECT_EQ(std::count_if(w.log.begin(), w.log.end(), [](const String& s) { return s.rfind(u"wheelstep", 0) == 0; }),
+              0);
 }
 
 TEST_F(CellMouseTest, ActivationRunsOnANewCellAndAgainAfterDeactivation) {
@@ -123,8 +140,8 @@ TEST_F(CellMouseTest, ActivationRunsOnANewCellAndAgainAfterDeactivation) {
     EXPECT_EQ(w.active, 2);
     EXPECT_TRUE(w.C(2).selectionVisible);
     EXPECT_FALSE(w.C(1).selectionVisible);
-    EXPECT_EQ(w.log, (std::vector<String>{u"caption 2", u"album 2", u"showfocus", u"frame", u"levelwidth",
-                                          u"zoom 1.5", u"slider 2", u"showfocus"}));
+    EXPECT_EQ(w.log, (std::vector<String>{u"caption 2", u"album 2", u"showfocus", u"frame", u"levelwidth", u"zoom 1.5",
+                                          u"slider 2", u"showfocus"}));
     w.log.clear();
     mouse.MouseDown(2, 1, 0, 5, 5);
     EXPECT_EQ(w.log, (std::vector<String>{u"showfocus"})) << "already active";

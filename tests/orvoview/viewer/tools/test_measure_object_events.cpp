@@ -128,8 +128,8 @@ TEST_F(ObjectEventsTest, RegionToolGivesWayOnlyForARealRegion) {
         RoiRect roi;
         bool restores;
     };
-    const Case cases[] = {{{0, 0, 512, 512}, false}, {{0, 0, 0, 0}, false}, {{10, 10, 100, 90}, true},
-                          {{0, 0, 511, 512}, true}};
+    const Case cases[] = {
+        {{0, 0, 512, 512}, false}, {{0, 0, 0, 0}, false}, {{10, 10, 100, 90}, true}, {{0, 0, 511, 512}, true}};
     for (const Case& c : cases) {
         w.log.clear();
         w.C(1).roi = c.roi;

@@ -50,32 +50,53 @@ TEST(MeasureSettings, ObjectKindAndFlagsGiveMeasurementsAndOneLabel) {
         {"text", 1008, false, defaults, {}, 0},
         {"arrow", 1007, false, defaults, {}, 0},
         {"calibration line", plkToolCalibration, false, defaults, {}, 0},
-        {"ellipse with every closed-shape flag off", plkToolEllipse, false,
-         [](clsMeasures& m) { m.MeasArea = m.MeasPerimeter = m.MeasDensity = m.MeasSDeviation = false; }, {}, 0},
-        {"polygon, perimeter and area, perimeter label", plkToolPolygon, false,
+        {"ellipse with every closed-shape flag off",
+         plkToolEllipse,
+         false,
+         [](clsMeasures& m) { m.MeasArea = m.MeasPerimeter = m.MeasDensity = m.MeasSDeviation = false; },
+         {},
+         0},
+        {"polygon, perimeter and area, perimeter label",
+         plkToolPolygon,
+         false,
          [](clsMeasures& m) {
              m.MeasPerimeter = true;
              m.MeasPolygonLabel = 2;
          },
-         {kMeasurePerimeter, kMeasureArea}, plkLabelMeasurePerimeter},
-        {"round rectangle, all four", plkToolRoundRect, false,
+         {kMeasurePerimeter, kMeasureArea},
+         plkLabelMeasurePerimeter},
+        {"round rectangle, all four",
+         plkToolRoundRect,
+         false,
          [](clsMeasures& m) {
              m.MeasPerimeter = m.MeasSDeviation = m.MeasDensity = true;
              m.MeasPolygonLabel = 4;
          },
-         {kMeasurePerimeter, kMeasureArea, kMeasureStdDev, kMeasureDensity}, plkLabelMeasureStdDev},
-        {"line without its label", plkToolLine, false, [](clsMeasures& m) { m.MeasPolylineLabel = 0; },
-         {kMeasureLength}, 0},
+         {kMeasurePerimeter, kMeasureArea, kMeasureStdDev, kMeasureDensity},
+         plkLabelMeasureStdDev},
+        {"line without its label",
+         plkToolLine,
+         false,
+         [](clsMeasures& m) { m.MeasPolylineLabel = 0; },
+         {kMeasureLength},
+         0},
         {"line without its length", plkToolLine, false, [](clsMeasures& m) { m.MeasLength = false; }, {}, 0},
-        {"probe, label kind none", plkToolEllipse, true, [](clsMeasures& m) { m.MeasProbeLabel = 0; },
-         {kMeasureDensity}, 0},
-        {"probe with area: closed-shape flags do not count", plkToolEllipse, true,
+        {"probe, label kind none",
+         plkToolEllipse,
+         true,
+         [](clsMeasures& m) { m.MeasProbeLabel = 0; },
+         {kMeasureDensity},
+         0},
+        {"probe with area: closed-shape flags do not count",
+         plkToolEllipse,
+         true,
          [](clsMeasures& m) {
              m.MeasProbeArea = true;
              m.MeasArea = false;
              m.MeasProbeLabel = 1;
          },
-         {kMeasureArea, kMeasureDensity}, plkLabelMeasureArea},
+         {kMeasureArea, kMeasureDensity},
+         plkLabelMeasureArea},
     };
     for (const KindCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,10 +112,8 @@ TEST(MeasureSettings, ObjectKindAndFlagsGiveMeasurementsAndOneLabel) {
             types.push_back(type);
         }
         EXPECT_EQ(types, c.measures);
-        if (c.label == 0)
-            EXPECT_EQ(cell.labels.count(id), 0u);
-        else
-            EXPECT_EQ(cell.labels[id], c.label);
+        if (c.label == 0) EXPECT_EQ(cell.labels.count(id), 0u);
+        else EXPECT_EQ(cell.labels[id], c.label);
         // Each measurement hands the record's calibration over first: never set, the file's own.
         ASSERT_EQ(cell.scales.size(), c.measures.size());
         for (const auto& s : cell.scales) EXPECT_EQ(std::make_tuple(s.x, s.y, s.unit), std::make_tuple(0.0f, 0.0f, 0));
@@ -133,12 +152,34 @@ TEST(MeasureSettings, StoreWritesEveryKeyOnlyWhenMarked) {
     m.bStore = true;
     m.Roi.Left = 7;
     m.Store();
-    const std::vector<String> order = {
-        u"MeasureLength", u"MeasureAngle", u"MeasurePerimeter", u"MeasureArea", u"MeasureSDeviation",
-        u"MeasureDensity", u"MeasureProbePerimeter", u"MeasureProbeArea", u"MeasureProbeSDeviation",
-        u"MeasureProbeDensity", u"TableDefUnit", u"MeasurePolylineLabel", u"MeasureAngleLabel",
-        u"MeasurePolygonLabel", u"MeasureProbeLabel", u"Left", u"Top", u"Right", u"Bottom", u"Width", u"Height",
-        u"KeepAspect", u"Tool", u"Width", u"Height", u"CalibrationID", u"WandPrecision", u"UnsharpMask"};
+    const std::vector<String> order = {u"MeasureLength",
+                                       u"MeasureAngle",
+                                       u"MeasurePerimeter",
+                                       u"MeasureArea",
+                                       u"MeasureSDeviation",
+                                       u"MeasureDensity",
+                                       u"MeasureProbePerimeter",
+                                       u"MeasureProbeArea",
+                                       u"MeasureProbeSDeviation",
+                                       u"MeasureProbeDensity",
+                                       u"TableDefUnit",
+                                       u"MeasurePolylineLabel",
+                                       u"MeasureAngleLabel",
+                                       u"MeasurePolygonLabel",
+                                       u"MeasureProbeLabel",
+                                       u"Left",
+                                       u"Top",
+                                       u"Right",
+                                       u"Bottom",
+                                       u"Width",
+                                       u"Height",
+                                       u"KeepAspect",
+                                       u"Tool",
+                                       u"Width",
+                                       u"Height",
+                                       u"CalibrationID",
+                                       u"WandPrecision",
+                                       u"UnsharpMask"};
     EXPECT_EQ(store.writes, order);
     EXPECT_TRUE(m.bStore);
     EXPECT_EQ(std::get<bool>(store.values[{u"Forms\\SelectForMeasure", u"MeasureLength"}]), true);
@@ -267,7 +308,9 @@ TEST(CalibrationMaths, PixelSizeFromALine) {
     struct Case {
         float dx, dy, L, a, xw, yh;
     };
-    const Case cases[] = {{100, 0, 25.4f, 1, 0.254f, 0.254f}, {0, 100, 50, 2, 0.25f, 0.5f}, {30, 40, 10, 1, 0.2f, 0.2f},
+    const Case cases[] = {{100, 0, 25.4f, 1, 0.254f, 0.254f},
+                          {0, 100, 50, 2, 0.25f, 0.5f},
+                          {30, 40, 10, 1, 0.2f, 0.2f},
                           {-30, -40, 10, 1, 0.2f, 0.2f}};
     for (const Case& c : cases) {
         const auto p = CalibrateLine(c.L, c.a, c.dx, c.dy);

@@ -157,7 +157,9 @@ public:
     void CreateLabel(int32_t id, int32_t type) override {
         if (objects.count(id)) labels[id] = type;
     }
-    std::vector<int32_t> ObjectData(int32_t id) override { return objects.count(id) ? objects[id].data : std::vector<int32_t>{}; }
+    std::vector<int32_t> ObjectData(int32_t id) override {
+        return objects.count(id) ? objects[id].data : std::vector<int32_t>{};
+    }
     void DeleteObject(int32_t id) override { objects.erase(id); }
     void DeleteAll() override { objects.clear(); }
     int32_t CreateObject(int32_t type, const std::vector<int32_t>& points) override { return Add(type, points); }
@@ -285,8 +287,7 @@ public:
 };
 
 // Image records with ids; DICOM unless told.
-inline void AddImages(orvoview::clsImages& list, std::initializer_list<int32_t> ids,
-                      int32_t ft = orvoview::kFtDicom) {
+inline void AddImages(orvoview::clsImages& list, std::initializer_list<int32_t> ids, int32_t ft = orvoview::kFtDicom) {
     for (int32_t id : ids) {
         orvoview::clsImage img;
         img.SetID(id);

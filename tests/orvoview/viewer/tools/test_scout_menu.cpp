@@ -91,7 +91,7 @@ TEST_F(LocalizerMenuTest, TheLargeWindowOpensOnceAndEveryChoiceRedraws) {
     LocalizerMenuClick(host, kLocMenuLargeWindow, u"");
     LocalizerMenuClick(host, kLocMenuLargeWindow, u"");
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(redraws, 2);  // the redraw also fills the new window
+    EXPECT_EQ(redraws, 2);      // the redraw also fills the new window
     scout->SecondView = false;  // closed by the user
     LocalizerMenuClick(host, kLocMenuLargeWindow, u"");
     EXPECT_EQ(opened, 2);

@@ -33,7 +33,8 @@ using orvo::com::Variant;
 using Ints = std::vector<int32_t>;
 
 const fs::path kStudy = "/usr/lib/python3/dist-packages/pydicom/data/test_files/dicomdirtests/98892001";
-const char* const kFiles[] = {"CT2N/6293", "CT2N/6924", "CT5N/2062", "CT5N/2392", "CT5N/2693", "CT5N/3023", "CT5N/3353"};
+const char* const kFiles[] = {"CT2N/6293", "CT2N/6924", "CT5N/2062", "CT5N/2392",
+                              "CT5N/2693", "CT5N/3023", "CT5N/3353"};
 
 // One attribute's value as dcmdump prints it between brackets (numbers as they stand).
 std::string Attribute(const fs::path& file, const char* tag) {
@@ -45,7 +46,8 @@ std::string Attribute(const fs::path& file, const char* tag) {
         pclose(p);
     }
     const size_t open = out.find('['), close = out.find(']');
-    if (open != std::string::npos && close != std::string::npos && close > open) return out.substr(open + 1, close - open - 1);
+    if (open != std::string::npos && close != std::string::npos && close > open)
+        return out.substr(open + 1, close - open - 1);
     // US values print without brackets: "(0028,0010) US 16 ..."
     std::istringstream line(out);
     std::string tagText, vr, value;
@@ -103,10 +105,10 @@ void ExpectLine(const Ints& got, const std::vector<std::array<double, 2>>& want,
     ASSERT_EQ(want.size(), 2u) << what;
     ASSERT_EQ(got.size(), 4u) << what;
     auto near = [](int32_t v, double exact) { return std::fabs(v - exact) <= (exact < -0.5 ? 1.5 : 0.5); };
-    const bool same = near(got[0], want[0][0]) && near(got[1], want[0][1]) && near(got[2], want[1][0]) &&
-                      near(got[3], want[1][1]);
-    const bool swapped = near(got[0], want[1][0]) && near(got[1], want[1][1]) && near(got[2], want[0][0]) &&
-                         near(got[3], want[0][1]);
+    const bool same =
+        near(got[0], want[0][0]) && near(got[1], want[0][1]) && near(got[2], want[1][0]) && near(got[3], want[1][1]);
+    const bool swapped =
+        near(got[0], want[1][0]) && near(got[1], want[1][1]) && near(got[2], want[0][0]) && near(got[3], want[0][1]);
     EXPECT_TRUE(same || swapped) << what << ": got " << got[0] << "," << got[1] << " " << got[2] << "," << got[3]
                                  << " want " << want[0][0] << "," << want[0][1] << " " << want[1][0] << ","
                                  << want[1][1];

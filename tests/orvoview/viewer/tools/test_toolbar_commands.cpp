@@ -91,10 +91,8 @@ TEST(ToolbarDispatcher, EveryButtonOverImageEmptyCellAndVideo) {
             const std::string log = w.Log();
             const char* want = c == kImage ? r.image : c == kEmpty ? r.empty : r.video;
             SCOPED_TRACE("button " + std::to_string(r.index) + " context " + std::to_string(int(c)) + " log " + log);
-            if (*want)
-                EXPECT_NE(log.find(want), std::string::npos);
-            else
-                EXPECT_EQ(log, "");
+            if (*want) EXPECT_NE(log.find(want), std::string::npos);
+            else EXPECT_EQ(log, "");
             if (c != kVideo) EXPECT_EQ(w.buttons.Value(r.index), c == kImage ? r.imageValue : r.emptyValue);
         }
     }
@@ -245,7 +243,8 @@ TEST(ToolbarDispatcher, FilterAndFunctionItemsFollowTheBitDepth) {
         w.ops.cells[0].gray = c.gray;
         w.Press(42);
         w.Press(43);
-        for (int item = 10; item <= 120; item += 10) EXPECT_EQ(w.menus.Enabled(u"mnuFilter", item), c.filters) << c.bits;
+        for (int item = 10; item <= 120; item += 10)
+            EXPECT_EQ(w.menus.Enabled(u"mnuFilter", item), c.filters) << c.bits;
         EXPECT_EQ(w.menus.Enabled(u"mnuFunction", 30), c.toGray) << c.bits;
         EXPECT_EQ(w.menus.Enabled(u"mnuFunction", 40), c.toColour) << c.bits;
     }
@@ -275,8 +274,8 @@ TEST(ToolbarTools, ReleaseOtherToolsJoinsTheContainers) {
         int16_t first, second;
         std::vector<int16_t> released;
     };
-    for (const Case& c : {Case{5, 16, {5}}, Case{21, 5, {21}}, Case{6, 5, {6}}, Case{7, 40, {7}},
-                          Case{40, 5, {40}}, Case{41, 6, {41}}}) {
+    for (const Case& c : {Case{5, 16, {5}}, Case{21, 5, {21}}, Case{6, 5, {6}}, Case{7, 40, {7}}, Case{40, 5, {40}},
+                          Case{41, 6, {41}}}) {
         Window w;
         w.Press(c.first);
         w.Press(c.second);
@@ -375,7 +374,7 @@ TEST(ToolbarButtons, TwipsAndPixelsAt96And120Dpi) {
     EXPECT_EQ(w.bar->ToPixelsX(7), 0);
     EXPECT_EQ(w.bar->ToPixelsY(8), 1);
     w.screen.tpp = 12;
-    EXPECT_EQ(w.bar->ToPixelsX(6), 0);  // 0.5: halves to even
+    EXPECT_EQ(w.bar->ToPixelsX(6), 0);   // 0.5: halves to even
     EXPECT_EQ(w.bar->ToPixelsX(18), 2);  // 1.5
     EXPECT_EQ(w.bar->ToTwipsY(3), 36);
 }

@@ -42,8 +42,8 @@ struct Dock : Window {
         p.client = [this] { return client; };
         dock = std::make_unique<ToolbarDock>(f.State(), p);
         bar->SetDock(dock.get());
-        for (int32_t i : {42, 43, 52, 58}) buttons.b[i].caption = i == 42 ? u"Filter" : i == 43 ? u"Function"
-                                                                          : i == 52 ? u"Measure" : u"Protocol";
+        for (int32_t i : {42, 43, 52, 58})
+            buttons.b[i].caption = i == 42 ? u"Filter" : i == 43 ? u"Function" : i == 52 ? u"Measure" : u"Protocol";
     }
 };
 

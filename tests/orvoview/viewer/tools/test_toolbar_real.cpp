@@ -34,9 +34,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using orvo::com::Variant;
 using orvoview::clsImages;
 using orvoview::viewer::frmViewer;
-using orvo::com::Variant;
 
 const fs::path kFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files";
 
@@ -146,8 +146,8 @@ TEST_F(RealViewer, TwoWindowsShareTheToolAndTheLineWidthReachesEveryCell) {
 
 TEST_F(RealViewer, AVideoPlaysAndStopsAndACutClipGivesTheCodecMessage) {
     const fs::path clip = temp.Path() / "clip.avi";
-    const std::string cmd = "ffmpeg -loglevel error -y -f lavfi -i testsrc=duration=2:size=160x120:rate=25 -c:v mjpeg " +
-                            clip.string();
+    const std::string cmd =
+        "ffmpeg -loglevel error -y -f lavfi -i testsrc=duration=2:size=160x120:rate=25 -c:v mjpeg " + clip.string();
     if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "ffmpeg could not make the clip";
     frmViewer& w = Open(clip, 1, orvoview::kFtAvi, 50);
     ASSERT_TRUE(w.Commands().Video());

@@ -28,11 +28,13 @@ using viewer_test::ImageSpec;
 struct RecordingForm : IFormControls {
     std::vector<std::string> log;
     int32_t option = -1;
-    std::map<std::string, Box> boxes{{"cmdSave", {100, 10, 80, 25}}, {"cmdClose", {190, 10, 80, 25}},
-                                     {"VPanel1(8)", {1100, 0, 180, 1000}}};
+    std::map<std::string, Box> boxes{
+        {"cmdSave", {100, 10, 80, 25}}, {"cmdClose", {190, 10, 80, 25}}, {"VPanel1(8)", {1100, 0, 180, 1000}}};
     std::map<std::string, String> texts{{"cmdClose", u"&Close"}};
     static std::string Key(const String& c, int32_t i) { return U8(c) + (i >= 0 ? "(" + std::to_string(i) + ")" : ""); }
-    void SetVisible(const String& c, int32_t i, bool on) override { log.push_back(Key(c, i) + (on ? " shown" : " hidden")); }
+    void SetVisible(const String& c, int32_t i, bool on) override {
+        log.push_back(Key(c, i) + (on ? " shown" : " hidden"));
+    }
     void SetEnabled(const String& c, int32_t i, bool on) override { log.push_back(Key(c, i) + (on ? " on" : " off")); }
     Box Geometry(const String& c, int32_t i) override { return boxes[Key(c, i)]; }
     void Move(const String& c, int32_t i, const Box& b) override { boxes[Key(c, i)] = b; }
@@ -203,7 +205,7 @@ TEST_F(Viewer, TheStackToolOverSeveralSeriesShowsOneSeriesPerCell) {
 }
 
 TEST_F(Viewer, ClosingStoresTheDefaultToolOnlyForViewingTools) {
-    const std::pair<int32_t, bool> cases[] = {{0, true}, {1, true}, {1020, true}, {1022, true},
+    const std::pair<int32_t, bool> cases[] = {{0, true},     {1, true},     {1020, true}, {1022, true},
                                               {1002, false}, {1003, false}, {7, false}};
     for (auto [tool, stored] : cases) {
         orvo_test::RegistryScope fresh;
@@ -212,11 +214,13 @@ TEST_F(Viewer, ClosingStoresTheDefaultToolOnlyForViewingTools) {
         Open(Stack(2), 1);
         cells[0]->tool = tool;
         view->CloseWindow();
-        const auto got = orvoview::SettingsGetLong(orvoview::kStoreUser, orvoview::viewer::kViewSection, u"CTDTool", -99);
+        const auto got =
+            orvoview::SettingsGetLong(orvoview::kStoreUser, orvoview::viewer::kViewSection, u"CTDTool", -99);
         EXPECT_EQ(got, stored ? tool : -99) << tool;
-        EXPECT_TRUE(orvoview::SettingsGetBool(orvoview::kStoreUser, orvoview::viewer::kViewSection, u"CTReferenceLine",
-                                              false));
-        EXPECT_EQ(orvoview::SettingsGetLong(orvoview::kStoreUser, orvoview::viewer::kViewSection, u"ToolsPosition", 0), 2);
+        EXPECT_TRUE(
+            orvoview::SettingsGetBool(orvoview::kStoreUser, orvoview::viewer::kViewSection, u"CTReferenceLine", false));
+        EXPECT_EQ(orvoview::SettingsGetLong(orvoview::kStoreUser, orvoview::viewer::kViewSection, u"ToolsPosition", 0),
+                  2);
         view.reset();
     }
 }
