@@ -3,9 +3,24 @@
 #include <algorithm>
 
 #include "orvoview/exam/ExamWindowViewers.h"
+#include "orvoview/exam/frmExam.h"
+#include "orvoview/viewer/tools/frmFullScreen.h"
 #include "orvoview/viewer/tools/frmViewer.h"
 
 namespace orvoview::viewer {
+
+String ExamWindowCdFolder() {
+    // Only an exam window already made has a CD; asking must not make one.
+    auto& window = orvo::forms::DefaultInstance<frmExam>();
+    if (!window) return {};
+    const String& path = window->CurrentPath();
+    const size_t slash = path.find_last_of(u"/\\");
+    return slash == String::npos ? String() : path.substr(0, slash + 1);
+}
+
+ExamViewersAdapter::ExamViewersAdapter(std::function<String()> cdFolder) : cdFolder_(std::move(cdFolder)) {
+    if (!cdFolder_) cdFolder_ = [] { return ExamWindowCdFolder(); };
+}
 
 ExamViewersAdapter::~ExamViewersAdapter() { CloseViewers(); }
 
@@ -44,7 +59,7 @@ void ExamViewersAdapter::CloseViewers() {
 }
 
 void ExamViewersAdapter::OpenFullScreen(const ViewerArguments& args, bool showTopText) {
-    StandInViewers().OpenFullScreen(args, showTopText);
+    OpenFullScreenViewer(args, showTopText, cdFolder_());
 }
 
 namespace {

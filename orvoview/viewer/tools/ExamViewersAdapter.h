@@ -1,9 +1,9 @@
 // The exam window's View button and album double click, served by real
-// viewer windows: each View opens one more frmViewer on the exam's images.
-// Full screen stays with the exam window's stand-in until its window is
-// hosted here.
+// viewer windows: each View opens one more frmViewer on the exam's images;
+// the album's double click opens the full-screen form.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +15,9 @@ class frmViewer;
 
 class ExamViewersAdapter : public ViewerLauncher {
 public:
+    // cdFolder: the CD's folder, where full screen's media files must lie
+    // (empty: the folder of the exam file the exam window opened).
+    explicit ExamViewersAdapter(std::function<String()> cdFolder = {});
     ~ExamViewersAdapter() override;
     void OpenViewer(const ViewerArguments& args) override;
     void CloseViewers() override;
@@ -26,7 +29,11 @@ public:
 private:
     void Prune();  // drops the windows their own Close button unloaded
     std::vector<std::shared_ptr<frmViewer>> windows_;
+    std::function<String()> cdFolder_;
 };
+
+// The folder of the exam file the exam window has open ("" when none).
+String ExamWindowCdFolder();
 
 // Makes the program's adapter and gives it to the exam window.
 void InstallExamViewers();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "orvoview/controls/VPanel.h"
 #include "orvoview/controls/frmToolTip.h"
@@ -19,8 +20,13 @@
 #include "orvoview/viewer/tools/ObjectEvents.h"
 #include "orvoview/viewer/tools/ObjectEventsOleCell.h"
 #include "orvoview/viewer/tools/OverlayShare.h"
+#include "orvoview/viewer/tools/ViewerMenus.h"
+#include "orvoview/viewer/tools/ViewerMenusDialogs.h"
+#include "orvoview/viewer/tools/ViewerMenusForm.h"
 #include "orvoview/viewer/tools/ViewerToolbarInventory.h"
 #include "orvoview/viewer/tools/clsMeasureToolDialogs.h"
+#include "orvoview/viewer/tools/clsMeasures.h"
+#include "orvoview/viewer/tools/frmMeasureSetup.h"
 #include "orvoview/viewer/tools/clsScoutLines.h"
 #include "orvoview/viewer/tools/clsScoutView.h"
 #include "orvoview/viewer/tools/frmScout.h"
@@ -54,15 +60,37 @@ constexpr double kWidth = 1280 * 15, kHeight = 960 * 15;  // twips; the window f
 constexpr double kSide = 2700;                            // the side column, twips
 
 FormDesign ViewerDesign() {
-    FormDesign d{u"frmView", kWidth, kHeight, {{u"BorderStyle", 0L}, {u"KeyPreview", true}, {u"ScaleMode", 3L},
-                                                 {u"BackColor", long(0x808080)}, {u"ShowInTaskbar", false}}, {}};
+    FormDesign d{u"frmView",
+                 kWidth,
+                 kHeight,
+                 {{u"BorderStyle", 0L},
+                  {u"KeyPreview", true},
+                  {u"ScaleMode", 3L},
+                  {u"BackColor", long(0x808080)},
+                  {u"ShowInTaskbar", false}},
+                 {}};
     auto add = [&d](ControlDesign c) { d.controls.push_back(std::move(c)); };
     for (int i = 1; i <= frmViewer::kCells; ++i)
-        add({u"VImage1", &Make<OleControl>, i, 0, 0, 300, 300, {{u"ProgID", u"Kivra.ImageCtrl"}, {u"Visible", false}}, {}});
+        add({u"VImage1",
+             &Make<OleControl>,
+             i,
+             0,
+             0,
+             300,
+             300,
+             {{u"ProgID", u"Kivra.ImageCtrl"}, {u"Visible", false}},
+             {}});
     add({u"MediaPlayer1", &Make<MediaPlayer>, -1, 0, 0, 4800, 3600, {{u"Visible", false}}, {}});
     // The small localizer image below the side panel, shown when the view has localizer lines.
-    add({u"Localizer", &Make<OleControl>, -1, kWidth - kSide + 30, 4500, kSide - 60, kSide - 60,
-         {{u"ProgID", u"Kivra.ImageCtrl"}, {u"Visible", false}}, {}});
+    add({u"Localizer",
+         &Make<OleControl>,
+         -1,
+         kWidth - kSide + 30,
+         4500,
+         kSide - 60,
+         kSide - 60,
+         {{u"ProgID", u"Kivra.ImageCtrl"}, {u"Visible", false}},
+         {}});
     add({u"tools", &Make<VPanel>, -1, 0, 0, kWidth - kSide, 360, {}, {}});
     add({u"toolsColor", &Make<SSPanel>, -1, 0, 0, 360, 2010, {{u"Visible", false}}, {}});
     add({u"toolsWidth", &Make<SSPanel>, -1, 0, 0, 360, 1350, {{u"Visible", false}}, {}});
@@ -76,12 +104,28 @@ FormDesign ViewerDesign() {
     add({u"cmbRate", &Make<ComboBox>, -1, 1800, 15, 780, 330, {{u"Style", 2L}}, u"VPanel1(2)"});
     add({u"Slider1", &Make<Slider>, -1, 30, 2220, kSide - 60, 360, {}, u"VPanel1(7)"});
     for (int i = 0; i <= 2; ++i)
-        add({u"OptAll", &Make<SSOption>, i, 30 + 870.0 * i, 2640, 840, 300,
-             {{u"Caption", i == 0 ? u"#1349" : i == 1 ? u"#1350" : u"#1719"}}, u"VPanel1(7)"});
+        add({u"OptAll",
+             &Make<SSOption>,
+             i,
+             30 + 870.0 * i,
+             2640,
+             840,
+             300,
+             {{u"Caption", i == 0   ? u"#1349"
+                           : i == 1 ? u"#1350"
+                                    : u"#1719"}},
+             u"VPanel1(7)"});
     // Command buttons take face and text from their kind (13 previous, 12 next, 3 close) or their tag.
     add({u"cmdMove", &Make<SSCommand>, 1, 30, 3000, 1290, 330, {{u"PictureFrame", 13L}}, u"VPanel1(7)"});
     add({u"cmdMove", &Make<SSCommand>, 0, 1380, 3000, 1290, 330, {{u"PictureFrame", 12L}}, u"VPanel1(7)"});
-    add({u"cmdSave", &Make<SSCommand>, -1, 30, 3420, 1290, 330, {{u"PictureFrame", 41L}, {u"Tag", u"1338"}},
+    add({u"cmdSave",
+         &Make<SSCommand>,
+         -1,
+         30,
+         3420,
+         1290,
+         330,
+         {{u"PictureFrame", 41L}, {u"Tag", u"1338"}},
          u"VPanel1(7)"});
     add({u"cmdClose", &Make<SSCommand>, -1, 1380, 3420, 1290, 330, {{u"PictureFrame", 3L}}, u"VPanel1(7)"});
     for (const ToolbarButtonDesign& b : ToolbarButtons()) {
@@ -100,13 +144,21 @@ FormDesign ViewerDesign() {
     for (int i = 0; i <= 3; ++i)
         add({u"Line1", &Make<Line>, i, 0, 0, 0, 0, {{u"BorderColor", long(0xFF00)}, {u"BorderWidth", 2L}}, {}});
     for (const char16_t* t : {u"Timer1", u"TimerClose", u"tmrTooltip", u"tmrTools"})
-        add({t, &Make<Timer>, -1, 0, 0, 0, 0,
+        add({t,
+             &Make<Timer>,
+             -1,
+             0,
+             0,
+             0,
+             0,
              {{u"Enabled", false},
-              {u"Interval", String(t) == u"TimerClose" ? 100L : String(t) == u"tmrTooltip" ? 1000L
-                                                                : String(t) == u"tmrTools"  ? 1500L
-                                                                                             : 40L}},
+              {u"Interval", String(t) == u"TimerClose"   ? 100L
+                            : String(t) == u"tmrTooltip" ? 1000L
+                            : String(t) == u"tmrTools"   ? 1500L
+                                                         : 40L}},
              {}});
     AddLocalizerMenuDesign(d);
+    AddViewerMenusDesign(d);
     return d;
 }
 
@@ -237,7 +289,9 @@ public:
     }
     bool Visible() override { return c_.Visible(); }
     void SetVisible(bool on) override { c_.Visible(on); }
-    void SetFocus() override { Trap([this] { c_.SetFocus(); }); }
+    void SetFocus() override {
+        Trap([this] { c_.SetFocus(); });
+    }
 
 private:
     Control& c_;
@@ -355,18 +409,50 @@ public:
         if (Control* c = f_.Find(menu))
             if (auto* m = dynamic_cast<Menu*>(c)) f_.PopupMenu(*m, vbPopupMenuRightButton, x, y);
     }
-    void SetChecked(const String& m, int32_t i, bool on) override { state_[{m, i}].checked = on; }
+    // The form's item of that name, when it has one, shows the state too.
+    void SetChecked(const String& m, int32_t i, bool on) override {
+        state_[{m, i}].checked = on;
+        if (Menu* item = FormItem(m, i)) item->Checked(on);
+    }
     bool Checked(const String& m, int32_t i) override { return state_[{m, i}].checked; }
-    void SetEnabled(const String& m, int32_t i, bool on) override { state_[{m, i}].enabled = on; }
+    void SetEnabled(const String& m, int32_t i, bool on) override {
+        state_[{m, i}].enabled = on;
+        if (Menu* item = FormItem(m, i)) item->Enabled(on);
+    }
     bool Enabled(const String& m, int32_t i) override { return state_[{m, i}].enabled; }
-    void SetVisible(const String& m, int32_t i, bool on) override { state_[{m, i}].visible = on; }
+    void SetVisible(const String& m, int32_t i, bool on) override {
+        state_[{m, i}].visible = on;
+        if (Menu* item = FormItem(m, i)) item->Visible(on);
+    }
 
 private:
+    Menu* FormItem(const String& m, int32_t i) { return dynamic_cast<Menu*>(f_.Find(m, i)); }
     struct Item {
         bool checked = false, enabled = true, visible = true;
     };
     Form& f_;
     std::map<std::pair<String, int32_t>, Item> state_;
+};
+
+// A run-time menu array whose designed items stay: the engine empties the
+// series and preset menus by unloading all but the first item, which a
+// designed item refuses; such an item is hidden instead and shown on Load.
+class DesignedMenuArray : public FormMenuArray {
+public:
+    DesignedMenuArray(Form& f, const String& name) : FormMenuArray(f, name) {
+        for (int i : f.Indexes(name)) designed_.insert(i);
+    }
+    void Load(int32_t index) override {
+        if (designed_.count(index)) return SetVisible(index, true);
+        FormMenuArray::Load(index);
+    }
+    void Unload(int32_t index) override {
+        if (designed_.count(index)) return SetVisible(index, false);
+        FormMenuArray::Unload(index);
+    }
+
+private:
+    std::set<int32_t> designed_;
 };
 
 // The window's localizer-lines object draws on its Localizer control.
@@ -628,11 +714,23 @@ public:
         if (IScoutLines* s = V().Scout(); s && V().HasLocalizer())
             if (auto* lines = dynamic_cast<clsScoutLines*>(s)) lines->Scout().Clear();
     }
-    // The labeler and series menus are the menu part's.
-    std::vector<int32_t> LabelerMenuItems() override { return {}; }
-    void SetLabelerChecked(int32_t, bool) override {}
-    void PopupLabelerMenu() override {}
-    void PopupSeriesMenu() override {}
+    // The labeler and series menus at the mouse.
+    std::vector<int32_t> LabelerMenuItems() override {
+        std::vector<int32_t> out;
+        for (int i : f_.Indexes(u"mnuLabeler")) out.push_back(i);
+        return out;
+    }
+    void SetLabelerChecked(int32_t item, bool on) override {
+        if (auto* m = dynamic_cast<Menu*>(f_.Find(u"mnuLabeler", item))) m->Checked(on);
+    }
+    void PopupLabelerMenu() override {
+        if (ViewerMenus* menus = f_.Menus()) menus->LabelerPopupChecks(V().ActiveCell());
+        Popup(u"mnuLabelerMain");
+    }
+    void PopupSeriesMenu() override { Popup(u"mnuSeriesMain"); }
+    void Popup(const String& name) {
+        if (auto* m = dynamic_cast<Menu*>(f_.Find(name))) f_.PopupMenu(*m, vbPopupMenuRightButton);
+    }
     void AutoHideToolbar(int32_t y) override { V().Dock().FormMouseMove(float(y)); }
     void UpdateSubPanelTimer() override {
         if (toolsTimer_) toolsTimer_->SetEnabled((colour_ && colour_->Visible()) || (width_ && width_->Visible()));
@@ -759,6 +857,8 @@ frmViewer::frmViewer() : Form(ViewerDesign()) {}
 
 frmViewer::~frmViewer() {
     Forget();
+    dialogs_.reset();
+    menus_.reset();
     commands_.reset();
 }
 
@@ -830,6 +930,11 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     parts.moveButtons = &a.move;
     parts.optAll = &a.options;
     parts.viewers = &OpenViewerWindows();
+    seriesItems_ = std::make_unique<DesignedMenuArray>(*this, u"mnuSeries");
+    levelItems_ = std::make_unique<DesignedMenuArray>(*this, u"mnuLevelWidth");
+    labelerItems_ = std::make_unique<FormMenuArray>(*this, u"mnuLabeler");
+    parts.seriesMenu = seriesItems_.get();
+    parts.levelWidthMenu = levelItems_.get();
 
     GridControls& g = a.grid;
     // Layouts beyond the designed cells load further elements of VImage1.
@@ -851,6 +956,9 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     g.form = &a.area;
     g.steps.sliderScroll = [this] { commands_->Cine().Slider1_Scroll(); };
     g.steps.moveStackImageAll = [this](int32_t index, int32_t d) { commands_->Cine().MoveStackImageAll(index, d); };
+    g.steps.transformImage = [this](int32_t code, int32_t cell, std::vector<int32_t>& done) {
+        if (menus_) menus_->TransformImage(code, cell, done);
+    };
     parts.grid = &g;
 
     TopTextParts& text = parts.topTextParts;  // the scout joins when the load finds localizers
@@ -911,6 +1019,34 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     a.mouse = std::make_unique<CellMouse>(a.events);
     a.objectEvents = std::make_unique<ObjectEvents>(a.events, *a.share);
     commands_->Display().steps.clearScout = [this] { a_->events.ScoutClear(); };
+    commands_->Display().steps.loadLabeler = [this] {
+        if (menus_) menus_->LoadLabeler();
+    };
+    MenuParts mp;
+    mp.optAll = &a.options;
+    mp.labelerMenu = labelerItems_.get();
+    mp.menus = &a.menus;
+    mp.seriesMenu = seriesItems_.get();
+    mp.slider = a.slider.get();  // the window has no gray bar or album of its own
+    clipboard_ = SystemClipboard(uintptr_t(hWnd()));
+    mp.clipboard = clipboard_.get();
+    mp.pressButton = [this](int32_t b) {
+        if (!commands_) return;
+        commands_->Toolbar().mPressedButton = int16_t(b);
+        a_->buttons.SetValue(b, true);
+    };
+    mp.buttonEnabled = [this](int32_t b) { return a_->buttons.Enabled(b); };
+    mp.imagesAlbumHidden = [] { return true; };
+    mp.showImagesAlbum = [](bool) {};
+    mp.recolourStrips = [] { Unvisible().ResizeImage(true); };
+    mp.stepAllStacks = [this](int32_t d) { commands_->Cine().StepAllStacks(d); };
+    menus_ = std::make_unique<ViewerMenus>(*commands_, std::move(mp));
+    dialogs_ = std::make_unique<FormMenuDialogs>(this, *menus_);
+    dialogs_->selectImageCalibration = [this] {
+        if (a_->objectEvents) a_->objectEvents->SelectImageCalibration();
+    };
+    dialogs_->measurementSetup = [this] { frmSelectForMeasure::ShowMe(viewer::Measures(), this); };
+    menus_->Parts().dialogs = dialogs_.get();
     if (layout) {
         clsTTRecordColl& tt = commands_->cTopText;
         for (const TopTextLine& l : layout->Lines)
@@ -926,6 +1062,7 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     }
     OpenViewerWindows().Add(*commands_);
     Wire();
+    WireMenus();
     Show();
     commands_->ShowMe(images, n, EditMode, exam.PatientName, exam.ExamNumber, exam.ExamDate, 0, -2, nullptr, false, 0,
                       exam.ExamType, 0, exam, false);
@@ -1060,6 +1197,29 @@ void frmViewer::Wire() {
         };
     }
     (void)cmds;
+}
+
+void frmViewer::WireMenus() {
+    auto to = [this](void (ViewerMenus::*click)(int16_t)) {
+        return [this, click](int index) {
+            if (menus_) Trap([&] { ((*menus_).*click)(int16_t(index)); });
+        };
+    };
+    mnuFilter.On(&Menu::Click, to(&ViewerMenus::mnuFilter_Click));
+    mnuFunction.On(&Menu::Click, to(&ViewerMenus::mnuFunction_Click));
+    mnuMeasure.On(&Menu::Click, to(&ViewerMenus::mnuMeasure_Click));
+    mnuLabeler.On(&Menu::Click, to(&ViewerMenus::mnuLabeler_Click));
+    mnuSeries.On(&Menu::Click, to(&ViewerMenus::mnuSeries_Click));
+    mnuLevelWidth.On(&Menu::Click, to(&ViewerMenus::mnuLevelWidth_Click));
+    mnuReloadAll.On(&Menu::Click, to(&ViewerMenus::mnuReloadAll_Click));
+    mnuMontage.On(&Menu::Click, to(&ViewerMenus::mnuMontage_Click));
+    mnuXY.On(&Menu::Click, [this](int index) {
+        if (menus_) Trap([&] { menus_->mnuXY_Click(int16_t(index), mnuXY(index).Caption()); });
+    });
+    for (int i : Indexes(u"OptAll"))
+        Get<SSOption>(u"OptAll", i).Click += [this, i] {
+            if (menus_) Trap([&] { menus_->OptAll_Click(int16_t(i)); });
+        };
 }
 
 void frmViewer::Form_KeyDown(int16_t& KeyCode, int16_t Shift) {

@@ -3,8 +3,8 @@
 // the side column with its rows, the media player and the timers, wired to
 // the window's commands (frmViewerCommands over the cell engine): the grid
 // (layouts, paging, further cells), cine, the broadcast to the open windows,
-// overlay text with the localizer view and menu, and the cells' mouse and
-// drawing-object events.
+// overlay text with the localizer view and menu, the cells' mouse and
+// drawing-object events, and the popup menus (ViewerMenus).
 #pragma once
 
 #include <memory>
@@ -21,6 +21,10 @@ namespace orvoview::viewer {
 
 class CellMouse;
 class ObjectEvents;
+class ViewerMenus;
+class FormMenuDialogs;
+class FormMenuArray;
+class IDibClipboard;
 
 // The program's open viewer windows: every window broadcasts its view
 // properties to all of them.
@@ -43,9 +47,20 @@ public:
     static constexpr int32_t kCells = 9;  // designed; the grid loads more
     CellMouse& Mouse();
     ObjectEvents& Objects();
+    ViewerMenus* Menus() { return menus_.get(); }  // null before ShowMe
 
     orvo::forms::ControlArray<orvo::forms::OleControl> VImage1{this, u"VImage1"};
     orvo::forms::ControlArray<orvo::forms::Menu> mnuLocalizer{this, u"mnuLocalizer"};
+    // The popup menus' items (ViewerMenus).
+    orvo::forms::ControlArray<orvo::forms::Menu> mnuFilter{this, u"mnuFilter"};
+    orvo::forms::ControlArray<orvo::forms::Menu> mnuFunction{this, u"mnuFunction"};
+    orvo::forms::ControlArray<orvo::forms::Menu> mnuXY{this, u"mnuXY"};
+    orvo::forms::ControlArray<orvo::forms::Menu> mnuMeasure{this, u"mnuMeasure"};
+    orvo::forms::ControlArray<orvo::forms::Menu> mnuLabeler{this, u"mnuLabeler"};
+    orvo::forms::ControlArray<orvo::forms::Menu> mnuSeries{this, u"mnuSeries"};
+    orvo::forms::ControlArray<orvo::forms::Menu> mnuLevelWidth{this, u"mnuLevelWidth"};
+    orvo::forms::ControlArray<orvo::forms::Menu> mnuReloadAll{this, u"mnuReloadAll"};
+    orvo::forms::ControlArray<orvo::forms::Menu> mnuMontage{this, u"mnuMontage"};
 
 protected:
     void Form_KeyDown(int16_t& KeyCode, int16_t Shift) override;
@@ -63,8 +78,14 @@ private:
     void CellEvent(int16_t index, DISPID id, DISPPARAMS& params);
     void LocalizerEvent(DISPID id, DISPPARAMS& params);
     void Forget();  // leaves the open windows
+    void WireMenus();
     std::unique_ptr<Adapters> a_;
     std::unique_ptr<frmViewerCommands> commands_;
+    // The menus work on commands_: they go before it.
+    std::unique_ptr<FormMenuArray> seriesItems_, levelItems_, labelerItems_;
+    std::unique_ptr<IDibClipboard> clipboard_;
+    std::unique_ptr<ViewerMenus> menus_;
+    std::unique_ptr<FormMenuDialogs> dialogs_;
     bool dragging_ = false;
 };
 

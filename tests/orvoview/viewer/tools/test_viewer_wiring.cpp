@@ -2,11 +2,15 @@
 // button opens a real viewer through the exam window's seam; its grid takes
 // a 2 x 2 layout and pages, the wheel steps the active cell's stack, the
 // exam's scouts give reference lines in the cells, and closing gives every
-// bitmap back. With ORVO_SCREENSHOT_DIR set (under Xvfb) it takes a screenshot.
+// bitmap back. The album's double click opens the full-screen form on the
+// CD, and the filter button's menu processes the active cell. With
+// ORVO_SCREENSHOT_DIR set (under Xvfb) it takes a screenshot.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
+#include <QTimer>
 #include <QThread>
 #include <QWidget>
 
@@ -24,6 +28,8 @@
 #include "orvoview/viewer/cells/ViewerGrid.h"
 #include "orvoview/viewer/tools/CellMouse.h"
 #include "orvoview/viewer/tools/ExamViewersAdapter.h"
+#include "orvoview/viewer/tools/FullScreenViewer.h"
+#include "orvoview/viewer/tools/frmFullScreen.h"
 #include "orvoview/viewer/tools/frmViewer.h"
 #include "platform/forms/SSCommand.h"
 #include "platform/forms/SSRibbon.h"
@@ -87,6 +93,56 @@ protected:
         if (!velkor) GTEST_SKIP() << "libvelkor.so is not built in this build folder";
     }
 };
+
+// The program as far as the exam window on the demo CD's CT exam, with the
+// real viewers installed; undone in reverse when it goes.
+class DemoCdExam {
+public:
+    explicit DemoCdExam(const std::string& cd) {
+        LoadTexts(kLanguageEnglish);
+        SetTextResolver(&ResolveText);
+        const char* oldCd = std::getenv("ORVO_CD_DIR");
+        hadCd_ = oldCd != nullptr;
+        savedCd_ = oldCd ? oldCd : "";
+        ::setenv("ORVO_CD_DIR", cd.c_str(), 1);
+        main_ = New<frmMain>();
+        main_->SetMountTable(&drives_);
+        SetMainWindow(main_.get());
+        InstallExamWindow();
+        viewer::InstallExamViewers();
+        viewers = dynamic_cast<viewer::ExamViewersAdapter*>(&ExamViewers());
+        main_->Show();
+        main_->SideBarClick(1);
+        Unvisible().Load();
+        Unvisible().ResizeImage(true);
+        Settle(10);
+    }
+    ~DemoCdExam() {
+        viewer::RemoveExamViewers();
+        main_->Unload();
+        RemoveExamWindow();
+        SetMainWindow(nullptr);
+        main_.reset();
+        ReleaseDefault<frmPatient>();
+        SetTextResolver(nullptr);
+        if (hadCd_) ::setenv("ORVO_CD_DIR", savedCd_.c_str(), 1);
+        else ::unsetenv("ORVO_CD_DIR");
+    }
+    frmExam& Exam() { return Default<frmExam>(); }
+    viewer::ExamViewersAdapter* viewers = nullptr;
+
+private:
+    NoDrives drives_;
+    std::shared_ptr<frmMain> main_;
+    bool hadCd_ = false;
+    std::string savedCd_;
+};
+
+viewer::frmFullScreen* OpenFullScreen() {
+    for (Form* f : Forms())
+        if (auto* fs = dynamic_cast<viewer::frmFullScreen*>(f); fs && fs->Loaded()) return fs;
+    return nullptr;
+}
 
 TEST_F(ViewerWiring, TheDemoCdsExamOpensAViewerThatPagesStepsDrawsLinesAndGivesBackItsBitmaps) {
     const std::string cd = std::string(ORVO_BINARY_DIR) + "/demo-cd";
@@ -220,6 +276,94 @@ TEST_F(ViewerWiring, TheDemoCdsExamOpensAViewerThatPagesStepsDrawsLinesAndGivesB
     SetTextResolver(nullptr);
     if (oldCd) ::setenv("ORVO_CD_DIR", savedCd.c_str(), 1);
     else ::unsetenv("ORVO_CD_DIR");
+}
+
+TEST_F(ViewerWiring, TheExamAlbumsDoubleClickOpensFullScreenOnTheCdAndEscClosesIt) {
+    const std::string cd = std::string(ORVO_BINARY_DIR) + "/demo-cd";
+    if (!fs::exists(cd + "/exam1.orv")) GTEST_SKIP() << "the demo CD is not built";
+    DemoCdExam program(cd);
+    ASSERT_NE(program.viewers, nullptr);
+    frmExam& exam = program.Exam();
+    ASSERT_TRUE(exam.Loaded());
+    ASSERT_GE(exam.mImages().Count(), 2);
+    // Media files are checked against the CD's folder: the exam file's.
+    const String folder = viewer::ExamWindowCdFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(fs::weakly_canonical(fs::path(ToUtf8(folder))), fs::weakly_canonical(fs::path(cd)));
+    const size_t bitmapsAtStart = orvo::gdi::Bitmaps().live();
+
+    StandInViewers().fullScreen.clear();
+    int32_t focus = 2;
+    exam.VAlbum1->Model().DblClick(focus);
+    Settle(10);
+    EXPECT_TRUE(StandInViewers().fullScreen.empty()) << "the stand-in is not asked";
+    viewer::frmFullScreen* form = OpenFullScreen();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Viewer().Focus(), 2);
+    EXPECT_NE(Long(form->VImage1->Get(u"IsImage")), 0) << "the CT slice is shown";
+
+    int16_t esc = 27;
+    form->Viewer().KeyDown(esc, 0);
+    Settle(10);
+    EXPECT_EQ(OpenFullScreen(), nullptr);
+    EXPECT_EQ(orvo::gdi::Bitmaps().live(), bitmapsAtStart);
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0];
+}
+
+TEST_F(ViewerWiring, TheToolbarsFilterMenuChangesTheActiveCellsImageAndClosingGivesBackItsBitmaps) {
+    const std::string cd = std::string(ORVO_BINARY_DIR) + "/demo-cd";
+    if (!fs::exists(cd + "/exam1.orv")) GTEST_SKIP() << "the demo CD is not built";
+    DemoCdExam program(cd);
+    ASSERT_NE(program.viewers, nullptr);
+    frmExam& exam = program.Exam();
+    ASSERT_TRUE(exam.Loaded());
+    const size_t bitmapsAtStart = orvo::gdi::Bitmaps().live();
+
+    exam.pbMainTool2(5).Value(true);
+    ASSERT_EQ(program.viewers->OpenWindows().size(), 1u);
+    frmViewer& v = *program.viewers->OpenWindows()[0];
+    Settle(10);
+    viewer::frmViewerCommands& c = v.Commands();
+    c.SetActiveCell(1);
+    OleControl& cell = v.CellControl(1);
+    ASSERT_TRUE(cell.Widget());
+    ASSERT_NE(Long(cell.Get(u"IsImage")), 0);
+    const QImage before = cell.Widget()->grab().toImage();
+
+    // The filter button opens the form's filter menu, its items enabled for
+    // the CT slice; its Edge Detection item is chosen.
+    QStringList items;
+    bool edgeEnabled = false;
+    QTimer::singleShot(200, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        QAction* edge = nullptr;
+        for (QAction* a : menu->actions()) {
+            items << a->text();
+            if (a->text().contains("Edge Detection")) edge = a;
+        }
+        if (edge) {
+            edgeEnabled = edge->isEnabled();
+            edge->trigger();
+        }
+        menu->close();
+    });
+    v.PressButton(42);
+    Settle(10);
+    EXPECT_TRUE(items.contains("Average")) << items.join(", ").toStdString();
+    EXPECT_TRUE(edgeEnabled);
+    EXPECT_NE(cell.Widget()->grab().toImage(), before) << "the filter did not reach the active cell";
+    // The items' Click reaches the menus as well when raised by the form.
+    const QImage filtered = cell.Widget()->grab().toImage();
+    v.mnuFilter(10).Click();
+    Settle(5);
+    EXPECT_NE(cell.Widget()->grab().toImage(), filtered) << "Average changes the edges";
+
+    v.Get<SSCommand>(u"cmdClose").Click();
+    Settle(10);
+    EXPECT_TRUE(program.viewers->OpenWindows().empty());
+    EXPECT_EQ(orvo::gdi::Bitmaps().live(), bitmapsAtStart);
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0];
 }
 
 }  // namespace
