@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "BenchPaintHost.h"
+#include "BenchViewerSetup.h"
 #include "orvoview/viewer/cells/OleCell.h"
 #include "orvoview/viewer/cells/RateCombo.h"
 #include "orvoview/viewer/cells/ViewerCine.h"
@@ -114,39 +115,12 @@ struct Window {
     }
 };
 
-void Fill(orvoview::clsImages& exam, const std::vector<orvo::fixtures::PhantomFile>& files) {
-    int32_t id = 1;
-    for (const auto& f : files) {
-        orvoview::clsImage img;
-        img.SetID(id);
-        img.SetLargeID(id++);
-        img.SeriesNumber = 1;
-        img.NOF = f.Frames;
-        img.SetLargeFT(orvoview::kFtDicom);
-        img.WindowWidth = f.WindowWidth;
-        img.WindowCenter = f.WindowCenter;
-        img.BitCount = int16_t(f.BitsAllocated);
-        img.FileName = orvo::forms::FromUtf8(f.Path);
-        exam.Add(img);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const fs::path dir = fs::temp_directory_path() / ("orvo-bench-cine-" + std::to_string(getpid()));
-    fs::create_directories(dir / "registry");
-    setenv("ORVO_REGISTRY_DIR", (dir / "registry").c_str(), 1);
-    orvo::ReloadRegistry();
-    CoInitialize(nullptr);
     const char* kivra = argc > 1 ? argv[1] : "lib/libkivra.so";
-    void* lib = dlopen(kivra, RTLD_NOW | RTLD_LOCAL);
-    auto reg = lib ? reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer")) : nullptr;
-    if (!reg || reg() != S_OK) {
-        std::fprintf(stderr, "usage: orvo-bench-cine [path of libkivra.so] (cannot register %s)\n", kivra);
-        return 2;
-    }
+    if (!BenchRegisterKivra(dir, kivra, "orvo-bench-cine [path of libkivra.so]")) return 2;
 
     // 1. Wheel steps.
     orvo::fixtures::PhantomSpec spec;
@@ -156,7 +130,7 @@ int main(int argc, char** argv) {
     std::vector<double> cold, cached, refresh, dcmtk;
     {
         orvoview::clsImages exam;
-        Fill(exam, ct);
+        BenchFillExam(exam, ct);
         Window w(exam);
         for (int32_t i = 2; i <= exam.Count(); ++i) {
             const auto t0 = Clock::now();
@@ -243,7 +217,7 @@ int main(int argc, char** argv) {
         spec.UidSeed = 2;
         const auto cold2 = orvo::fixtures::WritePhantomSeries(spec, (dir / "ct2").string(), "ct");
         orvoview::clsImages exam;
-        Fill(exam, cold2);
+        BenchFillExam(exam, cold2);
         Window w(exam);
         w.rate.SetListIndex(0);  // "30"
         w.view->Cine().Play();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BenchPaintHost.h"
+#include "BenchViewerSetup.h"
 #include "orvoview/core/mdlSettings.h"
 #include "orvoview/viewer/cells/OleCell.h"
 #include "orvoview/viewer/cells/ViewerDisplay.h"
@@ -57,44 +58,20 @@ struct OneWindow : orvoview::viewer::IViewerRegistry {
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const fs::path dir = fs::temp_directory_path() / ("orvo-bench-display-" + std::to_string(getpid()));
-    fs::create_directories(dir / "registry");
-    setenv("ORVO_REGISTRY_DIR", (dir / "registry").c_str(), 1);
-    orvo::ReloadRegistry();
-    CoInitialize(nullptr);
     // Default: the library built beside this program (bin/../lib).
     const std::string beside = (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "lib/libkivra.so").string();
     const char* kivra = argc > 1 ? argv[1] : beside.c_str();
     const int steps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
-    void* lib = dlopen(kivra, RTLD_NOW | RTLD_LOCAL);
-    auto reg = lib ? reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer")) : nullptr;
-    if (!reg || reg() != S_OK) {
-        std::fprintf(stderr, "usage: orvo-bench-display [path of libkivra.so] [steps] (cannot register %s)\n", kivra);
-        return 2;
-    }
-    for (const char16_t* key : {u"NumViewsX", u"NumViewsY", u"CTNumViewsX", u"CTNumViewsY"})
-        orvoview::SettingsSet(orvoview::kStoreUser, orvoview::viewer::kViewSection, key, 4.0);
+    if (!BenchRegisterKivra(dir, kivra, "orvo-bench-display [path of libkivra.so] [steps]")) return 2;
+    BenchFirstLayout(4, 4);
 
     orvo::fixtures::PhantomSpec spec;
     spec.Slices = 16;
     spec.Rows = spec.Columns = 512;
     const auto files = orvo::fixtures::WritePhantomSeries(spec, dir.string(), "ct");
     orvoview::clsImages exam;
-    int32_t id = 1;
-    for (const auto& f : files) {
-        orvoview::clsImage img;
-        img.SetID(id);
-        img.SetLargeID(id++);
-        img.SeriesNumber = 1;
-        img.NOF = 1;
-        img.SetLargeFT(orvoview::kFtDicom);
-        img.WindowWidth = f.WindowWidth;
-        img.WindowCenter = f.WindowCenter;
-        img.BitCount = 16;
-        img.FileName = orvo::forms::FromUtf8(f.Path);
-        exam.Add(img);
-    }
+    BenchFillExam(exam, files);
 
     BenchPaintHost paintHost(kCell);
     std::vector<std::unique_ptr<orvoview::viewer::OleCell>> cells;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BenchPaintHost.h"
+#include "BenchViewerSetup.h"
 #include "orvoview/core/mdlSettings.h"
 #include "orvoview/viewer/cells/OleCell.h"
 #include "orvoview/viewer/cells/ViewerGrid.h"
@@ -45,44 +46,18 @@ constexpr int kCell = 128;  // a 4x4 grid in a 512 x 512 area
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const fs::path dir = fs::temp_directory_path() / ("orvo-bench-grid-" + std::to_string(getpid()));
-    fs::create_directories(dir / "registry");
-    setenv("ORVO_REGISTRY_DIR", (dir / "registry").c_str(), 1);
-    orvo::ReloadRegistry();
-    CoInitialize(nullptr);
     const char* kivra = argc > 1 ? argv[1] : "lib/libkivra.so";
-    void* lib = dlopen(kivra, RTLD_NOW | RTLD_LOCAL);
-    auto reg = lib ? reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer")) : nullptr;
-    if (!reg || reg() != S_OK) {
-        std::fprintf(stderr, "usage: orvo-bench-grid [path of libkivra.so] (cannot register %s)\n", kivra);
-        return 2;
-    }
+    if (!BenchRegisterKivra(dir, kivra, "orvo-bench-grid [path of libkivra.so]")) return 2;
     // The first layout of every window: 4x4.
-    orvoview::SettingsSet(orvoview::kStoreUser, orvoview::viewer::kViewSection, u"NumViewsX", 4.0);
-    orvoview::SettingsSet(orvoview::kStoreUser, orvoview::viewer::kViewSection, u"NumViewsY", 4.0);
-    orvoview::SettingsSet(orvoview::kStoreUser, orvoview::viewer::kViewSection, u"CTNumViewsX", 4.0);
-    orvoview::SettingsSet(orvoview::kStoreUser, orvoview::viewer::kViewSection, u"CTNumViewsY", 4.0);
+    BenchFirstLayout(4, 4);
 
     orvo::fixtures::PhantomSpec spec;
     spec.Slices = 100;
     spec.Rows = spec.Columns = 512;
     const auto files = orvo::fixtures::WritePhantomSeries(spec, dir.string(), "ct");
     orvoview::clsImages exam;
-    int32_t id = 1;
-    for (const auto& f : files) {
-        orvoview::clsImage img;
-        img.SetID(id);
-        img.SetLargeID(id++);
-        img.SeriesNumber = 1;
-        img.NOF = 1;
-        img.SetLargeFT(orvoview::kFtDicom);
-        img.WindowWidth = f.WindowWidth;
-        img.WindowCenter = f.WindowCenter;
-        img.BitCount = 16;
-        img.FileName = orvo::forms::FromUtf8(f.Path);
-        exam.Add(img);
-    }
+    BenchFillExam(exam, files);
 
     constexpr int kRuns = 5;
     std::vector<double> cold, cached, layoutOnly, dcmtk;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchViewerSetup.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlSettings.h"
 #include "orvoview/viewer/cells/clsView.h"
@@ -41,39 +42,16 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const fs::path dir = fs::temp_directory_path() / ("orvo-bench-refresh-" + std::to_string(getpid()));
-    fs::create_directories(dir / "registry");
-    setenv("ORVO_REGISTRY_DIR", (dir / "registry").c_str(), 1);
-    orvo::ReloadRegistry();
-    CoInitialize(nullptr);
     const char* kivra = argc > 1 ? argv[1] : "lib/libkivra.so";
-    void* lib = dlopen(kivra, RTLD_NOW | RTLD_LOCAL);
-    auto reg = lib ? reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer")) : nullptr;
-    if (!reg || reg() != S_OK) {
-        std::fprintf(stderr, "usage: orvo-bench-refresh [path of libkivra.so] (cannot register %s)\n", kivra);
-        return 2;
-    }
+    if (!BenchRegisterKivra(dir, kivra, "orvo-bench-refresh [path of libkivra.so]")) return 2;
 
     orvo::fixtures::PhantomSpec spec;
     spec.Slices = 100;
     spec.Rows = spec.Columns = 512;
     const auto files = orvo::fixtures::WritePhantomSeries(spec, dir.string(), "ct");
     orvoview::clsImages exam;
-    int32_t id = 1;
-    for (const auto& f : files) {
-        orvoview::clsImage img;
-        img.SetID(id);
-        img.SetLargeID(id++);
-        img.SeriesNumber = 1;
-        img.NOF = 1;
-        img.SetLargeFT(orvoview::kFtDicom);
-        img.WindowWidth = f.WindowWidth;
-        img.WindowCenter = f.WindowCenter;
-        img.BitCount = 16;
-        img.FileName = orvo::forms::FromUtf8(f.Path);
-        exam.Add(img);
-    }
+    BenchFillExam(exam, files);
 
     std::vector<double> cold, cached, dcmtk;
     {
@@ -99,8 +77,7 @@ int main(int argc, char** argv) {
             GdiFlush();
         };
         // One cell: the window opens on the stored layout, and this bench has one cell.
-        for (const char16_t* key : {u"NumViewsX", u"NumViewsY", u"CTNumViewsX", u"CTNumViewsY"})
-            orvoview::SettingsSet(orvoview::kStoreUser, orvoview::viewer::kViewSection, key, 1.0);
+        BenchFirstLayout(1, 1);
         orvoview::viewer::frmView view(parts);
         orvoview::clsExam header;
         view.ShowMe(exam, 1, false, u"", u"", u"", 0, -2, nullptr, false, 0, u"", 0, header, false);

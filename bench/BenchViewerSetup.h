@@ -1,0 +1,62 @@
+// What the viewer benchmarks share: a scratch settings store with Kivra
+// registered in it, the first layout of every window, and the exam records
+// of a phantom series written by the fixture writers.
+#pragma once
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "orvoview/core/mdlSettings.h"
+#include "orvoview/exam/clsImages.h"
+#include "orvoview/viewer/cells/clsView.h"
+#include "platform/com/objbase.h"
+#include "platform/forms/core/Strings.h"
+#include "platform/win32/winreg.h"
+#include "tools/fixtures/PhantomSeries.h"
+
+// A settings store of the run's own under dir, COM started and Kivra registered
+// from its built library; false (with the usage line) when it cannot be.
+inline bool BenchRegisterKivra(const std::filesystem::path& dir, const char* kivra, const char* usage) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::filesystem::create_directories(dir / "registry");
+    setenv("ORVO_REGISTRY_DIR", (dir / "registry").c_str(), 1);
+    orvo::ReloadRegistry();
+    CoInitialize(nullptr);
+    void* lib = dlopen(kivra, RTLD_NOW | RTLD_LOCAL);
+    auto reg = lib ? reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer")) : nullptr;
+    if (reg && reg() == S_OK) return true;
+    std::fprintf(stderr, "usage: %s (cannot register %s)\n", usage, kivra);
+    return false;
+}
+
+// The layout every window opens on (CT and the default).
+inline void BenchFirstLayout(double columns, double rows) {
+    using namespace orvoview;
+    SettingsSet(kStoreUser, viewer::kViewSection, u"NumViewsX", columns);
+    SettingsSet(kStoreUser, viewer::kViewSection, u"NumViewsY", rows);
+    SettingsSet(kStoreUser, viewer::kViewSection, u"CTNumViewsX", columns);
+    SettingsSet(kStoreUser, viewer::kViewSection, u"CTNumViewsY", rows);
+}
+
+// One series of exam records over the written files, ids from 1.
+inline void BenchFillExam(orvoview::clsImages& exam, const std::vector<orvo::fixtures::PhantomFile>& files) {
+    int32_t id = 1;
+    for (const auto& f : files) {
+        orvoview::clsImage img;
+        img.SetID(id);
+        img.SetLargeID(id++);
+        img.SeriesNumber = 1;
+        img.NOF = f.Frames;
+        img.SetLargeFT(orvoview::kFtDicom);
+        img.WindowWidth = f.WindowWidth;
+        img.WindowCenter = f.WindowCenter;
+        img.BitCount = int16_t(f.BitsAllocated);
+        img.FileName = orvo::forms::FromUtf8(f.Path);
+        exam.Add(img);
+    }
+}
