@@ -1,4 +1,4 @@
-// What the viewer benchmarks share: a scratch settings store with Kivra
+// What the viewer benchmarks share: timing helpers, a scratch settings store with Kivra
 // registered in it, the first layout of every window, and the exam records
 // of a phantom series written by the fixture writers.
 #pragma once
@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -18,6 +20,15 @@
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/winreg.h"
 #include "tools/fixtures/PhantomSeries.h"
+
+using BenchClock = std::chrono::steady_clock;
+inline double Ms(BenchClock::time_point a, BenchClock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+inline double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
 
 // A settings store of the run's own under dir, COM started and Kivra registered
 // from its built library; false (with the usage line) when it cannot be.
