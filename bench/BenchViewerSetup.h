@@ -1,6 +1,6 @@
 // What the viewer benchmarks share: timing helpers, a scratch settings store with Kivra
-// registered in it, the first layout of every window, and the exam records
-// of a phantom series written by the fixture writers.
+// registered in it, the first layout of every window, a 512 x 512 CT stack
+// and its exam records, and a cell whose client area is the image.
 #pragma once
 
 #include <dlfcn.h>
@@ -10,13 +10,16 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "orvoview/core/mdlSettings.h"
 #include "orvoview/exam/clsImages.h"
+#include "orvoview/viewer/cells/OleCell.h"
 #include "orvoview/viewer/cells/clsView.h"
 #include "platform/com/objbase.h"
+#include "platform/com/variant.h"
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/winreg.h"
 #include "tools/fixtures/PhantomSeries.h"
@@ -70,4 +73,23 @@ inline void BenchFillExam(orvoview::clsImages& exam, const std::vector<orvo::fix
         img.FileName = orvo::forms::FromUtf8(f.Path);
         exam.Add(img);
     }
+}
+
+// A 512 x 512 CT phantom stack of the given number of slices, written under
+// folder; another seed makes another study (new UIDs, nothing cached).
+inline std::vector<orvo::fixtures::PhantomFile> BenchCtStack(const std::filesystem::path& folder, int slices,
+                                                             uint32_t uidSeed = 1) {
+    orvo::fixtures::PhantomSpec spec;
+    spec.Slices = slices;
+    spec.UidSeed = uidSeed;
+    spec.Rows = spec.Columns = 512;
+    return orvo::fixtures::WritePhantomSeries(spec, folder.string(), "ct");
+}
+
+// A hosted imaging control of size x size, flat, so its client area is the image.
+inline std::unique_ptr<orvoview::viewer::OleCell> BenchFlatCell(int size) {
+    auto cell = orvoview::viewer::MakeHostedCell();
+    cell->Move(0, 0, size, size);
+    cell->Control().Put(u"Appearance", orvo::com::Variant(LONG(0)));  // plkFlat
+    return cell;
 }

@@ -61,7 +61,7 @@ struct OneCellView : orvoview::viewer::frmView {
 };
 
 struct Window {
-    std::unique_ptr<orvoview::viewer::OleCell> cell = orvoview::viewer::MakeHostedCell();
+    std::unique_ptr<orvoview::viewer::OleCell> cell = BenchFlatCell(512);
     std::unique_ptr<orvoview::viewer::IImageDecoder> decoder = orvo_test::MakeDecoder();
     cine_test::NotifyingSlider slider;
     orvo_test::FakeTimer timer;
@@ -71,8 +71,6 @@ struct Window {
     std::unique_ptr<OneCellView> view;
 
     explicit Window(orvoview::clsImages& exam) {
-        cell->Move(0, 0, 512, 512);
-        cell->Control().Put(u"Appearance", orvo::com::Variant(LONG(0)));
         orvoview::viewer::ViewerParts parts;
         parts.cells = {cell.get()};
         parts.decoder = decoder.get();
@@ -118,10 +116,7 @@ int main(int argc, char** argv) {
     if (!BenchRegisterKivra(dir, kivra, "orvo-bench-cine [path of libkivra.so]")) return 2;
 
     // 1. Wheel steps.
-    orvo::fixtures::PhantomSpec spec;
-    spec.Slices = 100;
-    spec.Rows = spec.Columns = 512;
-    const auto ct = orvo::fixtures::WritePhantomSeries(spec, (dir / "ct").string(), "ct");
+    const auto ct = BenchCtStack(dir / "ct", 100);
     std::vector<double> cold, cached, refresh, dcmtk;
     {
         orvoview::clsImages exam;
@@ -209,8 +204,7 @@ int main(int argc, char** argv) {
 
     // 3. Stack cine at "30" over a cold stack.
     {
-        spec.UidSeed = 2;
-        const auto cold2 = orvo::fixtures::WritePhantomSeries(spec, (dir / "ct2").string(), "ct");
+        const auto cold2 = BenchCtStack(dir / "ct2", 100, 2);
         orvoview::clsImages exam;
         BenchFillExam(exam, cold2);
         Window w(exam);

@@ -55,25 +55,21 @@ int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("orvo-bench-display-" + std::to_string(getpid()));
     // Default: the library built beside this program (bin/../lib).
-    const std::string beside = (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "lib/libkivra.so").string();
+    const std::string beside =
+        (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "lib/libkivra.so").string();
     const char* kivra = argc > 1 ? argv[1] : beside.c_str();
     const int steps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
     if (!BenchRegisterKivra(dir, kivra, "orvo-bench-display [path of libkivra.so] [steps]")) return 2;
     BenchFirstLayout(4, 4);
 
-    orvo::fixtures::PhantomSpec spec;
-    spec.Slices = 16;
-    spec.Rows = spec.Columns = 512;
-    const auto files = orvo::fixtures::WritePhantomSeries(spec, dir.string(), "ct");
+    const auto files = BenchCtStack(dir, 16);
     orvoview::clsImages exam;
     BenchFillExam(exam, files);
 
     BenchPaintHost paintHost(kCell);
     std::vector<std::unique_ptr<orvoview::viewer::OleCell>> cells;
     auto makeCell = [&] {
-        cells.push_back(orvoview::viewer::MakeHostedCell());
-        cells.back()->Move(0, 0, kCell, kCell);
-        cells.back()->Control().Put(u"Appearance", orvo::com::Variant(LONG(0)));
+        cells.push_back(BenchFlatCell(kCell));
         return cells.back().get();
     };
     orvoview::viewer::GridControls controls;

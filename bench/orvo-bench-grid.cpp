@@ -47,10 +47,7 @@ int main(int argc, char** argv) {
     // The first layout of every window: 4x4.
     BenchFirstLayout(4, 4);
 
-    orvo::fixtures::PhantomSpec spec;
-    spec.Slices = 100;
-    spec.Rows = spec.Columns = 512;
-    const auto files = orvo::fixtures::WritePhantomSeries(spec, dir.string(), "ct");
+    const auto files = BenchCtStack(dir, 100);
     orvoview::clsImages exam;
     BenchFillExam(exam, files);
 
@@ -60,9 +57,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < kRuns; ++run) {
         std::vector<std::unique_ptr<orvoview::viewer::OleCell>> cells;
         auto makeCell = [&] {
-            cells.push_back(orvoview::viewer::MakeHostedCell());
-            cells.back()->Move(0, 0, kCell, kCell);
-            cells.back()->Control().Put(u"Appearance", orvo::com::Variant(LONG(0)));
+            cells.push_back(BenchFlatCell(kCell));
             return cells.back().get();
         };
         orvoview::viewer::GridControls controls;

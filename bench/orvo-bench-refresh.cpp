@@ -41,18 +41,13 @@ int main(int argc, char** argv) {
     const char* kivra = argc > 1 ? argv[1] : "lib/libkivra.so";
     if (!BenchRegisterKivra(dir, kivra, "orvo-bench-refresh [path of libkivra.so]")) return 2;
 
-    orvo::fixtures::PhantomSpec spec;
-    spec.Slices = 100;
-    spec.Rows = spec.Columns = 512;
-    const auto files = orvo::fixtures::WritePhantomSeries(spec, dir.string(), "ct");
+    const auto files = BenchCtStack(dir, 100);
     orvoview::clsImages exam;
     BenchFillExam(exam, files);
 
     std::vector<double> cold, cached, dcmtk;
     {
-        auto cell = orvoview::viewer::MakeHostedCell();
-        cell->Move(0, 0, 512, 512);
-        cell->Control().Put(u"Appearance", orvo::com::Variant(LONG(0)));  // plkFlat: the client area is the image
+        auto cell = BenchFlatCell(512);
         auto decoder = orvo_test::MakeDecoder();
         orvoview::viewer::ViewerParts parts;
         parts.cells = {cell.get()};

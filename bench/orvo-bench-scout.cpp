@@ -165,8 +165,9 @@ int main(int argc, char** argv) {
                 Median(outlineCalc), Median(outline) / Median(outlineCalc));
     std::printf("  all lines:      step %8.3f ms   calculator alone %8.3f ms   ratio %.2f\n", Median(all),
                 Median(allCalc), Median(all) / Median(allCalc));
-    std::printf("  of which before the paint (calculator calls and drawing objects): outline %.3f ms, all lines %.3f ms\n",
-                outlineLines, allLinesOnly);
+    std::printf(
+        "  of which before the paint (calculator calls and drawing objects): outline %.3f ms, all lines %.3f ms\n",
+        outlineLines, allLinesOnly);
     std::printf("  targets: step < 16.7 ms; step <= 3x the calculator alone\n");
     return 0;
 }
