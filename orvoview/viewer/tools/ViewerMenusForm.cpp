@@ -72,7 +72,7 @@ void AddViewerMenusDesign(FormDesign& d) {
     AddPopup(d, u"mnuMeasureMain", u"mnuMeasure",
              {{10, u"Current Calibration..."}, {20, u"Show Measure Table...", false}, {30, u"Measurement Setup..."}});
     AddPopup(d, u"mnuLabelerMain", u"mnuLabeler", {{10, u"Up"}, {20, u"Down"}, {50, u"-"}});
-    AddPopup(d, u"mnuSeriesMain", u"mnuSeries", {{0, u"#4796"}, {1, u"-"}});
+    AddPopup(d, u"mnuSeriesMain", u"mnuSeries", {{0, u"#4796"}});  // the separator and series load at run time
     AddPopup(d, u"mnuLevelWidthMain", u"mnuLevelWidth", {{0, u"#5580"}});
     AddPopup(d, u"mnuReloadAllMain", u"mnuReloadAll",
              {{0, u"Reload Image As"},

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "orvoview/controls/VPanel.h"
 #include "orvoview/controls/frmToolTip.h"
@@ -432,27 +431,6 @@ private:
     };
     Form& f_;
     std::map<std::pair<String, int32_t>, Item> state_;
-};
-
-// A run-time menu array whose designed items stay: the engine empties the
-// series and preset menus by unloading all but the first item, which a
-// designed item refuses; such an item is hidden instead and shown on Load.
-class DesignedMenuArray : public FormMenuArray {
-public:
-    DesignedMenuArray(Form& f, const String& name) : FormMenuArray(f, name) {
-        for (int i : f.Indexes(name)) designed_.insert(i);
-    }
-    void Load(int32_t index) override {
-        if (designed_.count(index)) return SetVisible(index, true);
-        FormMenuArray::Load(index);
-    }
-    void Unload(int32_t index) override {
-        if (designed_.count(index)) return SetVisible(index, false);
-        FormMenuArray::Unload(index);
-    }
-
-private:
-    std::set<int32_t> designed_;
 };
 
 // The window's localizer-lines object draws on its Localizer control.
@@ -930,8 +908,8 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     parts.moveButtons = &a.move;
     parts.optAll = &a.options;
     parts.viewers = &OpenViewerWindows();
-    seriesItems_ = std::make_unique<DesignedMenuArray>(*this, u"mnuSeries");
-    levelItems_ = std::make_unique<DesignedMenuArray>(*this, u"mnuLevelWidth");
+    seriesItems_ = std::make_unique<FormMenuArray>(*this, u"mnuSeries");
+    levelItems_ = std::make_unique<FormMenuArray>(*this, u"mnuLevelWidth");
     labelerItems_ = std::make_unique<FormMenuArray>(*this, u"mnuLabeler");
     parts.seriesMenu = seriesItems_.get();
     parts.levelWidthMenu = levelItems_.get();
