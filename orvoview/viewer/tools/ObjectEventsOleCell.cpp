@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "orvoview/viewer/cells/OleValues.h"
 #include "orvoview/viewer/cells/OleCell.h"
 #include "platform/com/oleauto.h"
 #include "platform/forms/Screen.h"
@@ -12,12 +13,8 @@ using orvo::com::Variant;
 
 namespace {
 
-double Number(const Variant& v) {
-    Variant d;
-    if (FAILED(VariantChangeType(d.Put(), &v, 0, VT_R8))) return 0;
-    return d.dblVal;
-}
-int32_t Long(const Variant& v) { return int32_t(std::lrint(Number(v))); }
+using ole::Long;
+using ole::Number;
 
 Variant ByRef(LONG* value) {
     Variant v;

@@ -9,6 +9,7 @@
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlResStringsFun.h"
 #include "orvoview/core/mdlStrings.h"
+#include "orvoview/viewer/cells/OleValues.h"
 #include "orvoview/viewer/cells/OleCell.h"
 #include "orvoview/viewer/cells/ViewerCine.h"
 #include "orvoview/viewer/cells/ViewerDisplay.h"
@@ -161,11 +162,7 @@ FormDesign ViewerDesign() {
     return d;
 }
 
-int32_t Long(const Variant& v) {
-    Variant d;
-    if (FAILED(VariantChangeType(d.Put(), &v, 0, VT_R8))) return 0;
-    return int32_t(std::lrint(d.dblVal));
-}
+using ole::Long;
 int32_t Round(float v) { return int32_t(std::lrint(v)); }
 
 // pbMain (or pbSeparator) of the form.
