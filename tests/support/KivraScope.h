@@ -15,6 +15,14 @@
 
 namespace orvo_test {
 
+// Loads a built COM server (kept loaded: objects made from it may outlive the
+// caller) and registers its classes in the current registry store.
+inline bool RegisterComServer(const char* path) {
+    void* lib = path ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    auto reg = lib ? reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer")) : nullptr;
+    return reg && reg() == S_OK;
+}
+
 class KivraScope {
 public:
     static constexpr const char* kNotBuilt = "libkivra.so is not built in this build folder";
@@ -22,11 +30,7 @@ public:
     KivraScope() {
         CoInitialize(nullptr);
 #ifdef KIVRA_LIBRARY
-        // The library stays loaded: controls made from it may outlive the scope's users.
-        if (void* lib = dlopen(KIVRA_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {
-            auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer"));
-            registered_ = reg && reg() == S_OK;
-        }
+        registered_ = RegisterComServer(KIVRA_LIBRARY);
 #endif
     }
     KivraScope(const KivraScope&) = delete;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/KivraScope.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/viewer/tools/ScoutCalc.h"
 #include "orvoview/viewer/tools/clsScoutView.h"
@@ -24,12 +25,7 @@ namespace scout_test {
 using orvoview::String;
 using Ints = std::vector<int32_t>;
 
-// Loads a built COM server and registers it in the current registry store.
-inline bool RegisterServer(const char* path) {
-    void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    auto reg = lib ? reinterpret_cast<long (*)()>(dlsym(lib, "DllRegisterServer")) : nullptr;
-    return reg && reg() == 0;
-}
+using orvo_test::RegisterComServer;
 
 // A registry store and a log folder of a test's own under root, for the COM
 // servers it registers; both go back to the defaults after.

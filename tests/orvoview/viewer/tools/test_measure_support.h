@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/KivraScope.h"
 #include "orvoview/core/clsUser.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlSettings.h"
@@ -73,12 +74,10 @@ inline bool RegisterKivraIn(const std::filesystem::path& dir) {
     orvo::ReloadRegistry();
     CoInitialize(nullptr);
 #ifdef KIVRA_LIBRARY
-    if (void* lib = dlopen(KIVRA_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer"));
-        return reg && reg() == S_OK;
-    }
-#endif
+    return orvo_test::RegisterComServer(KIVRA_LIBRARY);
+#else
     return false;
+#endif
 }
 
 struct FakeObject {

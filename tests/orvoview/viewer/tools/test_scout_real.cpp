@@ -152,8 +152,8 @@ protected:
         com.emplace(temp.Path());
         bool kivra = false, velkor = false;
 #if defined(KIVRA_LIBRARY) && defined(VELKOR_LIBRARY)
-        kivra = scout_test::RegisterServer(KIVRA_LIBRARY);
-        velkor = scout_test::RegisterServer(VELKOR_LIBRARY);
+        kivra = scout_test::RegisterComServer(KIVRA_LIBRARY);
+        velkor = scout_test::RegisterComServer(VELKOR_LIBRARY);
 #endif
         if (!kivra || !velkor) GTEST_SKIP() << "libkivra.so and libvelkor.so are not built in this build folder";
         if (!fs::exists(kStudy)) GTEST_SKIP() << "pydicom's test files are not installed";

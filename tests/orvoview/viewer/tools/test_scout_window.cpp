@@ -38,7 +38,7 @@ protected:
         com.emplace(temp.Path());
         bool kivra = false;
 #ifdef KIVRA_LIBRARY
-        kivra = RegisterServer(KIVRA_LIBRARY);
+        kivra = RegisterComServer(KIVRA_LIBRARY);
 #endif
         if (!kivra) GTEST_SKIP() << "libkivra.so is not built in this build folder";
         if (!fs::exists(fs::path(std::string(kLocalizerFile.begin(), kLocalizerFile.end()))))

@@ -29,6 +29,7 @@
 #include "platform/forms/Timer.h"
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/winreg.h"
+#include "support/KivraScope.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -71,10 +72,7 @@ protected:
         CoInitialize(nullptr);
         bool kivra = false;
 #ifdef KIVRA_LIBRARY
-        if (void* lib = dlopen(KIVRA_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {
-            auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer"));
-            kivra = reg && reg() == S_OK;
-        }
+        kivra = orvo_test::RegisterComServer(KIVRA_LIBRARY);
 #endif
         if (!kivra) GTEST_SKIP() << "libkivra.so is not built in this build folder";
         if (!fs::exists(kFiles / "CT_small.dcm")) GTEST_SKIP() << "pydicom's test files are not installed";

@@ -35,6 +35,7 @@
 #include "platform/forms/SSRibbon.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/win32/gdi_objects.h"
+#include "support/KivraScope.h"
 
 namespace orvoview::test {
 namespace {
@@ -85,10 +86,7 @@ protected:
         if (IsSkipped()) return;
         bool velkor = false;
 #ifdef VELKOR_LIBRARY
-        if (void* lib = dlopen(VELKOR_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {
-            auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer"));
-            velkor = reg && reg() == S_OK;
-        }
+        velkor = orvo_test::RegisterComServer(VELKOR_LIBRARY);
 #endif
         if (!velkor) GTEST_SKIP() << "libvelkor.so is not built in this build folder";
     }
