@@ -199,6 +199,21 @@ void FastRows(const FastJob& j) {
                 uint32_t* __restrict out = drow + xa;
                 const int n = xb - xa + 1;
                 int x = 0;
+#if defined(__SSE2__)
+                if (j.ramp) {
+                    // Grey level i is 0xiiiiii: widen the bytes in place of looking them up.
+                    const __m128i keep = _mm_set1_epi32(0xFFFFFF), top = _mm_set1_epi32(int(alpha));
+                    for (; x + 16 <= n; x += 16) {
+                        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+                        const __m128i lo = _mm_unpacklo_epi8(b, b), hi = _mm_unpackhi_epi8(b, b);
+                        const __m128i q[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo),
+                                              _mm_unpacklo_epi16(hi, hi), _mm_unpackhi_epi16(hi, hi)};
+                        for (int k = 0; k < 4; ++k)
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4 * k),
+                                             _mm_or_si128(_mm_and_si128(q[k], keep), top));
+                    }
+                }
+#endif
                 for (; x + 4 <= n; x += 4) {
                     const uint32_t a = device[s[x]], b = device[s[x + 1]], c = device[s[x + 2]], e = device[s[x + 3]];
                     out[x] = a;
@@ -480,6 +495,8 @@ bool FastTransfer(Surface& d, const QRegion& area, const SourceInfo& src, uint8_
         } else {
             if (lut.size() != (size_t(1) << s.bpp)) return false;
             std::copy(lut.begin(), lut.end(), j.lut);
+            j.ramp = s.bpp == 8;
+            for (uint32_t i = 0; i < 256 && j.ramp; ++i) j.ramp = (j.lut[i] & 0xFFFFFF) == i * 0x010101u;
         }
     } else if (src.monoDDB) {
         return false;
