@@ -231,9 +231,15 @@ bool DrawImageRemapPixelValues(CDrawImage& image, int minIn, int maxIn, int minO
     return true;
 }
 
+// A colour as a 32-bit pixel stores it: blue, green, red, unused.
+static DWORD StoredWord(DWORD colour) {
+    return (DWORD(GetRValue(colour)) << 16) | (DWORD(GetGValue(colour)) << 8) | GetBValue(colour);
+}
+
 bool DrawImageFill(CDrawImage& image, DWORD value) {
     if (!HasImage(image) || image.BitsPerPixel() < 8) return false;
     if (image.BitsPerPixel() == 8) value = DWORD(DibNearestColorIndex(image.GetInfo(), value));
+    if (image.GetBitCount() == 32) value = StoredWord(value);
     // The stored range widens to take in the new sample; a set-up from the data set
     // here would drop the host's shutters, masks and the range it relies on.
     if (image.BitsPerPixel() == 16) {
@@ -253,6 +259,10 @@ bool DrawImageFillMask(CDrawImage& image, DWORD fillValue, DWORD maskValue) {
     if (image.BitsPerPixel() == 8) {
         fillValue = DWORD(DibNearestColorIndex(image.GetInfo(), fillValue));
         maskValue = DWORD(DibNearestColorIndex(image.GetInfo(), maskValue));
+    }
+    if (image.GetBitCount() == 32) {
+        fillValue = StoredWord(fillValue);
+        maskValue = StoredWord(maskValue);
     }
     RECT roi = image.GetRoi();
     DibReplaceValue(image.GetInfo(), image.GetBits(), &roi, fillValue, maskValue);

@@ -334,4 +334,14 @@ TEST(ImageCtrlProcessing, RemapBoundsAndFillKeepTheRange) {
     ASSERT_EQ(m.Method(u"FillMask", {Var(0x0000FF00), Var(0)}), S_OK);
     EXPECT_EQ(Pixel(m, 1, 1), 0x0000FF00);
     EXPECT_EQ(Pixel(m, 3, 1), 0);
+
+    // A colour keeps its channels in a 32-bit image, where pixels store blue first.
+    Control q;
+    ASSERT_EQ(q.Method(u"NewImage", {Var(4), Var(4), Var(32)}), S_OK);
+    ASSERT_EQ(q.Method(u"SetRoi", {Var(0), Var(0), Var(2), Var(4)}), S_OK);
+    ASSERT_EQ(q.Method(u"Fill", {Var(0x000000FF)}), S_OK);
+    EXPECT_EQ(Pixel(q, 1, 1), 0x000000FF) << "red stays red";
+    EXPECT_EQ(Pixel(q, 3, 1), 0);
+    ASSERT_EQ(q.Method(u"FillMask", {Var(0x00FF0000), Var(0x000000FF)}), S_OK);
+    EXPECT_EQ(Pixel(q, 0, 2), 0x00FF0000);
 }
