@@ -235,7 +235,8 @@ void write(const std::string& cd) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    // An option is no folder: "--help" must not become a CD written over a folder of that name.
+    if (argc != 2 || argv[1][0] == '-' || !argv[1][0]) {
         std::fprintf(stderr, "usage: orvo-mkcd FOLDER\n");
         return 2;
     }

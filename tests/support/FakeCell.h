@@ -302,6 +302,14 @@ public:
     std::array<float, 7> grid{};
     std::vector<String> calls;
 
+    // Frame cache: the list "written" (nothing without one); LoadAttributes reads no file.
+    void SaveAttributes(const String& file) override {
+        if (failSaveAttributes) orvo::forms::Raise(380, u"VImage", u"Unable to save DICOM file");
+        if (attributes_) savedAttributes.push_back(file);
+    }
+    std::vector<String> savedAttributes;
+    bool failSaveAttributes = false;
+
 private:
     struct Info {
         int32_t w = 0, h = 0, b = 0;

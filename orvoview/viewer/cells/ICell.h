@@ -156,6 +156,10 @@ public:
     virtual void SetLabelerIndex(int32_t index) = 0;
     virtual int32_t LabelerStep() = 0;
     virtual void SetLabelerStep(int32_t step) = 0;
+
+    // Frame cache: the attribute list written as a DICOM file, so that another
+    // control can load a copy of it (nothing is written without a list).
+    virtual void SaveAttributes(const String& fileName) = 0;
 };
 
 // ActiveTool values the engine compares.

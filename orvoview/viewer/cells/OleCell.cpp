@@ -293,4 +293,7 @@ void OleCell::SetLabelerIndex(int32_t index) { c_.Put(u"LabelerIndex", Variant(L
 int32_t OleCell::LabelerStep() { return Long(c_.Get(u"LabelerStep")); }
 void OleCell::SetLabelerStep(int32_t step) { c_.Put(u"LabelerStep", Variant(LONG(step))); }
 
+// Frame cache.
+void OleCell::SaveAttributes(const String& fileName) { c_.Call(u"SaveAttributes", {Variant(fileName)}); }
+
 }  // namespace orvoview::viewer

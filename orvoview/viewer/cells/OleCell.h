@@ -138,6 +138,9 @@ public:
     int32_t LabelerStep() override;
     void SetLabelerStep(int32_t step) override;
 
+    // Frame cache.
+    void SaveAttributes(const String& fileName) override;
+
 private:
     orvo::forms::OleControl& c_;
     std::unique_ptr<clsVImage> owned_;

@@ -6,6 +6,7 @@
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "platform/win32/global_lock.h"
+#include "platform/win32/winbase.h"
 #include "platform/win32/wingdi.h"
 
 namespace orvoview::viewer {
@@ -36,6 +37,16 @@ HGLOBAL MakeOnePixelDib() {
     return mem.Release();
 }
 
+// A new empty file in the system's temporary folder; empty text when none can be made.
+String NewTempFile() {
+    WCHAR folder[MAX_PATH * 4] = {};
+    const DWORD n = GetTempPathW(MAX_PATH * 4, folder);
+    if (n == 0 || n >= MAX_PATH * 4) return {};
+    WCHAR name[MAX_PATH * 4] = {};
+    if (GetTempFileNameW(folder, u"att", 0, name) == 0) return {};
+    return String(name);
+}
+
 }  // namespace
 
 clsCacheColl::clsCacheColl(CellFactory makeScratch, int64_t limitBytes)
@@ -45,6 +56,7 @@ clsCacheColl::~clsCacheColl() {
     bool held = !retired_.empty();
     for (const Keyed& k : entries_) held = held || k.entry->hBitmap || k.entry->hAttributes;
     if (held) LogError(u"clsCacheColl", 0, u"cache released with bitmaps still held");
+    RemoveCopyFiles();
 }
 
 int32_t clsCacheColl::Check(int32_t position) const {
@@ -102,7 +114,10 @@ void clsCacheColl::Update(Handle hBitmap, const BitInfo& bi, int32_t position, H
         else FreeHandles(*old);
     }
     entry->hBitmap = hBitmap;
-    if (newAttributes) entry->hAttributes = hAttributes;
+    if (newAttributes) {
+        entry->hAttributes = hAttributes;
+        copySources_.erase(entry);
+    }
     if (hBitmap) entry->SetBitInfo(bi);
     entry->PixelBytes = hBitmap ? bytes : 0;
     if (hBitmap) entry->LastShown = ++lendCounter_;
@@ -131,12 +146,15 @@ void clsCacheColl::Clear() {
         }
         entries_.erase(entries_.begin());
     }
+    // No copy of a list can be left to read from the files.
+    if (loans_.empty() && retired_.empty()) RemoveCopyFiles();
     if (first) throw *first;
 }
 
 void clsCacheColl::FreeImage(int32_t position) {
     const Entry entry = entries_[Check(position)].entry;
     TakeBackLoans(entry);
+    copySources_.erase(entry);
     FreeHandles(*entry);
 }
 
@@ -208,7 +226,9 @@ void clsCacheColl::Detach(ICell& cell, const Loan& loan) {
     // list the entry did not lend is the cell's own too. Both are freed.
     if (h && loan.consumed) own.hBitmap = h;
     if (a && !loan.attributes) own.hAttributes = a;
-    if (own.hBitmap || own.hAttributes) FreeHandles(own);
+    if (own.hAttributes && !own.hBitmap)
+        FreeAttributes(own.hAttributes, loan.entry && h == loan.entry->hBitmap ? loan.entry : nullptr);
+    else if (own.hBitmap || own.hAttributes) FreeHandles(own);
 }
 
 void clsCacheColl::ReturnLoan(ICell& cell) {
@@ -226,10 +246,101 @@ void clsCacheColl::Lend(ICell& cell, int32_t position) {
     const Entry entry = entries_[Check(position)].entry;
     ReturnLoan(cell);
     if (!entry->hBitmap) Raise(380, u"clsCacheColl", u"Invalid image data");
-    const bool attributes = entry->hAttributes && !AttributesOut(entry);
-    cell.AttachImage(entry->hBitmap, entry->GetBitInfo(), true, attributes ? entry->hAttributes : 0);
-    loans_[&cell] = Loan{entry, false, attributes ? entry : nullptr};
+    loans_[&cell] = AttachLent(cell, entry);
     entry->LastShown = ++lendCounter_;
+}
+
+// The bitmap with the entry's list, or with a copy of it while another cell
+// holds the list: without one the control would draw the pixels without
+// their rescale and window.
+clsCacheColl::Loan clsCacheColl::AttachLent(ICell& cell, const Entry& entry) {
+    const bool list = entry->hAttributes && !AttributesOut(entry);
+    const Handle copy = entry->hAttributes && !list ? CopyAttributes(entry) : 0;
+    try {
+        cell.AttachImage(entry->hBitmap, entry->GetBitInfo(), true, list ? entry->hAttributes : copy);
+    } catch (...) {
+        if (copy) {  // a refused attach takes nothing over
+            try {
+                FreeAttributes(copy, entry);
+            } catch (const RuntimeError& e) {
+                LogError(u"clsCacheColl.Lend", e.Number(), e.Description());
+            }
+        }
+        throw;
+    }
+    return Loan{entry, false, list ? entry : nullptr};
+}
+
+Handle clsCacheColl::CopyAttributes(const Entry& entry) {
+    ICell* holder = nullptr;
+    for (const auto& [cell, loan] : loans_)
+        if (loan.attributes == entry) holder = cell;
+    if (!holder) return 0;
+    try {
+        auto source = copySources_.find(entry);
+        if (source == copySources_.end()) {
+            const String file = NewTempFile();
+            if (file.empty()) Raise(75, u"clsCacheColl", u"Path/File access error");
+            copyFiles_.push_back(file);
+            holder->SaveAttributes(file);
+            source = copySources_.emplace(entry, file).first;
+        }
+        return LoadAttributesCopy(source->second, entry);
+    } catch (const RuntimeError& e) {
+        // The image is still shown, as before, only without its list.
+        LogError(u"clsCacheColl.CopyAttributes", e.Number(), e.Description());
+        return 0;
+    }
+}
+
+// The scratch control loads the file and hands the list out on the entry's
+// bitmap, which it takes back at once: a list alone cannot be detached.
+Handle clsCacheColl::LoadAttributesCopy(const String& file, const Entry& carrier) {
+    ICell& scratch = Scratch();
+    try {
+        scratch.LoadAttributes(file);
+        scratch.AttachImage(carrier->hBitmap, carrier->GetBitInfo(), false, 0);
+    } catch (const RuntimeError&) {
+        scratch.Clear();  // the list read so far; the bitmap was not taken
+        throw;
+    }
+    Handle bitmap = 0, copy = 0;
+    BitInfo bi;
+    scratch.DetachImage(bitmap, bi, copy, false);
+    return copy;
+}
+
+// A copy coming back is freed on a bitmap the cache holds (the one it came
+// with when still there), which the scratch control hands back before it is
+// cleared; without any, on a placeholder.
+void clsCacheColl::FreeAttributes(Handle attributes, Entry carrier) {
+    if (!carrier || !carrier->hBitmap) {
+        carrier = nullptr;
+        for (const Keyed& k : entries_)
+            if (k.entry->hBitmap && !carrier) carrier = k.entry;
+    }
+    try {
+        if (carrier) {
+            ICell& scratch = Scratch();
+            scratch.AttachImage(carrier->hBitmap, carrier->GetBitInfo(), false, attributes);
+            Handle bitmap = 0, none = 0;
+            BitInfo bi;
+            scratch.DetachImage(bitmap, bi, none, true);
+            scratch.Clear();
+            return;
+        }
+    } catch (const RuntimeError& e) {
+        LogError(u"clsCacheColl.FreeAttributes", e.Number(), e.Description());  // refused: the list is still ours
+    }
+    clsCache own;
+    own.hAttributes = attributes;
+    FreeHandles(own);
+}
+
+void clsCacheColl::RemoveCopyFiles() {
+    for (const String& file : copyFiles_) DeleteFileW(file.c_str());
+    copyFiles_.clear();
+    copySources_.clear();
 }
 
 void clsCacheColl::LendFrame(ICell& cell, int32_t position) {
@@ -347,12 +458,17 @@ void clsCacheColl::TakeCellImage(ICell& cell, int32_t position, bool leaveAttrib
             forUpdate = a;  // the cell's own list
         }
     }
+    // The operation may have changed the list the cell held: no copy comes from an older file.
+    if (loan.attributes) copySources_.erase(loan.attributes);
     Update(h, bi, position, forUpdate, bForceAttributes, bytes);
-    const bool attributes = !leaveAttributes && entry->hAttributes && !AttributesOut(entry);
     const Entry keptList = leaveAttributes ? loan.attributes : nullptr;
-    cell.AttachImage(entry->hBitmap, entry->GetBitInfo(), !leaveAttributes, attributes ? entry->hAttributes : 0);
-    // With leaveAttributes the list is the cell's (a multi-frame file): returning the loan leaves it there.
-    loans_[&cell] = Loan{entry, false, attributes ? entry : keptList, leaveAttributes};
+    if (leaveAttributes) {
+        cell.AttachImage(entry->hBitmap, entry->GetBitInfo(), false, 0);
+        // The list is the cell's (a multi-frame file): returning the loan leaves it there.
+        loans_[&cell] = Loan{entry, false, keptList, true};
+    } else {
+        loans_[&cell] = AttachLent(cell, entry);
+    }
     entry->LastShown = ++lendCounter_;
     if (loan.entry && loan.entry != entry) ReleaseRetired(loan.entry);
     if (loan.attributes && loan.attributes != entry && !keptList) ReleaseRetired(loan.attributes);

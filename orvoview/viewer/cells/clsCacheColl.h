@@ -11,9 +11,13 @@
 // Handles are freed by attaching them to a scratch control and clearing it.
 //
 // An attribute list is in one control at a time: the control takes over its
-// token on attach and issues a new one on detach. Only the first borrower
-// of an entry gets the list; the loan's return hands the new token back to
-// the entry.
+// token on attach and issues a new one on detach. The first borrower of an
+// entry gets the list itself, and the loan's return hands the new token back
+// to the entry. Every other borrower gets a copy of it (its rescale, window
+// and texts): the list is written once per version to a temporary DICOM file
+// that the scratch control loads; the copy is the cell's own and is freed
+// when the loan comes back. The files stay while copies may read from them,
+// until the cache is emptied.
 //
 // Unlike the original, the cache has a limit in bytes of decoded pixels:
 // past it the least recently lent entries that are neither lent nor
@@ -103,6 +107,11 @@ private:
     int32_t Find(const String& key) const;
     void TakeBackLoans(const Entry& entry);
     void Detach(ICell& cell, const Loan& loan);
+    Loan AttachLent(ICell& cell, const Entry& entry);
+    Handle CopyAttributes(const Entry& entry);
+    Handle LoadAttributesCopy(const String& file, const Entry& carrier);
+    void FreeAttributes(Handle attributes, Entry carrier);
+    void RemoveCopyFiles();
     bool AttributesOut(const Entry& entry) const;
     void FreeHandles(clsCache& entry);
     void ReleaseRetired(const Entry& entry);
@@ -116,6 +125,8 @@ private:
     std::unique_ptr<ICell> scratch_;
     int64_t limit_;
     uint64_t lendCounter_ = 0;
+    std::map<Entry, String> copySources_;  // an entry's list as written for copies, while unchanged
+    std::vector<String> copyFiles_;        // every such file, removed when the cache is empty
 };
 
 }  // namespace orvoview::viewer

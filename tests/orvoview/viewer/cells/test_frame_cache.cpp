@@ -2,9 +2,13 @@
 // that borrow them and the scratch control that frees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <set>
 
 #include "orvoview/viewer/cells/clsCacheColl.h"
+#include "platform/forms/core/Strings.h"
 #include "support/FakeCell.h"
 
 namespace {
@@ -220,6 +224,104 @@ TEST_F(CacheFixture, TheLimitEvictsLeastRecentlyShownEntriesThatAreNeitherLentNo
     EXPECT_NE(cache.Item(2).hBitmap, 0);
     EXPECT_NE(cache.Item(5).hBitmap, 0);
     EXPECT_LE(cache.HeldBytes(), 3 * slice);
+}
+
+// Two and three cells show one entry at once: each gets a list (the first the
+// entry's own, the others copies written once from the holder's), the loans
+// come back in any order, and every token is freed exactly once.
+TEST(FrameCacheAttributes, EveryBorrowerOfOneEntryGetsAListAndEachIsFreedOnce) {
+    for (int n : {2, 3}) {
+        std::vector<int> order(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) order[size_t(i)] = i;
+        do {
+            SCOPED_TRACE(::testing::PrintToString(order));
+            FakeHandles handles;
+            {
+                clsCacheColl cache{[&] { return std::make_unique<FakeCell>(handles); }};
+                std::vector<std::unique_ptr<FakeCell>> cells;
+                for (int i = 0; i < n; ++i) cells.push_back(std::make_unique<FakeCell>(handles));
+                cache.AddMultiFrame(2);
+                const Handle bitmap = handles.Create(FakeHandles::kBitmap, 512, 512, 16);
+                cache.Update(bitmap, {}, 1, handles.Create(FakeHandles::kAttributes), false);
+                cache.Update(handles.Create(FakeHandles::kBitmap, 512, 512, 16), {}, 2,
+                             handles.Create(FakeHandles::kAttributes), false);
+                std::set<Handle> lists;
+                for (auto& c : cells) {
+                    cache.Lend(*c, 1);
+                    EXPECT_EQ(c->BitmapHandle(), bitmap);
+                    ASSERT_NE(c->AttributesHandle(), 0) << "a borrower without the image's attributes";
+                    EXPECT_TRUE(handles.Alive(c->AttributesHandle()));
+                    lists.insert(c->AttributesHandle());
+                }
+                EXPECT_EQ(lists.size(), size_t(n)) << "each cell owns a list of its own";
+                EXPECT_EQ(cells[0]->savedAttributes.size(), 1u) << "the list is written once for all copies";
+                const std::filesystem::path copyFile = orvo::forms::ToUtf8(cells[0]->savedAttributes.at(0));
+                EXPECT_TRUE(std::filesystem::exists(copyFile));
+                EXPECT_EQ(handles.Live(FakeHandles::kAttributes), 2 + (n - 1));
+                // Half of them go on to entry 2 first, the rest come back.
+                for (size_t k = 0; k < order.size(); ++k) {
+                    FakeCell& c = *cells[size_t(order[k])];
+                    if (k % 2) {
+                        cache.Lend(c, 2);
+                        EXPECT_NE(c.AttributesHandle(), 0);
+                    }
+                    cache.ReturnLoan(c);
+                    EXPECT_FALSE(c.IsImage());
+                }
+                EXPECT_EQ(handles.Live(FakeHandles::kAttributes), 2) << "every copy came back and was freed";
+                EXPECT_TRUE(handles.Alive(bitmap));
+                // The entry's list is back: the next borrower gets it, nothing is copied.
+                cache.Lend(*cells[1], 1);
+                EXPECT_EQ(handles.Live(FakeHandles::kAttributes), 2);
+                cache.ReturnLoan(*cells[1]);
+                cache.Clear();
+                EXPECT_FALSE(std::filesystem::exists(copyFile)) << "the copy's file goes with the cache's entries";
+            }
+            EXPECT_EQ(handles.Live(FakeHandles::kBitmap), 0);
+            EXPECT_EQ(handles.Live(FakeHandles::kAttributes), 0);
+            EXPECT_TRUE(handles.Faults().empty()) << handles.Faults().front();
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+}
+
+TEST_F(CacheFixture, ACopyHoldersProcessedImageAndListBecomeTheEntrysAndTheOldListIsFreedOnce) {
+    FakeCell cellC{handles};
+    cache.AddMultiFrame(1);
+    const Handle list = Attributes();
+    cache.Update(Bitmap(), {}, 1, list, false);
+    cache.Lend(cellA, 1);  // the entry's list
+    cache.Lend(cellB, 1);  // a copy
+    cache.Lend(cellC, 1);  // a copy
+    // An operation in B replaces the shared bitmap (deleting it); B's image and list become the entry's.
+    cellB.ReplaceBitmap(256, 256);
+    cache.TakeCellImage(cellB, 1, false, false);
+    EXPECT_EQ(cache.Item(1).hBitmap, cellB.BitmapHandle());
+    EXPECT_NE(cellB.AttributesHandle(), 0);
+    // The others still hold the dead bitmap until they are lent again; then they get copies of B's list.
+    for (FakeCell* c : {&cellA, &cellC}) {
+        cache.Lend(*c, 1);
+        EXPECT_EQ(c->BitmapHandle(), cellB.BitmapHandle());
+        EXPECT_NE(c->AttributesHandle(), 0);
+    }
+    EXPECT_FALSE(cellB.savedAttributes.empty()) << "copies of the changed list come from its holder";
+    EXPECT_EQ(handles.Live(FakeHandles::kAttributes), 3);
+    cache.ReturnLoan(cellC);
+    cellC.Clear();
+}
+
+TEST_F(CacheFixture, ACopyThatCannotBeMadeLeavesTheImageShownWithoutListAndNothingLost) {
+    cache.AddMultiFrame(1);
+    cache.Update(Bitmap(), {}, 1, Attributes(), false);
+    cache.Lend(cellA, 1);
+    cellA.failSaveAttributes = true;
+    cache.Lend(cellB, 1);
+    EXPECT_TRUE(cellB.IsImage());
+    EXPECT_EQ(cellB.AttributesHandle(), 0);
+    // Once it can be written, the next lend gives the copy.
+    cellA.failSaveAttributes = false;
+    cache.Lend(cellB, 1);
+    EXPECT_NE(cellB.AttributesHandle(), 0);
+    EXPECT_EQ(handles.Live(FakeHandles::kAttributes), 2);
 }
 
 }  // namespace
