@@ -58,9 +58,12 @@ HRESULT CImageCtrl::RemoveScoutLine(LONG Index) {
     return S_OK;
 }
 
+// The viewer clears the lines of every cell at each step: a cell without any
+// has nothing to repaint.
 HRESULT CImageCtrl::RemoveAllScoutLine() {
+    const bool any = !GetLayer(1).empty();
     DeleteAllObjects(1);
-    ViewChange();
+    if (any) ViewChange();
     return S_OK;
 }
 

@@ -120,9 +120,9 @@ int32_t ViewerTopText::LocalizerIndexOf(int32_t cell) {
     return rec && view_.mExamImages ? view_.mExamImages->GetIndex(rec->ID()) : 0;
 }
 
-void ViewerTopText::RedrawMammoLabel(ICell& cell) {
+void ViewerTopText::RedrawMammoLabel(ICell& cell, bool isImage) {
     // The label is a scout line too: it comes back after every removal of the lines.
-    if (!view_.mShowTopText || !cell.IsImage()) return;
+    if (!view_.mShowTopText || !isImage) return;
     const int32_t i = TagNumber(cell.Tag());
     if (i < 1 || i > view_.mImage->Count()) return;
     clsImage& rec = *view_.mImage->Item(i);
@@ -170,8 +170,12 @@ void ViewerTopText::ShowLocalizerLines(int32_t cell) {
         ICell* c = view_.Cell(e);
         if (!c) continue;
         c->RemoveAllScoutLine();
-        RedrawMammoLabel(*c);
-        if (e == cell || !view_.mReferenceLine || !c->IsImage()) continue;
+        // The label and the line both need to know whether the cell holds an
+        // image: asked once (the removal leaves the image alone).
+        const bool wantLine = e != cell && view_.mReferenceLine;
+        const bool isImage = (view_.mShowTopText || wantLine) && c->IsImage();
+        RedrawMammoLabel(*c, isImage);
+        if (!wantLine || !isImage) continue;
         clsImage* other = RecordOf(e);
         if (other && other->LargeFT() == kFtDicom) scout->GetIntersectionLine(index, *c, LocalizerIndexOf(e));
     }

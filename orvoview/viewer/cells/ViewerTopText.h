@@ -44,7 +44,7 @@ private:
     clsImage* RecordOf(int32_t cell);
     int32_t LocalizerIndexOf(int32_t cell);
     int32_t& CellTopTextID(int32_t cell);
-    void RedrawMammoLabel(ICell& cell);
+    void RedrawMammoLabel(ICell& cell, bool isImage);
 
     frmView& view_;
     std::vector<int32_t> mCellTopTextID;  // per cell: the layout ID whose font it has

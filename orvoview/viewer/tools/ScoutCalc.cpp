@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "orvoview/viewer/tools/ScoutCalcAnswers.h"
 #include "platform/com/comptr.h"
 #include "platform/com/dispatch_client.h"
 #include "platform/com/objbase.h"
@@ -177,13 +178,18 @@ private:
 
 }  // namespace
 
-std::shared_ptr<IScoutCalc> CreateScoutCalc() {
+std::shared_ptr<IScoutCalc> CreateDispatchScoutCalc() {
     CLSID clsid{};
     if (FAILED(CLSIDFromString(const_cast<LPOLESTR>(kScoutCalcClsid), &clsid))) return nullptr;
     orvo::com::ComPtr<IDispatch> object;
     if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.PutVoid())) || !object)
         return nullptr;
     return std::make_shared<DispatchScoutCalc>(std::move(object));
+}
+
+std::shared_ptr<IScoutCalc> CreateScoutCalc() {
+    auto calc = CreateDispatchScoutCalc();
+    return calc ? std::make_shared<ScoutCalcAnswers>(std::move(calc)) : nullptr;
 }
 
 }  // namespace orvoview::viewer

@@ -39,7 +39,10 @@ public:
 };
 
 // Velkor's ScoutCalc made by its class id and called by member name; null
-// when it cannot be made (not registered, fails to load).
+// when it cannot be made (not registered, fails to load). Every member is a call.
+std::shared_ptr<IScoutCalc> CreateDispatchScoutCalc();
+// The same, as the viewer keeps it: the answers that stay the same from one
+// active image to the next are asked once per calculation (ScoutCalcAnswers).
 std::shared_ptr<IScoutCalc> CreateScoutCalc();
 
 }  // namespace orvoview::viewer

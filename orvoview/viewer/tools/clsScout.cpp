@@ -159,18 +159,29 @@ void clsScout::SetLocImage(int32_t k) {
 
 void clsScout::Draw(int32_t type, const std::vector<int32_t>& points, int32_t width, int32_t color) {
     if (!mView) return;
-    mView->SetLineWidth(width);
-    mView->SetForeColor(color);
+    // Within one drawing nothing else sets the pen: a pen already in force
+    // (all lines: hundreds of pale yellow ones in a row) is not set again.
+    const bool newPen = !penSet_ || width != penWidth_ || color != penColor_;
+    if (newPen) {
+        mView->SetLineWidth(width);
+        mView->SetForeColor(color);
+        penSet_ = true;
+        penWidth_ = width;
+        penColor_ = color;
+    }
     mView->CreateObject(type, points);
     if (SecondView && mView2) {
-        mView2->SetLineWidth(mView->LineWidth());
-        mView2->SetForeColor(mView->ForeColor());
+        if (newPen) {
+            mView2->SetLineWidth(mView->LineWidth());
+            mView2->SetForeColor(mView->ForeColor());
+        }
         mView2->CreateObject(type, points);
     }
 }
 
 void clsScout::DrawScoutLines(int32_t loc, int32_t q) {
     IScoutCalc& calc = *mScoutCalc;
+    penSet_ = false;
     std::vector<int32_t> line;
     const int32_t c = calc.GetSingleLine(loc, q, line);
     const std::vector<int32_t> M = calc.SeriesMembers(calc.ImageSeries(c));

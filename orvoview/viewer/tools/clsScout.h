@@ -79,6 +79,9 @@ private:
     std::vector<int32_t> mImageLocs;
     int32_t tagIndex_ = 0;
     bool displayAllLines_ = false;
+    // The pen last set on the localizer control(s) in the current drawing.
+    bool penSet_ = false;
+    int32_t penWidth_ = 0, penColor_ = 0;
 };
 
 }  // namespace orvoview::viewer

@@ -145,9 +145,9 @@ public:
                       " c" + std::to_string(color));
     }
     int32_t LineWidth() override { return width; }
-    void SetLineWidth(int32_t w) override { width = w; }
+    void SetLineWidth(int32_t w) override { width = w, ++penSets; }
     int32_t ForeColor() override { return color; }
-    void SetForeColor(int32_t c) override { color = c; }
+    void SetForeColor(int32_t c) override { color = c, ++penSets; }
     void SetWindowWidthCenter(float w, float c) override {
         ops.push_back("SetWindowWidthCenter " + std::to_string(int(w)) + " " + std::to_string(int(c)));
     }
@@ -165,6 +165,7 @@ public:
     std::vector<std::string> ops;
     String tag;
     int32_t width = 1, color = 0;
+    int32_t penSets = 0;  // pen width and colour puts
     bool image = false, failLoad = false;
 };
 

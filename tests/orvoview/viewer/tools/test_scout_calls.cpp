@@ -2,11 +2,15 @@
 // calculator, which localizer it shows, what it draws and in which colour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/viewer/cells/ViewerTestSupport.h"
+#include "orvoview/viewer/tools/ScoutCalcAnswers.h"
 #include "orvoview/viewer/tools/clsScout.h"
 #include "orvoview/viewer/tools/clsScoutLines.h"
 #include "orvoview/viewer/tools/ScoutTestSupport.h"
@@ -392,3 +396,136 @@ TEST(ScoutCreation, ACalculatorThatCannotBeMadeLeavesRunOKFalseWithoutAMessage) 
 }
 
 }  // namespace
+
+// The answers that stay the same from one active image to the next are asked
+// once per calculation; where two images cross is asked every time.
+TEST(ScoutCalcAnswersTest, AsksEachLastingAnswerOnceUntilTheNextCalculation) {
+    auto inner = std::make_shared<RecordingCalc>();
+    inner->imageLocs[12] = {{3, 7}, {0, 4}};
+    inner->Line(3, 0, 12, {10, 11, 12, 13});
+    inner->series[12] = 2;
+    inner->members[2] = {2, 12};
+    ScoutCalcAnswers answers(inner);
+    for (int round = 0; round < 3; ++round) {
+        Ints locs, positions, line;
+        answers.ImageLocalizers(12, locs, positions);
+        EXPECT_EQ(locs, (Ints{3, 7}));
+        EXPECT_EQ(positions, (Ints{0, 4}));
+        EXPECT_EQ(answers.GetSingleLine(3, 0, line), 12);
+        EXPECT_EQ(line, (Ints{10, 11, 12, 13}));
+        EXPECT_EQ(answers.ImageSeries(12), 2);
+        EXPECT_EQ(answers.SeriesMembers(2), (Ints{2, 12}));
+        EXPECT_EQ(answers.IndexInLocalizer(12, 3), 0);
+        EXPECT_EQ(answers.IndexInLocalizer(5, 3), -1);
+        EXPECT_EQ(answers.GetIntersectionLine(12, 2), (Ints{12, 2, 22, 12}));
+    }
+    const std::vector<std::string> once{
+        "ImageLocalizers 12",       "GetSingleLine 3 0",        "ImageSeries 12",
+        "SeriesMembers 2",          "IndexInLocalizer 12 3",    "IndexInLocalizer 5 3",
+        "GetIntersectionLine 12 2", "GetIntersectionLine 12 2", "GetIntersectionLine 12 2"};
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(inner->calls), sorted(once));
+
+    // Each change of the images or of the calculation forgets them all.
+    using Change = std::function<void()>;
+    for (const auto& [name, change] :
+         {std::pair<const char*, Change>{"recalculate", [&] { answers.RecalculateImageDataList(); }},
+          {"add", [&] { answers.AddImageDataList(u"1", u"F", u"S", 0, u"", u"", u"", 1, 1, u""); }},
+          {"remove", [&] { answers.RemoveImageDataList(); }}}) {
+        inner->imageLocs[12] = {{7}, {1}};
+        change();
+        inner->calls.clear();
+        Ints locs, positions;
+        answers.ImageLocalizers(12, locs, positions);
+        EXPECT_EQ(locs, (Ints{7})) << name;
+        answers.ImageLocalizers(12, locs, positions);
+        EXPECT_EQ(inner->calls, (std::vector<std::string>{"ImageLocalizers 12"})) << name;
+        inner->imageLocs[12] = {{3, 7}, {0, 4}};
+    }
+}
+
+TEST(ScoutCalcAnswersTest, ARefusedCallIsNotKeptAndRaisesAgain) {
+    auto inner = std::make_shared<RecordingCalc>();
+    ScoutCalcAnswers answers(inner);
+    Ints line;
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(orvo::forms::Trap([&] { answers.GetSingleLine(4, 9, line); }));
+    EXPECT_EQ(inner->calls, (std::vector<std::string>{"GetSingleLine 4 9", "GetSingleLine 4 9"}));
+    inner->refuse[3] = true;
+    EXPECT_FALSE(orvo::forms::Trap([&] { answers.GetIntersectionLine(1, 3); }));
+    // Once the calculator knows the entry, its answer is the one given.
+    inner->Line(4, 9, 6, {1, 2, 3, 4});
+    EXPECT_EQ(answers.GetSingleLine(4, 9, line), 6);
+    EXPECT_EQ(line, (Ints{1, 2, 3, 4}));
+}
+
+// Stepping through a series with the kept answers draws what the calculator
+// itself gives, and a step asks only for what belongs to the new image.
+TEST_F(ShowLocalizerTest, KeptAnswersDrawTheSameLinesAndAStepAsksOnlyForTheNewImage) {
+    calc->imageLocs[5] = {{3, 7, 20}, {2, 2, 2}};
+    for (int32_t loc : {3, 7, 20}) calc->Line(loc, 2, 5, {30, 31, 32, 33});
+    calc->series[5] = 1;
+    calc->members[1] = {2, 5, 12};
+    RecordingView direct, kept;
+    auto answers = std::make_shared<ScoutCalcAnswers>(keep.back());
+    clsView otherCache;
+    clsScout viaAnswers(otherCache, [answers] { return answers; });
+    viaAnswers.SetView(&kept);
+    viaAnswers.Fill(list, true);
+    scout->SetView(&direct);
+    for (bool all : {false, true}) {
+        scout->SetDisplayAllLines(all);
+        viaAnswers.SetDisplayAllLines(all);
+        std::set<int32_t> shown;
+        for (int32_t image : {12, 2, 5, 12, 2}) {
+            int32_t count = 0, keptCount = 0;
+            direct.ops.clear();
+            kept.ops.clear();
+            ASSERT_TRUE(scout->ShowLocalizer(image, 0, count));
+            calc->calls.clear();
+            ASSERT_TRUE(viaAnswers.ShowLocalizer(image, 0, keptCount));
+            EXPECT_EQ(keptCount, count);
+            EXPECT_EQ(viaAnswers.TagIndex(), scout->TagIndex());
+            EXPECT_EQ(kept.ops, direct.ops) << image << (all ? " all lines" : " outline");
+            // Shown before in this mode: nothing is asked again.
+            if (!shown.insert(image).second) EXPECT_TRUE(calc->calls.empty()) << image;
+        }
+    }
+    // A first showing of an image asks only for that image: its localizers, its line, its series.
+    calc->imageLocs[7] = {{3, 7, 20}, {3, 3, 3}};
+    for (int32_t loc : {3, 7, 20}) calc->Line(loc, 3, 7, {40, 41, 42, 43});
+    calc->series[7] = 1;
+    calc->calls.clear();
+    int32_t count = 0;
+    ASSERT_TRUE(viaAnswers.ShowLocalizer(7, 0, count));
+    EXPECT_EQ(calc->calls, (std::vector<std::string>{"ImageLocalizers 7", "GetSingleLine 3 3", "ImageSeries 7"}));
+}
+
+TEST_F(ShowLocalizerTest, APenInForceIsNotSetAgainAndEveryLineKeepsItsRoleColours) {
+    // Four other slices of the series on localizer 7, then the active one.
+    for (int32_t j = 2; j <= 5; ++j) calc->Line(7, j, 12 + j, {j, j, j + 1, j + 1});
+    calc->members[1] = {2, 14, 15, 16, 17, 12};
+    RecordingView second;
+    scout->SetView2(&second);
+    scout->SecondView = true;
+    scout->SetDisplayAllLines(true);
+    for (int pass = 0; pass < 2; ++pass) {  // the second showing starts from the active line's pen
+        view.penSets = second.penSets = 0;
+        view.ops.clear();
+        second.ops.clear();
+        int32_t count = 0;
+        ASSERT_TRUE(scout->ShowLocalizer(12, 0, count));
+        const std::vector<std::string> want{
+            "CreateObject 1003 [20,21,22,23] w0 c8454143", "CreateObject 1003 [2,2,3,3] w0 c8454143",
+            "CreateObject 1003 [3,3,4,4] w0 c8454143",     "CreateObject 1003 [4,4,5,5] w0 c8454143",
+            "CreateObject 1003 [5,5,6,6] w0 c8454143",     "CreateObject 1003 [10,11,12,13] w1 c16776960",
+        };
+        EXPECT_EQ(view.Objects(), want) << pass;
+        EXPECT_EQ(second.Objects(), want) << pass;
+        // Width and colour once for the pale yellow lines and once for the active one.
+        EXPECT_EQ(view.penSets, 4) << pass;
+        EXPECT_EQ(second.penSets, 4) << pass;
+    }
+}

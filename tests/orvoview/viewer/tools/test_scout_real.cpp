@@ -16,13 +16,17 @@
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/viewer/cells/OleCell.h"
+#include "orvoview/viewer/cells/ViewerTopText.h"
+#include "orvoview/viewer/cells/frmView.h"
 #include "orvoview/viewer/cells/ViewerTestSupport.h"
 #include "orvoview/viewer/tools/ScoutTestSupport.h"
 #include "orvoview/viewer/tools/clsScout.h"
 #include "platform/com/objbase.h"
 #include "platform/forms/core/Conversion.h"
+#include "platform/win32/windows.h"
 #include "platform/win32/winreg.h"
 #include "support/TempDir.h"
+#include "tools/fixtures/PhantomSeries.h"
 
 namespace {
 
@@ -337,6 +341,129 @@ TEST_F(RealScout, GeometryThatCannotMeetOrIsBrokenGivesNoLinesAndNoCrash) {
         f.scout.GetIntersectionLine(axial, cell, 1);
         // Whatever the calculator makes of it, every line drawn is a whole one.
         for (const auto& [type, data] : Objects(f.cell->Control())) EXPECT_GE(data.size(), 4u);
+    }
+}
+
+// A viewer window over real cells whose images and switches the test sets.
+struct StepView : frmView {
+    using frmView::frmView;
+    void Setup(const clsImages& list) {
+        mImage->Clear();
+        for (const ImagePtr& img : list) mImage->Add(*img);
+        mViewNumX = mViewNumY = 2;
+        mHasExtras = true;
+        mReferenceLine = true;
+        mNewSeries = -2;
+        mShowTopText = true;
+        mActiveCell = 1;
+    }
+};
+
+// One step of the active slice, as the viewer window draws it, on a written
+// CT stack with its two scouts: the line on the cell that shows a scout moves
+// to where the new slice crosses it, and the cells whose slices never cross
+// the active one have nothing to repaint.
+TEST_F(RealScout, AStepMovesTheReferenceLineAndLeavesCellsWithoutLinesUnpainted) {
+    orvo::fixtures::PhantomSpec spec;
+    spec.Slices = 12;
+    spec.Rows = spec.Columns = 64;
+    spec.Scouts = true;
+    const fs::path folder = fs::path(temp.Path()) / "ct";
+    fs::create_directories(folder);
+    const auto files = orvo::fixtures::WritePhantomSeries(spec, folder.string(), "ct");
+    clsImages list;
+    std::vector<int32_t> scouts, slices;  // positions in the list
+    for (const auto& f : files) {
+        clsImage img;
+        img.SetID(list.Count() + 1);
+        img.SetLargeFT(kFtDicom);
+        img.ExamID = 1;
+        img.SeriesNumber = img.SeriesID = f.SeriesNumber;
+        img.ImageNumber = f.InstanceNumber;
+        img.FileName = Wide(f.Path);
+        img.ImageUID = Wide(f.SopInstanceUID);
+        img.SeriesUID = Wide(f.SeriesInstanceUID);
+        img.Width = int16_t(f.Columns);
+        img.Height = int16_t(f.Rows);
+        img.DA().Localizer = f.Localizer ? 1 : 0;
+        img.DA().FrameOfReferenceUID = Wide(f.FrameOfReferenceUID);
+        img.DA().ImagePosition = Wide(f.ImagePosition);
+        img.DA().ImageOrientation = Wide(f.ImageOrientation);
+        img.DA().PixelSpacing = Wide(f.PixelSpacing);
+        list.Add(img);
+        (f.Localizer ? scouts : slices).push_back(list.Count());
+        Geometry g;
+        const auto pos = Numbers(f.ImagePosition), ori = Numbers(f.ImageOrientation), sp = Numbers(f.PixelSpacing);
+        g.position = {pos[0], pos[1], pos[2]};
+        g.row = {ori[0], ori[1], ori[2]};
+        g.column = {ori[3], ori[4], ori[5]};
+        g.rowSpacing = sp[0];
+        g.columnSpacing = sp[1];
+        g.rows = f.Rows;
+        g.columns = f.Columns;
+        geometry.push_back(g);
+    }
+    ASSERT_EQ(scouts.size(), 2u);
+
+    std::vector<std::unique_ptr<OleCell>> hosts;
+    std::vector<std::unique_ptr<KeepingCell>> cells;
+    ViewerParts parts;
+    for (int i = 0; i < 4; ++i) {
+        hosts.push_back(MakeHostedCell());
+        hosts.back()->Move(0, 0, 64, 64);
+        cells.push_back(std::make_unique<KeepingCell>(std::shared_ptr<void>(hosts.back().get(), [](void*) {}),
+                                                      hosts.back()->Control()));
+        parts.cells.push_back(cells.back().get());
+    }
+    auto localizerCell = MakeHostedCell();
+    localizerCell->Move(0, 0, 64, 64);
+    OleScoutView localizerView(localizerCell->Control());
+    clsView cache;
+    clsScout scout(cache);
+    ASSERT_TRUE(scout.RunOK);
+    parts.topTextParts.scout = &scout;
+    StepView view(std::move(parts));
+    view.Setup(list);
+    scout.SetView(&localizerView);
+    ASSERT_TRUE(scout.Fill(view.Images(), false));
+
+    // Cell 1 the active slice, cell 2 a scout, cells 3 and 4 other slices.
+    auto show = [&](int cell, int32_t image) {
+        cells[size_t(cell - 1)]->Control().Call(u"Load", {Variant(std::u16string_view(list.Item(image)->FileName))});
+        cells[size_t(cell - 1)]->SetTag(orvo::forms::CStr(long(image)));
+    };
+    const int32_t scoutImage = scouts[0];
+    show(2, scoutImage);
+    show(3, slices[0]);
+    show(4, slices.back());
+    std::vector<HWND> windows{localizerCell->Control().ControlWindow()};
+    for (auto& c : cells) windows.push_back(c->Control().ControlWindow());
+    auto pending = [&](HWND w) { return GetUpdateRect(w, nullptr, FALSE) != FALSE; };
+
+    Ints before;
+    for (size_t step : {size_t(3), size_t(8), size_t(5)}) {
+        const int32_t active = slices[step];
+        show(1, active);
+        for (HWND w : windows) ValidateRect(w, nullptr);  // the new image's own paint
+        for (auto& c : cells) c->lines.clear();
+        view.TopText().ShowLocalizerLines(1);
+        const std::string what = "active slice " + std::to_string(active);
+        ASSERT_EQ(cells[1]->lines.size(), 1u) << what;
+        ExpectLine(cells[1]->lines[0], Crossing(geometry[size_t(active - 1)], geometry[size_t(scoutImage - 1)]), what);
+        EXPECT_NE(cells[1]->lines[0], before) << what;
+        before = cells[1]->lines[0];
+        EXPECT_TRUE(pending(windows[0])) << what;  // the localizer's active line moved
+        EXPECT_TRUE(pending(windows[2])) << what;  // the line on the scout's cell moved
+        for (size_t w : {size_t(1), size_t(3), size_t(4)})
+            EXPECT_FALSE(pending(windows[w])) << what << ": cell " << w << " has no line and nothing to repaint";
+        EXPECT_TRUE(cells[2]->lines.empty());
+        EXPECT_TRUE(cells[3]->lines.empty());
+        // The localizer shows the series outline and the active slice's line.
+        const auto objects = Objects(localizerCell->Control());
+        ASSERT_EQ(objects.size(), 2u) << what;
+        ASSERT_GE(scout.TagIndex(), 1);
+        ExpectLine(objects[1].second, Crossing(geometry[size_t(active - 1)], geometry[size_t(scout.TagIndex() - 1)]),
+                   what + " on the localizer");
     }
 }
 
