@@ -2,10 +2,13 @@
 // tick: a 30-frame 512 x 512 8-bit multi-frame, native and JPEG lossless
 // (dcmcjpeg), at Frame Time 33.3 and 16.7, three loops each. Prints the frames
 // shown per second against the file's rate (targets: >= 0.98 once cached, >= 0.9
-// while decoding native) and the decode time per frame against DCMTK's load +
-// getOutputData in the same run (target <= 1.5). Then the magnifying glass: time
+// while decoding native), the decode time per frame while playing, and, taken
+// back to back as DCMTK's is, against DCMTK's load + getOutputData in the same
+// run (target <= 1.5). Then the magnifying glass: time
 // per mouse move (pan and both repaints) at 256 and 1024 px against one plain
-// repaint of the source. Not a test: run by hand with the path of libkivra.so.
+// repaint of the source, the full-screen image (and a 1:1 cell for the CT).
+// Controls are sized in screen pixels and paint clipped to their client area.
+// Not a test: run by hand with the path of libkivra.so.
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
@@ -27,6 +30,7 @@
 #include "orvoview/viewer/tools/FullScreenCine.h"
 #include "orvoview/viewer/tools/MagnifierOleControl.h"
 #include "platform/com/objbase.h"
+#include "platform/forms/Screen.h"
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/windows.h"
 #include "platform/win32/winreg.h"
@@ -48,10 +52,28 @@ struct RealClock : IClock {
     }
 };
 
-// A synchronous paint of the control into the host's memory DC.
+// A synchronous paint of the control into the host's memory DC, clipped to
+// the control's client area as a real WM_PAINT's DC is (unclipped, a
+// magnified image would draw over the whole of the host's bitmap).
 void Paint(OleCell& cell, BenchPaintHost& host) {
-    SendMessageW(cell.Control().ControlWindow(), WM_PAINT, WPARAM(host.mem), 0);
+    HWND w = cell.Control().ControlWindow();
+    RECT client{};
+    GetClientRect(w, &client);
+    const int saved = SaveDC(host.mem);
+    IntersectClipRect(host.mem, 0, 0, client.right, client.bottom);
+    SendMessageW(w, WM_PAINT, WPARAM(host.mem), 0);
+    RestoreDC(host.mem, saved);
     GdiFlush();
+}
+
+// Gives the control a client area of width x height screen pixels (the
+// hosted cells' form measures in twips; the control's border is outside).
+void SizeInPixels(OleCell& cell, int width, int height) {
+    const float tx = orvo::forms::Screen().TwipsPerPixelX(), ty = orvo::forms::Screen().TwipsPerPixelY();
+    cell.Control().Move(0, 0, float(width) * tx, float(height) * ty);
+    RECT c{};
+    GetClientRect(cell.Control().ControlWindow(), &c);
+    cell.Control().Move(0, 0, float(2 * width - c.right) * tx, float(2 * height - c.bottom) * ty);
 }
 
 struct NotifyingSlider : orvo_test::FakeSlider {
@@ -63,52 +85,77 @@ struct NotifyingSlider : orvo_test::FakeSlider {
     }
 };
 
-// Frames shown per second in each of three loops, and the mean decode time of a frame.
-void Cine(const fs::path& file, double frameMs, const char* label) {
+// The full-screen form's cine parts on a 512 x 512 image control showing the file.
+struct CineRig {
+    explicit CineRig(const fs::path& file) {
+        record.SetLargeFT(orvoview::kFtDicom);
+        record.FileName = orvo::forms::FromUtf8(file.string());
+        record.NOF = 30;
+        SizeInPixels(*image, 512, 512);
+        slider.onChange = [this] {
+            const bool cold = !cache.Item(slider.value).hBitmap;
+            const auto t0 = Clock::now();
+            cine.ShowSliderFrame();
+            Paint(*image, host);
+            if (cold) decodeMs += Ms(t0, Clock::now()), ++decodes;
+        };
+    }
+    void Begin() {
+        decoder->LoadImageTo(*image, record, false);
+        decoder->LoadImage(record);
+        cine.Begin(record, 30);
+        slider.value = 0;
+        slider.SetValue(1);
+    }
+    ~CineRig() {
+        cine.End();
+        image->Clear();
+    }
     orvoview::clsImage record;
-    record.SetLargeFT(orvoview::kFtDicom);
-    record.FileName = orvo::forms::FromUtf8(file.string());
-    record.NOF = 30;
-    auto image = MakeHostedCell();
-    BenchPaintHost host(512);
-    auto decoder = orvo_test::MakeDecoder();
-    clsCacheColl cache([] { return std::unique_ptr<ICell>(MakeHostedCell()); });
+    std::unique_ptr<OleCell> image = MakeHostedCell();
+    BenchPaintHost host{512};
+    std::unique_ptr<IImageDecoder> decoder = orvo_test::MakeDecoder();
+    clsCacheColl cache{[] { return std::unique_ptr<ICell>(MakeHostedCell()); }};
     NotifyingSlider slider;
     orvo_test::FakeTimer timer;
     RealClock clock;
-    FullScreenCine cine({image.get(), decoder.get(), &cache, &slider, &timer, &clock});
-    double decodeMs = 0;
+    FullScreenCine cine{{image.get(), decoder.get(), &cache, &slider, &timer, &clock}};
+    double decodeMs = 0;  // frames decoded and shown, and their time
     int decodes = 0;
-    slider.onChange = [&] {
-        const bool cold = !cache.Item(slider.value).hBitmap;
-        const auto t0 = Clock::now();
-        cine.ShowSliderFrame();
-        Paint(*image, host);
-        if (cold) decodeMs += Ms(t0, Clock::now()), ++decodes;
-    };
-    decoder->LoadImageTo(*image, record, false);
-    decoder->LoadImage(record);
-    cine.Begin(record, 30);
-    slider.value = 0;
-    slider.SetValue(1);
-    cine.SetPlayState(0, 1);
-    const int32_t one = cine.FrameTimeMs();
-    const uint32_t start = clock.Milliseconds();
+};
+
+// Frames shown per second in each of three loops, and the mean decode time of a
+// frame while playing (each after the 10 ms tick's sleep).
+void Cine(const fs::path& file, const char* label) {
+    CineRig r(file);
+    r.Begin();
+    r.cine.SetPlayState(0, 1);
+    const int32_t one = r.cine.FrameTimeMs();
+    const uint32_t start = r.clock.Milliseconds();
     std::vector<std::set<int32_t>> loops(3);
     for (;;) {
-        const uint32_t t = clock.Milliseconds() - start;
+        const uint32_t t = r.clock.Milliseconds() - start;
         const uint32_t loop = t / uint32_t(30 * one);
         if (loop >= 3) break;
-        cine.FireTimer();
-        loops[loop].insert(cine.Frame());
+        r.cine.FireTimer();
+        loops[loop].insert(r.cine.Frame());
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::printf("   %s, %d ms per frame: frames shown per loop %zu, %zu, %zu of 30 (ratios %.2f %.2f %.2f)\n", label,
                 one, loops[0].size(), loops[1].size(), loops[2].size(), loops[0].size() / 30.0, loops[1].size() / 30.0,
                 loops[2].size() / 30.0);
-    std::printf("      decode + show per frame %.3f ms over %d frames\n", decodes ? decodeMs / decodes : 0, decodes);
-    cine.End();
-    image->Clear();
+    std::printf("      decode + show per frame while playing %.3f ms over %d frames\n",
+                r.decodes ? r.decodeMs / r.decodes : 0, r.decodes);
+}
+
+// Per frame with the frames taken back to back, as DCMTK's figure is: opening
+// the file, then each frame decoded, handed to the cache, shown and painted.
+double OursPerFrame(const fs::path& file) {
+    CineRig r(file);
+    const auto t0 = Clock::now();
+    r.Begin();
+    for (int32_t f = 2; f <= 30; ++f) r.slider.SetValue(f);
+    return Ms(t0, Clock::now()) / 30;
 }
 
 double DcmtkPerFrame(const fs::path& file) {
@@ -120,10 +167,13 @@ double DcmtkPerFrame(const fs::path& file) {
     return frames ? Ms(t0, Clock::now()) / frames : 0;
 }
 
-void Glass(const fs::path& file, const char* label) {
+// The source shows the whole image fitted into width x height pixels, as the
+// full-screen form's Fit does.
+void Glass(const fs::path& file, const char* label, int width, int height) {
     auto source = MakeHostedCell(), glass = MakeHostedCell();
-    BenchPaintHost host(1024);
-    source->Control().Move(0, 0, 512, 512);
+    BenchPaintHost host(std::max(1024, width));
+    SizeInPixels(*source, width, height);
+    glass->Control().Put(u"ScrollBars", orvo::com::Variant(false));  // as the forms design their glass
     OleMagnifierControl src(source->Control(), *source), lens(glass->Control(), *glass);
     source->Control().Call(u"Load", {orvo::com::Variant(std::u16string_view(orvo::forms::FromUtf8(file.string())))});
     orvoview::clsImage record;
@@ -136,9 +186,10 @@ void Glass(const fs::path& file, const char* label) {
         plain = Ms(t0, Clock::now()) / 50;
     }
     for (int size : {256, 1024}) {
-        clsMagnGlass g;
+        // The host measures in twips, as the glass then does.
+        clsMagnGlass g(orvo::forms::Screen().TwipsPerPixelX(), orvo::forms::Screen().TwipsPerPixelY());
         g.Width = g.Height = size;
-        g.InitView(&lens, &src, true);
+        g.InitView(&lens, &src, false);
         g.LoadView(record);
         g.ShowView();
         const auto t0 = Clock::now();
@@ -151,8 +202,9 @@ void Glass(const fs::path& file, const char* label) {
         const double move = Ms(t0, Clock::now()) / 100;
         g.HideView();
         std::printf(
-            "   %s, glass %d px: %.3f ms per move, plain repaint %.3f ms, ratio %.2f (targets < 16.7 ms, <= 3)\n",
-            label, size, move, plain, plain > 0 ? move / plain : 0);
+            "   %s in %dx%d, glass %d px: %.3f ms per move, plain repaint %.3f ms, ratio %.2f (targets < 16.7 ms, "
+            "<= 3)\n",
+            label, width, height, size, move, plain, plain > 0 ? move / plain : 0);
     }
 }
 
@@ -187,19 +239,24 @@ int main(int argc, char** argv) {
                 ("dcmodify -nb -m '(0018,1063)=" + std::string(ft) + "' '" + n.string() + "' >/dev/null").c_str()) ||
             std::system(("dcmcjpeg +e1 '" + n.string() + "' '" + j.string() + "' >/dev/null").c_str()))
             return 1;
-        Cine(n, 0, ("native, Frame Time " + std::string(ft)).c_str());
-        Cine(j, 0, ("JPEG lossless, Frame Time " + std::string(ft)).c_str());
-        std::printf("      DCMTK load + getOutputData per frame: native %.3f ms, JPEG lossless %.3f ms\n",
-                    DcmtkPerFrame(n), DcmtkPerFrame(j));
+        Cine(n, ("native, Frame Time " + std::string(ft)).c_str());
+        Cine(j, ("JPEG lossless, Frame Time " + std::string(ft)).c_str());
+        const double on = OursPerFrame(n), oj = OursPerFrame(j), dn = DcmtkPerFrame(n), dj = DcmtkPerFrame(j);
+        std::printf(
+            "      back to back, per frame: native %.3f ms against DCMTK's load + getOutputData %.3f ms "
+            "(ratio %.2f), JPEG lossless %.3f against %.3f (ratio %.2f) (target <= 1.5)\n",
+            on, dn, dn > 0 ? on / dn : 0, oj, dj, dj > 0 ? oj / dj : 0);
     }
     std::printf("2. Magnifying glass, time per mouse move (pan, glass and source repaint)\n");
-    Glass(native, "512x512 8-bit");
+    // The full-screen image on a 1280 x 1024 screen, and a viewer cell showing the CT at 1:1.
+    Glass(native, "512x512 8-bit", 1280, 1024);
+    Glass(native, "512x512 8-bit", 512, 512);
     orvo::fixtures::PhantomSpec ct;
     ct.Slices = 1;
     ct.Rows = 2048, ct.Columns = 2560;
     const fs::path big = orvo::fixtures::WritePhantomSeries(ct, dir.string(), "mg").at(0).Path;
     if (std::system(("dcmodify -nb -m '(0008,0060)=MG' '" + big.string() + "' >/dev/null").c_str()) == 0)
-        Glass(big, "2560x2048 16-bit MG");
+        Glass(big, "2560x2048 16-bit MG", 1280, 1024);
     fs::remove_all(dir);
     return 0;
 }

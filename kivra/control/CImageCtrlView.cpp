@@ -39,9 +39,8 @@ HRESULT CImageCtrl::get_ZoomEffective(FLOAT* v) {
         *v = 1.0f;
         return S_OK;
     }
-    HDC dc = GetDC(hwnd_);
-    *v = GetEffectiveZoom(dc);
-    ReleaseDC(hwnd_, dc);
+    // The scale is read from a DC carrying the view mapping; a plain window DC has none.
+    *v = GetEffectiveZoom(0);
     return S_OK;
 }
 

@@ -85,7 +85,11 @@ void clsMagnGlass::RefreshView() {
     view_->SetSize(Width * FactorX(), Height * FactorY());
     float e = source_->ZoomEffective();
     if (e == 0) e = 1;
-    view_->Cell().SetZoom(float(e * zoom));
+    const float g = float(e * zoom);
+    view_->Cell().SetZoom(g);
+    // Enlarged, each image pixel becomes a block: smoothing it would only cost
+    // time at every move. Reduced, the glass keeps the averaging.
+    view_->SetSmoothDisplay(g < 1);
 }
 
 void clsMagnGlass::LoadView(const clsImage& c) {

@@ -35,6 +35,7 @@ public:
     virtual void SetSize(double width, double height) = 0;
     virtual void MoveTo(double left, double top) = 0;
     virtual void BringToFront() = 0;
+    virtual void SetSmoothDisplay(bool on) { (void)on; }
 };
 
 class clsMagnGlass {
@@ -51,6 +52,7 @@ public:
     void MovePan(int32_t& x, int32_t& y, bool bPanAuto);
     void ShowView();
     bool HideView();
+    bool HasSource() const { return source_ != nullptr; }  // a source control is bound
 
     // The host's mnuMagGlass array. SetMenu builds it on first use; the host
     // ticks the two items it returns (0: none matches).

@@ -37,6 +37,7 @@ public:
     void SetSize(double w, double h) override { c_.Move(c_.Left(), c_.Top(), w, h); }
     void MoveTo(double l, double t) override { c_.Move(l, t, c_.Width(), c_.Height()); }
     void BringToFront() override { c_.ZOrder(0); }
+    void SetSmoothDisplay(bool on) override { c_.SetProperty(u"SmoothDisplay", on); }
 
 private:
     orvo::forms::OleControl& c_;

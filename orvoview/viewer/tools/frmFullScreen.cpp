@@ -107,7 +107,7 @@ FormDesign FullScreenDesign() {
                           0,
                           256,
                           256,
-                          {{u"ProgID", u"Kivra.ImageCtrl"}, {u"Visible", false}},
+                          {{u"ProgID", u"Kivra.ImageCtrl"}, {u"Visible", false}, {u"ScrollBars", false}},
                           {}});
     d.controls.push_back({u"Timer1", &Make<Timer>, -1, 0, 0, 0, 0, {{u"Interval", 10L}, {u"Enabled", false}}, {}});
     // The image popup; captions come from the text table at load.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "orvoview/controls/VPanel.h"
 #include "orvoview/controls/frmToolTip.h"
@@ -17,12 +18,14 @@
 #include "orvoview/viewer/cells/ViewerTopText.h"
 #include "orvoview/viewer/tools/CellMouse.h"
 #include "orvoview/viewer/tools/LocalizerMenu.h"
+#include "orvoview/viewer/tools/MagnifierOleControl.h"
 #include "orvoview/viewer/tools/ObjectEvents.h"
 #include "orvoview/viewer/tools/ObjectEventsOleCell.h"
 #include "orvoview/viewer/tools/OverlayShare.h"
 #include "orvoview/viewer/tools/ViewerMenus.h"
 #include "orvoview/viewer/tools/ViewerMenusDialogs.h"
 #include "orvoview/viewer/tools/ViewerMenusForm.h"
+#include "orvoview/viewer/tools/ViewerMagnifier.h"
 #include "orvoview/viewer/tools/ViewerToolbarInventory.h"
 #include "orvoview/viewer/tools/clsMeasureToolDialogs.h"
 #include "orvoview/viewer/tools/clsMeasures.h"
@@ -90,6 +93,16 @@ FormDesign ViewerDesign() {
          kSide - 60,
          kSide - 60,
          {{u"ProgID", u"Kivra.ImageCtrl"}, {u"Visible", false}},
+         {}});
+    // The magnifying glass floats over the cells while the left button holds it.
+    add({u"MagnGlass",
+         &Make<OleControl>,
+         -1,
+         0,
+         0,
+         256,
+         256,
+         {{u"ProgID", u"Kivra.ImageCtrl"}, {u"Visible", false}, {u"ScrollBars", false}},
          {}});
     add({u"tools", &Make<VPanel>, -1, 0, 0, kWidth - kSide, 360, {}, {}});
     add({u"toolsColor", &Make<SSPanel>, -1, 0, 0, 360, 2010, {{u"Visible", false}}, {}});
@@ -159,6 +172,17 @@ FormDesign ViewerDesign() {
              {}});
     AddLocalizerMenuDesign(d);
     AddViewerMenusDesign(d);
+    // The magnifier menu: the glass loads its items behind the empty element 0.
+    add({u"mnuMagGlassMain",
+         &Make<Menu>,
+         -1,
+         0,
+         0,
+         0,
+         0,
+         {{u"Caption", u"mnuMagGlassMain"}, {u"Visible", false}},
+         u""});
+    add({u"mnuMagGlass", &Make<Menu>, 0, 0, 0, 0, 0, {{u"Caption", u""}}, u"mnuMagGlassMain"});
     return d;
 }
 
@@ -401,9 +425,12 @@ public:
 class FormMenus : public IPopupMenus {
 public:
     explicit FormMenus(Form& f) : f_(f) {}
+    // A point left of and above the window (the callers' -1, -1) means at the mouse.
     void Popup(const String& menu, float x, float y) override {
-        if (Control* c = f_.Find(menu))
-            if (auto* m = dynamic_cast<Menu*>(c)) f_.PopupMenu(*m, vbPopupMenuRightButton, x, y);
+        Menu* m = dynamic_cast<Menu*>(f_.Find(menu));
+        if (!m) return;
+        if (x < 0 && y < 0) f_.PopupMenu(*m, vbPopupMenuRightButton);
+        else f_.PopupMenu(*m, vbPopupMenuRightButton, x, y);
     }
     // The form's item of that name, when it has one, shows the state too.
     void SetChecked(const String& m, int32_t i, bool on) override {
@@ -430,20 +457,53 @@ private:
     std::map<std::pair<String, int32_t>, Item> state_;
 };
 
-// The window's localizer-lines object draws on its Localizer control.
+// An imaging control of the window as the glass sees it.
+struct GlassControl {
+    explicit GlassControl(OleControl& c) : cell(c), control(c, cell) {}
+    OleCell cell;
+    OleMagnifierControl control;
+};
+
+// The window's localizer-lines object draws on its Localizer control; its
+// magnifier floats the MagnGlass control over the cell pressed.
 class ViewerObjects : public IToolObjects {
 public:
-    ViewerObjects(frmViewer& f, clsImages* whole) : f_(f), whole_(whole) {}
+    ViewerObjects(frmViewer& f, clsImages* whole, ITexts& texts)
+        : f_(f), whole_(whole), texts_(texts), menu_(f, u"mnuMagGlass") {}
     std::unique_ptr<IScoutLines> MakeScout() override {
         view_ = std::make_unique<OleScoutView>(f_.Get<OleControl>(u"Localizer"));
         return std::make_unique<clsScoutLines>(
             [this](bool whole) { return whole && whole_ ? whole_ : &f_.Commands().Images(); }, view_.get());
     }
+    std::unique_ptr<IMagnifier> MakeMagnifier() override {
+        if (!glass_) glass_ = std::make_unique<GlassControl>(f_.Get<OleControl>(u"MagnGlass"));
+        ViewerMagnifierParts p;
+        p.glass = &glass_->control;
+        p.cell = [this](int32_t i) -> IMagnifierControl* {
+            auto* c = dynamic_cast<OleControl*>(f_.Find(u"VImage1", i));
+            if (!c) return nullptr;
+            std::unique_ptr<GlassControl>& slot = cells_[i];
+            if (!slot || &slot->cell.Control() != c) slot = std::make_unique<GlassControl>(*c);
+            return &slot->control;
+        };
+        p.menu = &menu_;
+        p.check = [this](int32_t item, bool on) {
+            if (auto* m = dynamic_cast<Menu*>(f_.Find(u"mnuMagGlass", item))) m->Checked(on);
+        };
+        p.texts = &texts_;
+        p.twipsPerPixelX = Screen().TwipsPerPixelX();
+        p.twipsPerPixelY = Screen().TwipsPerPixelY();
+        return std::make_unique<ViewerMagnifier>(std::move(p));
+    }
 
 private:
     frmViewer& f_;
     clsImages* whole_;
+    ITexts& texts_;
+    FormMenuArray menu_;
     std::unique_ptr<OleScoutView> view_;
+    std::unique_ptr<GlassControl> glass_;
+    std::map<int32_t, std::unique_ptr<GlassControl>> cells_;
 };
 
 class CaptionMeasure : public ITextMeasure {
@@ -674,7 +734,10 @@ public:
     void SetStackToolAll(bool all) override { V().pStackToolAll = all; }
     int32_t NeighbourBits(int32_t cell) override { return V().Grid().CellEdges(cell); }
     void SetEdgeZone(int32_t cell, int32_t zone) override { V().SetEdgeZone(cell, zone); }
-    ICellMagnifier& Magnifier() override { return magnifier_; }
+    ICellMagnifier& Magnifier() override {
+        if (auto* m = dynamic_cast<ICellMagnifier*>(V().Magnifier())) return *m;
+        return magnifier_;  // before the load and after the close
+    }
     bool CineRunning() override { return f_.Get<Timer>(u"Timer1").Enabled(); }
     bool ButtonDown(int32_t b) override { return buttons_.Value(b); }
     void PressButton(int32_t b) override { buttons_.SetValue(b, true); }
@@ -975,7 +1038,7 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     c.form = &a.form;
     c.colours = &a.form;
     c.closeTimer = a.close.get();
-    a.objects = std::make_unique<ViewerObjects>(*this, &images);
+    a.objects = std::make_unique<ViewerObjects>(*this, &images, a.texts);
     c.objects = a.objects.get();
     c.moveEnabled = [this](int32_t i) { return Get<SSCommand>(u"cmdMove", i).Enabled(); };
     c.moveClick = [this](int32_t i) { commands_->Grid().cmdMove_Click(i); };
@@ -1015,6 +1078,9 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     mp.showImagesAlbum = [](bool) {};
     mp.recolourStrips = [] { Unvisible().ResizeImage(true); };
     mp.stepAllStacks = [this](int32_t d) { commands_->Cine().StepAllStacks(d); };
+    mp.magnifierMenu = [this](int32_t item) {
+        if (auto* m = dynamic_cast<ViewerMagnifier*>(commands_ ? commands_->Magnifier() : nullptr)) m->ClickMenu(item);
+    };
     menus_ = std::make_unique<ViewerMenus>(*commands_, std::move(mp));
     dialogs_ = std::make_unique<FormMenuDialogs>(this, *menus_);
     dialogs_->selectImageCalibration = [this] {
@@ -1188,6 +1254,7 @@ void frmViewer::WireMenus() {
     mnuLevelWidth.On(&Menu::Click, to(&ViewerMenus::mnuLevelWidth_Click));
     mnuReloadAll.On(&Menu::Click, to(&ViewerMenus::mnuReloadAll_Click));
     mnuMontage.On(&Menu::Click, to(&ViewerMenus::mnuMontage_Click));
+    mnuMagGlass.On(&Menu::Click, to(&ViewerMenus::mnuMagGlass_Click));
     mnuXY.On(&Menu::Click, [this](int index) {
         if (menus_) Trap([&] { menus_->mnuXY_Click(int16_t(index), mnuXY(index).Caption()); });
     });
@@ -1220,6 +1287,7 @@ void frmViewer::Form_Unload(int16_t&) {
     // The controls go with the form: no broadcast may reach them afterwards.
     if (commands_) {
         commands_->Toolbar().Detach();
+        commands_->ReleaseMagnifier();
         commands_->pVisible = false;
     }
     Forget();

@@ -61,6 +61,7 @@ public:
     orvo::forms::ControlArray<orvo::forms::Menu> mnuLevelWidth{this, u"mnuLevelWidth"};
     orvo::forms::ControlArray<orvo::forms::Menu> mnuReloadAll{this, u"mnuReloadAll"};
     orvo::forms::ControlArray<orvo::forms::Menu> mnuMontage{this, u"mnuMontage"};
+    orvo::forms::ControlArray<orvo::forms::Menu> mnuMagGlass{this, u"mnuMagGlass"};
 
 protected:
     void Form_KeyDown(int16_t& KeyCode, int16_t Shift) override;

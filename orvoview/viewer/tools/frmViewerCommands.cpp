@@ -214,7 +214,9 @@ void frmViewerCommands::LoadWindow() {
     } else {
         mHasExtras = false;
     }
+    ReleaseMagnifier();
     cMagnGlass = c_.objects->MakeMagnifier();
+    if (!toolbar_->Parts().magnifier) toolbar_->Parts().magnifier = cMagnGlass.get();  // a caller's own stays
     mLoading = true;
     if (f) {
         f->SetUpImageAlbum();
@@ -333,7 +335,7 @@ void frmViewerCommands::CloseWindow() {
     if (parts_.cineTimer) parts_.cineTimer->SetEnabled(false);
     FormQueryUnload();
     if (auto* lines = dynamic_cast<clsScoutLines*>(cScout.get())) CloseScoutWindow(lines->Scout());
-    cMagnGlass.reset();
+    ReleaseMagnifier();
     pVisible = false;
     if (c_.form) {
         c_.form->Unload();
@@ -379,5 +381,10 @@ void frmViewerCommands::AddCacheEntries(int32_t n) {
 }
 Box frmViewerCommands::Client() { return c_.form ? c_.form->Client() : Box{}; }
 int32_t frmViewerCommands::SideColumnWidth() { return c_.form ? c_.form->Geometry(u"VPanel1", 8).Width : 0; }
+
+void frmViewerCommands::ReleaseMagnifier() {
+    if (toolbar_->Parts().magnifier == cMagnGlass.get()) toolbar_->Parts().magnifier = nullptr;
+    cMagnGlass.reset();  // writes the glass's size and zoom when the menu changed them
+}
 
 }  // namespace orvoview::viewer

@@ -80,6 +80,7 @@ public:
     void CloseWindow();
     void TimerClose_Timer();
     void Form_Deactivate() { mDeactivated = true; }
+    void ReleaseMagnifier();  // the window unloads
 
     // Engine state of this part the engine has no name for.
     bool mVerticalLayout = false;

@@ -113,6 +113,22 @@ TEST(ImageCtrlView, ZoomAndStretchFireZoomChangedWithTheStoredZoom) {
     EXPECT_TRUE(c.sink.Of(kPanChanged).empty());  // none of these pans with notification
 }
 
+// Stretched, the zoom in effect is the fit of the image into the window, not
+// the stored zoom; the glass and the position readout scale by it.
+TEST(ImageCtrlView, ZoomEffectiveOfAStretchedImageIsItsFit) {
+    Control c(200, 100);
+    ASSERT_EQ(c.Method(u"NewImage", {Var(512), Var(512), Var(8)}), S_OK);
+    EXPECT_EQ(c.Put(u"Zoom", VarF(3.0f)), S_OK);
+    EXPECT_NEAR(c.Get(u"ZoomEffective"), 3.0, 1e-6);
+    EXPECT_EQ(c.Put(u"Stretch", VarB(-1)), S_OK);
+    RECT client{};
+    GetClientRect(c.hwnd, &client);  // inside the control's border
+    ASSERT_GT(client.bottom, 50);
+    EXPECT_NEAR(c.Get(u"ZoomEffective"), client.bottom / 512.0, 1e-3);
+    ASSERT_EQ(c.Method(u"NewImage", {Var(50), Var(40), Var(8)}), S_OK);
+    EXPECT_NEAR(c.Get(u"ZoomEffective"), client.bottom / 40.0, 1e-3);  // a small image is enlarged to the window
+}
+
 TEST(ImageCtrlView, ButtonToolTableRefusesIndexesOutsideIt) {
     Control c;
     DrawShapeConstants v{};
