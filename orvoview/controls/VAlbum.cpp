@@ -2,7 +2,9 @@
 
 #include <QCursor>
 #include <QMenu>
+#include <QRegion>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -17,6 +19,7 @@
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/wingdi.h"
 #include "platform/win32/winbase.h"
+#include "platform/win32/winuser.h"
 #include "resources/Pictures.h"
 
 namespace orvoview {
@@ -42,6 +45,17 @@ int32_t ArgLong(const VARIANT& v) {
     case VT_BOOL: return (ref ? (r.pboolVal ? *r.pboolVal : 0) : r.boolVal) ? 1 : 0;
     default: return 0;
     }
+}
+
+// The dispatch id of a cell member called for every cell of every page,
+// looked up once (every cell is the same control); unknown ids go by name.
+Variant CallCell(OleControl& c, const char16_t* name, DISPID& id, WORD flags, std::vector<Variant> args = {}) {
+    if (id == DISPID_UNKNOWN && c.Object()) {
+        LPOLESTR n = const_cast<LPOLESTR>(name);
+        if (FAILED(c.Object()->GetIDsOfNames(IID_NULL, &n, 1, 0, &id))) id = DISPID_UNKNOWN;
+    }
+    if (id == DISPID_UNKNOWN) return c.Call(name, std::move(args));
+    return c.CallById(id, flags, std::move(args));
 }
 
 // The built-in no-picture image as a packed DIB (the BMP file without its file header).
@@ -137,7 +151,7 @@ public:
             Trap([&] { c->Call(u"RemoveTopTextAll"); });
             Trap([&] { c->Put(u"ShowTopText", Variant(false)); });
         }
-        Trap([&] { c->Call(u"LoadDib", {Long(int32_t(dib)), Variant(false)}); });
+        Trap([&] { CallCell(*c, u"LoadDib", loadDibId_, DISPATCH_METHOD, {Long(int32_t(dib)), Variant(false)}); });
         if (cell == 1 && a_.saveTestThumb_ && a_.model_->pFormView) SaveStage(*c, 6);
     }
     void EmptyCell(int cell, OLE_COLOR back) override {
@@ -172,12 +186,52 @@ public:
         });
         a_.settingBar_ = false;
     }
+    // The cells draw their pictures and marks again (a cell that was just
+    // loaded has asked for that already, and one paint serves both). Of the
+    // album's own surface only the frames and boundary lines change, so only
+    // where they were or will be is drawn again, and at once; the cells hide
+    // what lies under them.
     void Repaint() override {
-        a_.UserControl::Refresh();
-        // The cells repaint at the next event turn: a freshly loaded cell has
-        // asked for its own repaint already, and one paint serves both.
-        for (OleControl* c : a_.cells_)
-            if (c->Visible() && c->Widget()) c->Widget()->update();
+        QWidget* surface = a_.Widget();
+        if (!surface) return;
+        QRegion cells;
+        for (OleControl* c : a_.cells_) {
+            if (!c->Visible()) continue;
+            if (HWND h = c->ControlWindow()) InvalidateRect(h, nullptr, FALSE);
+            if (QWidget* w = c->Widget(); w && w->parentWidget() == surface) cells += w->geometry();
+        }
+        if (!surface->isVisible() || !surface->updatesEnabled()) {
+            surface->update();
+            return;
+        }
+        std::vector<AlbumStroke> strokes = a_.FrameStrokes();
+        const QRegion next = Cover(strokes);
+        if (!mixed_ && strokes == shown_ && drawn_ == next) return;  // the same frames and lines on show
+        const QRegion changed = (drawn_ + next) - cells;
+        drawn_ = next;
+        shown_ = std::move(strokes);
+        mixed_ = false;
+        if (!changed.isEmpty()) surface->repaint(changed);
+    }
+    // Whatever the surface's paint drew, wherever it came from (a paint of part
+    // of it with other strokes leaves a mix on show).
+    void Drawn(const std::vector<AlbumStroke>& strokes) {
+        drawn_ += Cover(strokes);
+        if (strokes != shown_) mixed_ = true;
+    }
+    // The pixels a stroke can touch (a wide pen spreads either side of its line).
+    static QRegion Cover(const std::vector<AlbumStroke>& strokes) {
+        QRegion r;
+        for (const AlbumStroke& s : strokes) {
+            const int x1 = int(std::floor(std::min(s.x1, s.x2))), x2 = int(std::floor(std::max(s.x1, s.x2)));
+            const int y1 = int(std::floor(std::min(s.y1, s.y2))), y2 = int(std::floor(std::max(s.y1, s.y2)));
+            const int m = s.width / 2 + 1;
+            const QRect outer(QPoint(x1 - m, y1 - m), QPoint(x2 + m, y2 + m));
+            if (s.box && x2 - x1 > 2 * m + 1 && y2 - y1 > 2 * m + 1)
+                r += QRegion(outer) - QRegion(outer.adjusted(2 * m + 1, 2 * m + 1, -2 * m - 1, -2 * m - 1));
+            else r += outer;
+        }
+        return r;
     }
     int PopupMenu(const AlbumMenu& menu) override {
         QMenu popup;
@@ -238,6 +292,10 @@ private:
     static constexpr OLE_COLOR kUnknownBack = 0xFFFFFFFF;
     VAlbum& a_;
     std::vector<OLE_COLOR> backs_;
+    DISPID loadDibId_ = DISPID_UNKNOWN;
+    QRegion drawn_;                   // where frames and lines may show now
+    std::vector<AlbumStroke> shown_;  // what the last Repaint drew
+    bool mixed_ = false;
 };
 
 // ---------------------------------------------------------------- thumbnails through ImageCache
@@ -344,6 +402,8 @@ OleControl* VAlbum::vImg(int n) const { return n >= 1 && n <= int(cells_.size())
 void VAlbum::UserControl_Initialize() {
     scroll_ = &AddControl<FlatScrollBar>(u"VScroll1", -1, 0, 0, 255, 2000);
     scroll_->Orientation(cc2OrientationVertical);
+    // The bar draws every pixel of itself: moving it needs nothing under it drawn again.
+    if (QWidget* w = scroll_->Widget()) w->setAttribute(Qt::WA_OpaquePaintEvent);
     scroll_->Min(0);
     scroll_->SmallChange(1);
     scroll_->Change += [this] {
@@ -390,7 +450,7 @@ void VAlbum::PaintCell(int n, HDC dc) {
     const int32_t i = model_->TagOf(n);
     OleControl* c = vImg(n);
     bool isImage = false;
-    if (c && i > 0) Trap([&] { isImage = ArgLong(c->Get(u"IsImage")) != 0; });
+    if (c && i > 0) Trap([&] { isImage = ArgLong(CallCell(*c, u"IsImage", isImageId_, DISPATCH_PROPERTYGET)) != 0; });
     if (!AlbumMarksWanted(doNotPaint_, model_->pFormView, model_->pPrintPreview, model_->IsAlbumEmpty(),
                           i > 0 && isImage))
         return;
@@ -419,8 +479,8 @@ void VAlbum::PaintMF(HDC dc, int32_t LargeFT, bool bDownload) {
                  c1 ? int(std::lround(c1->Height())) : tHeight_);
 }
 
-void VAlbum::UserControl_Paint() {
-    if (model_->pPrintPreview || model_->IsAlbumEmpty()) return;
+std::vector<AlbumStroke> VAlbum::FrameStrokes() const {
+    if (model_->pPrintPreview || model_->IsAlbumEmpty()) return {};
     AlbumFrameInput in;
     for (int u = 1; u <= model_->CellCount() && u <= int(cells_.size()); ++u) {
         const OleControl& c = *cells_[size_t(u - 1)];
@@ -443,7 +503,13 @@ void VAlbum::UserControl_Paint() {
     in.seriesColor = colours_.series;
     in.selectionColor = colours_.selection;
     in.backColor = Control::BackColor();
-    DrawAlbumStrokes(hDC(), AlbumFrameStrokes(in));
+    return AlbumFrameStrokes(in);
+}
+
+void VAlbum::UserControl_Paint() {
+    const std::vector<AlbumStroke> strokes = FrameStrokes();
+    view_->Drawn(strokes);
+    DrawAlbumStrokes(hDC(), strokes);
 }
 
 void VAlbum::EraseFrame(int n) {

@@ -102,6 +102,8 @@ private:
     class Thumbnails;
     void Layout();
     AlbumGeometry Geometry() const;
+    // The frames and boundary lines the surface shows now.
+    std::vector<AlbumStroke> FrameStrokes() const;
     orvo::forms::OleControl& MakeCell(int n);
     void CellEvent(int n, DISPID id, DISPPARAMS& params);
     void PaintCell(int n, HDC dc);
@@ -125,6 +127,7 @@ private:
     bool doNotPaint_ = false, saveTestThumb_ = false, viewThumbToGray_ = false;
     String reportLetter_;
     HFONT markFont_ = 0;
+    DISPID isImageId_ = DISPID_UNKNOWN;
 };
 
 }  // namespace orvoview

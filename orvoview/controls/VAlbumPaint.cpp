@@ -26,15 +26,16 @@ void FilledPolygon(HDC dc, const POINT* pts, int n, COLORREF fill) {
     SetROP2(dc, oldRop);
 }
 
+// The square polygon (x, y)-(x + 5, y + 5) with its black outline, drawn as
+// the two boxes it covers: the same pixels at a fraction of a polygon's cost,
+// and every cell of every page draws one or two.
 void DrawSquareMark(HDC dc, COLORREF color, int y, bool topLeft, const AlbumMarkStyle& s) {
-    if (topLeft) {
-        const POINT p[4] = {{0, y}, {5, y}, {5, y + 5}, {0, y + 5}};
-        FilledPolygon(dc, p, 4, color);
-        return;
-    }
     const int W = s.cellWidth, H = s.cellHeight, a = s.tDistance < 7 ? 1 : 5;
-    const POINT p[4] = {{W - a - 5, H - a - 5}, {W - a, H - a - 5}, {W - a, H - a}, {W - a - 5, H - a}};
-    FilledPolygon(dc, p, 4, color);
+    const int x0 = topLeft ? 0 : W - a - 5, y0 = topLeft ? y : H - a - 5;
+    GdiObject fill(CreateSolidBrush(color));
+    const RECT outline{x0, y0, x0 + 6, y0 + 6}, inside{x0 + 1, y0 + 1, x0 + 5, y0 + 5};
+    FillRect(dc, &outline, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    FillRect(dc, &inside, HBRUSH(fill.Get()));
 }
 
 void DrawText(HDC dc, HFONT font, COLORREF color, int x, int y, const String& text) {

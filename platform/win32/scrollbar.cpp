@@ -210,8 +210,14 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (bar == SB_HORZ || bar == SB_BOTH) w->hscroll.shown = show != FALSE;
-    if (bar == SB_VERT || bar == SB_BOTH) w->vscroll.shown = show != FALSE;
+    const bool h = bar == SB_HORZ || bar == SB_BOTH ? show != FALSE : w->hscroll.shown;
+    const bool v = bar == SB_VERT || bar == SB_BOTH ? show != FALSE : w->vscroll.shown;
+    // Unchanged: nothing to lay out or to draw again (controls hide theirs on every new image).
+    if (h == w->hscroll.shown && v == w->vscroll.shown && h == ((w->style & WS_HSCROLL) != 0) &&
+        v == ((w->style & WS_VSCROLL) != 0))
+        return TRUE;
+    w->hscroll.shown = h;
+    w->vscroll.shown = v;
     applyShown(w);
     return TRUE;
 }

@@ -1,10 +1,16 @@
 // The album on real controls: imaging-control cells made through COM from
 // the built Kivra, the layout from the persisted properties, thumbnails read
-// once from files (a missing or broken one shows the no-picture image), and
-// the test-thumbnail switch writing into the work folder.
+// once from files (a missing or broken one shows the no-picture image), cells
+// reused while paging, and the test-thumbnail switch writing into the work
+// folder.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +23,7 @@
 #include "platform/forms/ControlRef.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Screen.h"
+#include "platform/win32/winuser.h"
 #include "test_VAlbumSupport.h"
 #include "tools/fixtures/SmallFiles.h"
 
@@ -56,6 +63,55 @@ void WriteFile(const fs::path& p, const std::vector<uint8_t>& bytes) {
     std::ofstream out(p, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
+
+// A 24-bit BMP of one grey, so that any pixel of a cell tells which thumbnail it shows.
+std::vector<uint8_t> FlatBmp(int w, int h, uint8_t grey) {
+    const uint32_t stride = uint32_t(w * 3 + 3) & ~3u, size = 54 + stride * uint32_t(h);
+    std::vector<uint8_t> b(size, 0);
+    auto put = [&](size_t at, uint32_t v, int n) {
+        for (int k = 0; k < n; ++k) b[at + size_t(k)] = uint8_t(v >> (8 * k));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, size, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, uint32_t(w), 4);
+    put(22, uint32_t(h), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 3; ++x) b[54 + size_t(y) * stride + size_t(x)] = grey;
+    return b;
+}
+
+// What a cell's window shows, read from the window's own picture.
+class CellPixels {
+public:
+    explicit CellPixels(OleControl& c) : hwnd_(c.ControlWindow()), dc_(GetDC(hwnd_)) {
+        RECT r{};
+        GetClientRect(hwnd_, &r);
+        w_ = r.right;
+        h_ = r.bottom;
+    }
+    ~CellPixels() { ReleaseDC(hwnd_, dc_); }
+    COLORREF At(int x, int y) const { return GetPixel(dc_, x, y) & 0xFFFFFF; }
+    int W() const { return w_; }
+    int H() const { return h_; }
+    bool AnyIn(int x0, int y0, int x1, int y1, COLORREF c) const {
+        for (int y = std::max(0, y0); y <= std::min(h_ - 1, y1); ++y)
+            for (int x = std::max(0, x0); x <= std::min(w_ - 1, x1); ++x)
+                if (At(x, y) == c) return true;
+        return false;
+    }
+
+private:
+    HWND hwnd_;
+    HDC dc_;
+    int w_ = 0, h_ = 0;
+};
+
+uint8_t GreyOf(int image) { return uint8_t(10 + 17 * image); }
 
 TEST(VAlbumControl, LaysOutCellsAndCachesEachThumbnail) {
     if (!KivraReady()) GTEST_SKIP() << "Kivra is not built";
@@ -122,6 +178,77 @@ TEST(VAlbumControl, LaysOutCellsAndCachesEachThumbnail) {
     album.ImagesCollection(album_test::MakeList(0));
     EXPECT_FALSE(album.VScroll1().Enabled());
     EXPECT_EQ(album.VScroll1().Value(), 0);
+    host->Hide();
+}
+
+// What the window shows on the screen now.
+QImage OnScreen(QWidget* window) { return QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage(); }
+
+// Cells are reused while paging: after scrolling back and forth every cell
+// shows its own image's picture and marks, an emptied cell keeps none of the
+// picture it had, and Refresh draws the shown marks set since. The frames and
+// boundary lines drawn page by page leave the screen as a whole repaint would.
+TEST(VAlbumControl, ReusedCellsShowTheirOwnPictureAndMarks) {
+    if (!KivraReady()) GTEST_SKIP() << "Kivra is not built";
+    Screen().SetLogicalDpiForTesting(96);
+    const fs::path dir = controls_test::FreshDir("album-paging");
+    auto host = New<frmAlbumHost>();
+    host->Show();
+    VAlbum& album = *host->VAlbum1;
+    PropertyBag design;
+    design.WriteProperty(u"AllowMultiSelect", true, false);
+    album.ReadProperties(design);
+    album.Move(0, 0, 340, 180);
+    ASSERT_EQ(album.NumControlsX() * album.NumControlsY(), 6);
+    // 11 images in rows of three: the last page (row 2) has one empty cell.
+    auto list = album_test::MakeList(11, [&](clsImage& img, int i) {
+        const fs::path thumb = dir / ("m" + std::to_string(i) + ".bmp");
+        WriteFile(thumb, FlatBmp(112, 84, GreyOf(i)));
+        img.Thumbnail = controls_test::W(thumb.string());
+        img.Compress = int16_t(i % 3 == 0 ? 2 : 0);
+        img.SeriesNumber = 1 + i / 4;  // boundaries inside pages and at their ends
+        img.Selected = i == 5 || i == 6;
+    });
+    album.ImagesCollection(list);
+    album.Model().SelectOneImage(5);
+    constexpr COLORREF kGreen = 0x00FF00, kShown = 0xD77800;
+    QWidget* window = album.Widget()->window();
+    auto check = [&](const char* when) {
+        DoEvents();
+        const QImage shown = OnScreen(window);
+        ASSERT_FALSE(shown.isNull());
+        album.Widget()->repaint();  // all of the album and its cells
+        DoEvents();
+        EXPECT_TRUE(shown == OnScreen(window)) << when;
+        for (int u = 1; u <= 6; ++u) {
+            const int i = album.Model().TagOf(u);
+            CellPixels px(*album.vImg(u));
+            const COLORREF centre = px.At(px.W() / 2, px.H() / 2);
+            if (i == 0) {
+                for (int k = 1; k <= 11; ++k) EXPECT_NE(centre, RGB(GreyOf(k), GreyOf(k), GreyOf(k))) << when << u;
+                continue;
+            }
+            const uint8_t g = GreyOf(i);
+            EXPECT_EQ(centre, RGB(g, g, g)) << when << " cell " << u << " image " << i;
+            EXPECT_EQ(px.AnyIn(px.W() - 16, px.H() - 16, px.W() - 1, px.H() - 1, kGreen), i % 3 == 0)
+                << when << " cell " << u << " image " << i;
+            EXPECT_EQ(px.AnyIn(0, 0, 6, 6, kShown), list->Item(i)->Show) << when << " cell " << u << " image " << i;
+        }
+    };
+    check("first page");
+    const long rows[] = {2, 0, 1, 2, 0, 2, 1};
+    for (long r : rows) {
+        album.VScroll1().Value(r);
+        ASSERT_EQ(album.Model().TagOf(1), r * 3 + 1);
+        check(("row " + std::to_string(r)).c_str());
+    }
+    // The host marks images as shown, then asks for a repaint.
+    album.SetShowImage({5, 7});
+    album.Refresh();
+    check("shown marks");
+    album.SetShowImage({});
+    album.Refresh();
+    check("no shown marks");
     host->Hide();
 }
 
