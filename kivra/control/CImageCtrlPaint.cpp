@@ -38,6 +38,33 @@ int TargetBits(HDC d, HGDIOBJ* target) {
     return bm.bmBitsPixel;
 }
 
+// Fills frame except the part of it inside keep (empty keep: all of it).
+void FillAround(HDC dc, const RECT& frame, const RECT& keep, HBRUSH brush) {
+    RECT inner{};
+    if (!IntersectRect(&inner, &frame, &keep)) {
+        FillRect(dc, &frame, brush);
+        return;
+    }
+    const int fw = frame.right - frame.left;
+    FillBand(dc, frame.left, frame.top, fw, inner.top - frame.top, brush);
+    FillBand(dc, frame.left, inner.bottom, fw, frame.bottom - inner.bottom, brush);
+    FillBand(dc, frame.left, inner.top, inner.left - frame.left, inner.bottom - inner.top, brush);
+    FillBand(dc, inner.right, inner.top, frame.right - inner.right, inner.bottom - inner.top, brush);
+}
+
+// The client-area rectangle the image is sure to paint over (its device
+// rectangle less a pixel all round, for the rounding of a stretch), or an
+// empty one when it is not drawn.
+RECT ImageCover(CDrawImage* image, CToolOwner& owner) {
+    if (!image || !image->GetHandle() || !image->GetBits()) return RECT{};
+    RECT ir = image->GetLogicalRect();
+    owner.LogicalToDeviceRect(ir);
+    RECT paint = owner.GetPaintRect(), meet{};
+    if (!IntersectRect(&meet, &paint, &ir)) return RECT{};  // DrawImageOnDC draws nothing then
+    InflateRect(&ir, -1, -1);
+    return ir.left < ir.right && ir.top < ir.bottom ? ir : RECT{};
+}
+
 }  // namespace
 
 void CImageCtrl::DrawPicture(HDC p) {
@@ -106,13 +133,34 @@ void CImageCtrl::DrawSteps(HDC d, const RECT& b) {
     HBITMAP bitmap = 0;
     HGDIOBJ oldBitmap = 0;
     int saved = 0;
-    if (GetUseOffscreen() || GetCacheOffscreen()) {
+    // Window and memory DCs here draw into an image that is shown only once the
+    // paint is over, so a frame composed in place never flickers: the off-screen
+    // bitmap stays for what needs it (the kept frame, a metafile's one picture,
+    // palette targets, bounds away from the DC's origin, where the off-screen
+    // frame lands elsewhere) and is otherwise a second copy of every pixel.
+    HGDIOBJ target = 0;
+    const int targetBits = TargetBits(d, &target);
+    const bool inPlace = GetUseOffscreen() && !GetCacheOffscreen() && GetObjectType(d) != OBJ_ENHMETADC &&
+                         (targetBits < 0 || targetBits > 8) && b.left == 0 && b.top == 0;
+    int placeSaved = 0;
+    if (inPlace) {
+        // As the off-screen frame would be: clipped to the bounds, the margins
+        // filled before the image, patterns aligned to the same origin.
+        placeSaved = SaveDC(d);
+        ResetMapping(d);
+        IntersectClipRect(d, b.left, b.top, b.right, b.bottom);
+        FillAround(d, b, ImageCover(image, *this), background);
+        SetViewMapping(d);
+        SetBrushOrgEx(d, b.left + b.left % 8, b.top + b.top % 8, nullptr);
+    } else if (GetUseOffscreen() || GetCacheOffscreen()) {
         mem = CreateCompatibleDC(d);
         bitmap = mem && bw > 0 && bh > 0 ? TakeOffscreen(d, bw, bh) : 0;
         if (mem && bitmap) {
             oldBitmap = ::SelectObject(mem, bitmap);
-            RECT all{0, 0, bw, bh};
-            FillRect(mem, &all, background);
+            // The image paints over its own area: fill only what it leaves.
+            RECT all{0, 0, bw, bh}, keep = ImageCover(image, *this);
+            OffsetRect(&keep, -b.left, -b.top);
+            FillAround(mem, all, keep, background);
             SetViewMapping(mem);
             OffsetViewportOrgEx(mem, -b.left, -b.top, nullptr);
             SetBrushOrgEx(mem, b.left % 8, b.top % 8, nullptr);
@@ -124,7 +172,7 @@ void CImageCtrl::DrawSteps(HDC d, const RECT& b) {
             mem = 0;
         }
     }
-    const bool direct = p == d;
+    const bool direct = p == d && !inPlace;
     if (direct) {
         saved = SaveDC(d);
         if (!hasPixels) FillRect(d, &b, background);
@@ -160,6 +208,7 @@ void CImageCtrl::DrawSteps(HDC d, const RECT& b) {
     if (ShowTopText && topTextList) topTextList->Draw(p, false);
     DrawCalipers(p, b);
     // 16. One copy of the composed frame.
+    if (inPlace) RestoreDC(d, placeSaved);
     if (mem) {
         ResetMapping(d);
         ResetMapping(mem);

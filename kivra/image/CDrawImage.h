@@ -233,7 +233,7 @@ private:
     // width := the rescaled stored range (at least 1); center, when 0, its middle.
     void DefaultWindowFromRange(float* width, float* center);
     bool NoDisplayNeeded() const;
-    std::unique_ptr<CDibSectionLite> TakeSpareDisplay(int bits);
+    std::unique_ptr<CDibSectionLite> TakeSpareDisplay(int bits, bool overwritten);
     HGLOBAL ReadImageFile(DWORD flags, const LONG* sizeHint);
     bool SetImageFromFileDib(HGLOBAL dib);
     void ReadModalityLut();
@@ -244,6 +244,8 @@ private:
     // Fills lut for the stored range through the modality LUT.
     void FillThroughModalityLut(CLut& lut, int sMin, int sMax, int outStart, int outEnd);
     void ApplyLut(CLut& lut, const CDibSectionLite& source);
+    bool WindowRamp16Applies(const CDibSectionLite& source);
+    bool BuildWindowRamp16(const CDibSectionLite& source);
     void FreeOverlays();
     bool SetImageCommon(DC3ListofAttributes* list);
 

@@ -242,8 +242,9 @@ bool CDrawImage::ReadVoiLut(CLutTable* table, int index) {
 }
 
 // The spare display image made as new when it has the size and depth asked
-// for: zeroed, gray colour table and palette, as Create leaves them.
-std::unique_ptr<CDibSectionLite> CDrawImage::TakeSpareDisplay(int bits) {
+// for: zeroed (unless every pixel is about to be written), gray colour table
+// and palette, as Create leaves them.
+std::unique_ptr<CDibSectionLite> CDrawImage::TakeSpareDisplay(int bits, bool overwritten) {
     std::unique_ptr<CDibSectionLite> dib = std::move(spareDisplay_);
     if (!dib || !dib->GetHandle() || !dib->GetBits() || dib->GetWidth() != width_ || dib->GetHeight() != height_ ||
         dib->GetBitCount() != bits || width_ <= 0 || height_ <= 0 || dib->GetInfo()->bmiHeader.biCompression != BI_RGB)
@@ -256,7 +257,7 @@ std::unique_ptr<CDibSectionLite> CDrawImage::TakeSpareDisplay(int bits) {
         dib->SetColors(0, 0, DibColorTable(info));  // the section takes the table back
         dib->CreatePaletteFromColorTable();
     }
-    std::memset(dib->GetBits(), 0, size_t(DibImageSize(info)));
+    if (!overwritten) std::memset(dib->GetBits(), 0, size_t(DibImageSize(info)));
     return dib;
 }
 
@@ -296,7 +297,7 @@ void CDrawImage::BuildDisplay(HDC hdc) {
     }
     if (!displayDib_) {
         const int bits = bitsPerPixel_ == 16 ? (isGray_ ? 8 : 24) : bitsPerPixel_;
-        std::unique_ptr<CDibSectionLite> dib = TakeSpareDisplay(bits);
+        std::unique_ptr<CDibSectionLite> dib = TakeSpareDisplay(bits, bits == 8 && WindowRamp16Applies(*source));
         if (!dib) {
             dib = std::make_unique<CDibSectionLite>();
             dib->Create(width_, height_, UINT(bits));
@@ -316,6 +317,7 @@ void CDrawImage::BuildDisplay(HDC hdc) {
         PrepareSubtractionMask();
         done = BuildSubtractionDisplay();
     }
+    if (!done) done = BuildWindowRamp16(*source);
     if (!done) {
         const bool inverted = invertedVoi_ != monochrome1_;
         int sMin = 0, sMax = 0;
@@ -370,6 +372,45 @@ void CDrawImage::BuildDisplay(HDC hdc) {
     }
     ApplyShutters(hdc);
     displayDirty_ = false;
+}
+
+// A 16-bit gray image under a plain window: the ramp is worked out per sample,
+// with no stored range, so a bitmap shown again needs no scan for its range.
+// The bytes are those of the ramp table over the stored range (values outside
+// what the high bit allows still take the output range's ends).
+bool CDrawImage::WindowRamp16Applies(const CDibSectionLite& source) {
+    const bool voiInUse = voiLutActive_ && activeVoiLut_ > 0 && !voiLut_.Empty();
+    const bool masked = showMasked_ && maskPolygonPresent_ && maskType_ != 0 && !maskPolygon_.empty();
+    const bool subtracted = showMaskSubtraction_ && subtractionPresent_;
+    if (source.GetBitCount() != 16 || !isGray_ || !modalityLut_.Empty() || lutType_ != 0 || voiInUse || masked ||
+        subtracted)
+        return false;
+    EnsureWindow();
+    return windowWidth > 1.0f;
+}
+
+bool CDrawImage::BuildWindowRamp16(const CDibSectionLite& source) {
+    if (displayDib_->GetBitCount() != 8 || !WindowRamp16Applies(source)) return false;
+    Ramp16To8 ramp;
+    GetStoredRangeFromWindow(&ramp.lowEdge, &ramp.highEdge);
+    const bool inverted = invertedVoi_ != monochrome1_;
+    const int outStart = inverted ? outputHigh_ : outputLow_, outEnd = inverted ? outputLow_ : outputHigh_;
+    ramp.outLow = outStart < 0 ? 0 : outStart;  // as CLut::SetRamp passes them
+    ramp.outHigh = outEnd > 255 ? 255 : outEnd;
+    int highBit = attributes_ ? attributes_->GetInt(dc3tag::HighBit, 15) : 15;
+    if (highBit < 0 || highBit > 15) highBit = 15;
+    ramp.domainLo = isSigned_ ? -(1 << highBit) : 0;
+    ramp.domainHi = isSigned_ ? (1 << highBit) - 1 : (1 << (highBit + 1)) - 1;
+    ramp.outsideLow = BYTE(outputLow_);
+    ramp.outsideHigh = BYTE(outputHigh_);
+    if (paddingLow_ != kNone) {
+        ramp.excluding = true;
+        ramp.exLow = paddingLow_;
+        ramp.exHigh = paddingHigh_ == kNone ? paddingLow_ : paddingHigh_;
+    }
+    LutRamp16To8(displayDib_->GetInfo(), displayDib_->GetBits(), source.GetInfo(), source.GetBits(), nullptr, 0, ramp,
+                 isSigned_);
+    return true;
 }
 
 // The table applied from the source into the display image: the whole image,

@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "platform/win32/gdi_blit_internal.h"
 #include "platform/win32/gdi_emf_internal.h"
@@ -66,6 +69,8 @@ void AxisWeights(int dn, int lo, int hi, double s0, double sn, int srcLimit, boo
     w.count.assign(n, 0);
     w.items.clear();
     double scale = sn / dn;  // source pixels per destination pixel
+    // One tap per pixel when not averaging; about a source pixel's worth when reducing.
+    w.items.reserve(halftone ? n * size_t(std::ceil(std::abs(scale)) + 2) : n);
     std::vector<std::pair<int, double>> taps;
     for (int i = lo; i <= hi; ++i) {
         w.first[size_t(i - lo)] = int(w.items.size());
@@ -125,9 +130,76 @@ struct FastJob {
     // HALFTONE: per visible column / row, the taps that fall on the source.
     std::vector<int> hxFirst, hxCount, hyFirst, hyCount;
     std::vector<std::pair<int, uint32_t>> hxTaps, hyTaps;
-    bool grey = false;  // an indexed source whose colours are all grey
-    bool ramp = false;  // ... and colour i is grey level i
+    bool grey = false;      // an indexed source whose colours are all grey
+    bool ramp = false;      // ... and colour i is grey level i
+    bool disjoint = false;  // source and destination share no pixel memory
 };
+
+// Whole-row copies the image paths spend most of a paint in. AVX2 where the
+// processor has it (picked once); the callers keep an SSE2 or scalar form.
+#if defined(__x86_64__) || defined(__i386__)
+#define ORVO_AVX2 __attribute__((target("avx2")))
+
+bool HaveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+
+// Grey ramp bytes to 0xiiiiii | alpha; returns the pixels done (a multiple of 8).
+ORVO_AVX2 int WidenRampAvx2(uint32_t* __restrict out, const uint8_t* __restrict s, int n, uint32_t alpha) {
+    // Each byte, once zero-extended to its own dword, is copied into the dword's low three bytes.
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1, 0, 0, 0, -1, 4, 4, 4,
+                                            -1, 8, 8, 8, -1, 12, 12, 12, -1);
+    const __m256i top = _mm256_set1_epi32(int(alpha));
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i b = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + x)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(_mm256_shuffle_epi8(b, spread), top));
+    }
+    return x;
+}
+
+// 0xRRGGBB copies between rows that do not overlap; returns the pixels done.
+ORVO_AVX2 int CopyRgb32Avx2(uint32_t* __restrict out, const uint8_t* __restrict s, int n, uint32_t alpha) {
+    const __m256i keep = _mm256_set1_epi32(0xFFFFFF), top = _mm256_set1_epi32(int(alpha));
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * size_t(x)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(_mm256_and_si256(v, keep), top));
+    }
+    return x;
+}
+
+// acc[i] += w * in[i] (w up to kOne), eight pixels a step; returns the pixels done.
+ORVO_AVX2 size_t AccumulateAvx2(uint32_t* __restrict acc, const uint8_t* __restrict in, size_t n, uint32_t w) {
+    const __m256i wv = _mm256_set1_epi32(int(w));
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i)));
+        auto* a = reinterpret_cast<__m256i*>(acc + i);
+        _mm256_storeu_si256(a, _mm256_add_epi32(_mm256_loadu_si256(a), _mm256_mullo_epi32(v, wv)));
+    }
+    return i;
+}
+#undef ORVO_AVX2
+#else
+bool HaveAvx2() { return false; }
+size_t AccumulateAvx2(uint32_t*, const uint8_t*, size_t, uint32_t) { return 0; }
+int WidenRampAvx2(uint32_t*, const uint8_t*, int, uint32_t) { return 0; }
+int CopyRgb32Avx2(uint32_t*, const uint8_t*, int, uint32_t) { return 0; }
+#endif
+
+int CopyRgb32Row(uint32_t* __restrict out, const uint8_t* __restrict s, int n, uint32_t alpha) {
+    int x = HaveAvx2() ? CopyRgb32Avx2(out, s, n, alpha) : 0;
+#if defined(__SSE2__)
+    const __m128i keep = _mm_set1_epi32(0xFFFFFF), top = _mm_set1_epi32(int(alpha));
+    for (; x + 4 <= n; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * size_t(x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_and_si128(v, keep), top));
+    }
+#endif
+    return x;
+}
 
 // What the inner loop reads, held locally so that stores to the destination
 // cannot be taken to change it.
@@ -186,10 +258,14 @@ void FastRows(const FastJob& j) {
     uint32_t device[256];
     if constexpr (K == SrcKind::Index8 && Code == 0xCC && Contig)
         for (int i = 0; i < 256; ++i) device[i] = (lut[i] & 0xFFFFFF) | alpha;
+    // Rows of surfaces that share no memory are independent: they are written in
+    // the destination's memory order, which streams forward through a bottom-up one.
+    const bool backward = j.disjoint && dstep < 0;
     for (const QRect& rc : *j.area) {
         const int xa = std::max(rc.left(), j.vxLo), xb = std::min(rc.right(), j.vxHi);
         if (xa > xb) continue;
-        for (int y = rc.top(); y <= rc.bottom(); ++y) {
+        for (int k = 0, rows = rc.height(); k < rows; ++k) {
+            const int y = backward ? rc.bottom() - k : rc.top() + k;
             const int py = yt[y];
             if (py < 0) continue;
             const uint8_t* srow = sbase + ptrdiff_t(py) * sstep;
@@ -199,6 +275,7 @@ void FastRows(const FastJob& j) {
                 uint32_t* __restrict out = drow + xa;
                 const int n = xb - xa + 1;
                 int x = 0;
+                if (j.ramp && HaveAvx2()) x = WidenRampAvx2(out, s, n, alpha);
 #if defined(__SSE2__)
                 if (j.ramp) {
                     // Grey level i is 0xiiiiii: widen the bytes in place of looking them up.
@@ -223,6 +300,21 @@ void FastRows(const FastJob& j) {
                 }
                 for (; x < n; ++x) out[x] = device[s[x]];
                 continue;
+            }
+            if constexpr (K == SrcKind::Rgb32 && Code == 0xCC && Contig) {
+                // The off-screen frame onto the window: a plain copy unless the rows share memory.
+                if (j.disjoint) {
+                    const int n = xb - xa + 1;
+                    const uint8_t* s = srow + 4 * ptrdiff_t(xa + xOff);
+                    uint32_t* out = drow + xa;
+                    int x = CopyRgb32Row(out, s, n, alpha);
+                    for (; x < n; ++x) {
+                        uint32_t v;
+                        std::memcpy(&v, s + 4 * size_t(x), 4);
+                        out[x] = (v & 0xFFFFFF) | alpha;
+                    }
+                    continue;
+                }
             }
             for (int x = xa; x <= xb; ++x) {
                 const uint32_t S = ReadSource<K>(l, srow, Contig ? x + xOff : xt[x]);
@@ -265,6 +357,121 @@ void AccumulateRow(uint32_t* __restrict acc, const uint8_t* __restrict in, size_
 // table either.
 enum class Tone { Colour, Grey, Ramp };
 
+// col[i] = ColumnSum(acc[i]): the sums fit 16 bits.
+void ColumnSums(uint16_t* __restrict col, const uint32_t* __restrict acc, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i round = _mm_set1_epi32(0x80);
+    for (; i + 8 <= n; i += 8) {
+        __m128i a = _mm_srli_epi32(_mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + i)), round), 8);
+        __m128i b =
+            _mm_srli_epi32(_mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + i + 4)), round), 8);
+        // packs saturates signed values: give each the sign of its bit 15 first, so its 16 bits pass unchanged.
+        a = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
+        b = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(col + i), _mm_packs_epi32(a, b));
+    }
+#endif
+    for (; i < n; ++i) col[i] = uint16_t(ColumnSum(acc[i]));
+}
+
+// A rectangle's horizontal taps when each pixel's are a run of neighbouring
+// columns: the run's start and the weights, every pixel padded with weight 0
+// to the same width (4 or 8), so the sum across needs no index per tap.
+struct TapRuns {
+    int width = 0;           // weights per pixel; 0 when the taps are not runs
+    std::vector<int> start;  // per pixel, the run's first column less c0
+    std::vector<uint32_t> w;
+
+    void Build(const std::pair<int, uint32_t>* hx, const int* xFirst, const int* xCount, int left, int right, int c0) {
+        int n = 0;
+        for (int x = left; x <= right; ++x) n = std::max(n, xCount[x]);
+        width = n < 1 || n > 8 ? 0 : n <= 4 ? 4 : 8;
+        if (!width) return;
+        start.assign(size_t(right - left + 1), 0);
+        w.assign(start.size() * size_t(width), 0);
+        for (int x = left; x <= right; ++x) {
+            const std::pair<int, uint32_t>* t = hx + xFirst[x];
+            const size_t k = size_t(x - left);
+            start[k] = xCount[x] ? t[0].first - c0 : 0;
+            for (int c = 0; c < xCount[x]; ++c) {
+                if (t[c].first - c0 != start[k] + c) {
+                    width = 0;
+                    return;
+                }
+                w[k * size_t(width) + size_t(c)] = t[c].second;
+            }
+        }
+    }
+};
+
+// out[k] = the run sum of pixel k, for a whole row of the rectangle. col holds
+// eight readable entries past the last (weight 0 there).
+template <int W>
+void RunSumsW(uint32_t* __restrict out, const TapRuns& r, const uint16_t* __restrict col, size_t from) {
+    const uint32_t* w = r.w.data() + from * W;
+    for (size_t k = from; k < r.start.size(); ++k, w += W) {
+        const uint16_t* c = col + r.start[k];
+        uint32_t g = 0;
+        for (int t = 0; t < W; ++t) g += w[t] * c[t];
+        out[k] = g;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels a step: products of the padded weights with the columns from
+// each run's start, summed pairwise (the sums are below 2^32, so wrapping
+// 32-bit adds are exact). Returns the pixels done.
+__attribute__((target("avx2"))) size_t RunSumsAvx2(uint32_t* __restrict out, const TapRuns& r,
+                                                   const uint16_t* __restrict col) {
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const size_t n = r.start.size();
+    const int* st = r.start.data();
+    const uint32_t* w = r.w.data();
+    auto cols = [&](size_t k) __attribute__((target("avx2"))) {  // the eight columns from pixel k's start
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(col + st[k])));
+    };
+    auto four = [&](size_t k) __attribute__((target("avx2"))) {  // pixels k and k + 1, four taps each
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + st[k]));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + st[k + 1]));
+        return _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(a, b));
+    };
+    auto weights = [&](size_t i) __attribute__((target("avx2"))) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i));
+    };
+    size_t k = 0;
+    if (r.width == 4) {
+        for (; k + 8 <= n; k += 8) {
+            const __m256i p0 = _mm256_mullo_epi32(four(k), weights(4 * k));
+            const __m256i p1 = _mm256_mullo_epi32(four(k + 2), weights(4 * k + 8));
+            const __m256i p2 = _mm256_mullo_epi32(four(k + 4), weights(4 * k + 16));
+            const __m256i p3 = _mm256_mullo_epi32(four(k + 6), weights(4 * k + 24));
+            // [k, k+2, k+4, k+6 | k+1, k+3, k+5, k+7] after two rounds of pairwise sums.
+            const __m256i s = _mm256_hadd_epi32(_mm256_hadd_epi32(p0, p1), _mm256_hadd_epi32(p2, p3));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_permutevar8x32_epi32(s, order));
+        }
+    } else {
+        for (; k + 4 <= n; k += 4) {
+            __m256i p[4];
+            for (int i = 0; i < 4; ++i) p[i] = _mm256_mullo_epi32(cols(k + size_t(i)), weights(8 * (k + size_t(i))));
+            // Halves of each pixel's sum in the two 128-bit lanes, then added.
+            const __m256i s = _mm256_hadd_epi32(_mm256_hadd_epi32(p[0], p[1]), _mm256_hadd_epi32(p[2], p[3]));
+            const __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), sum);
+        }
+    }
+    return k;
+}
+#else
+size_t RunSumsAvx2(uint32_t*, const TapRuns&, const uint16_t*) { return 0; }
+#endif
+
+void RunSums(uint32_t* out, const TapRuns& r, const uint16_t* col, bool avx2) {
+    const size_t done = avx2 ? RunSumsAvx2(out, r, col) : 0;
+    if (r.width == 4) RunSumsW<4>(out, r, col, done);
+    else RunSumsW<8>(out, r, col, done);
+}
+
 template <SrcKind K, uint8_t Code, Tone T>
 void HalftoneRows(const FastJob& j) {
     constexpr int Planes = T == Tone::Colour ? 3 : 1;
@@ -288,6 +495,9 @@ void HalftoneRows(const FastJob& j) {
     const int* const xCount = j.hxCount.data() - j.visLeft;
     std::vector<uint32_t> sums;
     std::vector<uint16_t> cols;
+    TapRuns runs;
+    std::vector<uint32_t> across;  // a row's sums across, from the runs
+    const bool avx2 = HaveAvx2();
     for (const QRect& rc : *j.area) {
         // The source columns this rectangle's columns tap.
         int c0 = INT32_MAX, c1 = -1;
@@ -299,7 +509,8 @@ void HalftoneRows(const FastJob& j) {
         if (c1 < c0) continue;
         const size_t span = size_t(c1 - c0 + 1);
         sums.resize(span * Planes);
-        cols.resize(span * Planes);
+        cols.assign(span * Planes + 8, 0);  // a padded run reads up to 7 columns past the last, with weight 0
+        if (T != Tone::Colour) runs.Build(hx, xFirst, xCount, rc.left(), rc.right(), c0);
         for (int y = rc.top(); y <= rc.bottom(); ++y) {
             const size_t ky = size_t(y - j.visTop);
             const int yFirst = j.hyFirst[ky], yCount = j.hyCount[ky];
@@ -310,13 +521,15 @@ void HalftoneRows(const FastJob& j) {
                 const auto [py, wy] = hy[yFirst + a];
                 const uint8_t* srow = sbase + ptrdiff_t(py) * sstep;
                 if constexpr (T == Tone::Ramp) {
-                    // 16 x 16 -> 32-bit products, which SSE2 vectorises; a lone
-                    // tap's kOne does not fit 16 bits and is a shift.
+                    // 16 x 16 -> 32-bit products, which SSE2 vectorises (AVX2, where
+                    // present, takes eight 32-bit ones a step first); a lone tap's kOne
+                    // does not fit 16 bits and is a shift.
                     const uint8_t* __restrict in = srow + c0;
+                    const size_t done = avx2 ? AccumulateAvx2(acc, in, span, wy) : 0;
                     if (wy == kOne) {
-                        for (size_t i = 0; i < span; ++i) acc[i] += uint32_t(in[i]) << 16;
+                        for (size_t i = done; i < span; ++i) acc[i] += uint32_t(in[i]) << 16;
                     } else {
-                        AccumulateRow(acc, in, span, uint16_t(wy));
+                        AccumulateRow(acc + done, in + done, span - done, uint16_t(wy));
                     }
                 } else if constexpr (T == Tone::Grey) {
                     for (size_t i = 0; i < span; ++i) {
@@ -336,7 +549,11 @@ void HalftoneRows(const FastJob& j) {
                 }
             }
             uint16_t* __restrict col = cols.data();
-            for (size_t i = 0; i < span * Planes; ++i) col[i] = uint16_t(ColumnSum(acc[i]));
+            ColumnSums(col, acc, span * Planes);
+            if (T != Tone::Colour && runs.width) {
+                across.resize(runs.start.size());
+                RunSums(across.data(), runs, col, avx2);
+            }
             auto* drow = reinterpret_cast<uint32_t*>(dbase + ptrdiff_t(y) * dstep);
             for (int x = rc.left(); x <= rc.right(); ++x) {
                 const int cnt = xCount[x];
@@ -345,7 +562,11 @@ void HalftoneRows(const FastJob& j) {
                 uint32_t S;
                 if constexpr (T != Tone::Colour) {
                     uint32_t g = 0;
-                    for (int c = 0; c < cnt; ++c) g += t[c].second * col[t[c].first - c0];
+                    if (runs.width) {
+                        g = across[size_t(x - rc.left())];
+                    } else {
+                        for (int c = 0; c < cnt; ++c) g += t[c].second * col[t[c].first - c0];
+                    }
                     S = Average(g) * 0x010101u;
                 } else {
                     uint32_t r = 0, g = 0, b = 0;
@@ -517,6 +738,7 @@ bool FastTransfer(Surface& d, const QRegion& area, const SourceInfo& src, uint8_
         }
     }
     const QRect vis = area.boundingRect();
+    j.disjoint = !Overlaps(s, d);
     j.d = &d;
     j.s = &s;
     j.area = &area;

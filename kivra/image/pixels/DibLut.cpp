@@ -1,6 +1,7 @@
 // Lookup application, windows, negatives and two-image operations on DIBs.
 #include "kivra/image/pixels/DibLut.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
@@ -9,6 +10,9 @@
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 #include "kivra/image/pixels/Dib.h"
@@ -32,7 +36,12 @@ void WalkRects(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void
         RECT r;
         if (!DibRoi2(d, s, &r, rects ? &rects[i] : nullptr)) continue;
         int n = r.right - r.left;
-        DibForEachRow2(d, s, r, [&](BYTE* dp, BYTE* sp, int) { fn(dp, sp, n); });
+        // Rows are independent: they are taken in the source's memory order, which
+        // streams forward through a bottom-up DIB too (about twice as fast from memory).
+        if (s.step < 0)
+            for (int y = r.bottom - 1; y >= r.top; --y) fn(d.at(r.left, y), s.at(r.left, y), n);
+        else
+            for (int y = r.top; y < r.bottom; ++y) fn(d.at(r.left, y), s.at(r.left, y), n);
     }
 }
 
@@ -341,6 +350,264 @@ void Lut16ToRgbExcluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, 
                excludedHigh, isSigned);
 }
 
+// ---- 16 -> 8 ramp without a stored range ----------------------------------
+
+namespace {
+
+// Sets the map entries of the values a..b (clipped to what 16-bit samples
+// hold); negative values sit in the top half, by their bit pattern.
+void FillPatterns(BYTE* map, long long a, long long b, BYTE value, bool isSigned) {
+    const long long vmin = isSigned ? -32768 : 0, vmax = isSigned ? 32767 : 65535;
+    if (a < vmin) a = vmin;
+    if (b > vmax) b = vmax;
+    if (a > b) return;
+    if (a < 0 && b >= 0) {
+        std::memset(map + (a & 0xFFFF), value, size_t(-a));
+        std::memset(map, value, size_t(b + 1));
+    } else {
+        std::memset(map + (a & 0xFFFF), value, size_t(b - a + 1));
+    }
+}
+
+// The ramp's parts: its ends, and its table over the window values samples can hold.
+struct RampParts {
+    BYTE atLo = 0, atHi = 0;
+    long long lo = 0, hi = 0;        // window edges in order
+    long long first = 0, last = -1;  // table span (window within the domain)
+    std::vector<BYTE> table;
+
+    RampParts(const Ramp16To8& r) {
+        // LutBuildRamp's ends: what a value below and above the window gets.
+        const int outLow = r.outLow < 0 ? 0 : r.outLow, outHigh = r.outHigh > 255 ? 255 : r.outHigh;
+        atLo = ClampByte(r.lowEdge <= r.highEdge ? outLow : outHigh);
+        atHi = ClampByte(r.lowEdge <= r.highEdge ? outHigh : outLow);
+        lo = r.lowEdge < r.highEdge ? r.lowEdge : r.highEdge;
+        hi = r.lowEdge < r.highEdge ? r.highEdge : r.lowEdge;
+        first = lo > r.domainLo ? lo : r.domainLo;
+        last = hi < r.domainHi ? hi : r.domainHi;
+        if (first > last) return;
+        table.resize(size_t(last - first + 1));
+        LutBuildRamp(table.data(), int(table.size()), int(first), r.lowEdge, r.highEdge, r.outLow, r.outHigh);
+    }
+
+    BYTE At(const Ramp16To8& r, int v) const {
+        if (r.excluding && v >= r.exLow && v <= r.exHigh) return 0;
+        if (v < r.domainLo) return r.outsideLow;
+        if (v > r.domainHi) return r.outsideHigh;
+        if (v < first) return v < lo ? atLo : atHi;  // an empty table lies wholly above or below
+        if (v > last) return atHi;
+        return table[size_t(v - first)];
+    }
+
+    const BYTE* FullMap(const Ramp16To8& r, bool isSigned) const {
+        BYTE* const map = FullMapStorage();
+        FillPatterns(map, -32768, LLONG_MAX, r.outsideLow, isSigned);  // stays below the domain
+        FillPatterns(map, (long long)r.domainHi + 1, LLONG_MAX, r.outsideHigh, isSigned);
+        const long long below = lo - 1 < r.domainHi ? lo - 1 : r.domainHi;
+        const long long above = hi + 1 > r.domainLo ? hi + 1 : r.domainLo;
+        FillPatterns(map, r.domainLo, below, atLo, isSigned);
+        FillPatterns(map, above, r.domainHi, atHi, isSigned);
+        for (long long v = first; v <= last; ++v) map[v & 0xFFFF] = table[size_t(v - first)];
+        if (r.excluding) FillPatterns(map, r.exLow, r.exHigh, 0, isSigned);
+        return map;
+    }
+};
+
+// Each sample through a 64 KiB map indexed by its bit pattern.
+void MapThrough(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                int count, const BYTE* map) {
+    WalkRects(dst, dstBits, src, srcBits, 8, 16, rects, count, [&](BYTE* d, const BYTE* s, int n) {
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            uint64_t q;
+            std::memcpy(&q, s + 2 * i, 8);
+            d[i] = map[q & 0xFFFF];
+            d[i + 1] = map[(q >> 16) & 0xFFFF];
+            d[i + 2] = map[(q >> 32) & 0xFFFF];
+            d[i + 3] = map[q >> 48];
+        }
+        for (; i < n; ++i) {
+            uint16_t w;
+            std::memcpy(&w, s + 2 * i, 2);
+            d[i] = map[w];
+        }
+    });
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define KIVRA_AVX2 __attribute__((target("avx2,fma")))
+
+// The ramp as arithmetic: q = trunc(t * a + b) for t = the sample clamped to
+// the window less its low edge, out = atLo +/- q; then the domain and padding.
+struct RampKernel {
+    int lo = 0, hi = 0, atLo = 0;
+    float a = 0, b = 0;
+    bool negative = false, isSigned = false;
+    bool domainCheck = false;
+    int domainLo = 0, domainHi = 0, outsideLow = 0, outsideHigh = 0;
+    bool excluding = false;
+    int exLow = 0, exHigh = 0;
+};
+
+// The kernel's constants in registers (a store through the row could alias a
+// struct member, which would then be read again for every step).
+struct RampConsts {
+    __m256i lo, hi, atLo, domainLo, domainHi, outsideLow, outsideHigh, exBelow, exAbove;
+    __m256 a, b;
+};
+
+template <bool Signed, bool Negative, bool Domain, bool Excluding>
+KIVRA_AVX2 inline __m256i RampEight(const RampConsts& c, __m128i raw) {
+    const __m256i v = Signed ? _mm256_cvtepi16_epi32(raw) : _mm256_cvtepu16_epi32(raw);
+    const __m256i t = _mm256_sub_epi32(_mm256_min_epi32(_mm256_max_epi32(v, c.lo), c.hi), c.lo);
+    const __m256i q = _mm256_cvttps_epi32(_mm256_fmadd_ps(_mm256_cvtepi32_ps(t), c.a, c.b));
+    __m256i o = Negative ? _mm256_sub_epi32(c.atLo, q) : _mm256_add_epi32(c.atLo, q);
+    if (Domain) {
+        o = _mm256_blendv_epi8(o, c.outsideLow, _mm256_cmpgt_epi32(c.domainLo, v));
+        o = _mm256_blendv_epi8(o, c.outsideHigh, _mm256_cmpgt_epi32(v, c.domainHi));
+    }
+    if (Excluding)
+        o = _mm256_andnot_si256(_mm256_and_si256(_mm256_cmpgt_epi32(v, c.exBelow), _mm256_cmpgt_epi32(c.exAbove, v)),
+                                o);
+    return o;
+}
+
+template <bool Signed, bool Negative, bool Domain, bool Excluding>
+KIVRA_AVX2 int RampRows(const RampConsts& c, BYTE* d, const BYTE* s, int n) {
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int x = 0;
+    for (; x + 32 <= n; x += 32) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(s + 2 * size_t(x));
+        const __m256i a = RampEight<Signed, Negative, Domain, Excluding>(c, _mm_loadu_si128(p));
+        const __m256i b = RampEight<Signed, Negative, Domain, Excluding>(c, _mm_loadu_si128(p + 1));
+        const __m256i e = RampEight<Signed, Negative, Domain, Excluding>(c, _mm_loadu_si128(p + 2));
+        const __m256i f = RampEight<Signed, Negative, Domain, Excluding>(c, _mm_loadu_si128(p + 3));
+        // packs and packus work within 128-bit lanes: the four-sample groups come
+        // out as a0 b0 e0 f0 | a1 b1 e1 f1 and are put back in order.
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(e, f));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_permutevar8x32_epi32(bytes, order));
+    }
+    return x;
+}
+
+// 32 samples a step; returns how many were done.
+KIVRA_AVX2 int RampRowAvx2(const RampKernel& k, BYTE* d, const BYTE* s, int n) {
+    RampConsts c;
+    c.lo = _mm256_set1_epi32(k.lo);
+    c.hi = _mm256_set1_epi32(k.hi);
+    c.atLo = _mm256_set1_epi32(k.atLo);
+    c.domainLo = _mm256_set1_epi32(k.domainLo);
+    c.domainHi = _mm256_set1_epi32(k.domainHi);
+    c.outsideLow = _mm256_set1_epi32(k.outsideLow);
+    c.outsideHigh = _mm256_set1_epi32(k.outsideHigh);
+    // Without padding no sample lies strictly between these.
+    c.exBelow = _mm256_set1_epi32(k.excluding ? k.exLow - 1 : INT_MAX);
+    c.exAbove = _mm256_set1_epi32(k.excluding ? k.exHigh + 1 : INT_MIN);
+    c.a = _mm256_set1_ps(k.a);
+    c.b = _mm256_set1_ps(k.b);
+    // The common cases get their own loops; padding and the domain share one.
+    if (k.excluding || k.domainCheck) {
+        return k.isSigned ? (k.negative ? RampRows<true, true, true, true>(c, d, s, n)
+                                        : RampRows<true, false, true, true>(c, d, s, n))
+                          : (k.negative ? RampRows<false, true, true, true>(c, d, s, n)
+                                        : RampRows<false, false, true, true>(c, d, s, n));
+    }
+    return k.isSigned ? (k.negative ? RampRows<true, true, false, false>(c, d, s, n)
+                                    : RampRows<true, false, false, false>(c, d, s, n))
+                      : (k.negative ? RampRows<false, true, false, false>(c, d, s, n)
+                                    : RampRows<false, false, false, false>(c, d, s, n));
+}
+#undef KIVRA_AVX2
+
+bool HaveAvx2Fma() {
+    static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return have;
+}
+
+// The kernel for this ramp when it gives the table's bytes for every window
+// value (checked here, through the kernel itself); false otherwise.
+bool MakeRampKernel(const Ramp16To8& r, const RampParts& parts, BOOL isSigned, RampKernel* k) {
+    const long long den = (long long)r.highEdge - r.lowEdge;
+    const long long span = den < 0 ? -den : den;
+    // Float keeps the rounding exact for narrow windows only. A span of 1 rounds
+    // the low edge itself up a step, which clamping to the edge cannot give.
+    if (!HaveAvx2Fma() || span < 2 || span > 16384) return false;
+    const int outLow = r.outLow < 0 ? 0 : r.outLow, outHigh = r.outHigh > 255 ? 255 : r.outHigh;
+    const long long range = (long long)outHigh - outLow;
+    long long half = (den + 1) / 2;  // DibRoundDiv's
+    if (half < 0) half = -half;
+    k->lo = int(parts.lo);
+    k->hi = int(parts.hi);
+    k->atLo = parts.atLo;
+    k->negative = (range < 0) != (den < 0);
+    k->a = float(double(range < 0 ? -range : range) / double(span));
+    // Half a step of 1/span above the exact quotient: truncation then never falls short.
+    k->b = float((double(half) + 0.5) / double(span));
+    k->isSigned = isSigned != 0;
+    if (parts.first > parts.last) return true;  // every sample clamps to an end
+    // The window's values and one beyond each edge, as 16-bit patterns.
+    const long long vmin = isSigned ? -32768 : 0, vmax = isSigned ? 32767 : 65535;
+    const long long from = parts.first > vmin ? parts.first - 1 : parts.first;
+    const long long to = parts.last < vmax ? parts.last + 1 : parts.last;
+    std::vector<WORD> values(size_t(to - from + 1) + 31, WORD(from));
+    for (long long v = from; v <= to; ++v) values[size_t(v - from)] = WORD(v);
+    std::vector<BYTE> out(values.size());
+    RampRowAvx2(*k, out.data(), reinterpret_cast<const BYTE*>(values.data()), int(values.size()));
+    for (long long v = from; v <= to; ++v) {
+        if ((v < parts.first || v > parts.last) && v >= parts.lo && v <= parts.hi) continue;  // past the domain
+        const BYTE want = v < parts.lo ? parts.atLo : v > parts.hi ? parts.atHi : parts.table[size_t(v - parts.first)];
+        if (out[size_t(v - from)] != want) return false;
+    }
+    return true;
+}
+#else
+struct RampKernel {};
+bool MakeRampKernel(const Ramp16To8&, const RampParts&, BOOL, RampKernel*) { return false; }
+int RampRowAvx2(const RampKernel&, BYTE*, const BYTE*, int) { return 0; }
+#endif
+
+}  // namespace
+
+void LutRamp16To8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                  int count, const Ramp16To8& ramp, BOOL isSigned) {
+    if (!src) return;
+    const RampParts parts(ramp);
+    RampKernel k;
+    if (MakeRampKernel(ramp, parts, isSigned, &k)) {
+        const int vmin = isSigned ? -32768 : 0, vmax = isSigned ? 32767 : 65535;
+        // Tests that cannot change a byte are left out: past a domain end that lies
+        // beyond the window's, the ramp's end is already what the domain gives.
+        const bool lowSame = ramp.outsideLow == parts.atLo && parts.lo >= ramp.domainLo;
+        const bool highSame = ramp.outsideHigh == parts.atHi && parts.hi <= ramp.domainHi;
+        k.domainCheck = (ramp.domainLo > vmin && !lowSame) || (ramp.domainHi < vmax && !highSame);
+        k.domainLo = ramp.domainLo;
+        k.domainHi = ramp.domainHi;
+        k.outsideLow = ramp.outsideLow;
+        k.outsideHigh = ramp.outsideHigh;
+        // Likewise padding wholly beside the window where the ramp (or the domain) gives 0.
+        const bool padBelow =
+            ramp.exHigh < parts.lo && parts.atLo == 0 && (ramp.exLow >= ramp.domainLo || ramp.outsideLow == 0);
+        const bool padAbove =
+            ramp.exLow > parts.hi && parts.atHi == 0 && (ramp.exHigh <= ramp.domainHi || ramp.outsideHigh == 0);
+        k.excluding = ramp.excluding && !padBelow && !padAbove;
+        k.exLow = ramp.exLow;
+        k.exHigh = ramp.exHigh;
+        WalkRects16(dst, dstBits, src, srcBits, 8, rects, count, isSigned,
+                    [&](BYTE* d, const BYTE* s, int n, auto tag) {
+                        for (int i = RampRowAvx2(k, d, s, n); i < n; ++i) d[i] = parts.At(ramp, Rd(s + 2 * i, tag));
+                    });
+        return;
+    }
+    const long long pixels = (long long)src->bmiHeader.biWidth * std::abs(src->bmiHeader.biHeight);
+    if (pixels >= kFullMapPixels) {
+        MapThrough(dst, dstBits, src, srcBits, rects, count, parts.FullMap(ramp, isSigned != 0));
+        return;
+    }
+    WalkRects16(dst, dstBits, src, srcBits, 8, rects, count, isSigned, [&](BYTE* d, const BYTE* s, int n, auto tag) {
+        for (int i = 0; i < n; ++i) d[i] = parts.At(ramp, Rd(s + 2 * i, tag));
+    });
+}
+
 // ---- Dispatchers ----------------------------------------------------------
 
 namespace {
@@ -534,13 +801,14 @@ template <class Fn>
 void ForEachSample(const BITMAPINFO* dib, const void* bits, Fn&& fn) {
     DibRows d(dib, bits);
     if (!d || d.bitCount != 16) return;
-    DibForEachRow(d, RECT{0, 0, d.width, d.height}, [&](BYTE* p, int) {
+    for (int m = 0; m < d.height; ++m) {  // memory order
+        BYTE* p = d.stored(m);
         for (int x = 0; x < d.width; ++x, p += 2) {
             uint16_t w;
             std::memcpy(&w, p, 2);
             fn(w, p);
         }
-    });
+    }
 }
 
 inline int Reduce(uint16_t w, bool isSigned, int highBit) {
@@ -592,7 +860,7 @@ void DibMinMax16Bits(const BITMAPINFO* dib, const void* bits, int* min, int* max
         const __m128i flip = _mm_set1_epi16(isSigned ? 0 : int16_t(0x8000));
         __m128i lo = _mm_set1_epi16(0x7FFF), hi = _mm_set1_epi16(int16_t(0x8000));
         int tailLo = isSigned ? 32767 : 65535, tailHi = isSigned ? -32768 : 0;
-        DibForEachRow(d, RECT{0, 0, d.width, d.height}, [&](BYTE* p, int) {
+        const auto rowMinMax = [&](BYTE* p) {
             int x = 0;
             for (; x + 8 <= d.width; x += 8, p += 16) {
                 const __m128i up = _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), count);
@@ -607,7 +875,8 @@ void DibMinMax16Bits(const BITMAPINFO* dib, const void* bits, int* min, int* max
                 if (v < tailLo) tailLo = v;
                 if (v > tailHi) tailHi = v;
             }
-        });
+        };
+        for (int m = 0; m < d.height; ++m) rowMinMax(d.stored(m));  // memory order
         int16_t l[8], h[8];
         _mm_storeu_si128(reinterpret_cast<__m128i*>(l), lo);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(h), hi);

@@ -43,6 +43,21 @@ void Lut16ToRgbExcluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, 
                          int count, const BYTE* colourTable, int first, int last, int low, int high, int excludedLow,
                          int excludedHigh, BOOL isSigned);
 
+// 16 -> 8 through the integer ramp LutBuildRamp builds, worked out per sample,
+// so no stored range is needed: samples inside [domainLo, domainHi] (what the
+// high bit allows) take the ramp, those outside take outsideLow / outsideHigh,
+// and with excluding the range exLow..exHigh (padding) gives 0. The same bytes
+// as a ramp table over the stored range applied with Lut16To8[Excluding].
+struct Ramp16To8 {
+    int lowEdge = 0, highEdge = 0, outLow = 0, outHigh = 255;
+    int domainLo = -32768, domainHi = 32767;
+    BYTE outsideLow = 0, outsideHigh = 255;
+    bool excluding = false;
+    int exLow = 0, exHigh = 0;
+};
+void LutRamp16To8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                  int count, const Ramp16To8& ramp, BOOL isSigned);
+
 // Dispatchers by source and destination depth (table taken as the pair needs it).
 void LutApplyRects(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
                    int count, const void* table, int first, int last, int low, int high, BOOL isSigned);

@@ -259,3 +259,70 @@ TEST(ImageCtrlWindow, CachedFrameIsCopiedUntilTheFlagIsCleared) {
     DeleteObject(shot);
     DeleteDC(mem);
 }
+
+// A frame composed in place (ForceOffscreenBitmap on a raster DC) has the
+// pixels of one composed off-screen (the kept-frame path), whatever part of the
+// window the image covers, and leaves nothing of what the DC held before.
+TEST(ImageCtrlWindow, FrameComposedInPlaceEqualsTheOffscreenOne) {
+    const std::string ct = kPydicom + "CT_small.dcm";
+    if (!std::filesystem::exists(ct)) GTEST_SKIP() << "pydicom test files are missing";
+    const int w = 150, h = 110;
+    struct Case {
+        const char* name;
+        bool image, stretch;
+        float zoom;
+    } cases[] = {
+        {"inside the window", true, false, 0.5f},
+        {"stretched (averaged)", true, true, 1.0f},
+        {"larger than the window", true, false, 2.0f},
+        {"no image", false, false, 1.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Control c(w, h);
+        if (k.image) ASSERT_EQ(c.Load(ct), S_OK);
+        ASSERT_EQ(c.Put(u"BackColor", Var(0x00336699)), S_OK);
+        ASSERT_EQ(c.Put(u"Stretch", VarB(k.stretch ? -1 : 0)), S_OK);
+        if (!k.stretch) ASSERT_EQ(c.Put(u"Zoom", VarF(k.zoom)), S_OK);
+        VARIANT text;
+        VariantInit(&text);
+        text.vt = VT_BSTR;
+        text.bstrVal = SysAllocString(u"W 400 C 40");
+        ASSERT_EQ(c.Method(u"AddTopText", {Var(0), Var(1), text}), S_OK);
+        VariantClear(&text);
+        kivra::CImageCtrl* o = c.Object();
+        auto paint = [&](bool kept) {
+            HDC mem = CreateCompatibleDC(0);
+            BITMAPINFO bi{};
+            bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+            void* bits = nullptr;
+            HBITMAP shot = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, 0, 0);
+            HGDIOBJ old = SelectObject(mem, shot);
+            std::vector<uint32_t> out(size_t(w) * h, 0x0012AB34u);  // what the DC held
+            std::memcpy(bits, out.data(), out.size() * 4);
+            o->SetForceOffscreen(!kept);
+            o->SetCacheOffscreen(kept);
+            SendMessageW(c.hwnd, WM_PAINT, WPARAM(mem), 0);
+            o->SetCacheOffscreen(false);
+            std::memcpy(out.data(), bits, out.size() * 4);
+            SelectObject(mem, old);
+            DeleteObject(shot);
+            DeleteDC(mem);
+            return out;
+        };
+        const std::vector<uint32_t> offscreen = paint(true), inPlace = paint(false);
+        RECT client{};
+        GetClientRect(c.hwnd, &client);  // inside the border and scroll bars: what the control paints
+        ASSERT_GT(client.right, w / 2);
+        ASSERT_GT(client.bottom, h / 2);
+        int differ = 0, stale = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(h - 1 - y) * w + size_t(x);  // bottom-up rows
+                differ += inPlace[i] != offscreen[i];
+                stale += x < client.right && y < client.bottom && inPlace[i] == 0x0012AB34u;
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(stale, 0);
+    }
+}

@@ -2,11 +2,13 @@
 // formula, and inversion, VOI LUTs and bad windows against DCMTK.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "kivra/image/CDrawImage.h"
+#include "kivra/image/pixels/DibLut.h"
 #include "test_drawimage_util.h"
 
 using drawtest::Pixel;
@@ -262,4 +264,53 @@ TEST(DrawImageWindow, RebuiltDisplayEqualsANewOne) {
         reused.SetLutType(2);
         reused.BuildDisplay(0);
     }
+}
+
+// The display follows pixels changed after it was built, whether processing
+// replaced the bitmap (Negative, Filter) or wrote into it (Fill), and the
+// stored range read after a replacement is that of the new pixels (a fill
+// only widens it, on purpose).
+TEST(DrawImageWindow, DisplayFollowsPixelsChangedAfterItWasShown) {
+    const std::string dir = dibtest::TempDir();
+    const int side = 40;
+    std::vector<int> values;
+    for (int i = 0; i < side * side; ++i) values.push_back((i * 37) % 900 - 300);
+    const std::string path =
+        drawtest::MakeDicom(dir, "changed", drawtest::GrayHeader(side, side, 16, true), drawtest::Words(values));
+    CDrawImage image;
+    ASSERT_TRUE(image.Load(path.c_str()));
+    image.SetWindow(400, 40);
+    // Each displayed byte against the ramp of the sample now stored, and the range against the samples.
+    auto check = [&](const char* step, bool exactRange = true) {
+        SCOPED_TRACE(step);
+        image.BuildDisplay(0);
+        ASSERT_NE(image.GetDisplayDib(), nullptr);
+        int lo = 0, hi = 0;
+        image.GetStoredRangeFromWindow(&lo, &hi);
+        int sMin = 32767, sMax = -32768;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const int v = int16_t(Pixel(image, x, y));
+                sMin = std::min(sMin, v), sMax = std::max(sMax, v);
+                BYTE want = 0;
+                LutBuildRamp(&want, 1, v, lo, hi, 0, 255);
+                ASSERT_EQ(Pixel(*image.GetDisplayDib(), x, y), want) << x << "," << y << " value " << v;
+            }
+        int rMin = 0, rMax = 0;
+        image.GetPixelValueRange(&rMin, &rMax);
+        EXPECT_LE(rMin, sMin);
+        EXPECT_GE(rMax, sMax);
+        if (exactRange) {
+            EXPECT_EQ(rMin, sMin);
+            EXPECT_EQ(rMax, sMax);
+        }
+    };
+    check("loaded");
+    ASSERT_TRUE(image.Negative());
+    check("negative");
+    ASSERT_TRUE(image.Filter(1));
+    check("filter");
+    image.SetRoi(RECT{0, 0, side, side / 2}, false);
+    ASSERT_TRUE(image.Fill(DWORD(uint16_t(int16_t(-250)))));
+    check("fill", false);
 }

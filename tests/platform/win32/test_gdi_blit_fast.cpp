@@ -220,3 +220,33 @@ TEST(GdiBlitFast, FullFrameCopiesOntoA32BitSurfaceTakeTheFastPath) {
             EXPECT_EQ(shown.Row(y)[4 * x + 3], 0) << "a DIB's top byte stays clear";
         }
 }
+
+TEST(GdiBlitFast, GreyFramesReducedByHalftoneMatchTheGeneralPath) {
+    // An image frame shown smaller in a cell: whole rows of runs of two to eight
+    // taps per pixel, at whole and fractional ratios, in both directions.
+    using gdi_test::Canvas;
+    std::mt19937 rng(5150);
+    const struct {
+        int sw, sh, dw, dh;
+    } sizes[] = {{512, 64, 128, 16}, {300, 40, 97, 13}, {257, 30, 37, 5}, {96, 24, 40, 10}, {90, 18, 61, 12}};
+    for (const auto& z : sizes) {
+        SCOPED_TRACE(testing::Message() << z.sw << "x" << z.sh << " to " << z.dw << "x" << z.dh);
+        std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * 4);
+        auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
+        bi->bmiHeader = {sizeof(BITMAPINFOHEADER), z.sw, z.sh, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+        for (int i = 0; i < 256; ++i) bi->bmiColors[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+        std::vector<uint8_t> bits(size_t((z.sw + 3) & ~3) * size_t(z.sh));
+        for (auto& b : bits) b = uint8_t(rng());
+        auto render = [&](bool fast) {
+            Canvas c(z.dw + 6, z.dh + 4);
+            SetStretchBltMode(c.dc, HALFTONE);
+            orvo::gdi::SetBlitFastPaths(fast);
+            StretchDIBits(c.dc, 3, 2, z.dw, z.dh, 0, 0, z.sw, z.sh, bits.data(), bi, DIB_RGB_COLORS, SRCCOPY);
+            orvo::gdi::SetBlitFastPaths(true);
+            return std::vector<uint8_t>(c.bits, c.bits + c.stride * c.h);
+        };
+        const uint64_t before = orvo::gdi::BlitFastPathCount();
+        EXPECT_EQ(render(true), render(false));
+        EXPECT_EQ(orvo::gdi::BlitFastPathCount() - before, 1u);
+    }
+}

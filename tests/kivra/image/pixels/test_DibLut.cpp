@@ -1,6 +1,7 @@
 // Lookup tables, windows, 16-bit searches and two-image operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -334,4 +335,96 @@ TEST(LutTwoImages, DifferenceAndAverage) {
     DibAverageInto(t16.info(), t16.bits(), s16.info(), s16.bits(), nullptr, TRUE);
     EXPECT_EQ(int16_t(t16.Get(1, 0)), -1);  // (-32768 + 32767) >> 1
     EXPECT_TRUE(t16.PaddingIntact());
+}
+
+namespace {
+
+// What the display pipeline did before the ramp was worked out per sample:
+// the stored range searched (padding left out), a ramp table over it, and
+// the table applied with the output range's ends past it.
+void RampThroughStoredRange(TestDib& src, TestDib& dst, const Ramp16To8& r, BOOL isSigned, int highBit) {
+    int lo = 0, hi = 0;
+    if (!r.excluding) DibMinMax16Bits(src.info(), src.bits(), &lo, &hi, isSigned, highBit);
+    else if (r.exLow == r.exHigh)
+        DibMinMax16BitsExcluding(src.info(), src.bits(), &lo, &hi, r.exLow, isSigned, highBit);
+    else DibMinMax16BitsExcludingRange(src.info(), src.bits(), &lo, &hi, r.exLow, r.exHigh, isSigned, highBit);
+    if (lo > hi) lo = hi = 0;
+    std::vector<BYTE> table(size_t(hi - lo + 1));
+    LutBuildRamp(table.data(), int(table.size()), lo, r.lowEdge, r.highEdge, r.outLow, r.outHigh);
+    if (r.excluding)
+        Lut16To8Excluding(dst.info(), dst.bits(), src.info(), src.bits(), nullptr, 0, table.data(), lo, hi,
+                          r.outsideLow, r.outsideHigh, r.exLow, r.exHigh, isSigned);
+    else
+        Lut16To8(dst.info(), dst.bits(), src.info(), src.bits(), nullptr, 0, table.data(), lo, hi, r.outsideLow,
+                 r.outsideHigh, isSigned);
+}
+
+}  // namespace
+
+// Per sample, with no stored range, the ramp gives the bytes of the table over
+// the stored range: narrow windows (worked out in vector arithmetic where the
+// processor has it), wide and one-value ones (a table), reversed edges and
+// outputs, bits above the high bit, padding, and windows beside the samples.
+TEST(LutRamp, PerSampleRampEqualsTheTableOverTheStoredRange) {
+    struct Case {
+        const char* name;
+        bool isSigned;
+        int highBit, lowEdge, highEdge, outLow, outHigh;
+        int exLow, exHigh;  // padding; exLow > exHigh for none
+    } cases[] = {
+        {"ct window", true, 15, -160, 239, 0, 255, 1, 0},
+        {"inverted output", true, 15, -160, 239, 255, 0, 1, 0},
+        {"output range", true, 15, -160, 239, 30, 200, 1, 0},
+        {"negative slope edges", true, 15, 500, 100, 0, 255, 1, 0},
+        {"12 bits unsigned, stray high bits", false, 11, 900, 1300, 0, 255, 1, 0},
+        {"12 bits signed, stray high bits", true, 11, -300, 700, 0, 255, 1, 0},
+        {"wide window", true, 15, -20000, 20000, 0, 255, 1, 0},
+        {"wide unsigned", false, 15, 100, 60000, 0, 255, 1, 0},
+        {"two values", true, 15, 40, 41, 0, 255, 1, 0},
+        {"one value", true, 15, 40, 40, 0, 255, 1, 0},
+        {"window past the high bit", false, 11, 3900, 4500, 0, 255, 1, 0},
+        {"inverted past the high bit", true, 11, -2300, 1500, 255, 0, -2100, -2100},
+        {"window above the samples", false, 11, 5000, 6000, 0, 255, 1, 0},
+        {"window below the samples", true, 11, -9000, -8000, 0, 255, 1, 0},
+        {"padding value", true, 15, -160, 239, 0, 255, -2000, -2000},
+        {"padding range", true, 11, -300, 700, 10, 240, -1200, -1000},
+        {"padding unsigned", false, 11, 900, 1300, 255, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Ramp16To8 r;
+        r.lowEdge = c.lowEdge;
+        r.highEdge = c.highEdge;
+        r.outLow = c.outLow;
+        r.outHigh = c.outHigh;
+        r.domainLo = c.isSigned ? -(1 << c.highBit) : 0;
+        r.domainHi = c.isSigned ? (1 << c.highBit) - 1 : (1 << (c.highBit + 1)) - 1;
+        r.outsideLow = BYTE(c.outLow < c.outHigh ? c.outLow : c.outHigh);
+        r.outsideHigh = BYTE(c.outLow < c.outHigh ? c.outHigh : c.outLow);
+        r.excluding = c.exLow <= c.exHigh;
+        r.exLow = c.exLow;
+        r.exHigh = c.exHigh;
+        // Every value from below the window to above it, the domain's and the
+        // sample range's ends, padding, and patterns with bits above the high bit.
+        const int vmin = c.isSigned ? -32768 : 0, vmax = c.isSigned ? 32767 : 65535;
+        std::vector<int> values;
+        const int from = std::max(vmin, std::min(c.lowEdge, c.highEdge) - 70);
+        const int to = std::min(vmax, std::max(c.lowEdge, c.highEdge) + 70);
+        for (int v = from; v <= to && values.size() < 50000; ++v) values.push_back(v);
+        for (int v : {vmin, vmax, r.domainLo, r.domainHi, r.domainLo - 1, r.domainHi + 1, c.exLow, c.exHigh, 0, 1})
+            if (v >= vmin && v <= vmax) values.push_back(v);
+        for (int big : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.name << (big ? " (large image)" : " (small image)"));
+            // 301 columns leave row padding; 300 rows pass the size where a full map pays.
+            const int w = 301, h = big ? 300 : 150;
+            TestDib src(w, h, 16);
+            src.Fill([&](int x, int y) { return uint16_t(values[size_t(x + y * w) % values.size()]); });
+            TestDib want(w, h, 8), got(w, h, 8);
+            RampThroughStoredRange(src, want, r, c.isSigned, c.highBit);
+            LutRamp16To8(got.info(), got.bits(), src.info(), src.bits(), nullptr, 0, r, c.isSigned);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(got.Get(x, y), want.Get(x, y)) << "value " << values[size_t(x + y * w) % values.size()];
+            EXPECT_TRUE(got.PaddingIntact());
+        }
+    }
 }
