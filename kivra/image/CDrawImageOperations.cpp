@@ -1,5 +1,6 @@
 #include "kivra/image/CDrawImageOperations.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -264,6 +265,12 @@ bool DrawImageFillMask(CDrawImage& image, DWORD fillValue, DWORD maskValue) {
         fillValue = StoredWord(fillValue);
         maskValue = StoredWord(maskValue);
     }
+    if (image.BitsPerPixel() == 16) {
+        // As Fill: the range takes in the new sample, so defaults and the gray bar see it.
+        int lo, hi;
+        Range(image, &lo, &hi);
+        image.IncludeInStoredRange(image.IsSigned() ? int(int16_t(fillValue & 0xFFFF)) : int(fillValue & 0xFFFF));
+    }
     RECT roi = image.GetRoi();
     DibReplaceValue(image.GetInfo(), image.GetBits(), &roi, fillValue, maskValue);
     image.InvalidateDisplay();
@@ -276,6 +283,9 @@ bool DrawImageAccumulateMip(CDrawImage& image, const BITMAPINFO* info, const voi
     DibRows d(image.GetInfo(), image.GetBits()), s(info, bits);
     if ((b != 8 && b != 16) || s.bitCount != b || s.width != d.width || s.height != d.height) return false;
     const bool isSigned = image.IsSigned();
+    int lo = 0, hi = 0;
+    if (b == 16) Range(image, &lo, &hi);
+    int top = INT_MIN;  // the largest sample taken from the other image
     for (int y = 0; y < d.height; ++y) {
         BYTE* dr = d.row(y);
         const BYTE* sr = s.row(y);
@@ -286,14 +296,22 @@ bool DrawImageAccumulateMip(CDrawImage& image, const BITMAPINFO* info, const voi
             auto* dw = reinterpret_cast<int16_t*>(dr);
             auto* sw = reinterpret_cast<const int16_t*>(sr);
             for (int x = 0; x < d.width; ++x)
-                if (sw[x] > dw[x]) dw[x] = sw[x];
+                if (sw[x] > dw[x]) {
+                    dw[x] = sw[x];
+                    top = sw[x] > top ? sw[x] : top;
+                }
         } else {
             auto* dw = reinterpret_cast<uint16_t*>(dr);
             auto* sw = reinterpret_cast<const uint16_t*>(sr);
             for (int x = 0; x < d.width; ++x)
-                if (sw[x] > dw[x]) dw[x] = sw[x];
+                if (sw[x] > dw[x]) {
+                    dw[x] = sw[x];
+                    top = sw[x] > top ? sw[x] : top;
+                }
         }
     }
+    // The projection's maximum can pass the image's own: the range must follow it.
+    if (top != INT_MIN) image.IncludeInStoredRange(top);
     image.InvalidateDisplay();
     return true;
 }

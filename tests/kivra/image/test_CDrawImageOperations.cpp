@@ -299,6 +299,10 @@ TEST(DrawImageOperations, FillsWorkInPlaceOnTheRoi) {
     deep.GetPixelValueRange(&lo, &hi);
     EXPECT_EQ(hi, 3000);  // the range takes in the filled value
     EXPECT_EQ(At(deep, 1, 1), 3000u);
+    ASSERT_TRUE(DrawImageFillMask(deep, 6000, 3000));
+    deep.GetPixelValueRange(&lo, &hi);
+    EXPECT_EQ(hi, 6000);  // and so does a replacing fill
+    EXPECT_EQ(At(deep, 1, 1), 6000u);
     CDrawImage four;
     TestDib f(8, 8, 4);
     Load(four, f, nullptr);
@@ -313,9 +317,17 @@ TEST(DrawImageOperations, AccumulateMipKeepsTheLargerSample) {
     ASSERT_TRUE(image.IsSigned());
     TestDib other(6, 4, 16);
     other.Fill([](int, int) { return uint16_t(int16_t(-50)); });
+    int lo = 0, hi = 0;
+    image.GetPixelValueRange(&lo, &hi);
+    ASSERT_EQ(hi, 250);
     ASSERT_TRUE(DrawImageAccumulateMip(image, other.info(), other.bits()));
     EXPECT_EQ(int16_t(At(image, 0, 0)), -50);  // -250 < -50
     EXPECT_EQ(int16_t(At(image, 5, 0)), 250);
+    TestDib bright(6, 4, 16);
+    bright.Fill([](int x, int) { return uint16_t(int16_t(x == 2 ? 4000 : -900)); });
+    ASSERT_TRUE(DrawImageAccumulateMip(image, bright.info(), bright.bits()));
+    image.GetPixelValueRange(&lo, &hi);
+    EXPECT_EQ(hi, 4000) << "the range follows the projection";
     TestDib wrong(5, 4, 16);
     EXPECT_FALSE(DrawImageAccumulateMip(image, wrong.info(), wrong.bits()));
     EXPECT_TRUE(DrawImageAccumulateMip(image, nullptr, nullptr));
