@@ -243,22 +243,27 @@ void Form::CreateWindow() {
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* bar = new QMenuBar(window);
-    bar->setNativeMenuBar(false);
-    bar->hide();  // shown once a visible top-level menu is on it
-    layout->setMenuBar(bar);
     auto* client = new FormClient(this, window);
     layout->addWidget(client);
     impl_->window = window;
     impl_->client = client;
-    impl_->menuBar = bar;
     window->resize(TwipsToPixelsX(design_.width), TwipsToPixelsY(design_.height));
     client->resize(window->size());
 }
 
 QWidget* Form::Window() const { return impl_->window; }
 QWidget* Form::ClientWidget() const { return impl_->client; }
-QWidget* Form::MenuBarWidget() const { return impl_->menuBar; }
+// Made when the first menu needs it: most forms (every hosted control's) have none.
+QWidget* Form::MenuBarWidget() const {
+    if (!impl_->menuBar && impl_->window) {
+        auto* bar = new QMenuBar(impl_->window);
+        bar->setNativeMenuBar(false);
+        bar->hide();  // shown once a visible top-level menu is on it
+        if (auto* layout = qobject_cast<QVBoxLayout*>(impl_->window->layout())) layout->setMenuBar(bar);
+        impl_->menuBar = bar;
+    }
+    return impl_->menuBar;
+}
 
 void Form::Load() {
     if (loaded_ || loading_) return;
