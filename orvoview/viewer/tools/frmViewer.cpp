@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "orvoview/controls/VAlbum.h"
 #include "orvoview/controls/VPanel.h"
 #include "orvoview/controls/frmToolTip.h"
 #include "orvoview/core/frmUnvisible.h"
@@ -25,6 +26,7 @@
 #include "orvoview/viewer/tools/ViewerMenus.h"
 #include "orvoview/viewer/tools/ViewerMenusDialogs.h"
 #include "orvoview/viewer/tools/ViewerMenusForm.h"
+#include "orvoview/viewer/tools/ViewerAlbums.h"
 #include "orvoview/viewer/tools/ViewerMagnifier.h"
 #include "orvoview/viewer/tools/ViewerToolbarInventory.h"
 #include "orvoview/viewer/tools/clsMeasureToolDialogs.h"
@@ -108,7 +110,11 @@ FormDesign ViewerDesign() {
     add({u"toolsColor", &Make<SSPanel>, -1, 0, 0, 360, 2010, {{u"Visible", false}}, {}});
     add({u"toolsWidth", &Make<SSPanel>, -1, 0, 0, 360, 1350, {{u"Visible", false}}, {}});
     add({u"VPanel1", &Make<VPanel>, 8, kWidth - kSide, 0, kSide, kHeight, {}, {}});
-    add({u"VPanel1", &Make<VPanel>, 7, 0, 0, kSide, 4200, {}, u"VPanel1(8)"});
+    // The side panel stands below the column; the first layout puts it in the bottom-right corner.
+    add({u"VPanel1", &Make<VPanel>, 7, kWidth - kSide, kHeight - 4200, kSide, 4200, {}, {}});
+    // The albums above it (the series album only when the view uses it); thumbnails 72 x 54 by design.
+    add({u"VAlbum2", &Make<VAlbum>, -1, kWidth - kSide + 15, 15, kSide - 30, 3345, {{u"Visible", false}}, {}});
+    add({u"VAlbum1", &Make<VAlbum>, -1, kWidth - kSide + 15, 15, kSide - 30, 4380, {}, {}});
     // The rows of the side panel: layout, zoom, window/level, stack, cine.
     const int rowOf[] = {0, 1, 3, 4, 2};
     for (int r = 0; r < 5; ++r)
@@ -585,6 +591,24 @@ public:
                                                                {1025, false}, {32, 1L},      {1021, false}};
         for (const auto& [id, v] : options) p.SetById(id, v);
     }
+    // The albums: VAlbum1 hidden by the protocol, VAlbum2 shown when the view uses it.
+    void SetAlbumHidden(bool hidden) override {
+        VAlbum& a = f_.Get<VAlbum>(u"VAlbum1");
+        a.Model().pHidden = hidden;
+        a.Visible(!hidden);
+    }
+    void SetUpSeriesAlbum() override {
+        VAlbum& a = f_.Get<VAlbum>(u"VAlbum2");
+        a.Visible(true);
+        a.TBegin = 5;
+        a.pShowOnlySeries = true;
+        a.Model().pFormView = true;
+    }
+    void SetUpImageAlbum() override {
+        VAlbum& a = f_.Get<VAlbum>(u"VAlbum1");
+        a.Model().pFormView = true;
+        a.TBegin = 5;
+    }
     Box Client() override;
     void ArrangeCells() override;
     void Unload() override { f_.Unload(); }
@@ -596,10 +620,16 @@ public:
             if (prop == u"BackColor") f_.BackColor(OLE_COLOR(v));
             return;
         }
+        if (auto* album = dynamic_cast<VAlbum*>(C(n, i)); album && prop == u"TBackColor") {
+            album->TBackColor(OLE_COLOR(v));
+            album->Refresh();
+            return;
+        }
         if (Control* c = C(n, i)) Trap([&] { c->SetProperty(prop, long(v)); });
     }
     int32_t Colour(const String& n, int32_t i, const String& prop) override {
         Control* c = C(n, i);
+        if (auto* album = dynamic_cast<VAlbum*>(c); album && prop == u"TBackColor") return int32_t(album->TBackColor());
         int32_t out = 0;
         if (c) Trap([&] { out = int32_t(c->GetProperty(prop).AsLong()); });
         return out;
@@ -742,8 +772,12 @@ public:
     bool ButtonDown(int32_t b) override { return buttons_.Value(b); }
     void PressButton(int32_t b) override { buttons_.SetValue(b, true); }
     void ShowSeriesCaption(int32_t cell) override { V().ShowSeriesCaption(cell); }
-    void AlbumSelectOneImage(int32_t) override {}  // the window has no album yet
-    void AlbumShowFocus() override {}
+    void AlbumSelectOneImage(int32_t position) override {
+        if (IAlbum* a = f_.ImageAlbum()) a->SelectOneImage(position);
+    }
+    void AlbumShowFocus() override {
+        if (IAlbum* a = f_.ImageAlbum()) a->ShowFocus();
+    }
     void SetFocusFrame() override { V().Grid().SetFocusFrame(V().ActiveCell()); }
     void ShowLevelWidth() override { V().Display().ShowLevelWidth(); }
     void ShowZoom(double value) override { V().Grid().ActionToAll(vaZoomCaption, 0, 0, 0, value, 0, 0); }
@@ -851,6 +885,7 @@ struct frmViewer::Adapters {
     OptionGroup options;
     std::vector<std::unique_ptr<PlacedControl>> placed;
     std::vector<std::unique_ptr<FrameLine>> frame;
+    std::unique_ptr<ViewerAlbum> imageAlbum, seriesAlbum;
     GridControls grid;
     // Overlay text and the localizer.
     FormLocalizerMenu localizerMenu;
@@ -906,6 +941,8 @@ BroadcastWindows& OpenViewerWindows() {
 }
 
 CellMouse& frmViewer::Mouse() { return *a_->mouse; }
+ViewerAlbum* frmViewer::ImageAlbum() { return a_ ? a_->imageAlbum.get() : nullptr; }
+ViewerAlbum* frmViewer::SeriesAlbum() { return a_ ? a_->seriesAlbum.get() : nullptr; }
 ObjectEvents& frmViewer::Objects() { return *a_->objectEvents; }
 
 void frmViewer::Forget() {
@@ -987,6 +1024,24 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
         g.frame[i] = a.frame.back().get();
     }
     g.zoom = a.zoom.get();
+    // The albums: read-only thumbnails, placed and sized by the first layout.
+    for (const char16_t* name : {u"VAlbum1", u"VAlbum2"}) {
+        VAlbum& album = Get<VAlbum>(name);
+        PropertyBag design;
+        design.WriteProperty(u"Readonly", true, false);
+        design.WriteProperty(u"TWidth", 72L, 98L);
+        design.WriteProperty(u"THeight", 54L, 80L);
+        design.WriteProperty(u"BackColor", long(0x808080), long(vbButtonFace));
+        album.ReadProperties(design);
+    }
+    a.imageAlbum = std::make_unique<ViewerAlbum>(
+        Get<VAlbum>(u"VAlbum1"), [this]() -> const clsImages* { return commands_ ? &commands_->Images() : nullptr; });
+    a.seriesAlbum = std::make_unique<ViewerAlbum>(Get<VAlbum>(u"VAlbum2"), [this]() -> const clsImages* {
+        return commands_ ? commands_->SeriesImages() : nullptr;
+    });
+    parts.album = a.imageAlbum.get();
+    g.imageAlbum = a.imageAlbum.get();
+    g.seriesAlbum = a.seriesAlbum.get();
     g.sidePanel = a.Place(*this, Get<Control>(u"VPanel1", 7));
     g.column = a.Place(*this, Get<Control>(u"VPanel1", 8));
     g.tools = a.Place(*this, Get<Control>(u"tools"));
@@ -1003,6 +1058,7 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     text.localizerMenu = &a.localizerMenu;
     text.measure = &a.measure;
     text.seriesCaption = &a.caption;
+    text.seriesAlbum = a.seriesAlbum.get();
 
     ToolbarParts& t = c.toolbar;
     t.buttons = &a.buttons;
@@ -1065,7 +1121,8 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     mp.labelerMenu = labelerItems_.get();
     mp.menus = &a.menus;
     mp.seriesMenu = seriesItems_.get();
-    mp.slider = a.slider.get();  // the window has no gray bar or album of its own
+    mp.slider = a.slider.get();  // the window has no gray bar of its own
+    mp.album = a.imageAlbum.get();
     clipboard_ = SystemClipboard(uintptr_t(hWnd()));
     mp.clipboard = clipboard_.get();
     mp.pressButton = [this](int32_t b) {
@@ -1074,8 +1131,11 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
         a_->buttons.SetValue(b, true);
     };
     mp.buttonEnabled = [this](int32_t b) { return a_->buttons.Enabled(b); };
-    mp.imagesAlbumHidden = [] { return true; };
-    mp.showImagesAlbum = [](bool) {};
+    mp.imagesAlbumHidden = [this] { return Get<VAlbum>(u"VAlbum1").Model().pHidden; };
+    mp.showImagesAlbum = [this](bool show) {
+        a_->form.SetAlbumHidden(!show);
+        if (show) a_->imageAlbum->Refresh();
+    };
     mp.recolourStrips = [] { Unvisible().ResizeImage(true); };
     mp.stepAllStacks = [this](int32_t d) { commands_->Cine().StepAllStacks(d); };
     mp.magnifierMenu = [this](int32_t item) {
@@ -1191,6 +1251,17 @@ void frmViewer::Wire() {
         Get<SSCommand>(u"cmdMove", i).Click += [this, i] { Trap([&] { commands_->Grid().cmdMove_Click(i); }); };
     for (int i : Indexes(u"OptAll")) Get<SSOption>(u"OptAll", i).Click += [this, i] { commands_->SetOption(i); };
     Get<ComboBox>(u"cmbZoom").Click += [this] { Trap([&] { commands_->Grid().cmbZoom_Click(); }); };
+    // A thumbnail pressed in the image album shows that image; one in the series album switches series.
+    VAlbum& images = Get<VAlbum>(u"VAlbum1");
+    images.Model().MouseDown += [this](int32_t& focus, int16_t& button, int16_t& shift) {
+        if (commands_) Trap([&] { commands_->Grid().VAlbum1_MouseDown(focus, button, shift); });
+    };
+    images.GotFocus += [this] {
+        if (commands_) commands_->Grid().VAlbum1_GotFocus();
+    };
+    Get<VAlbum>(u"VAlbum2").Model().MouseDown += [this](int32_t& focus, int16_t& button, int16_t& shift) {
+        if (commands_) Trap([&] { commands_->Grid().VAlbum2_MouseDown(focus, button, shift); });
+    };
     // Cine and stack stepping.
     Get<ComboBox>(u"cmbRate").Click += [this] { Trap([&] { commands_->Cine().cmbRate_Click(); }); };
     Slider& slider = Get<Slider>(u"Slider1");
@@ -1289,6 +1360,11 @@ void frmViewer::Form_Unload(int16_t&) {
         commands_->Toolbar().Detach();
         commands_->ReleaseMagnifier();
         commands_->pVisible = false;
+    }
+    // The albums let go of their lists and thumbnails with the window.
+    if (a_) {
+        if (a_->imageAlbum) a_->imageAlbum->Release();
+        if (a_->seriesAlbum) a_->seriesAlbum->Release();
     }
     Forget();
 }

@@ -25,6 +25,7 @@ class ViewerMenus;
 class FormMenuDialogs;
 class FormMenuArray;
 class IDibClipboard;
+class ViewerAlbum;
 
 // The program's open viewer windows: every window broadcasts its view
 // properties to all of them.
@@ -48,6 +49,9 @@ public:
     CellMouse& Mouse();
     ObjectEvents& Objects();
     ViewerMenus* Menus() { return menus_.get(); }  // null before ShowMe
+    // The image album VAlbum1 and the series album VAlbum2; null before ShowMe.
+    ViewerAlbum* ImageAlbum();
+    ViewerAlbum* SeriesAlbum();
 
     orvo::forms::ControlArray<orvo::forms::OleControl> VImage1{this, u"VImage1"};
     orvo::forms::ControlArray<orvo::forms::Menu> mnuLocalizer{this, u"mnuLocalizer"};

@@ -111,7 +111,9 @@ public:
     void RebuildTopText(int32_t cell, bool show) override;
     void ReloadAllImages(int32_t serNum) override;
     int32_t Option() override { return optAll_; }
-    void AlbumShowFocus() override {}
+    void AlbumShowFocus() override {
+        if (parts_.album) parts_.album->ShowFocus();
+    }
     bool AlbumHidden() override { return albumHidden_; }
     bool SeriesAlbumVisible() override { return mSeriesAlbum; }
     String Modality() override { return cView ? cView->mModality : String(); }

@@ -14,8 +14,11 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
+#include "orvoview/controls/VAlbum.h"
 #include "orvoview/core/clsUser.h"
 #include "orvoview/core/frmUnvisible.h"
 #include "orvoview/core/mdlMain.h"
@@ -29,6 +32,7 @@
 #include "orvoview/viewer/tools/CellMouse.h"
 #include "orvoview/viewer/tools/ExamViewersAdapter.h"
 #include "orvoview/viewer/tools/FullScreenViewer.h"
+#include "orvoview/viewer/tools/ViewerAlbums.h"
 #include "orvoview/viewer/tools/frmFullScreen.h"
 #include "orvoview/viewer/tools/frmViewer.h"
 #include "platform/forms/SSCommand.h"
@@ -274,6 +278,144 @@ TEST_F(ViewerWiring, TheDemoCdsExamOpensAViewerThatPagesStepsDrawsLinesAndGivesB
     SetTextResolver(nullptr);
     if (oldCd) ::setenv("ORVO_CD_DIR", savedCd.c_str(), 1);
     else ::unsetenv("ORVO_CD_DIR");
+}
+
+// The album cell that shows position n; 0 when none does.
+int AlbumCellOf(VAlbum& album, int32_t n) {
+    for (int u = 1; u <= album.Model().CellCount(); ++u)
+        if (album.Model().TagOf(u) == n) return u;
+    return 0;
+}
+
+std::vector<int32_t> MarkedInAlbum(const clsImages& list) {
+    std::vector<int32_t> out;
+    for (int32_t i = 1; i <= list.Count(); ++i)
+        if (list.Item(i)->Show) out.push_back(i);
+    return out;
+}
+
+std::vector<int32_t> ShownByCells(frmViewer& v) {
+    std::vector<int32_t> out;
+    const viewer::frmViewerCommands& c = v.Commands();
+    for (int i = 1; i <= c.mViewNumX * c.mViewNumY; ++i)
+        if (Position(v, i) > 0) out.push_back(Position(v, i));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(ViewerWiring, TheDemoCdsViewerShowsItsAlbumsBesideTheCellsAndTheirPressesMoveTheCells) {
+    const std::string cd = std::string(ORVO_BINARY_DIR) + "/demo-cd";
+    if (!fs::exists(cd + "/exam1.orv")) GTEST_SKIP() << "the demo CD is not built";
+    const char* shots = std::getenv("ORVO_SCREENSHOT_DIR");
+    DemoCdExam program(cd);
+    ASSERT_NE(program.viewers, nullptr);
+    frmExam& exam = program.Exam();
+    ASSERT_TRUE(exam.Loaded());
+    const size_t bitmapsAtStart = orvo::gdi::Bitmaps().live();
+
+    exam.pbMainTool2(5).Value(true);
+    ASSERT_EQ(program.viewers->OpenWindows().size(), 1u);
+    frmViewer& v = *program.viewers->OpenWindows()[0];
+    Settle(10);
+    viewer::frmViewerCommands& c = v.Commands();
+    VAlbum& album = v.Get<VAlbum>(u"VAlbum1");
+    viewer::ViewerAlbum* images = v.ImageAlbum();
+    ASSERT_NE(images, nullptr);
+    ASSERT_NE(images->Shown(), nullptr);
+    EXPECT_TRUE(album.Visible());
+    EXPECT_EQ(images->Shown()->Count(), c.Images().Count());
+
+    // The column right of the cells: series album on top when the view has
+    // one, the image album below it down to the localizer image or the side panel.
+    const viewer::PixelRect a = images->Rect();
+    const Control& side = v.Get<Control>(u"VPanel1", 7);
+    const int32_t W = int32_t(v.ScaleWidth()), H = int32_t(v.ScaleHeight());
+    const int32_t Pw = int32_t(std::lround(side.Width())), Ph = int32_t(std::lround(side.Height()));
+    EXPECT_EQ(int32_t(std::lround(side.Left())), W - Pw);
+    EXPECT_EQ(int32_t(std::lround(side.Top())), H - Ph);
+    EXPECT_EQ(a.Left, W - Pw + 1);
+    EXPECT_EQ(a.Width, Pw - 2);
+    int32_t top = 1;
+    VAlbum& seriesAlbum = v.Get<VAlbum>(u"VAlbum2");
+    if (c.SeriesAlbum()) {
+        EXPECT_TRUE(seriesAlbum.Visible());
+        viewer::ViewerAlbum* series = v.SeriesAlbum();
+        ASSERT_NE(series->Shown(), nullptr);
+        EXPECT_EQ(series->Shown()->Count(), c.SeriesImages()->Count());
+        EXPECT_EQ(series->Rect().Top, 1);
+        top = series->Rect().Height + 2;
+    } else {
+        EXPECT_FALSE(seriesAlbum.Visible());
+    }
+    EXPECT_EQ(a.Top, top);
+    const int32_t L = c.HasLocalizer() ? Pw : 0;
+    EXPECT_EQ(a.Height, std::max(30, H - Ph - 1 - L - (top - 1)));
+    for (int i = 1; i <= c.mViewNumX * c.mViewNumY; ++i) {
+        const viewer::PixelRect r = c.Grid().CellRect(i);
+        EXPECT_LE(r.Left + r.Width, a.Left) << i;
+    }
+    // The series' thumbnails: the album's cells hold pictures from the CD.
+    ASSERT_GE(album.Model().CellCount(), 2);
+    for (int u = 1; u <= 2; ++u) {
+        ASSERT_NE(album.vImg(u), nullptr);
+        EXPECT_GT(album.Model().TagOf(u), 0) << u;
+        EXPECT_NE(Long(album.vImg(u)->Get(u"IsImage")), 0) << u;
+    }
+
+    // 2 x 2: the marks are the four images the cells show.
+    v.PressButton(3);
+    Settle(5);
+    EXPECT_EQ(MarkedInAlbum(*images->Shown()), ShownByCells(v));
+    EXPECT_EQ(images->Focus(), Position(v, c.ActiveCell()));
+
+    // Paging moves the marks with the cells.
+    const std::vector<int32_t> before = ShownByCells(v);
+    auto& next = v.Get<SSCommand>(u"cmdMove", 0);
+    ASSERT_TRUE(next.Enabled());
+    next.Click();
+    Settle(5);
+    const std::vector<int32_t> paged = ShownByCells(v);
+    EXPECT_NE(paged, before);
+    EXPECT_EQ(MarkedInAlbum(*images->Shown()), paged);
+
+    // Thumbnail N pressed: image N in the active cell, the album focused on it.
+    const int32_t n = 1;
+    int u = AlbumCellOf(album, n);
+    if (u == 0) {
+        album.Model().SelectOneImage(n);
+        album.Model().ShowFocus();
+        u = AlbumCellOf(album, n);
+    }
+    ASSERT_GT(u, 0);
+    album.Model().CellMouseDown(u, 1, 0);
+    Settle(5);
+    EXPECT_EQ(Position(v, c.ActiveCell()), n);
+    EXPECT_EQ(images->Focus(), n);
+    EXPECT_EQ(MarkedInAlbum(*images->Shown()), ShownByCells(v));
+
+    // A press on the series album shows that series in the view.
+    if (c.SeriesAlbum() && c.SeriesImages()->Count() >= 2) {
+        const clsImage& second = *c.SeriesImages()->Item(2);
+        const int w = AlbumCellOf(seriesAlbum, 2);
+        ASSERT_GT(w, 0);
+        seriesAlbum.Model().CellMouseDown(w, 1, 0);
+        Settle(5);
+        const int32_t p = Position(v, c.ActiveCell());
+        ASSERT_GT(p, 0);
+        EXPECT_EQ(c.Images().Item(p)->SeriesNumber, second.SeriesNumber);
+        EXPECT_EQ(MarkedInAlbum(*images->Shown()), ShownByCells(v));
+    }
+    if (shots && *shots) {
+        Settle(20);
+        const std::string cmd = "import -window root '" + std::string(shots) + "/viewer-albums.png'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+
+    v.Get<SSCommand>(u"cmdClose").Click();
+    Settle(10);
+    EXPECT_TRUE(program.viewers->OpenWindows().empty());
+    EXPECT_EQ(orvo::gdi::Bitmaps().live(), bitmapsAtStart);
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0];
 }
 
 TEST_F(ViewerWiring, TheExamAlbumsDoubleClickOpensFullScreenOnTheCdAndEscClosesIt) {
