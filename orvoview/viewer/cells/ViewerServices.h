@@ -19,6 +19,12 @@ public:
     virtual uint32_t Milliseconds() = 0;  // since start; wraps after 49.7 days
 };
 
+// The windows' clock: cine is paced by it.
+class SteadyClock final : public IClock {
+public:
+    uint32_t Milliseconds() override;
+};
+
 class ITextMeasure {
 public:
     virtual ~ITextMeasure() = default;

@@ -1,7 +1,6 @@
 #include "orvoview/viewer/tools/frmFullScreen.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
@@ -133,15 +132,6 @@ double Arg(const DISPPARAMS& p, UINT i) {  // arguments arrive reversed; i is th
     return d.dblVal;
 }
 int32_t ArgL(const DISPPARAMS& p, UINT i) { return int32_t(std::lrint(Arg(p, i))); }
-
-class SteadyClock : public IClock {
-public:
-    uint32_t Milliseconds() override {
-        return uint32_t(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                .count());
-    }
-};
 
 class FormTimer : public ITimer {
 public:

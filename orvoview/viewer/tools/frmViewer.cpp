@@ -868,6 +868,7 @@ struct frmViewer::Adapters {
     TipWindow tip;
     ProgramTexts texts;
     ScreenMetrics screen;
+    SteadyClock clock;  // paces multi-frame cine
     ProgramMessages messages;
     std::vector<std::unique_ptr<FormCell>> cells;
     std::vector<std::unique_ptr<OleCommandCell>> commandCells;
@@ -1001,6 +1002,7 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     parts.rate = a.rate.get();
     parts.player = a.player.get();
     parts.cineTimer = a.cine.get();
+    parts.clock = &a.clock;
     parts.mediaRoot = u"/";
     parts.moveButtons = &a.move;
     parts.optAll = &a.options;
