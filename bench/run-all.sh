@@ -59,7 +59,7 @@ for b in "${benches[@]}"; do
     orvo-bench-decode) run "$b" "$bin/$b" --repeat 30 "${decode_files[@]}" ;;
     orvo-bench-album) ORVO_KIVRA=$build/lib/libkivra.so ORVO_REGISTRY_DIR=$work/registry run "$b" "$bin/$b" ;;
     orvo-bench-scout) run "$b" "$bin/$b" "$build/lib/libkivra.so" "$build/lib/libvelkor.so" ;;
-    orvo-bench-grid | orvo-bench-refresh | orvo-bench-display | orvo-bench-cine | orvo-bench-fullscreen)
+    orvo-bench-grid | orvo-bench-refresh | orvo-bench-display | orvo-bench-cine | orvo-bench-fullscreen | orvo-bench-walk)
       run "$b" "$bin/$b" "$build/lib/libkivra.so" ;;
     *) run "$b" "$bin/$b" ;;
   esac

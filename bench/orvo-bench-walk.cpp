@@ -1,0 +1,213 @@
+// orvo-bench-walk [path of libkivra.so]: the user's walk through a CT exam on
+// the program's own windows (offscreen), each step against DCMTK in the same run:
+//  1. the exam list's double click to the exam window with its album painted,
+//     against DCMTK's load + window (setWindow + getOutputData) of the slices
+//     whose thumbnails the album shows (target <= 2);
+//  2. the exam window's View to the viewer's cells painted (2 x 2), against
+//     DCMTK's load + window of the four slices shown (target <= 2);
+//  3. wheel steps through a 300-slice 512 x 512 stack in one cell, paint
+//     included, per step against DCMTK's load + window of the same slice
+//     (target <= 1.5), and resident memory after 300 steps against after 10
+//     (target < 2: the frame cache keeps its limit).
+// The exams are opened four times (two exams alternating, so each open reads
+// its file); the median is printed. Not a test: run by hand.
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <cstdio>
+#include <fstream>
+
+#include "BenchViewerSetup.h"
+#include "e2e/E2eWindows.h"
+#include "orvoview/core/frmUnvisible.h"
+#include "orvoview/viewer/tools/CellMouse.h"
+#include "orvoview/viewer/tools/ExamViewersAdapter.h"
+#include "orvoview/viewer/tools/frmViewer.h"
+#include "platform/forms/SSCommand.h"
+#include "platform/forms/SSRibbon.h"
+#include "tools/fixtures/CdIndexWriter.h"
+#include "tools/fixtures/OrvWriter.h"
+#include "tools/fixtures/SmallFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fx = orvo::fixtures;
+using Clock = BenchClock;
+constexpr int kSlices = 300;
+
+// Two exams over the same 300 slices, with their thumbnails on the CD.
+void MakeCd(const fs::path& cd) {
+    const std::vector<fx::PhantomFile> slices = BenchCtStack(cd / "CT", kSlices);
+    std::vector<fx::IndexEntry> entries;
+    for (int e = 1; e <= 2; ++e) {
+        fx::OrvPatient p;
+        p.Code = "P" + std::to_string(e);
+        p.Name = "Bench^Walk" + std::to_string(e);
+        fx::OrvExam x;
+        x.PatientName = p.Name;
+        x.ExamNumber = "E-" + std::to_string(e);
+        x.ExamType = "CT";
+        fx::OrvWriter w(3, "OrvoCD", "2.25.99" + std::to_string(e));
+        w.Patient(p).Exam(x).FileType(4);
+        for (const fx::PhantomFile& f : slices) {
+            const std::string base = fs::path(f.Path).stem().string();
+            fx::OrvImageHeader h;
+            h.ImageNumber = f.InstanceNumber;
+            h.SeriesNumber = 1;
+            h.WindowWidth = f.WindowWidth;
+            h.WindowCenter = f.WindowCenter;
+            h.Width = h.Height = 512;
+            h.BitCount = 16;
+            w.ImageHeader(h).SopClass(f.SopClassUID).ReferencedImage("CT\\" + base + ".dcm");
+            if (e == 1)
+                fx::WriteFile((cd / "CT/THUMB" / ("M" + base + ".JPG")).string(),
+                              fx::GreyJpeg(84, 84, f.InstanceNumber));
+        }
+        const std::string name = "exam" + std::to_string(e) + ".orv";
+        w.End().Save((cd / name).string());
+        fx::IndexEntry entry;
+        entry.FileName = name;
+        entry.Crc = fx::IndexCrcText((cd / name).string());
+        entry.ImageNo = kSlices;
+        entries.push_back(entry);
+    }
+    fx::WriteIndex((cd / "view.ini").string(), fx::IndexText(entries));
+}
+
+// DCMTK's load and window of one slice, to 8-bit output.
+bool DcmtkShow(const std::string& file) {
+    DicomImage image(file.c_str());
+    if (image.getStatus() != EIS_Normal) return false;
+    image.setWindow(40, 400);
+    return image.getOutputData(8) != nullptr;
+}
+double DcmtkMs(const std::vector<std::string>& files) {
+    const auto t = Clock::now();
+    for (const std::string& f : files) DcmtkShow(f);
+    return Ms(t, Clock::now());
+}
+
+long ResidentKb() {
+    std::ifstream in("/proc/self/statm");
+    long size = 0, resident = 0;
+    in >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path dir = fs::temp_directory_path() / ("orvo-bench-walk-" + std::to_string(getpid()));
+    const char* kivra = argc > 1 ? argv[1] : "lib/libkivra.so";
+    if (!BenchRegisterKivra(dir, kivra, "orvo-bench-walk [path of libkivra.so]")) return 2;
+    QApplication app(argc, argv);
+    const fs::path cd = dir / "cd";
+    MakeCd(cd);
+    fs::create_directories(dir / "tmp");
+    fs::create_directories(dir / "cwd");
+    BenchFirstLayout(2, 2);
+    ::setenv("ORVO_MESSAGEBOX_AUTOANSWER", "OK", 1);
+    std::vector<double> album, albumPeer, view, viewPeer;
+    int status = 0;
+    {
+        e2e::Windows w(cd, dir / "tmp", dir / "cwd");
+        orvoview::viewer::InstallExamViewers();
+        auto* viewers = dynamic_cast<orvoview::viewer::ExamViewersAdapter*>(&orvoview::ExamViewers());
+        orvoview::Unvisible().Load();
+        orvoview::Unvisible().ResizeImage(true);
+        e2e::Settle();
+        auto& grid = *w.List().Grid1;
+        for (int round = 0; round < 4; ++round) {
+            // 1. The exam opened from the list to its album painted.
+            const long row = 1 + round % 2;
+            const auto t0 = Clock::now();
+            grid.Row(row);
+            w.List().ShowSelectedExam();
+            grid.DblClick();
+            orvoview::frmExam& exam = orvo::forms::Default<orvoview::frmExam>();
+            QApplication::processEvents();
+            exam.VAlbum1->Widget()->grab();
+            album.push_back(Ms(t0, Clock::now()));
+            std::vector<std::string> shown;
+            for (int n = 1; n <= exam.VAlbum1->CellsMade(); ++n) {
+                orvo::forms::OleControl* c = exam.VAlbum1->vImg(n);
+                if (!c || !c->Visible()) continue;
+                const int32_t i = exam.VAlbum1->Model().TagOf(n);
+                if (i >= 1 && i <= exam.mImages().Count())
+                    shown.push_back(orvo::forms::ToUtf8(exam.mImages().Item(i)->FileName));
+            }
+            albumPeer.push_back(DcmtkMs(shown));
+
+            // 2. View to the viewer's four cells painted.
+            const auto t1 = Clock::now();
+            exam.pbMainTool2(5).Value(true);
+            orvoview::viewer::frmViewer* v = viewers->OpenWindows().empty() ? nullptr : viewers->OpenWindows()[0];
+            if (!v) {
+                std::fprintf(stderr, "orvo-bench-walk: no viewer opened\n");
+                return 1;
+            }
+            QApplication::processEvents();
+            v->Window()->grab();
+            view.push_back(Ms(t1, Clock::now()));
+            std::vector<std::string> cells;
+            for (int i = 1; i <= 4; ++i) {
+                const int32_t p = int32_t(orvo::forms::Val(v->CellControl(i).Tag()));
+                if (p >= 1) cells.push_back(orvo::forms::ToUtf8(exam.mImages().Item(p)->FileName));
+            }
+            viewPeer.push_back(DcmtkMs(cells));
+            if (shown.empty() || cells.size() != 4) status = 1;
+
+            if (round == 3) {
+                // 3. One cell, the stack tool, the wheel through every slice.
+                v->PressButton(0);  // 1 x 1
+                v->PressButton(40);
+                v->Commands().SetActiveCell(1);
+                std::vector<double> step, wheel, peer;
+                long after10 = 0;
+                int32_t last = int32_t(orvo::forms::Val(v->CellControl(1).Tag()));
+                for (int s = 1; s < kSlices; ++s) {
+                    const auto t = Clock::now();
+                    v->Mouse().MouseWheel(1, 0, -120, 20, 20);
+                    wheel.push_back(Ms(t, Clock::now()));
+                    v->CellControl(1).Widget()->repaint();
+                    step.push_back(Ms(t, Clock::now()));
+                    const int32_t now = int32_t(orvo::forms::Val(v->CellControl(1).Tag()));
+                    if (now == last) status = 1;
+                    last = now;
+                    peer.push_back(DcmtkMs({orvo::forms::ToUtf8(exam.mImages().Item(now)->FileName)}));
+                    if (s == 10) after10 = ResidentKb();
+                }
+                const long after300 = ResidentKb();
+                std::printf(
+                    "3. wheel steps through %d slices of 512x512, one cell: median %.3f ms per step, DCMTK %.3f ms; "
+                    "ratio ours/DCMTK %.2f (target <= 1.5)\n",
+                    kSlices, Median(step), Median(peer), Median(step) / Median(peer));
+                std::printf("   of which the wheel's step without the paint %.3f ms; the cell is %dx%d\n",
+                            Median(wheel), v->CellControl(1).Widget()->width(), v->CellControl(1).Widget()->height());
+                std::printf(
+                    "   resident memory after 10 steps %ld KiB, after %d steps %ld KiB; ratio %.2f (target < 2)\n",
+                    after10, kSlices, after300, double(after300) / double(after10));
+            }
+            v->Get<orvo::forms::SSCommand>(u"cmdClose").Click();
+            e2e::Settle();
+        }
+        orvoview::viewer::RemoveExamViewers();
+        orvo::forms::Default<orvoview::frmExam>().Unload();
+    }
+    std::printf(
+        "1. exam opened to its album painted: median %.1f ms, DCMTK load + window of the %s shown %.1f ms; "
+        "ratio ours/DCMTK %.2f (target <= 2)\n",
+        Median(album), "slices", Median(albumPeer), Median(album) / Median(albumPeer));
+    std::printf(
+        "2. View to the viewer's 2x2 cells painted: median %.1f ms, DCMTK load + window of the 4 slices %.1f ms; "
+        "ratio ours/DCMTK %.2f (target <= 2)\n",
+        Median(view), Median(viewPeer), Median(view) / Median(viewPeer));
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    return status;
+}

@@ -1,0 +1,611 @@
+// The demo CD walked as a user walks it, on the program's own windows in this
+// process: the exam list, an exam in the exam window (album, report,
+// multimedia), the viewer on the modality's grid, paging, the localizer view,
+// window/level and a LUT, a calibrated measurement, full screen, cine of a
+// multi-frame image, and everything closed again with its bitmaps given back.
+// Input goes to the named controls as Qt mouse and key events (the forms
+// runtime turns them into the controls' events, the imaging control's window
+// into its tools' messages). Each stage is grabbed and checked at pixels the
+// geometry gives; with ORVO_WALK_SHOTS (else ORVO_SCREENSHOT_DIR) set, the
+// grabs are kept there as PNG files for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "E2eSupport.h"
+#include "E2eWindows.h"
+#include "orvoview/core/frmUnvisible.h"
+#include "orvoview/core/mdlSettings.h"
+#include "orvoview/viewer/cells/ViewerDisplay.h"
+#include "orvoview/viewer/cells/ViewerGrid.h"
+#include "orvoview/viewer/cells/clsView.h"
+#include "orvoview/viewer/tools/ExamViewersAdapter.h"
+#include "orvoview/viewer/tools/FullScreenViewer.h"
+#include "orvoview/viewer/tools/ObjectEventsOleCell.h"
+#include "orvoview/viewer/tools/clsMeasures.h"
+#include "orvoview/viewer/tools/frmCalibration.h"
+#include "orvoview/viewer/tools/frmFullScreen.h"
+#include "orvoview/viewer/tools/frmViewer.h"
+#include "platform/forms/ListView.h"
+#include "platform/forms/SSCommand.h"
+#include "platform/forms/SSRibbon.h"
+#include "platform/forms/Slider.h"
+#include "platform/forms/Timer.h"
+#include "platform/win32/gdi_objects.h"
+#include "platform/win32/window_internal.h"
+#include "platform/win32/winuser.h"
+#include "support/qt/QtInput.h"
+
+namespace e2e {
+namespace {
+
+using orvo::forms::Control;
+using orvo::forms::Form;
+using orvo::forms::OleControl;
+using orvo::forms::SSCommand;
+using orvo::forms::SSRibbon;
+using orvoview::viewer::frmViewer;
+
+// The control's numeric answer as a number (-1 when it is none).
+double Number(const orvo::com::Variant& v) {
+    orvo::com::Variant d;
+    if (FAILED(VariantChangeType(d.Put(), &v, 0, VT_R8))) return -1;
+    return d.dblVal;
+}
+
+// Pumps the event loop until cond holds (a bound, not a timing check).
+bool WaitFor(const std::function<bool()>& cond) { return orvo_test::PumpUntil(cond); }
+
+// A left click in the middle of a control, as the mouse gives it.
+void Click(Control& c) {
+    QWidget* w = c.Widget();
+    ASSERT_NE(w, nullptr);
+    const QPointF at(w->width() / 2.0, w->height() / 2.0), global(w->mapToGlobal(at.toPoint()));
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+    Settle(2);
+}
+
+// The imaging control's own window: mouse and keys reach its tools there.
+HWND CellWindow(OleControl& c) { return c.ControlWindow(); }
+
+void CellMouse(OleControl& c, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    orvo_test::Mouse(CellWindow(c), type, at, button, buttons);
+}
+void CellClick(OleControl& c, QPoint at) {
+    CellMouse(c, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    CellMouse(c, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    Settle(2);
+}
+void CellDrag(OleControl& c, QPoint from, QPoint to) {
+    CellMouse(c, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int i = 1; i <= 8; ++i) CellMouse(c, QEvent::MouseMove, from + (to - from) * i / 8, Qt::LeftButton);
+    CellMouse(c, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    Settle(2);
+}
+// The control's click, move, click way of drawing a segment.
+void CellSegment(OleControl& c, QPoint from, QPoint to) {
+    CellClick(c, from);
+    for (int i = 1; i <= 4; ++i) CellMouse(c, QEvent::MouseMove, from + (to - from) * i / 4, Qt::NoButton);
+    CellClick(c, to);
+}
+void CellDoubleClick(OleControl& c) {
+    const QPoint at(c.Widget()->width() / 2, c.Widget()->height() / 2);
+    CellClick(c, at);
+    CellMouse(c, QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+    CellMouse(c, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    Settle(2);
+}
+// A key as the keyboard gives it: to the widget with the focus in the form's window, else the window.
+void Key(Form& f, int key) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != f.Window()) target = f.Window();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier), release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+    Settle(2);
+}
+
+QImage Grab(QWidget* w) { return w ? w->grab().toImage().convertToFormat(QImage::Format_RGB32) : QImage(); }
+QImage Grab(Form& f) { return Grab(f.Window()); }
+QImage Grab(Control& c) { return Grab(c.Widget()); }
+
+// Keeps a stage's picture where the person running the walk asked for it.
+class Shots {
+public:
+    Shots() {
+        const char* walk = std::getenv("ORVO_WALK_SHOTS");
+        const char* any = std::getenv("ORVO_SCREENSHOT_DIR");
+        dir_ = walk && *walk ? walk : any && *any ? any : "";
+        if (!dir_.empty()) std::filesystem::create_directories(dir_);
+    }
+    void Keep(const QImage& image, const std::string& name) {
+        ++n_;
+        if (dir_.empty() || image.isNull()) return;
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::string file =
+            dir_ + "/" + test + "-" + (n_ < 10 ? "0" : "") + std::to_string(n_) + "-" + name + ".png";
+        EXPECT_TRUE(image.save(QString::fromStdString(file))) << file;
+    }
+
+private:
+    std::string dir_;
+    int n_ = 0;
+};
+
+// Pixels of a picture that are not its most common colour.
+int Distinct(const QImage& image, QRect r) {
+    r &= image.rect();
+    std::map<QRgb, int> count;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) ++count[image.pixel(x, y)];
+    int most = 0;
+    for (const auto& [c, n] : count) most = std::max(most, n);
+    return r.width() * r.height() - most;
+}
+
+int32_t Position(frmViewer& v, int i) {
+    const orvoview::String tag = v.CellControl(i).Tag();
+    return tag.empty() ? 0 : int32_t(orvo::forms::Val(tag));
+}
+
+orvoview::viewer::frmFullScreen* OpenFullScreen() {
+    for (Form* f : orvo::forms::Forms())
+        if (auto* fs = dynamic_cast<orvoview::viewer::frmFullScreen*>(f); fs && fs->Loaded()) return fs;
+    return nullptr;
+}
+
+// Answers a modal dialog of type T once it shows: it runs its own event loop,
+// so the answer comes from a timer in that loop.
+template <typename T>
+class AnswerWhenShown {
+public:
+    explicit AnswerWhenShown(std::function<void(T&)> answer) : answer_(std::move(answer)) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (Form* form : orvo::forms::Forms())
+                if (auto* d = dynamic_cast<T*>(form); d && d->Loaded() && d->Visible()) {
+                    ++answered;
+                    answer_(*d);
+                    return;
+                }
+        });
+        timer_.start();
+    }
+    int answered = 0;
+
+private:
+    std::function<void(T&)> answer_;
+    QTimer timer_;
+};
+
+class Walk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!ServersRegistered()) GTEST_SKIP() << "Kivra is not built";
+        demo = std::filesystem::path(ORVO_BINARY_DIR) / "demo-cd";
+        if (!std::filesystem::exists(demo / "view.ini")) GTEST_SKIP() << "the demo CD is not built";
+        f = std::make_unique<RunFolders>(Scratch() / "walk");
+        std::filesystem::copy(demo, f->cd, std::filesystem::copy_options::recursive);
+    }
+    std::filesystem::path demo;
+    std::unique_ptr<RunFolders> f;
+    Shots shots;
+};
+
+// The viewer the exam window's View button opens.
+frmViewer* ViewOpenedBy(orvoview::frmExam& exam, orvoview::viewer::ExamViewersAdapter& viewers) {
+    const size_t before = viewers.OpenWindows().size();
+    Click(exam.pbMainTool2(5));
+    if (!WaitFor([&] { return viewers.OpenWindows().size() > before; })) return nullptr;
+    frmViewer* v = viewers.OpenWindows().back();
+    // No window manager offscreen or under Xvfb: the window is placed as the user would.
+    v->Move(0, 0, 1280 * 15, 960 * 15);
+    Settle(5);
+    return v;
+}
+
+// The program on the CD as far as its exam list, with the real viewers; the
+// user's grid for each modality: CT on 3 x 2, US on 1 x 1.
+struct Program {
+    explicit Program(const RunFolders& f) : w(f.cd, f.tmp, f.cwd) {
+        using namespace orvoview;
+        SettingsSet(kStoreUser, viewer::kViewSection, u"CTNumViewsX", 3.0);
+        SettingsSet(kStoreUser, viewer::kViewSection, u"CTNumViewsY", 2.0);
+        SettingsSet(kStoreUser, viewer::kViewSection, u"USNumViewsX", 1.0);
+        SettingsSet(kStoreUser, viewer::kViewSection, u"USNumViewsY", 1.0);
+        viewer::InstallExamViewers();
+        viewers = dynamic_cast<viewer::ExamViewersAdapter*>(&ExamViewers());
+        Unvisible().Load();
+        Unvisible().ResizeImage(true);
+        Settle();
+    }
+    ~Program() { orvoview::viewer::RemoveExamViewers(); }
+    // The exam file's row, double-clicked.
+    orvoview::frmExam& Open(const std::filesystem::path& file) {
+        const std::vector<std::string> rows = w.Rows();
+        const auto at = std::find(rows.begin(), rows.end(), file.string());
+        return w.Open(at == rows.end() ? 0 : long(at - rows.begin()) + 1);
+    }
+    Windows w;
+    orvoview::viewer::ExamViewersAdapter* viewers = nullptr;
+};
+
+TEST_F(Walk, TheDemoCdFromTheExamListThroughTheViewerToFullScreenAndBack) {
+    using namespace orvoview;
+    Watch cdWatch;
+    cdWatch.AddTree(f->cd, Watch::kChanges);
+    Program program(*f);
+    Windows& w = program.w;
+    auto* viewers = program.viewers;
+    ASSERT_NE(viewers, nullptr);
+    const size_t bitmapsAtStart = orvo::gdi::Bitmaps().live();
+
+    // ---- the exam list: every exam of the CD passes its CRC check
+    std::vector<std::string> expectedRows;
+    for (const char* file : {"exam1.orv", "exam2.orv", "exam3.orv"}) expectedRows.push_back((f->cd / file).string());
+    std::vector<std::string> rows = w.Rows();
+    std::sort(rows.begin(), rows.end());
+    ASSERT_EQ(rows, expectedRows);
+    {
+        const QImage list = Grab(w.List());
+        shots.Keep(list, "exam-list");
+        EXPECT_GT(Distinct(list, Grab(*w.List().Grid1)
+                                     .rect()
+                                     .translated(w.List().Grid1->Widget()->mapTo(w.List().Window(), QPoint(0, 0)))),
+                  100)
+            << "the list's rows are drawn";
+    }
+
+    // ---- the CT exam in the exam window: album, report
+    frmExam& exam = program.Open(expectedRows[0]);
+    ASSERT_TRUE(exam.Loaded());
+    EXPECT_EQ(exam.mImages().Count(), 16);  // 8 slices, 2 scouts, 6 MR
+    EXPECT_EQ(exam.VAlbum1->ImagesCollection()->Count(), 16);
+    EXPECT_TRUE(exam.pbMainTool(2).Enabled()) << "the report's CRC matches the index";
+    EXPECT_EQ(orvo::forms::ToUtf8(exam.txtData(1).Text()), "E-0001");
+    {
+        const QImage window = Grab(exam);
+        shots.Keep(window, "exam-album");
+        QWidget* album = exam.VAlbum1->Widget();
+        const QRect r(album->mapTo(static_cast<Form&>(exam).Window(), QPoint(0, 0)), album->size());
+        EXPECT_GT(Distinct(window, r), r.width() * r.height() / 20) << "the album shows its thumbnails";
+        // The album marks where one series ends and the next begins (CT, scouts, MR) with a red line.
+        std::set<int> redRows;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            int n = 0;
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QRgb p = window.pixel(x, y);
+                n += qRed(p) > 220 && qGreen(p) < 160 && qBlue(p) < 160;
+            }
+            if (n > r.width() / 3) redRows.insert(y);
+        }
+        EXPECT_FALSE(redRows.empty()) << "no series mark in the album";
+    }
+
+    // ---- the viewer on the CT's grid
+    frmViewer* opened = ViewOpenedBy(exam, *viewers);
+    ASSERT_NE(opened, nullptr);
+    frmViewer& v = *opened;
+    viewer::frmViewerCommands& c = v.Commands();
+    EXPECT_EQ(c.mViewNumX, 3);
+    EXPECT_EQ(c.mViewNumY, 2);
+    const int cells = c.mViewNumX * c.mViewNumY;
+    const int32_t first = Position(v, 1);
+    ASSERT_GE(first, 1);
+    for (int i = 1; i <= cells; ++i) {
+        EXPECT_TRUE(v.CellControl(i).Visible()) << i;
+        EXPECT_EQ(Position(v, i), first + i - 1) << i;
+    }
+    shots.Keep(Grab(v), "viewer-ct-grid");
+
+    // Paging: the next button shows the next six images.
+    Click(v.Get<SSCommand>(u"cmdMove", 0));
+    ASSERT_TRUE(WaitFor([&] { return Position(v, 1) != first; }));
+    EXPECT_EQ(Position(v, 1), std::min(first + cells, exam.mImages().Count() - cells + 1));
+    Click(v.Get<SSCommand>(u"cmdMove", 1));
+    ASSERT_TRUE(WaitFor([&] { return Position(v, 1) == first; }));
+
+    // Overlay text: the CT layout's fields in the cell's top corners, in its colour.
+    {
+        const QImage cell = Grab(v.CellControl(1));
+        const auto yellow = [&](QRect r) {
+            int n = 0;
+            r &= cell.rect();
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QRgb p = cell.pixel(x, y);
+                    n += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 80;
+                }
+            return n;
+        };
+        EXPECT_GT(yellow(QRect(0, 0, cell.width() / 3, 24)), 20) << "top left corner text";
+        EXPECT_GT(yellow(QRect(cell.width() * 2 / 3, 0, cell.width() / 3, 24)), 20) << "top right corner text";
+        EXPECT_EQ(yellow(QRect(cell.width() / 3, cell.height() / 3, cell.width() / 3, cell.height() / 3)), 0)
+            << "no text in the middle of the image";
+    }
+
+    // ---- localizer lines: the side view shows the scout with each slice's
+    // line, the active cell's in its own colour on the row the geometry gives.
+    OleControl& localizer = v.Get<OleControl>(u"Localizer");
+    ASSERT_TRUE(c.HasLocalizer()) << "the CT exam has scouts";
+    ASSERT_TRUE(localizer.Visible());
+    const auto activeLineRows = [&] {
+        const QImage shot = Grab(localizer);
+        std::vector<int> rows;
+        for (int y = 0; y < shot.height(); ++y) {
+            int n = 0;
+            for (int x = 0; x < shot.width(); ++x) n += shot.pixel(x, y) == qRgb(0, 255, 255);
+            if (n > shot.width() / 3) rows.push_back(y);
+        }
+        return rows;
+    };
+    // Where an axial slice's plane crosses the scout, in the control's pixels.
+    const auto expectedRow = [&](int32_t slicePosition) -> double {
+        clsImage& slice = *exam.mImages().Item(slicePosition);
+        clsImage* scout = nullptr;
+        for (int32_t i = 1; i <= exam.mImages().Count(); ++i) {
+            clsImage& img = *exam.mImages().Item(i);
+            if (img.DA().Localizer > 0 &&
+                orvo::forms::ToUtf8(localizer.Tag()).find(std::to_string(i)) != std::string::npos)
+                scout = &img;
+        }
+        if (!scout) return -1;
+        const auto numbers = [](const String& s) {
+            std::vector<double> v;
+            for (const String& part : orvo::forms::Split(s, u"\\")) v.push_back(orvo::forms::Val(part));
+            return v;
+        };
+        const auto o = numbers(slice.DA().ImageOrientation), p = numbers(slice.DA().ImagePosition);
+        const auto so = numbers(scout->DA().ImageOrientation), sp = numbers(scout->DA().ImagePosition);
+        const auto spacing = numbers(scout->DA().PixelSpacing);
+        if (o.size() != 6 || p.size() != 3 || so.size() != 6 || sp.size() != 3 || spacing.size() != 2) return -1;
+        const double n[3] = {o[1] * o[5] - o[2] * o[4], o[2] * o[3] - o[0] * o[5], o[0] * o[4] - o[1] * o[3]};
+        const auto dot = [&](const double* a, const std::vector<double>& b, size_t at) {
+            return a[0] * b[at] + a[1] * b[at + 1] + a[2] * b[at + 2];
+        };
+        // The line is a row of the scout when the plane holds the scout's row direction.
+        EXPECT_NEAR(dot(n, so, 0), 0, 1e-6);
+        const double imageRow = (dot(n, p, 0) - dot(n, sp, 0)) / (spacing[0] * dot(n, so, 3));
+        // The control fits the scout into its client area, centred inside its border.
+        RECT client{};
+        GetClientRect(localizer.ControlWindow(), &client);
+        const double cw = client.right - client.left, ch = client.bottom - client.top;
+        const double iw = Number(localizer.Get(u"ImageWidth")), ih = Number(localizer.Get(u"ImageHeight"));
+        const double border = (localizer.Widget()->height() - ch) / 2;
+        const double scale = std::min(cw / iw, ch / ih);
+        return border + (ch - ih * scale) / 2 + (imageRow + 0.5) * scale;
+    };
+    for (int cell : {1, 4}) {
+        SCOPED_TRACE("active cell " + std::to_string(cell));
+        CellClick(v.CellControl(cell), QPoint(40, 40));
+        ASSERT_TRUE(WaitFor([&] { return c.ActiveCell() == cell; }));
+        Settle(3);
+        const std::vector<int> rows = activeLineRows();
+        ASSERT_FALSE(rows.empty()) << "no line in the active colour";
+        const double expected = expectedRow(Position(v, cell));
+        EXPECT_NEAR(rows.front(), expected, 2.0);
+        EXPECT_LE(rows.back() - rows.front(), 2);
+        shots.Keep(Grab(v), "localizer-cell-" + std::to_string(cell));
+    }
+
+    // ---- window/level: the contrast tool dragged over cell 1; the series follows.
+    OleControl& cell1 = v.CellControl(1);
+    const double width0 = Number(cell1.Get(u"WindowWidth")), center0 = Number(cell1.Get(u"WindowCenter"));
+    const QImage before = Grab(cell1);
+    Click(v.Get<SSRibbon>(u"pbMain", 7));
+    ASSERT_TRUE(v.Get<SSRibbon>(u"pbMain", 7).Value()) << "the contrast tool is down";
+    const QPoint middle(cell1.Widget()->width() / 2, cell1.Widget()->height() / 2);
+    CellDrag(cell1, middle, middle + QPoint(-60, 40));
+    ASSERT_TRUE(WaitFor([&] { return Number(cell1.Get(u"WindowWidth")) != width0; }));
+    const double width1 = Number(cell1.Get(u"WindowWidth")), center1 = Number(cell1.Get(u"WindowCenter"));
+    EXPECT_NE(Grab(cell1), before);
+    ASSERT_TRUE(WaitFor([&] { return Number(v.CellControl(2).Get(u"WindowWidth")) == width1; }))
+        << "the series takes the window";
+    EXPECT_EQ(Number(v.CellControl(2).Get(u"WindowCenter")), center1);
+    EXPECT_NE(std::make_pair(width1, center1), std::make_pair(width0, center0));
+    shots.Keep(Grab(v), "window-level");
+
+    // A LUT as the window's gray bar sends it: pseudo-colour on the series.
+    {
+        int16_t index = int16_t(c.ActiveCell());
+        const int32_t pseudocolor = 2;
+        c.Display().SetProperty(u"lutparameter", index, 1.0, double(pseudocolor));  // the first colour table
+        ASSERT_TRUE(WaitFor([&] { return Number(cell1.Get(u"LutType")) == pseudocolor; }));
+        const QImage coloured = Grab(cell1);
+        int colours = 0;
+        for (int y = 0; y < coloured.height(); y += 2)
+            for (int x = 0; x < coloured.width(); x += 2) {
+                const QRgb p = coloured.pixel(x, y);
+                colours += qRed(p) != qGreen(p) || qGreen(p) != qBlue(p);
+            }
+        EXPECT_GT(colours, coloured.width() * coloured.height() / 40) << "the image is in colour";
+        shots.Keep(Grab(v), "lut-pseudocolour");
+        c.Display().SetProperty(u"lutparameter", index, 0.0, 0.0);
+        ASSERT_TRUE(WaitFor([&] { return Number(cell1.Get(u"LutType")) == 0; }));
+    }
+
+    // ---- a measurement: a line in the file's pixel spacing, then calibrated.
+    using orvoview::viewer::OleToolCell;
+    OleToolCell tools(cell1);
+    const auto objectsOf = [&](int32_t kind) {
+        std::vector<int32_t> ids;
+        for (int32_t id : tools.Objects()) {
+            int32_t k = 0;
+            tools.DrawShapeFromId(id, k);
+            if (k == kind) ids.push_back(id);
+        }
+        return ids;
+    };
+    const auto pixelLength = [&](int32_t id) {
+        const std::vector<int32_t> d = tools.ObjectData(id);
+        return d.size() == 4 ? std::hypot(double(d[2] - d[0]), double(d[3] - d[1])) : -1.0;
+    };
+    Click(v.Get<SSRibbon>(u"pbMain", 21));
+    CellSegment(cell1, middle + QPoint(-80, 0), middle + QPoint(80, 0));
+    std::vector<int32_t> lines = objectsOf(orvoview::viewer::plkToolLine);
+    ASSERT_EQ(lines.size(), 1u) << "the line tool drew one line";
+    const int32_t line = lines[0];
+    const double pixels = pixelLength(line);
+    ASSERT_GT(pixels, 20);
+    const auto spacing = orvo::forms::Split(exam.mImages().Item(Position(v, 1))->DA().PixelSpacing, u"\\");
+    ASSERT_EQ(spacing.size(), 2u);
+    const double mm = pixels * orvo::forms::Val(spacing[1]);
+    EXPECT_NEAR(tools.GetMeasure(orvoview::viewer::kMeasureLength, line), mm, 0.01);
+    const auto saved = [&] {
+        const orvoview::ByteVariant b = tools.SaveObjects();
+        return b ? std::string(b->begin(), b->end()) : std::string();
+    };
+    char label[64];
+    std::snprintf(label, sizeof label, "Length: %.2f mm", mm);
+    EXPECT_NE(saved().find(label), std::string::npos) << label;
+    shots.Keep(Grab(v), "measure-line");
+
+    // Calibration: a segment drawn with the calibration tool is given a
+    // length in cm in the dialog; the line measures in the new unit.
+    Click(v.Get<SSRibbon>(u"pbMain", 20));
+    const double given = 5.0;  // cm over the calibration segment
+    double calibrationPixels = 0;
+    AnswerWhenShown<orvoview::viewer::frmCalibration> answer([&](orvoview::viewer::frmCalibration& d) {
+        const std::vector<int32_t> segment = objectsOf(orvoview::viewer::plkToolCalibration);
+        if (segment.size() == 1) calibrationPixels = pixelLength(segment[0]);
+        d.Text1(1).Text(orvo::forms::CStr(given));
+        d.cmb->ListIndex(4);        // cm
+        d.VButton1(0).Value(true);  // OK
+    });
+    CellSegment(cell1, middle + QPoint(-50, -90), middle + QPoint(50, -90));
+    EXPECT_EQ(answer.answered, 1) << "the calibration dialog was shown once";
+    ASSERT_TRUE(WaitFor([&] { return objectsOf(orvoview::viewer::plkToolCalibration).empty(); }))
+        << "the calibration segment goes once the dialog is answered";
+    ASSERT_GT(calibrationPixels, 20);
+    const double cm = pixels * given / calibrationPixels;
+    EXPECT_NEAR(tools.GetMeasure(orvoview::viewer::kMeasureLength, line), cm, 0.01);
+    std::snprintf(label, sizeof label, "Length: %.2f cm", cm);
+    EXPECT_NE(saved().find(label), std::string::npos) << label;
+    shots.Keep(Grab(v), "measure-calibrated");
+
+    // ---- the viewer closes with its button.
+    Click(v.Get<SSCommand>(u"cmdClose"));
+    ASSERT_TRUE(WaitFor([&] { return viewers->OpenWindows().empty(); }));
+
+    // ---- full screen from the album: a double click on a thumbnail, Esc closes it.
+    {
+        OleControl* thumb = exam.VAlbum1->vImg(2);
+        ASSERT_NE(thumb, nullptr);
+        CellDoubleClick(*thumb);
+        viewer::frmFullScreen* full = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (full = OpenFullScreen()) != nullptr; }));
+        EXPECT_NE(Number(full->VImage1->Get(u"IsImage")), 0);
+        const QImage shot = Grab(*full);
+        shots.Keep(shot, "full-screen-ct");
+        EXPECT_GT(Distinct(shot, shot.rect()), shot.width() * shot.height() / 20) << "the slice is drawn";
+        Key(*full, Qt::Key_Escape);
+        ASSERT_TRUE(WaitFor([&] { return OpenFullScreen() == nullptr; }));
+    }
+
+    // ---- the ultrasound exam: its multimedia entry, the viewer on 1 x 1, cine.
+    frmExam& us = program.Open(expectedRows[1]);
+    ASSERT_EQ(orvo::forms::ToUtf8(us.CurrentPath()), expectedRows[1]);
+    EXPECT_EQ(us.Multimedia().Count(), 1);
+    EXPECT_EQ(us.LVMultimedia->ListItems().Count(), 1);
+    EXPECT_FALSE(us.pbMainTool(2).Enabled()) << "no report for this exam";
+    shots.Keep(Grab(us), "exam-us");
+    frmViewer* openedUs = ViewOpenedBy(us, *viewers);
+    ASSERT_NE(openedUs, nullptr);
+    frmViewer& u = *openedUs;
+    EXPECT_EQ(u.Commands().mViewNumX, 1);
+    EXPECT_EQ(u.Commands().mViewNumY, 1);
+    OleControl& cine = u.CellControl(1);
+    ASSERT_NE(Number(cine.Get(u"IsImage")), 0);
+    // Play starts the window's cine clock, Stop ends it (the frames themselves: the next test).
+    shots.Keep(Grab(u), "viewer-us");
+    auto& timer = u.Get<orvo::forms::Timer>(u"Timer1");
+    Click(u.Get<SSRibbon>(u"pbMain", 39));
+    EXPECT_TRUE(timer.Enabled());
+    Settle(10);
+    Click(u.Get<SSRibbon>(u"pbMain", 39));
+    EXPECT_TRUE(WaitFor([&] { return !timer.Enabled(); }));
+    Click(u.Get<SSCommand>(u"cmdClose"));
+    ASSERT_TRUE(WaitFor([&] { return viewers->OpenWindows().empty(); }));
+
+    // ---- full screen with cine on the multi-frame image; Esc ends it.
+    {
+        OleControl* thumb = us.VAlbum1->vImg(1);
+        ASSERT_NE(thumb, nullptr);
+        CellDoubleClick(*thumb);
+        viewer::frmFullScreen* full = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (full = OpenFullScreen()) != nullptr; }));
+        // A multi-frame image plays as it opens; Space stops it and plays it again.
+        const auto pictures = [&](size_t n) {
+            std::set<size_t> seen;
+            const bool ok = WaitFor([&] {
+                const QImage g = Grab(*full->VImage1);
+                seen.insert(qHashBits(g.constBits(), size_t(g.sizeInBytes())));
+                return seen.size() >= n;
+            });
+            return ok ? n : seen.size();
+        };
+        EXPECT_EQ(pictures(6), 6u) << "the cine plays";
+        shots.Keep(Grab(*full), "full-screen-cine");
+        Key(*full, Qt::Key_Space);
+        const QImage stopped = Grab(*full->VImage1);
+        Settle(10);
+        EXPECT_EQ(Grab(*full->VImage1), stopped) << "Space stops the cine";
+        Key(*full, Qt::Key_Space);
+        EXPECT_EQ(pictures(3), 3u) << "Space plays it again";
+        Key(*full, Qt::Key_Escape);
+        ASSERT_TRUE(WaitFor([&] { return OpenFullScreen() == nullptr; }));
+    }
+
+    // ---- everything closed: the exam window's images and the viewers' bitmaps are given back.
+    us.Unload();
+    Settle();
+    EXPECT_EQ(orvo::gdi::Bitmaps().live(), bitmapsAtStart);
+    EXPECT_EQ(w.messages.shown, std::vector<std::string>{});
+    EXPECT_EQ(cdWatch.Events(), std::vector<std::string>{}) << "the CD is never written";
+}
+
+// The viewer window plays a multi-frame image in its cell on its own timer:
+// the cell shows one frame after another.
+TEST_F(Walk, TheViewerPlaysTheUltrasoundCineFrameAfterFrame) {
+    Program program(*f);
+    ASSERT_NE(program.viewers, nullptr);
+    orvoview::frmExam& us = program.Open(f->cd / "exam2.orv");
+    ASSERT_TRUE(us.Loaded());
+    frmViewer* opened = ViewOpenedBy(us, *program.viewers);
+    ASSERT_NE(opened, nullptr);
+    frmViewer& u = *opened;
+    OleControl& cell = u.CellControl(1);
+    ASSERT_NE(Number(cell.Get(u"IsImage")), 0);
+    std::set<size_t> frames;
+    std::set<long> slider;
+    Click(u.Get<SSRibbon>(u"pbMain", 39));
+    EXPECT_TRUE(WaitFor([&] {
+        const QImage g = Grab(cell);
+        frames.insert(qHashBits(g.constBits(), size_t(g.sizeInBytes())));
+        slider.insert(u.Get<orvo::forms::Slider>(u"Slider1").Value());
+        return frames.size() >= 6 && slider.size() >= 6;
+    })) << frames.size()
+        << " pictures, " << slider.size() << " slider positions";
+    shots.Keep(Grab(u), "viewer-cine-us");
+    Click(u.Get<SSRibbon>(u"pbMain", 39));
+    Click(u.Get<SSCommand>(u"cmdClose"));
+    EXPECT_TRUE(WaitFor([&] { return program.viewers->OpenWindows().empty(); }));
+    us.Unload();
+}
+
+}  // namespace
+}  // namespace e2e
