@@ -28,19 +28,25 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setMouseTracking(true);
     }
+    // The button is going: the widget outlives it until deleteLater and may still
+    // get the leave event of its own hiding.
+    void Orphan() { owner_ = nullptr; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        if (!owner_) return;
         QPainter p(this);
         owner_->PaintFace(p, rect(), owner_->Pressed() || held_);
     }
     void mousePressEvent(QMouseEvent* e) override {
+        if (!owner_) return;
         if (e->button() == Qt::LeftButton && owner_->Enabled()) {
             held_ = true;
             update();
         }
     }
     void mouseMoveEvent(QMouseEvent* e) override {
+        if (!owner_) return;
         const bool inside = rect().contains(e->position().toPoint());
         owner_->NoteHover(inside, int(e->position().x()), int(e->position().y()));
         if (held_ != (inside && (e->buttons() & Qt::LeftButton))) {
@@ -52,11 +58,14 @@ protected:
         const bool was = held_;
         held_ = false;
         update();
-        if (was && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) owner_->UserClicked();
+        if (owner_ && was && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+            owner_->UserClicked();
     }
-    void leaveEvent(QEvent*) override { owner_->NoteHover(false, 0, 0); }
+    void leaveEvent(QEvent*) override {
+        if (owner_) owner_->NoteHover(false, 0, 0);
+    }
     void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) owner_->UserClicked();
+        if (owner_ && e->key() == Qt::Key_Space && !e->isAutoRepeat()) owner_->UserClicked();
         else QWidget::keyPressEvent(e);
     }
 
@@ -68,6 +77,10 @@ private:
 }  // namespace
 
 ThreeDButton::ThreeDButton() = default;
+
+ThreeDButton::~ThreeDButton() {
+    if (auto* w = dynamic_cast<ThreeDButtonWidget*>(Widget())) w->Orphan();
+}
 
 void ThreeDButton::Caption(const String& caption) {
     caption_ = caption;

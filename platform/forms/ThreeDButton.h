@@ -21,6 +21,7 @@ bool StripFrame(int stripWidth, int frames, int frame, int* x, int* width);
 
 class ThreeDButton : public Control {
 public:
+    ~ThreeDButton() override;
     const String& Caption() const { return caption_; }
     void Caption(const String& caption);
     const orvo::forms::Picture& Picture() const { return picture_; }

@@ -31,6 +31,30 @@ PixelRect ToPixels(const TwipsRect& r) {
     return {TwipsToPixelsX(r.Left), TwipsToPixelsY(r.Top), TwipsToPixelsX(r.Width), TwipsToPixelsY(r.Height)};
 }
 
+void ViewerGrid::PlaceSideColumn() {
+    frmView& v = view_;
+    GridControls* g = Controls();
+    if (!v.mLayoutDone || !g || !g->form || !g->sidePanel || !g->column || !g->imageAlbum) return;
+    const int32_t W = g->form->ScaleWidth(), H = g->form->ScaleHeight();
+    const PixelRect panel = g->sidePanel->Rect();
+    const int32_t Pw = panel.Width, Ph = panel.Height;
+    const int32_t L = v.mHasExtras ? Pw : 0;
+    g->sidePanel->Move({W - Pw, H - Ph, Pw, Ph});
+    g->column->Move({W - Pw, 0, Pw, std::max(0, H - Ph + 1)});
+    int32_t S = 0;
+    if (v.mSeriesAlbum && g->seriesAlbum && v.mSeriesImages) {
+        IViewerAlbum& series = *g->seriesAlbum;
+        series.Move({W - Pw + 1, 1, Pw - 2, series.Rect().Height});
+        S = series.Rect().Height + 1;
+    }
+    IViewerAlbum& album = *g->imageAlbum;
+    album.Move({W - Pw + 1, 1 + S, Pw - 2, std::max(30, std::max(0, H - Ph - 1 - L) - S)});
+    if (v.mHasExtras && g->localizer) {
+        const PixelRect a = album.Rect();
+        g->localizer->Move({a.Left + 1, a.Top + a.Height + 2, a.Width - 2, Pw - 2});
+    }
+}
+
 void ViewerGrid::Form_Resize() {
     frmView& v = view_;
     if (v.mLayoutDone) return;

@@ -79,6 +79,8 @@ public:
 
     // The window's first layout and the albums.
     void Form_Resize();
+    // After the first layout: the side column, its albums and the localizer follow the form's right edge.
+    void PlaceSideColumn();
     void LayoutImageAlbum(int32_t count);
     void LayoutSeriesAlbum(int32_t count, float width);
     // Rows and columns of the series album for a screen height in pixels.

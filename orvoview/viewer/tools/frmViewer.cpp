@@ -920,6 +920,7 @@ Box FormControls::Client() {
 
 void FormControls::ArrangeCells() {
     frmViewerCommands& v = f_.Commands();
+    v.Grid().PlaceSideColumn();
     v.Grid().ArrangeCells();
     if (v.HasLocalizer()) f_.Get<Control>(u"Localizer").ZOrder(0);
     f_.Get<Control>(u"tools").ZOrder(0);
