@@ -23,6 +23,7 @@
 #include "orvoview/viewer/tools/frmViewer.h"
 #include "platform/forms/ControlRef.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/Screen.h"
 #include "platform/forms/core/Conversion.h"
 #include "support/KivraScope.h"
 #include "support/TempDir.h"
@@ -268,6 +269,16 @@ TEST_F(RealViewerAlbums, TheImageAlbumStandsBesideTheCellsAndAPressedThumbnailSh
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(Marked(*adapter->Shown()), shown);
     EXPECT_EQ(shown.front(), 1);
+
+    // A wider window: the column, its album and the side panel keep to the right edge.
+    v.Move(v.Left(), v.Top(), v.Width() + 200 * orvo::forms::Screen().TwipsPerPixelX(), v.Height());
+    Settle(3);
+    const int32_t W2 = int32_t(v.ScaleWidth());
+    ASSERT_GT(W2, W);
+    EXPECT_EQ(adapter->Rect().Left, W2 - Pw + 1);
+    EXPECT_EQ(int32_t(std::lround(side.Left())), W2 - Pw);
+    const PixelRect wide = c.Grid().CellRect(1);
+    EXPECT_LE(wide.Left + 2 * wide.Width, W2 - Pw) << "the cells take the new width";
 }
 
 TEST_F(RealViewerAlbums, SeveralSeriesPutTheSeriesAlbumAboveTheImageAlbumAndItsPressSwitchesSeries) {
