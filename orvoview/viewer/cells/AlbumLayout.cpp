@@ -32,12 +32,19 @@ PixelRect ToPixels(const TwipsRect& r) {
 }
 
 void ViewerGrid::PlaceSideColumn() {
+    GridControls* g = Controls();
+    if (!view_.mLayoutDone || !g || !g->form || !g->sidePanel || !g->column || !g->imageAlbum) return;
+    const PixelRect panel = g->sidePanel->Rect();
+    MoveSideColumn(panel.Width, panel.Height);
+}
+
+// The side panel in the bottom-right corner, the column above it, the series
+// album at its top (at the height its layout gave), the image album below it
+// and the localizer under the image album.
+void ViewerGrid::MoveSideColumn(int32_t Pw, int32_t Ph) {
     frmView& v = view_;
     GridControls* g = Controls();
-    if (!v.mLayoutDone || !g || !g->form || !g->sidePanel || !g->column || !g->imageAlbum) return;
     const int32_t W = g->form->ScaleWidth(), H = g->form->ScaleHeight();
-    const PixelRect panel = g->sidePanel->Rect();
-    const int32_t Pw = panel.Width, Ph = panel.Height;
     const int32_t L = v.mHasExtras ? Pw : 0;
     g->sidePanel->Move({W - Pw, H - Ph, Pw, Ph});
     g->column->Move({W - Pw, 0, Pw, std::max(0, H - Ph + 1)});
@@ -63,30 +70,21 @@ void ViewerGrid::Form_Resize() {
         const int32_t W = g->form->ScaleWidth(), H = g->form->ScaleHeight();
         const PixelRect panel = Loaded(*g->sidePanel, kDesignSidePanel);
         const int32_t Pw = panel.Width, Ph = panel.Height;
-        const int32_t L = v.mHasExtras ? Pw : 0;
-        g->sidePanel->Move({W - Pw, H - Ph, Pw, Ph});
-        g->column->Move({W - Pw, 0, Pw, std::max(0, H - Ph + 1)});
-        int32_t S = 0;
-        if (v.mSeriesAlbum && g->seriesAlbum && v.mSeriesImages) {
+        const bool seriesAlbum = v.mSeriesAlbum && g->seriesAlbum && v.mSeriesImages;
+        if (seriesAlbum) {
+            // Laid out at the column's width first: its rows give its height.
             IViewerAlbum& series = *g->seriesAlbum;
             series.SetNotShowDifrentSeries(true);
             series.Move({W - Pw + 1, 1, Pw - 2, series.Rect().Height});
             LayoutSeriesAlbum(v.mSeriesImages->Count(), float(Pw - 2));
-            series.Move({W - Pw + 1, 1, Pw - 2, series.Rect().Height});
-            series.SetImagesCollection(v.mSeriesImages.get());
-            S = series.Rect().Height + 1;
         }
-        IViewerAlbum& album = *g->imageAlbum;
-        album.Move({W - Pw + 1, 1 + S, Pw - 2, std::max(30, std::max(0, H - Ph - 1 - L) - S)});
+        MoveSideColumn(Pw, Ph);
+        if (seriesAlbum) g->seriesAlbum->SetImagesCollection(v.mSeriesImages.get());
         LayoutImageAlbum(v.mImage->Count());
-        album.SetImagesCollection(v.mImage.get());
+        g->imageAlbum->SetImagesCollection(v.mImage.get());
         if (g->tools) {
             const PixelRect t = Loaded(*g->tools, kDesignTools);
             g->tools->Move({0, H - t.Height, t.Width, t.Height});
-        }
-        if (v.mHasExtras && g->localizer) {
-            const PixelRect a = album.Rect();
-            g->localizer->Move({a.Left + 1, a.Top + a.Height + 2, a.Width - 2, Pw - 2});
         }
     }
     if (v.mVideo) {

@@ -96,6 +96,7 @@ public:
     void ActionToAll(int32_t Action, int32_t Index, int32_t x, int32_t Y, double Value, int32_t SerNum, float sngValue);
 
 private:
+    void MoveSideColumn(int32_t panelWidth, int32_t panelHeight);
     GridControls* Controls() const;
     GridSteps& Steps() const;
     int32_t Option() const;  // 0 All, 1 Selected, 2 Series
