@@ -196,6 +196,27 @@ void LutApplyRgb(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const vo
 
 namespace {
 
+// Each sample through a 64 KiB map indexed by its bit pattern.
+void MapThrough(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
+                int count, const BYTE* map) {
+    WalkRects(dst, dstBits, src, srcBits, 8, 16, rects, count, [&](BYTE* d, const BYTE* s, int n) {
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            uint64_t q;
+            std::memcpy(&q, s + 2 * i, 8);
+            d[i] = map[q & 0xFFFF];
+            d[i + 1] = map[(q >> 16) & 0xFFFF];
+            d[i + 2] = map[(q >> 32) & 0xFFFF];
+            d[i + 3] = map[q >> 48];
+        }
+        for (; i < n; ++i) {
+            uint16_t w;
+            std::memcpy(&w, s + 2 * i, 2);
+            d[i] = map[w];
+        }
+    });
+}
+
 // 16 -> 8 through a byte or word table, with an optional excluded range.
 // Images at least this large are mapped through a byte per stored 16-bit
 // pattern: filling 64 KiB costs less than a compare per pixel.
@@ -245,22 +266,7 @@ void Map16To8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void*
     long long pixels = (long long)src->bmiHeader.biWidth * std::abs(src->bmiHeader.biHeight);
     if (pixels >= kFullMapPixels) {
         const BYTE* map = FullMap16To8(table, first, last, lo, hi, excluding, exLow, exHigh, isSigned != 0);
-        WalkRects(dst, dstBits, src, srcBits, 8, 16, rects, count, [&](BYTE* d, const BYTE* s, int n) {
-            int i = 0;
-            for (; i + 4 <= n; i += 4) {
-                uint64_t q;
-                std::memcpy(&q, s + 2 * i, 8);
-                d[i] = map[q & 0xFFFF];
-                d[i + 1] = map[(q >> 16) & 0xFFFF];
-                d[i + 2] = map[(q >> 32) & 0xFFFF];
-                d[i + 3] = map[q >> 48];
-            }
-            for (; i < n; ++i) {
-                uint16_t w;
-                std::memcpy(&w, s + 2 * i, 2);
-                d[i] = map[w];
-            }
-        });
+        MapThrough(dst, dstBits, src, srcBits, rects, count, map);
         return;
     }
     WalkRects16(dst, dstBits, src, srcBits, 8, rects, count, isSigned, [&](BYTE* d, const BYTE* s, int n, auto tag) {
@@ -413,26 +419,6 @@ struct RampParts {
     }
 };
 
-// Each sample through a 64 KiB map indexed by its bit pattern.
-void MapThrough(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* rects,
-                int count, const BYTE* map) {
-    WalkRects(dst, dstBits, src, srcBits, 8, 16, rects, count, [&](BYTE* d, const BYTE* s, int n) {
-        int i = 0;
-        for (; i + 4 <= n; i += 4) {
-            uint64_t q;
-            std::memcpy(&q, s + 2 * i, 8);
-            d[i] = map[q & 0xFFFF];
-            d[i + 1] = map[(q >> 16) & 0xFFFF];
-            d[i + 2] = map[(q >> 32) & 0xFFFF];
-            d[i + 3] = map[q >> 48];
-        }
-        for (; i < n; ++i) {
-            uint16_t w;
-            std::memcpy(&w, s + 2 * i, 2);
-            d[i] = map[w];
-        }
-    });
-}
 
 #if defined(__x86_64__) || defined(__i386__)
 #define KIVRA_AVX2 __attribute__((target("avx2,fma")))
