@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "orvoview/controls/frmImageInfo.h"
 #include "orvoview/core/clsImageOptions.h"
@@ -186,21 +187,30 @@ public:
         });
         a_.settingBar_ = false;
     }
-    // The cells draw their pictures and marks again (a cell that was just
-    // loaded has asked for that already, and one paint serves both). Of the
-    // album's own surface only the frames and boundary lines change, so only
-    // where they were or will be is drawn again, and at once; the cells hide
-    // what lies under them.
+    // The cells draw their marks again where they change (a cell that was
+    // just loaded has asked for a paint already; the picture of any other is
+    // the same, and stepping through a stack moves the marks of two cells of
+    // many). Of the album's own surface only the frames and boundary lines
+    // change, so only where they were or will be is drawn again, and at once;
+    // the cells hide what lies under them.
     void Repaint() override {
         QWidget* surface = a_.Widget();
         if (!surface) return;
+        const bool shown = surface->isVisible() && surface->updatesEnabled();
+        if (asked_.size() < a_.cells_.size()) asked_.resize(a_.cells_.size());
         QRegion cells;
-        for (OleControl* c : a_.cells_) {
+        for (size_t k = 0; k < a_.cells_.size(); ++k) {
+            OleControl* c = a_.cells_[k];
             if (!c->Visible()) continue;
-            if (HWND h = c->ControlWindow()) InvalidateRect(h, nullptr, FALSE);
+            const CellMarks now = Marks(int(k + 1));
+            if (!shown || asked_[k] != now)
+                if (HWND h = c->ControlWindow()) {
+                    InvalidateRect(h, nullptr, FALSE);
+                    asked_[k] = shown ? std::optional<CellMarks>(now) : std::nullopt;
+                }
             if (QWidget* w = c->Widget(); w && w->parentWidget() == surface) cells += w->geometry();
         }
-        if (!surface->isVisible() || !surface->updatesEnabled()) {
+        if (!shown) {
             surface->update();
             return;
         }
@@ -212,6 +222,52 @@ public:
         shown_ = std::move(strokes);
         mixed_ = false;
         if (!changed.isEmpty()) surface->repaint(changed);
+    }
+    // Everything a cell's marks are drawn from.
+    struct CellMarks {
+        int32_t tag = 0;
+        bool wanted = false;
+        int16_t compress = 0;
+        int32_t frames = 0, largeFT = 0, number = 0, frame = 0;
+        bool inReport = false, show = false;
+        int width = 0, height = 0, tDistance = 0;
+        bool grayscale = false, importImage = false, showNumber = false, notShowCompression = false;
+        String reportLetter;
+        HFONT font = 0;
+        bool operator==(const CellMarks&) const = default;
+    };
+    CellMarks Marks(int n) const {
+        CellMarks m;
+        const AlbumModel& model = *a_.model_;
+        m.tag = model.TagOf(n);
+        m.wanted = AlbumMarksWanted(a_.doNotPaint_, model.pFormView, model.pPrintPreview, model.IsAlbumEmpty(), true);
+        if (auto list = model.ImagesCollection(); list && m.tag > 0 && m.tag <= list->Count()) {
+            const clsImage& image = *list->Item(m.tag);
+            m.compress = image.Compress;
+            m.frames = image.NOF;
+            m.largeFT = image.LargeFT();
+            m.number = image.ImageNumber;
+            m.frame = image.CurrentFrame;
+            m.inReport = image.InReport;
+            m.show = image.Show;
+        }
+        if (const OleControl* c1 = a_.cells_.empty() ? nullptr : a_.cells_[0]) {
+            m.width = int(std::lround(c1->Width()));
+            m.height = int(std::lround(c1->Height()));
+        }
+        m.tDistance = a_.tDistance_;
+        m.grayscale = a_.Grayscale;
+        m.importImage = model.pImportImage;
+        m.showNumber = ImageOptions().ShowImageNumber;
+        m.notShowCompression = a_.NotShowCompression;
+        m.reportLetter = a_.reportLetter_;
+        m.font = a_.markFont_;
+        return m;
+    }
+    // A cell painted with other marks than the last Repaint asked for shows
+    // what no Repaint knows: the next one paints it again.
+    void CellPainted(int n) {
+        if (n >= 1 && size_t(n) <= asked_.size() && asked_[size_t(n - 1)] != Marks(n)) asked_[size_t(n - 1)].reset();
     }
     // Whatever the surface's paint drew, wherever it came from (a paint of part
     // of it with other strokes leaves a mix on show).
@@ -296,6 +352,7 @@ private:
     QRegion drawn_;                   // where frames and lines may show now
     std::vector<AlbumStroke> shown_;  // what the last Repaint drew
     bool mixed_ = false;
+    std::vector<std::optional<CellMarks>> asked_;  // per cell, the marks its last full paint was asked for
 };
 
 // ---------------------------------------------------------------- thumbnails through ImageCache
@@ -447,6 +504,7 @@ void VAlbum::CellEvent(int n, DISPID id, DISPPARAMS& p) {
 }
 
 void VAlbum::PaintCell(int n, HDC dc) {
+    view_->CellPainted(n);
     const int32_t i = model_->TagOf(n);
     OleControl* c = vImg(n);
     bool isImage = false;

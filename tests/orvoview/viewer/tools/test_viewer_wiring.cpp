@@ -131,6 +131,13 @@ public:
         else ::unsetenv("ORVO_CD_DIR");
     }
     frmExam& Exam() { return Default<frmExam>(); }
+    // The exam window's View: the one real viewer it opens, settled; null if not exactly one.
+    frmViewer* View() {
+        Exam().pbMainTool2(5).Value(true);
+        if (!viewers || viewers->OpenWindows().size() != 1) return nullptr;
+        Settle(10);
+        return viewers->OpenWindows()[0];
+    }
     viewer::ExamViewersAdapter* viewers = nullptr;
 
 private:
@@ -309,14 +316,11 @@ TEST_F(ViewerWiring, TheDemoCdsViewerShowsItsAlbumsBesideTheCellsAndTheirPresses
     const char* shots = std::getenv("ORVO_SCREENSHOT_DIR");
     DemoCdExam program(cd);
     ASSERT_NE(program.viewers, nullptr);
-    frmExam& exam = program.Exam();
-    ASSERT_TRUE(exam.Loaded());
+    ASSERT_TRUE(program.Exam().Loaded());
     const size_t bitmapsAtStart = orvo::gdi::Bitmaps().live();
-
-    exam.pbMainTool2(5).Value(true);
-    ASSERT_EQ(program.viewers->OpenWindows().size(), 1u);
-    frmViewer& v = *program.viewers->OpenWindows()[0];
-    Settle(10);
+    frmViewer* opened = program.View();
+    ASSERT_NE(opened, nullptr);
+    frmViewer& v = *opened;
     viewer::frmViewerCommands& c = v.Commands();
     VAlbum& album = v.Get<VAlbum>(u"VAlbum1");
     viewer::ViewerAlbum* images = v.ImageAlbum();
@@ -455,14 +459,11 @@ TEST_F(ViewerWiring, TheToolbarsFilterMenuChangesTheActiveCellsImageAndClosingGi
     if (!fs::exists(cd + "/exam1.orv")) GTEST_SKIP() << "the demo CD is not built";
     DemoCdExam program(cd);
     ASSERT_NE(program.viewers, nullptr);
-    frmExam& exam = program.Exam();
-    ASSERT_TRUE(exam.Loaded());
+    ASSERT_TRUE(program.Exam().Loaded());
     const size_t bitmapsAtStart = orvo::gdi::Bitmaps().live();
-
-    exam.pbMainTool2(5).Value(true);
-    ASSERT_EQ(program.viewers->OpenWindows().size(), 1u);
-    frmViewer& v = *program.viewers->OpenWindows()[0];
-    Settle(10);
+    frmViewer* opened = program.View();
+    ASSERT_NE(opened, nullptr);
+    frmViewer& v = *opened;
     viewer::frmViewerCommands& c = v.Commands();
     c.SetActiveCell(1);
     OleControl& cell = v.CellControl(1);
