@@ -19,6 +19,7 @@
 #include "orvoview/viewer/cells/OleValues.h"
 #include "orvoview/viewer/cells/ViewerGrid.h"
 #include "orvoview/viewer/cells/ViewerTestSupport.h"
+#include "RealViewerTest.h"
 #include "orvoview/viewer/tools/ViewerAlbums.h"
 #include "orvoview/viewer/tools/frmViewer.h"
 #include "platform/forms/ControlRef.h"
@@ -39,7 +40,7 @@ using orvoview::viewer::PixelRect;
 using orvoview::viewer::ViewerAlbum;
 namespace ole = orvoview::viewer::ole;
 
-const fs::path kCt = "/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm";
+const fs::path kCt = viewer_test::kCtSmall;
 
 void Settle(int rounds = 10) {
     for (int i = 0; i < rounds; ++i) {
@@ -168,11 +169,6 @@ TEST_F(ViewerAlbumAdapter, PlacesInPixelsAndPassesTheLayoutCallsToTheAlbum) {
     EXPECT_EQ(host->VAlbum1->TDistance(), 4);
 }
 
-struct NoMessages : orvoview::viewer::IMessages {
-    void ShowMessageBox(const orvoview::String&, const orvoview::String&) override {}
-    void ShowError(long, const orvoview::String&) override {}
-};
-
 int32_t Position(orvoview::viewer::frmViewer& v, int i) {
     const String tag = v.CellControl(i).Tag();
     return tag.empty() ? 0 : int32_t(Val(tag));
@@ -185,38 +181,12 @@ int AlbumCellOf(VAlbum& album, int32_t n) {
     return 0;
 }
 
-class RealViewerAlbums : public ::testing::Test {
+class RealViewerAlbums : public viewer_test::RealViewerTest {
 protected:
-    void SetUp() override {
-        if (!kivra.Registered()) GTEST_SKIP() << orvo_test::KivraScope::kNotBuilt;
-        if (!fs::exists(kCt)) GTEST_SKIP() << "pydicom's test files are not installed";
-        orvoview::SetLogFolder(temp.Path().string());
-        orvoview::LoadTexts(orvoview::kLanguageEnglish);
-        orvoview::SetTextResolver(&orvoview::ResolveText);
-    }
-    // n images, in runs of perSeries per series number 1, 2, ...
     void Open(int n, int perSeries) {
-        for (int i = 1; i <= n; ++i) {
-            clsImage img;
-            images.Add(viewer_test::AsDicomFile(img, i, 1 + (i - 1) / perSeries, kCt));
-        }
-        window = New<orvoview::viewer::frmViewer>();
-        window->ShowMe(images, 1, false, header, &messages);
+        RealViewerTest::Open(n, perSeries);
         Settle();
     }
-    void TearDown() override {
-        if (window && window->Loaded()) window->Commands().CloseWindow();
-        window.reset();
-        orvoview::SetTextResolver(nullptr);
-        orvoview::SetLogFolder("");
-    }
-
-    orvo_test::KivraScope kivra;
-    orvo_test::TempDir temp{"orvo-viewer-albums"};
-    orvoview::clsExam header;
-    clsImages images;
-    NoMessages messages;
-    std::shared_ptr<orvoview::viewer::frmViewer> window;
 };
 
 TEST_F(RealViewerAlbums, TheImageAlbumStandsBesideTheCellsAndAPressedThumbnailShowsThatImage) {

@@ -21,6 +21,7 @@
 #include "platform/com/variant.h"
 #include "orvoview/viewer/cells/OleValues.h"
 #include "orvoview/viewer/cells/ViewerTestSupport.h"
+#include "RealViewerTest.h"
 #include "orvoview/viewer/tools/CellMouse.h"
 #include "orvoview/viewer/tools/frmViewer.h"
 #include "platform/forms/Menu.h"
@@ -38,40 +39,17 @@ using orvo::forms::OleControl;
 using orvoview::viewer::frmViewer;
 namespace ole = orvoview::viewer::ole;
 
-const fs::path kCt = "/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm";
-
-struct NoMessages : orvoview::viewer::IMessages {
-    void ShowMessageBox(const orvoview::String&, const orvoview::String&) override {}
-    void ShowError(long, const orvoview::String&) override {}
-};
+const fs::path kCt = viewer_test::kCtSmall;
 
 double Num(OleControl& c, const char16_t* name) { return ole::Number(c.Get(name)); }
 
-class RealViewerGlass : public ::testing::Test {
+class RealViewerGlass : public viewer_test::RealViewerTest {
 protected:
     void SetUp() override {
-        if (!kivra.Registered()) GTEST_SKIP() << orvo_test::KivraScope::kNotBuilt;
-        if (!fs::exists(kCt)) GTEST_SKIP() << "pydicom's test files are not installed";
-        orvoview::SetLogFolder(temp.Path().string());
-        orvoview::LoadTexts(orvoview::kLanguageEnglish);
-        orvoview::SetTextResolver(&orvoview::ResolveText);
-        orvoview::clsImage img;
-        images.Add(viewer_test::AsDicomFile(img, 1, 1, kCt));
-        window = orvo::forms::New<frmViewer>();
-        window->ShowMe(images, 1, false, header, &messages);
+        RealViewerTest::SetUp();
+        if (IsSkipped()) return;
+        Open(1, 1);
     }
-    void TearDown() override {
-        if (window && window->Loaded()) window->Commands().CloseWindow();
-        window.reset();
-        orvoview::SetLogFolder("");
-    }
-
-    orvo_test::KivraScope kivra;
-    orvo_test::TempDir temp{"orvo-viewer-glass-real"};
-    orvoview::clsExam header;
-    orvoview::clsImages images;
-    NoMessages messages;
-    std::shared_ptr<frmViewer> window;
 };
 
 TEST_F(RealViewerGlass, APressShowsTheGlassOnTheCellAndTheReleaseHidesIt) {
