@@ -507,5 +507,38 @@ TEST_F(ViewerWiring, TheToolbarsFilterMenuChangesTheActiveCellsImageAndClosingGi
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0];
 }
 
+TEST_F(ViewerWiring, FullScreenOnSelectedImagesShowsTheirThumbnailsInItsAlbum) {
+    const std::string cd = std::string(ORVO_BINARY_DIR) + "/demo-cd";
+    if (!fs::exists(cd + "/exam1.orv")) GTEST_SKIP() << "the demo CD is not built";
+    DemoCdExam program(cd);
+    frmExam& exam = program.Exam();
+    ASSERT_TRUE(exam.Loaded());
+    ASSERT_GE(exam.mImages().Count(), 3);
+    for (int32_t i = 1; i <= 3; ++i) exam.mImages().Item(i)->Selected = true;
+    int32_t focus = 1;
+    exam.VAlbum1->Model().DblClick(focus);
+    Settle(10);
+    viewer::frmFullScreen* form = OpenFullScreen();
+    ASSERT_NE(form, nullptr);
+    VAlbum& album = form->Get<VAlbum>(u"VAlbum1");
+    ASSERT_TRUE(album.Visible()) << "a selection opens with the album";
+    Settle(10);
+    // Three different slices: three different pictures, not one no-picture image three times.
+    std::vector<QImage> pictures;
+    for (int n = 0; n < 3; ++n) {
+        OleControl* cell = album.vImg(n + 1);
+        ASSERT_NE(cell, nullptr);
+        ASSERT_TRUE(cell->Widget());
+        pictures.push_back(cell->Widget()->grab().toImage());
+    }
+    if (const char* shots = std::getenv("ORVO_SCREENSHOT_DIR"); shots && *shots)
+        album.Widget()->grab().save(QString::fromStdString(std::string(shots) + "/full-screen-album.png"));
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[1], pictures[2]);
+    int16_t esc = 27;
+    form->Viewer().KeyDown(esc, 0);
+    Settle(10);
+}
+
 }  // namespace
 }  // namespace orvoview::test
