@@ -52,7 +52,8 @@ void VPanel::CreateParts() {
     if (label_ || !Widget()) return;
     label_ = &AddControl<Label>(u"Label1", -1, 0, 0, 600, 195);
     label_->AutoSize(true);
-    label_->Caption(u"Label1");
+    // Hidden until a caption is given: a panel whose properties never arrive shows no stray text.
+    label_->Visible(false);
     // Only the double click on the caption reaches the host.
     label_->DblClick += [this] { DblClick(); };
 }
