@@ -191,8 +191,8 @@ public:
     // just loaded has asked for a paint already; the picture of any other is
     // the same, and stepping through a stack moves the marks of two cells of
     // many). Of the album's own surface only the frames and boundary lines
-    // change, so only where they were or will be is drawn again, and at once;
-    // the cells hide what lies under them.
+    // change, so only where they were or will be is drawn again; the cells
+    // hide what lies under them.
     void Repaint() override {
         QWidget* surface = a_.Widget();
         if (!surface) return;
@@ -221,7 +221,10 @@ public:
         drawn_ = next;
         shown_ = std::move(strokes);
         mixed_ = false;
-        if (!changed.isEmpty()) surface->repaint(changed);
+        // At the next paint, with the cells: drawing now would paint every
+        // waiting part of the window as well (a viewer cell stepped to the
+        // next image, say), and again when it waits for its texts.
+        if (!changed.isEmpty()) surface->update(changed);
     }
     // Everything a cell's marks are drawn from.
     struct CellMarks {
@@ -238,7 +241,7 @@ public:
     };
     CellMarks Marks(int n) const {
         CellMarks m;
-        const AlbumModel& model = *a_.model_;
+        AlbumModel& model = *a_.model_;
         m.tag = model.TagOf(n);
         m.wanted = AlbumMarksWanted(a_.doNotPaint_, model.pFormView, model.pPrintPreview, model.IsAlbumEmpty(), true);
         if (auto list = model.ImagesCollection(); list && m.tag > 0 && m.tag <= list->Count()) {

@@ -1,6 +1,7 @@
 #include "orvoview/exam/frmExam.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "orvoview/controls/ControlTexts.h"
@@ -48,18 +49,31 @@ public:
     }
     bool Next(const String& fileName) override {
         if (!window_->Loaded()) return window_->Cancel;
+        bool last = false;
         Trap([&] {
             frmProgress& p = *window_;
             p.ProgressBarValue(std::min(p.ProgressBarValue() + 1, p.ProgressBarMax()));
             p.ProgressCaption(fileName, {});
-            p.Refresh();
+            last = p.ProgressBarValue() >= p.ProgressBarMax();
         });
-        DoEvents();
+        // Drawn and the events taken (a Cancel among them) a few dozen times a
+        // second, and at the end: a record takes far less than a screen frame,
+        // and a paint and an event loop per record cost more than the reading.
+        const auto now = std::chrono::steady_clock::now();
+        if (!shown_ || last || now - lastShown_ >= kShowEvery) {
+            shown_ = true;
+            lastShown_ = now;
+            Trap([&] { window_->Refresh(); });
+            DoEvents();
+        }
         return window_->Cancel;
     }
 
 private:
+    static constexpr std::chrono::milliseconds kShowEvery{40};
     std::shared_ptr<frmProgress> window_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point lastShown_;
 };
 
 // The text after the last "\" or "/" of a path.

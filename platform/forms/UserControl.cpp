@@ -68,6 +68,10 @@ UserControl::~UserControl() {
 
 QWidget* UserControl::CreateWidget(QWidget* parent) {
     auto* w = new UserControlWidget(this, parent);
+    // An opaque control paints every pixel it covers: what lies under it is
+    // not painted first (a control repainting part of itself often, an album
+    // say, would repaint its container each time).
+    w->setAttribute(Qt::WA_OpaquePaintEvent, backStyle_ != 0);
     if (form_) {
         ambient_.Font = form_->Font();
         ambient_.BackColor = form_->BackColor();
@@ -108,7 +112,10 @@ void UserControl::AutoRedraw(bool autoRedraw) {
 
 void UserControl::BackStyle(int style) {
     backStyle_ = style;
-    if (Widget()) Widget()->setAttribute(Qt::WA_TranslucentBackground, style == 0);
+    if (Widget()) {
+        Widget()->setAttribute(Qt::WA_TranslucentBackground, style == 0);
+        Widget()->setAttribute(Qt::WA_OpaquePaintEvent, style != 0);
+    }
 }
 
 void UserControl::BorderStyle(int style) {

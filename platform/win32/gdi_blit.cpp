@@ -394,12 +394,17 @@ struct TapRuns {
             const std::pair<int, uint32_t>* t = hx + xFirst[x];
             const size_t k = size_t(x - left);
             start[k] = xCount[x] ? t[0].first - c0 : 0;
+            // An edge pixel's two taps may be the same clamped column: one
+            // weight, their sum (the same integers summed).
+            int last = -1;
             for (int c = 0; c < xCount[x]; ++c) {
-                if (t[c].first - c0 != start[k] + c) {
+                const int off = t[c].first - c0 - start[k];
+                if ((off != last && off != last + 1) || off >= width) {
                     width = 0;
                     return;
                 }
-                w[k * size_t(width) + size_t(c)] = t[c].second;
+                w[k * size_t(width) + size_t(off)] += t[c].second;
+                last = off;
             }
         }
     }

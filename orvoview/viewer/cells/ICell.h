@@ -160,6 +160,10 @@ public:
     // Frame cache: the attribute list written as a DICOM file, so that another
     // control can load a copy of it (nothing is written without a list).
     virtual void SaveAttributes(const String& fileName) = 0;
+
+    // Showing an image: the cell is painted once, at the next paint, with the
+    // texts set after it (Refresh paints now, and again after each text).
+    virtual void Invalidate() { Refresh(); }
 };
 
 // ActiveTool values the engine compares.

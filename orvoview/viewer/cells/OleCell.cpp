@@ -8,6 +8,7 @@
 #include "platform/forms/ControlRef.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Screen.h"
+#include "platform/win32/winuser.h"
 
 namespace orvoview::viewer {
 
@@ -139,6 +140,10 @@ void OleCell::SetFontSize(double points) {
 
 void OleCell::RemoveTopTextAll() { c_.Call(u"RemoveTopTextAll"); }
 void OleCell::Refresh() { c_.Call(u"Refresh"); }
+void OleCell::Invalidate() {
+    if (HWND h = c_.ControlWindow()) InvalidateRect(h, nullptr, TRUE);
+    else Refresh();
+}
 void OleCell::Move(int32_t left, int32_t top, int32_t width, int32_t height) {
     // The viewer works in pixels; the form's controls are placed in twips.
     const float tx = orvo::forms::Screen().TwipsPerPixelX(), ty = orvo::forms::Screen().TwipsPerPixelY();

@@ -141,6 +141,9 @@ public:
     // Frame cache.
     void SaveAttributes(const String& fileName) override;
 
+    // Showing an image.
+    void Invalidate() override;
+
 private:
     orvo::forms::OleControl& c_;
     std::unique_ptr<clsVImage> owned_;

@@ -403,7 +403,7 @@ void frmView::RefreshImage(int32_t Focus, int32_t ActiveIndex) {
     cell.SetLutType(record.LutType);
     cell.SetFontSize(double(std::max(512, cell.ImageHeight())) * 20.0 / 1000.0);
     cell.SetSharpness(cView->Protocol().Sharpness);
-    cell.Refresh();
+    cell.Invalidate();
     UpdateCellWindowText(index);
     ShowCellTopText(index);
 }

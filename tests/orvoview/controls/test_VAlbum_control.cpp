@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "ControlsTestSupport.h"
 #include "orvoview/controls/VAlbum.h"
@@ -249,6 +250,73 @@ TEST(VAlbumControl, ReusedCellsShowTheirOwnPictureAndMarks) {
     album.SetShowImage({});
     album.Refresh();
     check("no shown marks");
+    host->Hide();
+}
+
+// Stepping through a stack moves the focus frame and the shown mark: only
+// the thumbnails whose marks change are painted again, the others keep what
+// they show (a paint of every thumbnail per step cost more than the step).
+TEST(VAlbumControl, RepaintsOnlyTheThumbnailsWhoseMarksChange) {
+    if (!KivraReady()) GTEST_SKIP() << "Kivra is not built";
+    Screen().SetLogicalDpiForTesting(96);
+    const fs::path dir = controls_test::FreshDir("album-marks-repaint");
+    auto host = New<frmAlbumHost>();
+    host->Show();
+    VAlbum& album = *host->VAlbum1;
+    album.ReadProperties(PropertyBag());
+    album.Move(0, 0, 340, 180);
+    ASSERT_EQ(album.NumControlsX() * album.NumControlsY(), 6);
+    auto list = album_test::MakeList(6, [&](clsImage& img, int i) {
+        const fs::path thumb = dir / ("m" + std::to_string(i) + ".bmp");
+        WriteFile(thumb, FlatBmp(112, 84, GreyOf(i)));
+        img.Thumbnail = controls_test::W(thumb.string());
+    });
+    album.ImagesCollection(list);
+    album.SetShowImage({1});
+    album.Refresh();
+    DoEvents();
+    struct PaintCounter : QObject {
+        std::map<QObject*, int> paints;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints[o];
+            return false;
+        }
+    } counter;
+    std::map<int, std::vector<QWidget*>> cell;  // by image: the cell's widget and those inside it
+    for (int u = 1; u <= 6; ++u) {
+        QWidget* w = album.vImg(u)->Widget();
+        std::vector<QWidget*>& all = cell[album.Model().TagOf(u)];
+        all.push_back(w);
+        for (QWidget* inside : w->findChildren<QWidget*>()) all.push_back(inside);
+        for (QWidget* each : all) each->installEventFilter(&counter);
+    }
+    auto painted = [&] {
+        DoEvents();
+        std::vector<int> images;
+        for (const auto& [i, widgets] : cell)
+            if (std::any_of(widgets.begin(), widgets.end(), [&](QWidget* w) { return counter.paints[w] > 0; }))
+                images.push_back(i);
+        counter.paints.clear();
+        return images;
+    };
+    album.Model().SelectOneImage(2);  // the focus frame lies on the album's surface
+    EXPECT_EQ(painted(), std::vector<int>{});
+    album.SetShowImage({2});
+    album.Refresh();
+    EXPECT_EQ(painted(), (std::vector<int>{1, 2}));
+    album.Refresh();  // nothing changed
+    EXPECT_EQ(painted(), std::vector<int>{});
+    list->Item(5)->Compress = 2;  // any mark of a record
+    album.Refresh();
+    EXPECT_EQ(painted(), std::vector<int>{5});
+    constexpr COLORREF kGreen = 0x00FF00, kShown = 0xD77800;
+    for (int i = 1; i <= 6; ++i) {
+        CellPixels px(*album.vImg(i));
+        EXPECT_EQ(px.AnyIn(0, 0, 6, 6, kShown), i == 2) << i;
+        EXPECT_EQ(px.AnyIn(px.W() - 16, px.H() - 16, px.W() - 1, px.H() - 1, kGreen), i == 5) << i;
+    }
+    for (const auto& [i, widgets] : cell)
+        for (QWidget* w : widgets) w->removeEventFilter(&counter);
     host->Hide();
 }
 
