@@ -230,24 +230,28 @@ constexpr long long kFullMapPixels = 65536;
     return storage;
 }
 
+// Sets the map entries of the values a..b (clipped to what 16-bit samples
+// hold); negative values sit in the top half, by their bit pattern.
+void FillPatterns(BYTE* map, long long a, long long b, BYTE value, bool isSigned) {
+    const long long vmin = isSigned ? -32768 : 0, vmax = isSigned ? 32767 : 65535;
+    if (a < vmin) a = vmin;
+    if (b > vmax) b = vmax;
+    if (a > b) return;
+    if (a < 0 && b >= 0) {
+        std::memset(map + (a & 0xFFFF), value, size_t(-a));
+        std::memset(map, value, size_t(b + 1));
+    } else {
+        std::memset(map + (a & 0xFFFF), value, size_t(b - a + 1));
+    }
+}
+
 // The output byte for every stored pattern (index = the sample's 16 bits).
 template <class Entry>
 const BYTE* FullMap16To8(const Entry* table, int first, int last, BYTE lo, BYTE hi, bool excluding, int exLow,
                          int exHigh, bool isSigned) {
     BYTE* const map = FullMapStorage();
     const int vmin = isSigned ? -32768 : 0, vmax = isSigned ? 32767 : 65535;
-    // Values a..b as indexes; negative values wrap to the top half.
-    auto fill = [&](long long a, long long b, BYTE value) {
-        if (a < vmin) a = vmin;
-        if (b > vmax) b = vmax;
-        if (a > b) return;
-        if (a < 0 && b >= 0) {
-            std::memset(map + (a & 0xFFFF), value, size_t(-a));
-            std::memset(map, value, size_t(b + 1));
-        } else {
-            std::memset(map + (a & 0xFFFF), value, size_t(b - a + 1));
-        }
-    };
+    auto fill = [&](long long a, long long b, BYTE value) { FillPatterns(map, a, b, value, isSigned); };
     fill(vmin, (long long)first - 1, lo);
     fill((long long)last + 1, vmax, hi);
     int a = first < vmin ? vmin : first, b = last > vmax ? vmax : last;
@@ -360,20 +364,6 @@ void Lut16ToRgbExcluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, 
 
 namespace {
 
-// Sets the map entries of the values a..b (clipped to what 16-bit samples
-// hold); negative values sit in the top half, by their bit pattern.
-void FillPatterns(BYTE* map, long long a, long long b, BYTE value, bool isSigned) {
-    const long long vmin = isSigned ? -32768 : 0, vmax = isSigned ? 32767 : 65535;
-    if (a < vmin) a = vmin;
-    if (b > vmax) b = vmax;
-    if (a > b) return;
-    if (a < 0 && b >= 0) {
-        std::memset(map + (a & 0xFFFF), value, size_t(-a));
-        std::memset(map, value, size_t(b + 1));
-    } else {
-        std::memset(map + (a & 0xFFFF), value, size_t(b - a + 1));
-    }
-}
 
 // The ramp's parts: its ends, and its table over the window values samples can hold.
 struct RampParts {

@@ -97,6 +97,31 @@ struct Result {
     uint64_t fastCalls = 0;
 };
 
+// A random grey frame of sw x sh drawn with HALFTONE as dw x dh (mirrored when
+// dw < 0) inside a margin: the fast path gives the general loop's pixels, in one call.
+void ExpectGreyHalftoneMatches(int sw, int sh, int dw, int dh, std::mt19937& rng) {
+    using gdi_test::Canvas;
+    SCOPED_TRACE(testing::Message() << sw << "x" << sh << " to " << dw << "x" << dh);
+    std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * 4);
+    auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
+    bi->bmiHeader = {sizeof(BITMAPINFOHEADER), sw, sh, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 256; ++i) bi->bmiColors[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+    std::vector<uint8_t> bits(size_t((sw + 3) & ~3) * size_t(sh));
+    for (auto& b : bits) b = uint8_t(rng());
+    const int left = dw < 0 ? 3 - dw - 1 : 3;
+    auto render = [&](bool fast) {
+        Canvas c(std::abs(dw) + 6, dh + 4);
+        SetStretchBltMode(c.dc, HALFTONE);
+        orvo::gdi::SetBlitFastPaths(fast);
+        StretchDIBits(c.dc, left, 2, dw, dh, 0, 0, sw, sh, bits.data(), bi, DIB_RGB_COLORS, SRCCOPY);
+        orvo::gdi::SetBlitFastPaths(true);
+        return std::vector<uint8_t>(c.bits, c.bits + c.stride * c.h);
+    };
+    const uint64_t before = orvo::gdi::BlitFastPathCount();
+    EXPECT_EQ(render(true), render(false));
+    EXPECT_EQ(orvo::gdi::BlitFastPathCount() - before, 1u);
+}
+
 }  // namespace
 
 TEST(GdiBlitFast, MatchesTheGeneralPathPixelForPixel) {
@@ -224,60 +249,19 @@ TEST(GdiBlitFast, FullFrameCopiesOntoA32BitSurfaceTakeTheFastPath) {
 TEST(GdiBlitFast, GreyFramesReducedByHalftoneMatchTheGeneralPath) {
     // An image frame shown smaller in a cell: whole rows of runs of two to eight
     // taps per pixel, at whole and fractional ratios, in both directions.
-    using gdi_test::Canvas;
     std::mt19937 rng(5150);
     const struct {
         int sw, sh, dw, dh;
     } sizes[] = {{512, 64, 128, 16}, {300, 40, 97, 13}, {257, 30, 37, 5}, {96, 24, 40, 10}, {90, 18, 61, 12}};
-    for (const auto& z : sizes) {
-        SCOPED_TRACE(testing::Message() << z.sw << "x" << z.sh << " to " << z.dw << "x" << z.dh);
-        std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * 4);
-        auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
-        bi->bmiHeader = {sizeof(BITMAPINFOHEADER), z.sw, z.sh, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
-        for (int i = 0; i < 256; ++i) bi->bmiColors[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
-        std::vector<uint8_t> bits(size_t((z.sw + 3) & ~3) * size_t(z.sh));
-        for (auto& b : bits) b = uint8_t(rng());
-        auto render = [&](bool fast) {
-            Canvas c(z.dw + 6, z.dh + 4);
-            SetStretchBltMode(c.dc, HALFTONE);
-            orvo::gdi::SetBlitFastPaths(fast);
-            StretchDIBits(c.dc, 3, 2, z.dw, z.dh, 0, 0, z.sw, z.sh, bits.data(), bi, DIB_RGB_COLORS, SRCCOPY);
-            orvo::gdi::SetBlitFastPaths(true);
-            return std::vector<uint8_t>(c.bits, c.bits + c.stride * c.h);
-        };
-        const uint64_t before = orvo::gdi::BlitFastPathCount();
-        EXPECT_EQ(render(true), render(false));
-        EXPECT_EQ(orvo::gdi::BlitFastPathCount() - before, 1u);
-    }
+    for (const auto& z : sizes) ExpectGreyHalftoneMatches(z.sw, z.sh, z.dw, z.dh, rng);
 }
 
 TEST(GdiBlitFast, GreyFramesEnlargedByHalftoneMatchTheGeneralPath) {
     // An image frame shown larger in a cell: two taps per pixel, and at the
     // edges both on the same clamped column or row; mirrored too.
-    using gdi_test::Canvas;
     std::mt19937 rng(616);
     const struct {
         int sw, sh, dw, dh;
     } sizes[] = {{512, 24, 616, 29}, {64, 20, 97, 31}, {33, 7, 200, 40}, {40, 10, -61, 12}};
-    for (const auto& z : sizes) {
-        SCOPED_TRACE(testing::Message() << z.sw << "x" << z.sh << " to " << z.dw << "x" << z.dh);
-        std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * 4);
-        auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
-        bi->bmiHeader = {sizeof(BITMAPINFOHEADER), z.sw, z.sh, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
-        for (int i = 0; i < 256; ++i) bi->bmiColors[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
-        std::vector<uint8_t> bits(size_t((z.sw + 3) & ~3) * size_t(z.sh));
-        for (auto& b : bits) b = uint8_t(rng());
-        const int left = z.dw < 0 ? 3 - z.dw - 1 : 3;
-        auto render = [&](bool fast) {
-            Canvas c(std::abs(z.dw) + 6, z.dh + 4);
-            SetStretchBltMode(c.dc, HALFTONE);
-            orvo::gdi::SetBlitFastPaths(fast);
-            StretchDIBits(c.dc, left, 2, z.dw, z.dh, 0, 0, z.sw, z.sh, bits.data(), bi, DIB_RGB_COLORS, SRCCOPY);
-            orvo::gdi::SetBlitFastPaths(true);
-            return std::vector<uint8_t>(c.bits, c.bits + c.stride * c.h);
-        };
-        const uint64_t before = orvo::gdi::BlitFastPathCount();
-        EXPECT_EQ(render(true), render(false));
-        EXPECT_EQ(orvo::gdi::BlitFastPathCount() - before, 1u);
-    }
+    for (const auto& z : sizes) ExpectGreyHalftoneMatches(z.sw, z.sh, z.dw, z.dh, rng);
 }
