@@ -10,6 +10,7 @@
 #include "orvoview/core/mdlSettings.h"
 #include "orvoview/viewer/cells/OleCell.h"
 #include "orvoview/viewer/cells/OleValues.h"
+#include "orvoview/viewer/tools/FormAdapters.h"
 #include "orvoview/viewer/tools/FullScreenViewer.h"
 #include "orvoview/viewer/tools/FullScreenVideoSource.h"
 #include "orvoview/viewer/tools/MagnifierOleControl.h"
@@ -124,40 +125,6 @@ FormDesign FullScreenDesign() {
     menu(u"mnuLevelWidth", 0, u"mnuZoomSub(40)");
     return d;
 }
-
-double Arg(const DISPPARAMS& p, UINT i) {  // arguments arrive reversed; i is the declared position
-    if (i >= p.cArgs) return 0;
-    Variant d;
-    if (FAILED(VariantChangeType(d.Put(), &p.rgvarg[p.cArgs - 1 - i], 0, VT_R8))) return 0;
-    return d.dblVal;
-}
-int32_t ArgL(const DISPPARAMS& p, UINT i) { return int32_t(std::lrint(Arg(p, i))); }
-
-class FormTimer : public ITimer {
-public:
-    explicit FormTimer(Timer& t) : t_(t) {}
-    bool Enabled() override { return t_.Enabled(); }
-    void SetEnabled(bool on) override { t_.Enabled(on); }
-    int32_t Interval() override { return int32_t(t_.Interval()); }
-    void SetInterval(int32_t ms) override { t_.Interval(ms); }
-
-private:
-    Timer& t_;
-};
-
-class FormSlider : public ISlider {
-public:
-    explicit FormSlider(Slider& s) : s_(s) {}
-    int32_t Value() override { return int32_t(s_.Value()); }
-    void SetValue(int32_t v) override { s_.Value(std::clamp<long>(v, s_.Min(), s_.Max())); }
-    int32_t Max() override { return int32_t(s_.Max()); }
-    void SetMax(int32_t v) override { s_.Max(std::max(v, 1)); }
-    bool Enabled() override { return s_.Enabled(); }
-    void SetEnabled(bool on) override { s_.Enabled(on); }
-
-private:
-    Slider& s_;
-};
 
 class FormPlayer : public IFullScreenPlayer {
 public:
@@ -417,34 +384,34 @@ void frmFullScreen::ImageEvent(DISPID id, DISPPARAMS& p) {
     try {
         switch (id) {
         case kDblClick:
-            if (ArgL(p, 0) == 1) v.Close();
+            if (EventArgL(p, 0) == 1) v.Close();
             break;
         case kMouseDown:
-            if (a_->image.IsImage() && a_->image.ActiveTool() == kToolMagnifyingGlass && ArgL(p, 0) == 1) {
+            if (a_->image.IsImage() && a_->image.ActiveTool() == kToolMagnifyingGlass && EventArgL(p, 0) == 1) {
                 if (v.Cine().Playing()) SetFullScreenProperty(v, u"playstopmf", 1.0, true);
-                int32_t x = ArgL(p, 2), y = ArgL(p, 3);
+                int32_t x = EventArgL(p, 2), y = EventArgL(p, 3);
                 a_->magnifier.InitView(&a_->glass, &a_->source, true);
                 if (v.Focus() >= 1 && v.Focus() <= v.Images().Count())
                     a_->magnifier.LoadView(*v.Images().Item(v.Focus()));
                 a_->magnifier.MovePan(x, y, false);
                 a_->magnifier.ShowView();
             } else if (a_->image.IsImage()) {
-                Popup(ArgL(p, 0));
+                Popup(EventArgL(p, 0));
             }
             break;
         case kMouseMove:
-            if (a_->image.ActiveTool() == kToolMagnifyingGlass && ArgL(p, 0) == 1) {
-                int32_t x = ArgL(p, 2), y = ArgL(p, 3);
+            if (a_->image.ActiveTool() == kToolMagnifyingGlass && EventArgL(p, 0) == 1) {
+                int32_t x = EventArgL(p, 2), y = EventArgL(p, 3);
                 a_->magnifier.MovePan(x, y, false);
             }
             break;
         case kMouseUp: a_->magnifier.HideView(); break;
-        case kWheel: v.Wheel(int16_t(ArgL(p, 0)), ArgL(p, 1)); break;
+        case kWheel: v.Wheel(int16_t(EventArgL(p, 0)), EventArgL(p, 1)); break;
         case kZoomChanged:
-            if (!v.pIgnoreZoom) SetFullScreenProperty(v, u"zoom", Arg(p, 0));
+            if (!v.pIgnoreZoom) SetFullScreenProperty(v, u"zoom", EventArg(p, 0));
             break;
-        case kPanChanged: SetFullScreenProperty(v, u"pan", Arg(p, 0), Arg(p, 1)); break;
-        case kContrastChanged: SetFullScreenProperty(v, u"widthcenter", Arg(p, 0), Arg(p, 1)); break;
+        case kPanChanged: SetFullScreenProperty(v, u"pan", EventArg(p, 0), EventArg(p, 1)); break;
+        case kContrastChanged: SetFullScreenProperty(v, u"widthcenter", EventArg(p, 0), EventArg(p, 1)); break;
         default: break;
         }
     } catch (const RuntimeError& e) {

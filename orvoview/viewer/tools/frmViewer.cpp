@@ -18,6 +18,7 @@
 #include "orvoview/viewer/cells/ViewerGrid.h"
 #include "orvoview/viewer/cells/ViewerTopText.h"
 #include "orvoview/viewer/tools/CellMouse.h"
+#include "orvoview/viewer/tools/FormAdapters.h"
 #include "orvoview/viewer/tools/LocalizerMenu.h"
 #include "orvoview/viewer/tools/MagnifierOleControl.h"
 #include "orvoview/viewer/tools/ObjectEvents.h"
@@ -321,32 +322,6 @@ public:
 
 private:
     Control& c_;
-};
-
-class FormTimer : public ITimer {
-public:
-    explicit FormTimer(Timer& t) : t_(t) {}
-    bool Enabled() override { return t_.Enabled(); }
-    void SetEnabled(bool on) override { t_.Enabled(on); }
-    int32_t Interval() override { return int32_t(t_.Interval()); }
-    void SetInterval(int32_t ms) override { t_.Interval(ms); }
-
-private:
-    Timer& t_;
-};
-
-class FormSlider : public ISlider {
-public:
-    explicit FormSlider(Slider& s) : s_(s) {}
-    int32_t Value() override { return int32_t(s_.Value()); }
-    void SetValue(int32_t v) override { s_.Value(std::clamp<long>(v, s_.Min(), s_.Max())); }
-    int32_t Max() override { return int32_t(s_.Max()); }
-    void SetMax(int32_t v) override { s_.Max(std::max(v, 1)); }
-    bool Enabled() override { return s_.Enabled(); }
-    void SetEnabled(bool on) override { s_.Enabled(on); }
-
-private:
-    Slider& s_;
 };
 
 class FormCombo : public ICombo {
@@ -1175,16 +1150,8 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
 
 namespace {
 
-// Event arguments arrive reversed; i is the declared position.
-double Arg(const DISPPARAMS& p, UINT i) {
-    if (i >= p.cArgs) return 0;
-    Variant d;
-    if (FAILED(VariantChangeType(d.Put(), &p.rgvarg[p.cArgs - 1 - i], 0, VT_R8))) return 0;
-    return d.dblVal;
-}
-int16_t ArgI(const DISPPARAMS& p, UINT i) { return int16_t(std::lrint(Arg(p, i))); }
-int32_t ArgL(const DISPPARAMS& p, UINT i) { return int32_t(std::lrint(Arg(p, i))); }
-float ArgF(const DISPPARAMS& p, UINT i) { return float(Arg(p, i)); }
+int16_t ArgI(const DISPPARAMS& p, UINT i) { return int16_t(std::lrint(EventArg(p, i))); }
+float ArgF(const DISPPARAMS& p, UINT i) { return float(EventArg(p, i)); }
 
 }  // namespace
 
@@ -1198,18 +1165,18 @@ void frmViewer::CellEvent(int16_t i, DISPID id, DISPPARAMS& p) {
         case 2: m.MouseMove(i, ArgI(p, 0), ArgI(p, 1), ArgF(p, 2), ArgF(p, 3)); break;
         case 3: m.DblClick(i, ArgI(p, 0), ArgI(p, 1), ArgF(p, 2), ArgF(p, 3)); break;
         case 4: m.MouseUp(i, ArgI(p, 0), ArgI(p, 1), ArgF(p, 2), ArgF(p, 3)); break;
-        case 6: m.MouseWheel(i, ArgI(p, 0), ArgL(p, 1), ArgF(p, 2), ArgF(p, 3)); break;
-        case 8: m.PanChanged(i, ArgL(p, 0), ArgL(p, 1)); break;
+        case 6: m.MouseWheel(i, ArgI(p, 0), EventArgL(p, 1), ArgF(p, 2), ArgF(p, 3)); break;
+        case 8: m.PanChanged(i, EventArgL(p, 0), EventArgL(p, 1)); break;
         case 28: m.ContrastChanged(i, ArgF(p, 0), ArgF(p, 1)); break;
         case 13: o.ChangeSelection(i); break;
-        case 14: o.DeleteObject(i, ArgL(p, 0)); break;
-        case 16: o.NewObject(i, ArgL(p, 0)); break;
+        case 14: o.DeleteObject(i, EventArgL(p, 0)); break;
+        case 16: o.NewObject(i, EventArgL(p, 0)); break;
         case 17: o.DeleteSelection(i); break;
-        case 18: o.MoveObject(i, ArgL(p, 0)); break;
-        case 19: o.ScaleObject(i, ArgL(p, 0)); break;
+        case 18: o.MoveObject(i, EventArgL(p, 0)); break;
+        case 19: o.ScaleObject(i, EventArgL(p, 0)); break;
         case 20: o.MoveSelection(i); break;
         case 25: o.RoiChanged(i); break;
-        case 27: o.ProbeCreated(i, ArgL(p, 0)); break;
+        case 27: o.ProbeCreated(i, EventArgL(p, 0)); break;
         case 30: o.DeleteSelectionEnd(i); break;
         default: break;
         }
@@ -1220,7 +1187,7 @@ void frmViewer::LocalizerEvent(DISPID id, DISPPARAMS& p) {
     if (!commands_) return;
     ViewerTopText& t = commands_->TopText();
     Trap([&] {
-        if (id == 1) t.Localizer_MouseDown(ArgI(p, 0), ArgI(p, 1), ArgL(p, 2), ArgL(p, 3));
+        if (id == 1) t.Localizer_MouseDown(ArgI(p, 0), ArgI(p, 1), EventArgL(p, 2), EventArgL(p, 3));
         else if (id == 3) t.Localizer_DblClick();
     });
 }
