@@ -4,6 +4,7 @@
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
 #include "orvoview/viewer/tools/Calibration.h"
+#include "orvoview/viewer/tools/DialogButtons.h"
 #include "orvoview/viewer/tools/clsMeasureTextBoxes.h"
 #include "orvoview/viewer/tools/clsMeasures.h"
 #include "platform/forms/core/Format.h"
@@ -38,17 +39,7 @@ FormDesign CalibrationDesign() {
     }
     d.controls.push_back({u"cmb", &Make<ComboBox>, -1, 1455, 1350, 1710, 315, {{u"Style", 2L}}, {}});
     d.controls.push_back({u"V3DLine1", &Make<PictureBox>, -1, 180, 1815, 3015, 30, {}, {}});
-    d.controls.push_back(
-        {u"VButton1", &Make<SSCommand>, 0, 675, 1995, 1200, 375, {{u"Caption", u"OK"}, {u"PictureFrame", 1L}}, {}});
-    d.controls.push_back({u"VButton1",
-                          &Make<SSCommand>,
-                          1,
-                          1965,
-                          1995,
-                          1200,
-                          375,
-                          {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}},
-                          {}});
+    AddOkCancel(d.controls, u"VButton1", 1995, {0, 675}, {1, 1965});
     return d;
 }
 

@@ -5,6 +5,7 @@
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
 #include "orvoview/core/mdlStrings.h"
+#include "orvoview/viewer/tools/DialogButtons.h"
 #include "orvoview/viewer/tools/clsMeasures.h"
 
 namespace orvoview::viewer {
@@ -49,17 +50,7 @@ FormDesign SetupDesign() {
         c.push_back({u"Label2", &Make<Label>, f, 240, 1020, 2100, 255, {{u"Caption", u"#1375"}}, frame});
         c.push_back({u"Combo1", &Make<ComboBox>, f, 2385, 975, 2100, 315, {{u"Style", 2L}}, frame});
     }
-    c.push_back(
-        {u"VButton1", &Make<SSCommand>, 1, 2190, 4620, 1200, 375, {{u"Caption", u"OK"}, {u"PictureFrame", 1L}}, {}});
-    c.push_back({u"VButton1",
-                 &Make<SSCommand>,
-                 0,
-                 3525,
-                 4620,
-                 1200,
-                 375,
-                 {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}},
-                 {}});
+    AddOkCancel(c, u"VButton1", 4620, {1, 2190}, {0, 3525});
     return d;
 }
 

@@ -6,6 +6,7 @@
 #include "orvoview/core/mdlConversions.h"
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
+#include "orvoview/viewer/tools/DialogButtons.h"
 #include "orvoview/viewer/tools/ObjectEventsOleCell.h"
 #include "orvoview/viewer/tools/clsMeasureTextBoxes.h"
 #include "orvoview/viewer/tools/clsMeasures.h"
@@ -72,17 +73,7 @@ FormDesign ProbeDesign() {
     d.controls.push_back(
         {u"Check1", &Make<CheckBox>, -1, 120, 1410, 1860, 255, {{u"Caption", u"#1391"}, {u"Value", 1L}}, {}});
     d.controls.push_back({u"VImage1", &Make<OleControl>, -1, 2190, 90, 1320, 1320, {}, {}});
-    d.controls.push_back(
-        {u"cmdProbe", &Make<SSCommand>, 0, 1080, 1800, 1200, 375, {{u"Caption", u"OK"}, {u"PictureFrame", 1L}}, {}});
-    d.controls.push_back({u"cmdProbe",
-                          &Make<SSCommand>,
-                          1,
-                          2400,
-                          1800,
-                          1200,
-                          375,
-                          {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}},
-                          {}});
+    AddOkCancel(d.controls, u"cmdProbe", 1800, {0, 1080}, {1, 2400});
     return d;
 }
 

@@ -5,6 +5,7 @@
 #include "orvoview/core/mdlConversions.h"
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
+#include "orvoview/viewer/tools/DialogButtons.h"
 #include "orvoview/viewer/tools/clsMeasureTextBoxes.h"
 #include "orvoview/viewer/tools/clsMeasures.h"
 #include "platform/forms/core/Conversion.h"
@@ -43,17 +44,7 @@ FormDesign ResampleDesign() {
                               {}});
     }
     d.controls.push_back({u"Check1", &Make<CheckBox>, -1, 120, 990, 2175, 255, {{u"Caption", u"#1337"}}, {}});
-    d.controls.push_back(
-        {u"cmdButton", &Make<SSCommand>, 0, 600, 1380, 1200, 375, {{u"Caption", u"OK"}, {u"PictureFrame", 1L}}, {}});
-    d.controls.push_back({u"cmdButton",
-                          &Make<SSCommand>,
-                          1,
-                          1920,
-                          1380,
-                          1200,
-                          375,
-                          {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}},
-                          {}});
+    AddOkCancel(d.controls, u"cmdButton", 1380, {0, 600}, {1, 1920});
     return d;
 }
 

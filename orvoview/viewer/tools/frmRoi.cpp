@@ -3,6 +3,7 @@
 #include "orvoview/core/mdlConversions.h"
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
+#include "orvoview/viewer/tools/DialogButtons.h"
 #include "orvoview/viewer/tools/clsMeasureTextBoxes.h"
 #include "orvoview/viewer/tools/clsMeasures.h"
 #include "platform/forms/core/Conversion.h"
@@ -40,17 +41,7 @@ FormDesign RoiDesign() {
                               {}});
     }
     d.controls.push_back({u"V3DLine1", &Make<PictureBox>, -1, 180, 1695, 2730, 30, {}, {}});
-    d.controls.push_back(
-        {u"SSCommand1", &Make<SSCommand>, 0, 360, 1890, 1200, 375, {{u"Caption", u"OK"}, {u"PictureFrame", 1L}}, {}});
-    d.controls.push_back({u"SSCommand1",
-                          &Make<SSCommand>,
-                          1,
-                          1650,
-                          1890,
-                          1200,
-                          375,
-                          {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}},
-                          {}});
+    AddOkCancel(d.controls, u"SSCommand1", 1890, {0, 360}, {1, 1650});
     return d;
 }
 

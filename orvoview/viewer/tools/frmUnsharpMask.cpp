@@ -4,6 +4,7 @@
 
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
+#include "orvoview/viewer/tools/DialogButtons.h"
 #include "orvoview/viewer/tools/clsMeasures.h"
 #include "platform/forms/core/Conversion.h"
 
@@ -34,17 +35,7 @@ FormDesign UnsharpDesign() {
          435,
          {{u"Min", 0L}, {u"Max", 1000L}, {u"SmallChange", 1L}, {u"LargeChange", 10L}, {u"TickStyle", long(sldNoTicks)}},
          {}});
-    d.controls.push_back(
-        {u"cmdButton", &Make<SSCommand>, 0, 2040, 1080, 1200, 375, {{u"Caption", u"OK"}, {u"PictureFrame", 1L}}, {}});
-    d.controls.push_back({u"cmdButton",
-                          &Make<SSCommand>,
-                          1,
-                          3360,
-                          1080,
-                          1200,
-                          375,
-                          {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}},
-                          {}});
+    AddOkCancel(d.controls, u"cmdButton", 1080, {0, 2040}, {1, 3360});
     return d;
 }
 

@@ -5,6 +5,7 @@
 #include "orvoview/core/mdlConversions.h"
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
+#include "orvoview/viewer/tools/DialogButtons.h"
 #include "orvoview/viewer/tools/clsMeasureTextBoxes.h"
 #include "orvoview/viewer/tools/clsMeasures.h"
 #include "platform/forms/core/Conversion.h"
@@ -39,10 +40,7 @@ FormDesign WandDesign() {
                           315,
                           {{u"Min", 1L}, {u"Max", long(kMaxPrecision)}, {u"Value", 1L}},
                           {}});
-    d.controls.push_back(
-        {u"cmdProbe", &Make<SSCommand>, 0, 780, 765, 1200, 375, {{u"Caption", u"OK"}, {u"PictureFrame", 1L}}, {}});
-    d.controls.push_back(
-        {u"cmdProbe", &Make<SSCommand>, 1, 2100, 765, 1200, 375, {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}}, {}});
+    AddOkCancel(d.controls, u"cmdProbe", 765, {0, 780}, {1, 2100});
     return d;
 }
 
