@@ -4,7 +4,7 @@
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
 #include "orvoview/viewer/tools/Calibration.h"
-#include "orvoview/viewer/tools/DialogButtons.h"
+#include "orvoview/viewer/tools/DialogDesign.h"
 #include "orvoview/viewer/tools/clsMeasureTextBoxes.h"
 #include "orvoview/viewer/tools/clsMeasures.h"
 #include "platform/forms/core/Format.h"
@@ -19,15 +19,7 @@ namespace {
 const String kFormat = u"#0.0000";
 
 FormDesign CalibrationDesign() {
-    FormDesign d{u"frmCalibration",
-                 3375,
-                 2580,
-                 {{u"BorderStyle", vbFixedDialog},
-                  {u"MinButton", false},
-                  {u"MaxButton", false},
-                  {u"ShowInTaskbar", false},
-                  {u"StartUpPosition", vbStartUpManual}},
-                 {}};
+    FormDesign d = FixedDialogDesign(u"frmCalibration", 3375, 2580);
     const char16_t* labels[4] = {u"#1234", u"#1235", u"#1236", u"#1237"};
     for (int i = 0; i < 4; ++i)
         d.controls.push_back(

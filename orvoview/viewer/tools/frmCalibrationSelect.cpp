@@ -4,6 +4,7 @@
 #include "orvoview/core/mdlResStringsFun.h"
 #include "orvoview/core/mdlStrings.h"
 #include "orvoview/viewer/tools/Calibration.h"
+#include "orvoview/viewer/tools/DialogDesign.h"
 #include "platform/forms/core/Format.h"
 
 namespace orvoview::viewer {
@@ -13,15 +14,7 @@ using namespace orvo::forms;
 namespace {
 
 FormDesign SelectDesign() {
-    FormDesign d{u"frmSelectCalibration",
-                 6375,
-                 1485,
-                 {{u"BorderStyle", vbFixedDialog},
-                  {u"MinButton", false},
-                  {u"MaxButton", false},
-                  {u"ShowInTaskbar", false},
-                  {u"StartUpPosition", vbStartUpManual}},
-                 {}};
+    FormDesign d = FixedDialogDesign(u"frmSelectCalibration", 6375, 1485);
     d.controls.push_back({u"Grid2", &Make<FlexGrid>, -1, 120, 120, 6135, 630, {}, {}});
     d.controls.push_back(
         {u"VButton1", &Make<SSCommand>, 1, 2340, 930, 1290, 375, {{u"PictureFrame", 1L}, {u"Tag", u"6043"}}, {}});

@@ -5,7 +5,7 @@
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
 #include "orvoview/core/mdlStrings.h"
-#include "orvoview/viewer/tools/DialogButtons.h"
+#include "orvoview/viewer/tools/DialogDesign.h"
 #include "orvoview/viewer/tools/clsMeasures.h"
 
 namespace orvoview::viewer {
@@ -16,15 +16,7 @@ namespace {
 
 FormDesign SetupDesign() {
     // 300 twips wider than the original's 4545: the captions' font here is wider.
-    FormDesign d{u"frmSelectForMeasure",
-                 4845,
-                 5250,
-                 {{u"BorderStyle", vbFixedDialog},
-                  {u"MinButton", false},
-                  {u"MaxButton", false},
-                  {u"ShowInTaskbar", false},
-                  {u"StartUpPosition", vbStartUpManual}},
-                 {}};
+    FormDesign d = FixedDialogDesign(u"frmSelectForMeasure", 4845, 5250);
     auto& c = d.controls;
     c.push_back({u"Frame1", &Make<Frame>, -1, 120, 90, 4605, 1050, {{u"Caption", u"#1326"}}, {}});
     c.push_back({u"chk", &Make<CheckBox>, 0, 240, 270, 1740, 255, {{u"Caption", u"#1329"}}, u"Frame1"});

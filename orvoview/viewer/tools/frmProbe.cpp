@@ -6,7 +6,7 @@
 #include "orvoview/core/mdlConversions.h"
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
-#include "orvoview/viewer/tools/DialogButtons.h"
+#include "orvoview/viewer/tools/DialogDesign.h"
 #include "orvoview/viewer/tools/ObjectEventsOleCell.h"
 #include "orvoview/viewer/tools/clsMeasureTextBoxes.h"
 #include "orvoview/viewer/tools/clsMeasures.h"
@@ -27,15 +27,7 @@ constexpr int kMaxProbe = 80;
 constexpr int kPreviewSide = 84;
 
 FormDesign ProbeDesign() {
-    FormDesign d{u"frmProbe",
-                 4020,
-                 2310,
-                 {{u"BorderStyle", vbFixedDialog},
-                  {u"MinButton", false},
-                  {u"MaxButton", false},
-                  {u"ShowInTaskbar", false},
-                  {u"StartUpPosition", vbStartUpManual}},
-                 {}};
+    FormDesign d = FixedDialogDesign(u"frmProbe", 4020, 2310);
     const char16_t* labels[3] = {u"#1371", u"#1372", u"#1373"};
     for (int i = 0; i < 3; ++i)
         d.controls.push_back(

@@ -5,7 +5,7 @@
 #include "orvoview/core/mdlConversions.h"
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
-#include "orvoview/viewer/tools/DialogButtons.h"
+#include "orvoview/viewer/tools/DialogDesign.h"
 #include "orvoview/viewer/tools/clsMeasureTextBoxes.h"
 #include "orvoview/viewer/tools/clsMeasures.h"
 #include "platform/forms/core/Conversion.h"
@@ -19,16 +19,7 @@ namespace {
 constexpr const char16_t* kFormat = u"#0";
 
 FormDesign ResampleDesign() {
-    FormDesign d{u"frmResample",
-                 3360,
-                 1920,
-                 {{u"BorderStyle", vbFixedDialog},
-                  {u"MinButton", false},
-                  {u"MaxButton", false},
-                  {u"ShowInTaskbar", false},
-                  {u"StartUpPosition", vbStartUpManual},
-                  {u"Caption", u"Resample"}},
-                 {}};
+    FormDesign d = FixedDialogDesign(u"frmResample", 3360, 1920, {{u"Caption", u"Resample"}});
     const char16_t* labels[2] = {u"#1335", u"#1336"};
     for (int i = 0; i < 2; ++i) {
         d.controls.push_back(

@@ -3,7 +3,7 @@
 #include "orvoview/core/mdlConversions.h"
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
-#include "orvoview/viewer/tools/DialogButtons.h"
+#include "orvoview/viewer/tools/DialogDesign.h"
 #include "orvoview/viewer/tools/clsMeasureTextBoxes.h"
 #include "orvoview/viewer/tools/clsMeasures.h"
 #include "platform/forms/core/Conversion.h"
@@ -17,15 +17,7 @@ namespace {
 const String kFormat = u"#0";
 
 FormDesign RoiDesign() {
-    FormDesign d{u"frmRoi",
-                 3090,
-                 2445,
-                 {{u"BorderStyle", vbFixedDialog},
-                  {u"MinButton", false},
-                  {u"MaxButton", false},
-                  {u"ShowInTaskbar", false},
-                  {u"StartUpPosition", vbStartUpManual}},
-                 {}};
+    FormDesign d = FixedDialogDesign(u"frmRoi", 3090, 2445);
     const char16_t* labels[4] = {u"#5574", u"#5575", u"#5576", u"#5577"};
     for (int i = 0; i < 4; ++i) {
         d.controls.push_back(

@@ -4,7 +4,7 @@
 
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
-#include "orvoview/viewer/tools/DialogButtons.h"
+#include "orvoview/viewer/tools/DialogDesign.h"
 #include "orvoview/viewer/tools/clsMeasures.h"
 #include "platform/forms/core/Conversion.h"
 
@@ -15,15 +15,7 @@ using namespace orvo::forms;
 namespace {
 
 FormDesign UnsharpDesign() {
-    FormDesign d{u"frmUnsharpMask",
-                 4800,
-                 1800,
-                 {{u"BorderStyle", vbFixedDialog},
-                  {u"MinButton", false},
-                  {u"MaxButton", false},
-                  {u"ShowInTaskbar", false},
-                  {u"StartUpPosition", vbStartUpManual}},
-                 {}};
+    FormDesign d = FixedDialogDesign(u"frmUnsharpMask", 4800, 1800);
     d.controls.push_back({u"Label1", &Make<Label>, -1, 120, 120, 4440, 255, {{u"Caption", u"#4054"}}, {}});
     d.controls.push_back(
         {u"Slider1",

@@ -8,6 +8,7 @@
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
 #include "orvoview/viewer/cells/clsView.h"
+#include "orvoview/viewer/tools/DialogDesign.h"
 #include "orvoview/viewer/tools/clsMeasureTextBoxes.h"
 #include "platform/forms/core/Conversion.h"
 #include "resources/Pictures.h"
@@ -26,15 +27,7 @@ ControlDesign Item(const char16_t* name, ControlMaker make, int index, double l,
 }
 
 FormDesign SetSizeDesign() {
-    FormDesign d{u"frmSetSize",
-                 5760,
-                 4620,
-                 {{u"BorderStyle", vbFixedDialog},
-                  {u"MinButton", false},
-                  {u"MaxButton", false},
-                  {u"ShowInTaskbar", false},
-                  {u"StartUpPosition", vbStartUpManual}},
-                 {}};
+    FormDesign d = FixedDialogDesign(u"frmSetSize", 5760, 4620);
     auto& c = d.controls;
     c.push_back(Item(u"Frame1", &Make<Frame>, 0, 120, 60, 5520, 1200, {{u"Caption", u"#4804"}}, u""));
     c.push_back(Item(u"Frame1", &Make<Frame>, 1, 120, 1320, 5520, 1500, {{u"Caption", u"#4805"}}, u""));

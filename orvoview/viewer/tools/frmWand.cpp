@@ -5,7 +5,7 @@
 #include "orvoview/core/mdlConversions.h"
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
-#include "orvoview/viewer/tools/DialogButtons.h"
+#include "orvoview/viewer/tools/DialogDesign.h"
 #include "orvoview/viewer/tools/clsMeasureTextBoxes.h"
 #include "orvoview/viewer/tools/clsMeasures.h"
 #include "platform/forms/core/Conversion.h"
@@ -19,15 +19,7 @@ namespace {
 constexpr int32_t kMaxPrecision = 30000;
 
 FormDesign WandDesign() {
-    FormDesign d{u"frmWandPrecision",
-                 3480,
-                 1320,
-                 {{u"BorderStyle", vbFixedDialog},
-                  {u"MinButton", false},
-                  {u"MaxButton", false},
-                  {u"ShowInTaskbar", false},
-                  {u"StartUpPosition", vbStartUpManual}},
-                 {}};
+    FormDesign d = FixedDialogDesign(u"frmWandPrecision", 3480, 1320);
     d.controls.push_back({u"Label1", &Make<Label>, 1, 120, 225, 1215, 255, {{u"Caption", u"#1389"}}, {}});
     d.controls.push_back(
         {u"txtData", &Make<TextBox>, -1, 1395, 180, 975, 315, {{u"MaxLength", 5L}, {u"Alignment", 1L}}, {}});
