@@ -3,6 +3,7 @@
 // source pixel; HALFTONE averages the source area (bilinear when enlarging).
 // Raster ops work on device pixel values, as GDI does on palette targets.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -98,6 +99,32 @@ void AxisWeights(int dn, int lo, int hi, double s0, double sn, int srcLimit, boo
         if (halftone) AppendNormalized(taps, w);
         w.count[size_t(i - lo)] = int(w.items.size()) - w.first[size_t(i - lo)];
     }
+}
+
+// The weights of the last few geometries, per thread: a grid paints many
+// cells of one size from frames of one size. The weights depend on nothing else.
+void CachedAxisWeights(int dn, int lo, int hi, double s0, double sn, int srcLimit, bool halftone, Weights& w) {
+    struct Entry {
+        int dn = 0, lo = 0, hi = -1;
+        double s0 = 0, sn = 0;
+        int srcLimit = 0;
+        bool halftone = false;
+        Weights w;
+    };
+    thread_local std::array<Entry, 4> memo;
+    thread_local size_t filled = 0, next = 0;
+    for (size_t k = 0; k < filled; ++k) {
+        const Entry& e = memo[k];
+        if (e.dn == dn && e.lo == lo && e.hi == hi && e.s0 == s0 && e.sn == sn && e.srcLimit == srcLimit &&
+            e.halftone == halftone) {
+            w = e.w;
+            return;
+        }
+    }
+    AxisWeights(dn, lo, hi, s0, sn, srcLimit, halftone, w);
+    memo[next] = Entry{dn, lo, hi, s0, sn, srcLimit, halftone, w};
+    next = (next + 1) % memo.size();
+    filled = std::min(filled + 1, memo.size());
 }
 
 struct SourceInfo {
@@ -806,8 +833,8 @@ BOOL Transfer(DC& dst, int dx, int dy, int dw, int dh, const SourceInfo& src, do
     int ixLo = mirrorX ? W - 1 - (vis.right() - x0) : vis.left() - x0;
     int iyLo = mirrorY ? H - 1 - (vis.bottom() - y0) : vis.top() - y0;
     if (useSrc) {
-        AxisWeights(W, ixLo, ixLo + vis.width() - 1, sLeft, SW, src.sf->width, halftone, wx);
-        AxisWeights(H, iyLo, iyLo + vis.height() - 1, sTop, SH, src.sf->height, halftone, wy);
+        CachedAxisWeights(W, ixLo, ixLo + vis.width() - 1, sLeft, SW, src.sf->width, halftone, wx);
+        CachedAxisWeights(H, iyLo, iyLo + vis.height() - 1, sTop, SH, src.sf->height, halftone, wy);
     }
     const uint32_t m = d.mask();
     bool sameFormat = useSrc && !src.monoDDB && src.sf->bpp == d.bpp &&
