@@ -1,6 +1,11 @@
 // Invoke and GetIDsOfNames served from a dispatch table.
 #include <climits>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/com/com_internal.h"
@@ -119,7 +124,60 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A large table's rows by name and by id, in table order, built once: every
+// late-bound call looks a member up by name and then by id, and the control's
+// table holds hundreds of rows. Small tables are scanned.
+struct TableIndex {
+    std::unordered_map<std::u16string, std::vector<const DispMember*>> byName;
+    std::unordered_map<DISPID, std::vector<const DispMember*>> byId;
+};
+
+constexpr size_t kIndexedRows = 32;
+
+template <class Char>
+std::u16string FoldedName(const Char* s) {
+    std::u16string key;
+    for (; *s; ++s) {
+        char16_t c = char16_t(std::make_unsigned_t<Char>(*s));
+        key.push_back(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+    }
+    return key;
+}
+
+const TableIndex* IndexOf(const DispTable& table) {
+    if (table.members.size() < kIndexedRows) return nullptr;
+    static std::mutex lock;
+    static std::map<std::pair<const DispMember*, size_t>, std::unique_ptr<TableIndex>> indexes;
+    std::lock_guard<std::mutex> hold(lock);
+    std::unique_ptr<TableIndex>& index = indexes[{table.members.data(), table.members.size()}];
+    if (!index) {
+        index = std::make_unique<TableIndex>();
+        for (const DispMember& row : table.members) {
+            if (row.name) index->byName[FoldedName(row.name)].push_back(&row);
+            index->byId[row.dispid].push_back(&row);
+        }
+    }
+    return index.get();
+}
+
+bool InTable(const DispTable& table, const DispMember* row) {
+    return row >= table.members.data() && row < table.members.data() + table.members.size();
+}
+
+}  // namespace
+
 const DispMember* FindMember(const DispTable& table, DISPID id, WORD kind) {
+    if (const TableIndex* index = IndexOf(table)) {
+        auto it = index->byId.find(id);
+        if (it != index->byId.end()) {
+            for (const DispMember* row : it->second)
+                if (InTable(table, row) && row->dispid == id && (kind == 0 || row->kind == kind)) return row;
+            return nullptr;  // the id is there, not with this kind
+        }
+    }
+    // Small tables, and whatever the index does not hold.
     for (const DispMember& row : table.members)
         if (row.dispid == id && (kind == 0 || row.kind == kind)) return &row;
     return nullptr;
@@ -127,6 +185,15 @@ const DispMember* FindMember(const DispTable& table, DISPID id, WORD kind) {
 
 const DispMember* FindMember(const DispTable& table, const char16_t* name, WORD kind) {
     if (!name) return nullptr;
+    if (const TableIndex* index = IndexOf(table)) {
+        auto it = index->byName.find(FoldedName(name));
+        if (it != index->byName.end()) {
+            for (const DispMember* row : it->second)
+                if (InTable(table, row) && EqualsNoCase(name, row->name) && (kind == 0 || row->kind == kind))
+                    return row;
+            return nullptr;  // the name is there, not with this kind
+        }
+    }
     for (const DispMember& row : table.members)
         if (EqualsNoCase(name, row.name) && (kind == 0 || row.kind == kind)) return &row;
     return nullptr;

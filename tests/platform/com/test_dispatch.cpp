@@ -356,3 +356,46 @@ TEST(DispatchTable, BadCallsGiveAutomationErrors) {
 }
 
 }  // namespace
+
+// A table large enough to be looked up through its index answers as a scan
+// would: the first row in table order, names without case, the kind asked for.
+TEST(DispatchTable, LargeTablesAnswerAsAScanWould) {
+    static std::vector<DispMember> rows = [] {
+        static std::vector<std::string> names;
+        for (int i = 0; i < 40; ++i) names.push_back("Member" + std::to_string(i));
+        std::vector<DispMember> r;
+        for (int i = 0; i < 40; ++i) r.push_back({100 + i, names[size_t(i)].c_str(), DISPATCH_METHOD});
+        // A property whose get and put share a name and an id, put first.
+        r.push_back({7, "Width", DISPATCH_PROPERTYPUT});
+        r.push_back({7, "Width", DISPATCH_PROPERTYGET});
+        r.push_back({8, "width", DISPATCH_METHOD});  // same name, other case: found after the first
+        return r;
+    }();
+    const DispTable table{"ILarge", nullptr, rows};
+    const struct {
+        const char16_t* name;
+        WORD kind;
+        DISPID id;  // DISPID_UNKNOWN: none
+    } byName[] = {
+        {u"member0", 0, 100},
+        {u"MEMBER39", DISPATCH_METHOD, 139},
+        {u"member39", DISPATCH_PROPERTYGET, DISPID_UNKNOWN},
+        {u"WIDTH", 0, 7},
+        {u"width", DISPATCH_PROPERTYGET, 7},
+        {u"Width", DISPATCH_METHOD, 8},
+        {u"Height", 0, DISPID_UNKNOWN},
+    };
+    for (const auto& c : byName) {
+        const DispMember* m = FindMember(table, c.name, c.kind);
+        EXPECT_EQ(m ? m->dispid : DISPID_UNKNOWN, c.id)
+            << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+    }
+    const DispMember* put = FindMember(table, DISPID(7), WORD(0));
+    ASSERT_NE(put, nullptr);
+    EXPECT_EQ(put->kind, DISPATCH_PROPERTYPUT) << "the first row of the id";
+    const DispMember* get = FindMember(table, DISPID(7), WORD(DISPATCH_PROPERTYGET));
+    ASSERT_NE(get, nullptr);
+    EXPECT_EQ(get->kind, DISPATCH_PROPERTYGET);
+    EXPECT_EQ(FindMember(table, DISPID(7), WORD(DISPATCH_METHOD)), nullptr);
+    EXPECT_EQ(FindMember(table, DISPID(999), WORD(0)), nullptr);
+}
