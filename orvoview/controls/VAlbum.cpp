@@ -48,17 +48,6 @@ int32_t ArgLong(const VARIANT& v) {
     }
 }
 
-// The dispatch id of a cell member called for every cell of every page,
-// looked up once (every cell is the same control); unknown ids go by name.
-Variant CallCell(OleControl& c, const char16_t* name, DISPID& id, WORD flags, std::vector<Variant> args = {}) {
-    if (id == DISPID_UNKNOWN && c.Object()) {
-        LPOLESTR n = const_cast<LPOLESTR>(name);
-        if (FAILED(c.Object()->GetIDsOfNames(IID_NULL, &n, 1, 0, &id))) id = DISPID_UNKNOWN;
-    }
-    if (id == DISPID_UNKNOWN) return c.Call(name, std::move(args));
-    return c.CallById(id, flags, std::move(args));
-}
-
 // The built-in no-picture image as a packed DIB (the BMP file without its file header).
 uint32_t BuiltInNoPicture() {
     const orvo::resources::Picture p = orvo::resources::FindPicture("nopic.bmp");
@@ -152,7 +141,7 @@ public:
             Trap([&] { c->Call(u"RemoveTopTextAll"); });
             Trap([&] { c->Put(u"ShowTopText", Variant(false)); });
         }
-        Trap([&] { CallCell(*c, u"LoadDib", loadDibId_, DISPATCH_METHOD, {Long(int32_t(dib)), Variant(false)}); });
+        Trap([&] { c->Call(u"LoadDib", {Long(int32_t(dib)), Variant(false)}); });
         if (cell == 1 && a_.saveTestThumb_ && a_.model_->pFormView) SaveStage(*c, 6);
     }
     void EmptyCell(int cell, OLE_COLOR back) override {
@@ -351,7 +340,6 @@ private:
     static constexpr OLE_COLOR kUnknownBack = 0xFFFFFFFF;
     VAlbum& a_;
     std::vector<OLE_COLOR> backs_;
-    DISPID loadDibId_ = DISPID_UNKNOWN;
     QRegion drawn_;                   // where frames and lines may show now
     std::vector<AlbumStroke> shown_;  // what the last Repaint drew
     bool mixed_ = false;
@@ -511,7 +499,7 @@ void VAlbum::PaintCell(int n, HDC dc) {
     const int32_t i = model_->TagOf(n);
     OleControl* c = vImg(n);
     bool isImage = false;
-    if (c && i > 0) Trap([&] { isImage = ArgLong(CallCell(*c, u"IsImage", isImageId_, DISPATCH_PROPERTYGET)) != 0; });
+    if (c && i > 0) Trap([&] { isImage = ArgLong(c->Get(u"IsImage")) != 0; });
     if (!AlbumMarksWanted(doNotPaint_, model_->pFormView, model_->pPrintPreview, model_->IsAlbumEmpty(),
                           i > 0 && isImage))
         return;

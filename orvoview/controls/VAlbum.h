@@ -127,7 +127,6 @@ private:
     bool doNotPaint_ = false, saveTestThumb_ = false, viewThumbToGray_ = false;
     String reportLetter_;
     HFONT markFont_ = 0;
-    DISPID isImageId_ = DISPID_UNKNOWN;
 };
 
 }  // namespace orvoview

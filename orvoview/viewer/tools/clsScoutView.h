@@ -4,7 +4,6 @@
 // late-bound call does. Colours are OLE colours (&HBBGGRR).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -55,12 +54,7 @@ public:
     void SetTag(const String& tag) override;
 
 private:
-    // The members called at every change of the active image, by the id the
-    // control gives for their name, asked once (all lines: hundreds of calls a step).
-    enum Member { kDeleteAll, kCreateObject, kLineWidth, kForeColor, kIsImage, kSetWindowWidthCenter, kMembers };
-    int32_t Id(Member member, const char16_t* name);
     orvo::forms::OleControl& c_;
-    std::array<int32_t, kMembers> ids_ = {-1, -1, -1, -1, -1, -1};  // -1: not asked yet
 };
 
 // Drawing-object types the localizer lines create.
