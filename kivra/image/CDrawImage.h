@@ -244,6 +244,7 @@ private:
     // Fills lut for the stored range through the modality LUT.
     void FillThroughModalityLut(CLut& lut, int sMin, int sMax, int outStart, int outEnd);
     void ApplyLut(CLut& lut, const CDibSectionLite& source);
+    int HighBit16() const;
     bool WindowRamp16Applies(const CDibSectionLite& source);
     bool BuildWindowRamp16(const CDibSectionLite& source);
     void FreeOverlays();

@@ -38,14 +38,19 @@ std::vector<RECT> RegionRects(HRGN region) {
 
 }  // namespace
 
+// The High Bit of 16-bit samples; 15 when missing or out of range.
+int CDrawImage::HighBit16() const {
+    const int highBit = attributes_ ? attributes_->GetInt(dc3tag::HighBit, 15) : 15;
+    return highBit < 0 || highBit > 15 ? 15 : highBit;
+}
+
 void CDrawImage::GetPixelValueRange(int* outMin, int* outMax) {
     int lo = 0, hi = 255;
     if (storedMin_ != kNone) {
         lo = storedMin_;
         hi = storedMax_;
     } else if (bitsPerPixel_ == 16 && GetHandle() && GetBitCount() == 16) {
-        int highBit = attributes_ ? attributes_->GetInt(dc3tag::HighBit, 15) : 15;
-        if (highBit < 0 || highBit > 15) highBit = 15;
+        const int highBit = HighBit16();
         if (paddingLow_ == kNone) DibMinMax16Bits(GetInfo(), GetBits(), &lo, &hi, isSigned_, highBit);
         else if (paddingHigh_ == kNone)
             DibMinMax16BitsExcluding(GetInfo(), GetBits(), &lo, &hi, paddingLow_, isSigned_, highBit);
@@ -397,8 +402,7 @@ bool CDrawImage::BuildWindowRamp16(const CDibSectionLite& source) {
     const int outStart = inverted ? outputHigh_ : outputLow_, outEnd = inverted ? outputLow_ : outputHigh_;
     ramp.outLow = outStart < 0 ? 0 : outStart;  // as CLut::SetRamp passes them
     ramp.outHigh = outEnd > 255 ? 255 : outEnd;
-    int highBit = attributes_ ? attributes_->GetInt(dc3tag::HighBit, 15) : 15;
-    if (highBit < 0 || highBit > 15) highBit = 15;
+    const int highBit = HighBit16();
     ramp.domainLo = isSigned_ ? -(1 << highBit) : 0;
     ramp.domainHi = isSigned_ ? (1 << highBit) - 1 : (1 << (highBit + 1)) - 1;
     ramp.outsideLow = BYTE(outputLow_);
