@@ -3,6 +3,7 @@
 // in is checked against the platform's tables before anything changes, so a
 // stale or foreign value is an error and the shown image stays.
 #include <cstdint>
+#include <cstring>
 
 #include "kivra/control/CImageCtrl.h"
 #include "kivra/control/KivraModule.h"
@@ -58,6 +59,31 @@ bool IsPackedDib(HGLOBAL h) {
     const bool ok = rows != 0 && uint64_t(DibInfoSize(info)) + rows <= size;
     GlobalUnlock(h);
     return ok;
+}
+
+// Whether a copy of the packed DIB would be laid out exactly as the image's
+// own section (the same header, colours and bottom-up rows of one size), so
+// that its rows can go into that section in place of a new one.
+bool FitsSection(const CDrawImage& image, const BITMAPINFO& src) {
+    if (!image.GetHandle() || !image.GetBits() || !image.IsOwner()) return false;
+    const BITMAPINFOHEADER& s = src.bmiHeader;
+    const BITMAPINFOHEADER& h = image.GetInfo()->bmiHeader;
+    if (s.biSize != sizeof(BITMAPINFOHEADER) || s.biCompression != BI_RGB || s.biHeight <= 0) return false;
+    if (s.biWidth != h.biWidth || s.biHeight != h.biHeight || s.biPlanes != h.biPlanes ||
+        s.biBitCount != h.biBitCount || s.biCompression != h.biCompression || s.biClrUsed != h.biClrUsed ||
+        s.biClrImportant != h.biClrImportant || s.biXPelsPerMeter != h.biXPelsPerMeter ||
+        s.biYPelsPerMeter != h.biYPelsPerMeter)
+        return false;
+    const UINT colours = DibColorCount(&src);
+    if (colours > 256 || colours != DibColorCount(image.GetInfo())) return false;
+    if (colours && std::memcmp(DibColorTable(&src), DibColorTable(image.GetInfo()), 4 * size_t(colours)) != 0)
+        return false;
+    // The section itself, not only the copy of its header, holds such rows.
+    DIBSECTION ds{};
+    return GetObject(image.GetHandle(), sizeof ds, &ds) == int(sizeof ds) && ds.dsBm.bmWidth == s.biWidth &&
+           ds.dsBm.bmHeight == s.biHeight && ds.dsBm.bmBitsPixel == s.biBitCount &&
+           ds.dsBm.bmBits.get() == image.GetBits() &&
+           uint64_t(ds.dsBm.bmWidthBytes) * uint64_t(s.biHeight) == RowBytes(s);
 }
 
 // The other image of CompareTo and CalculateMipImage: a BITMAPINFO token whose
@@ -165,8 +191,26 @@ HRESULT CImageCtrl::DetachImage(LONG* hBitmap, VARIANT*, LONG* pAttributes, VARI
 HRESULT CImageCtrl::LoadDib(LONG hDib, VARIANT_BOOL ShouldDelete, VARIANT_BOOL KeepAttribute) {
     const HGLOBAL dib = HGLOBAL(uint32_t(hDib));
     if (dib && !IsPackedDib(dib)) return E_INVALIDARG;
+    // A picture laid out as the one shown (an album pages through thumbnails
+    // of one size) takes over its section: no section freed and another made.
+    CDibSectionLite reused;
+    if (dib && image) {
+        if (const auto* info = static_cast<const BITMAPINFO*>(GlobalLock(dib))) {
+            if (FitsSection(*image, *info)) {
+                std::memcpy(image->GetBits(), DibBits(info), size_t(RowBytes(info->bmiHeader)));
+                reused.TakeOver(*image);
+            }
+            GlobalUnlock(dib);
+        }
+    }
     if (!KeepAttribute || !image) RenewImage(true);
-    image->SetImageFromDib(dib, true, true, image->GetAttributeList(), ShouldDelete == VARIANT_TRUE);
+    if (reused.GetHandle()) {
+        image->SetImageFromSection(reused, true, true, image->GetAttributeList());
+        if (ShouldDelete == VARIANT_TRUE) GlobalFree(dib);
+        imageTokens_.RevokeAll();  // new pixels, though in the same section
+    } else {
+        image->SetImageFromDib(dib, true, true, image->GetAttributeList(), ShouldDelete == VARIANT_TRUE);
+    }
     imageTokens_.Sync(image);
     SetImageSize(image->Width(), image->Height());
     SetImageRoi(RECT{0, 0, 0, 0}, true);

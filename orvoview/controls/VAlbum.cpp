@@ -141,7 +141,7 @@ public:
             Trap([&] { c->Call(u"RemoveTopTextAll"); });
             Trap([&] { c->Put(u"ShowTopText", Variant(false)); });
         }
-        Trap([&] { c->Call(u"LoadDib", {Long(int32_t(dib)), Variant(false)}); });
+        Holds(cell, Trap([&] { c->Call(u"LoadDib", {Long(int32_t(dib)), Variant(false)}); }) ? kPicture : kUnknown);
         if (cell == 1 && a_.saveTestThumb_ && a_.model_->pFormView) SaveStage(*c, 6);
     }
     void EmptyCell(int cell, OLE_COLOR back) override {
@@ -149,8 +149,17 @@ public:
         if (!c) return;
         Trap([&] { c->Call(u"RemoveTopTextAll"); });
         Trap([&] { c->Put(u"ShowTopText", Variant(false)); });
-        Trap([&] { c->Call(u"Clear"); });
+        Holds(cell, Trap([&] { c->Call(u"Clear"); }) ? kNoPicture : kUnknown);
         SetBack(cell, *c, back);
+    }
+    // Whether a cell holds a picture, as the album last left it (a record's
+    // DIB, made by an imaging control, always loads; nothing else loads into
+    // a cell), so that its Paint need not ask. Unknown after a failed call.
+    enum Holding : int8_t { kUnknown = -1, kNoPicture = 0, kPicture = 1 };
+    Holding Holds(int cell) const { return size_t(cell - 1) < holds_.size() ? holds_[size_t(cell - 1)] : kUnknown; }
+    void Holds(int cell, Holding h) {
+        if (holds_.size() < size_t(cell)) holds_.resize(size_t(cell), kUnknown);
+        holds_[size_t(cell - 1)] = h;
     }
     // The cell's back colour, set only when it changes (paging sets it on every cell).
     void SetBack(int cell, OleControl& c, OLE_COLOR back) {
@@ -340,6 +349,7 @@ private:
     static constexpr OLE_COLOR kUnknownBack = 0xFFFFFFFF;
     VAlbum& a_;
     std::vector<OLE_COLOR> backs_;
+    std::vector<Holding> holds_;
     QRegion drawn_;                   // where frames and lines may show now
     std::vector<AlbumStroke> shown_;  // what the last Repaint drew
     bool mixed_ = false;
@@ -499,7 +509,10 @@ void VAlbum::PaintCell(int n, HDC dc) {
     const int32_t i = model_->TagOf(n);
     OleControl* c = vImg(n);
     bool isImage = false;
-    if (c && i > 0) Trap([&] { isImage = ArgLong(c->Get(u"IsImage")) != 0; });
+    if (c && i > 0) {
+        if (const View::Holding h = view_->Holds(n); h != View::kUnknown) isImage = h == View::kPicture;
+        else Trap([&] { isImage = ArgLong(c->Get(u"IsImage")) != 0; });
+    }
     if (!AlbumMarksWanted(doNotPaint_, model_->pFormView, model_->pPrintPreview, model_->IsAlbumEmpty(),
                           i > 0 && isImage))
         return;

@@ -32,10 +32,12 @@ void FilledPolygon(HDC dc, const POINT* pts, int n, COLORREF fill) {
 void DrawSquareMark(HDC dc, COLORREF color, int y, bool topLeft, const AlbumMarkStyle& s) {
     const int W = s.cellWidth, H = s.cellHeight, a = s.tDistance < 7 ? 1 : 5;
     const int x0 = topLeft ? 0 : W - a - 5, y0 = topLeft ? y : H - a - 5;
-    GdiObject fill(CreateSolidBrush(color));
     const RECT outline{x0, y0, x0 + 6, y0 + 6}, inside{x0 + 1, y0 + 1, x0 + 5, y0 + 5};
     FillRect(dc, &outline, HBRUSH(GetStockObject(BLACK_BRUSH)));
-    FillRect(dc, &inside, HBRUSH(fill.Get()));
+    // The DC's own brush colour: no brush made and deleted for each mark.
+    const COLORREF old = SetDCBrushColor(dc, color);
+    FillRect(dc, &inside, HBRUSH(GetStockObject(DC_BRUSH)));
+    SetDCBrushColor(dc, old);
 }
 
 void DrawText(HDC dc, HFONT font, COLORREF color, int x, int y, const String& text) {

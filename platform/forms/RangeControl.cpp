@@ -50,7 +50,8 @@ void RangeControl::Sync(QWidget* widget) {
     syncing_ = true;
     SyncLook(*s);
     s->setRange(int(Low()), int(High()));
-    if (rules_.minMayPassMax) {
+    // Qt repaints on every call of these, changed or not (paging sets the range each time).
+    if (rules_.minMayPassMax && (s->invertedAppearance() != (min_ > max_) || s->invertedControls() != (min_ > max_))) {
         s->setInvertedAppearance(min_ > max_);
         s->setInvertedControls(min_ > max_);
     }

@@ -1,0 +1,79 @@
+// The flat scroll bar draws itself and, when only its value changes, only
+// where the thumb was and where it goes: after each move the screen shows the
+// bar as a whole fresh drawing of it does, upright, across, and running the
+// other way (Min above Max).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QWidget>
+
+#include "platform/forms/FlatScrollBar.h"
+#include "platform/forms/Form.h"
+#include "platform/win32/qtapp.h"
+
+using namespace orvo::forms;
+
+namespace {
+
+void Settle() {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The bar as the window shows it, and as a fresh drawing of the whole bar.
+std::pair<QImage, QImage> OnScreenAndFresh(Form& form, FlatScrollBar& bar) {
+    QWidget* w = bar.Widget();
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(form.Window()->winId()).toImage();
+    const QImage shown = screen.copy(QRect(w->mapTo(form.Window(), QPoint(0, 0)), w->size()));
+    return {shown.convertToFormat(QImage::Format_RGB32), w->grab().toImage().convertToFormat(QImage::Format_RGB32)};
+}
+
+}  // namespace
+
+TEST(FlatScrollBarLook, MovingTheThumbLeavesTheBarAsAWholeDrawingOfIt) {
+    orvo::EnsureGuiApplication();
+    Form form(
+        FormDesign{u"frmBars",
+                   6000,
+                   4500,
+                   {},
+                   {
+                       {u"up", &Make<FlatScrollBar>, -1, 150, 150, 255, 3000, {{u"Max", 20}, {u"LargeChange", 4}}},
+                       {u"across",
+                        &Make<FlatScrollBar>,
+                        -1,
+                        600,
+                        150,
+                        3000,
+                        255,
+                        {{u"Orientation", 1}, {u"Max", 20}, {u"LargeChange", 4}}},
+                       {u"back",
+                        &Make<FlatScrollBar>,
+                        -1,
+                        600,
+                        600,
+                        3000,
+                        255,
+                        {{u"Orientation", 1}, {u"Min", 20}, {u"Max", 0}, {u"LargeChange", 4}}},
+                   }});
+    form.Show();
+    Settle();
+    for (const char16_t* name : {u"up", u"across", u"back"}) {
+        FlatScrollBar& bar = form.Get<FlatScrollBar>(name);
+        QImage first;
+        for (long v : {0L, 20L, 7L, 8L, 0L, 13L}) {
+            bar.Value(v);
+            Settle();
+            const auto [shown, fresh] = OnScreenAndFresh(form, bar);
+            ASSERT_FALSE(shown.isNull());
+            EXPECT_TRUE(shown == fresh) << "value " << v;
+            if (first.isNull()) first = shown;
+            else if (v != 0) EXPECT_FALSE(shown == first) << "the thumb moved to " << v;
+        }
+    }
+}
