@@ -197,21 +197,9 @@ ORVO_AVX2 int CopyRgb32Avx2(uint32_t* __restrict out, const uint8_t* __restrict 
     return x;
 }
 
-// acc[i] += w * in[i] (w up to kOne), eight pixels a step; returns the pixels done.
-ORVO_AVX2 size_t AccumulateAvx2(uint32_t* __restrict acc, const uint8_t* __restrict in, size_t n, uint32_t w) {
-    const __m256i wv = _mm256_set1_epi32(int(w));
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i)));
-        auto* a = reinterpret_cast<__m256i*>(acc + i);
-        _mm256_storeu_si256(a, _mm256_add_epi32(_mm256_loadu_si256(a), _mm256_mullo_epi32(v, wv)));
-    }
-    return i;
-}
 #undef ORVO_AVX2
 #else
 bool HaveAvx2() { return false; }
-size_t AccumulateAvx2(uint32_t*, const uint8_t*, size_t, uint32_t) { return 0; }
 int WidenRampAvx2(uint32_t*, const uint8_t*, int, uint32_t) { return 0; }
 int CopyRgb32Avx2(uint32_t*, const uint8_t*, int, uint32_t) { return 0; }
 #endif
@@ -404,16 +392,22 @@ void ColumnSums(uint16_t* __restrict col, const uint32_t* __restrict acc, size_t
 
 // A rectangle's horizontal taps when each pixel's are a run of neighbouring
 // columns: the run's start and the weights, every pixel padded with weight 0
-// to the same width (4 or 8), so the sum across needs no index per tap.
+// to the same width (2, 4 or 8), so the sum across needs no index per tap.
 struct TapRuns {
     int width = 0;           // weights per pixel; 0 when the taps are not runs
     std::vector<int> start;  // per pixel, the run's first column less c0
     std::vector<uint32_t> w;
+    // Width 2 (an enlargement), per block of eight pixels: the lowest start
+    // (-1 when the eight starts spread over more than eight columns), each
+    // pixel's start less it, and the two weights apart. The same for every row.
+    std::vector<int> blockBase;
+    std::vector<int> blockOff;
+    std::vector<uint32_t> first, second;
 
     void Build(const std::pair<int, uint32_t>* hx, const int* xFirst, const int* xCount, int left, int right, int c0) {
         int n = 0;
         for (int x = left; x <= right; ++x) n = std::max(n, xCount[x]);
-        width = n < 1 || n > 8 ? 0 : n <= 4 ? 4 : 8;
+        width = n < 1 || n > 8 ? 0 : n <= 2 ? 2 : n <= 4 ? 4 : 8;
         if (!width) return;
         start.assign(size_t(right - left + 1), 0);
         w.assign(start.size() * size_t(width), 0);
@@ -434,6 +428,23 @@ struct TapRuns {
                 last = off;
             }
         }
+        if (width != 2) return;
+        const size_t pixels = start.size(), blocks = pixels / 8;
+        first.resize(pixels);
+        second.resize(pixels);
+        for (size_t k = 0; k < pixels; ++k) {
+            first[k] = w[2 * k];
+            second[k] = w[2 * k + 1];
+        }
+        blockBase.assign(blocks, -1);
+        blockOff.assign(blocks * 8, 0);
+        for (size_t b = 0; b < blocks; ++b) {
+            const int* s = start.data() + 8 * b;
+            const int lo = *std::min_element(s, s + 8), hi = *std::max_element(s, s + 8);
+            if (hi - lo > 7) continue;
+            blockBase[b] = lo;
+            for (size_t i = 0; i < 8; ++i) blockOff[8 * b + i] = s[i] - lo;
+        }
     }
 };
 
@@ -451,6 +462,41 @@ void RunSumsW(uint32_t* __restrict out, const TapRuns& r, const uint16_t* __rest
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+// The run sums of pixels k..k+7 of an enlargement: the columns from the
+// block's lowest start and from one further, each pixel's picked by its
+// offset (no gather, which is slow on many processors). The tables are read
+// through plain pointers, held in registers across a row's stores.
+struct PairTables {
+    const int *start, *base, *off;
+    const uint32_t *first, *second;
+    explicit PairTables(const TapRuns& r)
+        : start(r.start.data()),
+          base(r.blockBase.data()),
+          off(r.blockOff.data()),
+          first(r.first.data()),
+          second(r.second.data()) {}
+};
+
+__attribute__((target("avx2"), always_inline)) inline __m256i PairSums8(const PairTables& r,
+                                                                        const uint16_t* __restrict col, size_t k) {
+    const int base = r.base[k / 8];
+    if (base < 0) {
+        alignas(32) uint32_t g[8];
+        for (size_t i = 0; i < 8; ++i) {
+            const uint16_t* c = col + r.start[k + i];
+            g[i] = r.first[k + i] * c[0] + r.second[k + i] * c[1];
+        }
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(g));
+    }
+    const __m256i off = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.off + k));
+    const __m256i here = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(col + base)));
+    const __m256i next = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(col + base + 1)));
+    const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.first + k));
+    const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.second + k));
+    return _mm256_add_epi32(_mm256_mullo_epi32(_mm256_permutevar8x32_epi32(here, off), w0),
+                            _mm256_mullo_epi32(_mm256_permutevar8x32_epi32(next, off), w1));
+}
+
 // Eight pixels a step: products of the padded weights with the columns from
 // each run's start, summed pairwise (the sums are below 2^32, so wrapping
 // 32-bit adds are exact). Returns the pixels done.
@@ -472,7 +518,10 @@ __attribute__((target("avx2"))) size_t RunSumsAvx2(uint32_t* __restrict out, con
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i));
     };
     size_t k = 0;
-    if (r.width == 4) {
+    if (r.width == 2) {
+        const PairTables t(r);
+        for (; k + 8 <= n; k += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), PairSums8(t, col, k));
+    } else if (r.width == 4) {
         for (; k + 8 <= n; k += 8) {
             const __m256i p0 = _mm256_mullo_epi32(four(k), weights(4 * k));
             const __m256i p1 = _mm256_mullo_epi32(four(k + 2), weights(4 * k + 8));
@@ -498,9 +547,102 @@ __attribute__((target("avx2"))) size_t RunSumsAvx2(uint32_t* __restrict out, con
 size_t RunSumsAvx2(uint32_t*, const TapRuns&, const uint16_t*) { return 0; }
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+// One destination row's columns of an 8-bit plane summed down in one pass:
+// col[i] = ColumnSum(sum of w[t] * rows[t][i]), sixteen columns a step, the
+// sums kept in registers. Returns the columns done.
+__attribute__((target("avx2"))) size_t DownSumsAvx2(uint16_t* __restrict col, const uint8_t* const* rows,
+                                                    const uint32_t* w, int taps, size_t n) {
+    const __m256i round = _mm256_set1_epi32(0x80);
+    size_t i = 0;
+    auto store = [&](__m256i a, __m256i b) __attribute__((target("avx2"))) {
+        // The column sums are at most 0xFF00: packing saturates nothing. It
+        // interleaves the halves, which the permute puts back in order.
+        a = _mm256_srli_epi32(_mm256_add_epi32(a, round), 8);
+        b = _mm256_srli_epi32(_mm256_add_epi32(b, round), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(col + i),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8));
+    };
+    if (taps == 2) {
+        // An enlargement's usual row: the two weights held for the whole row.
+        const __m256i w0 = _mm256_set1_epi32(int(w[0])), w1 = _mm256_set1_epi32(int(w[1]));
+        for (; i + 16 <= n; i += 16) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[0] + i));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[1] + i));
+            store(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvtepu8_epi32(u), w0),
+                                   _mm256_mullo_epi32(_mm256_cvtepu8_epi32(v), w1)),
+                  _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(u, 8)), w0),
+                                   _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(v, 8)), w1)));
+        }
+        return i;
+    }
+    for (; i + 16 <= n; i += 16) {
+        __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256();
+        for (int t = 0; t < taps; ++t) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + i));
+            const __m256i wv = _mm256_set1_epi32(int(w[t]));
+            a = _mm256_add_epi32(a, _mm256_mullo_epi32(_mm256_cvtepu8_epi32(v), wv));
+            b = _mm256_add_epi32(b, _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(v, 8)), wv));
+        }
+        store(a, b);
+    }
+    return i;
+}
+
+// Eight grey sums across to 0xRRGGBB under the raster op: Average(g) is the
+// top byte of g + 0x800000 (below 2^32), spread to the three channels.
+template <uint8_t Code>
+__attribute__((target("avx2"))) inline void GreyStore8(uint32_t* __restrict out, __m256i sum, __m256i top) {
+    const __m256i half = _mm256_set1_epi32(0x800000), keep = _mm256_set1_epi32(0xFFFFFF);
+    const __m256i spread = _mm256_setr_epi8(3, 3, 3, -1, 7, 7, 7, -1, 11, 11, 11, -1, 15, 15, 15, -1, 3, 3, 3, -1, 7, 7,
+                                            7, -1, 11, 11, 11, -1, 15, 15, 15, -1);
+    __m256i v = _mm256_shuffle_epi8(_mm256_add_epi32(sum, half), spread);
+    auto* o = reinterpret_cast<__m256i*>(out);
+    if constexpr (Code == 0x88) v = _mm256_and_si256(v, _mm256_loadu_si256(o));
+    else if constexpr (Code == 0xEE) v = _mm256_or_si256(v, _mm256_loadu_si256(o));
+    else if constexpr (Code == 0x66) v = _mm256_xor_si256(v, _mm256_loadu_si256(o));
+    _mm256_storeu_si256(o, _mm256_or_si256(_mm256_and_si256(v, keep), top));
+}
+
+// A row's sums across to pixels, eight a step; returns the pixels done.
+template <uint8_t Code>
+__attribute__((target("avx2"))) int GreyOutAvx2(uint32_t* __restrict out, const uint32_t* __restrict g, int n,
+                                                uint32_t alpha) {
+    const __m256i top = _mm256_set1_epi32(int(alpha));
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+        GreyStore8<Code>(out + k, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + k)), top);
+    return k;
+}
+
+// An enlargement's row straight from the column sums to the pixels, eight a
+// step; returns the pixels done.
+template <uint8_t Code>
+__attribute__((target("avx2"))) int PairsOutAvx2(uint32_t* __restrict out, const TapRuns& r,
+                                                 const uint16_t* __restrict col, uint32_t alpha) {
+    const __m256i top = _mm256_set1_epi32(int(alpha));
+    const PairTables t(r);
+    const int n = int(r.start.size());
+    int k = 0;
+    for (; k + 8 <= n; k += 8) GreyStore8<Code>(out + k, PairSums8(t, col, size_t(k)), top);
+    return k;
+}
+#else
+size_t DownSumsAvx2(uint16_t*, const uint8_t* const*, const uint32_t*, int, size_t) { return 0; }
+template <uint8_t Code>
+int GreyOutAvx2(uint32_t*, const uint32_t*, int, uint32_t) {
+    return 0;
+}
+template <uint8_t Code>
+int PairsOutAvx2(uint32_t*, const TapRuns&, const uint16_t*, uint32_t) {
+    return 0;
+}
+#endif
+
 void RunSums(uint32_t* out, const TapRuns& r, const uint16_t* col, bool avx2) {
     const size_t done = avx2 ? RunSumsAvx2(out, r, col) : 0;
-    if (r.width == 4) RunSumsW<4>(out, r, col, done);
+    if (r.width == 2) RunSumsW<2>(out, r, col, done);
+    else if (r.width == 4) RunSumsW<4>(out, r, col, done);
     else RunSumsW<8>(out, r, col, done);
 }
 
@@ -530,6 +672,12 @@ void HalftoneRows(const FastJob& j) {
     TapRuns runs;
     std::vector<uint32_t> across;  // a row's sums across, from the runs
     const bool avx2 = HaveAvx2();
+    // An 8-bit grey plane is summed down in one pass (AVX2): the tapped rows,
+    // through the grey table first unless colour i is level i, and their weights.
+    constexpr bool Plane8 = K == SrcKind::Index8 && T != Tone::Colour;
+    std::vector<const uint8_t*> downRows;
+    std::vector<uint32_t> downWeights;
+    std::vector<uint8_t> mapped;
     for (const QRect& rc : *j.area) {
         // The source columns this rectangle's columns tap.
         int c0 = INT32_MAX, c1 = -1;
@@ -543,50 +691,98 @@ void HalftoneRows(const FastJob& j) {
         sums.resize(span * Planes);
         cols.assign(span * Planes + 8, 0);  // a padded run reads up to 7 columns past the last, with weight 0
         if (T != Tone::Colour) runs.Build(hx, xFirst, xCount, rc.left(), rc.right(), c0);
+        // Every column of the rectangle has taps: whole rows go out eight pixels a step.
+        bool full = T != Tone::Colour && runs.width && avx2;
+        for (int x = rc.left(); x <= rc.right() && full; ++x) full = xCount[x] != 0;
         for (int y = rc.top(); y <= rc.bottom(); ++y) {
             const size_t ky = size_t(y - j.visTop);
             const int yFirst = j.hyFirst[ky], yCount = j.hyCount[ky];
             if (yCount == 0) continue;
-            std::fill(sums.begin(), sums.end(), 0u);
-            uint32_t* __restrict acc = sums.data();
-            for (int a = 0; a < yCount; ++a) {
-                const auto [py, wy] = hy[yFirst + a];
-                const uint8_t* srow = sbase + ptrdiff_t(py) * sstep;
-                if constexpr (T == Tone::Ramp) {
-                    // 16 x 16 -> 32-bit products, which SSE2 vectorises (AVX2, where
-                    // present, takes eight 32-bit ones a step first); a lone tap's kOne
-                    // does not fit 16 bits and is a shift.
-                    const uint8_t* __restrict in = srow + c0;
-                    const size_t done = avx2 ? AccumulateAvx2(acc, in, span, wy) : 0;
-                    if (wy == kOne) {
-                        for (size_t i = done; i < span; ++i) acc[i] += uint32_t(in[i]) << 16;
+            uint16_t* __restrict col = cols.data();
+            if (Plane8 && avx2) {
+                downRows.resize(size_t(yCount));
+                downWeights.resize(size_t(yCount));
+                if (T != Tone::Ramp) mapped.resize(span * size_t(yCount));
+                for (int a = 0; a < yCount; ++a) {
+                    const auto [py, wy] = hy[yFirst + a];
+                    const uint8_t* in = sbase + ptrdiff_t(py) * sstep + c0;
+                    if (T != Tone::Ramp) {
+                        uint8_t* m = mapped.data() + span * size_t(a);
+                        for (size_t i = 0; i < span; ++i) m[i] = grey[in[i]];
+                        in = m;
+                    }
+                    downRows[size_t(a)] = in;
+                    downWeights[size_t(a)] = wy;
+                }
+                const uint8_t* const* rows = downRows.data();
+                const uint32_t* wts = downWeights.data();
+                for (size_t i = DownSumsAvx2(col, rows, wts, yCount, span); i < span; ++i) {
+                    uint32_t sum = 0;
+                    for (int a = 0; a < yCount; ++a) sum += wts[a] * rows[a][i];
+                    col[i] = uint16_t(ColumnSum(sum));
+                }
+            } else {
+                std::fill(sums.begin(), sums.end(), 0u);
+                uint32_t* __restrict acc = sums.data();
+                for (int a = 0; a < yCount; ++a) {
+                    const auto [py, wy] = hy[yFirst + a];
+                    const uint8_t* srow = sbase + ptrdiff_t(py) * sstep;
+                    if constexpr (T == Tone::Ramp) {
+                        // 16 x 16 -> 32-bit products, which SSE2 vectorises; a lone
+                        // tap's kOne does not fit 16 bits and is a shift.
+                        const uint8_t* __restrict in = srow + c0;
+                        if (wy == kOne) {
+                            for (size_t i = 0; i < span; ++i) acc[i] += uint32_t(in[i]) << 16;
+                        } else {
+                            AccumulateRow(acc, in, span, uint16_t(wy));
+                        }
+                    } else if constexpr (T == Tone::Grey) {
+                        for (size_t i = 0; i < span; ++i) {
+                            const int px = c0 + int(i);
+                            uint32_t v;
+                            if constexpr (K == SrcKind::Index8) v = grey[srow[px]];
+                            else v = ReadSource<K>(l, srow, px) & 0xFF;
+                            acc[i] += wy * v;
+                        }
                     } else {
-                        AccumulateRow(acc + done, in + done, span - done, uint16_t(wy));
-                    }
-                } else if constexpr (T == Tone::Grey) {
-                    for (size_t i = 0; i < span; ++i) {
-                        const int px = c0 + int(i);
-                        uint32_t v;
-                        if constexpr (K == SrcKind::Index8) v = grey[srow[px]];
-                        else v = ReadSource<K>(l, srow, px) & 0xFF;
-                        acc[i] += wy * v;
-                    }
-                } else {
-                    for (size_t i = 0; i < span; ++i) {
-                        const uint32_t v = ReadSource<K>(l, srow, c0 + int(i));
-                        acc[i] += wy * ((v >> 16) & 0xFF);
-                        acc[span + i] += wy * ((v >> 8) & 0xFF);
-                        acc[2 * span + i] += wy * (v & 0xFF);
+                        for (size_t i = 0; i < span; ++i) {
+                            const uint32_t v = ReadSource<K>(l, srow, c0 + int(i));
+                            acc[i] += wy * ((v >> 16) & 0xFF);
+                            acc[span + i] += wy * ((v >> 8) & 0xFF);
+                            acc[2 * span + i] += wy * (v & 0xFF);
+                        }
                     }
                 }
+                ColumnSums(col, acc, span * Planes);
             }
-            uint16_t* __restrict col = cols.data();
-            ColumnSums(col, acc, span * Planes);
+            auto* drow = reinterpret_cast<uint32_t*>(dbase + ptrdiff_t(y) * dstep);
+            if (full) {
+                const int n = rc.width();
+                uint32_t* out = drow + rc.left();
+                int k = 0;
+                across.resize(size_t(n));
+                if (runs.width == 2) {
+                    k = PairsOutAvx2<Code>(out, runs, col, alpha);
+                    RunSumsW<2>(across.data(), runs, col, size_t(k));
+                } else {
+                    RunSums(across.data(), runs, col, avx2);
+                    k = GreyOutAvx2<Code>(out, across.data(), n, alpha);
+                }
+                for (; k < n; ++k) {
+                    const uint32_t S = Average(across[size_t(k)]) * 0x010101u;
+                    uint32_t v;
+                    if constexpr (Code == 0xCC) v = S;
+                    else if constexpr (Code == 0x88) v = S & out[k];
+                    else if constexpr (Code == 0xEE) v = S | out[k];
+                    else v = S ^ out[k];
+                    out[k] = (v & 0xFFFFFF) | alpha;
+                }
+                continue;
+            }
             if (T != Tone::Colour && runs.width) {
                 across.resize(runs.start.size());
                 RunSums(across.data(), runs, col, avx2);
             }
-            auto* drow = reinterpret_cast<uint32_t*>(dbase + ptrdiff_t(y) * dstep);
             for (int x = rc.left(); x <= rc.right(); ++x) {
                 const int cnt = xCount[x];
                 if (cnt == 0) continue;
@@ -678,6 +874,7 @@ void TapTable(const Weights& w, int n, int origin, int extent, bool mirror, int 
     first.resize(size_t(n));
     count.resize(size_t(n));
     taps.clear();
+    taps.reserve(w.items.size());
     for (int k = 0; k < n; ++k) {
         int i = visStart + k - origin;
         if (mirror) i = extent - 1 - i;

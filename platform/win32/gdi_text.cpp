@@ -3,9 +3,13 @@
 // and DrawText. Glyphs are rendered by Qt into a coverage mask and blended
 // into the surface by us, upright whatever the surface's row order.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <QFont>
 #include <QFontDatabase>
@@ -24,6 +28,7 @@ namespace {
 struct FontInfo {
     QFont font;
     TEXTMETRICW tm{};
+    uint64_t id = 0;  // never reused, so text kept under it cannot meet another font
 };
 
 std::map<std::pair<HFONT, int>, FontInfo>& FontCache() {
@@ -126,7 +131,9 @@ const FontInfo& DCFont(const DC& dc) {
                 }
         }
     }
+    static std::atomic<uint64_t> nextId{1};
     FontInfo info;
+    info.id = nextId.fetch_add(1, std::memory_order_relaxed);
     info.font = MakeQFont(f->lf, em);
     QFontMetricsF fm(info.font);
     TEXTMETRICW& tm = info.tm;
@@ -181,8 +188,93 @@ QString FromAnsi(LPCSTR text, int n) {
     return QString::fromUtf16(w.data(), qsizetype(w.size()));
 }
 
+// The last few dozen strings' widths and rendered coverage, per thread: a
+// paint draws the same corner texts on every frame, some of them five times
+// (outline), and shaping and rendering cost far more than the lookup. Keyed by
+// the font's id and the string (and for coverage, the rendered rectangle), so
+// a hit gives exactly what shaping or rendering would.
+template <class Key, class Value, size_t N>
+class RecentTexts {
+public:
+    Value* find(size_t hash, const Key& key) {
+        for (Slot& s : slots_)
+            if (s.used && s.hash == hash && s.key == key) {
+                s.used = ++clock_;
+                return &s.value;
+            }
+        return nullptr;
+    }
+    Value& put(size_t hash, Key key, Value value) {
+        Slot* victim = &slots_[0];
+        for (Slot& s : slots_)
+            if (s.used < victim->used) victim = &s;  // an empty slot (0) first, else the least recent
+        victim->hash = hash;
+        victim->key = std::move(key);
+        victim->value = std::move(value);
+        victim->used = ++clock_;
+        return victim->value;
+    }
+
+private:
+    struct Slot {
+        size_t hash = 0;
+        Key key{};
+        Value value{};
+        uint64_t used = 0;  // 0: empty
+    };
+    std::array<Slot, N> slots_;
+    uint64_t clock_ = 0;
+};
+
+struct TextKey {
+    uint64_t font = 0;
+    QString text;
+    int w = 0, h = 0, ox = 0, oy = 0;  // coverage only: its size and where the text's origin falls in it
+    bool operator==(const TextKey&) const = default;
+};
+
+size_t HashOf(const TextKey& k) {
+    size_t h = qHash(k.text) ^ (size_t(k.font) * 0x9E3779B97F4A7C15ull);
+    for (int v : {k.w, k.h, k.ox, k.oy}) h = (h ^ size_t(unsigned(v))) * 0x100000001B3ull;
+    return h;
+}
+
 int AdvancePx(const FontInfo& fi, const QString& s) {
-    return int(std::lround(QFontMetricsF(fi.font).horizontalAdvance(s)));
+    thread_local RecentTexts<TextKey, int, 64> widths;
+    TextKey key{fi.id, s};
+    const size_t hash = HashOf(key);
+    if (const int* w = widths.find(hash, key)) return *w;
+    const int w = int(std::lround(QFontMetricsF(fi.font).horizontalAdvance(s)));
+    return widths.put(hash, std::move(key), w);
+}
+
+// The coverage (0-255) of a line rendered into a w x h mask with its baseline
+// origin at (ox, oy), row by row.
+const std::vector<uint8_t>& Coverage(const FontInfo& fi, const QString& s, int w, int h, int ox, int oy) {
+    thread_local RecentTexts<TextKey, std::vector<uint8_t>, 48> masks;
+    TextKey key{fi.id, s, w, h, ox, oy};
+    const size_t hash = HashOf(key);
+    if (const std::vector<uint8_t>* m = masks.find(hash, key)) return *m;
+    QImage mask(w, h, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setFont(fi.font);
+        p.setPen(Qt::white);
+        p.drawText(QPointF(ox, oy), s);
+    }
+    std::vector<uint8_t> alpha(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        for (int x = 0; x < w; ++x) alpha[size_t(y) * size_t(w) + size_t(x)] = uint8_t(qAlpha(row[x]));
+    }
+    // Lines, not pages: a large block of text is not kept.
+    if (alpha.size() > (size_t(1) << 15)) {
+        thread_local std::vector<uint8_t> once;
+        once = std::move(alpha);
+        return once;
+    }
+    return masks.put(hash, std::move(key), std::move(alpha));
 }
 
 // Draws one line with its cell's top-left at device (x, top).
@@ -199,30 +291,52 @@ void DrawLine(DC& dc, Canvas& cv, const FontInfo& fi, const QString& s, int x, i
     QRect vis = box & cv.clipBounds();
     if (vis.isEmpty()) return;
     // Only the visible part of the line is rendered.
-    QImage mask(vis.size(), QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-    {
-        QPainter p(&mask);
-        p.setFont(fi.font);
-        p.setPen(Qt::white);
-        p.drawText(QPointF(box.left() + pad - vis.left(), top + fi.tm.tmAscent - vis.top()), s);
-    }
+    const std::vector<uint8_t>& mask =
+        Coverage(fi, s, vis.width(), vis.height(), box.left() + pad - vis.left(), top + fi.tm.tmAscent - vis.top());
+    const size_t maskStride = size_t(vis.width());
     COLORREF tc = dc.s.textColor;
     uint32_t solid = sf.fromColor(tc);
     bool blend = sf.bpp > 8;
+    // 0xRRGGBB surfaces are read and written in place, with the same sums.
+    const bool rgb32 = sf.bpp == 32 && sf.masks[0] == 0xFF0000 && sf.masks[1] == 0x00FF00 && sf.masks[2] == 0x0000FF;
+    const uint32_t top8 = sf.forceAlpha ? 0xFF000000u : 0u;
     QRegion area = QRegion(vis) & cv.clip();
     for (const QRect& rc : area)
         for (int yy = rc.top(); yy <= rc.bottom(); ++yy) {
-            auto* row = reinterpret_cast<const QRgb*>(mask.constScanLine(yy - vis.top()));
+            const uint8_t* row = mask.data() + size_t(yy - vis.top()) * maskStride;
+            if (rgb32) {
+                auto* out = reinterpret_cast<uint32_t*>(sf.base + ptrdiff_t(yy) * sf.rowStep);
+                const uint32_t full = (solid & 0xFFFFFF) | top8;
+                for (int xx = rc.left(); xx <= rc.right(); ++xx) {
+                    // Most of a line's box is clear: eight clear pixels are passed at once.
+                    uint64_t eight = 1;
+                    while (xx + 8 <= rc.right() + 1 && (std::memcpy(&eight, row + (xx - vis.left()), 8), eight == 0))
+                        xx += 8;
+                    if (xx > rc.right()) break;
+                    const int a = row[xx - vis.left()];
+                    if (a == 0) continue;
+                    uint32_t v = full;
+                    if (a != 255) {
+                        auto mix = [a](int t, uint32_t b) {
+                            return uint32_t((t * a + int(b) * (255 - a) + 127) / 255);
+                        };
+                        std::memcpy(&v, out + xx, 4);
+                        v = (mix(GetRValue(tc), (v >> 16) & 0xFF) << 16) | (mix(GetGValue(tc), (v >> 8) & 0xFF) << 8) |
+                            mix(GetBValue(tc), v & 0xFF) | top8;
+                    }
+                    std::memcpy(out + xx, &v, 4);
+                }
+                continue;
+            }
             for (int xx = rc.left(); xx <= rc.right(); ++xx) {
-                int a = qAlpha(row[xx - vis.left()]);
+                int a = row[xx - vis.left()];
                 if (a == 0) continue;
                 if (!blend || a == 255) {
                     if (a >= 128) sf.set(xx, yy, solid);
                     continue;
                 }
-                COLORREF d = sf.toColor(sf.get(xx, yy));
                 auto mix = [a](int t, int b) { return BYTE((t * a + b * (255 - a) + 127) / 255); };
+                COLORREF d = sf.toColor(sf.get(xx, yy));
                 sf.set(xx, yy,
                        sf.fromColor(RGB(mix(GetRValue(tc), GetRValue(d)), mix(GetGValue(tc), GetGValue(d)),
                                         mix(GetBValue(tc), GetBValue(d)))));

@@ -99,13 +99,17 @@ struct Result {
 
 // A random grey frame of sw x sh drawn with HALFTONE as dw x dh (mirrored when
 // dw < 0) inside a margin: the fast path gives the general loop's pixels, in one call.
-void ExpectGreyHalftoneMatches(int sw, int sh, int dw, int dh, std::mt19937& rng) {
+// Colour i is grey level i, or with ramp false a grey level of its own.
+void ExpectGreyHalftoneMatches(int sw, int sh, int dw, int dh, std::mt19937& rng, bool ramp = true) {
     using gdi_test::Canvas;
-    SCOPED_TRACE(testing::Message() << sw << "x" << sh << " to " << dw << "x" << dh);
+    SCOPED_TRACE(testing::Message() << sw << "x" << sh << " to " << dw << "x" << dh << (ramp ? "" : " grey table"));
     std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * 4);
     auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
     bi->bmiHeader = {sizeof(BITMAPINFOHEADER), sw, sh, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
-    for (int i = 0; i < 256; ++i) bi->bmiColors[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+    for (int i = 0; i < 256; ++i) {
+        const BYTE g = ramp ? BYTE(i) : BYTE(rng());
+        bi->bmiColors[i] = {g, g, g, 0};
+    }
     std::vector<uint8_t> bits(size_t((sw + 3) & ~3) * size_t(sh));
     for (auto& b : bits) b = uint8_t(rng());
     const int left = dw < 0 ? 3 - dw - 1 : 3;
@@ -252,8 +256,10 @@ TEST(GdiBlitFast, GreyFramesReducedByHalftoneMatchTheGeneralPath) {
     std::mt19937 rng(5150);
     const struct {
         int sw, sh, dw, dh;
-    } sizes[] = {{512, 64, 128, 16}, {300, 40, 97, 13}, {257, 30, 37, 5}, {96, 24, 40, 10}, {90, 18, 61, 12}};
+    } sizes[] = {{512, 64, 128, 16}, {300, 40, 97, 13}, {257, 30, 37, 5},  {96, 24, 40, 10},
+                 {90, 18, 61, 12},   {101, 9, 100, 7},  {517, 12, 509, 11}};
     for (const auto& z : sizes) ExpectGreyHalftoneMatches(z.sw, z.sh, z.dw, z.dh, rng);
+    ExpectGreyHalftoneMatches(300, 40, 97, 13, rng, false);
 }
 
 TEST(GdiBlitFast, GreyFramesEnlargedByHalftoneMatchTheGeneralPath) {
@@ -262,6 +268,7 @@ TEST(GdiBlitFast, GreyFramesEnlargedByHalftoneMatchTheGeneralPath) {
     std::mt19937 rng(616);
     const struct {
         int sw, sh, dw, dh;
-    } sizes[] = {{512, 24, 616, 29}, {64, 20, 97, 31}, {33, 7, 200, 40}, {40, 10, -61, 12}};
+    } sizes[] = {{512, 24, 616, 29}, {64, 20, 97, 31}, {33, 7, 200, 40}, {40, 10, -61, 12}, {250, 9, -617, 13}};
     for (const auto& z : sizes) ExpectGreyHalftoneMatches(z.sw, z.sh, z.dw, z.dh, rng);
+    ExpectGreyHalftoneMatches(512, 24, 616, 29, rng, false);
 }
