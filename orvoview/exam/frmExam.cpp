@@ -52,17 +52,18 @@ public:
         bool last = false;
         Trap([&] {
             frmProgress& p = *window_;
-            p.ProgressBarValue(std::min(p.ProgressBarValue() + 1, p.ProgressBarMax()));
-            p.ProgressCaption(fileName, {});
+            p.StoreBarValue(std::min(p.ProgressBarValue() + 1, p.ProgressBarMax()));
             last = p.ProgressBarValue() >= p.ProgressBarMax();
         });
         // Drawn and the events taken (a Cancel among them) a few dozen times a
         // second, and at the end: a record takes far less than a screen frame,
         // and a paint and an event loop per record cost more than the reading.
+        // The caption too is set only for the paint that shows it.
         const auto now = std::chrono::steady_clock::now();
         if (!shown_ || last || now - lastShown_ >= kShowEvery) {
             shown_ = true;
             lastShown_ = now;
+            Trap([&] { window_->ProgressCaption(fileName, {}); });
             Trap([&] { window_->Refresh(); });
             DoEvents();
         }

@@ -115,9 +115,13 @@ void frmProgress::ProgressBarMax(int32_t max) {
 int32_t frmProgress::ProgressBarValue() { return int32_t(gauProgress->Value()); }
 
 void frmProgress::ProgressBarValue(int32_t value) {
+    StoreBarValue(value);
+    Refresh();
+}
+
+void frmProgress::StoreBarValue(int32_t value) {
     ProgressBar& bar = *gauProgress;
     bar.Value(float(ClampProgressValue(value, int32_t(bar.Min()), int32_t(bar.Max()))));
-    Refresh();
 }
 
 void frmProgress::ProgressCaption(const String& isNewValue, const String& isSecondValue) {

@@ -39,6 +39,9 @@ public:
     void ProgressBarMax(int32_t max);
     int32_t ProgressBarValue();
     void ProgressBarValue(int32_t value);
+    // The value alone, painted with the window's next paint: for loops that
+    // paint at their own pace.
+    void StoreBarValue(int32_t value);
     void ProgressCaption(const String& isNewValue, const String& isSecondValue);
     void AddError(const String& sErr);
     void StopPlay();

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,7 @@ std::recursive_mutex gServersLock;
 std::vector<LoadedServer> gServers;
 
 // The default (or named) string value of HKCR\subKey; false when absent.
-bool ReadClassesString(const std::string& subKey, const char16_t* name, std::u16string* value) {
+bool ReadClassesStringNow(const std::string& subKey, const char16_t* name, std::u16string* value) {
     HKEY key = 0;
     std::u16string wkey = Utf8ToUtf16(subKey);
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, wkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
@@ -55,12 +57,76 @@ bool ReadClassesString(const std::string& subKey, const char16_t* name, std::u16
     return true;
 }
 
-bool KeyExists(const std::string& subKey) {
+bool KeyExistsNow(const std::string& subKey) {
     HKEY key = 0;
     std::u16string wkey = Utf8ToUtf16(subKey);
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, wkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     return true;
+}
+
+// The answers of the class look-ups while HKEY_CLASSES_ROOT stays as it was:
+// a window of image controls asks the same few keys for every control.
+struct ClassAnswers {
+    std::mutex lock;
+    uint64_t generation = 0;
+    std::map<std::string, std::optional<std::u16string>> strings;  // subKey, then '\0' and the value name
+    std::map<std::string, bool> keys;
+};
+
+constexpr size_t kMaxAnswers = 1024;  // names a caller makes up are not kept without end
+
+ClassAnswers& classAnswers() {
+    static ClassAnswers* a = new ClassAnswers;  // outlives static destructors of callers
+    return *a;
+}
+
+// The callers take the generation before they read the registry: a change
+// after that leaves a newer one, and the answer is asked again.
+void ForgetIfChanged(ClassAnswers& a, uint64_t generation) {
+    if (a.generation == generation) return;
+    a.strings.clear();
+    a.keys.clear();
+    a.generation = generation;
+}
+
+bool ReadClassesString(const std::string& subKey, const char16_t* name, std::u16string* value) {
+    const uint64_t generation = orvo::RegistryGeneration(HKEY_CLASSES_ROOT);
+    std::string slot = subKey;
+    slot += '\0';
+    if (name) slot += Utf16ToUtf8(name);
+    else slot += '\1';  // the default value, apart from a value named ""
+    ClassAnswers& a = classAnswers();
+    {
+        std::lock_guard<std::mutex> lock(a.lock);
+        ForgetIfChanged(a, generation);
+        if (auto it = a.strings.find(slot); it != a.strings.end()) {
+            if (it->second) *value = *it->second;
+            return it->second.has_value();
+        }
+    }
+    std::u16string read;
+    const bool found = ReadClassesStringNow(subKey, name, &read);
+    std::lock_guard<std::mutex> lock(a.lock);
+    if (a.strings.size() >= kMaxAnswers) a.strings.clear();
+    if (a.generation == generation) a.strings[slot] = found ? std::optional<std::u16string>(read) : std::nullopt;
+    if (found) *value = read;
+    return found;
+}
+
+bool KeyExists(const std::string& subKey) {
+    const uint64_t generation = orvo::RegistryGeneration(HKEY_CLASSES_ROOT);
+    ClassAnswers& a = classAnswers();
+    {
+        std::lock_guard<std::mutex> lock(a.lock);
+        ForgetIfChanged(a, generation);
+        if (auto it = a.keys.find(subKey); it != a.keys.end()) return it->second;
+    }
+    const bool exists = KeyExistsNow(subKey);
+    std::lock_guard<std::mutex> lock(a.lock);
+    if (a.keys.size() >= kMaxAnswers) a.keys.clear();
+    if (a.generation == generation) a.keys[subKey] = exists;
+    return exists;
 }
 
 std::string ClsidText(REFCLSID clsid) {

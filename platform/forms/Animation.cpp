@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <vector>
 
 #include "platform/forms/CommonControlsInternal.h"
@@ -64,9 +65,32 @@ void Animation::Open(const String& fileName) {
     OpenStream(std::move(stream));
 }
 
+// The last clip opened from memory, decoded: windows that open the same
+// clip each time they show (a progress window) skip the decoder.
+namespace {
+struct DecodedClip {
+    std::vector<uint8_t> bytes;
+    std::vector<QImage> frames;  // shared with the clips made from them
+    int interval = 100;
+};
+}  // namespace
+
 void Animation::Open(const uint8_t* data, size_t size) {
     if (!data || !size) RaiseControlError(errInvalidPropertyValue, Name());
+    thread_local DecodedClip last;
+    if (last.bytes.size() == size && std::equal(data, data + size, last.bytes.begin())) {
+        auto clip = std::make_unique<Clip>();
+        clip->frames = last.frames;
+        clip->interval = last.interval;
+        Close();
+        clip_ = std::move(clip);
+        Loaded();
+        return;
+    }
     OpenStream(media::MemoryMediaStream(std::vector<uint8_t>(data, data + size)));
+    last.bytes.assign(data, data + size);
+    last.frames = clip_->frames;
+    last.interval = clip_->interval;
 }
 
 void Animation::OpenStream(std::unique_ptr<media::MediaStream> stream) {

@@ -35,6 +35,9 @@ QWidget* ComboBox::CreateWidget(QWidget* parent) {
     return c;
 }
 
+// A list style combo never makes the edit field it would drop at once.
+bool ComboBox::ShapesWidget(const String& name) const { return UCase(name) == u"STYLE"; }
+
 void ComboBox::Style(int style) {
     style_ = style;
     if (auto* c = static_cast<QComboBox*>(Widget())) c->setEditable(style != vbComboDropdownList);

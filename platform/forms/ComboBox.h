@@ -26,6 +26,7 @@ public:
 
 protected:
     QWidget* CreateWidget(QWidget* parent) override;
+    bool ShapesWidget(const String& name) const override;
     void ShowItems() override;
     void ShowSelection() override;
 

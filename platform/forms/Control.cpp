@@ -289,6 +289,7 @@ void Control::Attach(Form& form, ContainerBase& container, const String& name, i
     form_ = &form;
     container_ = &container;
     name_ = name;
+    foldedName_ = UCase(name);
     index_ = index;
     widget_ = CreateWidget(container.ClientWidget());
     live()[this] = widget_;
@@ -428,13 +429,27 @@ void Control::ApplyLook() {
     uint32_t back = TranslateColor(backColor_), fore = TranslateColor(foreColor_);
     QColor b(int(back & 0xFF), int(back >> 8 & 0xFF), int(back >> 16 & 0xFF));
     QColor f(int(fore & 0xFF), int(fore >> 8 & 0xFF), int(fore >> 16 & 0xFF));
-    pal.setColor(QPalette::Window, b);
-    pal.setColor(QPalette::Button, b);
-    pal.setColor(QPalette::WindowText, f);
-    pal.setColor(QPalette::ButtonText, f);
-    pal.setColor(QPalette::Text, f);
-    widget_->setPalette(pal);
-    widget_->setFont(QtFont(font_));
+    // A look already in place is not set again: a window's set-up sets each
+    // control's colours and font several times over, mostly to what it has.
+    auto holds = [&](QPalette::ColorRole role, const QColor& c) {
+        const QBrush brush(c);
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            if (!pal.isBrushSet(g, role) || pal.brush(g, role) != brush) return false;
+        return true;
+    };
+    if (!widget_->testAttribute(Qt::WA_SetPalette) || !holds(QPalette::Window, b) || !holds(QPalette::Button, b) ||
+        !holds(QPalette::WindowText, f) || !holds(QPalette::ButtonText, f) || !holds(QPalette::Text, f)) {
+        pal.setColor(QPalette::Window, b);
+        pal.setColor(QPalette::Button, b);
+        pal.setColor(QPalette::WindowText, f);
+        pal.setColor(QPalette::ButtonText, f);
+        pal.setColor(QPalette::Text, f);
+        widget_->setPalette(pal);
+    }
+    const QFont font = QtFont(font_);
+    const QFont& has = widget_->font();
+    if (!widget_->testAttribute(Qt::WA_SetFont) || has != font || has.resolveMask() != font.resolveMask())
+        widget_->setFont(font);
 }
 
 void Control::ZOrder(int position) {

@@ -38,6 +38,7 @@ public:
     // ---- identity ----
     virtual String TypeName() const = 0;  // "CommandButton", "Label", ...
     const String& Name() const { return name_; }
+    const String& FoldedName() const { return foldedName_; }  // UCase(Name()), kept for look-ups by name
     int Index() const { return index_; }  // -1 outside a control array
     Form& Parent() const { return *form_; }
     ContainerBase& Container() const { return *container_; }
@@ -142,6 +143,9 @@ protected:
     // False: the control takes its own mouse and keys (user controls) and raises to
     // the host only what it chooses.
     virtual bool RaisesInputEvents() const { return true; }
+    // A design property the widget is made with: the form sets it before the
+    // widget is made as well, so the widget is not made one way and remade.
+    virtual bool ShapesWidget(const String& /*name*/) const { return false; }
     Form* form_ = nullptr;
     ContainerBase* container_ = nullptr;
 
@@ -150,7 +154,7 @@ private:
     friend class ClickPolicy;
     void ApplyGeometry();
     void TrackMouse(QWidget* widget);
-    String name_;
+    String name_, foldedName_;
     int index_ = -1;
     double left_ = 0, top_ = 0, width_ = 1200, height_ = 480;
     bool visible_ = true;

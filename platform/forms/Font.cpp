@@ -1,4 +1,6 @@
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "platform/forms/FormsInternal.h"
 #include "platform/win32/gdi_internal.h"
@@ -6,7 +8,9 @@
 
 namespace orvo::forms {
 
-QFont QtFont(const StdFont& font) {
+namespace {
+
+QFont MakeQtFont(const StdFont& font) {
     LOGFONTW lf{};
     // Points at the 96-dpi device the GDI layer draws on.
     lf.lfHeight = -LONG(std::lround(double(font.Size) * 96.0 / 72.0));
@@ -21,6 +25,19 @@ QFont QtFont(const StdFont& font) {
     QFont q = orvo::FontFromHandle(h);
     if (h) DeleteObject(h);
     return q;
+}
+
+}  // namespace
+
+// Every control's look asks for its font, and a window's controls share a few:
+// the answer depends on the description alone, so the last ones are kept.
+QFont QtFont(const StdFont& font) {
+    thread_local std::vector<std::pair<StdFont, QFont>> made;
+    for (const auto& [f, q] : made)
+        if (f == font) return q;
+    if (made.size() >= 32) made.clear();
+    made.emplace_back(font, MakeQtFont(font));
+    return made.back().second;
 }
 
 }  // namespace orvo::forms

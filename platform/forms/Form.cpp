@@ -304,9 +304,11 @@ void Form::CreateControls() {
             if (!t || d.index < t->index) t = &d;
         }
     }
-    for (ControlRefBase* ref : impl_->refs)
+    for (ControlRefBase* ref : impl_->refs) {
+        const String key = UCase(ref->Name());
         for (auto& c : impl_->controls)
-            if (UCase(c->Name()) == UCase(ref->Name())) ref->Wire(*c);
+            if (c->FoldedName() == key) ref->Wire(*c);
+    }
 }
 
 Control& Form::CreateControl(const ControlDesign& d, ContainerBase* where) {
@@ -324,6 +326,8 @@ Control& Form::CreateControl(const ControlDesign& d, ContainerBase* where) {
     }
     c->SetTwips(d.left, d.top, d.width, d.height);
     c->tabIndex_ = int(impl_->controls.size());
+    for (const Property& p : d.props)
+        if (c->ShapesWidget(p.name)) c->SetProperty(p.name, p.value);
     c->Attach(*this, container, d.name, d.index);
     Control& ref = *c;
     impl_->controls.push_back(std::move(c));
@@ -758,7 +762,7 @@ std::vector<Control*> Form::Controls() const {
 Control* Form::Find(const String& name, int index) const {
     String key = UCase(name);
     for (auto& c : impl_->controls)
-        if (c->Index() == index && UCase(c->Name()) == key) return c.get();
+        if (c->Index() == index && c->FoldedName() == key) return c.get();
     return nullptr;
 }
 
@@ -773,7 +777,7 @@ std::vector<int> Form::Indexes(const String& name) const {
     std::vector<int> out;
     String key = UCase(name);
     for (auto& c : impl_->controls)
-        if (UCase(c->Name()) == key) out.push_back(c->Index());
+        if (c->FoldedName() == key) out.push_back(c->Index());
     std::sort(out.begin(), out.end());
     return out;
 }

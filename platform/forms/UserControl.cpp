@@ -2,10 +2,12 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/forms/CommonControlsInternal.h"
 #include "platform/forms/Form.h"
@@ -23,6 +25,9 @@ struct UserControl::Impl {
 
 namespace {
 
+// The region the paint event being handled asks for (null outside one).
+thread_local const QRegion* tPaintRegion = nullptr;
+
 class UserControlWidget : public QWidget {
 public:
     UserControlWidget(UserControl* c, QWidget* parent) : QWidget(parent), c_(c) {
@@ -31,7 +36,13 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override { c_->PaintWidget(this); }
+    void paintEvent(QPaintEvent* e) override {
+        struct Scope {
+            const QRegion* outer;
+            ~Scope() { tPaintRegion = outer; }
+        } scope{std::exchange(tPaintRegion, &e->region())};
+        c_->PaintWidget(this);
+    }
     void mousePressEvent(QMouseEvent* e) override { mouse(e, 0); }
     void mouseMoveEvent(QMouseEvent* e) override { mouse(e, 1); }
     void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, 2); }
@@ -141,7 +152,18 @@ void UserControl::PaintWidget(QWidget* widget) {
         painting_ = false;
     }
     QPainter p(widget);
-    if (backStyle_ != 0) p.drawImage(0, 0, impl_->surface.Image());
+    if (backStyle_ != 0 && tPaintRegion) {
+        // Rect by rect, each a plain copy: a region with the children cut out
+        // would make the whole image go through the slow blending path.
+        const QImage& image = impl_->surface.Image();
+        for (const QRect& r : *tPaintRegion) {
+            p.setClipRect(r);
+            p.drawImage(r.topLeft(), image, r);
+        }
+        p.setClipping(false);
+    } else if (backStyle_ != 0) {
+        p.drawImage(0, 0, impl_->surface.Image());
+    }
     if (borderStyle_) {
         p.setPen(QColorOf(vbButtonShadow));
         p.drawRect(widget->rect().adjusted(0, 0, -1, -1));
@@ -212,7 +234,7 @@ Control& UserControl::AddControl(ControlMaker make, const String& name, int inde
 Control* UserControl::FindControl(const String& name, int index) const {
     String key = UCase(name);
     for (auto& c : impl_->controls)
-        if (c->Index() == index && UCase(c->Name()) == key) return c.get();
+        if (c->Index() == index && c->FoldedName() == key) return c.get();
     return nullptr;
 }
 
@@ -220,7 +242,7 @@ void UserControl::RemoveControl(const String& name, int index) {
     auto& list = impl_->controls;
     String key = UCase(name);
     auto it =
-        std::find_if(list.begin(), list.end(), [&](auto& c) { return c->Index() == index && UCase(c->Name()) == key; });
+        std::find_if(list.begin(), list.end(), [&](auto& c) { return c->Index() == index && c->FoldedName() == key; });
     if (it == list.end()) Raise(340, name);
     std::unique_ptr<Control> gone = std::move(*it);
     list.erase(it);
@@ -230,7 +252,7 @@ std::vector<int> UserControl::ControlIndexes(const String& name) const {
     std::vector<int> out;
     String key = UCase(name);
     for (auto& c : impl_->controls)
-        if (UCase(c->Name()) == key) out.push_back(c->Index());
+        if (c->FoldedName() == key) out.push_back(c->Index());
     std::sort(out.begin(), out.end());
     return out;
 }

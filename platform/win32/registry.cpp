@@ -39,6 +39,7 @@ struct Hive {
     uint64_t epoch = 1;   // bumped on every (re)load: handles then find their key again by path
     struct stat seen {};  // the file as last read or written, to notice other writers
     bool seenExists = false;
+    uint64_t generation = 1;  // bumped on every load and every write
 };
 
 struct KeyHandle {
@@ -98,6 +99,7 @@ void loadHive(Store& s, Hive& h) {
     h.error.clear();
     h.loaded = true;
     ++h.epoch;
+    ++h.generation;
     std::string path = hivePath(s, h);
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -156,6 +158,7 @@ bool makeDirs(const std::string& dir) {
 // Temporary file, fsync, rename, fsync of the folder: a crash leaves the old or the new file.
 LONG saveHive(Store& s, Hive& h) {
     if (!h.error.empty()) return ERROR_BADDB;
+    ++h.generation;
     const std::string& dir = directory(s);
     std::string path = hivePath(s, h);
     std::string tmp = path + ".tmp." + std::to_string(getpid());
@@ -562,6 +565,15 @@ void ReloadRegistry() {
         h.tree.reset();
         h.error.clear();
     }
+}
+
+uint64_t RegistryGeneration(HKEY hive) {
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    int idx = hiveIndex(hive);
+    if (idx < 0) return 0;
+    ensureLoaded(s, s.hives[idx]);
+    return s.hives[idx].generation;
 }
 
 std::string RegistryLoadError(HKEY hive) {

@@ -76,4 +76,7 @@ std::string RegistryDirectory();
 void ReloadRegistry();
 // Where a hive could not be read (cut short, corrupt): the reason, else empty.
 std::string RegistryLoadError(HKEY hive);
+// Changes whenever what the hive holds may have changed (a write in this
+// process, or the file read in again): look-ups keyed on it may be kept.
+uint64_t RegistryGeneration(HKEY hive);
 }  // namespace orvo

@@ -24,6 +24,18 @@ PixelRect Loaded(IPlaced& control, const TwipsRect& design) {
     return r;
 }
 
+// The album's layout held for a scope, a failure's exit too.
+class AlbumHold {
+public:
+    explicit AlbumHold(IViewerAlbum& album) : album_(album) { album_.HoldLayout(true); }
+    ~AlbumHold() { album_.HoldLayout(false); }
+    AlbumHold(const AlbumHold&) = delete;
+    AlbumHold& operator=(const AlbumHold&) = delete;
+
+private:
+    IViewerAlbum& album_;
+};
+
 }  // namespace
 
 PixelRect ToPixels(const TwipsRect& r) {
@@ -78,6 +90,8 @@ void ViewerGrid::Form_Resize() {
             series.Move({W - Pw + 1, 1, Pw - 2, series.Rect().Height});
             LayoutSeriesAlbum(v.mSeriesImages->Count(), float(Pw - 2));
         }
+        // The image album is laid out once, at its place and thumbnail size.
+        const AlbumHold hold(*g->imageAlbum);
         MoveSideColumn(Pw, Ph);
         if (seriesAlbum) g->seriesAlbum->SetImagesCollection(v.mSeriesImages.get());
         LayoutImageAlbum(v.mImage->Count());
@@ -111,6 +125,8 @@ void ViewerGrid::LayoutImageAlbum(int32_t count) {
     if (!a) return;
     const PixelRect r = a->Rect();
     const int32_t W = r.Width, H = r.Height, SW = a->ScrollWidth(), TB = a->TBegin();
+    // The settings below each lay the cells out; the size at the end does it once for all.
+    const AlbumHold hold(*a);
     a->SetTAppearance(0);
     const bool oneRun = v.mImage->CountSeries(false) < 2 && v.mSeriesAlbum;
     const int32_t TD = oneRun ? 4 : 6;
@@ -128,6 +144,7 @@ void ViewerGrid::LayoutImageAlbum(int32_t count) {
     const int32_t room = H - (NY - 1) * TD - 2 * TB + 2;
     int32_t k = FloorDiv(room, NY) - th;
     if (k < 1) k = NY * th <= room ? 0 : -1;
+    a->HoldLayout(false);
     a->SetTSize(tw, th + k, true);
 }
 

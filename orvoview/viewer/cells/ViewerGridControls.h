@@ -62,6 +62,9 @@ public:
     virtual int32_t ScrollWidth() = 0;
     virtual void SetNotShowDifrentSeries(bool on) = 0;
     virtual void SetImagesCollection(clsImages* images) = 0;
+    // hold: moves and settings leave the cells where they are until the hold
+    // ends; the next SetTSize(.., true) then lays them out once.
+    virtual void HoldLayout(bool /*hold*/) {}
 };
 
 // The form's client area (ScaleMode pixels).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "orvoview/controls/VAlbum.h"
 #include "platform/forms/core/Err.h"
@@ -98,6 +99,13 @@ void ViewerAlbum::SetTSize(int32_t width, int32_t height, bool resize) { album_.
 int32_t ViewerAlbum::THeight() { return album_.THeight(); }
 void ViewerAlbum::SetTDistance(int32_t gap) { album_.TDistance(int16_t(std::clamp(gap, 0, 512))); }
 void ViewerAlbum::SetTAppearance(int32_t appearance) { album_.TAppearance(appearance); }
+
+void ViewerAlbum::HoldLayout(bool hold) {
+    if (hold == held_) return;
+    held_ = hold;
+    if (hold) heldBefore_ = std::exchange(album_.pNotResize, true);
+    else album_.pNotResize = heldBefore_;
+}
 int32_t ViewerAlbum::TBegin() { return album_.TBegin; }
 int32_t ViewerAlbum::ScrollWidth() { return album_.ScrollWidth(); }
 void ViewerAlbum::SetNotShowDifrentSeries(bool on) { album_.NotShowDifrentSeries = on; }

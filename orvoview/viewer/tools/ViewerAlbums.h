@@ -46,6 +46,7 @@ public:
     int32_t ScrollWidth() override;
     void SetNotShowDifrentSeries(bool on) override;
     void SetImagesCollection(clsImages* images) override;
+    void HoldLayout(bool hold) override;
     // ISeriesAlbum
     bool Visible() override;
     void SelectOneImageByID(int32_t id) override;
@@ -63,6 +64,7 @@ private:
     VAlbum& album_;
     std::function<const clsImages*()> source_;
     std::shared_ptr<clsImages> list_;
+    bool held_ = false, heldBefore_ = false;  // the hold, and the album's own flag before it
 };
 
 }  // namespace orvoview::viewer

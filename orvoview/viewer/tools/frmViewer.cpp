@@ -11,6 +11,7 @@
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlResStringsFun.h"
 #include "orvoview/core/mdlStrings.h"
+#include "orvoview/viewer/cells/FlagScope.h"
 #include "orvoview/viewer/cells/OleValues.h"
 #include "orvoview/viewer/cells/OleCell.h"
 #include "orvoview/viewer/cells/ViewerCine.h"
@@ -1142,7 +1143,12 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     OpenViewerWindows().Add(*commands_);
     Wire();
     WireMenus();
-    Show();
+    // The resizes of the first Show place nothing: the engine's load maximises
+    // the window and lays the cells out at that size.
+    {
+        const FlagScope showing(showing_);
+        Show();
+    }
     commands_->ShowMe(images, n, EditMode, exam.PatientName, exam.ExamNumber, exam.ExamDate, 0, -2, nullptr, false, 0,
                       exam.ExamType, 0, exam, false);
     a.form.ArrangeCells();
@@ -1340,7 +1346,7 @@ void frmViewer::Form_Unload(int16_t&) {
 }
 
 void frmViewer::Form_Resize() {
-    if (commands_ && a_) a_->form.ArrangeCells();
+    if (commands_ && a_ && !showing_) a_->form.ArrangeCells();
 }
 
 }  // namespace orvoview::viewer

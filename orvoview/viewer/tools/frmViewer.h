@@ -92,6 +92,7 @@ private:
     std::unique_ptr<ViewerMenus> menus_;
     std::unique_ptr<FormMenuDialogs> dialogs_;
     bool dragging_ = false;
+    bool showing_ = false;  // the window's first Show, before the engine's own layout
 };
 
 }  // namespace orvoview::viewer

@@ -35,6 +35,11 @@ TEST(ProgressWindow, BarErrorsAndCancelButton) {
     f->ProgressBarValue(12);
     EXPECT_EQ(f->ProgressBarValue(), 10);
     EXPECT_EQ(f->ProgressBarMax(), 10);
+    f->StoreBarValue(4);  // the value alone, for a loop that paints at its own pace
+    EXPECT_EQ(f->ProgressBarValue(), 4);
+    f->StoreBarValue(-3);
+    EXPECT_EQ(f->ProgressBarValue(), 0);
+    f->ProgressBarValue(10);
     f->AllowCancel(false);
     EXPECT_FALSE(f->AllowCancel());
     EXPECT_EQ(f->Height(), kProgressNoCancelHeight);

@@ -1,4 +1,6 @@
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -275,6 +277,34 @@ TEST_F(Activation, ServerLocksKeepTheLibrary) {
     factory->Release();
     CoFreeUnusedLibraries();
     EXPECT_FALSE(IsServerLoaded(kServer));
+}
+
+// Class look-ups answer from what they found before only while the store is
+// unchanged: another process's registration and removal are seen at once.
+TEST_F(Activation, ClassesChangedByAnotherProcessAreSeen) {
+    auto inChild = [this](const char* exportName) {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(CallExport(exportName) == S_OK ? 0 : 1);
+        int status = -1;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    CLSID clsid{};
+    IDispatch* calc = nullptr;
+    EXPECT_EQ(CLSIDFromProgID(u"OrvoTest.Calc", &clsid), CO_E_CLASSSTRING);
+    ASSERT_TRUE(inChild("DllRegisterServer"));
+    for (int twice = 0; twice < 2; ++twice) {
+        ASSERT_EQ(CLSIDFromProgID(u"OrvoTest.Calc", &clsid), S_OK);
+        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&calc)),
+                  S_OK);
+        calc->Release();
+    }
+    ASSERT_TRUE(inChild("DllUnregisterServer"));
+    EXPECT_EQ(CLSIDFromProgID(u"OrvoTest.Calc", &clsid), CO_E_CLASSSTRING);
+    EXPECT_EQ(CoCreateInstance(CLSID_OrvoTestCalc, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                               reinterpret_cast<void**>(&calc)),
+              REGDB_E_CLASSNOTREG);
+    CoFreeUnusedLibraries();
 }
 
 TEST_F(Activation, BadRequestsGiveTheCodesWindowsGives) {

@@ -169,6 +169,52 @@ TEST_F(ViewerAlbumAdapter, PlacesInPixelsAndPassesTheLayoutCallsToTheAlbum) {
     EXPECT_EQ(host->VAlbum1->TDistance(), 4);
 }
 
+// Held, the album's moves and settings lay nothing out; the size that ends the
+// hold lays the cells out once, where the same steps one by one put them.
+TEST_F(ViewerAlbumAdapter, AHeldLayoutEndsWhereTheStepsOneByOneEnd) {
+    VAlbum& album = *host->VAlbum1;
+    auto visibleCells = [&] {
+        std::vector<std::vector<long>> out;
+        for (int n = 1; n <= album.CellsMade(); ++n)
+            if (OleControl* c = album.vImg(n); c && c->Visible())
+                out.push_back({n, std::lround(c->Left()), std::lround(c->Top()), std::lround(c->Width()),
+                               std::lround(c->Height())});
+        return out;
+    };
+    auto steps = [&](const PixelRect& r, int gap, int tw, int th, bool hold) {
+        if (hold) adapter->HoldLayout(true);
+        adapter->Move(r);
+        adapter->SetTAppearance(0);
+        adapter->SetTDistance(gap);
+        if (hold) adapter->HoldLayout(false);
+        adapter->SetTSize(tw, th, true);
+    };
+    steps({0, 0, 178, 300}, 4, 72, 54, false);
+    const auto oneByOne = visibleCells();
+    ASSERT_FALSE(oneByOne.empty());
+    steps({0, 0, 120, 200}, 6, 30, 22, false);
+    ASSERT_NE(visibleCells(), oneByOne);
+
+    const auto before = visibleCells();
+    const int made = album.CellsMade();
+    adapter->HoldLayout(true);
+    adapter->HoldLayout(true);  // holding again changes nothing
+    adapter->Move({0, 0, 178, 300});
+    adapter->SetTDistance(4);
+    EXPECT_EQ(album.CellsMade(), made);
+    EXPECT_EQ(visibleCells(), before);
+    adapter->HoldLayout(false);
+    adapter->SetTSize(72, 54, true);
+    EXPECT_EQ(visibleCells(), oneByOne);
+
+    // The album's own flag is the album's again after a hold.
+    album.pNotResize = true;
+    adapter->HoldLayout(true);
+    adapter->HoldLayout(false);
+    EXPECT_TRUE(album.pNotResize);
+    album.pNotResize = false;
+}
+
 int32_t Position(orvoview::viewer::frmViewer& v, int i) {
     const String tag = v.CellControl(i).Tag();
     return tag.empty() ? 0 : int32_t(Val(tag));
