@@ -109,8 +109,11 @@ struct MediaPlayer::State {
         timer.stop();
         StopSound();
         if (widget) {
+            // Later, not now: the player may be going away inside its picture's
+            // own event (a double click that closes the window holding it).
             widget->Detach();
-            delete widget.data();
+            widget->hide();
+            widget->deleteLater();
         }
     }
 

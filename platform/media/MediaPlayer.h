@@ -43,7 +43,7 @@ public:
     MediaPlayer& operator=(const MediaPlayer&) = delete;
 
     MediaPlayerEvents& Events();
-    // The presentation surface. The player deletes it unless a parent widget did first.
+    // The presentation surface. The player deletes it (from the event loop) unless a parent widget did first.
     QWidget* Widget();
 
     // Opens the media at once (so Duration is right after the call); ready and

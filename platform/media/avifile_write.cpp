@@ -311,6 +311,10 @@ HRESULT WriterWrite(AviStreamObject* stream, LONG start, const void* data, LONG 
         w->source->width = h.biWidth;
         w->source->height = int(height);
         if (av_frame_get_buffer(w->source, 64) < 0) return AVIERR_MEMORY;
+        // The filters read past a row's last pixel into the padding: zeros, not
+        // whatever the heap held, so that the same frames encode the same.
+        for (AVBufferRef* b : w->source->buf)
+            if (b) std::memset(b->data, 0, b->size);
     }
     w->scaler = sws_getCachedContext(w->scaler, h.biWidth, int(height), in, h.biWidth, int(height), w->encoder->pix_fmt,
                                      SWS_BICUBIC, nullptr, nullptr, nullptr);

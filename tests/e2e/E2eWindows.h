@@ -146,6 +146,9 @@ public:
         Settle();
     }
     ~Windows() {
+        // The windows closed so far go now, as the program's own loop takes
+        // them right after they close (a pumped loop leaves them to the next exec).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         main_->Unload();
         orvoview::RemoveExamWindow();
         orvoview::SetMainWindow(nullptr);
