@@ -362,6 +362,9 @@ void Form::DestroyWindow() {
     impl_->defaultButton = impl_->cancelButton = nullptr;
     if (impl_->window) {
         impl_->window->form_ = nullptr;
+        // Events still reach the window until deleteLater runs (an MDI area
+        // activating the next child, say): they must not find this form.
+        TagFormWidget(impl_->window, nullptr);
         impl_->window->hide();
         // An MDI child's frame goes with it.
         if (auto* sub = qobject_cast<QMdiSubWindow*>(impl_->window->parentWidget())) sub->deleteLater();

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "forms_recorder.h"
+#include "platform/forms/FormsInternal.h"
 #include "platform/forms/Label.h"
 #include "platform/forms/MDIForm.h"
 #include "platform/forms/PictureBox.h"
@@ -241,6 +242,13 @@ TEST(MDIForm, ChildrenInsideDockedControlsAndUnloadOrder) {
     EXPECT_EQ(side.Top(), 450);  // under the top bar
     EXPECT_NEAR(side.Height(), main->ScaleHeight() - 450, 15);
 
+    // A child unloaded alone: its window waits for deletion but is no longer the form's.
+    auto c = New<frmChild>(&rec);
+    c->Show();
+    QWidget* closed = c->Window();
+    EXPECT_EQ(FormOfWidget(closed), c.get());
+    EXPECT_TRUE(c->Unload());
+    EXPECT_EQ(FormOfWidget(closed), nullptr);
     rec.Take();
     a->cancelQuery = 1;
     EXPECT_FALSE(main->Unload());  // a child refuses: nothing unloads
