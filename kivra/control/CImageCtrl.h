@@ -488,6 +488,8 @@ private:
     HRESULT CreateControlWindow(HWND parent, const RECT& pos);
     void DestroyControlWindow();
     void ApplyAppearance();
+    // The frame bits of the window style and extended style for an Appearance value.
+    static void AppearanceStyles(SHORT appearance, DWORD& style, DWORD& ex);
     bool SetCursorNow();
     HCURSOR ChooseCursor();
     void RouteMouse(UINT message, WPARAM wParam, LPARAM lParam);

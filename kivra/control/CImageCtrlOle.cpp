@@ -56,8 +56,11 @@ HRESULT CImageCtrl::CreateControlWindow(HWND parent, const RECT& pos) {
         return S_OK;
     }
     if (!parent || !RegisterControlClass()) return E_FAIL;
-    HWND w = CreateWindowExW(0, kWindowClass, u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, pos.left,
-                             pos.top, pos.right - pos.left, pos.bottom - pos.top, parent, 0, 0, this);
+    // Made with the frame its Appearance asks for: no frame change right after creation.
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, ex = 0;
+    AppearanceStyles(Appearance, style, ex);
+    HWND w = CreateWindowExW(ex, kWindowClass, u"", style, pos.left, pos.top, pos.right - pos.left,
+                             pos.bottom - pos.top, parent, 0, 0, this);
     if (!w) return E_FAIL;
     hwnd_ = w;
     UpdateLayout();

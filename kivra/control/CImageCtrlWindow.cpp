@@ -134,21 +134,26 @@ bool CImageCtrl::SetCursorNow() {
     return true;
 }
 
+void CImageCtrl::AppearanceStyles(SHORT appearance, DWORD& style, DWORD& ex) {
+    style &= ~DWORD(WS_DLGFRAME);
+    ex &= ~DWORD(WS_EX_STATICEDGE | WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE);
+    switch (appearance) {
+    case 0: break;
+    case 2: ex |= WS_EX_STATICEDGE; break;
+    case 3:
+        style |= WS_DLGFRAME;
+        ex |= WS_EX_WINDOWEDGE;
+        break;
+    default: ex |= WS_EX_CLIENTEDGE; break;
+    }
+}
+
 void CImageCtrl::ApplyAppearance() {
     if (!hwnd_) return;
-    DWORD style = DWORD(GetWindowLongW(hwnd_, GWL_STYLE));
-    DWORD ex = DWORD(GetWindowLongW(hwnd_, GWL_EXSTYLE));
-    DWORD newStyle = style & ~DWORD(WS_DLGFRAME);
-    DWORD newEx = ex & ~DWORD(WS_EX_STATICEDGE | WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE);
-    switch (Appearance) {
-    case 0: break;
-    case 2: newEx |= WS_EX_STATICEDGE; break;
-    case 3:
-        newStyle |= WS_DLGFRAME;
-        newEx |= WS_EX_WINDOWEDGE;
-        break;
-    default: newEx |= WS_EX_CLIENTEDGE; break;
-    }
+    const DWORD style = DWORD(GetWindowLongW(hwnd_, GWL_STYLE));
+    const DWORD ex = DWORD(GetWindowLongW(hwnd_, GWL_EXSTYLE));
+    DWORD newStyle = style, newEx = ex;
+    AppearanceStyles(Appearance, newStyle, newEx);
     const UINT refresh = SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
     if (newStyle != style) {
         SetWindowLongW(hwnd_, GWL_STYLE, LONG(newStyle));
@@ -199,7 +204,7 @@ LRESULT CImageCtrl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     // Creation messages arrive inside CreateWindowEx, before it returns the handle.
     if (!hwnd_ && (message == WM_NCCREATE || message == WM_CREATE)) hwnd_ = hwnd;
     switch (message) {
-    case WM_CREATE: ApplyAppearance(); return 0;
+    case WM_CREATE: return 0;  // made with its frame styles (CreateControlWindow)
     case WM_PAINT: {
         if (!hwnd_) break;
         PAINTSTRUCT ps{};

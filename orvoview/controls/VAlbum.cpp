@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 
+#include "orvoview/controls/VAlbumThumbCache.h"
 #include "orvoview/controls/frmImageInfo.h"
 #include "orvoview/core/clsImageOptions.h"
 #include "orvoview/core/mdlClassTools.h"
@@ -364,6 +365,19 @@ public:
     uint32_t MakeDib(clsImage& r, bool formView) override {
         OleControl& cache = a_.ImageCache();
         const bool test = formView && a_.saveTestThumb_ && a_.model_->TagOf(1) == 0;
+        // A plain thumbnail file's picture is the same in every album: decoded once per process.
+        const AlbumModel& m = *a_.model_;
+        const bool fromTemp = (m.pImportImage || m.pPrintPreview) && !r.TempThumbnail.empty();
+        const bool overlay = !m.pImportImage && !m.pPrintPreview && r.Overlay;
+        const bool shared = !test && !fromTemp && !overlay;
+        const AlbumThumbKey key{r.Thumbnail, r.Width, r.Height, formView && a_.viewThumbToGray_};
+        if (shared) {
+            if (const uint32_t copy = AlbumThumbCopy(key)) {
+                // The cache control is left as a decode leaves it.
+                Trap([&] { cache.Put(u"ThumbnailMode", Variant(true)); });
+                return copy;
+            }
+        }
         // Every step goes on after a failure of the one before (the picture may be the no-picture image).
         Trap([&] {
             cache.Put(u"ThumbnailMode", Variant(true));
@@ -397,11 +411,13 @@ public:
         } else if (!a_.model_->pImportImage && !a_.model_->pPrintPreview && r.Overlay) {
             Step([&] { cache.Call(u"LoadObjects", {Long(3), OverlayVariant(r)}); });
         }
+        bool clean = true;  // every step went through: the picture may be shared
         if (test) View::SaveStage(cache, 1);
         if (thumbMode) {
-            Step([&] { cache.Call(u"Embed"); });
+            clean &= Step([&] { cache.Call(u"Embed"); });
             if (test) View::SaveStage(cache, 2);
-            if (formView && a_.viewThumbToGray_) Step([&] { cache.Call(u"Convert", {Long(8), Variant(true)}); });
+            if (formView && a_.viewThumbToGray_)
+                clean &= Step([&] { cache.Call(u"Convert", {Long(8), Variant(true)}); });
             if (test) View::SaveStage(cache, 3);
         } else {
             const int32_t w = a_.tWidth_ - 2, h = a_.tHeight_ - 2;
@@ -410,19 +426,20 @@ public:
             if (test) View::SaveStage(cache, 4);
         }
         uint32_t dib = 0;
-        Step([&] { dib = uint32_t(ArgLong(cache.Call(u"GetDib"))); });
+        clean &= Step([&] { dib = uint32_t(ArgLong(cache.Call(u"GetDib"))); });
         if (test) View::SaveStage(cache, 5);
         Trap([&] { cache.Call(u"Clear"); });
+        if (shared && loaded && clean) AlbumThumbStore(key, dib);
         return dib;
     }
 
 private:
     template <typename F>
-    static void Step(F&& f) {
-        if (!Trap(f)) {
-            ShowError(ResolveText(u"#6038"));
-            Err().Clear();
-        }
+    static bool Step(F&& f) {
+        if (Trap(f)) return true;
+        ShowError(ResolveText(u"#6038"));
+        Err().Clear();
+        return false;
     }
     static Variant OverlayVariant(const clsImage& r) {
         Variant v;
@@ -455,6 +472,12 @@ VAlbum::~VAlbum() {
     if (markFont_) DeleteObject(markFont_);
 }
 
+void VAlbum::RefreshThumbnail(int32_t n) {
+    auto list = model_->ImagesCollection();
+    if (list && n >= 1 && n <= list->Count()) AlbumThumbForget(list->Item(n)->Thumbnail);
+    model_->RefreshThumbnail(n);
+}
+
 OleControl* VAlbum::vImg(int n) const { return n >= 1 && n <= int(cells_.size()) ? cells_[size_t(n - 1)] : nullptr; }
 
 void VAlbum::UserControl_Initialize() {
@@ -483,7 +506,10 @@ void VAlbum::UserControl_Initialize() {
 }
 
 OleControl& VAlbum::MakeCell(int n) {
-    OleControl& c = AddControl<OleControl>(u"vImg", n, 0, 0, 1470, 1200);
+    // Cells past the first are made by Layout, which places them at once: made
+    // without a size, their window's frame change and first picture cost nothing.
+    const double w = n == 1 ? 1470 : 0, h = n == 1 ? 1200 : 0;
+    OleControl& c = AddControl<OleControl>(u"vImg", n, 0, 0, w, h);
     Trap([&] { c.ProgID(u"Kivra.ImageCtrl"); });
     Trap([&] { c.Put(u"Appearance", Long(appearance_)); });
     Trap([&] { c.Put(u"BackColor", Long(int32_t(model_->TBackColor))); });

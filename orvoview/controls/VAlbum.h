@@ -79,7 +79,8 @@ public:
     void SetTSize(int32_t lWidth, int32_t lHeight, bool bResize = false);
     void SetNumberRowsCols(int32_t rows, int32_t cols);
     void VScroll1_Change() { model_->ScrollChanged(VScroll1().Value()); }
-    void RefreshThumbnail(int32_t n) { model_->RefreshThumbnail(n); }
+    // Image n's thumbnail file was written again: its picture is made anew.
+    void RefreshThumbnail(int32_t n);
     void SetShowImage(const std::vector<int32_t>& indexes) { model_->SetShowImage(indexes); }
     void Refresh() override;
     void PaintMF(HDC dc, int32_t LargeFT, bool bDownload);

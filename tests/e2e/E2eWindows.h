@@ -119,6 +119,8 @@ private:
 inline void Settle(int rounds = 5) {
     for (int i = 0; i < rounds; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Outside exec() windows closed with deleteLater would pile up; the program's loop deletes them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(5);
     }
 }

@@ -320,6 +320,64 @@ TEST(VAlbumControl, RepaintsOnlyTheThumbnailsWhoseMarksChange) {
     host->Hide();
 }
 
+// A second album over the same thumbnail files shows what the first decoded
+// (the pictures are shared), a file written again since shows its new
+// picture, and RefreshThumbnail makes the picture anew in the album itself.
+TEST(VAlbumControl, AlbumsShareDecodedThumbnailsWhileTheFilesAreUnchanged) {
+    if (!KivraReady()) GTEST_SKIP() << "Kivra is not built";
+    Screen().SetLogicalDpiForTesting(96);
+    const fs::path dir = controls_test::FreshDir("album-shared-thumbs");
+    auto thumbOf = [&](int i) { return dir / ("m" + std::to_string(i) + ".bmp"); };
+    for (int i = 1; i <= 6; ++i) WriteFile(thumbOf(i), FlatBmp(112, 84, GreyOf(i)));
+    auto listOf = [&] {
+        return album_test::MakeList(
+            6, [&](clsImage& img, int i) { img.Thumbnail = controls_test::W(thumbOf(i).string()); });
+    };
+    auto centres = [](VAlbum& album) {
+        DoEvents();
+        std::vector<COLORREF> out;
+        for (int u = 1; u <= 6; ++u) {
+            CellPixels px(*album.vImg(u));
+            out.push_back(px.At(px.W() / 2, px.H() / 2));
+        }
+        return out;
+    };
+    auto grey = [](int i) { return RGB(GreyOf(i), GreyOf(i), GreyOf(i)); };
+    std::vector<COLORREF> first;
+    {
+        auto host = New<frmAlbumHost>();
+        host->Show();
+        host->VAlbum1->ReadProperties(PropertyBag());
+        host->VAlbum1->Move(0, 0, 340, 180);
+        ASSERT_EQ(host->VAlbum1->CellsMade(), 6);
+        host->VAlbum1->ImagesCollection(listOf());
+        first = centres(*host->VAlbum1);
+        for (int u = 1; u <= 6; ++u) EXPECT_EQ(first[size_t(u - 1)], grey(u)) << u;
+        host->Unload();
+    }
+    // Image 2's file gets image 5's picture (the same length) before the next album opens.
+    WriteFile(thumbOf(2), FlatBmp(112, 84, GreyOf(5)));
+    auto host = New<frmAlbumHost>();
+    host->Show();
+    VAlbum& album = *host->VAlbum1;
+    album.ReadProperties(PropertyBag());
+    album.Move(0, 0, 340, 180);
+    ASSERT_EQ(album.CellsMade(), 6);
+    auto list = listOf();
+    album.ImagesCollection(list);
+    std::vector<COLORREF> second = centres(album);
+    std::vector<COLORREF> expected = first;
+    expected[1] = grey(5);
+    EXPECT_EQ(second, expected);
+    for (int i = 1; i <= 6; ++i) EXPECT_NE(list->Item(i)->Dib, 0u) << i;
+
+    WriteFile(thumbOf(3), FlatBmp(112, 84, GreyOf(6)));
+    album.RefreshThumbnail(3);
+    expected[2] = grey(6);
+    EXPECT_EQ(centres(album), expected);
+    host->Hide();
+}
+
 TEST(VAlbumControl, TestThumbnailsGoToTheWorkFolder) {
     const String p1 = AlbumTestThumbPath(1), p6 = AlbumTestThumbPath(6);
     ASSERT_FALSE(p1.empty());

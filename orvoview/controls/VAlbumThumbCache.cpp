@@ -1,0 +1,168 @@
+#include "orvoview/controls/VAlbumThumbCache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include "platform/win32/winbase.h"
+
+namespace orvoview {
+
+namespace {
+
+constexpr size_t kMaxBytes = size_t(32) << 20;
+constexpr size_t kMaxPictures = 4096;
+
+// What tells a changed file from the one whose picture is kept: its bytes
+// (a thumbnail is a few kilobytes; a time stamp misses a rewrite within its tick).
+struct Stamp {
+    uint64_t size = 0;
+    uint64_t hash = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+constexpr size_t kMaxFileBytes = size_t(4) << 20;
+
+std::optional<Stamp> StampOf(const String& path) {
+    if (path.empty()) return std::nullopt;
+    const int fd = ::open(orvo::forms::ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<Stamp> out;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= kMaxFileBytes) {
+        std::vector<uint8_t> bytes(size_t(st.st_size) + 1);  // one more: a file grown since is seen
+        size_t got = 0;
+        for (ssize_t n; got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) != 0;) {
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                got = bytes.size();  // unreadable: not shared
+                break;
+            }
+            got += size_t(n);
+        }
+        if (got == size_t(st.st_size)) {
+            uint64_t h = 1469598103934665603ull;  // FNV-1a
+            for (size_t k = 0; k < got; ++k) h = (h ^ bytes[k]) * 1099511628211ull;
+            out = Stamp{got, h};
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
+using Key = std::tuple<String, int16_t, int16_t, bool>;
+Key KeyOf(const AlbumThumbKey& k) { return {k.path, k.width, k.height, k.gray}; }
+
+struct Picture {
+    Stamp stamp;
+    std::vector<uint8_t> bytes;
+};
+
+struct Cache {
+    std::mutex lock;
+    std::map<Key, Picture> pictures;
+    std::deque<Key> order;  // oldest stored first
+    size_t bytes = 0;
+
+    void Drop(const Key& k) {
+        auto it = pictures.find(k);
+        if (it == pictures.end()) return;
+        bytes -= it->second.bytes.size();
+        pictures.erase(it);
+    }
+    void Trim() {
+        while (!order.empty() && (bytes > kMaxBytes || pictures.size() > kMaxPictures)) {
+            Drop(order.front());
+            order.pop_front();
+        }
+        // Keys replaced in place stay queued once per store: drop the stale ones now and then.
+        if (order.size() > 2 * pictures.size() + 64) {
+            std::deque<Key> kept;
+            for (const Key& k : order)
+                if (pictures.count(k)) kept.push_back(k);
+            order.swap(kept);
+        }
+    }
+};
+
+Cache& Shared() {
+    static Cache cache;
+    return cache;
+}
+
+}  // namespace
+
+uint32_t AlbumThumbCopy(const AlbumThumbKey& key) {
+    const std::optional<Stamp> stamp = StampOf(key.path);
+    if (!stamp) return 0;
+    Cache& c = Shared();
+    std::lock_guard<std::mutex> hold(c.lock);
+    auto it = c.pictures.find(KeyOf(key));
+    if (it == c.pictures.end()) return 0;
+    if (!(it->second.stamp == *stamp)) {
+        c.Drop(KeyOf(key));
+        return 0;
+    }
+    const std::vector<uint8_t>& bytes = it->second.bytes;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (!h) return 0;
+    void* dst = GlobalLock(h);
+    if (!dst) {
+        GlobalFree(h);
+        return 0;
+    }
+    std::memcpy(dst, bytes.data(), bytes.size());
+    GlobalUnlock(h);
+    return uint32_t(h);
+}
+
+void AlbumThumbStore(const AlbumThumbKey& key, uint32_t dib) {
+    if (dib == 0) return;
+    const std::optional<Stamp> stamp = StampOf(key.path);
+    if (!stamp) return;
+    HGLOBAL h = HGLOBAL(dib);
+    const SIZE_T size = GlobalSize(h);
+    if (size == 0 || size > kMaxBytes / 8) return;
+    const void* src = GlobalLock(h);
+    if (!src) return;
+    Picture p{*stamp, std::vector<uint8_t>(static_cast<const uint8_t*>(src), static_cast<const uint8_t*>(src) + size)};
+    GlobalUnlock(h);
+    Cache& c = Shared();
+    std::lock_guard<std::mutex> hold(c.lock);
+    const Key k = KeyOf(key);
+    c.Drop(k);
+    c.bytes += p.bytes.size();
+    c.pictures.emplace(k, std::move(p));
+    c.order.push_back(k);
+    c.Trim();
+}
+
+void AlbumThumbForget(const String& path) {
+    Cache& c = Shared();
+    std::lock_guard<std::mutex> hold(c.lock);
+    for (auto it = c.pictures.lower_bound(Key{path, INT16_MIN, INT16_MIN, false});
+         it != c.pictures.end() && std::get<0>(it->first) == path;) {
+        c.bytes -= it->second.bytes.size();
+        it = c.pictures.erase(it);
+    }
+}
+
+void AlbumThumbClear() {
+    Cache& c = Shared();
+    std::lock_guard<std::mutex> hold(c.lock);
+    c.pictures.clear();
+    c.order.clear();
+    c.bytes = 0;
+}
+
+}  // namespace orvoview
