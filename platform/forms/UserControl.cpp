@@ -28,6 +28,26 @@ namespace {
 // The region the paint event being handled asks for (null outside one).
 thread_local const QRegion* tPaintRegion = nullptr;
 
+// Fills the region's rectangles with what QImage::fill would store.
+void clearRegion(QImage& image, const QRegion& region, QColor fill) {
+    if (image.format() != QImage::Format_RGB32) {
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : region) p.fillRect(r, fill);
+        return;
+    }
+    QImage one(1, 1, QImage::Format_RGB32);
+    one.fill(fill);
+    const uint32_t pixel = reinterpret_cast<const uint32_t*>(one.constBits())[0];
+    for (const QRect& rect : region) {
+        const QRect r = rect & image.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y)) + r.left();
+            std::fill(row, row + r.width(), pixel);
+        }
+    }
+}
+
 class UserControlWidget : public QWidget {
 public:
     UserControlWidget(UserControl* c, QWidget* parent) : QWidget(parent), c_(c) {
@@ -147,7 +167,10 @@ void UserControl::PaintWidget(QWidget* widget) {
     impl_->surface.Resize(widget->size(), QColorOf(BackColor()));
     if (!autoRedraw_) {
         painting_ = true;
-        impl_->surface.Clear(QColorOf(BackColor()));
+        // Paint draws on a cleared surface; only what this paint shows need be
+        // cleared (the rest is not shown before a later paint clears it).
+        if (tPaintRegion) clearRegion(impl_->surface.Image(), *tPaintRegion, QColorOf(BackColor()));
+        else impl_->surface.Clear(QColorOf(BackColor()));
         RunHandler([&] { UserControl_Paint(); });
         painting_ = false;
     }

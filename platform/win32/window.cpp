@@ -273,6 +273,9 @@ HWND createWindow(CreateArgs a) {
         flags = Qt::Window;
     }
     w->frame = MakeFrameWidget(w, qtParent, flags);
+    // PaintFrame fills every pixel the client leaves: without this Qt would
+    // repaint the parent (and siblings below) under each repaint of the window.
+    w->frame->setAttribute(Qt::WA_OpaquePaintEvent);
     w->frame->setProperty(kHwndProperty, QVariant(uint(h)));
     w->client = cls->makeClient ? cls->makeClient(w, w->frame) : MakeClientWidget(w, w->frame);
     w->client->setProperty(kHwndProperty, QVariant(uint(h)));

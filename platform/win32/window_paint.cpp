@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/win32/gdi_internal.h"
 #include "platform/win32/window_internal.h"
@@ -21,12 +22,22 @@ RECT toRECT(const QRect& r) {
     return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
+// The window whose client Qt is painting and the one rectangle it exposed
+// (empty when the exposed region has several).
+struct QtPaint {
+    HWND hwnd = 0;
+    QRect exposed;
+};
+thread_local QtPaint tQtPaint;
+
 // Something was drawn into the backing image: show it.
 void markDirty(HWND hwnd, const QRect& r) {
     Window* w = FindWindowObject(hwnd);
     if (!w || !w->client) return;
-    if (w->inQtPaint) w->dirtyInPaint += r;
-    else w->client->update(r);
+    if (!w->inQtPaint) w->client->update(r);
+    // What the paint under way copies needs nothing more (a paint draws many
+    // pieces, and a region union for each is costly).
+    else if (hwnd != tQtPaint.hwnd || !tQtPaint.exposed.contains(r)) w->dirtyInPaint += r;
 }
 
 HDC makeWindowDC(Window* w) {
@@ -116,7 +127,10 @@ void PaintClient(HWND hwnd, QWidget* widget, const QRegion& exposed) {
     if (!w) return;
     if (!w->update.isEmpty() && !w->inQtPaint) {
         w->inQtPaint = true;
+        const QtPaint outer = std::exchange(
+            tQtPaint, QtPaint{hwnd, exposed.rectCount() == 1 ? exposed.boundingRect() : QRect()});
         sendPaint(hwnd);
+        tQtPaint = outer;
         if (!(w = FindWindowObject(hwnd))) return;
         w->inQtPaint = false;
     }
