@@ -95,7 +95,7 @@ void clsView::Load() {
     if (ToolWidth < 1 || ToolWidth > 4) ToolWidth = 1;
     if (ToolPosition != 2 && ToolPosition != 4) ToolPosition = 2;
     DefProtocolID = -1;
-    CacheLimitMB = ReadCount(u"CacheLimitMB", 128, 1);
+    CacheLimitMB = ReadCount(u"CacheLimitMB", 64, 1);
 }
 
 void clsView::Store() {

@@ -42,8 +42,10 @@ public:
     int16_t AS_MaxImagesHoriz = 3;
     int32_t DefProtocolID = -1;
     // Our addition: the frame cache's limit in MiB of decoded pixels (bare key
-    // "CacheLimitMB", default 128; read only, never written by Store).
-    int32_t CacheLimitMB = 128;
+    // "CacheLimitMB", default 64; read only, never written by Store). Each
+    // viewer window has its own cache, and a slice decodes again in about the
+    // time of a paint, so a larger default buys little.
+    int32_t CacheLimitMB = 64;
 
     // The global instance only: the last localizer calculation.
     int32_t ScoutEID = 0;
