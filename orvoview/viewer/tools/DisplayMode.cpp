@@ -69,6 +69,13 @@ void DisplayMode::ConfigureForMode(int16_t& x, int16_t& y, bool nm, int32_t imag
     }
 }
 
+void DisplayMode::PlacePlayer() {
+    if (!p_.controls) return;
+    const Box c = p_.controls->Client();
+    p_.controls->MovePlayer(0, 0, c.Width - p_.controls->SideColumnWidth(), c.Height);
+    mPlayerPlaced = true;
+}
+
 void DisplayMode::ApplyStartDisplay(int16_t zoomIndex, int16_t zoomIndexAVI, const clsProtocol& protocol,
                                     int32_t activeCell, int32_t dibLeft, int32_t dibTop) {
     if (s_.mToolsVisible && p_.buttons && !p_.buttons->Value(kShowToolbar)) p_.buttons->SetValue(kShowToolbar, true);
@@ -76,11 +83,7 @@ void DisplayMode::ApplyStartDisplay(int16_t zoomIndex, int16_t zoomIndexAVI, con
     if (s_.mVideo) {
         if (p_.controls) {
             p_.controls->SetPlayerOptions();
-            if (!mPlayerPlaced) {
-                const Box c = p_.controls->Client();
-                p_.controls->MovePlayer(0, 0, c.Width - p_.controls->SideColumnWidth(), c.Height);
-                mPlayerPlaced = true;
-            }
+            if (!mPlayerPlaced) PlacePlayer();
         }
         s_.mZoomIndex = zoomIndexAVI;
         if (p_.zoom && s_.mZoomIndex >= 0 && s_.mZoomIndex < p_.zoom->ListCount()) p_.zoom->SetListIndex(s_.mZoomIndex);

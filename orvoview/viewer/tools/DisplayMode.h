@@ -53,6 +53,10 @@ public:
     void ApplyStartDisplay(int16_t zoomIndex, int16_t zoomIndexAVI, const clsProtocol& protocol, int32_t activeCell,
                            int32_t dibLeft, int32_t dibTop);
 
+    // The video player over the area the side column leaves (at the start and
+    // whenever the window's cells are arranged again).
+    void PlacePlayer();
+
     float mProtocolZoom = 0;
     bool mPlayerPlaced = false;
 

@@ -898,6 +898,7 @@ void FormControls::ArrangeCells() {
     frmViewerCommands& v = f_.Commands();
     v.Grid().PlaceSideColumn();
     v.Grid().ArrangeCells();
+    if (v.Video() && v.Mode().mPlayerPlaced) v.Mode().PlacePlayer();
     if (v.HasLocalizer()) f_.Get<Control>(u"Localizer").ZOrder(0);
     f_.Get<Control>(u"tools").ZOrder(0);
     f_.Get<Control>(u"toolsColor").ZOrder(0);

@@ -150,6 +150,14 @@ TEST_F(RealViewer, AVideoPlaysAndStopsAndACutClipGivesTheCodecMessage) {
     frmViewer& w = Open(clip, 1, orvoview::kFtAvi, 50);
     ASSERT_TRUE(w.Commands().Video());
     Pump(300);
+    // The player keeps the area beside the side column when the window is resized.
+    auto& player = w.Get<orvo::forms::MediaPlayer>(u"MediaPlayer1");
+    const float wide = player.Width(), high = player.Height();
+    w.Move(w.Left(), w.Top(), w.Width() + 1500, w.Height() + 900);
+    Pump(100);
+    // The form is measured in twips, the player in the form's pixels.
+    EXPECT_NEAR(player.Width(), wide + 1500 / orvo::forms::Screen().TwipsPerPixelX(), 2);
+    EXPECT_NEAR(player.Height(), high + 900 / orvo::forms::Screen().TwipsPerPixelY(), 2);
     auto& timer = w.Get<orvo::forms::Timer>(u"Timer1");
     auto& play = w.Get<orvo::forms::SSRibbon>(u"pbMain", 39);
     w.PressButton(39);
