@@ -226,8 +226,26 @@ com::Variant OleControl::Call(const char16_t* name, std::vector<com::Variant> ar
     return CallById(idOf(object_.Get(), name), DISPATCH_METHOD | DISPATCH_PROPERTYGET, std::move(args));
 }
 
+namespace {
+
+// Colours belong to the control, not its extender: a design BackColor must
+// reach the object (the host widget follows as well).
+bool ControlOwnsColour(const String& upper) { return upper == u"BACKCOLOR" || upper == u"FORECOLOR"; }
+
+}  // namespace
+
+bool OleControl::HasMember(const char16_t* name) {
+    Create();
+    if (!object_) return false;
+    DISPID id = DISPID_UNKNOWN;
+    LPOLESTR n = const_cast<LPOLESTR>(name);
+    return SUCCEEDED(object_->GetIDsOfNames(IID_NULL, &n, 1, 0, &id));
+}
+
 void OleControl::SetProperty(const String& name, const forms::Value& v) {
-    if (UCase(name) == u"PROGID") return ProgID(v.AsString());
+    const String upper = UCase(name);
+    if (upper == u"PROGID") return ProgID(v.AsString());
+    if (ControlOwnsColour(upper) && HasMember(name.c_str())) Put(name.c_str(), com::Variant(LONG(v.AsLong())));
     try {
         Control::SetProperty(name, v);
         return;
@@ -243,6 +261,13 @@ void OleControl::SetProperty(const String& name, const forms::Value& v) {
 }
 
 forms::Value OleControl::GetProperty(const String& name) const {
+    auto* self = const_cast<OleControl*>(this);
+    if (ControlOwnsColour(UCase(name)) && object_ && self->HasMember(name.c_str())) {
+        com::Variant v = self->Get(name.c_str());
+        com::Variant number;
+        if (v.vt == VT_I4) return long(v.lVal);  // system colours are negative here
+        if (SUCCEEDED(VariantChangeType(&number, &v, 0, VT_UI4))) return long(int32_t(number.ulVal));
+    }
     try {
         return Control::GetProperty(name);
     } catch (const RuntimeError& e) {

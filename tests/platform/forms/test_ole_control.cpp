@@ -69,7 +69,7 @@ public:
                           6000,
                           6000,
                           {{u"ScaleMode", 3}},
-                          {{u"VImage1", &Make<VImageControl>, 1, 0, 0, 3840, 3840, {{u"Tag", u"cell 1"}}}}}) {
+                          {{u"VImage1", &Make<VImageControl>, 1, 0, 0, 3840, 3840, {{u"Tag", u"cell 1"}, {u"BackColor", 0L}}}}}) {
         VImage1.On(&OleControl::ObjectEvent, [this](int index, DISPID id, DISPPARAMS& p) {
             if (id != 1) return;  // MouseDown(Button, Shift, X, Y)
             mouseDowns.push_back({index, p.cArgs ? p.rgvarg[p.cArgs - 1].iVal : -1});
@@ -97,6 +97,13 @@ TEST(OleControl, FormHostsTheImagingControlAndLoadsCtSmall) {
     EXPECT_EQ(v.GetProperty(u"ImageHeight").AsLong(), 128);
     EXPECT_TRUE(v.GetProperty(u"IsImage").AsBool());
     EXPECT_EQ(v.GetProperty(u"Tag").AsString(), u"cell 1");  // an extender property, not the control's
+    // A colour is the control's own: the design value reaches the object.
+    EXPECT_EQ(v.Get(u"BackColor").lVal, 0);
+    EXPECT_EQ(v.GetProperty(u"BackColor").AsLong(), 0);
+    v.SetProperty(u"BackColor", long(0x8000000F));
+    EXPECT_EQ(uint32_t(v.Get(u"BackColor").lVal), 0x8000000Fu);
+    EXPECT_EQ(uint32_t(v.GetProperty(u"BackColor").AsLong()), 0x8000000Fu);
+    v.SetProperty(u"BackColor", 0L);
 
     // A failure is the control's own error, with its text.
     std::vector<orvo::com::Variant> bad;
