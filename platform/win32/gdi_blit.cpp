@@ -250,6 +250,17 @@ inline uint32_t ReadSource(const FastLocal& l, const uint8_t* row, int x) {
     }
 }
 
+// Source S on destination D under the raster op (copy, and, or, xor), with the surface's alpha.
+template <uint8_t Code>
+inline uint32_t RopPixel(uint32_t S, uint32_t D, uint32_t alpha) {
+    uint32_t v;
+    if constexpr (Code == 0xCC) v = S;
+    else if constexpr (Code == 0x88) v = S & D;
+    else if constexpr (Code == 0xEE) v = S | D;
+    else v = S ^ D;
+    return (v & 0xFFFFFF) | alpha;
+}
+
 // Pixel by pixel in the general loop's order, so a copy within one surface
 // reads and writes exactly as it does.
 template <SrcKind K, uint8_t Code, bool Contig>
@@ -333,12 +344,7 @@ void FastRows(const FastJob& j) {
             }
             for (int x = xa; x <= xb; ++x) {
                 const uint32_t S = ReadSource<K>(l, srow, Contig ? x + xOff : xt[x]);
-                uint32_t v;
-                if constexpr (Code == 0xCC) v = S;
-                else if constexpr (Code == 0x88) v = S & drow[x];
-                else if constexpr (Code == 0xEE) v = S | drow[x];
-                else v = S ^ drow[x];
-                drow[x] = (v & 0xFFFFFF) | alpha;
+                drow[x] = RopPixel<Code>(S, drow[x], alpha);
             }
         }
     }
@@ -770,12 +776,7 @@ void HalftoneRows(const FastJob& j) {
                 }
                 for (; k < n; ++k) {
                     const uint32_t S = Average(across[size_t(k)]) * 0x010101u;
-                    uint32_t v;
-                    if constexpr (Code == 0xCC) v = S;
-                    else if constexpr (Code == 0x88) v = S & out[k];
-                    else if constexpr (Code == 0xEE) v = S | out[k];
-                    else v = S ^ out[k];
-                    out[k] = (v & 0xFFFFFF) | alpha;
+                    out[k] = RopPixel<Code>(S, out[k], alpha);
                 }
                 continue;
             }
@@ -806,12 +807,7 @@ void HalftoneRows(const FastJob& j) {
                     }
                     S = (Average(r) << 16) | (Average(g) << 8) | Average(b);
                 }
-                uint32_t v;
-                if constexpr (Code == 0xCC) v = S;
-                else if constexpr (Code == 0x88) v = S & drow[x];
-                else if constexpr (Code == 0xEE) v = S | drow[x];
-                else v = S ^ drow[x];
-                drow[x] = (v & 0xFFFFFF) | alpha;
+                drow[x] = RopPixel<Code>(S, drow[x], alpha);
             }
         }
     }
