@@ -90,43 +90,41 @@ void ForgetIfChanged(ClassAnswers& a, uint64_t generation) {
     a.generation = generation;
 }
 
-bool ReadClassesString(const std::string& subKey, const char16_t* name, std::u16string* value) {
+// An answer from the table while the registry is as it was, else read now
+// (outside the lock) and kept unless the registry changed meanwhile.
+template <class T, class Read>
+T Remembered(std::map<std::string, T> ClassAnswers::*table, const std::string& slot, Read read) {
     const uint64_t generation = orvo::RegistryGeneration(HKEY_CLASSES_ROOT);
+    ClassAnswers& a = classAnswers();
+    {
+        std::lock_guard<std::mutex> lock(a.lock);
+        ForgetIfChanged(a, generation);
+        if (auto it = (a.*table).find(slot); it != (a.*table).end()) return it->second;
+    }
+    T answer = read();
+    std::lock_guard<std::mutex> lock(a.lock);
+    if ((a.*table).size() >= kMaxAnswers) (a.*table).clear();
+    if (a.generation == generation) (a.*table)[slot] = answer;
+    return answer;
+}
+
+bool ReadClassesString(const std::string& subKey, const char16_t* name, std::u16string* value) {
     std::string slot = subKey;
     slot += '\0';
     if (name) slot += Utf16ToUtf8(name);
     else slot += '\1';  // the default value, apart from a value named ""
-    ClassAnswers& a = classAnswers();
-    {
-        std::lock_guard<std::mutex> lock(a.lock);
-        ForgetIfChanged(a, generation);
-        if (auto it = a.strings.find(slot); it != a.strings.end()) {
-            if (it->second) *value = *it->second;
-            return it->second.has_value();
-        }
-    }
-    std::u16string read;
-    const bool found = ReadClassesStringNow(subKey, name, &read);
-    std::lock_guard<std::mutex> lock(a.lock);
-    if (a.strings.size() >= kMaxAnswers) a.strings.clear();
-    if (a.generation == generation) a.strings[slot] = found ? std::optional<std::u16string>(read) : std::nullopt;
-    if (found) *value = read;
-    return found;
+    const std::optional<std::u16string> answer =
+        Remembered(&ClassAnswers::strings, slot, [&]() -> std::optional<std::u16string> {
+            std::u16string read;
+            if (!ReadClassesStringNow(subKey, name, &read)) return std::nullopt;
+            return read;
+        });
+    if (answer) *value = *answer;
+    return answer.has_value();
 }
 
 bool KeyExists(const std::string& subKey) {
-    const uint64_t generation = orvo::RegistryGeneration(HKEY_CLASSES_ROOT);
-    ClassAnswers& a = classAnswers();
-    {
-        std::lock_guard<std::mutex> lock(a.lock);
-        ForgetIfChanged(a, generation);
-        if (auto it = a.keys.find(subKey); it != a.keys.end()) return it->second;
-    }
-    const bool exists = KeyExistsNow(subKey);
-    std::lock_guard<std::mutex> lock(a.lock);
-    if (a.keys.size() >= kMaxAnswers) a.keys.clear();
-    if (a.generation == generation) a.keys[subKey] = exists;
-    return exists;
+    return Remembered(&ClassAnswers::keys, subKey, [&] { return KeyExistsNow(subKey); });
 }
 
 std::string ClsidText(REFCLSID clsid) {
