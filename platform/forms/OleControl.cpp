@@ -197,10 +197,16 @@ com::Variant OleControl::CallById(DISPID id, WORD flags, std::vector<com::Varian
 
 namespace {
 
-DISPID idOf(IDispatch* object, const char16_t* name) {
+// DISPID_UNKNOWN when the object has no such member.
+DISPID lookupId(IDispatch* object, const char16_t* name) {
     DISPID id = DISPID_UNKNOWN;
     LPOLESTR n = const_cast<LPOLESTR>(name);
-    if (FAILED(object->GetIDsOfNames(IID_NULL, &n, 1, 0, &id))) Raise(errNoSuchMember, name);
+    return SUCCEEDED(object->GetIDsOfNames(IID_NULL, &n, 1, 0, &id)) ? id : DISPID_UNKNOWN;
+}
+
+DISPID idOf(IDispatch* object, const char16_t* name) {
+    const DISPID id = lookupId(object, name);
+    if (id == DISPID_UNKNOWN) Raise(errNoSuchMember, name);
     return id;
 }
 
@@ -234,18 +240,17 @@ bool ControlOwnsColour(const String& upper) { return upper == u"BACKCOLOR" || up
 
 }  // namespace
 
-bool OleControl::HasMember(const char16_t* name) {
+DISPID OleControl::MemberId(const char16_t* name) {
     Create();
-    if (!object_) return false;
-    DISPID id = DISPID_UNKNOWN;
-    LPOLESTR n = const_cast<LPOLESTR>(name);
-    return SUCCEEDED(object_->GetIDsOfNames(IID_NULL, &n, 1, 0, &id));
+    return object_ ? lookupId(object_.Get(), name) : DISPID_UNKNOWN;
 }
 
 void OleControl::SetProperty(const String& name, const forms::Value& v) {
     const String upper = UCase(name);
     if (upper == u"PROGID") return ProgID(v.AsString());
-    if (ControlOwnsColour(upper) && HasMember(name.c_str())) Put(name.c_str(), com::Variant(LONG(v.AsLong())));
+    if (ControlOwnsColour(upper))
+        if (const DISPID id = MemberId(name.c_str()); id != DISPID_UNKNOWN)
+            CallById(id, DISPATCH_PROPERTYPUT, {com::Variant(LONG(v.AsLong()))});
     try {
         Control::SetProperty(name, v);
         return;
@@ -262,8 +267,9 @@ void OleControl::SetProperty(const String& name, const forms::Value& v) {
 
 forms::Value OleControl::GetProperty(const String& name) const {
     auto* self = const_cast<OleControl*>(this);
-    if (ControlOwnsColour(UCase(name)) && object_ && self->HasMember(name.c_str())) {
-        com::Variant v = self->Get(name.c_str());
+    const DISPID id = ControlOwnsColour(UCase(name)) && object_ ? self->MemberId(name.c_str()) : DISPID_UNKNOWN;
+    if (id != DISPID_UNKNOWN) {
+        com::Variant v = self->CallById(id, DISPATCH_PROPERTYGET);
         com::Variant number;
         if (v.vt == VT_I4) return long(v.lVal);  // system colours are negative here
         if (SUCCEEDED(VariantChangeType(&number, &v, 0, VT_UI4))) return long(int32_t(number.ulVal));

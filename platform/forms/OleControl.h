@@ -36,7 +36,7 @@ public:
 
     // Late binding; a failure raises the control's error (its description and number).
     com::Variant Get(const char16_t* name);
-    bool HasMember(const char16_t* name);  // makes the control first
+    DISPID MemberId(const char16_t* name);  // DISPID_UNKNOWN when absent; makes the control first
     void Put(const char16_t* name, com::Variant value);
     com::Variant Call(const char16_t* name, std::vector<com::Variant> args = {});
     com::Variant CallById(DISPID id, WORD flags, std::vector<com::Variant> args = {});
