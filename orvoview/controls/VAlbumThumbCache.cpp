@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/win32/winbase.h"
+#include "platform/win32/global_lock.h"
 
 namespace orvoview {
 
@@ -114,29 +114,26 @@ uint32_t AlbumThumbCopy(const AlbumThumbKey& key) {
         return 0;
     }
     const std::vector<uint8_t>& bytes = it->second.bytes;
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    if (!h) return 0;
-    void* dst = GlobalLock(h);
-    if (!dst) {
-        GlobalFree(h);
-        return 0;
+    GlobalMemory mem(GlobalAlloc(GMEM_MOVEABLE, bytes.size()));
+    {
+        GlobalLockScope<uint8_t> dst{mem.Get()};
+        if (!dst) return 0;
+        std::memcpy(dst.Get(), bytes.data(), bytes.size());
     }
-    std::memcpy(dst, bytes.data(), bytes.size());
-    GlobalUnlock(h);
-    return uint32_t(h);
+    return uint32_t(mem.Release());
 }
 
 void AlbumThumbStore(const AlbumThumbKey& key, uint32_t dib) {
     if (dib == 0) return;
     const std::optional<Stamp> stamp = StampOf(key.path);
     if (!stamp) return;
-    HGLOBAL h = HGLOBAL(dib);
-    const SIZE_T size = GlobalSize(h);
-    if (size == 0 || size > kMaxBytes / 8) return;
-    const void* src = GlobalLock(h);
-    if (!src) return;
-    Picture p{*stamp, std::vector<uint8_t>(static_cast<const uint8_t*>(src), static_cast<const uint8_t*>(src) + size)};
-    GlobalUnlock(h);
+    Picture p{*stamp, {}};
+    {
+        GlobalLockScope<const uint8_t> src{HGLOBAL(dib)};
+        const SIZE_T size = src.Size();
+        if (size == 0 || size > kMaxBytes / 8) return;
+        p.bytes.assign(src.Get(), src.Get() + size);
+    }
     Cache& c = Shared();
     std::lock_guard<std::mutex> hold(c.lock);
     const Key k = KeyOf(key);
