@@ -277,6 +277,9 @@ const std::vector<uint8_t>& Coverage(const FontInfo& fi, const QString& s, int w
     return masks.put(hash, std::move(key), std::move(alpha));
 }
 
+// Text colour t over b at coverage a (0-255), rounded.
+inline BYTE Blend(int t, int b, int a) { return BYTE((t * a + b * (255 - a) + 127) / 255); }
+
 // Draws one line with its cell's top-left at device (x, top).
 void DrawLine(DC& dc, Canvas& cv, const FontInfo& fi, const QString& s, int x, int top, bool opaque) {
     int w = AdvancePx(fi, s), h = fi.tm.tmHeight;
@@ -317,12 +320,10 @@ void DrawLine(DC& dc, Canvas& cv, const FontInfo& fi, const QString& s, int x, i
                     if (a == 0) continue;
                     uint32_t v = full;
                     if (a != 255) {
-                        auto mix = [a](int t, uint32_t b) {
-                            return uint32_t((t * a + int(b) * (255 - a) + 127) / 255);
-                        };
                         std::memcpy(&v, out + xx, 4);
-                        v = (mix(GetRValue(tc), (v >> 16) & 0xFF) << 16) | (mix(GetGValue(tc), (v >> 8) & 0xFF) << 8) |
-                            mix(GetBValue(tc), v & 0xFF) | top8;
+                        v = (uint32_t(Blend(GetRValue(tc), int(v >> 16 & 0xFF), a)) << 16) |
+                            (uint32_t(Blend(GetGValue(tc), int(v >> 8 & 0xFF), a)) << 8) |
+                            uint32_t(Blend(GetBValue(tc), int(v & 0xFF), a)) | top8;
                     }
                     std::memcpy(out + xx, &v, 4);
                 }
@@ -335,11 +336,10 @@ void DrawLine(DC& dc, Canvas& cv, const FontInfo& fi, const QString& s, int x, i
                     if (a >= 128) sf.set(xx, yy, solid);
                     continue;
                 }
-                auto mix = [a](int t, int b) { return BYTE((t * a + b * (255 - a) + 127) / 255); };
                 COLORREF d = sf.toColor(sf.get(xx, yy));
                 sf.set(xx, yy,
-                       sf.fromColor(RGB(mix(GetRValue(tc), GetRValue(d)), mix(GetGValue(tc), GetGValue(d)),
-                                        mix(GetBValue(tc), GetBValue(d)))));
+                       sf.fromColor(RGB(Blend(GetRValue(tc), GetRValue(d), a), Blend(GetGValue(tc), GetGValue(d), a),
+                                        Blend(GetBValue(tc), GetBValue(d), a))));
             }
         }
     cv.touch(vis);
