@@ -25,9 +25,6 @@ struct UserControl::Impl {
 
 namespace {
 
-// The region the paint event being handled asks for (null outside one).
-thread_local const QRegion* tPaintRegion = nullptr;
-
 // Fills the region's rectangles with what QImage::fill would store.
 void clearRegion(QImage& image, const QRegion& region, QColor fill) {
     if (image.format() != QImage::Format_RGB32) {
@@ -56,13 +53,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent* e) override {
-        struct Scope {
-            const QRegion* outer;
-            ~Scope() { tPaintRegion = outer; }
-        } scope{std::exchange(tPaintRegion, &e->region())};
-        c_->PaintWidget(this);
-    }
+    void paintEvent(QPaintEvent* e) override { c_->PaintWidget(this, e->region()); }
     void mousePressEvent(QMouseEvent* e) override { mouse(e, 0); }
     void mouseMoveEvent(QMouseEvent* e) override { mouse(e, 1); }
     void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, 2); }
@@ -163,29 +154,26 @@ void UserControl::Refresh() {
     if (Widget()) Widget()->repaint();
 }
 
-void UserControl::PaintWidget(QWidget* widget) {
+void UserControl::PaintWidget(QWidget* widget, const QRegion& region) {
     impl_->surface.Resize(widget->size(), QColorOf(BackColor()));
     if (!autoRedraw_) {
         painting_ = true;
         // Paint draws on a cleared surface; only what this paint shows need be
         // cleared (the rest is not shown before a later paint clears it).
-        if (tPaintRegion) clearRegion(impl_->surface.Image(), *tPaintRegion, QColorOf(BackColor()));
-        else impl_->surface.Clear(QColorOf(BackColor()));
+        clearRegion(impl_->surface.Image(), region, QColorOf(BackColor()));
         RunHandler([&] { UserControl_Paint(); });
         painting_ = false;
     }
     QPainter p(widget);
-    if (backStyle_ != 0 && tPaintRegion) {
+    if (backStyle_ != 0) {
         // Rect by rect, each a plain copy: a region with the children cut out
         // would make the whole image go through the slow blending path.
         const QImage& image = impl_->surface.Image();
-        for (const QRect& r : *tPaintRegion) {
+        for (const QRect& r : region) {
             p.setClipRect(r);
             p.drawImage(r.topLeft(), image, r);
         }
         p.setClipping(false);
-    } else if (backStyle_ != 0) {
-        p.drawImage(0, 0, impl_->surface.Image());
     }
     if (borderStyle_) {
         p.setPen(QColorOf(vbButtonShadow));
