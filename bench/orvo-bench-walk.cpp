@@ -118,7 +118,6 @@ int main(int argc, char** argv) {
         e2e::Windows w(cd, dir / "tmp", dir / "cwd");
         orvoview::viewer::InstallExamViewers();
         auto* viewers = dynamic_cast<orvoview::viewer::ExamViewersAdapter*>(&orvoview::ExamViewers());
-        orvoview::Unvisible().Load();
         orvoview::Unvisible().ResizeImage(true);
         e2e::Settle();
         auto& grid = *w.List().Grid1;

@@ -110,17 +110,17 @@ OrvExam exam(const std::string& name, const std::string& number, const std::stri
 const char* const kTopText = R"(<?xml version="1.0" encoding="windows-1250"?>
 <toptextmain>
   <toptext modality="CT" fontname="DejaVu Sans" fontsize="9" fontbold="False" fontitalic="False" charset="238" fontcolor="#FFFF00" shadowcolor="0">
-    <element caption="Patient:" orvotag="Patient.Name" section="0" position="0"/>
-    <element caption="Exam:" orvotag="Exam.ExamNumber" section="0" position="1"/>
-    <element caption="Series:" orvotag="Image.SeriesNumber" section="1" position="0"/>
-    <element caption="Image:" orvotag="Image.ImageNumber" section="1" position="1"/>
-    <element orvotag="Special.WidthCenter" section="2" position="0"/>
-    <element caption="kVp" dcmtag="00180060" section="3" position="0"/>
+    <element caption="Patient:" orvotag="Patient.Name" section="0" position="1"/>
+    <element caption="Exam:" orvotag="Exam.ExamNumber" section="0" position="2"/>
+    <element caption="Series:" orvotag="Image.SeriesNumber" section="1" position="1"/>
+    <element caption="Image:" orvotag="Image.ImageNumber" section="1" position="2"/>
+    <element orvotag="Special.WidthCenter" section="2" position="1"/>
+    <element caption="kVp" dcmtag="00180060" section="3" position="1"/>
   </toptext>
   <toptext modality="ANY">
-    <element orvotag="Patient.Name" section="0" position="0"/>
-    <element orvotag="Exam.ExamDate" section="0" position="1"/>
-    <element orvotag="Image.ImageNumber" section="1" position="0"/>
+    <element orvotag="Patient.Name" section="0" position="1"/>
+    <element orvotag="Exam.ExamDate" section="0" position="2"/>
+    <element orvotag="Image.ImageNumber" section="1" position="1"/>
   </toptext>
 </toptextmain>
 )";

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "orvoview/core/clsUser.h"
+#include "orvoview/core/frmUnvisible.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlStrings.h"
@@ -139,6 +140,11 @@ public:
         orvoview::LoadTexts(orvoview::kLanguageEnglish);
         orvoview::SetTextResolver(&orvoview::ResolveText);
         orvoview::SetMessageWindow(&messages);
+        // As the program starts: the hidden form's button-face strips before any window uses them.
+        if (!orvoview::Unvisible().Loaded()) {
+            orvoview::Unvisible().Load();
+            orvoview::Unvisible().ResizeImage(false);
+        }
         orvoview::StandInViewers().viewers.clear();
         main_ = orvo::forms::New<orvoview::frmMain>();
         main_->SetMountTable(&drives_);

@@ -256,7 +256,6 @@ struct Program {
         SettingsSet(kStoreUser, viewer::kViewSection, u"USNumViewsY", 1.0);
         viewer::InstallExamViewers();
         viewers = dynamic_cast<viewer::ExamViewersAdapter*>(&ExamViewers());
-        Unvisible().Load();
         Unvisible().ResizeImage(true);
         Settle();
     }

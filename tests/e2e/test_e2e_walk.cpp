@@ -162,8 +162,13 @@ TEST_F(Walk, TheDemoCdFromTheExamListThroughTheViewerToFullScreenAndBack) {
                 }
             return n;
         };
-        EXPECT_GT(yellow(QRect(0, 0, cell.width() / 3, 24)), 20) << "top left corner text";
-        EXPECT_GT(yellow(QRect(cell.width() * 2 / 3, 0, cell.width() / 3, 24)), 20) << "top right corner text";
+        // Two lines in each top corner, the window line in the bottom-left one, all inside the cell.
+        for (int line = 0; line < 2; ++line) {
+            EXPECT_GT(yellow(QRect(0, 14 * line, cell.width() / 3, 14)), 20) << "top left corner, line " << line + 1;
+            EXPECT_GT(yellow(QRect(cell.width() * 2 / 3, 14 * line, cell.width() / 3, 14)), 20)
+                << "top right corner, line " << line + 1;
+        }
+        EXPECT_GT(yellow(QRect(0, cell.height() - 20, cell.width() / 2, 16)), 20) << "bottom left corner text";
         EXPECT_EQ(yellow(QRect(cell.width() / 3, cell.height() / 3, cell.width() / 3, cell.height() / 3)), 0)
             << "no text in the middle of the image";
     }

@@ -85,7 +85,7 @@ FormDesign ViewerDesign() {
              0,
              300,
              300,
-             {{u"ProgID", u"Kivra.ImageCtrl"}, {u"Visible", false}},
+             {{u"ProgID", u"Kivra.ImageCtrl"}, {u"Visible", false}, {u"BackColor", 0L}},
              {}});
     add({u"MediaPlayer1", &Make<MediaPlayer>, -1, 0, 0, 4800, 3600, {{u"Visible", false}}, {}});
     // The small localizer image below the side panel, shown when the view has localizer lines.
@@ -96,7 +96,7 @@ FormDesign ViewerDesign() {
          4500,
          kSide - 60,
          kSide - 60,
-         {{u"ProgID", u"Kivra.ImageCtrl"}, {u"Visible", false}},
+         {{u"ProgID", u"Kivra.ImageCtrl"}, {u"Visible", false}, {u"BackColor", 0L}},
          {}});
     // The magnifying glass floats over the cells while the left button holds it.
     add({u"MagnGlass",
