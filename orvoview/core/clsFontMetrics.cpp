@@ -45,7 +45,12 @@ orvo::forms::StdFont clsFontMetrics::Font(HDC dc) const {
 }
 
 clsFontMetrics& FontMetrics() {
-    static clsFontMetrics metrics;
+    // Read at first use: a form localised before start-up asked would get a nameless 0-point font.
+    static clsFontMetrics metrics = [] {
+        clsFontMetrics m;
+        m.GetMetrics();
+        return m;
+    }();
     return metrics;
 }
 

@@ -159,7 +159,10 @@ void ThreeDButton::PaintFace(QPainter& p, const QRect& r, bool down) const {
     if (!image.isNull() && StripFrame(image.width(), frames, frame_, &x, &w)) {
         const QImage cell = image.copy(x, 0, w, image.height());
         QRect target;
-        if (buttonStyle_ == 1 || caption_.empty()) {
+        // A face with no room below the picture for its caption shows the caption over the face.
+        const bool beside = buttonStyle_ == 1 || caption_.empty() ||
+                            face.height() < cell.height() + QFontMetrics(p.font()).height() / 2;
+        if (beside) {
             // Centred alone, or at the left edge beside the caption.
             const int left = caption_.empty() ? face.left() + (face.width() - w) / 2 : face.left() + 1;
             target = QRect(left, face.top() + (face.height() - cell.height()) / 2, w, cell.height());

@@ -42,14 +42,15 @@ QString FaceOf(const LOGFONTW& lf) {
     return s;
 }
 
-// Windows faces to the installed ones with close metrics; Arial has a metric
-// twin in Liberation Sans, Tahoma and the dialog faces are closest to DejaVu.
+// Windows faces to the installed ones with close metrics. Arial has a metric
+// twin in Liberation Sans; Tahoma and the dialog faces are about as wide, while
+// DejaVu Sans runs some 10 % wider and clips captions laid out for them.
 QString SubstituteFamily(const LOGFONTW& lf) {
     static const std::map<QString, QString> table = {
-        {"tahoma", "DejaVu Sans"},
-        {"ms sans serif", "DejaVu Sans"},
-        {"ms shell dlg", "DejaVu Sans"},
-        {"ms shell dlg 2", "DejaVu Sans"},
+        {"tahoma", "Liberation Sans"},
+        {"ms sans serif", "Liberation Sans"},
+        {"ms shell dlg", "Liberation Sans"},
+        {"ms shell dlg 2", "Liberation Sans"},
         {"system", "DejaVu Sans"},
         {"verdana", "DejaVu Sans"},
         {"segoe ui", "DejaVu Sans"},

@@ -24,20 +24,30 @@ void ToolbarDock::SetToolPosition(int16_t iPosition, std::optional<bool> visible
     // Only the top and the bottom exist: any other stored side docks at the top.
     if (iPosition != 0 && iPosition != 4) iPosition = 2;
     if (iPosition != 0 && s_.mToolsVisible && p_.toolbar) {
-        const Box client = p_.client ? p_.client() : Box{};
-        const Box button0 = p_.buttons ? p_.buttons->Geometry(0) : Box{0, 0, 330, 330};
-        const int32_t b = int32_t(std::lround(float(button0.Width) / Tpx())) + 2;
-        const int32_t side = p_.sideColumn ? p_.sideColumn->Geometry().Width : 0;
-        const int32_t width = client.Width - side, height = p_.toolbar->Geometry().Height;
-        const int32_t top = iPosition == 4 ? client.Height - b : 0;
-        p_.toolbar->Move(0, top, width + 1, height);
-        PlaceToolbarPanels(true);
+        PlaceToolbar(iPosition);
         p_.toolbar->SetVisible(true);
         if (p_.menus) p_.menus->SetChecked(kMenu, iPosition, true);
     } else if (p_.toolbar) {
         p_.toolbar->SetVisible(false);
     }
     if (!s_.mLoading && p_.arrangeCells) p_.arrangeCells();
+}
+
+void ToolbarDock::PlaceToolbar(int16_t iPosition) {
+    const Box client = p_.client ? p_.client() : Box{};
+    const Box button0 = p_.buttons ? p_.buttons->Geometry(0) : Box{0, 0, 330, 330};
+    const int32_t b = int32_t(std::lround(float(button0.Width) / Tpx())) + 2;
+    const int32_t side = p_.sideColumn ? p_.sideColumn->Geometry().Width : 0;
+    const int32_t width = client.Width - side, height = p_.toolbar->Geometry().Height;
+    const int32_t top = iPosition == 4 ? client.Height - b : 0;
+    p_.toolbar->Move(0, top, width + 1, height);
+    PlaceToolbarPanels(true);
+}
+
+void ToolbarDock::FollowWindow() {
+    // Docked at the top or the bottom, the bar spans the window beside the side column.
+    if (!p_.toolbar || !s_.mToolsVisible || (s_.mToolPosition != 2 && s_.mToolPosition != 4)) return;
+    PlaceToolbar(s_.mToolPosition);
 }
 
 void ToolbarDock::PlaceToolbarPanels(bool horizontal) {

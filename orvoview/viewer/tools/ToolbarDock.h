@@ -37,6 +37,8 @@ public:
     // iPosition 2 or 4 docks (any other non-zero side docks at the top), 0 hides.
     void SetToolPosition(int16_t iPosition, std::optional<bool> visible = std::nullopt);
     void PlaceToolbarPanels(bool horizontal);
+    // After the window's size changed: the docked bar keeps its side and the window's width.
+    void FollowWindow();
     void ArrangeToolbarButtons();
     void FitButtonCaption(int32_t index);
     void ShiftToolbarButtons(int32_t reference, IButtons& array, int32_t distanceTwips);
@@ -52,6 +54,7 @@ public:
     static String CutCaption(const String& caption, bool small);
 
 private:
+    void PlaceToolbar(int16_t iPosition);
     float Tpx() const;
     float Tpy() const;
     ViewerToolState s_;

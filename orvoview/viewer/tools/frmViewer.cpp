@@ -897,6 +897,7 @@ Box FormControls::Client() {
 void FormControls::ArrangeCells() {
     frmViewerCommands& v = f_.Commands();
     v.Grid().PlaceSideColumn();
+    v.Dock().FollowWindow();
     v.Grid().ArrangeCells();
     if (v.Video() && v.Mode().mPlayerPlaced) v.Mode().PlacePlayer();
     if (v.HasLocalizer()) f_.Get<Control>(u"Localizer").ZOrder(0);

@@ -46,9 +46,10 @@ TEST(GdiText, SubstitutedFacesHaveTheirTargetsMetrics) {
     struct Case {
         const char* windowsFace;
         const char* installed;
-    } cases[] = {{"Tahoma", "DejaVu Sans"},
-                 {"MS Sans Serif", "DejaVu Sans"},
-                 {"tahoma", "DejaVu Sans"},
+    } cases[] = {{"Tahoma", "Liberation Sans"},
+                 {"MS Sans Serif", "Liberation Sans"},
+                 {"tahoma", "Liberation Sans"},
+                 {"Segoe UI", "DejaVu Sans"},
                  {"Arial", "Liberation Sans"},
                  {"Times New Roman", "Liberation Serif"}};
     for (const auto& k : cases) {
