@@ -97,6 +97,9 @@ TEST(FontMetrics, AFailedMetricsQueryAsksNoFurther) {
     ASSERT_TRUE(real.GetMetrics());
     EXPECT_NE(real.NonClientMetrics.lfMessageFont.lfFaceName[0], 0);
     EXPECT_GT(real.Font(0).Size, 0.0f);
+    // The program-wide metrics are read on first use: a form localised
+    // before start-up asks gets the message font, not a nameless one.
+    EXPECT_EQ(FontMetrics().Font(0), real.Font(0));
 }
 
 namespace {

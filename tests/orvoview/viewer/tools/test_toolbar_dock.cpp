@@ -84,6 +84,34 @@ TEST(ToolbarDock, TopAndBottomWithTheSubPanelsAgainstTheToolbar) {
     EXPECT_EQ(l.arranged, 0);
 }
 
+TEST(ToolbarDock, TheDockedBarFollowsTheWindowsNewSize) {
+    // Docked while the window had its first size; the window then grows.
+    Dock d;
+    d.client = {0, 0, 800, 600};
+    d.dock->SetToolPosition(2, true);
+    ASSERT_EQ(d.toolbarPanel.box.Width, 800 - 180 + 1);
+    d.client = {0, 0, 1280, 1000};
+    d.dock->FollowWindow();
+    EXPECT_EQ(d.toolbarPanel.box.Width, 1280 - 180 + 1);
+    EXPECT_EQ(d.toolbarPanel.box.Top, 0);
+
+    d.f.toolPosition = 4;
+    d.dock->SetToolPosition(4);
+    d.client = {0, 0, 1024, 700};
+    d.dock->FollowWindow();
+    EXPECT_EQ(d.toolbarPanel.box.Top, 700 - (22 + 2)) << "stays at the bottom edge";
+    EXPECT_EQ(d.toolbarPanel.box.Width, 1024 - 180 + 1);
+    EXPECT_EQ(d.colour.box.Top, d.toolbarPanel.box.Top - 114);
+
+    // A bar switched off stays where it is.
+    d.dock->SetToolPosition(0, false);
+    const Box hidden = d.toolbarPanel.box;
+    d.client = {0, 0, 1600, 1200};
+    d.dock->FollowWindow();
+    EXPECT_EQ(d.toolbarPanel.box.Width, hidden.Width);
+    EXPECT_FALSE(d.toolbarPanel.visible);
+}
+
 TEST(ToolbarDock, CaptionsAndReloadAt800And1024Pixels) {
     struct Case {
         float width, tpp;
