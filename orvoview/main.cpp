@@ -29,6 +29,7 @@
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlSettings.h"
 #include "orvoview/core/mdlStrings.h"
+#include "orvoview/controls/frmMsg.h"
 #include "orvoview/exam/frmExam.h"
 #include "orvoview/exam/frmMain.h"
 #include "orvoview/exam/frmPatient.h"
@@ -164,6 +165,11 @@ int main(int argc, char** argv) {
     runtime.Revision = 0;
     runtime.Title = kAppTitle;
     CoInitialize(nullptr);
+    // Messages in the program's own box. A run nobody watches (no screen, or
+    // message boxes told to answer themselves) keeps the platform's box,
+    // which never waits.
+    if (!std::getenv("ORVO_MESSAGEBOX_AUTOANSWER") && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        InstallMessageBox();
 
     StartUp state;
     bool started = false;
