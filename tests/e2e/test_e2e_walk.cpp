@@ -307,6 +307,16 @@ TEST_F(Walk, TheDemoCdFromTheExamListThroughTheViewerToFullScreenAndBack) {
     char label[64];
     std::snprintf(label, sizeof label, "Length: %.2f mm", mm);
     EXPECT_NE(saved().find(label), std::string::npos) << label;
+    {
+        // Drawn in the colour the "Line Color" button shows: yellow until another is chosen.
+        const QImage shown = Grab(cell1);
+        int yellow = 0;
+        for (int x = middle.x() - 60; x <= middle.x() + 60; ++x) {
+            const QRgb p = shown.pixel(x, middle.y());
+            yellow += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 80;
+        }
+        EXPECT_GT(yellow, 100) << "the line along the drag";
+    }
     shots.Keep(Grab(v), "measure-line");
 
     // Calibration: a segment drawn with the calibration tool is given a

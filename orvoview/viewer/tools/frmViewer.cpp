@@ -85,7 +85,8 @@ FormDesign ViewerDesign() {
              0,
              300,
              300,
-             {{u"ProgID", u"Kivra.ImageCtrl"}, {u"Visible", false}, {u"BackColor", 0L}},
+             // Drawing starts in the colour the "Line Color" button shows at first (yellow).
+             {{u"ProgID", u"Kivra.ImageCtrl"}, {u"Visible", false}, {u"BackColor", 0L}, {u"ForeColor", 0x00FFFFL}},
              {}});
     add({u"MediaPlayer1", &Make<MediaPlayer>, -1, 0, 0, 4800, 3600, {{u"Visible", false}}, {}});
     // The small localizer image below the side panel, shown when the view has localizer lines.
