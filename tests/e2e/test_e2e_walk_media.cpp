@@ -376,6 +376,14 @@ TEST_F(Walk, TheUltrasoundExamsVideoPlaysFullScreenAndInTheViewer) {
         ASSERT_NE(opened, nullptr);
         frmViewer& v = *opened;
         ASSERT_TRUE(v.Commands().Video()) << "the viewer opened in video mode";
+        {
+            // Its album lists the video with the focus on it, as in every mode.
+            auto& album = v.Get<orvoview::VAlbum>(u"VAlbum1");
+            ASSERT_TRUE(album.Model().ImagesCollection());
+            EXPECT_EQ(album.Model().ImagesCollection()->Count(), v.Commands().Images().Count());
+            EXPECT_EQ(album.Model().TagOf(1), 1);
+            EXPECT_EQ(album.Model().Focus, 1);
+        }
         auto& player = v.Get<MediaPlayer>(u"MediaPlayer1");
         ASSERT_TRUE(WaitFor([&] { return player.ReadyState() == 4; })) << "the viewer's player opened the clip";
         ASSERT_TRUE(player.Visible());

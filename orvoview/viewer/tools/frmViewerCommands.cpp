@@ -261,11 +261,12 @@ void frmViewerCommands::LoadWindow() {
     mKeepImage = mFocus;
     if (int32_t(x) * y != 1) mFocus = LastPageFirstIndex(mKeepImage, x, y);
     if (f) f->MaximiseOnMainMonitor();
-    // Filling the monitor raises the grid's first resize: the start image in cell 1, the column placed.
-    if (parts_.grid && !mVideo) Grid().Form_Resize();
+    // Filling the monitor raises the grid's first resize: the column placed, its albums
+    // given their lists and the start image shown (a video with the album's focus).
+    if (mVideo) mViewNumX = mViewNumY = 1;
+    if (parts_.grid) Grid().Form_Resize();
     if (mVideo) {
-        mViewNumX = mViewNumY = 1;
-        RefreshImage(mFocus, 0);
+        if (!parts_.grid) RefreshImage(mFocus, 0);
     } else {
         RefreshXY(x, y);
     }
