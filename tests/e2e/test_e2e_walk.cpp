@@ -1,8 +1,9 @@
 // The demo CD walked as a user walks it, on the program's own windows in this
 // process: the exam list, an exam in the exam window (album, report,
 // multimedia), the viewer on the modality's grid, paging, the localizer view,
-// window/level and a LUT, a calibrated measurement, full screen, cine of a
-// multi-frame image, and everything closed again with its bitmaps given back.
+// window/level and a LUT, processing, the magnifying glass, a calibrated
+// measurement, full screen, cine of a multi-frame image, and everything closed
+// again with its bitmaps given back.
 // Input goes to the named controls as Qt mouse and key events (the forms
 // runtime turns them into the controls' events, the imaging control's window
 // into its tools' messages). Each stage is grabbed and checked at pixels the
@@ -271,6 +272,42 @@ TEST_F(Walk, TheDemoCdFromTheExamListThroughTheViewerToFullScreenAndBack) {
         shots.Keep(Grab(v), "lut-pseudocolour");
         c.Display().SetProperty(u"lutparameter", index, 0.0, 0.0);
         ASSERT_TRUE(WaitFor([&] { return Number(cell1.Get(u"LutType")) == 0; }));
+    }
+
+    // ---- processing: "Negative" turns the stored values round within the image's range
+    // (the lowest becomes the highest), shown through the same window; again, and all is back.
+    {
+        const QPoint air(6, middle.y());  // beside the phantom, inside the picture
+        const auto greyAt = [&](QPoint at) { return qGray(Grab(cell1).pixel(at)); };
+        const QImage plain = Grab(cell1);
+        ASSERT_LT(qGray(plain.pixel(air)), 20) << "air is below the window";
+        Click(v.Get<SSRibbon>(u"pbMain", 31));
+        ASSERT_TRUE(WaitFor([&] { return greyAt(air) > 235; })) << "the lowest value became the highest";
+        shots.Keep(Grab(v), "processing-negative");
+        Click(v.Get<SSRibbon>(u"pbMain", 31));
+        ASSERT_TRUE(WaitFor([&] { return Grab(cell1) == plain; })) << "twice is the image as it was";
+    }
+
+    // ---- the magnifying glass: its button, then the left button held on the cell.
+    {
+        OleControl& glass = v.Get<OleControl>(u"MagnGlass");
+        Click(v.Get<SSRibbon>(u"pbMain", 6));
+        const QPoint at(60, middle.y());  // in the body, the air beside it within the lens
+        const int under = qGray(Grab(cell1).pixel(at));
+        CellMouse(cell1, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return glass.Visible(); })) << "the glass opens under the button";
+        // Centred on the pointer: the glass's middle shows what the cell shows there, enlarged.
+        const QRect lens = glass.Widget()->geometry();
+        const QPoint pointer = cell1.Widget()->mapTo(v.Window(), at);
+        EXPECT_LE(std::abs(lens.center().x() - pointer.x()), 2);
+        EXPECT_LE(std::abs(lens.center().y() - pointer.y()), 2);
+        const QImage enlarged = Grab(glass);
+        EXPECT_LE(std::abs(qGray(enlarged.pixel(enlarged.rect().center())) - under), 12);
+        EXPECT_LT(qGray(enlarged.pixel(enlarged.width() / 8, enlarged.height() / 2)), 20) << "the air, enlarged";
+        EXPECT_GT(Number(glass.Get(u"Zoom")), Number(cell1.Get(u"ZoomEffective")));
+        shots.Keep(Grab(v), "magnifying-glass");
+        CellMouse(cell1, QEvent::MouseButtonRelease, at, Qt::NoButton);
+        ASSERT_TRUE(WaitFor([&] { return !glass.Visible(); })) << "and closes when it is let go";
     }
 
     // ---- a measurement: a line in the file's pixel spacing, then calibrated.
