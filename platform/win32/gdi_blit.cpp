@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -26,6 +27,7 @@ namespace {
 
 std::atomic<bool> g_fastPaths{true};
 std::atomic<uint64_t> g_fastCount{0};
+std::atomic<int> g_simdLimit{2};
 
 bool UsesSource(uint8_t code) { return ((code >> 2) ^ code) & 0x33; }
 bool UsesPattern(uint8_t code) { return ((code >> 4) ^ code) & 0x0F; }
@@ -101,30 +103,79 @@ void AxisWeights(int dn, int lo, int hi, double s0, double sn, int srcLimit, boo
     }
 }
 
-// The weights of the last few geometries, per thread: a grid paints many
-// cells of one size from frames of one size. The weights depend on nothing else.
-void CachedAxisWeights(int dn, int lo, int hi, double s0, double sn, int srcLimit, bool halftone, Weights& w) {
+struct TapRuns;
+
+// HALFTONE taps per visible destination index along one axis, those off the
+// source left out (the general loop skips them).
+struct AxisTaps {
+    std::vector<int> first, count;
+    std::vector<std::pair<int, uint32_t>> taps;
+};
+
+// One axis's weights and what the transfers derive from them, built on first
+// use: the taps in drawing order (mirrored or not), and per rectangle the
+// runs across and the source columns they span.
+struct AxisPlan {
+    Weights w;
+    std::shared_ptr<const AxisTaps> taps[2];  // by mirror
+    struct Runs {
+        bool mirror = false;
+        int left = 0, right = -1;  // the rectangle, from the visible left
+        int c0 = 0, c1 = -1;
+        std::shared_ptr<const TapRuns> runs;
+    };
+    std::vector<Runs> runs;  // the last few rectangles
+};
+
+// The plans of the last few geometries, per thread: a grid paints many cells
+// of one size from frames of one size. The weights depend on nothing else.
+// A plan stays alive while a caller holds it, evicted or not.
+std::shared_ptr<AxisPlan> CachedAxisPlan(int dn, int lo, int hi, double s0, double sn, int srcLimit, bool halftone) {
     struct Entry {
         int dn = 0, lo = 0, hi = -1;
         double s0 = 0, sn = 0;
         int srcLimit = 0;
         bool halftone = false;
-        Weights w;
+        std::shared_ptr<AxisPlan> plan;
     };
     thread_local std::array<Entry, 4> memo;
     thread_local size_t filled = 0, next = 0;
     for (size_t k = 0; k < filled; ++k) {
         const Entry& e = memo[k];
         if (e.dn == dn && e.lo == lo && e.hi == hi && e.s0 == s0 && e.sn == sn && e.srcLimit == srcLimit &&
-            e.halftone == halftone) {
-            w = e.w;
-            return;
-        }
+            e.halftone == halftone)
+            return e.plan;
     }
-    AxisWeights(dn, lo, hi, s0, sn, srcLimit, halftone, w);
-    memo[next] = Entry{dn, lo, hi, s0, sn, srcLimit, halftone, w};
+    auto plan = std::make_shared<AxisPlan>();
+    AxisWeights(dn, lo, hi, s0, sn, srcLimit, halftone, plan->w);
+    memo[next] = Entry{dn, lo, hi, s0, sn, srcLimit, halftone, plan};
     next = (next + 1) % memo.size();
     filled = std::min(filled + 1, memo.size());
+    return plan;
+}
+
+// The taps of a plan's visible indexes in drawing order: index k of n is
+// weight index k, or n - 1 - k when mirrored.
+const AxisTaps& PlanTaps(AxisPlan& p, bool mirror, int limit) {
+    std::shared_ptr<const AxisTaps>& slot = p.taps[mirror ? 1 : 0];
+    if (slot) return *slot;
+    auto t = std::make_shared<AxisTaps>();
+    const Weights& w = p.w;
+    const int n = int(w.first.size());
+    t->first.resize(size_t(n));
+    t->count.resize(size_t(n));
+    t->taps.reserve(w.items.size());
+    for (int k = 0; k < n; ++k) {
+        const int i = mirror ? n - 1 - k : k;
+        t->first[size_t(k)] = int(t->taps.size());
+        for (int c = 0; c < w.count[size_t(i)]; ++c) {
+            const auto& item = w.items[size_t(w.first[size_t(i)] + c)];
+            if (item.first >= 0 && item.first < limit) t->taps.push_back(item);
+        }
+        t->count[size_t(k)] = int(t->taps.size()) - t->first[size_t(k)];
+    }
+    slot = t;
+    return *slot;
 }
 
 struct SourceInfo {
@@ -155,8 +206,10 @@ struct FastJob {
     int fshift[3] = {0, 0, 0};
     std::vector<uint8_t> ftab[3];
     // HALFTONE: per visible column / row, the taps that fall on the source.
-    std::vector<int> hxFirst, hxCount, hyFirst, hyCount;
-    std::vector<std::pair<int, uint32_t>> hxTaps, hyTaps;
+    AxisPlan* px = nullptr;
+    bool mirrorX = false;
+    const AxisTaps* hx = nullptr;
+    const AxisTaps* hy = nullptr;
     bool grey = false;      // an indexed source whose colours are all grey
     bool ramp = false;      // ... and colour i is grey level i
     bool disjoint = false;  // source and destination share no pixel memory
@@ -169,7 +222,14 @@ struct FastJob {
 
 bool HaveAvx2() {
     static const bool have = __builtin_cpu_supports("avx2");
-    return have;
+    return have && g_simdLimit.load(std::memory_order_relaxed) >= 1;
+}
+
+// 512-bit word and byte shuffles, for the HALFTONE kernels.
+bool HaveAvx512() {
+    static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vbmi");
+    return have && g_simdLimit.load(std::memory_order_relaxed) >= 2;
 }
 
 // Grey ramp bytes to 0xiiiiii | alpha; returns the pixels done (a multiple of 8).
@@ -200,6 +260,7 @@ ORVO_AVX2 int CopyRgb32Avx2(uint32_t* __restrict out, const uint8_t* __restrict 
 #undef ORVO_AVX2
 #else
 bool HaveAvx2() { return false; }
+bool HaveAvx512() { return false; }
 int WidenRampAvx2(uint32_t*, const uint8_t*, int, uint32_t) { return 0; }
 int CopyRgb32Avx2(uint32_t*, const uint8_t*, int, uint32_t) { return 0; }
 #endif
@@ -409,6 +470,109 @@ struct TapRuns {
     std::vector<int> blockBase;
     std::vector<int> blockOff;
     std::vector<uint32_t> first, second;
+    // Width 2 where every pixel's two weights sum to kOne: the sixteen-bit
+    // form. Per pixel, the shuffle bytes that pick its column from a block's
+    // eight loaded from blockBase, and the second weight.
+    bool lerp = false;
+    std::vector<uint8_t> pick;
+    std::vector<uint16_t> second16;
+    // And per group of 32 pixels for 512-bit shuffles: the lowest start (-1
+    // when the group's columns span more than 64) and each start less it.
+    std::vector<int> wideBase;
+    std::vector<uint16_t> wideIndex;
+    // Width 4 or 8 where every pixel's weights sum to kOne and fit signed
+    // 16-bit slots (a weight of 2^15 or more takes two or three slots on one
+    // column): eight slots to a 128-bit unit, one pixel's or two pixels' four.
+    // Per unit, in the order the kernel loads them (units 0, 4, 1, 5, ... of
+    // each eight pixels' group): the column its shuffle picks from, the
+    // shuffle bytes, and the slot weights (0 when unused).
+    int slotPixels = 0;  // pixels per unit, 0 when the taps do not fit
+    std::vector<int> slotBase;
+    std::vector<uint8_t> slotPick;
+    std::vector<int16_t> slotW;
+
+    // One pixel's slots at byte offset 2 * (column - base); false when they do not fit.
+    bool FillSlots(size_t k, int base, int most, uint8_t* pickOut, int16_t* wOut, int reach = 8) const {
+        int used = 0;
+        uint32_t total = 0;
+        for (int o = 0; o < width; ++o) {
+            uint32_t left = w[k * size_t(width) + size_t(o)];
+            total += left;
+            const int at = start[k] + o - base;
+            if (left && (at < 0 || at >= reach)) return false;
+            for (; left > 0; ++used) {
+                if (used == most) return false;
+                const uint32_t part = std::min<uint32_t>(left, 0x7FFF);
+                pickOut[2 * used] = uint8_t(2 * at);
+                pickOut[2 * used + 1] = uint8_t(2 * at + 1);
+                wOut[used] = int16_t(part);
+                left -= part;
+            }
+        }
+        return total == kOne;
+    }
+
+    void BuildSlots() {
+        // Whole groups of eight, and when the row ends inside one, a last
+        // group of its last eight pixels (the kernel keeps only the new ones).
+        const size_t pixels = start.size(), whole = pixels / 8;
+        const size_t groups = whole + (pixels % 8 && pixels > 8 ? 1 : 0);
+        slotPixels = 0;
+        for (const int per : {2, 1}) {
+            const size_t units = groups * 8 / size_t(per);
+            slotBase.assign(units, 0);
+            slotPick.assign(units * 16, 0);
+            slotW.assign(units * 8, 0);
+            bool fits = true;
+            for (size_t g = 0; g < groups && fits; ++g) {
+                const size_t perGroup = 8 / size_t(per);
+                for (size_t u = 0; u < perGroup && fits; ++u) {
+                    // Load order: units u and u + perGroup / 2 side by side.
+                    const size_t at = g * perGroup + (u < perGroup / 2 ? 2 * u : 2 * (u - perGroup / 2) + 1);
+                    const size_t k = (g < whole ? 8 * g : pixels - 8) + u * size_t(per);
+                    int base = start[k];
+                    for (int i = 1; i < per; ++i) base = std::min(base, start[k + size_t(i)]);
+                    slotBase[at] = base;
+                    const int most = 8 / per;
+                    for (int i = 0; i < per && fits; ++i)
+                        fits = FillSlots(k + size_t(i), base, most, &slotPick[16 * at + size_t(2 * most * i)],
+                                         &slotW[8 * at + size_t(most * i)]);
+                }
+            }
+            if (fits) {
+                slotPixels = per;
+                BuildWideSlots();
+                return;
+            }
+        }
+    }
+
+    // The slots of sixteen pixels for 512-bit shuffles, in pixel order, each
+    // picked by its word index from the 64 columns at the group's base (-1
+    // when they do not fit).
+    std::vector<int> wideSlotBase;
+    std::vector<uint16_t> wideSlotIndex;
+    std::vector<int16_t> wideSlotW;
+
+    void BuildWideSlots() {
+        const size_t groups = start.size() / 16;
+        const int most = 8 / slotPixels;
+        wideSlotBase.assign(groups, -1);
+        wideSlotIndex.assign(groups * 16 * size_t(most), 0);
+        wideSlotW.assign(groups * 16 * size_t(most), 0);
+        std::vector<uint8_t> pickBytes(size_t(most) * 2);
+        for (size_t g = 0; g < groups; ++g) {
+            const int base = *std::min_element(start.begin() + ptrdiff_t(16 * g), start.begin() + ptrdiff_t(16 * g + 16));
+            bool fits = true;
+            for (size_t i = 0; i < 16 && fits; ++i) {
+                const size_t k = 16 * g + i, at = k * size_t(most);
+                std::fill(pickBytes.begin(), pickBytes.end(), 0);
+                fits = FillSlots(k, base, most, pickBytes.data(), &wideSlotW[at], 64);
+                for (int u = 0; u < most; ++u) wideSlotIndex[at + size_t(u)] = uint16_t(pickBytes[2 * size_t(u)] / 2);
+            }
+            if (fits) wideSlotBase[g] = base;
+        }
+    }
 
     void Build(const std::pair<int, uint32_t>* hx, const int* xFirst, const int* xCount, int left, int right, int c0) {
         int n = 0;
@@ -434,13 +598,18 @@ struct TapRuns {
                 last = off;
             }
         }
-        if (width != 2) return;
+        if (width != 2) {
+            BuildSlots();
+            return;
+        }
         const size_t pixels = start.size(), blocks = pixels / 8;
         first.resize(pixels);
         second.resize(pixels);
+        lerp = true;
         for (size_t k = 0; k < pixels; ++k) {
             first[k] = w[2 * k];
             second[k] = w[2 * k + 1];
+            lerp = lerp && first[k] + second[k] == kOne && second[k] < kOne;
         }
         blockBase.assign(blocks, -1);
         blockOff.assign(blocks * 8, 0);
@@ -450,6 +619,26 @@ struct TapRuns {
             if (hi - lo > 7) continue;
             blockBase[b] = lo;
             for (size_t i = 0; i < 8; ++i) blockOff[8 * b + i] = s[i] - lo;
+        }
+        if (!lerp) return;
+        // Thirty-two pixels' columns and the next ones within 64 from the group's lowest start.
+        const size_t groups = pixels / 32;
+        wideBase.assign(groups, -1);
+        wideIndex.assign(groups * 32, 0);
+        for (size_t g = 0; g < groups; ++g) {
+            const int* s = start.data() + 32 * g;
+            const int lo = *std::min_element(s, s + 32), hi = *std::max_element(s, s + 32);
+            if (hi - lo > 62) continue;
+            wideBase[g] = lo;
+            for (size_t i = 0; i < 32; ++i) wideIndex[32 * g + i] = uint16_t(s[i] - lo);
+        }
+        pick.resize(pixels * 2);
+        second16.resize(pixels);
+        for (size_t k = 0; k < pixels; ++k) {
+            const int o = k < blocks * 8 ? blockOff[k] : 0;
+            pick[2 * k] = uint8_t(2 * o);
+            pick[2 * k + 1] = uint8_t(2 * o + 1);
+            second16[k] = uint16_t(second[k]);
         }
     }
 };
@@ -553,6 +742,45 @@ __attribute__((target("avx2"))) size_t RunSumsAvx2(uint32_t* __restrict out, con
 size_t RunSumsAvx2(uint32_t*, const TapRuns&, const uint16_t*) { return 0; }
 #endif
 
+// Three or more tapped rows: relative to the row of the largest weight, the
+// others' weights sum to at most half (so each is below 2^15 but for two
+// halves, which are left to the 32-bit form), and their products pair up in
+// signed 16 x 16 multiply-adds. The rows and weights so paired.
+struct PivotRows {
+    static constexpr int kMost = 16;
+    const uint8_t* pivot = nullptr;
+    const uint8_t* other[kMost];
+    uint32_t pair[kMost / 2];  // two 16-bit weights
+    int pairs = 0;
+
+    bool Set(const uint8_t* const* rows, const uint32_t* w, int taps) {
+        if (taps < 2 || taps > kMost) return false;
+        int p = 0;
+        uint32_t total = 0;
+        for (int t = 0; t < taps; ++t) {
+            total += w[t];
+            if (w[t] > w[p]) p = t;
+        }
+        if (total != kOne) return false;
+        uint32_t ow[kMost];
+        int m = 0;
+        for (int t = 0; t < taps; ++t) {
+            if (t == p) continue;
+            if (w[t] > 0x7FFF) return false;
+            other[m] = rows[t];
+            ow[m++] = w[t];
+        }
+        if (m % 2) {
+            other[m] = rows[p];  // a difference of zero
+            ow[m++] = 0;
+        }
+        pivot = rows[p];
+        pairs = m / 2;
+        for (int k = 0; k < pairs; ++k) pair[k] = ow[2 * k] | (ow[2 * k + 1] << 16);
+        return true;
+    }
+};
+
 #if defined(__x86_64__) || defined(__i386__)
 // One destination row's columns of an 8-bit plane summed down in one pass:
 // col[i] = ColumnSum(sum of w[t] * rows[t][i]), sixteen columns a step, the
@@ -633,8 +861,336 @@ __attribute__((target("avx2"))) int PairsOutAvx2(uint32_t* __restrict out, const
     for (; k + 8 <= n; k += 8) GreyStore8<Code>(out + k, PairSums8(t, col, size_t(k)), top);
     return k;
 }
+
+// Sixteen-bit forms. The weights of every pixel sum to kOne, which lets the
+// sums be taken relative to one tap: sum w v = kOne v0 + sum w (v - v0), and
+// the differences and their products fit sixteen bits where the sums do not.
+
+// Two tapped rows (or one, as a and b alike): col = (w0 a + w1 b + 0x80) >> 8
+// = 256 a + h (b - a) + ((l (b - a) + 0x80) >> 8) with w1 = 256 h + l, the
+// last term a rounding high multiply of l << 7. Every term wraps mod 2^16 and
+// the sum, at most 0xFF00, is exact. Returns the columns done.
+__attribute__((target("avx2"))) size_t LerpDownAvx2(uint16_t* __restrict col, const uint8_t* a, const uint8_t* b,
+                                                    uint32_t w1, size_t n) {
+    if (w1 >= kOne) return 0;
+    const __m256i h = _mm256_set1_epi16(int16_t(w1 >> 8)), l = _mm256_set1_epi16(int16_t((w1 & 0xFF) << 7));
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i va = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)));
+        const __m256i vb = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+        const __m256i d = _mm256_sub_epi16(vb, va);
+        const __m256i r = _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(va, 8), _mm256_mullo_epi16(d, h)),
+                                           _mm256_mulhrs_epi16(d, l));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(col + i), r);
+    }
+    return i;
+}
+
+// Columns from..n of PivotRows; returns where it stopped (a multiple of 16 past from).
+__attribute__((target("avx2"))) size_t PivotDownAvx2(uint16_t* __restrict col, const PivotRows& pr, size_t from,
+                                                     size_t n) {
+    __m256i pair[PivotRows::kMost / 2];
+    for (int k = 0; k < pr.pairs; ++k) pair[k] = _mm256_set1_epi32(int(pr.pair[k]));
+    const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi32(0x80);
+    size_t i = from;
+    auto load = [&](const uint8_t* r) __attribute__((target("avx2"))) {
+        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i)));
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m256i vp = load(pr.pivot);
+        // kOne v_p + 0x80, in the in-lane order of the 16 -> 32-bit unpacks.
+        __m256i lo = _mm256_add_epi32(_mm256_unpacklo_epi16(zero, vp), round);
+        __m256i hi = _mm256_add_epi32(_mm256_unpackhi_epi16(zero, vp), round);
+        for (int k = 0; k < pr.pairs; ++k) {
+            const __m256i da = _mm256_sub_epi16(load(pr.other[2 * k]), vp);
+            const __m256i db = _mm256_sub_epi16(load(pr.other[2 * k + 1]), vp);
+            lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(da, db), pair[k]));
+            hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(da, db), pair[k]));
+        }
+        // The packs put the four-column halves back in order within each lane.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(col + i),
+                            _mm256_packus_epi32(_mm256_srli_epi32(lo, 8), _mm256_srli_epi32(hi, 8)));
+    }
+    return i;
+}
+
+// Eight pixels already 0x00iiiiii under the raster op, with the alpha.
+template <uint8_t Code>
+__attribute__((target("avx2"))) inline void SpreadStore8(uint32_t* __restrict out, __m256i v, __m256i top) {
+    auto* o = reinterpret_cast<__m256i*>(out);
+    if constexpr (Code != 0xCC) {
+        if constexpr (Code == 0x88) v = _mm256_and_si256(v, _mm256_loadu_si256(o));
+        else if constexpr (Code == 0xEE) v = _mm256_or_si256(v, _mm256_loadu_si256(o));
+        else v = _mm256_xor_si256(v, _mm256_loadu_si256(o));
+        v = _mm256_and_si256(v, _mm256_set1_epi32(0xFFFFFF));
+    }
+    _mm256_storeu_si256(o, _mm256_or_si256(v, top));
+}
+
+// An enlargement's row from the column sums to the pixels, sixteen a step in
+// 16-bit lanes. With w0 = kOne - w1, g = kOne c0 + w1 c1 - w1 c0, so its top
+// half is c0 + hi(w1 c1) - hi(w1 c0), less one when the low halves borrow;
+// Average(g) needs no more (the low half never carries the rounding into the
+// top byte). Each half-block's columns are picked from eight loaded at its
+// base. Returns the pixels done.
+template <uint8_t Code>
+__attribute__((target("avx2"))) int LerpOutAvx2(uint32_t* __restrict out, const TapRuns& r,
+                                                const uint16_t* __restrict col, uint32_t alpha, int from) {
+    const __m256i top = _mm256_set1_epi32(int(alpha)), bias = _mm256_set1_epi16(0x7F);
+    // Byte 1 of 16-bit lane i (the average) to the three low bytes of dword i,
+    // pixels 0-3 from the low lane's copy and 4-7 from the high lane's.
+    const __m256i spread = _mm256_setr_epi8(1, 1, 1, -1, 3, 3, 3, -1, 5, 5, 5, -1, 7, 7, 7, -1, 9, 9, 9, -1, 11, 11, 11,
+                                            -1, 13, 13, 13, -1, 15, 15, 15, -1);
+    const int* const base = r.blockBase.data();
+    const int* const start = r.start.data();
+    const uint8_t* const pick = r.pick.data();
+    const uint16_t* const w1 = r.second16.data();
+    const uint32_t *const first = r.first.data(), *const second = r.second.data();
+    auto two = [&](int b0, int b1) __attribute__((target("avx2"))) {  // eight columns from each base
+        return _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(col + b0))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + b1)), 1);
+    };
+    const int n = int(r.start.size());
+    int k = from;
+    for (; k + 16 <= n; k += 16) {
+        const int b0 = base[k / 8], b1 = base[k / 8 + 1];
+        if (b0 < 0 || b1 < 0) {
+            for (int i = k; i < k + 16; ++i) {
+                const uint16_t* c = col + start[i];
+                out[i] = RopPixel<Code>(Average(first[i] * c[0] + second[i] * c[1]) * 0x010101u, out[i], alpha);
+            }
+            continue;
+        }
+        const __m256i sel = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick + 2 * k));
+        const __m256i here = _mm256_shuffle_epi8(two(b0, b1), sel);
+        const __m256i next = _mm256_shuffle_epi8(two(b0 + 1, b1 + 1), sel);
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w1 + k));
+        const __m256i lo0 = _mm256_mullo_epi16(w, here), lo1 = _mm256_mullo_epi16(w, next);
+        const __m256i noBorrow = _mm256_cmpeq_epi16(_mm256_max_epu16(lo0, lo1), lo1);  // -1 where lo1 >= lo0
+        const __m256i diff = _mm256_sub_epi16(_mm256_mulhi_epu16(w, next), _mm256_mulhi_epu16(w, here));
+        // floor(g / kOne) + 0x80: the average in each lane's high byte.
+        const __m256i v = _mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(here, bias), diff), noBorrow);
+        SpreadStore8<Code>(out + k, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0x44), spread), top);
+        SpreadStore8<Code>(out + k + 8, _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0xEE), spread), top);
+    }
+    // A last block of eight as the 32-bit form does it.
+    if (k + 8 <= n) {
+        GreyStore8<Code>(out + k, PairSums8(PairTables(r), col, size_t(k)), top);
+        k += 8;
+    }
+    return k;
+}
+
+// A reduction's row from the column sums to the pixels, eight a step: the
+// slots of one pixel or two to a 128-bit lane, multiplied and added in pairs.
+// The column sums go in as signed (c - 2^15); with the slot weights summing
+// to kOne that takes 2^31 off every sum, which wrapping 32-bit adds put back.
+template <uint8_t Code, int Per>
+__attribute__((target("avx2"))) int SlotOutAvx2(uint32_t* __restrict out, const TapRuns& r,
+                                                const uint16_t* __restrict col, uint32_t alpha, int from) {
+    const __m256i top = _mm256_set1_epi32(int(alpha)), flip = _mm256_set1_epi16(int16_t(0x8000));
+    const __m256i back = _mm256_set1_epi32(int(0x80800000u));  // 2^31, and the rounding of Average
+    const __m256i spread = _mm256_setr_epi8(3, 3, 3, -1, 7, 7, 7, -1, 11, 11, 11, -1, 15, 15, 15, -1, 3, 3, 3, -1, 7, 7,
+                                            7, -1, 11, 11, 11, -1, 15, 15, 15, -1);
+    const int* base = r.slotBase.data();
+    const uint8_t* pick = r.slotPick.data();
+    const int16_t* sw = r.slotW.data();
+    // Units u and u + 1 of the load order: their sums of pairs of products.
+    auto products = [&](size_t u) __attribute__((target("avx2"))) {
+        const __m256i c = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(col + base[u]))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + base[u + 1])), 1);
+        const __m256i sel = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick + 16 * u));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sw + 8 * u));
+        return _mm256_madd_epi16(_mm256_xor_si256(_mm256_shuffle_epi8(c, sel), flip), w);
+    };
+    // A group's eight pixels from unit u on: two rounds of pairwise sums (one
+    // for two pixels a unit) leave them in order.
+    auto pixels = [&](size_t u) __attribute__((target("avx2"))) {
+        __m256i s;
+        if constexpr (Per == 2) {
+            s = _mm256_hadd_epi32(products(u), products(u + 2));
+        } else {
+            s = _mm256_hadd_epi32(_mm256_hadd_epi32(products(u), products(u + 2)),
+                                  _mm256_hadd_epi32(products(u + 4), products(u + 6)));
+        }
+        return _mm256_shuffle_epi8(_mm256_add_epi32(s, back), spread);
+    };
+    const int n = int(r.start.size());
+    int k = from;
+    size_t u = size_t(from / Per);
+    for (; k + 8 <= n; k += 8, u += 8 / Per) SpreadStore8<Code>(out + k, pixels(u), top);
+    if (k < n && n > 8) {
+        // The last eight pixels, of which n - k are new: drawn on a copy.
+        uint32_t last[8];
+        std::memcpy(last, out + n - 8, sizeof last);
+        SpreadStore8<Code>(last, pixels(u), top);
+        std::memcpy(out + k, last + (k - (n - 8)), size_t(n - k) * 4);
+        k = n;
+    }
+    return k;
+}
+
+
+// The 16-bit forms 512 bits wide: LerpDownAvx2 32 columns a step, and
+// LerpOutAvx2 32 pixels a step, each pixel's two columns picked by a word
+// shuffle from the 64 at its group's base, the averages spread to the
+// pixels by a byte shuffle. Return what they did (a multiple of 32).
+#define ORVO_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi")))
+ORVO_AVX512 size_t LerpDown512(uint16_t* __restrict col, const uint8_t* a, const uint8_t* b, uint32_t w1, size_t n) {
+    if (w1 >= kOne) return 0;
+    const __m512i h = _mm512_set1_epi16(int16_t(w1 >> 8)), l = _mm512_set1_epi16(int16_t((w1 & 0xFF) << 7));
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m512i va = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)));
+        const __m512i vb = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)));
+        const __m512i d = _mm512_sub_epi16(vb, va);
+        const __m512i r = _mm512_add_epi16(_mm512_add_epi16(_mm512_slli_epi16(va, 8), _mm512_mullo_epi16(d, h)),
+                                           _mm512_mulhrs_epi16(d, l));
+        _mm512_storeu_si512(col + i, r);
+    }
+    return i;
+}
+
+// PivotDownAvx2 32 columns a step (the unpacks and packs work per 128-bit lane alike).
+ORVO_AVX512 size_t PivotDown512(uint16_t* __restrict col, const PivotRows& pr, size_t n) {
+    __m512i pair[PivotRows::kMost / 2];
+    for (int k = 0; k < pr.pairs; ++k) pair[k] = _mm512_set1_epi32(int(pr.pair[k]));
+    const __m512i zero = _mm512_setzero_si512(), round = _mm512_set1_epi32(0x80);
+    size_t i = 0;
+    auto load = [&](const uint8_t* r) ORVO_AVX512 {
+        return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i)));
+    };
+    for (; i + 32 <= n; i += 32) {
+        const __m512i vp = load(pr.pivot);
+        __m512i lo = _mm512_add_epi32(_mm512_unpacklo_epi16(zero, vp), round);
+        __m512i hi = _mm512_add_epi32(_mm512_unpackhi_epi16(zero, vp), round);
+        for (int k = 0; k < pr.pairs; ++k) {
+            const __m512i da = _mm512_sub_epi16(load(pr.other[2 * k]), vp);
+            const __m512i db = _mm512_sub_epi16(load(pr.other[2 * k + 1]), vp);
+            lo = _mm512_add_epi32(lo, _mm512_madd_epi16(_mm512_unpacklo_epi16(da, db), pair[k]));
+            hi = _mm512_add_epi32(hi, _mm512_madd_epi16(_mm512_unpackhi_epi16(da, db), pair[k]));
+        }
+        // (The masked shifts: GCC 12 takes the plain one's undefined source for uninitialised.)
+        const __mmask16 all = 0xFFFF;
+        _mm512_storeu_si512(col + i, _mm512_packus_epi32(_mm512_maskz_srli_epi32(all, lo, 8),
+                                                         _mm512_maskz_srli_epi32(all, hi, 8)));
+    }
+    return i;
+}
+
+// Sixteen pixels already 0x00iiiiii under the raster op, with the alpha.
+template <uint8_t Code>
+ORVO_AVX512 inline void SpreadStore16(uint32_t* __restrict out, __m512i v, __m512i top) {
+    if constexpr (Code != 0xCC) {
+        const __m512i d = _mm512_loadu_si512(out);
+        if constexpr (Code == 0x88) v = _mm512_and_si512(v, d);
+        else if constexpr (Code == 0xEE) v = _mm512_or_si512(v, d);
+        else v = _mm512_xor_si512(v, d);
+        v = _mm512_and_si512(v, _mm512_set1_epi32(0xFFFFFF));
+    }
+    _mm512_storeu_si512(out, _mm512_or_si512(v, top));
+}
+
+// SlotOutAvx2 sixteen pixels a step: their slots picked by word shuffles
+// from the 64 columns at the group's base, multiplied and added in pairs,
+// and the pairs of each pixel summed by dword shuffles (two rounds for four
+// pixels to a vector, one for eight). Returns the pixels done, stopping at
+// the first group that does not fit.
+template <uint8_t Code, int Per>
+ORVO_AVX512 int SlotOut512(uint32_t* __restrict out, const TapRuns& r, const uint16_t* __restrict col,
+                           uint32_t alpha) {
+    constexpr int Vectors = 4 / Per;  // of 32 slots, for sixteen pixels
+    const __m512i top = _mm512_set1_epi32(int(alpha)), flip = _mm512_set1_epi16(int16_t(0x8000));
+    const __m512i back = _mm512_set1_epi32(int(0x80800000u));  // 2^31, and the rounding of Average
+    const __m512i spread = _mm512_set4_epi32(int(0xFF0F0F0F), int(0xFF0B0B0B), int(0xFF070707), int(0xFF030303));
+    alignas(64) int32_t evenIdx[16], oddIdx[16];
+    for (int i = 0; i < 16; ++i) evenIdx[i] = 2 * i, oddIdx[i] = 2 * i + 1;
+    const __m512i even = _mm512_load_si512(evenIdx), odd = _mm512_load_si512(oddIdx);
+    auto pairs = [&](__m512i a, __m512i b) ORVO_AVX512 {
+        return _mm512_add_epi32(_mm512_permutex2var_epi32(a, even, b), _mm512_permutex2var_epi32(a, odd, b));
+    };
+    const int* const base = r.wideSlotBase.data();
+    const uint16_t* const index = r.wideSlotIndex.data();
+    const int16_t* const sw = r.wideSlotW.data();
+    const int n = int(r.start.size());
+    int k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const int b = base[k / 16];
+        if (b < 0) break;
+        const __m512i lo = _mm512_loadu_si512(col + b), hi = _mm512_loadu_si512(col + b + 32);
+        __m512i m[Vectors];
+        for (int v = 0; v < Vectors; ++v) {
+            const size_t at = size_t(k) * size_t(8 / Per) + 32 * size_t(v);
+            const __m512i c = _mm512_permutex2var_epi16(lo, _mm512_loadu_si512(index + at), hi);
+            m[v] = _mm512_madd_epi16(_mm512_xor_si512(c, flip), _mm512_loadu_si512(sw + at));
+        }
+        __m512i sum;
+        if constexpr (Per == 2) sum = pairs(m[0], m[1]);
+        else sum = pairs(pairs(m[0], m[1]), pairs(m[2], m[3]));
+        SpreadStore16<Code>(out + k, _mm512_shuffle_epi8(_mm512_add_epi32(sum, back), spread), top);
+    }
+    return k;
+}
+
+template <uint8_t Code>
+ORVO_AVX512 int LerpOut512(uint32_t* __restrict out, const TapRuns& r, const uint16_t* __restrict col,
+                           uint32_t alpha) {
+    const __m512i top = _mm512_set1_epi32(int(alpha)), bias = _mm512_set1_epi16(0x80), one = _mm512_set1_epi16(1);
+    // Byte 1 of word i (the average) to the three low bytes of dword i; the
+    // top byte is zeroed by the mask.
+    alignas(64) uint8_t spreadBytes[2][64];
+    for (int half = 0; half < 2; ++half)
+        for (int i = 0; i < 64; ++i) spreadBytes[half][i] = uint8_t(2 * (16 * half + i / 4) + 1);
+    const __m512i spreadLo = _mm512_load_si512(spreadBytes[0]), spreadHi = _mm512_load_si512(spreadBytes[1]);
+    const __mmask64 low3 = 0x7777777777777777ull;
+    const int* const base = r.wideBase.data();
+    const uint16_t* const index = r.wideIndex.data();
+    const uint16_t* const w1 = r.second16.data();
+    const int n = int(r.start.size());
+    int k = 0;
+    for (; k + 32 <= n; k += 32) {
+        const int b = base[k / 32];
+        if (b < 0) break;  // the 256-bit form takes the rest
+        const __m512i lo = _mm512_loadu_si512(col + b), hi = _mm512_loadu_si512(col + b + 32);
+        const __m512i at = _mm512_loadu_si512(index + k);
+        const __m512i here = _mm512_permutex2var_epi16(lo, at, hi);
+        const __m512i next = _mm512_permutex2var_epi16(lo, _mm512_add_epi16(at, one), hi);
+        const __m512i w = _mm512_loadu_si512(w1 + k);
+        const __mmask32 borrow = _mm512_cmplt_epu16_mask(_mm512_mullo_epi16(w, next), _mm512_mullo_epi16(w, here));
+        __m512i v = _mm512_add_epi16(_mm512_add_epi16(here, bias),
+                                     _mm512_sub_epi16(_mm512_mulhi_epu16(w, next), _mm512_mulhi_epu16(w, here)));
+        v = _mm512_mask_sub_epi16(v, borrow, v, one);
+        SpreadStore16<Code>(out + k, _mm512_maskz_permutexvar_epi8(low3, spreadLo, v), top);
+        SpreadStore16<Code>(out + k + 16, _mm512_maskz_permutexvar_epi8(low3, spreadHi, v), top);
+    }
+    return k;
+}
+#undef ORVO_AVX512
 #else
+size_t LerpDown512(uint16_t*, const uint8_t*, const uint8_t*, uint32_t, size_t) { return 0; }
+size_t PivotDown512(uint16_t*, const PivotRows&, size_t) { return 0; }
+template <uint8_t Code, int Per>
+int SlotOut512(uint32_t*, const TapRuns&, const uint16_t*, uint32_t) {
+    return 0;
+}
+template <uint8_t Code>
+int LerpOut512(uint32_t*, const TapRuns&, const uint16_t*, uint32_t) {
+    return 0;
+}
 size_t DownSumsAvx2(uint16_t*, const uint8_t* const*, const uint32_t*, int, size_t) { return 0; }
+
+template <uint8_t Code, int Per>
+int SlotOutAvx2(uint32_t*, const TapRuns&, const uint16_t*, uint32_t, int) {
+    return 0;
+}
+size_t LerpDownAvx2(uint16_t*, const uint8_t*, const uint8_t*, uint32_t, size_t) { return 0; }
+size_t PivotDownAvx2(uint16_t*, const PivotRows&, size_t from, size_t) { return from; }
+template <uint8_t Code>
+int LerpOutAvx2(uint32_t*, const TapRuns&, const uint16_t*, uint32_t, int) {
+    return 0;
+}
 template <uint8_t Code>
 int GreyOutAvx2(uint32_t*, const uint32_t*, int, uint32_t) {
     return 0;
@@ -652,13 +1208,43 @@ void RunSums(uint32_t* out, const TapRuns& r, const uint16_t* col, bool avx2) {
     else RunSumsW<8>(out, r, col, done);
 }
 
+// A rectangle's source columns and (with runs) its runs across, from the
+// plan when it has them. left and right count from the visible left; x from
+// the destination's.
+const AxisPlan::Runs& PlanRuns(AxisPlan& p, bool mirror, int left, int right, bool runs,
+                               const std::pair<int, uint32_t>* hx, const int* xFirst, const int* xCount, int x) {
+    for (const AxisPlan::Runs& r : p.runs)
+        if (r.mirror == mirror && r.left == left && r.right == right && (r.runs || !runs)) return r;
+    AxisPlan::Runs r;
+    r.mirror = mirror;
+    r.left = left;
+    r.right = right;
+    r.c0 = INT32_MAX;
+    for (int i = x; i <= x + right - left; ++i)
+        for (int t = 0; t < xCount[i]; ++t) {
+            r.c0 = std::min(r.c0, hx[xFirst[i] + t].first);
+            r.c1 = std::max(r.c1, hx[xFirst[i] + t].first);
+        }
+    if (runs && r.c1 >= r.c0) {
+        auto built = std::make_shared<TapRuns>();
+        built->Build(hx, xFirst, xCount, x, x + right - left, r.c0);
+        r.runs = built;
+    }
+    if (p.runs.size() >= 4) p.runs.erase(p.runs.begin());
+    p.runs.push_back(r);
+    return p.runs.back();
+}
+
 template <SrcKind K, uint8_t Code, Tone T>
 void HalftoneRows(const FastJob& j) {
     constexpr int Planes = T == Tone::Colour ? 3 : 1;
+    // The colour table, and its grey levels; a grey ramp needs neither.
     uint32_t lut[256];
-    std::memcpy(lut, j.lut, sizeof lut);
     uint8_t grey[256];
-    for (int i = 0; i < 256; ++i) grey[i] = uint8_t(lut[i]);
+    if constexpr (T != Tone::Ramp) {
+        std::memcpy(lut, j.lut, sizeof lut);
+        for (int i = 0; i < 256; ++i) grey[i] = uint8_t(lut[i]);
+    }
     FastLocal l{lut,
                 {j.fmask[0], j.fmask[1], j.fmask[2]},
                 {j.fshift[0], j.fshift[1], j.fshift[2]},
@@ -669,40 +1255,52 @@ void HalftoneRows(const FastJob& j) {
     uint8_t* const dbase = j.d->base;
     const ptrdiff_t dstep = j.d->rowStep;
     const uint32_t alpha = j.alpha;
-    const std::pair<int, uint32_t>* const hx = j.hxTaps.data();
-    const std::pair<int, uint32_t>* const hy = j.hyTaps.data();
-    const int* const xFirst = j.hxFirst.data() - j.visLeft;
-    const int* const xCount = j.hxCount.data() - j.visLeft;
-    std::vector<uint32_t> sums;
-    std::vector<uint16_t> cols;
-    TapRuns runs;
-    std::vector<uint32_t> across;  // a row's sums across, from the runs
-    const bool avx2 = HaveAvx2();
+    const std::pair<int, uint32_t>* const hx = j.hx->taps.data();
+    const std::pair<int, uint32_t>* const hy = j.hy->taps.data();
+    const int* const xFirst = j.hx->first.data() - j.visLeft;
+    const int* const xCount = j.hx->count.data() - j.visLeft;
+    // Scratch kept by the thread, so that a paint allocates nothing once warm.
+    struct Scratch {
+        std::vector<uint32_t> sums;
+        std::vector<uint16_t> cols;
+        std::vector<uint32_t> across;  // a row's sums across, from the runs
+        std::vector<const uint8_t*> downRows;
+        std::vector<uint32_t> downWeights;
+        std::vector<uint8_t> mapped;
+    };
+    thread_local Scratch scratch;
+    std::vector<uint32_t>& sums = scratch.sums;
+    std::vector<uint16_t>& cols = scratch.cols;
+    std::vector<uint32_t>& across = scratch.across;
+    std::vector<const uint8_t*>& downRows = scratch.downRows;
+    std::vector<uint32_t>& downWeights = scratch.downWeights;
+    std::vector<uint8_t>& mapped = scratch.mapped;
+    static const TapRuns kNoRuns;
+    const bool avx2 = HaveAvx2(), avx512 = avx2 && HaveAvx512();
     // An 8-bit grey plane is summed down in one pass (AVX2): the tapped rows,
     // through the grey table first unless colour i is level i, and their weights.
     constexpr bool Plane8 = K == SrcKind::Index8 && T != Tone::Colour;
-    std::vector<const uint8_t*> downRows;
-    std::vector<uint32_t> downWeights;
-    std::vector<uint8_t> mapped;
     for (const QRect& rc : *j.area) {
-        // The source columns this rectangle's columns tap.
-        int c0 = INT32_MAX, c1 = -1;
-        for (int x = rc.left(); x <= rc.right(); ++x)
-            for (int t = 0; t < xCount[x]; ++t) {
-                c0 = std::min(c0, hx[xFirst[x] + t].first);
-                c1 = std::max(c1, hx[xFirst[x] + t].first);
-            }
+        // The source columns this rectangle's columns tap, and their runs.
+        const AxisPlan::Runs& plan = PlanRuns(*j.px, j.mirrorX, rc.left() - j.visLeft, rc.right() - j.visLeft,
+                                              T != Tone::Colour, hx, xFirst, xCount, rc.left());
+        const int c0 = plan.c0, c1 = plan.c1;
         if (c1 < c0) continue;
+        const TapRuns& runs = plan.runs ? *plan.runs : kNoRuns;
         const size_t span = size_t(c1 - c0 + 1);
         sums.resize(span * Planes);
-        cols.assign(span * Planes + 8, 0);  // a padded run reads up to 7 columns past the last, with weight 0
-        if (T != Tone::Colour) runs.Build(hx, xFirst, xCount, rc.left(), rc.right(), c0);
+        // A padded run reads up to 7 columns past the last, with weight 0; a
+        // 512-bit group's shuffle source up to 63.
+        cols.assign(span * Planes + 64, 0);
         // Every column of the rectangle has taps: whole rows go out eight pixels a step.
         bool full = T != Tone::Colour && runs.width && avx2;
         for (int x = rc.left(); x <= rc.right() && full; ++x) full = xCount[x] != 0;
-        for (int y = rc.top(); y <= rc.bottom(); ++y) {
+        // Rows are independent (the surfaces share no memory): they go out in
+        // the destination's memory order, forward through a bottom-up one too.
+        for (int row = 0, rows = rc.height(); row < rows; ++row) {
+            const int y = dstep < 0 ? rc.bottom() - row : rc.top() + row;
             const size_t ky = size_t(y - j.visTop);
-            const int yFirst = j.hyFirst[ky], yCount = j.hyCount[ky];
+            const int yFirst = j.hy->first[ky], yCount = j.hy->count[ky];
             if (yCount == 0) continue;
             uint16_t* __restrict col = cols.data();
             if (Plane8 && avx2) {
@@ -722,7 +1320,18 @@ void HalftoneRows(const FastJob& j) {
                 }
                 const uint8_t* const* rows = downRows.data();
                 const uint32_t* wts = downWeights.data();
-                for (size_t i = DownSumsAvx2(col, rows, wts, yCount, span); i < span; ++i) {
+                size_t done = 0;
+                if (yCount <= 2) {
+                    const uint32_t w1 = yCount == 2 ? wts[1] : 0;
+                    if (yCount == 1 ? wts[0] == kOne : wts[0] + wts[1] == kOne) {
+                        done = avx512 ? LerpDown512(col, rows[0], rows[yCount - 1], w1, span) : 0;
+                        done += LerpDownAvx2(col + done, rows[0] + done, rows[yCount - 1] + done, w1, span - done);
+                    }
+                } else if (PivotRows pr; pr.Set(rows, wts, yCount)) {
+                    done = PivotDownAvx2(col, pr, avx512 ? PivotDown512(col, pr, span) : 0, span);
+                }
+                if (!done) done = DownSumsAvx2(col, rows, wts, yCount, span);
+                for (size_t i = done; i < span; ++i) {
                     uint32_t sum = 0;
                     for (int a = 0; a < yCount; ++a) sum += wts[a] * rows[a][i];
                     col[i] = uint16_t(ColumnSum(sum));
@@ -768,8 +1377,23 @@ void HalftoneRows(const FastJob& j) {
                 int k = 0;
                 across.resize(size_t(n));
                 if (runs.width == 2) {
-                    k = PairsOutAvx2<Code>(out, runs, col, alpha);
+                    if (runs.lerp) {
+                        k = avx512 ? LerpOut512<Code>(out, runs, col, alpha) : 0;
+                        k = LerpOutAvx2<Code>(out, runs, col, alpha, k);
+                    } else {
+                        k = PairsOutAvx2<Code>(out, runs, col, alpha);
+                    }
                     RunSumsW<2>(across.data(), runs, col, size_t(k));
+                } else if (runs.slotPixels) {
+                    if (runs.slotPixels == 2) {
+                        k = avx512 ? SlotOut512<Code, 2>(out, runs, col, alpha) : 0;
+                        k = SlotOutAvx2<Code, 2>(out, runs, col, alpha, k);
+                    } else {
+                        k = avx512 ? SlotOut512<Code, 1>(out, runs, col, alpha) : 0;
+                        k = SlotOutAvx2<Code, 1>(out, runs, col, alpha, k);
+                    }
+                    if (runs.width == 4) RunSumsW<4>(across.data(), runs, col, size_t(k));
+                    else RunSumsW<8>(across.data(), runs, col, size_t(k));
                 } else {
                     RunSums(across.data(), runs, col, avx2);
                     k = GreyOutAvx2<Code>(out, across.data(), n, alpha);
@@ -863,27 +1487,6 @@ bool IndexTable(const Weights& w, int n, int origin, int extent, bool mirror, in
     return true;
 }
 
-// HALFTONE taps per visible destination index along one axis, those off the
-// source left out (the general loop skips them).
-void TapTable(const Weights& w, int n, int origin, int extent, bool mirror, int lo, int visStart, int limit,
-              std::vector<int>& first, std::vector<int>& count, std::vector<std::pair<int, uint32_t>>& taps) {
-    first.resize(size_t(n));
-    count.resize(size_t(n));
-    taps.clear();
-    taps.reserve(w.items.size());
-    for (int k = 0; k < n; ++k) {
-        int i = visStart + k - origin;
-        if (mirror) i = extent - 1 - i;
-        i -= lo;
-        first[size_t(k)] = int(taps.size());
-        for (int t = 0; t < w.count[size_t(i)]; ++t) {
-            const auto& item = w.items[size_t(w.first[size_t(i)] + t)];
-            if (item.first >= 0 && item.first < limit) taps.push_back(item);
-        }
-        count[size_t(k)] = int(taps.size()) - first[size_t(k)];
-    }
-}
-
 // Whether two surfaces share any byte of pixel memory.
 bool Overlaps(const Surface& a, const Surface& b) {
     auto span = [](const Surface& s) {
@@ -902,9 +1505,10 @@ bool IsRgb888(const DWORD* m) { return m[0] == 0xFF0000 && m[1] == 0x00FF00 && m
 // HALFTONE. False when the case is not one it takes (the caller then runs the
 // general loop); nothing has been drawn then.
 bool FastTransfer(Surface& d, const QRegion& area, const SourceInfo& src, uint8_t code, bool halftone,
-                  const std::vector<uint32_t>& lut, const uint32_t monoValue[2], const Weights& wx, const Weights& wy,
-                  int x0, int y0, int W, int H, bool mirrorX, bool mirrorY, int ixLo, int iyLo) {
+                  const std::vector<uint32_t>& lut, const uint32_t monoValue[2], AxisPlan& px, AxisPlan& py, int x0,
+                  int y0, int W, int H, bool mirrorX, bool mirrorY, int ixLo, int iyLo) {
     if (!g_fastPaths.load(std::memory_order_relaxed)) return false;
+    const Weights &wx = px.w, &wy = py.w;
     if (code != 0xCC && code != 0x88 && code != 0xEE && code != 0x66) return false;
     if (d.bpp != 32 || !IsRgb888(d.masks)) return false;
     const Surface& s = *src.sf;
@@ -971,8 +1575,10 @@ bool FastTransfer(Surface& d, const QRegion& area, const SourceInfo& src, uint8_
     j.visTop = vis.top();
     j.alpha = d.forceAlpha ? 0xFF000000u : 0u;
     if (halftone) {
-        TapTable(wx, vis.width(), x0, W, mirrorX, ixLo, vis.left(), s.width, j.hxFirst, j.hxCount, j.hxTaps);
-        TapTable(wy, vis.height(), y0, H, mirrorY, iyLo, vis.top(), s.height, j.hyFirst, j.hyCount, j.hyTaps);
+        j.px = &px;
+        j.mirrorX = mirrorX;
+        j.hx = &PlanTaps(px, mirrorX, s.width);
+        j.hy = &PlanTaps(py, mirrorY, s.height);
     }
     int kx0 = 0, kx1 = 0, ky0 = 0, ky1 = 0;
     if (!halftone && (!IndexTable(wx, vis.width(), x0, W, mirrorX, ixLo, vis.left(), s.width, j.xt, kx0, kx1) ||
@@ -1020,15 +1626,18 @@ BOOL Transfer(DC& dst, int dx, int dy, int dw, int dh, const SourceInfo& src, do
     if (area.isEmpty()) return TRUE;
     Paint pat = UsesPattern(code) ? cv.brushPaint(dst.s.brush) : Paint{};
     bool halftone = dst.s.stretchMode == HALFTONE && useSrc && (W != int(SW) || H != int(SH));
-    Weights wx, wy;
+    std::shared_ptr<AxisPlan> px, py;
     const QRect vis = area.boundingRect();
     // Visible index ranges along each axis (mirrored counts from the far side).
     int ixLo = mirrorX ? W - 1 - (vis.right() - x0) : vis.left() - x0;
     int iyLo = mirrorY ? H - 1 - (vis.bottom() - y0) : vis.top() - y0;
     if (useSrc) {
-        CachedAxisWeights(W, ixLo, ixLo + vis.width() - 1, sLeft, SW, src.sf->width, halftone, wx);
-        CachedAxisWeights(H, iyLo, iyLo + vis.height() - 1, sTop, SH, src.sf->height, halftone, wy);
+        px = CachedAxisPlan(W, ixLo, ixLo + vis.width() - 1, sLeft, SW, src.sf->width, halftone);
+        py = CachedAxisPlan(H, iyLo, iyLo + vis.height() - 1, sTop, SH, src.sf->height, halftone);
     }
+    static const Weights kNone;
+    const Weights& wx = px ? px->w : kNone;
+    const Weights& wy = py ? py->w : kNone;
     const uint32_t m = d.mask();
     bool sameFormat = useSrc && !src.monoDDB && src.sf->bpp == d.bpp &&
                       std::memcmp(src.sf->masks, d.masks, sizeof d.masks) == 0 &&
@@ -1039,13 +1648,14 @@ BOOL Transfer(DC& dst, int dx, int dy, int dw, int dh, const SourceInfo& src, do
         monoValue[0] = d.fromColor(dst.s.textColor);
         monoValue[1] = d.fromColor(dst.s.bkColor);
     }
-    // Palette sources: each index's device value once, not per pixel.
+    // Palette sources: each index's device value once, not per pixel (HALFTONE
+    // averages colours, not device values, and needs none).
     std::vector<uint32_t> lut;
-    if (useSrc && !src.monoDDB && !sameFormat && src.sf->bpp <= 8) {
+    if (useSrc && !halftone && !src.monoDDB && !sameFormat && src.sf->bpp <= 8) {
         lut.resize(size_t(1) << src.sf->bpp);
         for (size_t i = 0; i < lut.size(); ++i) lut[i] = d.fromColor(src.sf->toColor(uint32_t(i)));
     }
-    if (useSrc && FastTransfer(d, area, src, code, halftone, lut, monoValue, wx, wy, x0, y0, W, H, mirrorX, mirrorY,
+    if (useSrc && FastTransfer(d, area, src, code, halftone, lut, monoValue, *px, *py, x0, y0, W, H, mirrorX, mirrorY,
                                ixLo, iyLo)) {
         cv.touch(area.boundingRect());
         return TRUE;
@@ -1183,6 +1793,7 @@ BOOL BlitFromDC(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, 
 }  // namespace
 
 void SetBlitFastPaths(bool on) { g_fastPaths.store(on, std::memory_order_relaxed); }
+void SetBlitSimdLimit(int level) { g_simdLimit.store(std::clamp(level, 0, 2), std::memory_order_relaxed); }
 uint64_t BlitFastPathCount() { return g_fastCount.load(std::memory_order_relaxed); }
 
 }  // namespace orvo::gdi
