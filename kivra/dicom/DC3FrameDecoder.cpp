@@ -22,6 +22,8 @@
 #include "platform/win32/windows.h"
 
 HBITMAP DecodeVideoFrame(const dc3pixel::PixelSource& source, int codec);  // DC3FrameVideo.cpp
+// RLE colour of 16 or 32 bits a sample into an 8-bit-a-sample section (DC3RleDecoder.cpp).
+int DecodeRleWideFrame(HGLOBAL block, const BITMAPINFOHEADER* header, void* bits, int bytesPerSample, int bitsStored);
 
 namespace {
 
@@ -65,9 +67,18 @@ bool ReadInfo(DC3ListofAttributes* ds, ImageInfo* im) {
     return true;
 }
 
-// Native and RLE data: 8-bit samples (1, 3 or 4 a pixel) or 16-bit gray. Other
-// depths would give a wrong picture, so they fail here.
+// Colour samples wider than a byte (16 or 32 bits): shown at 8 bits a sample.
+bool WideColour(const ImageInfo& im) { return im.samples > 1 && (im.bitsAllocated == 16 || im.bitsAllocated == 32); }
+
+// Native and RLE data: 8-bit samples (1, 3 or 4 a pixel), 16-bit gray, or
+// 16- and 32-bit colour. Other depths would give a wrong picture, so they fail here.
 bool CheckSampleLayout(const ImageInfo& im) {
+    if (WideColour(im)) {
+        if (im.bitsStored < 8 || im.bitsStored > im.bitsAllocated) return Fail("Bits Stored not supported"), false;
+        if (im.Is("YBR_FULL_422") || im.Is("YBR_PARTIAL_420"))
+            return Fail("subsampled colour wider than 8 bits is not supported"), false;
+        return true;
+    }
     if (im.bitsAllocated != 8 && im.bitsAllocated != 16)
         return Fail(im.bitsAllocated == 1 ? "1-bit pixel data is not supported" : "Bits Allocated not supported"),
                false;
@@ -76,7 +87,19 @@ bool CheckSampleLayout(const ImageInfo& im) {
     return true;
 }
 
-int BitCount(const ImageInfo& im) { return im.bitsAllocated > 8 ? 16 : 8 * im.samples; }
+int BitCount(const ImageInfo& im) { return im.bitsAllocated > 8 && im.samples == 1 ? 16 : 8 * im.samples; }
+
+// Wide samples to their top eight stored bits, in place of layout (planes and
+// interleaving are kept as they are).
+void NarrowSamples(const uint8_t* in, uint8_t* out, size_t count, int bytes, bool bigEndian, int bitsStored) {
+    const uint64_t mask = (uint64_t(1) << bitsStored) - 1;
+    const int shift = bitsStored - 8;
+    for (size_t i = 0; i < count; ++i, in += bytes) {
+        uint64_t v = 0;
+        for (int b = 0; b < bytes; ++b) v |= uint64_t(in[bigEndian ? bytes - 1 - b : b]) << (8 * b);
+        out[i] = uint8_t((v & mask) >> shift);
+    }
+}
 
 void PaletteTable(const ImageInfo& im, int bitCount, DC3istream* stream, DC3ListofAttributes* ds, RGBQUAD* table,
                   const RGBQUAD** colours) {
@@ -106,14 +129,51 @@ bool KeepRow(int r, int height, int rows) {
     return r == 0 || int64_t(height) * (r - 1) / rows != int64_t(height) * r / rows;
 }
 
+// 1-bit gray (segmentations, masks): bits packed first pixel in the lowest
+// bit, frames following each other without padding. Each pixel becomes an
+// 8-bit sample of 0 or 255, so that the 8-bit window shows the mask black and
+// white (a sample of 1 would be black under it); full size, the caller resizes.
+HBITMAP DecodeOneBit(const ImageInfo& im, const dc3pixel::PixelSource& src, int frame, int byteOrder) {
+    const int64_t pixels = int64_t(im.rows) * im.columns;
+    const int64_t first = int64_t(frame - 1) * pixels;  // the frame's first bit
+    // Big-endian OW keeps the bytes of each word swapped: read whole words.
+    const bool words = byteOrder != 0 && im.pixelData->GetVR() && std::strcmp(im.pixelData->GetVR(), "OW") == 0;
+    const int64_t from = words ? (first / 16) * 2 : first / 8;
+    const int64_t to = words ? ((first + pixels + 15) / 16) * 2 : (first + pixels + 7) / 8;
+    if (src.size < to)
+        return Fail(frame > 1 ? "pixel data holds fewer frames than asked for"
+                              : "pixel data is shorter than the image");
+    std::vector<uint8_t>& packed = Scratch(size_t(to - from));
+    if (!src.Read(from, packed.data(), to - from)) return Fail("pixel data cannot be read");
+    if (words) {
+        for (size_t i = 0; i + 1 < packed.size(); i += 2) std::swap(packed[i], packed[i + 1]);
+    }
+    uint8_t* bits = nullptr;
+    HBITMAP bm = dc3dib::CreateSection(im.columns, im.rows, 8, nullptr, &bits);
+    if (!bm) return 0;
+    const int64_t stride = dc3dib::Stride(im.columns, 8);
+    int64_t bit = first - from * 8;
+    for (int y = 0; y < im.rows; ++y) {
+        uint8_t* row = bits + (im.rows - 1 - y) * stride;
+        for (int x = 0; x < im.columns; ++x, ++bit) row[x] = ((packed[size_t(bit >> 3)] >> (bit & 7)) & 1) ? 255 : 0;
+    }
+    return bm;
+}
+
 HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo& im, int frame, bool scaled,
                      int width, int height, int byteOrder) {
+    if (im.bitsAllocated == 1 && im.samples == 1 && im.bitsStored == 1) {
+        dc3pixel::PixelSource src;
+        return src.Open(stream, im.pixelData) ? DecodeOneBit(im, src, frame, byteOrder) : 0;
+    }
     if (!CheckSampleLayout(im)) return 0;
     const bool ybr422 = im.Is("YBR_FULL_422") && im.samples == 3 && im.bitsAllocated == 8;
     if (ybr422 && (im.planar != 0 || (im.columns & 1)))
         return Fail("YBR_FULL_422 data needs an even width and interleaved samples");
     const int bitCount = BitCount(im);
     const int bytesPerSample = im.bitsAllocated / 8;
+    const bool wide = WideColour(im);
+    if (wide) scaled = false;  // narrowed whole; the caller resizes
     // Stored bytes per row: YBR_FULL_422 keeps two luminance and one pair of chroma bytes per two pixels.
     const int64_t rowBytes = ybr422 ? int64_t(im.columns) * 2 : int64_t(im.columns) * im.samples * bytesPerSample;
     const int64_t frameBytes = rowBytes * im.rows;  // frames and planes follow each other without padding
@@ -170,7 +230,16 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
     if (pairs) {
         for (int64_t i = 0; i + 1 < span; i += 2) std::swap(scratch[size_t(i)], scratch[size_t(i + 1)]);
     }
-    uint8_t* const frameData = scratch.data() + lead;
+    uint8_t* frameData = scratch.data() + lead;
+    // Wide colour samples become 8-bit samples in the same layout first.
+    std::vector<uint8_t> narrowed;
+    int64_t dataRowBytes = rowBytes;
+    if (wide) {
+        narrowed.resize(size_t(frameBytes / bytesPerSample));
+        NarrowSamples(frameData, narrowed.data(), narrowed.size(), bytesPerSample, byteOrder != 0, im.bitsStored);
+        frameData = narrowed.data();
+        dataRowBytes = rowBytes / bytesPerSample;
+    }
 
     if (im.planar != 0 && im.samples > 1) {
         // Planes follow each other: plane p lands in byte (samples - 1 - p), red last.
@@ -190,9 +259,9 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
     int outY = 0;
     for (int r = 0; r < im.rows && outY < height; ++r) {
         if (scaled && !KeepRow(r, height, im.rows)) continue;
-        uint8_t* row = scaled ? frameData : frameData + r * rowBytes;
+        uint8_t* row = scaled ? frameData : frameData + r * dataRowBytes;
         if (scaled && !src.Read(start + r * rowBytes, row, rowBytes)) return fail("pixel data cannot be read");
-        if (bytesPerSample == 2 && byteOrder != 0) {
+        if (bytesPerSample == 2 && byteOrder != 0 && !wide) {
             for (int64_t i = 0; i + 1 < rowBytes; i += 2) std::swap(row[i], row[i + 1]);
         }
         if (ybr422) {
@@ -224,7 +293,9 @@ HBITMAP DecodeRle(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo& 
     if (bm) {
         BITMAPINFOHEADER h;
         DibInitHeader(&h, im.columns, im.rows, bitCount);
-        if (!DecodeRleFrame(block, &h, bits, im.rows, im.columns)) {
+        const bool ok = WideColour(im) ? DecodeRleWideFrame(block, &h, bits, im.bitsAllocated / 8, im.bitsStored)
+                                       : DecodeRleFrame(block, &h, bits, im.rows, im.columns);
+        if (!ok) {
             DeleteObject(bm);
             bm = 0;
         }

@@ -1,5 +1,7 @@
 // RLE Lossless frames: a 64-byte header (segment count and fifteen offsets) and
 // one PackBits segment per byte of a pixel, most significant byte first.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include "kivra/dicom/DC3DecodeError.h"
@@ -87,6 +89,57 @@ int DecodeRleFrame(HGLOBAL block, const BITMAPINFOHEADER* header, void* bits, in
         return 0;
     }
     const int ok = DecodeRleBytes(static_cast<const uint8_t*>(p), size, header, bits, rows, columns);
+    GlobalUnlock(block);
+    return ok;
+}
+
+// Colour of 16 or 32 bits a sample: the segments of a sample come most
+// significant byte first, red's before green's; each sample is brought to its
+// top eight stored bits, red landing in the last byte of the pixel.
+int DecodeRleWideFrame(HGLOBAL block, const BITMAPINFOHEADER* h, void* bits, int bytesPerSample, int bitsStored) {
+    const SIZE_T size = block ? GlobalSize(block) : 0;
+    const auto* data = static_cast<const uint8_t*>(size ? GlobalLock(block) : nullptr);
+    if (!data) {
+        DC3SetDecodeError("RLE frame is empty");
+        return 0;
+    }
+    const int samples = h ? h->biBitCount / 8 : 0;
+    const int columns = h ? int(h->biWidth) : 0, rows = h ? std::abs(int(h->biHeight)) : 0;
+    const int segments = samples * bytesPerSample;
+    int ok = 0;
+    if (!bits || samples < 1 || samples > 4 || bytesPerSample < 2 || bytesPerSample > 4 || rows <= 0 || columns <= 0 ||
+        bitsStored < 8 || bitsStored > 8 * bytesPerSample) {
+        DC3SetDecodeError("RLE frame does not fit the bitmap");
+    } else if (size < 64 || segments > 15 || dc3::Load32(data, 0) < uint32_t(segments) || dc3::Load32(data, 0) > 15) {
+        DC3SetDecodeError("RLE frame has another number of segments than the image needs");
+    } else {
+        const size_t plane = size_t(rows) * size_t(columns);
+        std::vector<uint64_t> values(plane);
+        std::vector<uint8_t> buffer(plane);
+        const int64_t stride = dc3dib::Stride(columns, h->biBitCount);
+        const uint64_t mask = (uint64_t(1) << bitsStored) - 1;
+        ok = 1;
+        for (int c = 0; c < samples && ok; ++c) {
+            std::fill(values.begin(), values.end(), 0);
+            for (int b = 0; b < bytesPerSample; ++b) {
+                const uint32_t offset = dc3::Load32(data + 4 + 4 * (c * bytesPerSample + b), 0);
+                if (offset < 64 || offset >= size) {
+                    DC3SetDecodeError("RLE segment offset lies outside the frame");
+                    ok = 0;
+                    break;
+                }
+                std::memset(buffer.data(), 0, plane);
+                Unpack(data, offset, size, buffer.data(), plane);
+                for (size_t i = 0; i < plane; ++i) values[i] = (values[i] << 8) | buffer[i];
+            }
+            const uint64_t* v = values.data();
+            for (int y = 0; y < rows && ok; ++y) {
+                uint8_t* d =
+                    static_cast<uint8_t*>(bits) + (h->biHeight > 0 ? rows - 1 - y : y) * stride + (samples - 1 - c);
+                for (int x = 0; x < columns; ++x, d += samples) *d = uint8_t((*v++ & mask) >> (bitsStored - 8));
+            }
+        }
+    }
     GlobalUnlock(block);
     return ok;
 }
