@@ -26,6 +26,8 @@
 #include "E2eSupport.h"
 #include "E2eWindows.h"
 #include "WalkSteps.h"
+#include "orvoview/controls/VGrayLevel.h"
+#include "orvoview/controls/VPanel.h"
 #include "orvoview/core/frmUnvisible.h"
 #include "orvoview/core/mdlSettings.h"
 #include "orvoview/viewer/cells/ViewerDisplay.h"
@@ -254,6 +256,16 @@ TEST_F(Walk, TheDemoCdFromTheExamListThroughTheViewerToFullScreenAndBack) {
     EXPECT_EQ(Number(v.CellControl(2).Get(u"WindowCenter")), center1);
     EXPECT_NE(std::make_pair(width1, center1), std::make_pair(width0, center0));
     shots.Keep(Grab(v), "window-level");
+    // The side panel follows: the window/level bar and its caption show the dragged window,
+    // the caption line the slider's position.
+    auto& bar = v.Get<orvoview::VGrayLevel>(u"GrayLevel");
+    EXPECT_EQ(bar.WindowWidth(), std::lround(width1));
+    EXPECT_EQ(bar.WindowCenter(), std::lround(center1));
+    const std::string levels = orvo::forms::ToUtf8(v.Get<SSRibbon>(u"pbMain", 30).Caption());
+    EXPECT_EQ(levels.rfind("W: " + std::to_string(std::lround(width1)), 0), 0u) << levels;
+    EXPECT_NE(levels.find("C: " + std::to_string(std::lround(center1))), std::string::npos) << levels;
+    EXPECT_EQ(orvo::forms::ToUtf8(v.Get<orvoview::VPanel>(u"VPanel1", 6).Caption()),
+              " Image:" + std::to_string(v.Get<orvo::forms::Slider>(u"Slider1").Value()));
 
     // A LUT as the window's gray bar sends it: pseudo-colour on the series.
     {
@@ -272,6 +284,25 @@ TEST_F(Walk, TheDemoCdFromTheExamListThroughTheViewerToFullScreenAndBack) {
         shots.Keep(Grab(v), "lut-pseudocolour");
         c.Display().SetProperty(u"lutparameter", index, 0.0, 0.0);
         ASSERT_TRUE(WaitFor([&] { return Number(cell1.Get(u"LutType")) == 0; }));
+    }
+    // A double click on the bar gives the image its own window again; the bar shows it.
+    {
+        QWidget* w = bar.Widget();
+        ASSERT_NE(w, nullptr);
+        const QPointF at(w->width() / 2.0, w->height() / 2.0), global(w->mapToGlobal(at.toPoint()));
+        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                               QEvent::MouseButtonRelease}) {
+            QMouseEvent e(t, at, global, Qt::LeftButton,
+                          t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &e);
+        }
+        ASSERT_TRUE(WaitFor([&] { return Number(cell1.Get(u"WindowWidth")) == width0; }));
+        EXPECT_EQ(Number(cell1.Get(u"WindowCenter")), center0);
+        EXPECT_EQ(bar.WindowWidth(), std::lround(width0));
+        // Back to the dragged window for the steps below.
+        int16_t active = int16_t(c.ActiveCell());
+        c.Display().SetProperty(u"widthcenter", active, width1, center1);
+        ASSERT_TRUE(WaitFor([&] { return Number(cell1.Get(u"WindowWidth")) == width1; }));
     }
 
     // ---- processing: "Negative" turns the stored values round within the image's range

@@ -61,7 +61,10 @@ void ViewerTopText::UpdateCellWindowText(int32_t cell) {
     if (!view_.mShowTopText) return;
     ICell* c = view_.Cell(cell);
     clsImage* rec = RecordOf(cell);
-    if (c && rec) TopTextOf(*rec).UpdateWindow(*c);
+    if (!c || !rec) return;
+    TopTextOf(*rec).UpdateWindow(*c);
+    // Texts change without a paint: a cell refreshed before its new window values would keep the old ones on screen.
+    c->Invalidate();
 }
 
 void ViewerTopText::UpdateFrameNumber(int32_t cell, int32_t lFrame) {

@@ -5,8 +5,10 @@
 #include <map>
 
 #include "orvoview/controls/VAlbum.h"
+#include "orvoview/controls/VGrayLevel.h"
 #include "orvoview/controls/VPanel.h"
 #include "orvoview/controls/frmToolTip.h"
+#include "orvoview/viewer/cells/GrayBarControl.h"
 #include "orvoview/core/frmUnvisible.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlResStringsFun.h"
@@ -114,42 +116,53 @@ FormDesign ViewerDesign() {
     add({u"toolsWidth", &Make<SSPanel>, -1, 0, 0, 360, 1350, {{u"Visible", false}}, {}});
     add({u"VPanel1", &Make<VPanel>, 8, kWidth - kSide, 0, kSide, kHeight, {}, {}});
     // The side panel stands below the column; the first layout puts it in the bottom-right corner.
-    add({u"VPanel1", &Make<VPanel>, 7, kWidth - kSide, kHeight - 4200, kSide, 4200, {}, {}});
+    constexpr double kPanelHeight = 4608, kRowLeft = 105, kRowWidth = 2505, kRowHeight = 360;
+    add({u"VPanel1", &Make<VPanel>, 7, kWidth - kSide, kHeight - kPanelHeight, kSide, kPanelHeight, {}, {}});
     // The albums above it (the series album only when the view uses it); thumbnails 72 x 54 by design.
     add({u"VAlbum2", &Make<VAlbum>, -1, kWidth - kSide + 15, 15, kSide - 30, 3345, {{u"Visible", false}}, {}});
     add({u"VAlbum1", &Make<VAlbum>, -1, kWidth - kSide + 15, 15, kSide - 30, 4380, {}, {}});
-    // The rows of the side panel: layout, zoom, window/level, stack, cine.
-    const int rowOf[] = {0, 1, 3, 4, 2};
-    for (int r = 0; r < 5; ++r)
-        add({u"VPanel1", &Make<VPanel>, rowOf[r], 30, 60 + 420.0 * r, kSide - 60, 360, {}, u"VPanel1(7)"});
+    // The rows of the side panel, top to bottom: layout, pan and zoom, contrast with the window
+    // presets, the window/level bar, stack with the series caption, the cells an action reaches,
+    // cine, the position slider, the position caption, paging, save and close.
+    const struct {
+        int index;
+        double top;
+    } rows[] = {{0, 75}, {1, 480}, {3, 885}, {4, 1695}, {5, 2100}, {2, 2505}, {6, 3345}};
+    for (const auto& r : rows)
+        add({u"VPanel1", &Make<VPanel>, r.index, kRowLeft, r.top, kRowWidth, kRowHeight, {}, u"VPanel1(7)"});
+    add({u"GrayLevel", &Make<VGrayLevel>, -1, kRowLeft, 1290, kRowWidth, kRowHeight, {}, u"VPanel1(7)"});
     add({u"cmbZoom", &Make<ComboBox>, -1, 690, 15, 780, 330, {{u"Style", 2L}}, u"VPanel1(1)"});
-    add({u"cmbRate", &Make<ComboBox>, -1, 1800, 15, 780, 330, {{u"Style", 2L}}, u"VPanel1(2)"});
-    add({u"Slider1", &Make<Slider>, -1, 30, 2220, kSide - 60, 360, {}, u"VPanel1(7)"});
-    for (int i = 0; i <= 2; ++i)
+    add({u"cmbRate", &Make<ComboBox>, -1, 1725, 15, 765, 330, {{u"Style", 2L}}, u"VPanel1(2)"});
+    add({u"Slider1", &Make<Slider>, -1, kRowLeft, 2910, kRowWidth, 390, {}, u"VPanel1(7)"});
+    const struct {
+        int index;
+        double left, width;
+        const char16_t* caption;
+    } options[] = {{0, 45, 585, u"#1349"}, {2, 645, 855, u"#1719"}, {1, 1515, 975, u"#1350"}};
+    // On the panel's own grey: the colour scheme gives the options only their (light) text colour.
+    for (const auto& o : options)
         add({u"OptAll",
              &Make<SSOption>,
-             i,
-             30 + 870.0 * i,
-             2640,
-             840,
+             o.index,
+             o.left,
+             30,
+             o.width,
              300,
-             {{u"Caption", i == 0   ? u"#1349"
-                           : i == 1 ? u"#1350"
-                                    : u"#1719"}},
-             u"VPanel1(7)"});
+             {{u"Caption", o.caption}, {u"BackColor", long(0x808080)}},
+             u"VPanel1(5)"});
     // Command buttons take face and text from their kind (13 previous, 12 next, 3 close) or their tag.
-    add({u"cmdMove", &Make<SSCommand>, 1, 30, 3000, 1290, 330, {{u"PictureFrame", 13L}}, u"VPanel1(7)"});
-    add({u"cmdMove", &Make<SSCommand>, 0, 1380, 3000, 1290, 330, {{u"PictureFrame", 12L}}, u"VPanel1(7)"});
+    add({u"cmdMove", &Make<SSCommand>, 1, kRowLeft, 3750, 1215, 375, {{u"PictureFrame", 13L}}, u"VPanel1(7)"});
+    add({u"cmdMove", &Make<SSCommand>, 0, 1395, 3750, 1215, 375, {{u"PictureFrame", 12L}}, u"VPanel1(7)"});
     add({u"cmdSave",
          &Make<SSCommand>,
          -1,
-         30,
-         3420,
-         1290,
-         330,
+         kRowLeft,
+         4170,
+         1215,
+         375,
          {{u"PictureFrame", 41L}, {u"Tag", u"1338"}},
          u"VPanel1(7)"});
-    add({u"cmdClose", &Make<SSCommand>, -1, 1380, 3420, 1290, 330, {{u"PictureFrame", 3L}}, u"VPanel1(7)"});
+    add({u"cmdClose", &Make<SSCommand>, -1, 1395, 4170, 1215, 375, {{u"PictureFrame", 3L}}, u"VPanel1(7)"});
     for (const ToolbarButtonDesign& b : ToolbarButtons()) {
         std::vector<Property> props{{u"GroupNumber", long(b.group)}, {u"Visible", b.visible}};
         if (b.face) props.push_back({u"PictureFrame", long(b.face)});
@@ -716,6 +729,32 @@ private:
     IButtons& b_;
 };
 
+// pbMain(30): the window values of the active cell.
+class LevelCaptionButton : public ICaption {
+public:
+    explicit LevelCaptionButton(IButtons& b) : b_(b) {}
+    String Caption() override { return b_.Exists(30) ? b_.Caption(30) : String(); }
+    void SetCaption(const String& c) override {
+        if (b_.Exists(30)) b_.SetCaption(30, c);
+    }
+
+private:
+    IButtons& b_;
+};
+
+// VPanel1(6): the slider's position.
+class PositionCaption : public ICaption {
+public:
+    explicit PositionCaption(Form& f) : f_(f) {}
+    String Caption() override { return f_.Find(u"VPanel1", 6) ? f_.Get<VPanel>(u"VPanel1", 6).Caption() : String(); }
+    void SetCaption(const String& c) override {
+        if (f_.Find(u"VPanel1", 6)) f_.Get<VPanel>(u"VPanel1", 6).Caption(c);
+    }
+
+private:
+    Form& f_;
+};
+
 // The window as its cells' mouse and drawing-object handlers see it.
 class WindowEvents : public CellMouseWindow, public ObjectEventsWindow {
 public:
@@ -791,7 +830,11 @@ public:
         return f_.Find(u"cmdMove", i) && f_.Get<SSCommand>(u"cmdMove", i).Enabled();
     }
     void ClickMoveButton(int32_t i) override { V().Grid().cmdMove_Click(i); }
-    void SetGrayLevel(float w, float c) override { V().Display().GrayLevel_NewWindow(w, c); }
+    void SetGrayLevel(float w, float c) override {
+        // The bar shows the dragged window and passes it on through its NewWindow event.
+        if (f_.Find(u"GrayLevel")) f_.Get<VGrayLevel>(u"GrayLevel").SetWidthCenter(w, c, false, true);
+        else V().Display().GrayLevel_NewWindow(w, c);
+    }
     void BroadcastPan(int32_t cell, int32_t x, int32_t y) override {
         int16_t index = int16_t(cell);
         V().Display().SetProperty(u"pan", index, double(x), double(y));
@@ -836,6 +879,8 @@ struct frmViewer::Adapters {
           options(f),
           localizerMenu(f),
           caption(buttons),
+          levelCaption(buttons),
+          positionCaption(f),
           events(f, toolCells, buttons, toolsTimerRef, colourRef, widthRef) {}
     RibbonButtons buttons, separators;
     FormMenus menus;
@@ -868,6 +913,10 @@ struct frmViewer::Adapters {
     // Overlay text and the localizer.
     FormLocalizerMenu localizerMenu;
     SeriesCaptionButton caption;
+    // The window/level bar and the side panel's captions.
+    std::unique_ptr<GrayBarControl> grayBar;
+    LevelCaptionButton levelCaption;
+    PositionCaption positionCaption;
     // The cells' mouse and drawing objects.
     std::vector<std::unique_ptr<OleToolCell>> toolCells;
     ITimer* toolsTimerRef = nullptr;
@@ -987,6 +1036,12 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     parts.moveButtons = &a.move;
     parts.optAll = &a.options;
     parts.viewers = &OpenViewerWindows();
+    if (Find(u"GrayLevel")) {
+        a.grayBar = std::make_unique<GrayBarControl>(Get<VGrayLevel>(u"GrayLevel"));
+        parts.grayBar = a.grayBar.get();
+    }
+    parts.levelCaption = &a.levelCaption;
+    parts.positionPanel = &a.positionCaption;
     seriesItems_ = std::make_unique<FormMenuArray>(*this, u"mnuSeries");
     levelItems_ = std::make_unique<FormMenuArray>(*this, u"mnuLevelWidth");
     labelerItems_ = std::make_unique<FormMenuArray>(*this, u"mnuLabeler");
@@ -1090,6 +1145,7 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     a.colourRef = a.colour.get();
     a.widthRef = a.width.get();
     commands_ = std::make_unique<frmViewerCommands>(std::move(parts), std::move(c));
+    if (a.grayBar) a.grayBar->Connect(commands_->Display());
     a.share = std::make_unique<OverlayShare>(a.events);
     ShareThrough(commands_->Display(), *a.share);
     a.mouse = std::make_unique<CellMouse>(a.events);
@@ -1103,7 +1159,8 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     mp.labelerMenu = labelerItems_.get();
     mp.menus = &a.menus;
     mp.seriesMenu = seriesItems_.get();
-    mp.slider = a.slider.get();  // the window has no gray bar of its own
+    mp.slider = a.slider.get();
+    mp.grayBar = a.grayBar.get();
     mp.album = a.imageAlbum.get();
     clipboard_ = SystemClipboard(uintptr_t(hWnd()));
     mp.clipboard = clipboard_.get();
