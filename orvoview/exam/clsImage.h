@@ -104,6 +104,7 @@ public:
     bool Show = false;
     bool ChangeReport = false;
     bool SkipOrtoSeries = false;
+    bool NoPicture = false;  // the viewer could not decode the file and shows the no-picture image
 
     // Sub-objects: created empty on first access, one per record, never replaced.
     clsCalibration& Calibration();

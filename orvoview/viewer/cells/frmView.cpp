@@ -309,7 +309,7 @@ void frmView::RefreshImage(int32_t Focus, int32_t ActiveIndex) {
         const bool running = timer && timer->Enabled();
         if (timer) timer->SetEnabled(false);
         if (mCache->Count() > 0) mCache->Clear();  // frames lent to the cell come back first
-        decoder.LoadImage(record);
+        record.NoPicture = !decoder.LoadImage(record);
         // An exam file may claim more frames than the file holds.
         const AttrValue frames = decoder.View().GetAttributeValue(kTagNumberOfFrames, 0);
         double fileFrames = 0;
@@ -370,7 +370,7 @@ void frmView::RefreshImage(int32_t Focus, int32_t ActiveIndex) {
                 decoder.View().LoadAttributes(record.FileName);
                 decoder.View().LoadFrame(Focus);
             } else {
-                decoder.LoadImage(record);  // the no-picture image on failure
+                record.NoPicture = !decoder.LoadImage(record);  // the no-picture image on failure
             }
             if (record.LutType == 0) {
                 record.LutType = decoder.View().LutType();
@@ -398,9 +398,15 @@ void frmView::RefreshImage(int32_t Focus, int32_t ActiveIndex) {
         cell.SetActiveTool(templ->ActiveTool());
     }
     SyncAlbumToCells();
-    cell.SetWindowWidthCenter(float(record.TempWW), float(record.TempWC));
-    if (record.LutType != 0) cell.SetLutParameter(record.LutParameter);
-    cell.SetLutType(record.LutType);
+    if (record.NoPicture) {
+        // The no-picture image keeps its own window and table: the record's are for the file's pixels.
+        cell.SetWindowWidthCenter(0, 0);
+        cell.SetLutType(0);
+    } else {
+        cell.SetWindowWidthCenter(float(record.TempWW), float(record.TempWC));
+        if (record.LutType != 0) cell.SetLutParameter(record.LutParameter);
+        cell.SetLutType(record.LutType);
+    }
     cell.SetFontSize(double(std::max(512, cell.ImageHeight())) * 20.0 / 1000.0);
     cell.SetSharpness(cView->Protocol().Sharpness);
     cell.Invalidate();

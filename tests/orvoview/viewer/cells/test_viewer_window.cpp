@@ -172,6 +172,14 @@ TEST_F(Window, MissingFilesShowTheNoPictureImage) {
     view->RefreshImage(2, 2);
     EXPECT_TRUE(CellAt(2).IsImage());
     EXPECT_EQ(CellAt(2).ImageWidth(), 64);
+    // The record's window 400 / 40 is for the file's pixels: the no-picture image keeps its own.
+    EXPECT_EQ(CellAt(2).ww, 0);
+    EXPECT_EQ(CellAt(2).wc, 0);
+    EXPECT_EQ(CellAt(2).lutType, 0);
+    // Shown again from the cache, it still does.
+    view->RefreshImage(2, 1);
+    EXPECT_EQ(CellAt(1).ImageWidth(), 64);
+    EXPECT_EQ(CellAt(1).ww, 0);
 }
 
 TEST_F(Window, StackToolKeepsTheWindowInsideTheSeries) {
