@@ -151,7 +151,9 @@ void UserControl::Cls() {
 }
 
 void UserControl::Refresh() {
-    if (Widget()) Widget()->repaint();
+    // Shown at the next paint of the window, with everything else that changed: an immediate
+    // repaint would paint every pending part of the window at once, and again for each Refresh.
+    if (Widget()) Widget()->update();
 }
 
 void UserControl::PaintWidget(QWidget* widget, const QRegion& region) {
