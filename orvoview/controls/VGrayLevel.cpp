@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "orvoview/controls/OutlookLayout.h"
 #include "platform/win32/gdi_owner.h"
@@ -18,6 +19,7 @@ struct Ramp {
     const BITMAPINFO* info = nullptr;
     const uint8_t* bits = nullptr;
     int width = 0, height = 0;
+    std::vector<uint32_t> header;  // the info block, copied: in the file it follows a 14-byte header, misaligned
 };
 
 const Ramp& GreyRamp() {
@@ -27,8 +29,11 @@ const Ramp& GreyRamp() {
         if (!p || p.size < 54 || p.data[0] != 'B' || p.data[1] != 'M') return r;
         uint32_t offBits = 0;
         std::memcpy(&offBits, p.data + 10, 4);
-        if (offBits >= p.size) return r;
-        r.info = reinterpret_cast<const BITMAPINFO*>(p.data + 14);
+        if (offBits >= p.size || offBits < 54) return r;
+        const size_t infoBytes = offBits - 14;  // header and colour table
+        r.header.resize((infoBytes + 3) / 4);
+        std::memcpy(r.header.data(), p.data + 14, infoBytes);
+        r.info = reinterpret_cast<const BITMAPINFO*>(r.header.data());
         r.bits = p.data + offBits;
         r.width = int(r.info->bmiHeader.biWidth);
         r.height = std::abs(int(r.info->bmiHeader.biHeight));
