@@ -305,6 +305,32 @@ TEST_F(ControlsTest, RibbonShowsTheFrameItIsGiven) {
     EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() / 2), QColorOf(vbButtonFace).rgb());
 }
 
+TEST_F(ControlsTest, ACaptionedRibbonTooLowForPictureAndTextShowsTheCaptionOverItsFace) {
+    // A plain face picture as tall as the button (a toolbar's captioned buttons): the caption
+    // cannot go below it and is drawn over the face; a tall button keeps it below the picture.
+    SSRibbon& r = Get<SSRibbon>(u"rib", 3);
+    const QRgb face = QColorOf(vbButtonFace).rgb();
+    const auto dark = [&](const QImage& shot, QRect area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) n += qGray(shot.pixel(x, y)) < 100;
+        return n;
+    };
+    QImage plain(12, 20, QImage::Format_RGB32);
+    plain.fill(face);
+    r.Picture(Picture::FromImage(plain));
+    r.PictureFrames(1);
+    r.PictureFrame(1);
+    r.Caption(u"Mea.");
+    r.Widget()->resize(42, 22);
+    QImage shot = r.Widget()->grab().toImage();
+    EXPECT_GT(dark(shot, QRect(3, 3, 36, 16)), 10) << "the caption on the face";
+    r.Widget()->resize(42, 60);
+    shot = r.Widget()->grab().toImage();
+    EXPECT_EQ(dark(shot, QRect(3, 3, 36, 20)), 0) << "room enough: the picture on top";
+    EXPECT_GT(dark(shot, QRect(3, 24, 36, 30)), 10) << "and the caption below it";
+}
+
 TEST_F(ControlsTest, RibbonGroupReleasesTheOthersEachWithItsClick) {
     ControlArray<SSRibbon> rib{form.get(), u"rib"};
     rib.On(&SSRibbon::Click,
