@@ -83,3 +83,22 @@ TEST(UserControlPaint, APartialRepaintShowsTheClearedSurfaceUnderThePaint) {
     f->Unload();
     DoEvents();
 }
+
+TEST(UserControlPaint, RefreshShowsTheControlAtTheWindowsNextPaintOnce) {
+    // An immediate repaint would paint the whole window's pending parts, once per Refresh.
+    auto f = New<frmMark>();
+    f->Show();
+    VMark& mark = *f->mark;
+    DoEvents();
+    const int before = mark.paints;
+    mark.X = 20;
+    mark.Refresh();
+    mark.Refresh();
+    EXPECT_EQ(mark.paints, before) << "nothing painted inside Refresh";
+    DoEvents();
+    EXPECT_EQ(mark.paints, before + 1) << "both shown by one paint";
+    QImage shown = Render(mark.Widget(), QRegion(mark.Widget()->rect()));
+    EXPECT_EQ(shown.pixel(25, 5) & 0xFFFFFF, 0u);
+    f->Unload();
+    DoEvents();
+}
