@@ -41,6 +41,7 @@
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/cdpath.h"
+#include "platform/win32/qtapp.h"
 
 #ifndef ORVO_VERSION_MAJOR
 #define ORVO_VERSION_MAJOR 0
@@ -76,8 +77,8 @@ struct StartUp {
 // The steps in their order; false when the program cannot go on.
 bool Main(StartUp& s) {
     // 1. Single instance: checked by the caller before the application object exists.
-    // 2. The system fonts (the forms' font).
-    FontMetrics().GetMetrics();
+    // 2. The system fonts (the forms' font), read when the metrics are first asked for.
+    FontMetrics();
     // 3. The common controls need no initialisation here.
     // 4. The field separator is the constant kFieldSeparator.
     // 5. The work folder "OrvoCD/" under the temporary folder, with the log.
@@ -165,11 +166,9 @@ int main(int argc, char** argv) {
     runtime.Revision = 0;
     runtime.Title = kAppTitle;
     CoInitialize(nullptr);
-    // Messages in the program's own box. A run nobody watches (no screen, or
-    // message boxes told to answer themselves) keeps the platform's box,
-    // which never waits.
-    if (!std::getenv("ORVO_MESSAGEBOX_AUTOANSWER") && QGuiApplication::platformName() != QLatin1String("offscreen"))
-        InstallMessageBox();
+    // Messages in the program's own box. A run nobody watches keeps the
+    // platform's box, which never waits.
+    if (!orvo::MessageBoxesAnswerThemselves()) InstallMessageBox();
 
     StartUp state;
     bool started = false;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/win32/qtapp.h"
 #include "platform/win32/window_internal.h"
 
 namespace orvo {
@@ -56,15 +57,23 @@ QString label(int id) {
     return QString();
 }
 
+}  // namespace
+
+bool MessageBoxesAnswerThemselves() {
+    // The platform is known only once the application exists.
+    const bool widgets = EnsureWidgetsApplication();
+    return std::getenv("ORVO_MESSAGEBOX_AUTOANSWER") || !widgets ||
+           QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+namespace {
+
 int messageBox(HWND owner, const QString& text, const QString& caption, UINT type) {
     if (owner && !GetWindowObject(owner)) return 0;
     std::vector<int> buttons = buttonsOf(type);
     size_t def = std::min<size_t>((type & MB_DEFMASK) >> 8, buttons.size() - 1);
-    const char* auto_ = std::getenv("ORVO_MESSAGEBOX_AUTOANSWER");
-    // The platform is known only once the application exists.
-    const bool widgets = EnsureWidgetsApplication();
-    const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
-    if (auto_ || offscreen || !widgets) {
+    if (MessageBoxesAnswerThemselves()) {
+        const char* auto_ = std::getenv("ORVO_MESSAGEBOX_AUTOANSWER");
         int want = auto_ ? answerFromText(QString::fromLocal8Bit(auto_)) : 0;
         for (int b : buttons)
             if (b == want) return b;

@@ -11,4 +11,8 @@ namespace orvo {
 // instance is a bare QCoreApplication (no fonts or widgets possible).
 bool EnsureGuiApplication();
 
+// True when message boxes answer at once, shown to nobody: ORVO_MESSAGEBOX_AUTOANSWER
+// is set, the platform is offscreen, or no widgets can be made.
+bool MessageBoxesAnswerThemselves();
+
 }  // namespace orvo
