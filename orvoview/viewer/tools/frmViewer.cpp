@@ -745,14 +745,12 @@ private:
 // VPanel1(6): the slider's position.
 class PositionCaption : public ICaption {
 public:
-    explicit PositionCaption(Form& f) : f_(f) {}
-    String Caption() override { return f_.Find(u"VPanel1", 6) ? f_.Get<VPanel>(u"VPanel1", 6).Caption() : String(); }
-    void SetCaption(const String& c) override {
-        if (f_.Find(u"VPanel1", 6)) f_.Get<VPanel>(u"VPanel1", 6).Caption(c);
-    }
+    explicit PositionCaption(VPanel& p) : p_(p) {}
+    String Caption() override { return p_.Caption(); }
+    void SetCaption(const String& c) override { p_.Caption(c); }
 
 private:
-    Form& f_;
+    VPanel& p_;
 };
 
 // The window as its cells' mouse and drawing-object handlers see it.
@@ -830,11 +828,8 @@ public:
         return f_.Find(u"cmdMove", i) && f_.Get<SSCommand>(u"cmdMove", i).Enabled();
     }
     void ClickMoveButton(int32_t i) override { V().Grid().cmdMove_Click(i); }
-    void SetGrayLevel(float w, float c) override {
-        // The bar shows the dragged window and passes it on through its NewWindow event.
-        if (f_.Find(u"GrayLevel")) f_.Get<VGrayLevel>(u"GrayLevel").SetWidthCenter(w, c, false, true);
-        else V().Display().GrayLevel_NewWindow(w, c);
-    }
+    // The bar shows the dragged window and passes it on through its NewWindow event.
+    void SetGrayLevel(float w, float c) override { f_.Get<VGrayLevel>(u"GrayLevel").SetWidthCenter(w, c, false, true); }
     void BroadcastPan(int32_t cell, int32_t x, int32_t y) override {
         int16_t index = int16_t(cell);
         V().Display().SetProperty(u"pan", index, double(x), double(y));
@@ -879,8 +874,9 @@ struct frmViewer::Adapters {
           options(f),
           localizerMenu(f),
           caption(buttons),
+          grayBar(f.Get<VGrayLevel>(u"GrayLevel")),
           levelCaption(buttons),
-          positionCaption(f),
+          positionCaption(f.Get<VPanel>(u"VPanel1", 6)),
           events(f, toolCells, buttons, toolsTimerRef, colourRef, widthRef) {}
     RibbonButtons buttons, separators;
     FormMenus menus;
@@ -914,7 +910,7 @@ struct frmViewer::Adapters {
     FormLocalizerMenu localizerMenu;
     SeriesCaptionButton caption;
     // The window/level bar and the side panel's captions.
-    std::unique_ptr<GrayBarControl> grayBar;
+    GrayBarControl grayBar;
     LevelCaptionButton levelCaption;
     PositionCaption positionCaption;
     // The cells' mouse and drawing objects.
@@ -1036,10 +1032,7 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     parts.moveButtons = &a.move;
     parts.optAll = &a.options;
     parts.viewers = &OpenViewerWindows();
-    if (Find(u"GrayLevel")) {
-        a.grayBar = std::make_unique<GrayBarControl>(Get<VGrayLevel>(u"GrayLevel"));
-        parts.grayBar = a.grayBar.get();
-    }
+    parts.grayBar = &a.grayBar;
     parts.levelCaption = &a.levelCaption;
     parts.positionPanel = &a.positionCaption;
     seriesItems_ = std::make_unique<FormMenuArray>(*this, u"mnuSeries");
@@ -1145,7 +1138,7 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     a.colourRef = a.colour.get();
     a.widthRef = a.width.get();
     commands_ = std::make_unique<frmViewerCommands>(std::move(parts), std::move(c));
-    if (a.grayBar) a.grayBar->Connect(commands_->Display());
+    a.grayBar.Connect(commands_->Display());
     a.share = std::make_unique<OverlayShare>(a.events);
     ShareThrough(commands_->Display(), *a.share);
     a.mouse = std::make_unique<CellMouse>(a.events);
@@ -1160,7 +1153,7 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     mp.menus = &a.menus;
     mp.seriesMenu = seriesItems_.get();
     mp.slider = a.slider.get();
-    mp.grayBar = a.grayBar.get();
+    mp.grayBar = &a.grayBar;
     mp.album = a.imageAlbum.get();
     clipboard_ = SystemClipboard(uintptr_t(hWnd()));
     mp.clipboard = clipboard_.get();
