@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -54,15 +55,34 @@ inline double Number(const orvo::com::Variant& v) {
 // Pumps the event loop until cond holds (a bound, not a timing check).
 inline bool WaitFor(const std::function<bool()>& cond) { return orvo_test::PumpUntil(cond); }
 
+// Mouse events of these kinds at a point of a widget, as the mouse gives them
+// (the button held for all but a release); the rest is dropped once the widget
+// has gone (a click may close its window).
+inline void WidgetMouse(QWidget* w, QPoint at, std::initializer_list<QEvent::Type> types,
+                        Qt::MouseButton button = Qt::LeftButton) {
+    QPointer<QWidget> target(w);
+    for (QEvent::Type t : types) {
+        if (!target) break;
+        const bool down = t != QEvent::MouseButtonRelease;
+        QMouseEvent e(t, QPointF(at), QPointF(target->mapToGlobal(at)), button,
+                      down ? Qt::MouseButtons(button) : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &e);
+    }
+}
+inline void WidgetClick(QWidget* w, QPoint at) {
+    WidgetMouse(w, at, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease});
+}
+inline void WidgetDoubleClick(QWidget* w, QPoint at) {
+    WidgetMouse(w, at,
+                {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                 QEvent::MouseButtonRelease});
+}
+
 // A left click in the middle of a control, as the mouse gives it.
 inline void Click(Control& c) {
     QWidget* w = c.Widget();
     ASSERT_NE(w, nullptr);
-    const QPointF at(w->width() / 2.0, w->height() / 2.0), global(w->mapToGlobal(at.toPoint()));
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &release);
+    WidgetClick(w, QPoint(w->width() / 2, w->height() / 2));
     Settle(2);
 }
 

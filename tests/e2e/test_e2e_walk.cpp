@@ -66,6 +66,7 @@ using walk::CellDrag;
 using walk::CellMouse;
 using walk::CellSegment;
 using walk::Click;
+using walk::WidgetDoubleClick;
 using walk::Distinct;
 using walk::Grab;
 using walk::Key;
@@ -289,13 +290,7 @@ TEST_F(Walk, TheDemoCdFromTheExamListThroughTheViewerToFullScreenAndBack) {
     {
         QWidget* w = bar.Widget();
         ASSERT_NE(w, nullptr);
-        const QPointF at(w->width() / 2.0, w->height() / 2.0), global(w->mapToGlobal(at.toPoint()));
-        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                               QEvent::MouseButtonRelease}) {
-            QMouseEvent e(t, at, global, Qt::LeftButton,
-                          t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(w, &e);
-        }
+        WidgetDoubleClick(w, QPoint(w->width() / 2, w->height() / 2));
         ASSERT_TRUE(WaitFor([&] { return Number(cell1.Get(u"WindowWidth")) == width0; }));
         EXPECT_EQ(Number(cell1.Get(u"WindowCenter")), center0);
         EXPECT_EQ(bar.WindowWidth(), std::lround(width0));

@@ -48,6 +48,9 @@ using walk::AnswerQtWhenShown;
 using walk::CellClick;
 using walk::CellDoubleClick;
 using walk::Click;
+using walk::WidgetClick;
+using walk::WidgetDoubleClick;
+using walk::WidgetMouse;
 using walk::Grab;
 using walk::Key;
 using walk::Number;
@@ -154,16 +157,9 @@ bool ChooseText(QMenu& menu, const std::string& caption) {
 void PlayerMouse(MediaPlayer& player, std::initializer_list<QEvent::Type> types, Qt::MouseButton button) {
     QWidget* box = player.Widget();
     ASSERT_NE(box, nullptr);
-    QPointer<QWidget> picture = box->childAt(box->width() / 2, box->height() / 2);
+    QWidget* picture = box->childAt(box->width() / 2, box->height() / 2);
     if (!picture) picture = box;
-    const QPoint at(picture->width() / 2, picture->height() / 2);
-    for (QEvent::Type t : types) {
-        if (!picture) break;  // the form went with the click before
-        const bool down = t != QEvent::MouseButtonRelease;
-        QMouseEvent e(t, at, picture->mapToGlobal(at), button, down ? Qt::MouseButtons(button) : Qt::NoButton,
-                      Qt::NoModifier);
-        QCoreApplication::sendEvent(picture, &e);
-    }
+    WidgetMouse(picture, QPoint(picture->width() / 2, picture->height() / 2), types, button);
     Settle(2);
 }
 
@@ -204,13 +200,7 @@ public:
 void ClickTab(orvo::forms::TabStrip& strip, int index) {
     auto* bar = strip.Widget() ? strip.Widget()->findChild<QTabBar*>() : nullptr;
     ASSERT_NE(bar, nullptr);
-    const QPoint at = bar->tabRect(index).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(bar, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(bar, &release);
+    WidgetClick(bar, bar->tabRect(index).center());
     Settle(2);
 }
 
@@ -220,15 +210,7 @@ void DoubleClickFirstRow(orvo::forms::ListView& list) {
     if (!tree) tree = list.Widget() ? list.Widget()->findChild<QTreeWidget*>() : nullptr;
     ASSERT_NE(tree, nullptr);
     ASSERT_GT(tree->topLevelItemCount(), 0);
-    QWidget* port = tree->viewport();
-    const QPoint at = tree->visualItemRect(tree->topLevelItem(0)).center();
-    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                           QEvent::MouseButtonRelease}) {
-        const bool down = t != QEvent::MouseButtonRelease;
-        QMouseEvent e(t, at, port->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
-                      Qt::NoModifier);
-        QCoreApplication::sendEvent(port, &e);
-    }
+    WidgetDoubleClick(tree->viewport(), tree->visualItemRect(tree->topLevelItem(0)).center());
     Settle(2);
 }
 
