@@ -72,8 +72,11 @@ TEST(FlatScrollBarLook, MovingTheThumbLeavesTheBarAsAWholeDrawingOfIt) {
             const auto [shown, fresh] = OnScreenAndFresh(form, bar);
             ASSERT_FALSE(shown.isNull());
             EXPECT_TRUE(shown == fresh) << "value " << v;
-            if (first.isNull()) first = shown;
-            else if (v != 0) EXPECT_FALSE(shown == first) << "the thumb moved to " << v;
+            if (first.isNull()) {
+                first = shown;
+            } else if (v != 0) {
+                EXPECT_FALSE(shown == first) << "the thumb moved to " << v;
+            }
         }
     }
 }
