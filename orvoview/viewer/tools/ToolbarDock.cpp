@@ -9,6 +9,9 @@ namespace {
 constexpr int32_t kShowToolbar = 50, kReload = 44;
 const String kMenu = u"mnuToolPosition";
 
+// Only the top and the bottom exist: any other stored side docks at the top; 0 is none.
+int16_t DockedSide(int16_t side) { return side == 0 ? 0 : side == 4 ? 4 : 2; }
+
 }  // namespace
 
 float ToolbarDock::Tpx() const { return p_.screen ? p_.screen->TwipsPerPixelX() : 15; }
@@ -21,8 +24,7 @@ void ToolbarDock::SetToolPosition(int16_t iPosition, std::optional<bool> visible
         if (!down && s_.mToolsVisible) p_.buttons->SetValue(kShowToolbar, true);
         if (down && !s_.mToolsVisible) p_.buttons->SetValue(kShowToolbar, false);
     }
-    // Only the top and the bottom exist: any other stored side docks at the top.
-    if (iPosition != 0 && iPosition != 4) iPosition = 2;
+    iPosition = DockedSide(iPosition);
     if (iPosition != 0 && s_.mToolsVisible && p_.toolbar) {
         PlaceToolbar(iPosition);
         p_.toolbar->SetVisible(true);
@@ -46,8 +48,8 @@ void ToolbarDock::PlaceToolbar(int16_t iPosition) {
 
 void ToolbarDock::FollowWindow() {
     // Docked at the top or the bottom, the bar spans the window beside the side column.
-    if (!p_.toolbar || !s_.mToolsVisible || (s_.mToolPosition != 2 && s_.mToolPosition != 4)) return;
-    PlaceToolbar(s_.mToolPosition);
+    const int16_t side = DockedSide(s_.mToolPosition);
+    if (p_.toolbar && s_.mToolsVisible && side != 0) PlaceToolbar(side);
 }
 
 void ToolbarDock::PlaceToolbarPanels(bool horizontal) {

@@ -103,6 +103,15 @@ TEST(ToolbarDock, TheDockedBarFollowsTheWindowsNewSize) {
     EXPECT_EQ(d.toolbarPanel.box.Width, 1024 - 180 + 1);
     EXPECT_EQ(d.colour.box.Top, d.toolbarPanel.box.Top - 114);
 
+    // A stored left or right side follows at the top, where it was docked.
+    Dock side;
+    side.f.toolPosition = 3;
+    side.dock->SetToolPosition(3, true);
+    side.client = {0, 0, 1600, 900};
+    side.dock->FollowWindow();
+    EXPECT_EQ(side.toolbarPanel.box.Top, 0);
+    EXPECT_EQ(side.toolbarPanel.box.Width, 1600 - 180 + 1);
+
     // A bar switched off stays where it is.
     d.dock->SetToolPosition(0, false);
     const Box hidden = d.toolbarPanel.box;
