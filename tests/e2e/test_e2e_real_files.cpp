@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -397,8 +398,12 @@ protected:
         std::vector<fs::path> paths;
         for (const auto& e : fs::directory_iterator(kPydicomFiles))
             if (e.is_regular_file()) paths.push_back(e.path());
-        std::sort(paths.begin(), paths.end());
         std::vector<DicomFile> files;
+        // More files to try by hand (large or unusual pictures not shipped here).
+        if (const char* extra = std::getenv("ORVO_REALFILES_EXTRA"); extra && fs::is_directory(extra))
+            for (const auto& e : fs::directory_iterator(extra))
+                if (e.is_regular_file()) paths.push_back(e.path());
+        std::sort(paths.begin(), paths.end());
         for (const fs::path& p : paths)
             if (auto d = Describe(p, p.filename().string())) files.push_back(*d);
         const fs::path base = kPydicomFiles / "MR_small.dcm";
@@ -601,7 +606,9 @@ TEST_F(RealFiles, EveryPictureDcmtkRendersShowsInTheViewerAndNothingBreaks) {
                 WaitFor([&] { return Position(v, 1) != at; });
             }
             EXPECT_EQ(int32_t(positions.size()), stack) << "the wheel steps through every image";
-            if (stack > 1) EXPECT_TRUE(play(v, std::min(stack, 3))) << "the stack plays";
+            if (stack > 1) {
+                EXPECT_TRUE(play(v, std::min(stack, 3))) << "the stack plays";
+            }
             ASSERT_TRUE(close(v));
         }
         for (int32_t at : multiFrame) {
