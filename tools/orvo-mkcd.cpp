@@ -170,7 +170,7 @@ void write(const std::string& cd) {
     us.Frames = 12;
     us.SeriesNumber = 1;
     us.UidSeed = 21;
-    us.PatientName = "Kovac^Ivan";
+    us.PatientName = "Zagar^Ivan";
     us.PatientID = "P-1002";
     std::vector<PhantomFile> usFiles = WritePhantomSeries(us, cd + "/exam2/us", "US");
     const Bytes avi = RawAvi(64, 48, 6, 10);
@@ -179,8 +179,8 @@ void write(const std::string& cd) {
     WriteFile(cd + "/files/mm/mm1.avi", avi);
 
     OrvWriter e2(3, "OrvoCD demo", "2.25.330490002", "");
-    e2.Patient(patient("P-1002", Ansi("Kovač^Ivan", 1250), OleDate(1985, 11, 30, 0, 1, 1), 1));
-    e2.Exam(exam(Ansi("Kovač^Ivan", 1250), "E-0002", "US", examDate + 10));
+    e2.Patient(patient("P-1002", Ansi("Žagar^Ivan", 1250), OleDate(1985, 11, 30, 0, 1, 1), 1));
+    e2.Exam(exam(Ansi("Žagar^Ivan", 1250), "E-0002", "US", examDate + 10));
     addSeries(e2, usFiles, cd, "exam2/us", "exam2\\us", -1);
     OrvImageHeader video;
     video.ImageNumber = 1;
@@ -206,7 +206,7 @@ void write(const std::string& cd) {
     // Exam 3: the legacy format, with a BMP, a JPEG and a DICOM image embedded.
     LegacyWriter e3;
     e3.HeaderForm(2, "OrvoCD demo", "2.25.330490003", "E-0003");
-    e3.Section(-1).TextField("BrojIskaznice", "P-1003").TextField("PrezimeIme", Ansi("Šimić, Petra", 1250));
+    e3.Section(-1).TextField("BrojIskaznice", "P-1003").TextField("PrezimeIme", Ansi("Šuštar, Petra", 1250));
     e3.DateField("DatumRod", OleDate(1962, 1, 20)).TextField("MjestoRod", "Split").TextField("Spol", "Z");
     e3.TextField("JMBG", "2001962385000").TextField("Adresa", "Riva 2, Split");
     e3.Section(-2).DateField("Datum", OleDate(2003, 6, 5, 9, 0, 0)).TextField("Vrst", "RTG");

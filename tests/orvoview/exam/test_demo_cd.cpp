@@ -147,7 +147,7 @@ TEST_F(DemoCd, ExamsReadBack) {
     clsImages i2, m2;
     io.ReadExam(FromUtf8(cd() + "/exam2.orv"), e2, i2, m2);
     EXPECT_TRUE(host.errors.empty());
-    EXPECT_EQ(U8(e2.PatientName), "Kova\xC4\x8D, Ivan");
+    EXPECT_EQ(U8(e2.PatientName), "\xC5\xBD" "agar, Ivan");
     ASSERT_EQ(i2.Count(), 3);
     EXPECT_EQ(i2.Item(1)->NOF, 12);
     EXPECT_EQ(i2.Item(2)->LargeFT(), 9);
@@ -163,7 +163,7 @@ TEST_F(DemoCd, ExamsReadBack) {
     io.ReadExam(FromUtf8(cd() + "/exam3.orv"), e3, i3, m3);
     EXPECT_TRUE(host.errors.empty());
     EXPECT_EQ(e3.ExamNumber, u"E-0003");
-    EXPECT_EQ(U8(e3.PatientName), "\xC5\xA0imi\xC4\x87, Petra");
+    EXPECT_EQ(U8(e3.PatientName), "\xC5\xA0u\xC5\xA1tar, Petra");
     ASSERT_EQ(i3.Count(), 3);
     EXPECT_EQ(i3.Item(3)->LargeFT(), 4);
 
