@@ -446,6 +446,11 @@ void Control::ApplyLook() {
         pal.setColor(QPalette::Text, f);
         widget_->setPalette(pal);
     }
+    ApplyFont();
+}
+
+void Control::ApplyFont() {
+    if (!widget_) return;
     const QFont font = QtFont(font_);
     const QFont& has = widget_->font();
     if (!widget_->testAttribute(Qt::WA_SetFont) || has != font || has.resolveMask() != font.resolveMask())

@@ -136,6 +136,7 @@ protected:
     virtual void WidgetCreated() {}
     // Applies colours and font to the widget; controls with their own painting override.
     virtual void ApplyLook();
+    void ApplyFont();  // ApplyLook's font part, for a control that paints with its own colours
     // Swaps in a new widget (already tagged and watched); the old one goes later.
     void ReplaceWidget(QWidget* widget);
     // Whether a mouse release inside raises Click (labels, pictures); buttons raise their own.

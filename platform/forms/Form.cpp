@@ -267,8 +267,35 @@ QWidget* Form::MenuBarWidget() const {
 
 void Form::Load() {
     if (loaded_ || loading_) return;
-    RaiseInitialize();
+    Prepare();            // the window and controls, unless made ahead
+    if (loaded_) return;  // Initialize loaded it
     loading_ = true;
+    prepared_ = false;
+    loaded_ = true;
+    loadedForms().push_back(this);
+    impl_->keepAlive = weak_from_this().lock();
+    RebuildTabOrder();
+    LayoutAligned();
+    RunHandler([&] { Form_Load(); });
+    loading_ = false;
+}
+
+void Form::Prepare() {
+    if (loaded_ || loading_ || prepared_) return;
+    RaiseInitialize();
+    if (loaded_ || prepared_) return;
+    loading_ = true;
+    try {
+        MakeWindowAndControls();
+    } catch (...) {
+        loading_ = false;
+        throw;
+    }
+    loading_ = false;
+    prepared_ = true;
+}
+
+void Form::MakeWindowAndControls() {
     caption_ = design_.name;
     for (const Property& p : design_.props) ApplyFormProperty(p);
     CreateWindow();
@@ -283,17 +310,9 @@ void Form::Load() {
     try {
         CreateControls();
     } catch (...) {
-        loading_ = false;
         DestroyWindow();
         throw;
     }
-    loaded_ = true;
-    loadedForms().push_back(this);
-    impl_->keepAlive = weak_from_this().lock();
-    RebuildTabOrder();
-    LayoutAligned();
-    RunHandler([&] { Form_Load(); });
-    loading_ = false;
 }
 
 void Form::CreateControls() {

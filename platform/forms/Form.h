@@ -88,6 +88,11 @@ public:
     // ---- lifecycle ----
     void Load();
     bool Loaded() const { return loaded_; }
+    // Makes the window and its controls ahead of Load, which then finds them
+    // made: a form prepared while the program is idle opens faster. Raises no
+    // event past Initialize; the form is not loaded and not in Forms until Load.
+    void Prepare();
+    bool Prepared() const { return prepared_; }
     void Show(int modal = vbModeless, Form* owner = nullptr);
     void Hide();
     // The Unload statement (mode vbFormCode) or a close of another kind. False when cancelled.
@@ -221,6 +226,7 @@ private:
     friend class Control;
     friend class FormEvents;
     struct Impl;
+    void MakeWindowAndControls();  // Load's first part; on an error nothing is left made
     void CreateControls();
     // container null: the one the design names (menus: the form).
     Control& CreateControl(const ControlDesign& design, ContainerBase* container);
@@ -239,6 +245,7 @@ private:
     bool terminated_ = false;
     bool loaded_ = false;
     bool loading_ = false;
+    bool prepared_ = false;  // window and controls made, not yet loaded
     bool unloading_ = false;
     String caption_;
     String tag_;

@@ -108,6 +108,11 @@ void ThreeDButton::ButtonStyle(int style) {
     Update();
 }
 
+void ThreeDButton::ApplyLook() {
+    ApplyFont();
+    Update();
+}
+
 void ThreeDButton::Update() {
     if (Widget()) Widget()->update();
 }
@@ -122,24 +127,36 @@ void ThreeDButton::NoteHover(bool inside, int x, int y) {
     else MouseExit();
 }
 
+namespace {
+
+// One ring of the bevel: top and left edges, then bottom and right (which take the corners they share).
+void BevelRing(QPainter& p, const QRect& o, const QColor& topLeft, const QColor& bottomRight) {
+    if (o.width() < 2 || o.height() < 2) {
+        p.setPen(topLeft);
+        p.drawLine(o.topLeft(), o.topRight());
+        p.drawLine(o.topLeft(), o.bottomLeft());
+        p.setPen(bottomRight);
+        p.drawLine(o.bottomLeft(), o.bottomRight());
+        p.drawLine(o.topRight(), o.bottomRight());
+        return;
+    }
+    // The same pixels as one-pixel pen lines, filled: a window of buttons paints far fewer strokes.
+    p.fillRect(QRect(o.left(), o.top(), o.width(), 1), topLeft);
+    p.fillRect(QRect(o.left(), o.top(), 1, o.height()), topLeft);
+    p.fillRect(QRect(o.left(), o.bottom(), o.width(), 1), bottomRight);
+    p.fillRect(QRect(o.right(), o.top(), 1, o.height()), bottomRight);
+}
+
+}  // namespace
+
 void ThreeDButton::PaintFace(QPainter& p, const QRect& r, bool down) const {
-    p.fillRect(r, QColorOf(BackColor()));
+    const QColor back = QColorOf(BackColor());
+    p.fillRect(r, back);
     // Two-pixel bevel: light above-left when raised, dark when sunken.
     const QColor light = QColorOf(vb3DHighlight), shadow = QColorOf(vbButtonShadow), dark = QColorOf(vb3DDKShadow);
     const QRect o = r.adjusted(0, 0, -1, -1);
-    p.setPen(down ? dark : light);
-    p.drawLine(o.topLeft(), o.topRight());
-    p.drawLine(o.topLeft(), o.bottomLeft());
-    p.setPen(down ? light : dark);
-    p.drawLine(o.bottomLeft(), o.bottomRight());
-    p.drawLine(o.topRight(), o.bottomRight());
-    const QRect i = o.adjusted(1, 1, -1, -1);
-    p.setPen(down ? shadow : QColorOf(BackColor()).lighter(110));
-    p.drawLine(i.topLeft(), i.topRight());
-    p.drawLine(i.topLeft(), i.bottomLeft());
-    p.setPen(down ? QColorOf(BackColor()) : shadow);
-    p.drawLine(i.bottomLeft(), i.bottomRight());
-    p.drawLine(i.topRight(), i.bottomRight());
+    BevelRing(p, o, down ? dark : light, down ? light : dark);
+    BevelRing(p, o.adjusted(1, 1, -1, -1), down ? shadow : back.lighter(110), down ? back : shadow);
 
     const int shift = down ? 1 : 0;
     QRect face = r.adjusted(3 + shift, 3 + shift, -3 + shift, -3 + shift);
@@ -157,7 +174,7 @@ void ThreeDButton::PaintFace(QPainter& p, const QRect& r, bool down) const {
     int x = 0, w = 0;
     QRect textArea = face;
     if (!image.isNull() && StripFrame(image.width(), frames, frame_, &x, &w)) {
-        const QImage cell = image.copy(x, 0, w, image.height());
+        const QRect cell(x, 0, w, image.height());  // the frame's part of the strip
         QRect target;
         // A face with no room below the picture for its caption shows the caption over the face.
         const bool beside = buttonStyle_ == 1 || caption_.empty() ||
@@ -171,12 +188,13 @@ void ThreeDButton::PaintFace(QPainter& p, const QRect& r, bool down) const {
             textArea.setTop(target.bottom() + 1);
         }
         if (!Enabled()) {
-            QImage grey = cell.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32);
+            QImage grey =
+                image.copy(cell).convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32);
             p.setOpacity(0.5);
             p.drawImage(target, grey);
             p.setOpacity(1.0);
         } else {
-            p.drawImage(target, cell);
+            p.drawImage(target, image, cell);
         }
     }
     if (!caption_.empty()) {

@@ -52,6 +52,8 @@ protected:
     ThreeDButton();
     QWidget* CreateWidget(QWidget* parent) override;
     bool ClickOnMouseUp() const override { return false; }
+    // The face is painted from BackColor and ForeColor: no palette to set, a repaint.
+    void ApplyLook() override;
     void Update();
     // The strip of the pressed state, when the button has one.
     virtual const orvo::forms::Picture* DownPicture(int* frames) const {

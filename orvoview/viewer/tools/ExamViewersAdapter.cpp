@@ -6,8 +6,22 @@
 #include "orvoview/exam/frmExam.h"
 #include "orvoview/viewer/tools/frmFullScreen.h"
 #include "orvoview/viewer/tools/frmViewer.h"
+#include "platform/forms/Idle.h"
 
 namespace orvoview::viewer {
+
+namespace {
+
+// A spare is made for an exam window the user sees.
+bool ExamWindowOpen() {
+    auto& window = orvo::forms::DefaultInstance<frmExam>();
+    return window && window->Loaded() && window->Visible();
+}
+
+// Quiet this long, the user is looking at the exam window rather than working in it.
+constexpr int kQuietMs = 250;
+
+}  // namespace
 
 String ExamWindowCdFolder() {
     // Only an exam window already made has a CD; asking must not make one.
@@ -18,11 +32,39 @@ String ExamWindowCdFolder() {
     return slash == String::npos ? String() : path.substr(0, slash + 1);
 }
 
-ExamViewersAdapter::ExamViewersAdapter(std::function<String()> cdFolder) : cdFolder_(std::move(cdFolder)) {
+ExamViewersAdapter::ExamViewersAdapter(std::function<String()> cdFolder)
+    : cdFolder_(std::move(cdFolder)), idle_(std::make_unique<orvo::forms::IdleTask>([this] { Idle(); })) {
     if (!cdFolder_) cdFolder_ = [] { return ExamWindowCdFolder(); };
+    idle_->Watch(kQuietMs);
 }
 
-ExamViewersAdapter::~ExamViewersAdapter() { CloseViewers(); }
+ExamViewersAdapter::~ExamViewersAdapter() {
+    idle_->Stop();
+    CloseViewers();
+    spare_.reset();
+}
+
+void ExamViewersAdapter::Idle() {
+    // A closed window goes now rather than in the next View.
+    Prune();
+    if (!ExamWindowOpen()) {
+        spare_.reset();
+        return;
+    }
+    if (!spareFailed_) PrepareSpare();
+}
+
+void ExamViewersAdapter::PrepareSpare() {
+    if (spare_ || !ExamWindowOpen()) return;
+    auto w = orvo::forms::New<frmViewer>();
+    // A window that cannot be made now is made by View, which reports why.
+    if (!orvo::forms::Trap([&] { w->Prepare(); })) {
+        orvo::forms::Err().Clear();
+        spareFailed_ = true;
+        return;
+    }
+    spare_ = std::move(w);
+}
 
 void ExamViewersAdapter::Prune() {
     std::erase_if(windows_, [](const std::shared_ptr<frmViewer>& w) { return !w->Loaded(); });
@@ -43,8 +85,12 @@ void ExamViewersAdapter::OpenViewer(const ViewerArguments& args) {
     exam.PatientName = args.patientName;
     exam.ExamNumber = args.examNumber;
     exam.ExamDate = args.examDate;
-    auto w = orvo::forms::New<frmViewer>();
+    std::shared_ptr<frmViewer> w = std::move(spare_);
+    if (!w) w = orvo::forms::New<frmViewer>();
+    spareFailed_ = false;
     windows_.push_back(w);
+    // Once it closes, the exam window is back: the window goes and the next spare is made then.
+    w->Unloaded += [this] { idle_->Soon(); };
     // The album's focus is the image's position (0: none, the first).
     const int32_t n = std::clamp(args.focus, 0, args.images->Count());
     w->ShowMe(*args.images, n, args.editMode, exam, nullptr, &args.layout);
@@ -54,8 +100,10 @@ void ExamViewersAdapter::CloseViewers() {
     // Each window stores its settings and empties its cells as its Close button does.
     std::vector<std::shared_ptr<frmViewer>> open;
     open.swap(windows_);
-    for (auto& w : open)
+    for (auto& w : open) {
+        w->Unloaded.Clear();
         if (w->Loaded()) w->Commands().CloseWindow();
+    }
 }
 
 void ExamViewersAdapter::OpenFullScreen(const ViewerArguments& args, bool showTopText) {

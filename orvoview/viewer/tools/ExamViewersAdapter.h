@@ -9,6 +9,10 @@
 
 #include "orvoview/exam/ExamCommands.h"
 
+namespace orvo::forms {
+class IdleTask;
+}
+
 namespace orvoview::viewer {
 
 class frmViewer;
@@ -26,10 +30,21 @@ public:
     // The windows this adapter opened that are still loaded, oldest first.
     std::vector<frmViewer*> OpenWindows();
 
+    // The next View's window with its controls made (a fresh, never shown
+    // frmViewer), so that View runs only the window's own load. Made while
+    // the open exam window waits for the user (after a quiet moment, or once
+    // a viewer closed); dropped when the exam window is gone and with the adapter.
+    bool HasSpare() const { return spare_ != nullptr; }
+    void PrepareSpare();  // now, when the exam window is open and there is none
+
 private:
     void Prune();  // drops the windows their own Close button unloaded
+    void Idle();
     std::vector<std::shared_ptr<frmViewer>> windows_;
     std::function<String()> cdFolder_;
+    std::shared_ptr<frmViewer> spare_;
+    bool spareFailed_ = false;  // not again before the next View reports why
+    std::unique_ptr<orvo::forms::IdleTask> idle_;
 };
 
 // The folder of the exam file the exam window has open ("" when none).

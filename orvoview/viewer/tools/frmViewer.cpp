@@ -1396,6 +1396,7 @@ void frmViewer::Form_Unload(int16_t&) {
         if (a_->seriesAlbum) a_->seriesAlbum->Release();
     }
     Forget();
+    Unloaded();
 }
 
 void frmViewer::Form_Resize() {

@@ -66,6 +66,8 @@ public:
     orvo::forms::ControlArray<orvo::forms::Menu> mnuReloadAll{this, u"mnuReloadAll"};
     orvo::forms::ControlArray<orvo::forms::Menu> mnuMontage{this, u"mnuMontage"};
     orvo::forms::ControlArray<orvo::forms::Menu> mnuMagGlass{this, u"mnuMagGlass"};
+    // Raised as the window unloads.
+    orvo::forms::Event<> Unloaded;
 
 protected:
     void Form_KeyDown(int16_t& KeyCode, int16_t Shift) override;

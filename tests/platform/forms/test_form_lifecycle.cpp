@@ -247,6 +247,49 @@ TEST(FormLifecycle, DefaultInstanceAndTouchingAControlLoads) {
     DoEvents();
 }
 
+// A form prepared ahead raises no Load and is no loaded form until Load, which
+// then uses the controls already made; an unloaded form loads fresh controls,
+// and a prepared form never loaded goes without Load or Unload.
+TEST(FormLifecycle, PreparedFormLoadsOnItsControlsMadeBefore) {
+    Recorder rec;
+    {
+        auto dlg = New<Dialog>(&rec);
+        rec.Take();
+        dlg->Prepare();
+        EXPECT_TRUE(rec.Take().empty());
+        EXPECT_TRUE(dlg->Prepared());
+        EXPECT_FALSE(dlg->Loaded());
+        EXPECT_TRUE(Forms().empty());
+        EXPECT_FALSE(dlg->Visible());
+        ASSERT_NE(dlg->Find(u"cmdOK"), nullptr);
+        Control* made = dlg->Find(u"cmdOK");
+        QWidget* window = dlg->Window();
+
+        dlg->Show();
+        EXPECT_EQ(rec.Take(), (Log{"frmDialog.Load", "frmDialog.Activate"}));
+        EXPECT_FALSE(dlg->Prepared());
+        EXPECT_EQ(dlg->Find(u"cmdOK"), made);
+        EXPECT_EQ(dlg->Window(), window);
+        EXPECT_EQ(dlg->cmdOK->Caption(), u"OK");  // the control reference reaches the control made ahead
+        ASSERT_EQ(Forms().size(), 1u);
+        dlg->Prepare();  // loaded: nothing to do
+        EXPECT_FALSE(dlg->Prepared());
+
+        dlg->Unload();
+        dlg->Load();  // a reload makes its controls anew
+        EXPECT_NE(dlg->Window(), window);
+        EXPECT_EQ(dlg->cmdOK->Caption(), u"OK");
+        dlg->Unload();
+        rec.Take();
+
+        auto spare = New<FormA>(&rec);
+        spare->Prepare();
+    }
+    DoEvents();
+    EXPECT_EQ(rec.Take(), (Log{"frmA.Initialize", "frmA.Terminate", "frmDialog.Terminate"}));
+    EXPECT_TRUE(Forms().empty());
+}
+
 TEST(FormLifecycle, CloseBoxAsksWithControlMenuMode) {
     Recorder rec;
     auto a = New<FormA>(&rec);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QImage>
 #include <QMenu>
 #include <QTimer>
@@ -538,6 +539,59 @@ TEST_F(ViewerWiring, FullScreenOnSelectedImagesShowsTheirThumbnailsInItsAlbum) {
     int16_t esc = 27;
     form->Viewer().KeyDown(esc, 0);
     Settle(10);
+}
+
+// The next View's window is made ahead while the exam window waits: View takes
+// it and shows what a window made at View shows; a second View opens a second
+// window; a closed window goes and the next is made once the exam window is
+// back; none is kept once the exam window is gone.
+TEST_F(ViewerWiring, ViewTakesTheWindowMadeAheadAndTheNextIsMadeOnceAViewerCloses) {
+    const std::string cd = std::string(ORVO_BINARY_DIR) + "/demo-cd";
+    if (!fs::exists(cd + "/exam1.orv")) GTEST_SKIP() << "the demo CD is not built";
+    DemoCdExam program(cd);
+    ASSERT_NE(program.viewers, nullptr);
+    viewer::ExamViewersAdapter& viewers = *program.viewers;
+    frmExam& exam = program.Exam();
+    auto closeAll = [&] {
+        for (frmViewer* w : viewers.OpenWindows()) w->Get<SSCommand>(u"cmdClose").Click();
+        Settle(10);
+    };
+    auto idle = [] {  // the event loop waiting for input a while
+        QEventLoop wait;
+        QTimer::singleShot(600, &wait, &QEventLoop::quit);
+        wait.exec();
+    };
+    auto view = [&]() -> QImage {
+        frmViewer* v = program.View();
+        return v ? v->Window()->grab().toImage() : QImage();
+    };
+
+    ASSERT_FALSE(viewers.HasSpare()) << "nothing made before the exam window was idle";
+    const QImage madeAtView = view();
+    ASSERT_FALSE(madeAtView.isNull());
+    closeAll();
+    EXPECT_TRUE(viewers.OpenWindows().empty());
+    ASSERT_TRUE(viewers.HasSpare()) << "made once the viewer closed";
+    for (Form* f : Forms()) EXPECT_EQ(dynamic_cast<frmViewer*>(f), nullptr) << "a window made ahead is not loaded";
+
+    const QImage madeAhead = view();
+    EXPECT_FALSE(viewers.HasSpare()) << "taken by View";
+    EXPECT_EQ(madeAhead, madeAtView);
+    exam.pbMainTool2(5).Value(true);
+    ASSERT_EQ(viewers.OpenWindows().size(), 2u);
+    EXPECT_NE(viewers.OpenWindows()[0], viewers.OpenWindows()[1]);
+    EXPECT_TRUE(viewers.OpenWindows()[1]->Loaded());
+    EXPECT_FALSE(viewers.HasSpare());
+    idle();
+    EXPECT_TRUE(viewers.HasSpare()) << "made while the exam window waited";
+    closeAll();
+    EXPECT_TRUE(viewers.HasSpare());
+
+    // The exam window gone, the next idle moment lets the spare go.
+    exam.Unload();
+    idle();
+    EXPECT_FALSE(viewers.HasSpare());
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0];
 }
 
 }  // namespace
