@@ -5,7 +5,8 @@
 // display (the active image's localizer with its lines, the reference lines
 // of the 15 other cells: two show the scouts, 13 other slices), followed by
 // the paint of every control the step left with something to repaint, as the
-// window system would. The new image of the active cell is loaded and painted
+// window system does it (WM_PAINT into the window, clipped to what is
+// invalid). The new image of the active cell is loaded and painted
 // before the clock starts. Side by side in the same run: the calculator's 15
 // GetIntersectionLine calls of the step alone, made the way the program makes
 // them (through IDispatch, by member name). Not a test: run by hand (targets:
@@ -17,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "BenchPaintHost.h"
 #include "BenchViewerSetup.h"
 #include "orvoview/viewer/cells/ViewerTopText.h"
 #include "orvoview/viewer/cells/frmView.h"
@@ -161,14 +161,12 @@ int main(int argc, char** argv) {
 
     std::vector<HWND> windows{localizer->Control().ControlWindow()};
     for (auto& c : cells) windows.push_back(c->Control().ControlWindow());
-    BenchPaintHost paintHost(kLocalizer);
-    // Paints what is left to repaint, as the window system would; the number painted.
+    // Paints what is left to repaint, as the window system does; the number painted.
     auto paintInvalid = [&] {
         int painted = 0;
         for (HWND w : windows) {
             if (!GetUpdateRect(w, nullptr, FALSE)) continue;
-            SendMessageW(w, WM_PAINT, WPARAM(paintHost.mem), 0);
-            ValidateRect(w, nullptr);
+            SendMessageW(w, WM_PAINT, 0, 0);  // BeginPaint: the invalid part, then validated
             ++painted;
         }
         GdiFlush();

@@ -221,10 +221,10 @@ bool CImageCtrl::RequestEdit(DISPID id) {
     return allowed;
 }
 
-void CImageCtrl::Changed(DISPID id) {
+void CImageCtrl::Changed(DISPID id, bool repaint) {
     needsSave_ = true;
     propertyNotify_.ForEachSink<IPropertyNotifySink>([&](IPropertyNotifySink* s) { s->OnChanged(id); });
-    ViewChange();
+    if (repaint) ViewChange();
 }
 
 void CImageCtrl::ViewChange() {
@@ -255,7 +255,12 @@ HRESULT CImageCtrl::put_ForeColor(OLE_COLOR v) {
         ViewChange();
         SetDirty(true);
     }
-    return StockPut(DISPID_FORECOLOR, [&] { ForeColor = v; });
+    // The colour of objects still to be made: the view shows nothing in it (the
+    // selection's new colour repaints above), so nothing is repainted.
+    if (!RequestEdit(DISPID_FORECOLOR)) return S_FALSE;
+    ForeColor = v;
+    Changed(DISPID_FORECOLOR, false);
+    return S_OK;
 }
 
 HRESULT CImageCtrl::put_FillColor(OLE_COLOR v) {

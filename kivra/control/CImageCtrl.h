@@ -479,7 +479,8 @@ private:
     template <class F>
     HRESULT StockPut(DISPID id, F store);
     bool RequestEdit(DISPID id);
-    void Changed(DISPID id);
+    // repaint: false for a property nothing on the view shows.
+    void Changed(DISPID id, bool repaint = true);
     // Replaces image by a new empty image object owned by this tool owner.
     void RenewImage(bool copyLoadOptions);
     void SetFontFrom(IFontDisp* font, bool clone);

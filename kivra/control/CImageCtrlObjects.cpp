@@ -131,10 +131,12 @@ HRESULT CImageCtrl::DeleteAll() {
 HRESULT CImageCtrl::DeleteObject(LONG id) {
     CDrawObj* o = FindObject(int32_t(id), nullptr);
     if (!o) return S_OK;
+    // A plain line repaints only where it was.
+    const bool boxed = InvalidateLine(o);
     roiQuiet_ = true;
     CToolOwner::DeleteObject(o, false);
     roiQuiet_ = false;
-    Invalidate(false);
+    if (!boxed) Invalidate(false);
     return S_OK;
 }
 
@@ -257,6 +259,8 @@ HRESULT CImageCtrl::CreateObject(DrawShapeConstants type, VARIANT* pVal, LONG* p
         made = tool->CreateObjectFromPoints(values.data(), count, false);
     }
     if (!made) return Fail(u"Unable to create object. Not enough points given.");
+    // A new plain line shows at the next paint; other objects wait for the host's refresh.
+    InvalidateLine(made);
     if (pID) *pID = made->GetId();
     return S_OK;
 }

@@ -46,9 +46,12 @@ HRESULT CImageCtrl::AddScoutLine(LONG x1, LONG y1, LONG x2, LONG y2, BSTR label,
         caption->SetBeingCreated(false);
         caption->FitToText();
     }
-    if (auto* position = dynamic_cast<CPositionHolder*>(line)) InvalidateObject(position);
     *Index = line->GetId();
-    ViewChange();
+    // A line with an empty label repaints only its own box.
+    if (!InvalidateLine(line)) {
+        if (auto* position = dynamic_cast<CPositionHolder*>(line)) InvalidateObject(position);
+        ViewChange();
+    }
     return S_OK;
 }
 
@@ -62,8 +65,15 @@ HRESULT CImageCtrl::RemoveScoutLine(LONG Index) {
 // has nothing to repaint.
 HRESULT CImageCtrl::RemoveAllScoutLine() {
     const bool any = !GetLayer(1).empty();
+    // Lines with empty labels repaint only their own boxes; anything else the whole view.
+    bool boxed = any;
+    for (CDrawObj* o : GetLayer(1)) {
+        if (!boxed) break;
+        if (o->GetOwnerObject() && o->GetOwnerObject()->GetLabel() == o) continue;  // went with its line's box
+        boxed = InvalidateLine(o);
+    }
     DeleteAllObjects(1);
-    if (any) ViewChange();
+    if (any && !boxed) ViewChange();
     return S_OK;
 }
 

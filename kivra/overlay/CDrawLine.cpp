@@ -40,6 +40,13 @@ void CDrawLine::Draw(HDC dc) {
     RestoreDC(dc);
 }
 
+bool CDrawLine::GetSegment(POINT& a, POINT& b) const {
+    if (GetPointCount() < 2) return false;
+    a = PointOr0(0);
+    b = PointOr0(1);
+    return true;
+}
+
 float CDrawLine::GetLength() {
     if (GetPointCount() < 2) return 0.0f;
     return CalibratedDistance(PointOr0(0), PointOr0(1));

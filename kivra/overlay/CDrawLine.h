@@ -26,6 +26,8 @@ public:
     int GetHandleCount() override;
     void DrawCreationHandles(HDC dc, int mode) override { DrawHandles(dc, mode); }
     bool CanInvert() override { return true; }
+    // The segment Draw strokes (false: it strokes none).
+    bool GetSegment(POINT& a, POINT& b) const;
 
 protected:
     // Point i, or (0, 0) when the list is shorter.

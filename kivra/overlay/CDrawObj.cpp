@@ -68,22 +68,52 @@ int CDrawObj::RestoreDC(HDC dc) {
     return SetBkMode(dc, savedBkMode_);
 }
 
+namespace {
+
+// The extent of "M" in a font on the screen, which places an empty label
+// (reference lines come by the hundred, each with one): kept for the last font.
+struct EmptyLabelExtent {
+    bool known = false, withFont = false;
+    LOGFONTA font{};
+    SIZE ext{0, 0};
+};
+thread_local EmptyLabelExtent tEmptyLabel;
+
+bool SameFont(const EmptyLabelExtent& e, const CFontHolder* font) {
+    if (!e.known || e.withFont != (font != nullptr)) return false;
+    if (!font) return true;
+    LOGFONTA lf{};
+    font->GetLogFont(lf);
+    return std::memcmp(&lf, &e.font, sizeof lf) == 0;
+}
+
+}  // namespace
+
 RECT& CDrawObj::GetLabelRect(RECT& out, const char* text, bool keepInside) {
     CToolOwner* owner = GetToolOwner();
     SIZE ext{0, 0};
-    const char* t = (text && *text) ? text : "M";
-    HDC screen = GetDC(0);
+    const bool empty = !(text && *text);
+    const char* t = empty ? "M" : text;
+    CFontHolder* ownerFont = owner ? owner->GetFont() : nullptr;
+    const bool known = empty && SameFont(tEmptyLabel, ownerFont);
+    if (known) ext = tEmptyLabel.ext;
+    HDC screen = known ? 0 : GetDC(0);
     if (screen) {
-        CFontHolder* ownerFont = owner ? owner->GetFont() : nullptr;
         std::optional<CFontHolder> font;
         if (ownerFont) font.emplace(*ownerFont, 1.0f);
         HGDIOBJ oldFont = font ? ::SelectObject(screen, font->GetFont()) : 0;
-        GetTextExtentPoint32A(screen, t, int(std::strlen(t)), &ext);
+        const BOOL measured = GetTextExtentPoint32A(screen, t, int(std::strlen(t)), &ext);
         if (font) {
             ::SelectObject(screen, oldFont);
             font->ReleaseHandle();
         }
         ReleaseDC(0, screen);
+        if (empty && measured) {
+            tEmptyLabel.known = true;
+            tEmptyLabel.withFont = ownerFont != nullptr;
+            if (ownerFont) ownerFont->GetLogFont(tEmptyLabel.font);
+            tEmptyLabel.ext = ext;
+        }
     }
     RECT r{0, 0, 0, 0};
     if (auto* pos = GetPosition()) pos->GetRect(r);

@@ -149,6 +149,11 @@ public:
     void EndMove(bool singleOnly);
     void EndScale(bool singleOnly);
     void InvalidateObject(CPositionHolder* object);
+    // Invalidates just the box a plain line strokes (its pen's width around
+    // its end points), when that is all it paints. False, with nothing
+    // invalidated: another kind of object, a selected one (handles), a
+    // thumbnail layout, or no window.
+    bool InvalidateLine(CDrawObj* object);
     CDrawObj* FindObjectAt(POINT p);
     CDrawObj* FindObjectAtExcept(POINT p, CDrawObj* except);
     CDrawObj* FindObject(int32_t id, const ObjectList* list);

@@ -62,7 +62,7 @@ void CToolOwner::AddObject(CDrawObj* object, bool notify, int layer) {
 }
 
 void CToolOwner::DeleteWithoutEvents(CDrawObj* object) {
-    if (ObjectList* l = LayerOf(object)) l->remove(object);
+    if (ObjectList* l = LayerOf(object)) l->erase(std::find(l->begin(), l->end(), object));
     UnselectObject(object, false);
     delete object;
 }
@@ -71,7 +71,9 @@ int CToolOwner::DeleteObject(CDrawObj*& object, bool notify) {
     ObjectList* layer = LayerOf(object);
     if (!layer) return int(layer0_.size());
     CDrawObj* o = object;
-    layer->remove(o);
+    // A layer holds an object once (AddObject sees to it): the first match is
+    // the only one, and deleting a whole layer from its front stays linear.
+    layer->erase(std::find(layer->begin(), layer->end(), o));
     UnselectObject(o, notify);
     if (CDrawObj* owner = o->GetOwnerObject()) {
         owner->RemoveLabel();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kivra/overlay/CDrawLine.h"
 #include "kivra/overlay/CDrawObj.h"
+#include "kivra/overlay/CDrawText.h"
 #include "kivra/overlay/CHandleHolder.h"
 #include "kivra/overlay/CToolOwner.h"
 #include "platform/win32/winuser.h"
@@ -320,10 +322,91 @@ void CToolOwner::DrawGrid(HDC dc) {
     SetBkMode(dc, oldMode);
 }
 
+namespace {
+
+RECT Ordered(POINT a, POINT b) {
+    return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+// How far a line's pixels reach beyond its end points, in device pixels:
+// its pen (in logical units) at the mapping's scale, and one more pixel
+// each way for rounding.
+int PenReach(HDC dc, int32_t width) {
+    POINT unit[2] = {{0, 0}, {1000, 1000}};
+    LPtoDP(dc, unit, 2);
+    const double scale = std::max(std::abs(unit[1].x - unit[0].x), std::abs(unit[1].y - unit[0].y)) / 1000.0;
+    return int(std::ceil(double(std::max(width, 0)) * scale)) + 2;
+}
+
+// The device box within which a plain line's Draw changes pixels on dc
+// (false: another kind of object, or one that strokes nothing).
+bool LineBox(HDC dc, CDrawObj* o, RECT& box) {
+    if (o->GetType() != plkToolLine) return false;
+    POINT p[2];
+    if (!static_cast<CDrawLine*>(o)->GetSegment(p[0], p[1])) return false;
+    LPtoDP(dc, p, 2);
+    box = Ordered(p[0], p[1]);
+    const int reach = PenReach(dc, o->CPenHolder::GetWidth());
+    InflateRect(&box, reach, reach);
+    return true;
+}
+
+// What a paint on dc may change, in device pixels, widened by one pixel;
+// false where drawing must not be skipped (metafiles record everything).
+bool PaintBox(HDC dc, RECT& box) {
+    const DWORD type = GetObjectType(dc);
+    if (type == OBJ_ENHMETADC || type == OBJ_METADC) return false;
+    RECT clip{};
+    if (GetClipBox(dc, &clip) == ERROR) return false;
+    POINT p[2] = {{clip.left, clip.top}, {clip.right, clip.bottom}};
+    LPtoDP(dc, p, 2);
+    box = Ordered(p[0], p[1]);
+    InflateRect(&box, 1, 1);
+    return true;
+}
+
+}  // namespace
+
+bool CToolOwner::InvalidateLine(CDrawObj* object) {
+    HWND w = GetHwnd();
+    if (!w || !object || GetThumbnailMode() || IsSelected(object)) return false;
+    // A label that shows text paints beyond the line; an empty one paints nothing.
+    if (CDrawObj* label = object->GetLabel()) {
+        auto* text = dynamic_cast<CDrawText*>(label);
+        if (!text || !text->GetShownText().empty() || IsSelected(label)) return false;
+    }
+    if (object->GetType() != plkToolLine) return false;
+    // The whole view already waiting for its paint (lines drawn anew after an
+    // emptying): nothing to add.
+    RECT pending{}, client{};
+    if (GetUpdateRect(w, &pending, FALSE) && GetClientRect(w, &client) && EqualRect(&pending, &client)) {
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        const bool whole = region && GetUpdateRgn(w, region, FALSE) == SIMPLEREGION;
+        if (region) ::DeleteObject(region);
+        if (whole) return true;
+    }
+    MappedWindowDC dc(this);
+    RECT box{};
+    if (!dc.get() || !LineBox(dc.get(), object, box)) return false;
+    // Partial repaints compose in place, as for any object's own area.
+    SetUseOffscreen(true);
+    InvalidateRect(w, &box, FALSE);
+    return true;
+}
+
 void CToolOwner::DrawObjects(HDC dc, int layer, bool withHandles) {
+    // A repaint of a few boxes (a line moved) skips the lines elsewhere:
+    // they would not change a pixel inside what the paint may touch.
+    RECT paint{};
+    const bool bounded = PaintBox(dc, paint);
+    auto outside = [&](CDrawObj* o) {
+        RECT box{}, meet{};
+        return bounded && LineBox(dc, o, box) && !IntersectRect(&meet, &box, &paint);
+    };
     if (layer == 0 || layer == -1) {
         bool handles = withHandles && GetSelectionVisible();
         for (CDrawObj* o : layer0_) {
+            if (outside(o) && !(handles && IsSelected(o))) continue;
             o->Draw(dc);
             if (!handles || !IsSelected(o)) continue;
             auto* h = dynamic_cast<CHandleHolder*>(o);
@@ -333,5 +416,6 @@ void CToolOwner::DrawObjects(HDC dc, int layer, bool withHandles) {
         }
     }
     if (layer == 1 || layer == -1)
-        for (CDrawObj* o : layer1_) o->Draw(dc);
+        for (CDrawObj* o : layer1_)
+            if (!outside(o)) o->Draw(dc);
 }

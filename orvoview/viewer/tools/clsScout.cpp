@@ -1,6 +1,8 @@
 #include "orvoview/viewer/tools/clsScout.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 
@@ -127,25 +129,37 @@ bool clsScout::ShowLocalizer(int32_t Index, int32_t activeLoc, int32_t& LocCount
     return true;
 }
 
+void clsScout::Show(IScoutView& v, Held& held, const String& file) {
+    const bool kept = held.state == Held::Kept;
+    held.state = Held::Unknown;  // until the calls below went through
+    if (file.empty()) {
+        v.Clear();
+        held.state = Held::Fresh;
+    } else if (v.Tag() != file) {
+        v.Load(file);  // a new image comes without drawing objects
+        held.state = Held::Fresh;
+    } else if (kept && v.ObjectsAsMade()) {
+        held.state = Held::Kept;  // the same localizer: the drawing changes what differs
+    } else {
+        v.DeleteAll();  // the same localizer: keep its display, drop the old lines
+        // What the user selected or changed went with the lines.
+        if (kept) v.MarkObjectsAsMade();
+        held.state = Held::Fresh;
+    }
+    if (held.state != Held::Kept) held.shapes.clear();
+    v.SetTag(file);
+}
+
 void clsScout::SetLocImage(int32_t k) {
-    auto show = [](IScoutView& v, const String& file) {
-        if (file.empty()) {
-            v.Clear();
-        } else if (v.Tag() != file) {
-            v.Load(file);
-        } else {
-            v.DeleteAll();  // the same localizer: keep its display, drop the old lines
-        }
-        v.SetTag(file);
-    };
     const bool ok = orvo::forms::Trap([&] {
         String file;
         if (k != -1) {
             if (!mImages || k < 1 || k > mImages->Count()) orvo::forms::Raise(orvo::forms::errSubscript);
             file = mImages->Item(k)->FileName;
         }
-        if (mView) show(*mView, file);
-        if (SecondView && mView2) show(*mView2, file);
+        if (mView) Show(*mView, held_, file);
+        if (SecondView && mView2) Show(*mView2, held2_, file);
+        else held2_ = {};
     });
     if (!ok) {
         // Emptied tags make the next showing load the file again.
@@ -158,30 +172,135 @@ void clsScout::SetLocImage(int32_t k) {
 }
 
 void clsScout::Draw(int32_t type, const std::vector<int32_t>& points, int32_t width, int32_t color) {
-    if (!mView) return;
+    wanted_.push_back(Shape{type, width, color, points});
+}
+
+void clsScout::Make(IScoutView& view, Held& held, const Shape& shape) {
     // Within one drawing nothing else sets the pen: a pen already in force
     // (all lines: hundreds of pale yellow ones in a row) is not set again.
-    const bool newPen = !penSet_ || width != penWidth_ || color != penColor_;
-    if (newPen) {
-        mView->SetLineWidth(width);
-        mView->SetForeColor(color);
+    if (!penSet_ || shape.width != penWidth_ || shape.color != penColor_) {
+        view.SetLineWidth(shape.width);
+        view.SetForeColor(shape.color);
         penSet_ = true;
-        penWidth_ = width;
-        penColor_ = color;
+        penWidth_ = shape.width;
+        penColor_ = shape.color;
     }
-    mView->CreateObject(type, points);
-    if (SecondView && mView2) {
-        if (newPen) {
-            mView2->SetLineWidth(mView->LineWidth());
-            mView2->SetForeColor(mView->ForeColor());
+    Shape made = shape;
+    made.id = view.CreateObjectId(shape.type, shape.points);
+    held.shapes.push_back(std::move(made));
+}
+
+void clsScout::Apply(IScoutView& view, Held& held) {
+    penSet_ = false;
+    if (held.state == Held::Kept) {
+        held.state = Held::Unknown;  // until the changes went through
+        if (ApplyChanges(view, held)) {
+            held.state = Held::Kept;
+            return;
         }
-        mView2->CreateObject(type, points);
+        held.shapes.clear();
+        view.DeleteAll();
+        held.state = Held::Fresh;
     }
+    const bool fresh = held.state == Held::Fresh;
+    held.state = Held::Unknown;
+    held.shapes.clear();
+    for (const Shape& s : wanted_) Make(view, held, s);
+    // Kept on only when the control held nothing else and named every object.
+    bool named = fresh;
+    for (const Shape& s : held.shapes) named = named && s.id != 0;
+    held.state = named ? Held::Kept : Held::Unknown;
+}
+
+namespace {
+
+// Runs of objects that may be drawn in any order among themselves: lines of
+// one pen one after another (each sets its pixels to the same colour). Any
+// other object is a run of its own.
+template <class S>
+std::vector<std::pair<size_t, size_t>> Runs(const std::vector<S>& shapes) {
+    std::vector<std::pair<size_t, size_t>> runs;  // [first, end)
+    for (size_t i = 0; i < shapes.size();) {
+        size_t e = i + 1;
+        if (shapes[i].type == plkLine)
+            while (e < shapes.size() && shapes[e].type == plkLine && shapes[e].width == shapes[i].width &&
+                   shapes[e].color == shapes[i].color)
+                ++e;
+        runs.emplace_back(i, e);
+        i = e;
+    }
+    return runs;
+}
+
+template <class A, class B>
+bool SameKind(const A& a, const B& b) {
+    return a.type == b.type && a.width == b.width && a.color == b.color && (a.type == plkLine || a.points == b.points);
+}
+
+}  // namespace
+
+// The control holds held.shapes and is to show wanted_: the same pixels,
+// though a run of one pen may come in another order. Objects are removed
+// wherever they are, but a new one always goes last; so from the first run
+// that gains an object, the runs after it are drawn anew. False (nothing
+// done): that costs more than drawing all anew, or removes nothing, so the
+// control would not repaint (a new object alone does not ask for a paint).
+bool clsScout::ApplyChanges(IScoutView& view, Held& held) {
+    std::vector<Shape>& have = held.shapes;
+    const auto oldRuns = Runs(have), newRuns = Runs(wanted_);
+    std::vector<bool> keep(have.size(), false);
+    std::vector<size_t> add;  // indices into wanted_, in drawing order
+    std::vector<size_t> olds, news;
+    size_t r = 0;
+    bool appending = false;  // the runs from here on are drawn after every kept object
+    for (; r < newRuns.size() && !appending; ++r) {
+        if (r >= oldRuns.size() || !SameKind(have[oldRuns[r].first], wanted_[newRuns[r].first])) break;
+        // Match the run's objects by their points (both sides sorted): what is
+        // left over goes, what is missing comes.
+        auto sorted = [](std::vector<size_t>& out, std::pair<size_t, size_t> run, const std::vector<Shape>& from) {
+            out.clear();
+            for (size_t i = run.first; i < run.second; ++i) out.push_back(i);
+            std::sort(out.begin(), out.end(), [&](size_t a, size_t b) { return from[a].points < from[b].points; });
+        };
+        sorted(olds, oldRuns[r], have);
+        sorted(news, newRuns[r], wanted_);
+        const size_t firstAdded = add.size();
+        size_t o = 0;
+        for (size_t n : news) {
+            while (o < olds.size() && have[olds[o]].points < wanted_[n].points) ++o;
+            if (o < olds.size() && have[olds[o]].points == wanted_[n].points) keep[olds[o++]] = true;
+            else add.push_back(n);
+        }
+        std::sort(add.begin() + std::ptrdiff_t(firstAdded), add.end());  // in the wanted order
+        // A run that gains objects must be the last one the control keeps.
+        if (add.size() > firstAdded) appending = true;
+    }
+    for (size_t n = r; n < newRuns.size(); ++n)
+        for (size_t i = newRuns[n].first; i < newRuns[n].second; ++i) add.push_back(i);
+    // A new line repaints its own box; any other new object needs the whole view repainted.
+    for (size_t i : add)
+        if (wanted_[i].type != plkLine) return false;
+    size_t removed = 0;
+    for (size_t i = 0; i < have.size(); ++i) removed += keep[i] ? 0 : 1;
+    if (removed == 0 && add.empty()) return true;  // the same drawing
+    if (removed == 0 || removed + add.size() > wanted_.size() + 1) return false;
+
+    std::vector<Shape> kept;
+    kept.reserve(wanted_.size());
+    for (size_t i = 0; i < have.size(); ++i) {
+        if (keep[i]) kept.push_back(std::move(have[i]));
+        else view.DeleteObject(have[i].id);
+    }
+    held.shapes = std::move(kept);
+    for (size_t i : add) Make(view, held, wanted_[i]);
+    for (const Shape& s : held.shapes)
+        if (s.id == 0) return false;
+    return true;
 }
 
 void clsScout::DrawScoutLines(int32_t loc, int32_t q) {
     IScoutCalc& calc = *mScoutCalc;
-    penSet_ = false;
+    wanted_.clear();
     std::vector<int32_t> line;
     const int32_t c = calc.GetSingleLine(loc, q, line);
     const std::vector<int32_t> M = calc.SeriesMembers(calc.ImageSeries(c));
@@ -207,6 +326,8 @@ void clsScout::DrawScoutLines(int32_t loc, int32_t q) {
             Draw(plkPolygon, {F[0], F[1], F[2], F[3], L[2], L[3], L[0], L[1]}, 0, kScoutOutlineColor);
     }
     DrawScoutLine(loc, q, Role::Active, 0);
+    if (mView) Apply(*mView, held_);
+    if (SecondView && mView2) Apply(*mView2, held2_);
 }
 
 void clsScout::DrawScoutLine(int32_t loc, int32_t j, Role role, int32_t skip) {
@@ -232,6 +353,10 @@ bool clsScout::GetIntersectionLine(int32_t forslice, ICell& v, int32_t withslice
 }
 
 void clsScout::Clear() {
+    held_ = {};
+    held2_ = {};
+    window_ = {};
+    window2_ = {};
     if (mView) {
         mView->SetTag({});
         mView->Clear();
@@ -243,8 +368,26 @@ void clsScout::Clear() {
 }
 
 void clsScout::UpdateLW(float w, float c) {
-    if (mView && mView->IsImage()) mView->SetWindowWidthCenter(w, c);
-    if (SecondView && mView2 && mView2->IsImage()) mView2->SetWindowWidthCenter(w, c);
+    if (mView && mView->IsImage()) PutWindow(*mView, window_, w, c);
+    if (SecondView && mView2 && mView2->IsImage()) PutWindow(*mView2, window2_, w, c);
+    if (!SecondView) window2_ = {};
+}
+
+// Every step puts the localizer's window again, mostly the same one: when
+// the control still shows what it showed after the same put on the same
+// image, putting it again would change nothing but cost a new display and a
+// repaint of the whole control.
+void clsScout::PutWindow(IScoutView& view, Windowed& last, float width, float center) {
+    const String file = view.Tag();
+    float w = 0, c = 0;
+    int32_t lut = 0;
+    if (last.known && last.file == file && !file.empty() && last.width == width && last.center == center &&
+        view.Window(w, c, lut) && w == last.shownWidth && c == last.shownCenter && lut == last.shownLut)
+        return;
+    last.known = false;
+    view.SetWindowWidthCenter(width, center);
+    if (!view.Window(w, c, lut)) return;
+    last = Windowed{true, file, width, center, w, c, lut};
 }
 
 int32_t clsScout::LocalizerIndex(int32_t n) {

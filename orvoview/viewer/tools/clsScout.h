@@ -45,8 +45,16 @@ public:
     // True when at least one localizer has at least one line. The list must
     // outlive this object (the viewer window's own list).
     bool Fill(clsImages& cImage, bool bRecalcScout);
-    void SetView(IScoutView* view) { mView = view; }
-    void SetView2(IScoutView* view) { mView2 = view; }
+    void SetView(IScoutView* view) {
+        mView = view;
+        held_ = {};
+        window_ = {};
+    }
+    void SetView2(IScoutView* view) {
+        mView2 = view;
+        held2_ = {};
+        window2_ = {};
+    }
     // Index -1 clears the localizer control(s).
     void SetLocImage(int32_t index);
 
@@ -63,9 +71,34 @@ public:
 
 private:
     enum class Role { Active, Other };
+    // One drawing object of the localizer lines.
+    struct Shape {
+        int32_t type, width, color;
+        std::vector<int32_t> points;
+        int32_t id = 0;  // on the control it was made on
+    };
+    // What a localizer control holds of ours: Unknown (nothing to build on),
+    // Fresh (no objects: just loaded or emptied), Kept (exactly `shapes`).
+    struct Held {
+        enum State { Unknown, Fresh, Kept } state = Unknown;
+        std::vector<Shape> shapes;
+    };
     void DrawScoutLines(int32_t loc, int32_t q);
     void DrawScoutLine(int32_t loc, int32_t j, Role role, int32_t skip);
     void Draw(int32_t type, const std::vector<int32_t>& points, int32_t width, int32_t color);
+    void Show(IScoutView& view, Held& held, const String& file);
+    void Apply(IScoutView& view, Held& held);
+    bool ApplyChanges(IScoutView& view, Held& held);
+    void Make(IScoutView& view, Held& held, const Shape& shape);
+    // The window last put on a localizer control, and what it showed then.
+    struct Windowed {
+        bool known = false;
+        String file;
+        float width = 0, center = 0;
+        float shownWidth = 0, shownCenter = 0;
+        int32_t shownLut = 0;
+    };
+    void PutWindow(IScoutView& view, Windowed& last, float width, float center);
     int32_t CountLocalizers() const;
     bool CacheFits(const clsImages& cImage, bool bRecalcScout) const;
     void Calculate();
@@ -79,9 +112,12 @@ private:
     std::vector<int32_t> mImageLocs;
     int32_t tagIndex_ = 0;
     bool displayAllLines_ = false;
-    // The pen last set on the localizer control(s) in the current drawing.
+    // The pen last set on the control being drawn on, in the current drawing.
     bool penSet_ = false;
     int32_t penWidth_ = 0, penColor_ = 0;
+    std::vector<Shape> wanted_;  // the current drawing
+    Held held_, held2_;          // mView's, mView2's
+    Windowed window_, window2_;
 };
 
 }  // namespace orvoview::viewer

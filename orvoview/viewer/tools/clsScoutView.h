@@ -4,9 +4,11 @@
 // late-bound call does. Colours are OLE colours (&HBBGGRR).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "platform/com/variant.h"
 #include "platform/forms/core/Err.h"
 
 namespace orvo::forms {
@@ -34,12 +36,30 @@ public:
     // The host's Tag: the file name of the localizer loaded.
     virtual String Tag() = 0;
     virtual void SetTag(const String& tag) = 0;
+
+    // Kept drawings, for a control that names its objects: the lines of one
+    // step differ from the last step's in a few objects only. CreateObjectId
+    // answers the new object's id (0: not known, the drawing cannot be kept);
+    // ObjectsAsMade is false once the user selected or changed an object
+    // since MarkObjectsAsMade.
+    virtual int32_t CreateObjectId(int32_t type, const std::vector<int32_t>& points) {
+        CreateObject(type, points);
+        return 0;
+    }
+    virtual void DeleteObject(int32_t id) { (void)id; }
+    virtual bool ObjectsAsMade() { return false; }
+    virtual void MarkObjectsAsMade() {}
+    // The window shown and the lookup-table type (false: not known).
+    virtual bool Window(float& width, float& center, int32_t& lutType) {
+        (void)width, (void)center, (void)lutType;
+        return false;
+    }
 };
 
 // A VImage on a form, by member name.
 class OleScoutView final : public IScoutView {
 public:
-    explicit OleScoutView(orvo::forms::OleControl& control) : c_(control) {}
+    explicit OleScoutView(orvo::forms::OleControl& control) : c_(control) { ids_.fill(kNotLookedUp); }
     void Load(const String& fileName) override;
     void Clear() override;
     void DeleteAll() override;
@@ -52,9 +72,36 @@ public:
     void SetWindowWidthCenter(float width, float center) override;
     String Tag() override;
     void SetTag(const String& tag) override;
+    int32_t CreateObjectId(int32_t type, const std::vector<int32_t>& points) override;
+    void DeleteObject(int32_t id) override;
+    bool ObjectsAsMade() override;
+    void MarkObjectsAsMade() override;
+    bool Window(float& width, float& center, int32_t& lutType) override;
 
 private:
+    // The members called, each looked up by name once (a step calls some of them hundreds of times).
+    enum Member {
+        mLoad,
+        mClear,
+        mDeleteAll,
+        mIsImage,
+        mCreateObject,
+        mLineWidth,
+        mForeColor,
+        mSetWindowWidthCenter,
+        mDeleteObject,
+        mDirty,
+        mAffectedObjects,
+        mWindowWidth,
+        mWindowCenter,
+        mLutType,
+        kMembers
+    };
+    orvo::com::Variant Invoke(Member m, uint16_t flags, std::vector<orvo::com::Variant> args = {});
+
+    static constexpr int32_t kNotLookedUp = 0x7FFFFFFF;
     orvo::forms::OleControl& c_;
+    std::array<int32_t, kMembers> ids_;
 };
 
 // Drawing-object types the localizer lines create.

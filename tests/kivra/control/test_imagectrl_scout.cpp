@@ -2,11 +2,13 @@
 // layer 1 with ids that stay unique while layer 0 comes and goes, their font
 // and colour, the grid's lines, and one composed picture checked at known
 // pixels (also written out for a person to look at under Xvfb).
+#include <functional>
 #include <set>
 
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CDrawText.h"
 #include "kivra/overlay/CPenHolder.h"
+#include "support/WindowPixels.h"
 #include "test_imagectrl_display_support.h"
 
 using namespace imagectrl_test;
@@ -246,5 +248,73 @@ TEST(ImageCtrlScout, ComposedPictureAtKnownPixels) {
                 const DWORD v = s.Rgb(x, y);
                 out.put(char(v & 0xFF)).put(char((v >> 8) & 0xFF)).put(char((v >> 16) & 0xFF));
             }
+    }
+}
+
+using orvo_test::WindowPixels;
+
+// Lines added, moved and removed one at a time repaint only their own boxes
+// (drawing objects and scout lines with empty labels); the window then shows
+// the very pixels of a whole repaint, at several zooms and pen widths.
+TEST(ImageCtrlScout, ALineRepaintsOnlyItsBoxAndTheWindowMatchesAWholeRepaint) {
+    const int W = 160, H = 120;
+    struct View {
+        bool stretch;
+        float zoom;
+    };
+    for (View v : {View{false, 1.0f}, View{false, 1.5f}, View{false, 3.0f}, View{true, 1.0f}}) {
+        for (LONG width : {0L, 1L, 3L}) {
+            const std::string what =
+                "zoom " + std::to_string(v.zoom) + (v.stretch ? " stretched" : "") + ", pen " + std::to_string(width);
+            Control c(W, H);
+            ASSERT_EQ(c.Put(u"Appearance", Var(0)), S_OK);
+            ASSERT_EQ(c.Method(u"NewImage", {Var(100), Var(70), Var(24)}), S_OK);
+            ASSERT_EQ(c.Method(u"Fill", {Var(0x00603020)}), S_OK);
+            ASSERT_EQ(c.Put(u"Stretch", VarB(v.stretch ? -1 : 0)), S_OK);
+            if (!v.stretch) ASSERT_EQ(c.Put(u"Zoom", VarF(v.zoom)), S_OK);
+            ASSERT_EQ(c.Put(u"LineWidth", Var(width)), S_OK);
+            ASSERT_EQ(c.Put(u"ForeColor", Var(0x0080FFFF)), S_OK);
+            ASSERT_EQ(c.Put(u"ScoutLineForeColor", Var(0x0000FF00)), S_OK);
+            std::vector<LONG> lines, scouts;
+            for (LONG y = 5; y < 70; y += 3) lines.push_back(Line(c, 0, y, 99, y + 2));
+            lines.push_back(Line(c, 20, 0, 20, 69));
+            for (LONG x = 10; x < 100; x += 30) scouts.push_back(Scout(c, x, 0, x + 5, 69, u""));
+            InvalidateRect(c.hwnd, nullptr, FALSE);
+            UpdateWindow(c.hwnd);
+
+            // Each change, then the paint of what it left to repaint.
+            std::vector<std::function<void()>> changes = {
+                [&] { c.Method(u"DeleteObject", {Var(lines[4])}); },
+                [&] {
+                    c.Put(u"ForeColor", Var(0x00FF40C0));  // a pen for objects still to be made
+                    lines.push_back(Line(c, 3, 13, 97, 14));
+                },
+                [&] { c.Method(u"DeleteObject", {Var(lines[10])}); },
+                [&] { lines.push_back(Line(c, 50, 2, 52, 68)); },
+                [&] { c.Method(u"RemoveAllScoutLine", {}); },
+                [&] { scouts.push_back(Scout(c, 70, 0, 75, 69, u"")); },
+                [&] { scouts.push_back(Scout(c, -5, 30, 120, 30, u"")); },  // beyond the image
+            };
+            for (size_t n = 0; n < changes.size(); ++n) {
+                changes[n]();
+                // Nothing pending where the line lies outside the part of the image in view.
+                RECT pending{};
+                if (GetUpdateRect(c.hwnd, &pending, FALSE)) {
+                    EXPECT_TRUE(pending.right - pending.left < W || pending.bottom - pending.top < H)
+                        << what << ", change " << n << ": the whole view is repainted";
+                } else {
+                    EXPECT_GT(v.zoom, 1.0f) << what << ", change " << n << ": nothing to repaint";
+                }
+                UpdateWindow(c.hwnd);
+                const auto partial = WindowPixels(c.hwnd, W, H);
+                InvalidateRect(c.hwnd, nullptr, FALSE);
+                UpdateWindow(c.hwnd);
+                const auto whole = WindowPixels(c.hwnd, W, H);
+                size_t differ = 0, first = 0;
+                for (size_t i = 0; i < whole.size(); ++i)
+                    if (partial[i] != whole[i] && differ++ == 0) first = i;
+                EXPECT_EQ(differ, 0u) << what << ", change " << n << ": first at " << first % W << "," << first / W;
+            }
+        }
     }
 }

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <stdlib.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -167,6 +169,76 @@ public:
     int32_t width = 1, color = 0;
     int32_t penSets = 0;  // pen width and colour puts
     bool image = false, failLoad = false;
+};
+
+// A localizer control that names its objects and keeps them as a list, as
+// the imaging control does: what it would paint is Drawing().
+class KeepingView : public RecordingView {
+public:
+    struct Object {
+        int32_t id, type, width, color;
+        Ints points;
+    };
+    void Load(const String& file) override {
+        RecordingView::Load(file);
+        objects.clear();
+    }
+    void Clear() override {
+        RecordingView::Clear();
+        objects.clear();
+    }
+    void DeleteAll() override {
+        RecordingView::DeleteAll();
+        objects.clear();
+    }
+    void CreateObject(int32_t type, const Ints& points) override { CreateObjectId(type, points); }
+    int32_t CreateObjectId(int32_t type, const Ints& points) override {
+        RecordingView::CreateObject(type, points);
+        objects.push_back({++lastId, type, width, color, points});
+        return lastId;
+    }
+    void DeleteObject(int32_t id) override {
+        ops.push_back("DeleteObject " + std::to_string(id));
+        for (auto it = objects.begin(); it != objects.end(); ++it)
+            if (it->id == id) {
+                objects.erase(it);
+                return;
+            }
+        ADD_FAILURE() << "no object " << id;
+    }
+    bool ObjectsAsMade() override { return !dirty && !selected; }
+    void MarkObjectsAsMade() override {
+        ops.push_back("MarkObjectsAsMade");
+        dirty = false;
+    }
+
+    // What shows: objects in drawing order, except that lines of one pen one
+    // after another set the same pixels in any order (sorted here).
+    std::vector<std::string> Drawing() const { return DrawingOf(objects); }
+    static std::vector<std::string> DrawingOf(const std::vector<Object>& list) {
+        std::vector<std::string> out;
+        std::vector<std::string> run;
+        std::string runKey;
+        auto flush = [&] {
+            std::sort(run.begin(), run.end());
+            out.insert(out.end(), run.begin(), run.end());
+            run.clear();
+        };
+        for (const Object& o : list) {
+            const std::string key =
+                std::to_string(o.type) + " w" + std::to_string(o.width) + " c" + std::to_string(o.color);
+            const std::string text = key + " [" + Join(o.points) + "]";
+            if (o.type != 1003 || key != runKey) flush();
+            runKey = o.type == 1003 ? key : std::string();
+            run.push_back(text);
+        }
+        flush();
+        return out;
+    }
+
+    std::vector<Object> objects;
+    int32_t lastId = 0;
+    bool dirty = false, selected = false;
 };
 
 }  // namespace scout_test

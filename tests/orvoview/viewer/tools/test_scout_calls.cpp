@@ -529,3 +529,114 @@ TEST_F(ShowLocalizerTest, APenInForceIsNotSetAgainAndEveryLineKeepsItsRoleColour
         EXPECT_EQ(second.penSets, 4) << pass;
     }
 }
+
+// Stepping through a series on a control that names its objects: after every
+// step it shows what a drawing from scratch shows, and a step within one
+// localizer only removes and adds the lines that changed.
+class KeptLinesTest : public ScoutCalls {
+protected:
+    void SetUp() override {
+        list = List(SeriesRun(1, 12, 1));
+        scout = Make();
+        scout->SetView(&kept);
+        scout->Fill(list, false);
+        // Images 3 to 12 are slices with a line on both localizers (entry j: image 3 + j).
+        for (int32_t j = 0; j < 10; ++j) {
+            const int32_t image = 3 + j;
+            calc->imageLocs[image] = {{1, 2}, {j, j}};
+            calc->Line(1, j, image, {0, 10 + j, 50, 10 + j});
+            calc->Line(2, j, image, {10 + j, 0, 10 + j, 50});
+            calc->series[image] = 1;
+            calc->members[1].push_back(image);
+        }
+    }
+    // What a fresh control shows for the same step.
+    std::vector<std::string> FromScratch(int32_t image, int32_t activeLoc) {
+        clsScout other(*cache, [this] { return keep.back(); });
+        KeepingView fresh;
+        other.SetView(&fresh);
+        other.SetDisplayAllLines(scout->DisplayAllLines());
+        other.Fill(list, false);
+        int32_t count = 0;
+        other.ShowLocalizer(image, activeLoc, count);
+        return fresh.Drawing();
+    }
+    int Count(const KeepingView& v, const std::string& op) const {
+        return int(
+            std::count_if(v.ops.begin(), v.ops.end(), [&](const std::string& s) { return s.rfind(op, 0) == 0; }));
+    }
+    clsImages list;
+    std::unique_ptr<clsScout> scout;
+    KeepingView kept;
+};
+
+TEST_F(KeptLinesTest, EveryStepShowsWhatAFreshControlShowsAndChangesOnlyTheMovedLines) {
+    struct Step {
+        int32_t image, activeLoc;
+    };
+    std::vector<Step> steps;
+    for (int32_t i = 3; i <= 12; ++i) steps.push_back({i, 1});   // down the series
+    for (int32_t i = 11; i >= 3; --i) steps.push_back({i, 1});   // and back up
+    for (int32_t i : {7, 12, 3, 3, 9}) steps.push_back({i, 1});  // jumps, the same image twice
+    for (int32_t i : {9, 4}) steps.push_back({i, 2});            // the other localizer
+    for (bool all : {true, false, true}) {
+        scout->SetDisplayAllLines(all);
+        for (size_t n = 0; n < steps.size(); ++n) {
+            const Step& s = steps[n];
+            kept.ops.clear();
+            int32_t count = 0;
+            ASSERT_TRUE(scout->ShowLocalizer(s.image, s.activeLoc, count));
+            const std::string what = (all ? "all lines, image " : "outline, image ") + std::to_string(s.image);
+            EXPECT_EQ(kept.Drawing(), FromScratch(s.image, s.activeLoc)) << what;
+            // Within one localizer: the active line and the pale line under it (all lines), never everything.
+            if (n > 0 && steps[n - 1].activeLoc == s.activeLoc) {
+                EXPECT_EQ(Count(kept, "DeleteAll"), 0) << what;
+                EXPECT_LE(Count(kept, "CreateObject"), all ? 2 : 1) << what;
+                EXPECT_LE(Count(kept, "DeleteObject"), all ? 2 : 1) << what;
+            }
+        }
+    }
+}
+
+TEST_F(KeptLinesTest, AUserSelectionOrChangeIsDroppedWithAllLinesAsBeforeAndKeepingResumes) {
+    scout->SetDisplayAllLines(true);
+    int32_t count = 0;
+    for (int32_t i : {3, 4, 5}) scout->ShowLocalizer(i, 1, count);
+    for (bool selection : {true, false}) {
+        (selection ? kept.selected : kept.dirty) = true;
+        kept.ops.clear();
+        scout->ShowLocalizer(6, 1, count);
+        EXPECT_EQ(kept.ops.front(), "DeleteAll") << selection;
+        EXPECT_EQ(Count(kept, "CreateObject"), 10) << selection;
+        EXPECT_EQ(kept.Drawing(), FromScratch(6, 1)) << selection;
+        EXPECT_FALSE(kept.dirty) << selection;  // the user's change went with the lines
+        kept.selected = false;
+        kept.ops.clear();
+        scout->ShowLocalizer(7, 1, count);
+        EXPECT_EQ(Count(kept, "DeleteAll"), 0) << selection;
+        EXPECT_EQ(kept.Drawing(), FromScratch(7, 1)) << selection;
+    }
+}
+
+TEST_F(KeptLinesTest, TheFloatingWindowKeepsItsOwnObjectsAndAReopenedOneStartsAfresh) {
+    scout->SetDisplayAllLines(true);
+    KeepingView second;
+    second.lastId = 500;  // its own ids
+    scout->SetView2(&second);
+    scout->SecondView = true;
+    int32_t count = 0;
+    for (int32_t i : {3, 4, 5, 9}) {
+        scout->ShowLocalizer(i, 1, count);
+        EXPECT_EQ(second.Drawing(), kept.Drawing()) << i;
+        EXPECT_EQ(kept.Drawing(), FromScratch(i, 1)) << i;
+    }
+    // Closed, changed behind our back, opened again: drawn from scratch.
+    scout->SecondView = false;
+    scout->ShowLocalizer(10, 1, count);
+    second.objects.clear();
+    second.ops.clear();
+    scout->SecondView = true;
+    scout->ShowLocalizer(11, 1, count);
+    EXPECT_EQ(Count(second, "CreateObject"), 10);
+    EXPECT_EQ(second.Drawing(), FromScratch(11, 1));
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "platform/win32/windows.h"
 #include "platform/win32/winreg.h"
 #include "support/TempDir.h"
+#include "support/WindowPixels.h"
 #include "tools/fixtures/PhantomSeries.h"
 
 namespace {
@@ -220,6 +222,11 @@ protected:
         return out;
     }
 
+    // A written CT stack of n 64 x 64 slices with its two scouts, as records
+    // added to list; the positions of the scouts and of the slices in it.
+    std::vector<orvo::fixtures::PhantomFile> WriteStack(int n, clsImages& list, std::vector<int32_t>& scouts,
+                                                        std::vector<int32_t>& slices);
+
     orvo_test::TempDir temp{"scout-real"};
     std::optional<scout_test::ComScope> com;
     viewer_test::MemorySettings settings;
@@ -252,14 +259,31 @@ TEST_F(RealScout, LinesOnEachLocalizerAndReferenceLinesOnEachAxialAreThePlaneCro
             EXPECT_EQ(scout.TagIndex(), loc);
             EXPECT_TRUE(view.IsImage());
             EXPECT_EQ(view.Tag(), list.Item(loc)->FileName);
-            // Four lines of the other slices, then the active slice's.
+            // Four lines of the other slices (one pen: in any order), then the active slice's.
             const auto objects = Objects(localizerCell->Control());
             ASSERT_EQ(objects.size(), 5u) << "localizer " << loc << " slice " << axial;
-            int32_t other = 3;
+            std::vector<int32_t> others;
+            for (int32_t other = 3; other <= 7; ++other)
+                if (other != axial) others.push_back(other);
+            auto distance = [&](const Ints& got, int32_t slice) {
+                const auto want = Crossing(geometry[size_t(slice - 1)], geometry[size_t(loc - 1)]);
+                if (want.size() != 2 || got.size() != 4) return 1e9;
+                return std::min(std::fabs(got[1] - want[0][1]) + std::fabs(got[3] - want[1][1]),
+                                std::fabs(got[1] - want[1][1]) + std::fabs(got[3] - want[0][1])) +
+                       std::min(std::fabs(got[0] - want[0][0]) + std::fabs(got[2] - want[1][0]),
+                                std::fabs(got[0] - want[1][0]) + std::fabs(got[2] - want[0][0]));
+            };
             for (size_t k = 0; k < objects.size(); ++k) {
                 EXPECT_EQ(objects[k].first, plkLine);
-                if (other == axial) ++other;
-                const int32_t slice = k + 1 == objects.size() ? axial : other++;
+                int32_t slice = axial;
+                if (k + 1 < objects.size()) {
+                    ASSERT_FALSE(others.empty());
+                    auto nearest = std::min_element(others.begin(), others.end(), [&](int32_t a, int32_t b) {
+                        return distance(objects[k].second, a) < distance(objects[k].second, b);
+                    });
+                    slice = *nearest;
+                    others.erase(nearest);  // each other slice once
+                }
                 ExpectLine(objects[k].second, Crossing(geometry[size_t(slice - 1)], geometry[size_t(loc - 1)]),
                            "slice " + std::to_string(slice) + " on localizer " + std::to_string(loc));
             }
@@ -344,6 +368,43 @@ TEST_F(RealScout, GeometryThatCannotMeetOrIsBrokenGivesNoLinesAndNoCrash) {
     }
 }
 
+// A written phantom file's record, as the exam data would give it.
+void FillPhantomRecord(clsImage& img, const orvo::fixtures::PhantomFile& f, int32_t id) {
+    img.SetID(id);
+    img.SetLargeFT(kFtDicom);
+    img.ExamID = 1;
+    img.SeriesNumber = img.SeriesID = f.SeriesNumber;
+    img.ImageNumber = f.InstanceNumber;
+    img.FileName = Wide(f.Path);
+    img.ImageUID = Wide(f.SopInstanceUID);
+    img.SeriesUID = Wide(f.SeriesInstanceUID);
+    img.Width = int16_t(f.Columns);
+    img.Height = int16_t(f.Rows);
+    img.DA().Localizer = f.Localizer ? 1 : 0;
+    img.DA().FrameOfReferenceUID = Wide(f.FrameOfReferenceUID);
+    img.DA().ImagePosition = Wide(f.ImagePosition);
+    img.DA().ImageOrientation = Wide(f.ImageOrientation);
+    img.DA().PixelSpacing = Wide(f.PixelSpacing);
+}
+
+std::vector<orvo::fixtures::PhantomFile> RealScout::WriteStack(int n, clsImages& list, std::vector<int32_t>& scouts,
+                                                               std::vector<int32_t>& slices) {
+    orvo::fixtures::PhantomSpec spec;
+    spec.Slices = n;
+    spec.Rows = spec.Columns = 64;
+    spec.Scouts = true;
+    const fs::path folder = fs::path(temp.Path()) / "ct";
+    fs::create_directories(folder);
+    const auto files = orvo::fixtures::WritePhantomSeries(spec, folder.string(), "ct");
+    for (const auto& f : files) {
+        clsImage img;
+        FillPhantomRecord(img, f, list.Count() + 1);
+        list.Add(img);
+        (f.Localizer ? scouts : slices).push_back(list.Count());
+    }
+    return files;
+}
+
 // A viewer window over real cells whose images and switches the test sets.
 struct StepView : frmView {
     using frmView::frmView;
@@ -364,34 +425,9 @@ struct StepView : frmView {
 // to where the new slice crosses it, and the cells whose slices never cross
 // the active one have nothing to repaint.
 TEST_F(RealScout, AStepMovesTheReferenceLineAndLeavesCellsWithoutLinesUnpainted) {
-    orvo::fixtures::PhantomSpec spec;
-    spec.Slices = 12;
-    spec.Rows = spec.Columns = 64;
-    spec.Scouts = true;
-    const fs::path folder = fs::path(temp.Path()) / "ct";
-    fs::create_directories(folder);
-    const auto files = orvo::fixtures::WritePhantomSeries(spec, folder.string(), "ct");
     clsImages list;
     std::vector<int32_t> scouts, slices;  // positions in the list
-    for (const auto& f : files) {
-        clsImage img;
-        img.SetID(list.Count() + 1);
-        img.SetLargeFT(kFtDicom);
-        img.ExamID = 1;
-        img.SeriesNumber = img.SeriesID = f.SeriesNumber;
-        img.ImageNumber = f.InstanceNumber;
-        img.FileName = Wide(f.Path);
-        img.ImageUID = Wide(f.SopInstanceUID);
-        img.SeriesUID = Wide(f.SeriesInstanceUID);
-        img.Width = int16_t(f.Columns);
-        img.Height = int16_t(f.Rows);
-        img.DA().Localizer = f.Localizer ? 1 : 0;
-        img.DA().FrameOfReferenceUID = Wide(f.FrameOfReferenceUID);
-        img.DA().ImagePosition = Wide(f.ImagePosition);
-        img.DA().ImageOrientation = Wide(f.ImageOrientation);
-        img.DA().PixelSpacing = Wide(f.PixelSpacing);
-        list.Add(img);
-        (f.Localizer ? scouts : slices).push_back(list.Count());
+    for (const auto& f : WriteStack(12, list, scouts, slices)) {
         Geometry g;
         const auto pos = Numbers(f.ImagePosition), ori = Numbers(f.ImageOrientation), sp = Numbers(f.PixelSpacing);
         g.position = {pos[0], pos[1], pos[2]};
@@ -464,6 +500,95 @@ TEST_F(RealScout, AStepMovesTheReferenceLineAndLeavesCellsWithoutLinesUnpainted)
         ASSERT_GE(scout.TagIndex(), 1);
         ExpectLine(objects[1].second, Crossing(geometry[size_t(active - 1)], geometry[size_t(scout.TagIndex() - 1)]),
                    what + " on the localizer");
+    }
+}
+
+// A localizer control driven as one that does not name its objects: every
+// showing empties it and draws all lines anew.
+class DrawnAnew final : public IScoutView {
+public:
+    explicit DrawnAnew(IScoutView& v) : v_(v) {}
+    void Load(const String& f) override { v_.Load(f); }
+    void Clear() override { v_.Clear(); }
+    void DeleteAll() override { v_.DeleteAll(); }
+    bool IsImage() override { return v_.IsImage(); }
+    void CreateObject(int32_t type, const Ints& points) override { v_.CreateObject(type, points); }
+    int32_t LineWidth() override { return v_.LineWidth(); }
+    void SetLineWidth(int32_t w) override { v_.SetLineWidth(w); }
+    int32_t ForeColor() override { return v_.ForeColor(); }
+    void SetForeColor(int32_t c) override { v_.SetForeColor(c); }
+    void SetWindowWidthCenter(float w, float c) override { v_.SetWindowWidthCenter(w, c); }
+    String Tag() override { return v_.Tag(); }
+    void SetTag(const String& t) override { v_.SetTag(t); }
+
+private:
+    IScoutView& v_;
+};
+
+// What the window of a control shows once it painted what was left to
+// repaint (the client area, w x h).
+std::vector<uint32_t> Shown(orvo::forms::OleControl& control, int w, int h) {
+    UpdateWindow(control.ControlWindow());
+    return orvo_test::WindowPixels(control.ControlWindow(), w, h);
+}
+
+// Wheel steps on a written CT stack with two scouts: the localizer whose
+// lines change object by object, repainting only what changed, shows the
+// very pixels of one that is emptied, drawn anew and repainted whole at
+// every step, in both line modes, and also once the user selected a line.
+TEST_F(RealScout, LinesChangedObjectByObjectPaintAsDrawnAnew) {
+    clsImages list;
+    std::vector<int32_t> slices, scouts;
+    WriteStack(24, list, scouts, slices);
+    ASSERT_EQ(scouts.size(), 2u);
+    constexpr int kSize = 96;  // larger than the image: lines drawn zoomed
+    auto keptHost = MakeHostedCell(), anewHost = MakeHostedCell();
+    keptHost->Move(0, 0, kSize, kSize);
+    anewHost->Move(0, 0, kSize, kSize);
+    OleScoutView keptView(keptHost->Control()), anewControl(anewHost->Control());
+    DrawnAnew anewView(anewControl);
+    clsView cache;
+    clsScout kept(cache), anew(cache);
+    ASSERT_TRUE(kept.RunOK && anew.RunOK);
+    kept.SetView(&keptView);
+    anew.SetView(&anewView);
+    ASSERT_TRUE(kept.Fill(list, false));
+    ASSERT_TRUE(anew.Fill(list, false));
+
+    std::vector<size_t> order;
+    for (size_t i = 0; i < slices.size(); ++i) order.push_back(i);
+    for (size_t i = slices.size(); i-- > 0;) order.push_back(i);
+    for (size_t i : {size_t(5), size_t(17), size_t(0), size_t(0), size_t(23), size_t(11)}) order.push_back(i);
+    for (bool all : {true, false, true}) {
+        kept.SetDisplayAllLines(all);
+        anew.SetDisplayAllLines(all);
+        for (size_t n = 0; n < order.size(); ++n) {
+            const int32_t image = slices[order[n]];
+            const int32_t loc = n % 9 == 8 ? scouts[1] : 0;  // now and then the other scout
+            int32_t count = 0;
+            ASSERT_TRUE(kept.ShowLocalizer(image, loc, count));
+            ASSERT_TRUE(anew.ShowLocalizer(image, loc, count));
+            if (n == order.size() / 2) {
+                // The user selects a line on the control: it goes with the next step's lines.
+                const auto ids = IntsOf(keptHost->Control().Get(u"Objects"));
+                ASSERT_FALSE(ids.empty());
+                keptHost->Control().Call(u"SelectObject", {Variant(LONG(ids.front())), Variant(false)});
+            }
+            const std::string what = std::string(all ? "all lines" : "outline") + ", slice " + std::to_string(image);
+            EXPECT_EQ(Objects(keptHost->Control()).size(), Objects(anewHost->Control()).size()) << what;
+            if (n == order.size() / 2) continue;  // the selection shows handles on one of them
+            // The window system repaints what each step left invalid.
+            RECT client{};
+            GetClientRect(keptHost->Control().ControlWindow(), &client);
+            InvalidateRect(anewHost->Control().ControlWindow(), nullptr, FALSE);
+            const auto a = Shown(keptHost->Control(), client.right, client.bottom),
+                       b = Shown(anewHost->Control(), client.right, client.bottom);
+            size_t differ = 0, first = 0;
+            for (size_t i = 0; i < a.size(); ++i)
+                if (a[i] != b[i] && differ++ == 0) first = i;
+            EXPECT_EQ(differ, 0u) << what << ": first at x " << first % size_t(client.right) << " y "
+                                  << first / size_t(client.right) << std::hex << " " << a[first] << " for " << b[first];
+        }
     }
 }
 
