@@ -204,18 +204,12 @@ DISPID lookupId(IDispatch* object, const char16_t* name) {
     return SUCCEEDED(object->GetIDsOfNames(IID_NULL, &n, 1, 0, &id)) ? id : DISPID_UNKNOWN;
 }
 
-DISPID idOf(IDispatch* object, const char16_t* name) {
-    const DISPID id = lookupId(object, name);
-    if (id == DISPID_UNKNOWN) Raise(errNoSuchMember, name);
-    return id;
-}
-
 }  // namespace
 
 com::Variant OleControl::Get(const char16_t* name) {
     Create();
     if (!object_) Raise(errObjectNotSet, Name());
-    return CallById(idOf(object_.Get(), name), DISPATCH_PROPERTYGET);
+    return CallById(IdOf(name), DISPATCH_PROPERTYGET);
 }
 
 void OleControl::Put(const char16_t* name, com::Variant value) {
@@ -223,13 +217,13 @@ void OleControl::Put(const char16_t* name, com::Variant value) {
     if (!object_) Raise(errObjectNotSet, Name());
     std::vector<com::Variant> args;
     args.push_back(std::move(value));
-    CallById(idOf(object_.Get(), name), DISPATCH_PROPERTYPUT, std::move(args));
+    CallById(IdOf(name), DISPATCH_PROPERTYPUT, std::move(args));
 }
 
 com::Variant OleControl::Call(const char16_t* name, std::vector<com::Variant> args) {
     Create();
     if (!object_) Raise(errObjectNotSet, Name());
-    return CallById(idOf(object_.Get(), name), DISPATCH_METHOD | DISPATCH_PROPERTYGET, std::move(args));
+    return CallById(IdOf(name), DISPATCH_METHOD | DISPATCH_PROPERTYGET, std::move(args));
 }
 
 namespace {
@@ -242,7 +236,17 @@ bool ControlOwnsColour(const String& upper) { return upper == u"BACKCOLOR" || up
 
 DISPID OleControl::MemberId(const char16_t* name) {
     Create();
-    return object_ ? lookupId(object_.Get(), name) : DISPID_UNKNOWN;
+    if (!object_) return DISPID_UNKNOWN;
+    if (auto it = ids_.find(name); it != ids_.end()) return it->second;
+    const DISPID id = lookupId(object_.Get(), name);
+    if (id != DISPID_UNKNOWN) ids_.emplace(name, id);
+    return id;
+}
+
+DISPID OleControl::IdOf(const char16_t* name) {
+    const DISPID id = MemberId(name);
+    if (id == DISPID_UNKNOWN) Raise(errNoSuchMember, name);
+    return id;
 }
 
 void OleControl::SetProperty(const String& name, const forms::Value& v) {

@@ -7,6 +7,7 @@
 // properties go to the control by name.
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "platform/com/comptr.h"
@@ -57,6 +58,7 @@ private:
     class Sink;
     void Create();
     void SiteIt();
+    DISPID IdOf(const char16_t* name);  // raises errNoSuchMember when absent
     String progId_;
     String typeName_;
     com::ComPtr<IDispatch> object_;
@@ -64,6 +66,9 @@ private:
     Sink* sink_ = nullptr;
     com::ComPtr<IConnectionPoint> point_;
     DWORD cookie_ = 0;
+    // Member ids by name: the object never changes once made, and hosts call
+    // the same few members by name over and over.
+    std::unordered_map<String, DISPID> ids_;
 };
 
 }  // namespace orvo::forms

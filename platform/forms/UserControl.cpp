@@ -171,11 +171,7 @@ void UserControl::PaintWidget(QWidget* widget, const QRegion& region) {
         // Rect by rect, each a plain copy: a region with the children cut out
         // would make the whole image go through the slow blending path.
         const QImage& image = impl_->surface.Image();
-        for (const QRect& r : region) {
-            p.setClipRect(r);
-            p.drawImage(r.topLeft(), image, r);
-        }
-        p.setClipping(false);
+        for (const QRect& r : region) p.drawImage(r.topLeft(), image, r);  // the source rect is the clip
     }
     if (borderStyle_) {
         p.setPen(QColorOf(vbButtonShadow));

@@ -94,13 +94,16 @@ void InvalidateClient(Window* w, const QRegion& region, bool erase) {
 void ResizeBacking(Window* w, QSize size) {
     QImage old = w->backing;
     QRect before = old.isNull() ? QRect() : old.rect();
+    bool all = ((w->cls->style & CS_HREDRAW) && before.width() != size.width()) ||
+               ((w->cls->style & CS_VREDRAW) && before.height() != size.height());
     if (size.isEmpty()) {
         w->backing = QImage();
     } else {
         QImage img(size, QImage::Format_RGB32);
         DWORD c = GetSysColor(COLOR_WINDOW);
         img.fill(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
-        if (!old.isNull()) {
+        // A window repainted whole has no use for its old pixels.
+        if (!old.isNull() && !all) {
             QPainter p(&img);
             p.drawImage(0, 0, old);
         }
@@ -109,8 +112,6 @@ void ResizeBacking(Window* w, QSize size) {
     for (HDC dc : w->dcs) SetDCImage(dc, &w->backing);
     if (w->ownDC) SetDCImage(w->ownDC, &w->backing);
     QRect now(QPoint(0, 0), size);
-    bool all = ((w->cls->style & CS_HREDRAW) && before.width() != size.width()) ||
-               ((w->cls->style & CS_VREDRAW) && before.height() != size.height());
     InvalidateClient(w, all ? QRegion(now) : QRegion(now) - QRegion(before), true);
 }
 
