@@ -28,12 +28,27 @@ namespace {
 struct FontInfo {
     QFont font;
     TEXTMETRICW tm{};
-    uint64_t id = 0;  // never reused, so text kept under it cannot meet another font
+    uint64_t id = 0;  // one per description and size: text kept under it is that font's
 };
 
-std::map<std::pair<HFONT, int>, FontInfo>& FontCache() {
-    static std::map<std::pair<HFONT, int>, FontInfo> cache;
+// By what the font describes, not by handle: programs make the same font
+// again and again (a handle per paint), and resolving one costs more than
+// drawing a line of text with it.
+using FontKey = std::pair<std::string, int>;
+
+std::map<FontKey, FontInfo>& FontCache() {
+    static std::map<FontKey, FontInfo> cache;
     return cache;
+}
+
+FontKey KeyOf(const LOGFONTW& lf, int size) {
+    LOGFONTW n = lf;
+    bool ended = false;
+    for (WCHAR& c : n.lfFaceName) {
+        ended = ended || c == 0;
+        if (ended) c = 0;  // what follows the name is not part of it
+    }
+    return {std::string(reinterpret_cast<const char*>(&n), sizeof n), size};
 }
 
 QString FaceOf(const LOGFONTW& lf) {
@@ -110,7 +125,8 @@ const FontInfo& DCFont(const DC& dc) {
     if (dev < 1) dev = 1;
     int key = lh < 0 ? -dev : dev;
     auto& cache = FontCache();
-    auto it = cache.find({h, key});
+    FontKey fk = KeyOf(f->lf, key);
+    auto it = cache.find(fk);
     if (it != cache.end()) return it->second;
     int em = dev;
     if (lh >= 0) {
@@ -160,16 +176,10 @@ const FontInfo& DCFont(const DC& dc) {
     tm.tmPitchAndFamily = BYTE((QFontInfo(info.font).fixedPitch() ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR |
                                TMPF_TRUETYPE | (f->lf.lfPitchAndFamily & 0xF0));
     tm.tmCharSet = f->lf.lfCharSet;
-    return cache.emplace(std::make_pair(h, key), std::move(info)).first->second;
+    return cache.emplace(std::move(fk), std::move(info)).first->second;
 }
 
-void NotifyObjectDeleted(HGDIOBJ h) {
-    if (HandleKindOf(h) == HandleKind::Font) {
-        auto& cache = FontCache();
-        for (auto it = cache.begin(); it != cache.end();) it = it->first.first == h ? cache.erase(it) : std::next(it);
-    }
-    ForgetRecordedObject(h);
-}
+void NotifyObjectDeleted(HGDIOBJ h) { ForgetRecordedObject(h); }
 
 namespace {
 
