@@ -41,19 +41,6 @@ std::map<FontKey, FontInfo>& FontCache() {
     return cache;
 }
 
-// The handle DCFont answered last, so that drawing line after line with one
-// font skips the key.
-struct LastFont {
-    HFONT h = 0;
-    int key = 0;
-    const FontInfo* info = nullptr;
-};
-
-LastFont& TheLastFont() {
-    static LastFont last;
-    return last;
-}
-
 FontKey KeyOf(const LOGFONTW& lf, int size) {
     LOGFONTW n = lf;
     bool ended = false;
@@ -137,16 +124,10 @@ const FontInfo& DCFont(const DC& dc) {
     int dev = lh == 0 ? 16 : int(std::lround(std::abs(lh) * DeviceScaleY(dc)));
     if (dev < 1) dev = 1;
     int key = lh < 0 ? -dev : dev;
-    // The same handle at the same size as last time: no key to build.
-    LastFont& last = TheLastFont();
-    if (last.info && last.h == h && last.key == key && h) return *last.info;
     auto& cache = FontCache();
     FontKey fk = KeyOf(f->lf, key);
     auto it = cache.find(fk);
-    if (it != cache.end()) {
-        last = {h, key, &it->second};
-        return it->second;
-    }
+    if (it != cache.end()) return it->second;
     int em = dev;
     if (lh >= 0) {
         // A positive height is the cell (ascent + descent): find the em size.
@@ -195,16 +176,10 @@ const FontInfo& DCFont(const DC& dc) {
     tm.tmPitchAndFamily = BYTE((QFontInfo(info.font).fixedPitch() ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR |
                                TMPF_TRUETYPE | (f->lf.lfPitchAndFamily & 0xF0));
     tm.tmCharSet = f->lf.lfCharSet;
-    const FontInfo& made = cache.emplace(std::move(fk), std::move(info)).first->second;
-    last = {h, key, &made};
-    return made;
+    return cache.emplace(std::move(fk), std::move(info)).first->second;
 }
 
-void NotifyObjectDeleted(HGDIOBJ h) {
-    // A handle deleted may come back for another font.
-    if (h && h == TheLastFont().h) TheLastFont() = {};
-    ForgetRecordedObject(h);
-}
+void NotifyObjectDeleted(HGDIOBJ h) { ForgetRecordedObject(h); }
 
 namespace {
 
