@@ -23,30 +23,11 @@ double Number(Variant v) {
 
 }  // namespace
 
-Variant OleScoutView::Invoke(Member m, uint16_t flags, std::vector<Variant> args) {
-    static constexpr const char16_t* kNames[kMembers] = {
-        u"Load",         u"Clear",     u"DeleteAll",       u"IsImage",
-        u"CreateObject", u"LineWidth", u"ForeColor",       u"SetWindowWidthCenter",
-        u"DeleteObject", u"Dirty",     u"AffectedObjects", u"WindowWidth",
-        u"WindowCenter", u"LutType"};
-    // The control's class does not change under its name: its ids hold as long as this view.
-    int32_t& id = ids_[size_t(m)];
-    if (id == kNotLookedUp) {
-        const DISPID found = c_.MemberId(kNames[m]);
-        if (found == DISPID_UNKNOWN) orvo::forms::Raise(orvo::forms::errNoSuchMember, kNames[m]);
-        id = found;
-    }
-    return c_.CallById(id, flags, std::move(args));
-}
 
-namespace {
-constexpr uint16_t kMethod = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
-}  // namespace
-
-void OleScoutView::Load(const String& fileName) { Invoke(mLoad, kMethod, {Variant(std::u16string_view(fileName))}); }
-void OleScoutView::Clear() { Invoke(mClear, kMethod); }
-void OleScoutView::DeleteAll() { Invoke(mDeleteAll, kMethod); }
-bool OleScoutView::IsImage() { return Long(Invoke(mIsImage, DISPATCH_PROPERTYGET)) != 0; }
+void OleScoutView::Load(const String& fileName) { c_.Call(u"Load", {Variant(std::u16string_view(fileName))}); }
+void OleScoutView::Clear() { c_.Call(u"Clear"); }
+void OleScoutView::DeleteAll() { c_.Call(u"DeleteAll"); }
+bool OleScoutView::IsImage() { return Long(c_.Get(u"IsImage")) != 0; }
 
 int32_t OleScoutView::CreateObjectId(int32_t type, const std::vector<int32_t>& points) {
     SAFEARRAY* sa = SafeArrayCreateVector(VT_I4, 0, ULONG(points.size()));
@@ -69,34 +50,34 @@ int32_t OleScoutView::CreateObjectId(int32_t type, const std::vector<int32_t>& p
     args.push_back(Variant(LONG(type)));
     args.push_back(std::move(array));
     args.push_back(out);
-    Invoke(mCreateObject, kMethod, std::move(args));
+    c_.Call(u"CreateObject", std::move(args));
     return id;
 }
 
 void OleScoutView::CreateObject(int32_t type, const std::vector<int32_t>& points) { CreateObjectId(type, points); }
-void OleScoutView::DeleteObject(int32_t id) { Invoke(mDeleteObject, kMethod, {Variant(LONG(id))}); }
+void OleScoutView::DeleteObject(int32_t id) { c_.Call(u"DeleteObject", {Variant(LONG(id))}); }
 
 bool OleScoutView::ObjectsAsMade() {
-    if (Long(Invoke(mDirty, DISPATCH_PROPERTYGET)) != 0) return false;
-    const Variant selected = Invoke(mAffectedObjects, DISPATCH_PROPERTYGET);
+    if (Long(c_.Get(u"Dirty")) != 0) return false;
+    const Variant selected = c_.Get(u"AffectedObjects");
     return selected.vt == VT_EMPTY;  // the ids of the selection, nothing when none
 }
 
 bool OleScoutView::Window(float& width, float& center, int32_t& lutType) {
-    width = float(Number(Invoke(mWindowWidth, DISPATCH_PROPERTYGET)));
-    center = float(Number(Invoke(mWindowCenter, DISPATCH_PROPERTYGET)));
-    lutType = Long(Invoke(mLutType, DISPATCH_PROPERTYGET));
+    width = float(Number(c_.Get(u"WindowWidth")));
+    center = float(Number(c_.Get(u"WindowCenter")));
+    lutType = Long(c_.Get(u"LutType"));
     return true;
 }
 
-void OleScoutView::MarkObjectsAsMade() { Invoke(mDirty, DISPATCH_PROPERTYPUT, {Variant(false)}); }
+void OleScoutView::MarkObjectsAsMade() { c_.Put(u"Dirty", Variant(false)); }
 
-int32_t OleScoutView::LineWidth() { return Long(Invoke(mLineWidth, DISPATCH_PROPERTYGET)); }
-void OleScoutView::SetLineWidth(int32_t width) { Invoke(mLineWidth, DISPATCH_PROPERTYPUT, {Variant(LONG(width))}); }
-int32_t OleScoutView::ForeColor() { return Long(Invoke(mForeColor, DISPATCH_PROPERTYGET)); }
-void OleScoutView::SetForeColor(int32_t color) { Invoke(mForeColor, DISPATCH_PROPERTYPUT, {Variant(LONG(color))}); }
+int32_t OleScoutView::LineWidth() { return Long(c_.Get(u"LineWidth")); }
+void OleScoutView::SetLineWidth(int32_t width) { c_.Put(u"LineWidth", Variant(LONG(width))); }
+int32_t OleScoutView::ForeColor() { return Long(c_.Get(u"ForeColor")); }
+void OleScoutView::SetForeColor(int32_t color) { c_.Put(u"ForeColor", Variant(LONG(color))); }
 void OleScoutView::SetWindowWidthCenter(float width, float center) {
-    Invoke(mSetWindowWidthCenter, kMethod, {Variant(width), Variant(center)});
+    c_.Call(u"SetWindowWidthCenter", {Variant(width), Variant(center)});
 }
 String OleScoutView::Tag() { return c_.Tag(); }
 void OleScoutView::SetTag(const String& tag) { c_.Tag(tag); }

@@ -4,11 +4,9 @@
 // late-bound call does. Colours are OLE colours (&HBBGGRR).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
-#include "platform/com/variant.h"
 #include "platform/forms/core/Err.h"
 
 namespace orvo::forms {
@@ -59,7 +57,7 @@ public:
 // A VImage on a form, by member name.
 class OleScoutView final : public IScoutView {
 public:
-    explicit OleScoutView(orvo::forms::OleControl& control) : c_(control) { ids_.fill(kNotLookedUp); }
+    explicit OleScoutView(orvo::forms::OleControl& control) : c_(control) {}
     void Load(const String& fileName) override;
     void Clear() override;
     void DeleteAll() override;
@@ -79,29 +77,7 @@ public:
     bool Window(float& width, float& center, int32_t& lutType) override;
 
 private:
-    // The members called, each looked up by name once (a step calls some of them hundreds of times).
-    enum Member {
-        mLoad,
-        mClear,
-        mDeleteAll,
-        mIsImage,
-        mCreateObject,
-        mLineWidth,
-        mForeColor,
-        mSetWindowWidthCenter,
-        mDeleteObject,
-        mDirty,
-        mAffectedObjects,
-        mWindowWidth,
-        mWindowCenter,
-        mLutType,
-        kMembers
-    };
-    orvo::com::Variant Invoke(Member m, uint16_t flags, std::vector<orvo::com::Variant> args = {});
-
-    static constexpr int32_t kNotLookedUp = 0x7FFFFFFF;
     orvo::forms::OleControl& c_;
-    std::array<int32_t, kMembers> ids_;
 };
 
 // Drawing-object types the localizer lines create.
