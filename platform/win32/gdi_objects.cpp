@@ -318,7 +318,7 @@ BOOL DeleteObject(HGDIOBJ h) {
     }
     // Windows refuses to delete an object a DC still has selected.
     if (IsSelectedAnywhere(h)) return FALSE;
-    NotifyObjectDeleted(h);
+    ForgetRecordedObject(h);  // recording DCs drop it
     switch (HandleKindOf(h)) {
     case HandleKind::Bitmap: return Bitmaps().destroy(h);
     case HandleKind::Pen: return Pens().destroy(h);

@@ -239,7 +239,4 @@ void StrokePolyline(DC& dc, Canvas& cv, const POINT* pts, int n, bool closed);
 int PenDeviceWidth(const DC& dc, const Pen& pen);
 const Pen* CurrentPen(const DC& dc);
 
-// Called by DeleteObject before an object goes (font cache, recorders).
-void NotifyObjectDeleted(HGDIOBJ object);
-
 }  // namespace orvo::gdi

@@ -16,7 +16,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "platform/win32/gdi_emf_internal.h"
 #include "platform/win32/gdi_internal.h"
 #include "platform/win32/gdi_objects.h"
 #include "platform/win32/qtapp.h"
@@ -178,8 +177,6 @@ const FontInfo& DCFont(const DC& dc) {
     tm.tmCharSet = f->lf.lfCharSet;
     return cache.emplace(std::move(fk), std::move(info)).first->second;
 }
-
-void NotifyObjectDeleted(HGDIOBJ h) { ForgetRecordedObject(h); }
 
 namespace {
 
