@@ -490,7 +490,9 @@ TEST_F(ShowLocalizerTest, KeptAnswersDrawTheSameLinesAndAStepAsksOnlyForTheNewIm
             EXPECT_EQ(viaAnswers.TagIndex(), scout->TagIndex());
             EXPECT_EQ(kept.ops, direct.ops) << image << (all ? " all lines" : " outline");
             // Shown before in this mode: nothing is asked again.
-            if (!shown.insert(image).second) EXPECT_TRUE(calc->calls.empty()) << image;
+            if (!shown.insert(image).second) {
+                EXPECT_TRUE(calc->calls.empty()) << image;
+            }
         }
     }
     // A first showing of an image asks only for that image: its localizers, its line, its series.

@@ -95,7 +95,7 @@ std::vector<std::array<double, 2>> Crossing(const Geometry& a, const Geometry& b
     for (int i = 0; i < 4; ++i) {
         const P3 s = corners[i], e = corners[(i + 1) % 4];
         const double ds = Dot(Plus(s, b.position, -1), normal), de = Dot(Plus(e, b.position, -1), normal);
-        if (ds == de || (ds > 0) == (de > 0) && ds != 0) continue;
+        if (ds == de || ((ds > 0) == (de > 0) && ds != 0)) continue;
         const double t = ds / (ds - de);
         if (t < 0 || t >= 1) continue;
         const P3 q = Plus(Plus(s, Plus(e, s, -1), t), b.position, -1);
