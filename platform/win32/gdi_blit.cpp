@@ -1501,6 +1501,43 @@ bool Overlaps(const Surface& a, const Surface& b) {
 
 bool IsRgb888(const DWORD* m) { return m[0] == 0xFF0000 && m[1] == 0x00FF00 && m[2] == 0x0000FF; }
 
+// An indexed surface's colours 0..n-1 as 0xRRGGBB, black past its table: what
+// toColor gives, read straight from the table (an RGBQUAD is B, G, R, spare in
+// memory, so its low three bytes are 0xRRGGBB). A whole table runs with a
+// fixed count, which the compiler turns into vector code: album thumbnails
+// pay this once per small frame.
+template <uint32_t N>
+void LowBytes(uint32_t* __restrict out, const RGBQUAD* __restrict in, uint32_t n) {
+    for (uint32_t i = 0; i < (N ? N : n); ++i) {
+        uint32_t v;
+        std::memcpy(&v, &in[i], sizeof v);
+        out[i] = v & 0xFFFFFF;
+    }
+}
+void ColourTableRgb(const Surface& s, uint32_t* out, uint32_t n) {
+    const uint32_t have = s.colors ? std::min(n, uint32_t(std::max(s.ncolors, 0))) : 0;
+    if (have == 256) LowBytes<256>(out, s.colors, have);
+    else LowBytes<0>(out, s.colors, have);
+    std::fill(out + have, out + n, 0u);
+}
+
+// Whether every colour of a 0xRRGGBB table is grey; notRamp gets a bit set
+// unless colour i's level is i. Whole tables run with a fixed count, as above.
+template <uint32_t N>
+uint32_t GreyBits(const uint32_t* lut, uint32_t n, uint32_t& notRamp) {
+    uint32_t notGrey = 0, off = 0;
+    for (uint32_t i = 0; i < (N ? N : n); ++i) {
+        const uint32_t v = lut[i], b = v & 0xFF;
+        notGrey |= ((v >> 16) ^ b) | (((v >> 8) & 0xFF) ^ b);
+        off |= b ^ i;
+    }
+    notRamp = off;
+    return notGrey;
+}
+bool GreyTable(const uint32_t* lut, uint32_t n, uint32_t& notRamp) {
+    return (n == 256 ? GreyBits<256>(lut, n, notRamp) : GreyBits<0>(lut, n, notRamp)) == 0;
+}
+
 // SRCCOPY/SRCAND/SRCPAINT/SRCINVERT onto a 0xRRGGBB surface, nearest or
 // HALFTONE. False when the case is not one it takes (the caller then runs the
 // general loop); nothing has been drawn then.
@@ -1529,14 +1566,11 @@ bool FastTransfer(Surface& d, const QRegion& area, const SourceInfo& src, uint8_
     if (halftone && Overlaps(s, d)) return false;
     if (s.bpp <= 8 && halftone) {
         // Averages take the colour table, even for a monochrome device bitmap.
-        j.grey = true;
-        for (uint32_t i = 0; i < (1u << s.bpp); ++i) {
-            COLORREF c = s.toColor(i);
-            j.lut[i] = (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
-            j.grey = j.grey && GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c);
-        }
-        j.ramp = j.grey && s.bpp == 8;
-        for (uint32_t i = 0; i < 256 && j.ramp; ++i) j.ramp = (j.lut[i] & 0xFF) == i;
+        const uint32_t n = 1u << s.bpp;
+        ColourTableRgb(s, j.lut, n);
+        uint32_t notRamp = 0;
+        j.grey = GreyTable(j.lut, n, notRamp);
+        j.ramp = j.grey && s.bpp == 8 && notRamp == 0;
     } else if (s.bpp <= 8) {
         if (src.monoDDB) {
             if (s.bpp != 1) return false;
@@ -1653,7 +1687,11 @@ BOOL Transfer(DC& dst, int dx, int dy, int dw, int dh, const SourceInfo& src, do
     std::vector<uint32_t> lut;
     if (useSrc && !halftone && !src.monoDDB && !sameFormat && src.sf->bpp <= 8) {
         lut.resize(size_t(1) << src.sf->bpp);
-        for (size_t i = 0; i < lut.size(); ++i) lut[i] = d.fromColor(src.sf->toColor(uint32_t(i)));
+        // Onto 0xRRGGBB pixels a colour's device value is the colour itself.
+        if (d.bpp == 24 || (d.bpp == 32 && IsRgb888(d.masks)))
+            ColourTableRgb(*src.sf, lut.data(), uint32_t(lut.size()));
+        else
+            for (size_t i = 0; i < lut.size(); ++i) lut[i] = d.fromColor(src.sf->toColor(uint32_t(i)));
     }
     if (useSrc && FastTransfer(d, area, src, code, halftone, lut, monoValue, *px, *py, x0, y0, W, H, mirrorX, mirrorY,
                                ixLo, iyLo)) {

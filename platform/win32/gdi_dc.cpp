@@ -2,8 +2,8 @@
 // and the bridge the window layer uses (gdi_internal.h).
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
-#include <set>
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -17,18 +17,21 @@ namespace orvo::gdi {
 
 namespace {
 std::mutex gLiveMutex;
-std::set<HDC>& LiveDCs() {
-    static std::set<HDC> s;
+// Every live DC and its object: DeleteDC takes a DC out of here (under the
+// lock) before it frees it, so the pointers hold while the lock is held.
+std::map<HDC, DC*>& LiveDCs() {
+    static std::map<HDC, DC*> s;
     return s;
 }
 
 }  // namespace
 
 HDC AddDC(std::unique_ptr<DC> d) {
+    DC* object = d.get();
     HDC h = DCs().add(std::move(d));
     if (h) {
         std::lock_guard lock(gLiveMutex);
-        LiveDCs().insert(h);
+        LiveDCs()[h] = object;
     }
     return h;
 }
@@ -47,19 +50,24 @@ DC::~DC() {
     if (auto* bm = Bitmaps().get(s.bitmap); bm && bm->selectedIn) bm->selectedIn = 0;
 }
 
-bool IsSelectedAnywhere(HGDIOBJ h) {
-    if (HandleKindOf(h) == HandleKind::Bitmap) {
+bool IsSelectedAnywhere(HGDIOBJ h, bool* recorderLive) {
+    const bool bitmap = HandleKindOf(h) == HandleKind::Bitmap;
+    bool selected = false;
+    if (bitmap) {
         Bitmap* bm = Bitmaps().get(h);
-        return bm && bm->selectedIn && DCs().get(bm->selectedIn);
+        selected = bm && bm->selectedIn && DCs().get(bm->selectedIn);
+        if (selected || !recorderLive) return selected;
     }
+    bool recording = false;
     std::lock_guard lock(gLiveMutex);
-    for (HDC hdc : LiveDCs()) {
-        DC* d = DCs().get(hdc);
-        if (!d) continue;
+    for (const auto& [hdc, d] : LiveDCs()) {
+        recording = recording || d->rec != nullptr;
+        if (bitmap) continue;
         if (StateHas(d->s, h)) return true;
         for (auto& st : d->saved)
             if (StateHas(st, h)) return true;
     }
+    if (recorderLive) *recorderLive = recording;
     return false;
 }
 
@@ -67,7 +75,8 @@ void ForEachDC(const std::function<void(DC&)>& fn) {
     std::vector<HDC> all;
     {
         std::lock_guard lock(gLiveMutex);
-        all.assign(LiveDCs().begin(), LiveDCs().end());
+        all.reserve(LiveDCs().size());
+        for (const auto& entry : LiveDCs()) all.push_back(entry.first);
     }
     for (HDC h : all)
         if (DC* d = DCs().get(h)) fn(*d);
@@ -250,6 +259,7 @@ BOOL DeleteDC(HDC dc) {
         std::lock_guard lock(gLiveMutex);
         LiveDCs().erase(dc);
     }
+    ForgetDCLookups();
     return DCs().destroy(dc);
 }
 

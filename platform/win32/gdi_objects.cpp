@@ -1,8 +1,10 @@
 // Handle tables, stock objects, pens and brushes, and the calls that work on
 // any GDI object (GetObject, GetObjectType, DeleteObject).
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "platform/win32/gdi_emf_internal.h"
 #include "platform/win32/gdi_objects.h"
@@ -120,9 +122,37 @@ Stock& StockObjects() {
 bool IsStockObject(HGDIOBJ object) { return object && StockObjects().all.count(object) != 0; }
 HBITMAP DefaultBitmap() { return StockObjects().bitmap; }
 
+namespace {
+// Moves on whenever a DC goes, so that every thread asks the table again.
+std::atomic<uint64_t> gDCEpoch{0};
+}  // namespace
+
+void ForgetDCLookups() { gDCEpoch.fetch_add(1, std::memory_order_acq_rel); }
+
 DC* GetDCObj(HDC dc) {
+    // A paint makes hundreds of calls on one or two DCs: those found last are
+    // answered again without the table's lock while no DC has gone since.
+    struct Found {
+        HDC h = 0;
+        DC* d = nullptr;
+        uint64_t epoch = 0;
+    };
+    thread_local Found last[2];
+    const uint64_t epoch = gDCEpoch.load(std::memory_order_acquire);
+    if (dc) {
+        if (last[0].h == dc && last[0].epoch == epoch) return last[0].d;
+        if (last[1].h == dc && last[1].epoch == epoch) {
+            std::swap(last[0], last[1]);
+            return last[0].d;
+        }
+    }
     DC* d = DCs().get(dc);
-    if (!d) SetLastError(ERROR_INVALID_HANDLE);
+    if (!d) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    last[1] = last[0];
+    last[0] = Found{dc, d, epoch};
     return d;
 }
 
@@ -317,8 +347,9 @@ BOOL DeleteObject(HGDIOBJ h) {
         return FALSE;
     }
     // Windows refuses to delete an object a DC still has selected.
-    if (IsSelectedAnywhere(h)) return FALSE;
-    ForgetRecordedObject(h);  // recording DCs drop it
+    bool recording = true;
+    if (IsSelectedAnywhere(h, &recording)) return FALSE;
+    if (recording) ForgetRecordedObject(h);  // recording DCs drop it
     switch (HandleKindOf(h)) {
     case HandleKind::Bitmap: return Bitmaps().destroy(h);
     case HandleKind::Pen: return Pens().destroy(h);

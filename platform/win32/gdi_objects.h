@@ -116,10 +116,13 @@ HandleTable<DC>& DCs();
 
 // Looks up a DC; sets ERROR_INVALID_HANDLE when the value is not a live DC.
 DC* GetDCObj(HDC dc);
+// Called before a DC is freed: GetDCObj's recent answers no longer hold.
+void ForgetDCLookups();
 HDC AddDC(std::unique_ptr<DC> dc);  // issues the handle and lists the DC
 bool IsStockObject(HGDIOBJ object);
-// Whether any DC (or a saved state of one) has the object selected.
-bool IsSelectedAnywhere(HGDIOBJ object);
+// Whether any DC (or a saved state of one) has the object selected. When it
+// has not and recorderLive is given, that says whether any DC is recording.
+bool IsSelectedAnywhere(HGDIOBJ object, bool* recorderLive = nullptr);
 void ForEachDC(const std::function<void(DC&)>& fn);
 void InitDCState(DCState& s);
 HBITMAP DefaultBitmap();  // the 1×1 monochrome bitmap of a fresh memory DC
@@ -217,7 +220,7 @@ private:
     int rop_ = R2_COPYPEN;
     QRegion clip_;
     QRect clipBox_;
-    std::vector<QRect> clipRects_;
+    bool oneRect_ = false;
     QRect touched_;
 };
 

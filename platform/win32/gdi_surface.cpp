@@ -5,6 +5,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/win32/gdi_objects.h"
 
 namespace orvo::gdi {
@@ -30,6 +34,27 @@ BYTE Unpack(DWORD mask, uint32_t v) {
     return BYTE((uint64_t(x) * 255 + max / 2) / max);
 }
 bool Standard32(const DWORD* m) { return m[0] == kMask888[0] && m[1] == kMask888[1] && m[2] == kMask888[2]; }
+
+// n pixels of value v from out. Sixteen bytes a store: the compiler's own loop
+// stores one pixel at a time, and a cell's margins are rows of hundreds.
+void FillPixels(uint32_t* out, size_t n, uint32_t v) {
+#if defined(__x86_64__) || defined(__i386__)
+    size_t i = 0;
+    for (; i < n && (reinterpret_cast<uintptr_t>(out + i) & 15); ++i) out[i] = v;
+    const __m128i four = _mm_set1_epi32(int(v));
+    for (; i + 16 <= n; i += 16) {
+        auto* q = reinterpret_cast<__m128i*>(out + i);
+        _mm_store_si128(q, four);
+        _mm_store_si128(q + 1, four);
+        _mm_store_si128(q + 2, four);
+        _mm_store_si128(q + 3, four);
+    }
+    for (; i + 4 <= n; i += 4) _mm_store_si128(reinterpret_cast<__m128i*>(out + i), four);
+    for (; i < n; ++i) out[i] = v;
+#else
+    std::fill(out, out + n, v);
+#endif
+}
 }  // namespace
 
 uint32_t Surface::get(int x, int y) const {
@@ -227,11 +252,27 @@ bool Paint::at(int x, int y, uint32_t& v) const {
 Canvas::Canvas(DC& dc) : dc_(dc) {
     ok_ = SurfaceOfDC(dc, sf_);
     if (!ok_) return;
-    clip_ = QRegion(0, 0, sf_.width, sf_.height);
-    if (dc.s.hasClip) clip_ &= dc.s.clip;
-    if (!dc.baseClip.isEmpty()) clip_ &= dc.baseClip;
+    // Every drawing call makes one: clips of one rectangle each (the usual
+    // case, a paint's update rectangle) meet as rectangles, not regions.
+    QRect box(0, 0, sf_.width, sf_.height);
+    bool rects = true;
+    if (dc.s.hasClip) {
+        if (dc.s.clip.rectCount() <= 1) box &= dc.s.clip.boundingRect();
+        else rects = false;
+    }
+    if (!dc.baseClip.isEmpty()) {
+        if (dc.baseClip.rectCount() == 1) box &= dc.baseClip.boundingRect();
+        else rects = false;
+    }
+    if (rects) {
+        if (!box.isEmpty()) clip_ = QRegion(box);
+    } else {
+        clip_ = QRegion(0, 0, sf_.width, sf_.height);
+        if (dc.s.hasClip) clip_ &= dc.s.clip;
+        if (!dc.baseClip.isEmpty()) clip_ &= dc.baseClip;
+    }
     clipBox_ = clip_.boundingRect();
-    for (const QRect& r : clip_) clipRects_.push_back(r);
+    oneRect_ = clip_.rectCount() == 1;
 }
 
 Canvas::~Canvas() {
@@ -280,9 +321,9 @@ Paint Canvas::brushPaint(HBRUSH h) const {
 
 void Canvas::plot(int x, int y, uint32_t v) {
     if (!clipBox_.contains(x, y)) return;
-    bool inside = clipRects_.size() == 1;
+    bool inside = oneRect_;
     if (!inside)
-        for (const QRect& r : clipRects_)
+        for (const QRect& r : clip_)
             if (r.contains(x, y)) {
                 inside = true;
                 break;
@@ -306,8 +347,7 @@ void Canvas::fill(const QRegion& shape, const Paint& p) {
                 if (sf_.bpp == 8) {
                     std::memset(row + rc.left(), int(p.fg & 0xFF), size_t(rc.width()));
                 } else {
-                    auto* px = reinterpret_cast<uint32_t*>(row) + rc.left();
-                    std::fill(px, px + rc.width(), v32);
+                    FillPixels(reinterpret_cast<uint32_t*>(row) + rc.left(), size_t(rc.width()), v32);
                 }
             }
             touched_ |= rc;

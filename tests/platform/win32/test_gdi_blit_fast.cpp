@@ -272,3 +272,61 @@ TEST(GdiBlitFast, GreyFramesEnlargedByHalftoneMatchTheGeneralPath) {
     for (const auto& z : sizes) ExpectGreyHalftoneMatches(z.sw, z.sh, z.dw, z.dh, rng);
     ExpectGreyHalftoneMatches(512, 24, 616, 29, rng, false);
 }
+
+// Both paths share the index-to-device table of a nearest copy, so here it is
+// checked against the colour table itself: on 24- and 32-bit targets each
+// pixel is its index's colour (the table's unused fourth byte ignored), and
+// black for an index past a short table.
+TEST(GdiBlitFast, IndexedSourcesTakeTheirTableColoursOnRgbTargets) {
+    struct Case {
+        int bpp, colorsUsed;
+    } const cases[] = {{1, 0}, {4, 0}, {4, 11}, {8, 0}, {8, 5}};
+    std::mt19937 rng(1213);
+    for (const int targetBpp : {32, 24}) {
+        for (const Case& k : cases) {
+            for (const int scale : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << k.bpp << "-bit, " << k.colorsUsed << " colours, onto " << targetBpp
+                                                << "-bit, scale " << scale);
+                const int sw = 13, sh = 7, dw = sw * scale, dh = sh * scale;
+                std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * 4);
+                auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
+                bi->bmiHeader = {sizeof(BITMAPINFOHEADER), sw, -sh, 1, WORD(k.bpp), BI_RGB, 0, 0, 0, DWORD(k.colorsUsed), 0};
+                for (int i = 0; i < 256; ++i)
+                    bi->bmiColors[i] = {BYTE(rng()), BYTE(rng()), BYTE(rng()), BYTE(rng() | 1)};
+                const int srcStride = ((sw * k.bpp + 31) / 32) * 4;
+                std::vector<uint8_t> bits(size_t(srcStride) * sh);
+                for (auto& b : bits) b = uint8_t(rng());
+                auto index = [&](int x, int y) {
+                    const uint8_t* row = bits.data() + size_t(y) * size_t(srcStride);
+                    if (k.bpp == 8) return int(row[x]);
+                    if (k.bpp == 4) return (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF;
+                    return (row[x / 8] >> (7 - x % 8)) & 1;
+                };
+                std::vector<uint8_t> tinfo(sizeof(BITMAPINFOHEADER));
+                auto* ti = reinterpret_cast<BITMAPINFO*>(tinfo.data());
+                ti->bmiHeader = {sizeof(BITMAPINFOHEADER), dw, -dh, 1, WORD(targetBpp), BI_RGB, 0, 0, 0, 0, 0};
+                void* p = nullptr;
+                HBITMAP bm = CreateDIBSection(0, ti, DIB_RGB_COLORS, &p, 0, 0);
+                ASSERT_TRUE(bm && p);
+                HDC dc = CreateCompatibleDC(0);
+                HGDIOBJ old = SelectObject(dc, bm);
+                SetStretchBltMode(dc, COLORONCOLOR);
+                EXPECT_NE(StretchDIBits(dc, 0, 0, dw, dh, 0, 0, sw, sh, bits.data(), bi, DIB_RGB_COLORS, SRCCOPY), 0);
+                const int stride = ((dw * targetBpp + 31) / 32) * 4, bytes = targetBpp / 8;
+                int wrong = 0;
+                for (int y = 0; y < dh; ++y)
+                    for (int x = 0; x < dw; ++x) {
+                        const int i = index(x / scale, y / scale);
+                        const int used = k.colorsUsed ? k.colorsUsed : 1 << k.bpp;
+                        const RGBQUAD c = i < used ? bi->bmiColors[i] : RGBQUAD{0, 0, 0, 0};
+                        const uint8_t* px = static_cast<uint8_t*>(p) + size_t(y) * size_t(stride) + size_t(x * bytes);
+                        if (px[0] != c.rgbBlue || px[1] != c.rgbGreen || px[2] != c.rgbRed) ++wrong;
+                    }
+                EXPECT_EQ(wrong, 0);
+                SelectObject(dc, old);
+                DeleteDC(dc);
+                DeleteObject(bm);
+            }
+        }
+    }
+}

@@ -1,6 +1,9 @@
 // Pixel-exact checks of GDI's drawing rules on our own rasteriser.
 #include "test_gdi_util.h"
 
+#include <future>
+#include <thread>
+
 using namespace gdi_test;
 
 TEST(GdiDraw, RectangleLeavesOutRightAndBottomEdges) {
@@ -275,6 +278,42 @@ TEST(GdiDraw, PixelsAndBadHandles) {
     EXPECT_FALSE(DeleteObject(pen));  // already gone
 }
 
+// A DC in constant use is found again quickly; once deleted, its handle is
+// refused on this thread and on one that used it before, and the DCs made
+// next (which may take its place in the table) draw only into their own bitmaps.
+TEST(GdiDraw, DeletedDCsAreRefusedEverywhere) {
+    for (int round = 0; round < 3; ++round) {
+        auto* a = new Canvas(4, 4);
+        Canvas b(4, 4);
+        const HDC gone = a->dc;
+        EXPECT_EQ(SetPixel(gone, 1, 1, RGB(1, 2, 3)), RGB(1, 2, 3));
+        EXPECT_EQ(SetPixel(b.dc, 1, 1, RGB(4, 5, 6)), RGB(4, 5, 6));
+        EXPECT_EQ(GetPixel(gone, 1, 1), RGB(1, 2, 3));
+        // Another thread uses the DC before and after it goes.
+        std::promise<COLORREF> before, after;
+        std::promise<void> deleted;
+        std::thread other([&] {
+            before.set_value(GetPixel(gone, 1, 1));
+            deleted.get_future().wait();
+            after.set_value(GetPixel(gone, 1, 1));
+        });
+        EXPECT_EQ(before.get_future().get(), RGB(1, 2, 3));
+        delete a;  // DeleteDC
+        deleted.set_value();
+        EXPECT_EQ(after.get_future().get(), CLR_INVALID);
+        other.join();
+        SetLastError(0);
+        EXPECT_EQ(SetPixel(gone, 1, 1, RGB(7, 8, 9)), CLR_INVALID);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+        Canvas next(4, 4);
+        EXPECT_EQ(SetPixel(next.dc, 2, 2, RGB(9, 9, 9)), RGB(9, 9, 9));
+        EXPECT_EQ(next.Px(2, 2), 0x090909u);
+        EXPECT_EQ(next.Px(1, 1), kWhite);
+        EXPECT_EQ(b.Px(1, 1), 0x040506u);
+        EXPECT_EQ(b.Px(2, 2), kWhite);
+    }
+}
+
 TEST(GdiDraw, DrawEdgeRaisedAndSunken) {
     Canvas c(6, 6);
     RECT r{0, 0, 6, 6};
@@ -346,4 +385,26 @@ TEST(GdiDraw, DottedEllipseKeepsGapsAndStaysOnTheOutline) {
     EXPECT_LT(onDotted, onSolid * 2 / 3);
     SelectObject(dotted.dc, GetStockObject(BLACK_PEN));
     DeleteObject(dot);
+}
+
+// Solid fills go out several pixels a store: every start and width around the
+// store size fills exactly its rectangle, on rows that start at different
+// alignments (a 45-pixel row is not a whole number of stores).
+TEST(GdiDraw, SolidFillCoversExactlyItsRectangleAtEveryStartAndWidth) {
+    using gdi_test::Canvas;
+    for (const int canvasWidth : {45, 53}) {
+        Canvas c(canvasWidth, 3);
+        HBRUSH brush = CreateSolidBrush(RGB(0x12, 0x34, 0x56));
+        for (int left = 0; left < 9; ++left)
+            for (int width = 0; width <= canvasWidth - left; width += width < 20 ? 1 : 7) {
+                c.Clear(gdi_test::kWhite);
+                const RECT r{left, 1, left + width, 2};
+                FillRect(c.dc, &r, brush);
+                std::string want(size_t(canvasWidth) * 3 + 3, '.');
+                for (int y = 0; y < 3; ++y) want[size_t(y * (canvasWidth + 1) + canvasWidth)] = '\n';
+                for (int x = left; x < left + width; ++x) want[size_t(canvasWidth + 1 + x)] = '#';
+                ASSERT_EQ(c.Map(0x123456), want) << "left " << left << " width " << width;
+            }
+        DeleteObject(brush);
+    }
 }

@@ -276,3 +276,38 @@ TEST(GdiMetafile, FillsAndImagesAreRecordedToo) {
     EXPECT_EQ(c.Px(9, 5), 0x00FF00u);
     DeleteEnhMetaFile(emf);
 }
+
+// DeleteObject tells a recording DC about an object it recorded, whatever
+// other DCs live meanwhile: the picture deletes it too, once; an object the
+// picture never used leaves no record, and one still selected elsewhere is
+// refused.
+TEST(GdiMetafile, ObjectsDeletedWhileRecordingAreDeletedInThePicture) {
+    HDC other = CreateCompatibleDC(0);
+    HDC rec = CreateEnhMetaFileW(0, nullptr, nullptr, nullptr);
+    ASSERT_NE(rec, 0u);
+    HPEN used = CreatePen(PS_SOLID, 1, RGB(0, 255, 0));
+    HBRUSH unused = CreateSolidBrush(RGB(1, 2, 3));
+    HPEN elsewhere = CreatePen(PS_SOLID, 2, RGB(9, 9, 9));
+    HGDIOBJ before = SelectObject(other, elsewhere);
+    SelectObject(rec, used);
+    LineTo(rec, 10, 10);
+    SelectObject(rec, GetStockObject(BLACK_PEN));
+    EXPECT_TRUE(DeleteObject(used));
+    EXPECT_TRUE(DeleteObject(unused));
+    EXPECT_FALSE(DeleteObject(elsewhere));
+    SelectObject(other, before);
+    EXPECT_TRUE(DeleteObject(elsewhere));
+    HENHMETAFILE emf = CloseEnhMetaFile(rec);
+    ASSERT_NE(emf, HENHMETAFILE(0));
+    int deletes = 0;
+    EnumEnhMetaFile(
+        0, emf,
+        [](HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM n) {
+            if (r->iType == EMR_DELETEOBJECT) ++*reinterpret_cast<int*>(n);
+            return 1;
+        },
+        &deletes, nullptr);
+    EXPECT_EQ(deletes, 1);
+    DeleteEnhMetaFile(emf);
+    DeleteDC(other);
+}

@@ -1,6 +1,11 @@
 // Regions, clipping and rectangle arithmetic.
 #include "test_gdi_util.h"
 
+#include <QImage>
+#include <QRegion>
+
+#include "platform/win32/gdi_internal.h"
+
 using namespace gdi_test;
 
 namespace {
@@ -162,4 +167,48 @@ TEST(GdiRegion, RectangleHelpers) {
     EXPECT_TRUE(EqualRect(&a, &r));
     SetRectEmpty(&r);
     EXPECT_TRUE(IsRectEmpty(&r));
+}
+
+// A DC's own clip and the window layer's base clip (a paint's update region)
+// both bound every drawing call, whether each is none, one rectangle, several
+// or empty: a fill of the whole surface lands on exactly their intersection.
+TEST(GdiRegion, OwnClipAndBaseClipMeetInEveryCombination) {
+    const QRegion two = QRegion(1, 1, 6, 3) + QRegion(4, 5, 7, 4);
+    struct Clip {
+        const char* name;
+        bool set;
+        QRegion region;
+    } const own[] = {{"no clip", false, {}},
+                     {"one rectangle", true, QRegion(2, 0, 9, 7)},
+                     {"two rectangles", true, two},
+                     {"empty", true, QRegion()},
+                     {"past the surface", true, QRegion(-3, -3, 30, 30)}},
+      base[] = {{"no base", false, {}}, {"base rectangle", true, QRegion(0, 3, 12, 5)}, {"base of two", true, two}};
+    for (const Clip& a : own)
+        for (const Clip& b : base) {
+            SCOPED_TRACE(testing::Message() << a.name << ", " << b.name);
+            QImage image(12, 10, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            HDC dc = orvo::CreateDCOnImage(&image);
+            ASSERT_NE(dc, 0u);
+            if (a.set) {
+                HRGN r = orvo::RegionFromQRegion(a.region);
+                SelectClipRgn(dc, r);
+                DeleteObject(r);
+            }
+            if (b.set) orvo::SetDCBaseClip(dc, b.region);
+            HBRUSH brush = CreateSolidBrush(RGB(0, 0, 0));
+            const RECT all{0, 0, 12, 10};
+            FillRect(dc, &all, brush);
+            DeleteObject(brush);
+            DeleteDC(dc);
+            QRegion want(0, 0, 12, 10);
+            if (a.set) want &= a.region;
+            if (b.set) want &= b.region;
+            int wrong = 0;
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 12; ++x)
+                    wrong += want.contains(QPoint(x, y)) != (image.pixel(x, y) == qRgb(0, 0, 0));
+            EXPECT_EQ(wrong, 0);
+        }
 }
