@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "kivra/overlay/CFontHolder.h"
 #include "kivra/overlay/CToolOwner.h"
@@ -112,28 +113,70 @@ void CDrawText::Draw(HDC dc) {
     font_->ReleaseHandle();
 }
 
+namespace {
+
+// Measuring needs a DC's mapping and font, never its pixels: one memory DC per
+// thread serves every measurement and is handed back as it was made (MM_TEXT,
+// the stock font: what a window's DC starts with as well).
+HDC MeasuringDC() {
+    thread_local HDC dc = CreateCompatibleDC(0);
+    return dc;
+}
+
+// A font to measure with, per description. A font holder makes and deletes its
+// handle around every use, which costs more than the measurement; a handle made
+// from the same LOGFONT is the same font. The few kept live as long as the process.
+HFONT MeasuringFont(const LOGFONTA& lf) {
+    struct Kept {
+        LOGFONTA lf;
+        HFONT font;
+    };
+    thread_local std::vector<Kept> kept;
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (std::memcmp(&kept[i].lf, &lf, sizeof lf) == 0) {
+            std::rotate(kept.begin(), kept.begin() + ptrdiff_t(i), kept.begin() + ptrdiff_t(i) + 1);  // most recent first
+            return kept.front().font;
+        }
+    HFONT font = CreateFontIndirectA(&lf);
+    if (!font) return 0;
+    constexpr size_t kMax = 8;
+    if (kept.size() == kMax) {
+        DeleteObject(kept.back().font);
+        kept.pop_back();
+    }
+    kept.insert(kept.begin(), Kept{lf, font});
+    return font;
+}
+
+}  // namespace
+
 void CDrawText::MeasureText(SIZE& size, int32_t& ascent) {
     size = SIZE{0, 0};
     ascent = 0;
     CToolOwner* owner = GetOwner();
     CFontHolder* font = font_ ? font_ : (owner ? owner->GetFont() : nullptr);
     HWND w = owner ? owner->GetHwnd() : 0;
-    HDC dc = GetDC(w);
+    HDC dc = MeasuringDC();
     if (!dc) return;
+    const int saved = ::SaveDC(dc);
     if (w) owner->SetViewMapping(dc);
-    HGDIOBJ oldFont = font ? ::SelectObject(dc, font->GetFont()) : 0;
-    std::u16string t = GetShownText();
-    RECT r{0, 0, 0, 0};
-    DrawTextW(dc, t.c_str(), int(t.size()), &r, DT_NOPREFIX | DT_CALCRECT | DT_NOCLIP);
+    if (font) {
+        LOGFONTA lf{};
+        font->GetLogFont(lf);
+        if (HFONT f = MeasuringFont(lf)) ::SelectObject(dc, f);
+    }
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
-    size = SIZE{r.right - r.left, r.bottom - r.top};
-    ascent = tm.tmAscent;
-    if (font) {
-        ::SelectObject(dc, oldFont);
-        font->ReleaseHandle();
+    const std::u16string t = GetShownText();
+    if (t.empty()) {
+        size = SIZE{0, tm.tmHeight};  // an empty text measures as one empty line
+    } else {
+        RECT r{0, 0, 0, 0};
+        DrawTextW(dc, t.c_str(), int(t.size()), &r, DT_NOPREFIX | DT_CALCRECT | DT_NOCLIP);
+        size = SIZE{r.right - r.left, r.bottom - r.top};
     }
-    ReleaseDC(w, dc);
+    ascent = tm.tmAscent;
+    ::RestoreDC(dc, saved);
 }
 
 void CDrawText::FitToText() {

@@ -15,6 +15,11 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QVarLengthArray>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/win32/gdi_internal.h"
 #include "platform/win32/gdi_objects.h"
@@ -33,21 +38,32 @@ struct FontInfo {
 // By what the font describes, not by handle: programs make the same font
 // again and again (a handle per paint), and resolving one costs more than
 // drawing a line of text with it.
-using FontKey = std::pair<std::string, int>;
+struct FontKey {
+    LOGFONTW lf{};  // what follows the face name's end is cleared: not part of it
+    int size = 0;
+};
+static_assert(sizeof(LOGFONTW) == 5 * sizeof(LONG) + 8 + LF_FACESIZE * sizeof(WCHAR), "LOGFONTW compared bytewise");
 
-std::map<FontKey, FontInfo>& FontCache() {
-    static std::map<FontKey, FontInfo> cache;
+struct FontKeyLess {
+    bool operator()(const FontKey& a, const FontKey& b) const {
+        if (a.size != b.size) return a.size < b.size;
+        return std::memcmp(&a.lf, &b.lf, sizeof a.lf) < 0;
+    }
+};
+
+std::map<FontKey, FontInfo, FontKeyLess>& FontCache() {
+    static std::map<FontKey, FontInfo, FontKeyLess> cache;
     return cache;
 }
 
 FontKey KeyOf(const LOGFONTW& lf, int size) {
-    LOGFONTW n = lf;
+    FontKey k{lf, size};
     bool ended = false;
-    for (WCHAR& c : n.lfFaceName) {
+    for (WCHAR& c : k.lf.lfFaceName) {
         ended = ended || c == 0;
-        if (ended) c = 0;  // what follows the name is not part of it
+        if (ended) c = 0;
     }
-    return {std::string(reinterpret_cast<const char*>(&n), sizeof n), size};
+    return k;
 }
 
 QString FaceOf(const LOGFONTW& lf) {
@@ -256,41 +272,141 @@ int AdvancePx(const FontInfo& fi, const QString& s) {
     return widths.put(hash, std::move(key), w);
 }
 
+// Lines, not pages: larger blocks of text are neither kept nor rendered on the kept image.
+constexpr size_t kLinePixels = size_t(1) << 15;
+
+// Renders s in white on transparent with its baseline origin at (ox, oy) into
+// the top-left w x h of an image and hands that image to use. A line goes on an
+// image kept per thread with its painter open (an image and a painter made for
+// every new line cost more than drawing it; what lies beyond w x h is left
+// over), a larger block on an image of its own.
+template <class Use>
+void RenderLine(const FontInfo& fi, const QString& s, int w, int h, int ox, int oy, Use&& use) {
+    if (size_t(w) * size_t(h) > kLinePixels) {
+        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setFont(fi.font);
+            p.setPen(Qt::white);
+            p.drawText(QPointF(ox, oy), s);
+        }
+        use(image);
+        return;
+    }
+    struct Scratch {
+        QImage image;
+        QPainter painter;
+        uint64_t font = 0;  // the FontInfo whose font the painter holds
+    };
+    // Never freed: a painter must not end after the application has gone.
+    thread_local Scratch* sc = new Scratch;
+    if (sc->image.width() < w || sc->image.height() < h) {
+        if (sc->painter.isActive()) sc->painter.end();
+        sc->image = QImage(std::max(w, sc->image.width()), std::max(h, sc->image.height()),
+                           QImage::Format_ARGB32_Premultiplied);
+        sc->painter.begin(&sc->image);
+        sc->painter.setPen(Qt::white);
+        sc->font = 0;
+    }
+    QPainter& p = sc->painter;
+    if (sc->font != fi.id) {
+        p.setFont(fi.font);
+        sc->font = fi.id;
+    }
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(QRect(0, 0, w, h), Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.drawText(QPointF(ox, oy), s);
+    use(sc->image);
+}
+
 // The coverage (0-255) of a line rendered into a w x h mask with its baseline
-// origin at (ox, oy), row by row.
-const std::vector<uint8_t>& Coverage(const FontInfo& fi, const QString& s, int w, int h, int ox, int oy) {
-    thread_local RecentTexts<TextKey, std::vector<uint8_t>, 48> masks;
+// origin at (ox, oy), row by row, with each row's run of non-zero coverage so
+// that the clear part around the glyphs is never visited.
+struct Mask {
+    std::vector<uint8_t> alpha;
+    std::vector<std::pair<int, int>> spans;  // per row: [first, end) columns; first == end for a clear row
+};
+
+const Mask& Coverage(const FontInfo& fi, const QString& s, int w, int h, int ox, int oy) {
+    thread_local RecentTexts<TextKey, Mask, 48> masks;
     TextKey key{fi.id, s, w, h, ox, oy};
     const size_t hash = HashOf(key);
-    if (const std::vector<uint8_t>* m = masks.find(hash, key)) return *m;
-    QImage mask(w, h, QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-    {
-        QPainter p(&mask);
-        p.setFont(fi.font);
-        p.setPen(Qt::white);
-        p.drawText(QPointF(ox, oy), s);
-    }
-    std::vector<uint8_t> alpha(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-        for (int x = 0; x < w; ++x) alpha[size_t(y) * size_t(w) + size_t(x)] = uint8_t(qAlpha(row[x]));
-    }
-    // Lines, not pages: a large block of text is not kept.
-    if (alpha.size() > (size_t(1) << 15)) {
-        thread_local std::vector<uint8_t> once;
-        once = std::move(alpha);
+    if (const Mask* m = masks.find(hash, key)) return *m;
+    Mask mask;
+    mask.alpha.resize(size_t(w) * size_t(h));
+    mask.spans.resize(size_t(h));
+    RenderLine(fi, s, w, h, ox, oy, [&](const QImage& image) {
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            uint8_t* out = mask.alpha.data() + size_t(y) * size_t(w);
+            int first = w, end = 0;
+            for (int x = 0; x < w; ++x) {
+                out[x] = uint8_t(qAlpha(row[x]));
+                if (out[x]) first = std::min(first, x), end = x + 1;
+            }
+            mask.spans[size_t(y)] = first < end ? std::pair(first, end) : std::pair(0, 0);
+        }
+    });
+    if (mask.alpha.size() > kLinePixels) {
+        thread_local Mask once;
+        once = std::move(mask);
         return once;
     }
-    return masks.put(hash, std::move(key), std::move(alpha));
+    return masks.put(hash, std::move(key), std::move(mask));
 }
 
 // Text colour t over b at coverage a (0-255), rounded.
 inline BYTE Blend(int t, int b, int a) { return BYTE((t * a + b * (255 - a) + 127) / 255); }
 
-// Draws one line with its cell's top-left at device (x, top).
-void DrawLine(DC& dc, Canvas& cv, const FontInfo& fi, const QString& s, int x, int top, bool opaque) {
-    int w = AdvancePx(fi, s), h = fi.tm.tmHeight;
+// n pixels of a 0xRRGGBB row under coverage cov in colour tc: a covered pixel
+// takes the blend with its top byte set to top8, a clear one is left as it was.
+// Full coverage blends to the colour itself, so it needs no case of its own.
+void BlendRow32(uint32_t* out, const uint8_t* cov, int n, COLORREF tc, uint32_t top8) {
+    const int tr = GetRValue(tc), tg = GetGValue(tc), tb = GetBValue(tc);
+    int i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time in 16-bit lanes; x / 255 as (x + 1 + (x >> 8)) >> 8, exact for x <= 255 * 255 + 127.
+    const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c127 = _mm_set1_epi16(127),
+                  c1 = _mm_set1_epi16(1), rgb = _mm_set1_epi32(0x00FFFFFF), top = _mm_set1_epi32(int(top8));
+    const __m128i colour = _mm_setr_epi16(int16_t(tb), int16_t(tg), int16_t(tr), 0, int16_t(tb), int16_t(tg),
+                                          int16_t(tr), 0);
+    auto mix = [&](__m128i a, __m128i b) {
+        const __m128i x =
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(colour, a), _mm_mullo_epi16(b, _mm_sub_epi16(c255, a))), c127);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, c1), _mm_srli_epi16(x, 8)), 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        uint32_t four;
+        std::memcpy(&four, cov + i, 4);
+        if (four == 0) continue;
+        __m128i a = _mm_cvtsi32_si128(int(four));
+        a = _mm_unpacklo_epi8(a, a);
+        a = _mm_unpacklo_epi16(a, a);  // each pixel's coverage in its four bytes
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+        __m128i v = _mm_packus_epi16(mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(d, zero)),
+                                     mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(d, zero)));
+        v = _mm_or_si128(_mm_and_si128(v, rgb), top);
+        const __m128i clear = _mm_cmpeq_epi32(a, zero);
+        v = _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+    }
+#endif
+    for (; i < n; ++i) {
+        const int a = cov[i];
+        if (a == 0) continue;
+        uint32_t v;
+        std::memcpy(&v, out + i, 4);
+        v = (uint32_t(Blend(tr, int(v >> 16 & 0xFF), a)) << 16) | (uint32_t(Blend(tg, int(v >> 8 & 0xFF), a)) << 8) |
+            uint32_t(Blend(tb, int(v & 0xFF), a)) | top8;
+        std::memcpy(out + i, &v, 4);
+    }
+}
+
+// Draws one line, w = AdvancePx(fi, s) wide, with its cell's top-left at device (x, top).
+void DrawLine(DC& dc, Canvas& cv, const FontInfo& fi, const QString& s, int w, int x, int top, bool opaque) {
+    const int h = fi.tm.tmHeight;
     Surface& sf = cv.surface();
     if (opaque && w > 0) {
         cv.setRop2(R2_COPYPEN);
@@ -302,7 +418,7 @@ void DrawLine(DC& dc, Canvas& cv, const FontInfo& fi, const QString& s, int x, i
     QRect vis = box & cv.clipBounds();
     if (vis.isEmpty()) return;
     // Only the visible part of the line is rendered.
-    const std::vector<uint8_t>& mask =
+    const Mask& mask =
         Coverage(fi, s, vis.width(), vis.height(), box.left() + pad - vis.left(), top + fi.tm.tmAscent - vis.top());
     const size_t maskStride = size_t(vis.width());
     COLORREF tc = dc.s.textColor;
@@ -311,33 +427,23 @@ void DrawLine(DC& dc, Canvas& cv, const FontInfo& fi, const QString& s, int x, i
     // 0xRRGGBB surfaces are read and written in place, with the same sums.
     const bool rgb32 = sf.bpp == 32 && sf.masks[0] == 0xFF0000 && sf.masks[1] == 0x00FF00 && sf.masks[2] == 0x0000FF;
     const uint32_t top8 = sf.forceAlpha ? 0xFF000000u : 0u;
-    QRegion area = QRegion(vis) & cv.clip();
-    for (const QRect& rc : area)
+    // The clip's rectangles do not overlap: each pixel of the line is written once.
+    for (const QRect& clipRect : cv.clip()) {
+        const QRect rc = clipRect & vis;
+        if (rc.isEmpty()) continue;
         for (int yy = rc.top(); yy <= rc.bottom(); ++yy) {
-            const uint8_t* row = mask.data() + size_t(yy - vis.top()) * maskStride;
+            const int my = yy - vis.top();
+            const auto [first, end] = mask.spans[size_t(my)];
+            const int x0 = std::max(rc.left(), vis.left() + first);
+            const int x1 = std::min(rc.right() + 1, vis.left() + end);
+            if (x0 >= x1) continue;
+            const uint8_t* row = mask.alpha.data() + size_t(my) * maskStride;
             if (rgb32) {
                 auto* out = reinterpret_cast<uint32_t*>(sf.base + ptrdiff_t(yy) * sf.rowStep);
-                const uint32_t full = (solid & 0xFFFFFF) | top8;
-                for (int xx = rc.left(); xx <= rc.right(); ++xx) {
-                    // Most of a line's box is clear: eight clear pixels are passed at once.
-                    uint64_t eight = 1;
-                    while (xx + 8 <= rc.right() + 1 && (std::memcpy(&eight, row + (xx - vis.left()), 8), eight == 0))
-                        xx += 8;
-                    if (xx > rc.right()) break;
-                    const int a = row[xx - vis.left()];
-                    if (a == 0) continue;
-                    uint32_t v = full;
-                    if (a != 255) {
-                        std::memcpy(&v, out + xx, 4);
-                        v = (uint32_t(Blend(GetRValue(tc), int(v >> 16 & 0xFF), a)) << 16) |
-                            (uint32_t(Blend(GetGValue(tc), int(v >> 8 & 0xFF), a)) << 8) |
-                            uint32_t(Blend(GetBValue(tc), int(v & 0xFF), a)) | top8;
-                    }
-                    std::memcpy(out + xx, &v, 4);
-                }
+                BlendRow32(out + x0, row + (x0 - vis.left()), x1 - x0, tc, top8);
                 continue;
             }
-            for (int xx = rc.left(); xx <= rc.right(); ++xx) {
+            for (int xx = x0; xx < x1; ++xx) {
                 int a = row[xx - vis.left()];
                 if (a == 0) continue;
                 if (!blend || a == 255) {
@@ -350,6 +456,7 @@ void DrawLine(DC& dc, Canvas& cv, const FontInfo& fi, const QString& s, int x, i
                                         Blend(GetBValue(tc), GetBValue(d), a))));
             }
         }
+    }
     cv.touch(vis);
 }
 
@@ -370,7 +477,7 @@ BOOL TextOutQ(HDC hdc, int x, int y, const QString& s) {
     else if (align & TA_BOTTOM) top -= fi.tm.tmHeight;
     if (align & TA_UPDATECP) d->s.pos.x = ref.x + LONG(std::lround(w / DeviceScaleX(*d)));
     Canvas cv(*d);
-    if (cv.ok()) DrawLine(*d, cv, fi, s, left, top, d->s.bkMode == OPAQUE);
+    if (cv.ok()) DrawLine(*d, cv, fi, s, w, left, top, d->s.bkMode == OPAQUE);
     return TRUE;
 }
 
@@ -387,7 +494,7 @@ int DrawTextQ(HDC hdc, QString s, RECT* rc, UINT fmt) {
     DC* d = GetDCObj(hdc);
     if (!d || !rc || !FontsAvailable()) return 0;
     const FontInfo& fi = DCFont(*d);
-    if (!(fmt & DT_NOPREFIX)) {
+    if (!(fmt & DT_NOPREFIX) && s.contains('&')) {
         QString out;
         for (int i = 0; i < s.size(); ++i) {
             if (s[i] == '&' && i + 1 < s.size()) ++i;
@@ -396,12 +503,15 @@ int DrawTextQ(HDC hdc, QString s, RECT* rc, UINT fmt) {
         }
         s = out;
     }
-    if (fmt & DT_EXPANDTABS) s.replace('\t', QString(8, ' '));
+    if ((fmt & DT_EXPANDTABS) && s.contains('\t')) s.replace('\t', QString(8, ' '));
     POINT a = ToDevice(*d, rc->left, rc->top), b = ToDevice(*d, rc->right, rc->bottom);
     int left = std::min(a.x, b.x), right = std::max(a.x, b.x), top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
     int width = right - left;
     QStringList lines;
-    if (fmt & DT_SINGLELINE) {
+    const bool oneLine = !s.contains('\n') && !s.contains('\r');
+    if (oneLine && (!(fmt & DT_WORDBREAK) || (fmt & DT_SINGLELINE) || AdvancePx(fi, s) <= width)) {
+        lines << s;  // what both ways below make of a line without breaks
+    } else if (fmt & DT_SINGLELINE) {
         QString one = s;
         one.remove('\r');
         one.replace('\n', ' ');
@@ -439,7 +549,11 @@ int DrawTextQ(HDC hdc, QString s, RECT* rc, UINT fmt) {
     int lineH = fi.tm.tmHeight + ((fmt & DT_EXTERNALLEADING) ? fi.tm.tmExternalLeading : 0);
     int total = lineH * int(lines.size());
     int maxW = 0;
-    for (const QString& l : lines) maxW = std::max(maxW, AdvancePx(fi, l));
+    QVarLengthArray<int, 8> widths;
+    for (const QString& l : lines) {
+        widths.append(AdvancePx(fi, l));
+        maxW = std::max(maxW, widths.back());
+    }
     double sx = DeviceScaleX(*d), sy = DeviceScaleY(*d);
     if (fmt & DT_CALCRECT) {
         rc->right = rc->left + LONG(std::lround(maxW / sx));
@@ -454,9 +568,8 @@ int DrawTextQ(HDC hdc, QString s, RECT* rc, UINT fmt) {
     }
     // With a vertical placement the result is the offset to the text's bottom.
     const int result = int(std::lround((y - top + total) / sy));
-    Canvas cv(*d);
-    if (!cv.ok()) return result;
-    DCState keep = d->s;
+    const QRegion keepClip = d->s.clip;
+    const bool keepHasClip = d->s.hasClip;
     if (!(fmt & DT_NOCLIP)) {
         QRegion r(left, top, width, bottom - top);
         d->s.clip = d->s.hasClip ? (d->s.clip & r) : r;
@@ -464,17 +577,18 @@ int DrawTextQ(HDC hdc, QString s, RECT* rc, UINT fmt) {
     }
     {
         Canvas clipped(*d);
-        for (const QString& l : lines) {
-            int w = AdvancePx(fi, l);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString& l = lines.at(i);
+            const int w = widths[i];
             int x = left;
             if (fmt & DT_CENTER) x = left + (width - w) / 2;
             else if (fmt & DT_RIGHT) x = right - w;
-            if (clipped.ok()) DrawLine(*d, clipped, fi, l, x, y, d->s.bkMode == OPAQUE);
+            if (clipped.ok()) DrawLine(*d, clipped, fi, l, w, x, y, d->s.bkMode == OPAQUE);
             y += lineH;
         }
     }
-    d->s.clip = keep.clip;
-    d->s.hasClip = keep.hasClip;
+    d->s.clip = keepClip;
+    d->s.hasClip = keepHasClip;
     return result;
 }
 
@@ -497,8 +611,14 @@ HFONT CreateFontIndirectA(const LOGFONTA* lf) {
     LOGFONTW w{};
     std::memcpy(&w, lf, offsetof(LOGFONTA, lfFaceName));
     size_t n = strnlen(lf->lfFaceName, LF_FACESIZE);
-    std::u16string face = ToUtf16(std::string(lf->lfFaceName, n));
-    for (size_t i = 0; i < face.size() && i < size_t(LF_FACESIZE - 1); ++i) w.lfFaceName[i] = face[i];
+    // Printable ASCII reads the same in every ANSI page: no conversion for the usual face names.
+    const bool ascii = std::all_of(lf->lfFaceName, lf->lfFaceName + n, [](char c) { return c >= 0x20 && c < 0x7F; });
+    if (ascii) {
+        for (size_t i = 0; i < n && i < size_t(LF_FACESIZE - 1); ++i) w.lfFaceName[i] = WCHAR(lf->lfFaceName[i]);
+    } else {
+        std::u16string face = ToUtf16(std::string(lf->lfFaceName, n));
+        for (size_t i = 0; i < face.size() && i < size_t(LF_FACESIZE - 1); ++i) w.lfFaceName[i] = face[i];
+    }
     return CreateFontIndirectW(&w);
 }
 

@@ -187,3 +187,110 @@ TEST(GdiText, FontObjectsRoundTrip) {
     EXPECT_EQ(GetObjectType(f), OBJ_FONT);
     DeleteObject(f);
 }
+
+namespace {
+
+// A DIB section of the given depth (negative height: top-down) with a DC, its
+// pixels filled with a pattern whose channels stay below 128.
+struct PatternDib {
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP bm = 0;
+    uint8_t* bits = nullptr;
+    int w, h, bpp, stride;
+    bool topDown;
+    PatternDib(int width, int height, int bitCount)
+        : w(width), h(std::abs(height)), bpp(bitCount), topDown(height < 0) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = height;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = WORD(bpp);
+        void* p = nullptr;
+        bm = CreateDIBSection(0, &bi, DIB_RGB_COLORS, &p, 0, 0);
+        bits = static_cast<uint8_t*>(p);
+        stride = ((w * bpp + 31) / 32) * 4;
+        SelectObject(dc, bm);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* px = At(x, y);
+                px[0] = uint8_t((x * 7 + y) & 0x7F), px[1] = uint8_t((y * 5) & 0x7F), px[2] = uint8_t((x ^ y) & 0x7F);
+                if (bpp == 32) px[3] = uint8_t(0x40 + (x & 0x3F));
+            }
+    }
+    ~PatternDib() {
+        DeleteDC(dc);
+        DeleteObject(bm);
+    }
+    // The pixel at device (x, y), and its 0xRRGGBB.
+    uint8_t* At(int x, int y) const {
+        return bits + size_t(topDown ? y : h - 1 - y) * size_t(stride) + size_t(x) * size_t(bpp / 8);
+    }
+    uint32_t Rgb(int x, int y) const {
+        const uint8_t* p = At(x, y);
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+};
+
+}  // namespace
+
+// 32-bit 0xRRGGBB surfaces blend text in place through their own path; it must
+// give what the general one gives a 24-bit surface, pixel for pixel, and leave
+// every pixel the text does not cover as it was, its top byte included.
+TEST(GdiText, ThirtyTwoBitTextBlendsAsEveryOtherDepth) {
+    const int w = 90, h = 50;
+    struct Case {
+        const char* face;
+        LONG height;
+        BYTE italic;
+        int clip;  // 0 none, 1 two rectangles, 2 an ellipse
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"Arial", -13, 0, 0, u"Im: 123/300 W 400 L 40"},
+        {"Times New Roman", -22, 1, 1, u"Wave 37\u00B0\r\nmm\u00B2 fly"},
+        {"Tahoma", 14, 0, 2, u"iiii mmmm ,;:| \u0416\u0443\u043A"},
+    };
+    for (const Case& k : cases)
+        for (bool topDown : {true, false}) {
+            PatternDib ref(w, -h, 24), got(w, topDown ? -h : h, 32), plain(w, topDown ? -h : h, 32);
+            LOGFONTA lf{};
+            lf.lfHeight = k.height;
+            lf.lfItalic = k.italic;
+            std::strncpy(lf.lfFaceName, k.face, LF_FACESIZE - 1);
+            HFONT f = CreateFontIndirectA(&lf);
+            for (HDC dc : {ref.dc, got.dc}) {
+                SelectObject(dc, f);
+                SetBkMode(dc, TRANSPARENT);
+                SetTextColor(dc, RGB(255, 255, 255));
+                if (k.clip == 1) {
+                    HRGN a = CreateRectRgn(0, 0, 40, 30), b = CreateRectRgn(30, 20, 85, 48);
+                    CombineRgn(a, a, b, RGN_OR);
+                    SelectClipRgn(dc, a);
+                    DeleteObject(a);
+                    DeleteObject(b);
+                } else if (k.clip == 2) {
+                    HRGN e = CreateEllipticRgn(0, 0, 88, 48);
+                    SelectClipRgn(dc, e);
+                    DeleteObject(e);
+                }
+                RECT r{-3, 2, 85, 48};
+                DrawTextW(dc, k.text, -1, &r, DT_WORDBREAK);
+                TextOutW(dc, 5, 30, k.text, 6);
+                SelectObject(dc, GetStockObject(SYSTEM_FONT));
+            }
+            DeleteObject(f);
+            int covered = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::string at = std::string(k.face) + (topDown ? " top-down" : " bottom-up") + " at " +
+                                           std::to_string(x) + "," + std::to_string(y);
+                    ASSERT_EQ(got.Rgb(x, y), ref.Rgb(x, y)) << at;
+                    // White text over channels below 128 changes every channel it covers at all.
+                    const bool touched = ref.Rgb(x, y) != plain.Rgb(x, y);
+                    covered += touched;
+                    EXPECT_EQ(got.At(x, y)[3], touched ? 0 : plain.At(x, y)[3]) << at;
+                }
+            EXPECT_GT(covered, 100) << k.face;
+        }
+}
