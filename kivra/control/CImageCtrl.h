@@ -470,6 +470,10 @@ public:
     int spareTargetBits_ = 0, spareWidth_ = 0, spareHeight_ = 0;
     HBITMAP TakeOffscreen(HDC d, int w, int h);
     void KeepOffscreen(HDC d, int w, int h, HBITMAP bitmap);
+    // The background brush, kept while the back colour resolves to the same RGB.
+    HBRUSH backgroundBrush_ = 0;
+    COLORREF backgroundRgb_ = 0;
+    HBRUSH BackgroundBrush();
 
     // Window procedure of the control's window class.
     LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -104,6 +104,15 @@ void CImageCtrl::KeepOffscreen(HDC d, int w, int h, HBITMAP bitmap) {
     spareHeight_ = h;
 }
 
+HBRUSH CImageCtrl::BackgroundBrush() {
+    const COLORREF rgb = GetBackColor();
+    if (backgroundBrush_ && rgb == backgroundRgb_) return backgroundBrush_;
+    if (backgroundBrush_) ::DeleteObject(backgroundBrush_);
+    backgroundBrush_ = CreateSolidBrush(rgb);
+    backgroundRgb_ = rgb;
+    return backgroundBrush_;
+}
+
 void CImageCtrl::DrawSteps(HDC d, const RECT& b) {
     const int bw = b.right - b.left, bh = b.bottom - b.top;
     HPALETTE palette = image ? image->GetPalette() : 0;
@@ -125,7 +134,7 @@ void CImageCtrl::DrawSteps(HDC d, const RECT& b) {
         cachedBitmap = 0;
     }
     // 3-4. Background brush and the drawing context.
-    HBRUSH background = CreateSolidBrush(GetBackColor());
+    HBRUSH background = BackgroundBrush();
     if (!background) return;
     const bool hasPixels = image && image->GetHandle();
     HDC p = d;
@@ -173,6 +182,10 @@ void CImageCtrl::DrawSteps(HDC d, const RECT& b) {
         }
     }
     const bool direct = p == d && !inPlace;
+    // Drawn straight into the caller's context (a view object's Draw), the
+    // mappings set below must not outlive the call: a second draw into the
+    // same context would place its background and image elsewhere.
+    const int callerState = direct ? SaveDC(d) : 0;
     if (direct) {
         saved = SaveDC(d);
         if (!hasPixels) FillRect(d, &b, background);
@@ -199,7 +212,6 @@ void CImageCtrl::DrawSteps(HDC d, const RECT& b) {
         }
     }
     // 11-15.
-    ::DeleteObject(background);
     if (GetThumbnailMode()) SetStretchMapping(p);
     else SetViewMapping(p);
     if (ObjectsVisible) DrawObjects(p, 0, true);
@@ -209,6 +221,7 @@ void CImageCtrl::DrawSteps(HDC d, const RECT& b) {
     DrawCalipers(p, b);
     // 16. One copy of the composed frame.
     if (inPlace) RestoreDC(d, placeSaved);
+    if (callerState) RestoreDC(d, callerState);
     if (mem) {
         ResetMapping(d);
         ResetMapping(mem);

@@ -160,8 +160,34 @@ HBITMAP DecodeOneBit(const ImageInfo& im, const dc3pixel::PixelSource& src, int 
     return bm;
 }
 
+// What NormalizePixelValues does to a frame of bitCount bits; false when it leaves it as it is.
+struct NormalizeParams {
+    uint16_t stored = 0, high = 0;
+    bool isSigned = false;
+    uint16_t mask = 0;
+};
+
+bool NormalizeParamsOf(DC3ListofAttributes* ds, int bitCount, NormalizeParams* p) {
+    uint16_t allocated = 0;
+    if (!ds || bitCount != 16 || ds->GetUShortValue(dc3tag::BitsAllocated, &allocated) != 0 || allocated != 16)
+        return false;
+    uint16_t stored = 0, high = 0, representation = 0;
+    ds->GetUShortValue(dc3tag::BitsStored, &stored);
+    ds->GetUShortValue(dc3tag::HighBit, &high);
+    ds->GetUShortValue(dc3tag::PixelRepresentation, &representation);
+    if ((stored == 16 && high == 15) || stored == 0 || stored >= 16 || high + 1 < stored) return false;
+    p->stored = stored;
+    p->high = high;
+    p->isSigned = representation == 1;
+    p->mask = GetOverlayBitMask(ds);
+    return true;
+}
+
+// normalized: when given, full-size 16-bit frames are normalised while their
+// rows are turned or copied into place (*normalized set then): one pass over
+// the image fewer.
 HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo& im, int frame, bool scaled,
-                     int width, int height, int byteOrder) {
+                     int width, int height, int byteOrder, bool* normalized) {
     if (im.bitsAllocated == 1 && im.samples == 1 && im.bitsStored == 1) {
         dc3pixel::PixelSource src;
         return src.Open(stream, im.pixelData) ? DecodeOneBit(im, src, frame, byteOrder) : 0;
@@ -214,11 +240,20 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
         return Fail(reason);
     };
 
+    NormalizeParams norm;
+    const bool normalizeRows =
+        normalized && bitCount == 16 && !scaled && !wide && NormalizeParamsOf(ds, bitCount, &norm);
     // Stored rows already in the section's layout (8 bits, or 16 little-endian, no
-    // padding): read the frame straight into the section and turn it bottom-up.
+    // padding): read the frame straight into the section and turn it bottom-up
+    // (normalised in the same pass).
     if (fills && !pairs && !ybr422 && stride == rowBytes && (bitCount == 8 || (bitCount == 16 && byteOrder == 0))) {
         if (!src.Read(start, bits, frameBytes)) return fail("pixel data cannot be read");
-        dc3dib::FlipRows(bits, stride, height);
+        if (normalizeRows) {
+            DibFlipNormalize16KeepBits(bits, width, height, stride, norm.stored, norm.high, norm.isSigned, norm.mask);
+            *normalized = true;
+        } else {
+            dc3dib::FlipRows(bits, stride, height);
+        }
         return bm;
     }
 
@@ -273,10 +308,13 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
             }
             row = expanded.data();
         }
-        ResampleRow(outRow(outY), width, row, im.columns, bitCount);
+        if (normalizeRows)
+            DibNormalize16Row(outRow(outY), row, width, norm.stored, norm.high, norm.isSigned, norm.mask);
+        else ResampleRow(outRow(outY), width, row, im.columns, bitCount);
         ++outY;
     }
     if (bitCount == 24) ConvertYbr(im, bm);
+    if (normalizeRows) *normalized = true;
     return bm;
 }
 
@@ -349,7 +387,10 @@ void SetStreamTransferSyntax(DC3istream* stream, DC3ListofAttributes* ds) {
     stream->SwitchToPendingSyntax();
 }
 
-HBITMAP DecodeDicomFrame(DC3istream* stream, DC3ListofAttributes* ds, int frame, int targetWidth, int targetHeight) {
+namespace {
+
+HBITMAP DecodeFrameImpl(DC3istream* stream, DC3ListofAttributes* ds, int frame, int targetWidth, int targetHeight,
+                        bool* normalized) {
     DC3ClearDecodeError();
     if (!ds) return Fail("no data set");
     ImageInfo im;
@@ -370,7 +411,7 @@ HBITMAP DecodeDicomFrame(DC3istream* stream, DC3ListofAttributes* ds, int frame,
     switch (ts->codec) {
     case DC3CodecNative:
     case DC3CodecDeflate:  // the stream holds the inflated data set
-        bm = ts->native ? DecodeNative(stream, ds, im, frame, scaled, width, height, ts->byteOrder)
+        bm = ts->native ? DecodeNative(stream, ds, im, frame, scaled, width, height, ts->byteOrder, normalized)
                         : Fail(UnsupportedCodec(ts->codec));
         break;
     case DC3CodecJpegLossy: bm = DecodeJpeg(stream, ds, im, frame, false, width, height); break;
@@ -395,6 +436,19 @@ HBITMAP DecodeDicomFrame(DC3istream* stream, DC3ListofAttributes* ds, int frame,
         bm = resized;
     }
     if (bm) DC3ClearDecodeError();
+    return bm;
+}
+
+}  // namespace
+
+HBITMAP DecodeDicomFrame(DC3istream* stream, DC3ListofAttributes* ds, int frame, int targetWidth, int targetHeight) {
+    return DecodeFrameImpl(stream, ds, frame, targetWidth, targetHeight, nullptr);
+}
+
+HBITMAP DecodeFrameNormalizing(DC3istream* stream, DC3ListofAttributes* ds, int frame, bool* normalized) {
+    bool done = false;
+    HBITMAP bm = DecodeFrameImpl(stream, ds, frame, 0, 0, &done);
+    if (normalized) *normalized = bm && done;
     return bm;
 }
 
@@ -473,13 +527,8 @@ int NormalizePixelValues(DC3ListofAttributes* ds, const BITMAPINFOHEADER* header
     uint16_t allocated = 0;
     const int code = ds->GetUShortValue(dc3tag::BitsAllocated, &allocated);
     if (code != 0 || allocated != 16) return code;
-    uint16_t stored = 0, high = 0, representation = 0;
-    ds->GetUShortValue(dc3tag::BitsStored, &stored);
-    ds->GetUShortValue(dc3tag::HighBit, &high);
-    ds->GetUShortValue(dc3tag::PixelRepresentation, &representation);
-    if ((stored == 16 && high == 15) || stored == 0 || stored >= 16 || high + 1 < stored || header->biBitCount != 16)
-        return 0;
-    DibNormalize16KeepBits(reinterpret_cast<const BITMAPINFO*>(header), bits, stored, high, representation == 1,
-                           GetOverlayBitMask(ds));
+    NormalizeParams p;
+    if (!NormalizeParamsOf(ds, header->biBitCount, &p)) return 0;
+    DibNormalize16KeepBits(reinterpret_cast<const BITMAPINFO*>(header), bits, p.stored, p.high, p.isSigned, p.mask);
     return 0;
 }

@@ -15,6 +15,10 @@ HBITMAP DecodeDicomFrame(DC3istream* stream, DC3ListofAttributes* dataSet, int f
                          int targetHeight);
 HBITMAP DecodeFrame(DC3istream* stream, DC3ListofAttributes* dataSet, int frame);
 HBITMAP DecodeFirstFrame(DC3istream* stream, DC3ListofAttributes* dataSet);
+// A full-size frame; *normalized true when its 16-bit values already are as
+// NormalizePixelValues leaves them (done while reading), false when the caller
+// still normalises.
+HBITMAP DecodeFrameNormalizing(DC3istream* stream, DC3ListofAttributes* dataSet, int frame, bool* normalized);
 // Opens its own stream on the file (read from the data set beforehand).
 HBITMAP DecodeFrameFromFile(const char* fileName, DC3ListofAttributes* dataSet, int frame, int targetWidth,
                             int targetHeight);

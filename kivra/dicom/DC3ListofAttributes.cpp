@@ -38,8 +38,13 @@ int DC3ListofAttributes::Insert(DC3Attribute* attribute) {
 
 DC3Attribute* DC3ListofAttributes::FindAttribute(DC3Tag tag) {
     // Look-ups mostly come in tag order (a module's attributes, then the pixel
-    // data): a cursor before the tag is a valid start, since the list is sorted.
-    Node* from = m_cursor && m_cursor->value.attribute->GetTag() < tag ? m_cursor : m_head;
+    // data, or a run of groups that are absent): a node before the tag is a
+    // valid start, since the list is sorted.
+    Node* from = m_head;
+    if (m_cursor && m_cursor->value.attribute->GetTag() < tag) from = m_cursor;
+    if (m_hint && m_hint->value.attribute->GetTag() < tag &&
+        from->value.attribute->GetTag() < m_hint->value.attribute->GetTag())
+        from = m_hint;
     if (m_tail && m_tail->value.attribute->GetTag() < tag) from = nullptr;
     for (Node* n = from; n; n = n->next) {
         const DC3Tag t = n->value.attribute->GetTag();
@@ -48,6 +53,7 @@ DC3Attribute* DC3ListofAttributes::FindAttribute(DC3Tag tag) {
             return n->value.attribute;
         }
         if (tag < t) break;  // the list is sorted
+        m_hint = n;
     }
     m_cursor = nullptr;
     return nullptr;
@@ -75,6 +81,7 @@ void DC3ListofAttributes::RemoveIf(Pred pred) {
             if (m_tail == n) m_tail = prev;
             delete n->value.attribute;
             delete n;
+            m_hint = nullptr;
         } else {
             prev = n;
         }

@@ -84,6 +84,9 @@ private:
 
     char* m_fileName = nullptr;
     DC3PrivateCreators m_creators;
+    // The last node a look-up passed before its tag (a start for later look-ups
+    // of greater tags, including misses); cleared whenever nodes are freed.
+    Node* m_hint = nullptr;
 };
 
 // Data set in which a functional-group macro is looked up for a frame (from 1).

@@ -219,7 +219,8 @@ bool CDrawImage::Load(const char* fileName) {
     auto* list = new DC3ListofAttributes;
     list->SetFileName(fileName_.c_str());
     ReadDataSet(inputStream_.get(), list);
-    HBITMAP frame = DecodeFirstFrame(inputStream_.get(), list);
+    bool normalized = false;
+    HBITMAP frame = DecodeFrameNormalizing(inputStream_.get(), list, 1, &normalized);
     if (!frame) {
         list->AttachStream(nullptr);
         delete list;
@@ -227,7 +228,8 @@ bool CDrawImage::Load(const char* fileName) {
         return false;
     }
     CDibSectionLite section(frame, true);
-    if (section.GetBitCount() == 16) NormalizePixelValues(list, &section.GetInfo()->bmiHeader, section.GetBits());
+    if (section.GetBitCount() == 16 && !normalized)
+        NormalizePixelValues(list, &section.GetInfo()->bmiHeader, section.GetBits());
     // Attached first, the list is kept and so is the stream, through the set-up
     // and the overlays.
     SetAttributeList(list);
@@ -240,11 +242,12 @@ bool CDrawImage::Load(const char* fileName) {
 bool CDrawImage::LoadFrame(int frame) {
     if (!hasAttributes_ || !attributes_) return false;
     if (!inputStream_) OpenInputStream(false);
-    HBITMAP bitmap = DecodeFrame(inputStream_.get(), attributes_, frame);
+    bool normalized = false;
+    HBITMAP bitmap = DecodeFrameNormalizing(inputStream_.get(), attributes_, frame, &normalized);
     if (!bitmap) return false;
     currentFrame_ = frame;
     CDibSectionLite section(bitmap, true);
-    if (section.GetBitCount() == 16)
+    if (section.GetBitCount() == 16 && !normalized)
         NormalizePixelValues(attributes_, &section.GetInfo()->bmiHeader, section.GetBits());
     const int keepFrame = currentFrame_;
     SetImageFromSection(section, false, true, nullptr);

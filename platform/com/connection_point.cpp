@@ -135,19 +135,34 @@ void ConnectionPoint::UnadviseAll() {
 
 void ConnectionPoint::Fire(DISPID id, const VARIANT* args, UINT count) {
     if (count && !args) return;
+    if (sinks_.empty()) return;
     // A sink may unadvise (itself or others) while it runs: call a held snapshot.
-    std::vector<IUnknown*> targets;
-    for (const Sink& s : sinks_) {
-        s.unknown->AddRef();
-        targets.push_back(s.unknown);
+    // Events fire at every paint: the usual few sinks and arguments stay on the stack.
+    constexpr size_t kInline = 8;
+    IUnknown* inlineTargets[kInline];
+    VARIANT inlineWork[kInline];
+    std::vector<IUnknown*> moreTargets;
+    std::vector<VARIANT> moreWork;
+    IUnknown** targets = inlineTargets;
+    VARIANT* work = inlineWork;
+    const size_t n = sinks_.size();
+    if (n > kInline) {
+        moreTargets.resize(n);
+        targets = moreTargets.data();
     }
-    std::vector<VARIANT> reversed(args, args + count);
-    std::vector<VARIANT> work(count);
-    for (IUnknown* target : targets) {
-        // Each sink gets its own copy of the array (by-reference pointers stay shared).
-        for (UINT i = 0; i < count; ++i) work[i] = reversed[count - 1 - i];
-        DISPPARAMS params{count ? work.data() : nullptr, nullptr, count, 0};
-        auto* sink = static_cast<IDispatch*>(target);  // an event interface is a dispatch interface
+    if (count > kInline) {
+        moreWork.resize(count);
+        work = moreWork.data();
+    }
+    for (size_t i = 0; i < n; ++i) {
+        targets[i] = sinks_[i].unknown;
+        targets[i]->AddRef();
+    }
+    for (size_t t = 0; t < n; ++t) {
+        // Each sink gets its own copy of the array, in reverse (by-reference pointers stay shared).
+        for (UINT i = 0; i < count; ++i) work[i] = args[count - 1 - i];
+        DISPPARAMS params{count ? work : nullptr, nullptr, count, 0};
+        auto* sink = static_cast<IDispatch*>(targets[t]);  // an event interface is a dispatch interface
         VARIANT result;
         VariantInit(&result);
         try {
@@ -155,7 +170,7 @@ void ConnectionPoint::Fire(DISPID id, const VARIANT* args, UINT count) {
         } catch (...) {}
         VariantClear(&result);
     }
-    for (IUnknown* target : targets) target->Release();
+    for (size_t t = 0; t < n; ++t) targets[t]->Release();
 }
 
 HRESULT FindConnectionPoint(std::span<ConnectionPoint* const> points, REFIID riid, IConnectionPoint** point) {

@@ -824,7 +824,90 @@ void DibMinMax16Excluding(const BITMAPINFO* dib, const void* bits, int* min, int
         [&](uint16_t w) { return AsValue(w, isSigned); });
 }
 
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen samples into the running minimum and maximum, reduced as Reduce does:
+// unsigned ones keep their low bits (one mask), signed ones are shifted up and
+// back down.
+template <bool Signed>
+__attribute__((target("avx2"))) inline void MinMaxSixteen(const BYTE* p, __m256i keep, __m128i count, __m256i& lo,
+                                                          __m256i& hi) {
+    const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    if constexpr (Signed) {
+        const __m256i v = _mm256_sra_epi16(_mm256_sll_epi16(raw, count), count);
+        lo = _mm256_min_epi16(lo, v);
+        hi = _mm256_max_epi16(hi, v);
+    } else {
+        const __m256i v = _mm256_and_si256(raw, keep);
+        lo = _mm256_min_epu16(lo, v);
+        hi = _mm256_max_epu16(hi, v);
+    }
+}
+
+// Every stored row, sixteen samples a step; widths below sixteen are left to the
+// eight-sample path.
+template <bool Signed>
+__attribute__((target("avx2"))) void MinMax16BitsRows(const DibRows& d, int shift, int* min, int* max) {
+    const __m256i keep = _mm256_set1_epi16(int16_t(0xFFFF >> shift));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m256i lowStart = Signed ? _mm256_set1_epi16(0x7FFF) : _mm256_set1_epi16(-1);
+    const __m256i highStart = Signed ? _mm256_set1_epi16(int16_t(0x8000)) : _mm256_setzero_si256();
+    // Two pairs of accumulators keep two loads in flight.
+    __m256i lo0 = lowStart, lo1 = lowStart, hi0 = highStart, hi1 = highStart;
+    for (int m = 0; m < d.height; ++m) {
+        const BYTE* row = d.stored(m);
+        int x = 0;
+        for (; x + 32 <= d.width; x += 32) {
+            MinMaxSixteen<Signed>(row + 2 * size_t(x), keep, count, lo0, hi0);
+            MinMaxSixteen<Signed>(row + 2 * size_t(x) + 32, keep, count, lo1, hi1);
+        }
+        if (x + 16 <= d.width) {
+            MinMaxSixteen<Signed>(row + 2 * size_t(x), keep, count, lo0, hi0);
+            x += 16;
+        }
+        // The row's final sixteen, overlapping what went before.
+        if (x < d.width) MinMaxSixteen<Signed>(row + 2 * size_t(d.width - 16), keep, count, lo1, hi1);
+    }
+    int16_t l[32], h[32];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(l), lo0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(l + 16), lo1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(h), hi0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(h + 16), hi1);
+    auto value = [](int16_t v) { return Signed ? int(v) : int(uint16_t(v)); };
+    int a = value(l[0]), b = value(h[0]);
+    for (int i = 1; i < 32; ++i) {
+        a = value(l[i]) < a ? value(l[i]) : a;
+        b = value(h[i]) > b ? value(h[i]) : b;
+    }
+    *min = a;
+    *max = b;
+}
+
+bool MinMax16BitsAvx2(const DibRows& d, bool isSigned, int shift, int* min, int* max) {
+    static const bool have = __builtin_cpu_supports("avx2");
+    if (d.width < 16 || !have) return false;
+    if (isSigned) MinMax16BitsRows<true>(d, shift, min, max);
+    else MinMax16BitsRows<false>(d, shift, min, max);
+    return true;
+}
+#endif
+
+}  // namespace
+
 void DibMinMax16Bits(const BITMAPINFO* dib, const void* bits, int* min, int* max, BOOL isSigned, int highBit) {
+#if defined(__x86_64__) || defined(__i386__)
+    {
+        DibRows d(dib, bits);
+        int lo = 0, hi = 0;
+        if (d && d.bitCount == 16 &&
+            MinMax16BitsAvx2(d, isSigned != 0, highBit < 0 || highBit > 15 ? 0 : 15 - highBit, &lo, &hi)) {
+            if (min) *min = lo;
+            if (max) *max = hi;
+            return;
+        }
+    }
+#endif
 #if defined(__SSE2__)
     // Every image load runs this over the whole frame: eight samples a step, each
     // reduced as Reduce does (shifted up, then back down signed or unsigned).
@@ -893,32 +976,86 @@ void DibMinMax16BitsExcludingRange(const BITMAPINFO* dib, const void* bits, int*
         [&](uint16_t w) { return Reduce(w, isSigned, highBit); });
 }
 
+namespace {
+
+// Normalises n samples from s into d (the same row, or another of the same width).
+void Normalize16Row(BYTE* d, const BYTE* s, int n, int up, int down, bool isSigned, WORD mask) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Eight samples a step: the decoders run this on every 16-bit frame shown.
+    const __m128i upCount = _mm_cvtsi32_si128(up), downCount = _mm_cvtsi32_si128(down);
+    const __m128i keep = _mm_set1_epi16(int16_t(mask));
+    for (; x + 8 <= n; x += 8, s += 16, d += 16) {
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i shifted = _mm_sll_epi16(old, upCount);
+        const __m128i value = isSigned ? _mm_sra_epi16(shifted, downCount) : _mm_srl_epi16(shifted, downCount);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(value, _mm_and_si128(old, keep)));
+    }
+#endif
+    for (; x < n; ++x, s += 2, d += 2) {
+        uint16_t w;
+        std::memcpy(&w, s, 2);
+        uint16_t shifted = uint16_t(w << up);
+        int v = isSigned ? (int(int16_t(shifted)) >> down) : int(shifted >> down);
+        DibWrite16(d, int(uint16_t(v) | (w & mask)));
+    }
+}
+
+bool NormalizeShifts(int bitsStored, int highBit, int* up, int* down) {
+    if (bitsStored < 1 || bitsStored > 16 || highBit < bitsStored - 1 || highBit > 15) return false;
+    *up = 15 - highBit;
+    *down = 16 - bitsStored;
+    return true;
+}
+
+}  // namespace
+
 void DibNormalize16KeepBits(const BITMAPINFO* dib, void* bits, int bitsStored, int highBit, BOOL isSigned, WORD mask) {
-    if (bitsStored < 1 || bitsStored > 16 || highBit < bitsStored - 1 || highBit > 15) return;
+    int up = 0, down = 0;
+    if (!NormalizeShifts(bitsStored, highBit, &up, &down)) return;
     DibRows d(dib, bits);
     if (!d || d.bitCount != 16) return;
-    int up = 15 - highBit, down = 16 - bitsStored;
-    DibForEachRow(d, RECT{0, 0, d.width, d.height}, [&](BYTE* p, int) {
-        int x = 0;
-#if defined(__SSE2__)
-        // Eight samples a step: the decoders run this on every 16-bit frame shown.
-        const __m128i upCount = _mm_cvtsi32_si128(up), downCount = _mm_cvtsi32_si128(down);
-        const __m128i keep = _mm_set1_epi16(int16_t(mask));
-        for (; x + 8 <= d.width; x += 8, p += 16) {
-            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i shifted = _mm_sll_epi16(old, upCount);
-            const __m128i value = isSigned ? _mm_sra_epi16(shifted, downCount) : _mm_srl_epi16(shifted, downCount);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(value, _mm_and_si128(old, keep)));
+    DibForEachRow(d, RECT{0, 0, d.width, d.height},
+                  [&](BYTE* p, int) { Normalize16Row(p, p, d.width, up, down, isSigned != 0, mask); });
+}
+
+void DibNormalize16Row(void* dst, const void* src, int count, int bitsStored, int highBit, BOOL isSigned, WORD mask) {
+    if (!dst || !src || count <= 0) return;
+    int up = 0, down = 0;
+    if (!NormalizeShifts(bitsStored, highBit, &up, &down)) {
+        if (dst != src) std::memmove(dst, src, size_t(count) * 2);
+        return;
+    }
+    Normalize16Row(static_cast<BYTE*>(dst), static_cast<const BYTE*>(src), count, up, down, isSigned != 0, mask);
+}
+
+void DibFlipNormalize16KeepBits(void* bits, int width, int height, ptrdiff_t stride, int bitsStored, int highBit,
+                                BOOL isSigned, WORD mask) {
+    if (!bits || width <= 0 || height <= 0 || stride < ptrdiff_t(width) * 2) return;
+    int up = 0, down = 0;
+    const bool normalize = NormalizeShifts(bitsStored, highBit, &up, &down);
+    BYTE* const base = static_cast<BYTE*>(bits);
+    const size_t used = size_t(width) * 2, tail = size_t(stride) - used;
+    // One row aside: each pair of rows is read once and written once, swapped.
+    std::vector<BYTE> aside(static_cast<size_t>(stride));
+    for (int y = 0; y < height / 2; ++y) {
+        BYTE* const a = base + ptrdiff_t(y) * stride;
+        BYTE* const b = base + ptrdiff_t(height - 1 - y) * stride;
+        std::memcpy(aside.data(), a, size_t(stride));
+        if (normalize) {
+            Normalize16Row(a, b, width, up, down, isSigned != 0, mask);
+            Normalize16Row(b, aside.data(), width, up, down, isSigned != 0, mask);
+        } else {
+            std::memcpy(a, b, used);
+            std::memcpy(b, aside.data(), used);
         }
-#endif
-        for (; x < d.width; ++x, p += 2) {
-            uint16_t w;
-            std::memcpy(&w, p, 2);
-            uint16_t shifted = uint16_t(w << up);
-            int v = isSigned ? (int(int16_t(shifted)) >> down) : int(shifted >> down);
-            DibWrite16(p, int(uint16_t(v) | (w & mask)));
-        }
-    });
+        std::memcpy(a + used, b + used, tail);
+        std::memcpy(b + used, aside.data() + used, tail);
+    }
+    if ((height & 1) && normalize) {
+        BYTE* const middle = base + ptrdiff_t(height / 2) * stride;
+        Normalize16Row(middle, middle, width, up, down, isSigned != 0, mask);
+    }
 }
 
 void DibNormalize16(const BITMAPINFO* dib, void* bits, int bitsStored, int highBit, BOOL isSigned) {

@@ -9,6 +9,8 @@
 // rects/count: ROIs applied in turn, null (or count <= 0) = the whole image.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/win32/wintypes.h"
 
 // Table builders: fill buf[0 .. length - 1] for stored values first ...
@@ -101,6 +103,14 @@ void DibMinMax16BitsExcludingRange(const BITMAPINFO* dib, const void* bits, int*
                                    int rangeHigh, BOOL isSigned, int highBit);
 void DibNormalize16(const BITMAPINFO* dib, void* bits, int bitsStored, int highBit, BOOL isSigned);
 void DibNormalize16KeepBits(const BITMAPINFO* dib, void* bits, int bitsStored, int highBit, BOOL isSigned, WORD mask);
+// count 16-bit samples of src normalised as DibNormalize16KeepBits does into dst
+// (src itself, or a row that does not overlap it); parameters it refuses copy them.
+void DibNormalize16Row(void* dst, const void* src, int count, int bitsStored, int highBit, BOOL isSigned, WORD mask);
+// Rows of width 16-bit samples, stride bytes apart, turned upside down and
+// normalised as DibNormalize16KeepBits does, in one pass (bytes past width
+// samples move with their rows; parameters it refuses leave a plain turn).
+void DibFlipNormalize16KeepBits(void* bits, int width, int height, ptrdiff_t stride, int bitsStored, int highBit,
+                                BOOL isSigned, WORD mask);
 
 // Two images.
 void DibAverageInto(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi,

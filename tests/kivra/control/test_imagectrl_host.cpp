@@ -1,6 +1,7 @@
 // The control as its host sees it: a size change repaints all of it, a click
 // gives it the focus, a host window destroyed first leaves no dead handle, and
-// drawn as a view object without a window it renders into the given bounds.
+// drawn as a view object without a window it renders into the given bounds,
+// draw after draw, with the background of the moment.
 #include <cstring>
 #include <set>
 
@@ -111,6 +112,36 @@ TEST(ImageCtrlHost, ViewObjectDrawsIntoItsBoundsWithoutAWindow) {
     EXPECT_EQ(inside.count(0x555555), 0u);
     EXPECT_EQ(canvas.At(5, 5), 0x555555u) << "nothing outside the bounds";
     EXPECT_EQ(canvas.At(150, 90), 0x555555u);
+}
+
+// Draws into the same context one after another: each fills with the colour
+// BackColor names at that moment (a system colour included; the control keeps
+// its brush between paints) and leaves the context's mapping as it found it.
+TEST(ImageCtrlHost, RepeatedDrawsFillWithTheBackColourOfTheMomentAndLeaveTheMapping) {
+    Control c;  // no window: the view maps into the bounds
+    IViewObject* view = nullptr;
+    ASSERT_EQ(c.disp->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&view)), S_OK);
+    Canvas canvas(16, 16, 0x55);
+    const COLORREF face = GetSysColor(15);  // COLOR_BTNFACE, what 0x8000000F names
+    const DWORD faceRgb = DWORD(GetRValue(face)) << 16 | DWORD(GetGValue(face)) << 8 | DWORD(GetBValue(face));
+    const struct {
+        LONG backColor;
+        DWORD want;  // as Canvas::At reads it
+    } cases[] = {{0x000000FF, 0xFF0000},
+                 {0x0000FF00, 0x00FF00},
+                 {0x0000FF00, 0x00FF00},
+                 {LONG(0x8000000F), faceRgb},
+                 {0x000000FF, 0xFF0000}};
+    const RECTL bounds{0, 0, 16, 16};
+    for (const auto& k : cases) {
+        ASSERT_EQ(c.Put(u"BackColor", Var(k.backColor)), S_OK);
+        ASSERT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, 0, canvas.dc, &bounds, nullptr, nullptr, 0), S_OK);
+        GdiFlush();
+        EXPECT_EQ(canvas.At(8, 8), k.want) << std::hex << k.backColor;
+        EXPECT_EQ(canvas.At(0, 15), k.want) << std::hex << k.backColor;
+        EXPECT_EQ(GetMapMode(canvas.dc), MM_TEXT);
+    }
+    view->Release();
 }
 
 // The region of interest is clipped to the image, and the caller gets the clipped region.

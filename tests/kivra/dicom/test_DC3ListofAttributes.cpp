@@ -137,3 +137,41 @@ TEST(DC3Dump, LinesAndValues) {
         EXPECT_EQ(l.str(), c.line);
     }
 }
+
+// Look-ups remember where earlier ones (hits and misses) stopped: whatever the
+// order of look-ups, inserts and removals, each finds what the list holds, the
+// first of equal tags included.
+TEST(DC3ListofAttributes, LookUpsInAnyOrderFindWhatTheListHolds) {
+    DC3ListofAttributes ds;
+    std::vector<std::pair<uint32_t, std::string>> reference;  // in list order
+    auto tagOf = [](unsigned k) { return DC3TAG(uint16_t(0x0008 + 2 * (k % 5)), uint16_t(0x0010 * (k % 7))); };
+    unsigned seed = 7;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    int serial = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned k = next();
+        const uint32_t tag = tagOf(k);
+        const unsigned action = next() % 8;
+        if (action == 0) {
+            const std::string text = "V" + std::to_string(++serial);
+            ds.Insert(new DC3LongString(DC3Tag(tag), text.c_str()));
+            auto at = reference.begin();
+            while (at != reference.end() && !(DC3Tag(tag) < DC3Tag(at->first))) ++at;
+            reference.insert(at, {tag, text});
+        } else if (action == 1) {
+            ds.RemoveAttribute(DC3Tag(tag));
+            std::erase_if(reference, [&](const auto& e) { return e.first == tag; });
+        } else {
+            const char* want = nullptr;
+            for (const auto& e : reference)
+                if (e.first == tag) {
+                    want = e.second.c_str();
+                    break;
+                }
+            DC3Attribute* found = ds.FindAttribute(DC3Tag(tag));
+            ASSERT_EQ(found != nullptr, want != nullptr) << "step " << step;
+            if (want) EXPECT_STREQ(ds.GetText(DC3Tag(tag), ""), want) << "step " << step;
+        }
+    }
+    EXPECT_EQ(ds.Count(), uint32_t(reference.size()));
+}

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -426,5 +427,73 @@ TEST(LutRamp, PerSampleRampEqualsTheTableOverTheStoredRange) {
                     ASSERT_EQ(got.Get(x, y), want.Get(x, y)) << "value " << values[size_t(x + y * w) % values.size()];
             EXPECT_TRUE(got.PaddingIntact());
         }
+    }
+}
+
+// A row normalised into another place holds what normalising the image in
+// place leaves in that row (refused parameters copy it), over widths that leave
+// a tail for the eight-sample steps; the source row stays as it was.
+TEST(LutNormalise, ARowNormalisedElsewhereEqualsTheImageNormalisedInPlace) {
+    struct Case {
+        int width, bitsStored, highBit;
+        BOOL isSigned;
+        WORD mask;
+    };
+    const Case cases[] = {{1, 12, 11, FALSE, 0},      {3, 12, 11, TRUE, 0}, {9, 12, 11, FALSE, 0xF000},
+                          {17, 10, 13, TRUE, 0xC000}, {40, 8, 7, FALSE, 0}, {33, 12, 11, TRUE, 0x1000},
+                          {16, 0, 11, FALSE, 0},      {5, 12, 16, TRUE, 0}};  // the last two are refused
+    unsigned seed = 99;
+    for (const Case& c : cases) {
+        TestDib image(c.width, 3, 16);
+        image.Fill([&](int, int) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) & 0xFFFF);
+        });
+        const std::vector<uint8_t> before = image.block();
+        std::vector<BYTE> rows(size_t(image.stride()) * 3);
+        for (int y = 0; y < 3; ++y)
+            DibNormalize16Row(rows.data() + y * image.stride(), image.bits() + y * image.stride(), c.width,
+                              c.bitsStored, c.highBit, c.isSigned, c.mask);
+        EXPECT_EQ(image.block(), before);
+        DibNormalize16KeepBits(image.info(), image.bits(), c.bitsStored, c.highBit, c.isSigned, c.mask);
+        for (int y = 0; y < 3; ++y)
+            EXPECT_EQ(0, std::memcmp(rows.data() + y * image.stride(), image.bits() + y * image.stride(),
+                                     size_t(c.width) * 2))
+                << "width " << c.width << " stored " << c.bitsStored << " high " << c.highBit << " row " << y;
+    }
+}
+
+// Turning rows bottom-up while normalising is the turn followed by the
+// normalisation: every byte, the row padding and an odd middle row included,
+// for accepted and refused parameters alike.
+TEST(LutNormalise, FlipWhileNormalisingEqualsFlipThenNormalise) {
+    struct Case {
+        int width, height, bitsStored, highBit;
+        BOOL isSigned;
+        WORD mask;
+    };
+    const Case cases[] = {{1, 1, 12, 11, FALSE, 0},      {3, 4, 12, 11, TRUE, 0}, {9, 5, 12, 11, FALSE, 0xF000},
+                          {17, 3, 10, 13, TRUE, 0xC000}, {40, 6, 8, 7, FALSE, 0}, {33, 7, 12, 11, TRUE, 0x1000},
+                          {16, 2, 0, 11, FALSE, 0},      {5, 3, 12, 16, TRUE, 0}};  // the last two are refused
+    unsigned seed = 99;
+    for (const Case& c : cases) {
+        TestDib a(c.width, c.height, 16), b(c.width, c.height, 16);
+        for (size_t i = 0; i < size_t(a.stride()) * size_t(c.height); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            a.bits()[i] = b.bits()[i] = BYTE(seed >> 16);  // padding bytes too
+        }
+        std::vector<BYTE> row(size_t(a.stride()));
+        for (int y = 0; y < c.height / 2; ++y) {
+            BYTE* top = a.bits() + ptrdiff_t(y) * a.stride();
+            BYTE* bottom = a.bits() + ptrdiff_t(c.height - 1 - y) * a.stride();
+            std::memcpy(row.data(), top, row.size());
+            std::memcpy(top, bottom, row.size());
+            std::memcpy(bottom, row.data(), row.size());
+        }
+        DibNormalize16KeepBits(a.info(), a.bits(), c.bitsStored, c.highBit, c.isSigned, c.mask);
+        DibFlipNormalize16KeepBits(b.bits(), c.width, c.height, b.stride(), c.bitsStored, c.highBit, c.isSigned,
+                                   c.mask);
+        EXPECT_EQ(a.block(), b.block()) << c.width << "x" << c.height << " stored " << c.bitsStored << " high "
+                                        << c.highBit;
     }
 }

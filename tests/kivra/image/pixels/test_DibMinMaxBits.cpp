@@ -1,5 +1,5 @@
 // The whole-frame minimum and maximum of 16-bit samples reduced to their bits
-// (the eight-at-a-time path) against a plain reference, over widths that leave
+// (the sixteen- and eight-at-a-time paths) against a plain reference, over widths that leave
 // a tail and padding, every high bit, signed and unsigned.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 TEST(DibMinMaxBits, EverySampleOfEveryRowCountsAsItsReducedValue) {
     unsigned seed = 12345;
-    for (int width : {1, 7, 8, 9, 17, 33}) {
+    for (int width : {1, 7, 8, 9, 15, 16, 17, 33, 47, 100}) {
         for (int highBit = 0; highBit <= 16; ++highBit) {  // 16: out of range, taken as 15
             for (BOOL isSigned : {FALSE, TRUE}) {
                 dibtest::TestDib m(width, 5, 16);
