@@ -48,7 +48,7 @@ VGrayLevel::VGrayLevel() {
     ScaleMode(vbPixels);
     Control::BackColor(RGB(128, 128, 128));
     w_.controlWidth = [this] { return double(ScaleWidth()); };
-    w_.paint = [this] { Refresh(); };
+    w_.paint = [this] { RepaintIfMoved(); };
     w_.newWindow = [this](float& width, float& center) { NewWindow(width, center); };
     w_.pointer = [this] { return MousePointer(); };
     w_.setPointer = [this](int shape) { MousePointer(shape); };
@@ -154,9 +154,19 @@ void VGrayLevel::UserControl_MouseUp(int16_t, int16_t, float, float) {
     if (w_.Enabled) w_.MouseUp();
 }
 
+VGrayLevel::Drawn VGrayLevel::DrawnNow() const {
+    return Drawn{w_.X1, w_.X2, w_.Inset, w_.InnerRight, RoundHalfEven(ScaleWidth()), RoundHalfEven(ScaleHeight())};
+}
+
+// Colours and sizes repaint through their own paths; a new window repaints only when an edge moved.
+void VGrayLevel::RepaintIfMoved() {
+    if (!drawn_ || *drawn_ != DrawnNow()) Refresh();
+}
+
 void VGrayLevel::PaintBar() {
     HDC dc = hDC();
     if (!dc) return;
+    drawn_ = DrawnNow();
     const int width = RoundHalfEven(ScaleWidth()), height = RoundHalfEven(ScaleHeight());
     const int inset = w_.Inset;
     const int bottom = RoundHalfEven(height - inset - 1.0);

@@ -4,6 +4,8 @@
 // GrayLevelWindow; this control paints it and feeds it the mouse.
 #pragma once
 
+#include <optional>
+
 #include "orvoview/controls/GrayLevelWindow.h"
 #include "platform/forms/UserControl.h"
 
@@ -62,8 +64,16 @@ protected:
 
 private:
     void PaintBar();
+    void RepaintIfMoved();
     GrayLevelWindow w_;
     OLE_COLOR borderColor_ = 0;
+    // What the last paint drew from: the viewer sets the same window at every step.
+    struct Drawn {
+        int x1 = 0, x2 = 0, inset = 0, innerRight = 0, width = 0, height = 0;
+        bool operator==(const Drawn&) const = default;
+    };
+    Drawn DrawnNow() const;
+    std::optional<Drawn> drawn_;
 };
 
 }  // namespace orvoview

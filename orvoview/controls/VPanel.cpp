@@ -132,7 +132,10 @@ void VPanel::Caption(const String& caption) {
     label_->Caption(caption);
     label_->Visible(!caption.empty());
     PropertyChanged(u"Caption");
-    Layout();
+    // The frame does not depend on the caption, and what the caption uncovers as it
+    // moves, shrinks or hides is repainted with that move: no repaint of the whole panel.
+    PlaceCaption();
+    Resize();
 }
 
 void VPanel::Enabled(bool enabled) {
@@ -164,13 +167,16 @@ void VPanel::OLEDropMode(int16_t mode) {
 
 void VPanel::Layout() {
     if (!label_) return;
-    if (label_->Visible()) {
-        const double x = PanelCaptionX(alignment_, ScaleWidth(), label_->Width());
-        const double y = (ScaleHeight() - label_->Height()) / 2;
-        label_->Move(float(x), float(y));
-    }
+    PlaceCaption();
     Refresh();
     Resize();
+}
+
+void VPanel::PlaceCaption() {
+    if (!label_->Visible()) return;
+    const double x = PanelCaptionX(alignment_, ScaleWidth(), label_->Width());
+    const double y = (ScaleHeight() - label_->Height()) / 2;
+    label_->Move(float(x), float(y));
 }
 
 void VPanel::UserControl_Paint() {

@@ -69,6 +69,7 @@ protected:
 
 private:
     void Layout();
+    void PlaceCaption();
     orvo::forms::Label* label_ = nullptr;
     int16_t alignment_ = 0;
     int32_t border_ = 5;

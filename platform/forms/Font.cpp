@@ -1,4 +1,8 @@
+#include <QFontMetrics>
+
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,6 +42,27 @@ QFont QtFont(const StdFont& font) {
     if (made.size() >= 32) made.clear();
     made.emplace_back(font, MakeQtFont(font));
     return made.back().second;
+}
+
+// Captions laid out at every image step measure the same texts again, and the
+// width depends on the description and the text alone: the last ones are kept.
+int TextPixelWidth(const StdFont& font, const String& text) {
+    struct Widths {
+        StdFont font;
+        std::unordered_map<String, int> byText;
+    };
+    thread_local std::vector<Widths> known;
+    auto in = std::find_if(known.begin(), known.end(), [&](const Widths& w) { return w.font == font; });
+    if (in == known.end()) {
+        if (known.size() >= 8) known.clear();
+        known.push_back({font, {}});
+        in = known.end() - 1;
+    }
+    if (auto hit = in->byText.find(text); hit != in->byText.end()) return hit->second;
+    if (in->byText.size() >= 512) in->byText.clear();
+    const int width = QFontMetrics(QtFont(font)).horizontalAdvance(QString::fromStdU16String(text));
+    in->byText.emplace(text, width);
+    return width;
 }
 
 }  // namespace orvo::forms

@@ -755,8 +755,7 @@ void Form::SetFocus() {
 }
 
 float Form::TextWidth(const String& text) const {
-    QFontMetrics m(QtFont(font_));
-    return float(TwipsToUnitsX(PixelsToTwipsX(m.horizontalAdvance(QString::fromStdU16String(text))), false));
+    return float(TwipsToUnitsX(PixelsToTwipsX(TextPixelWidth(font_, text)), false));
 }
 
 float Form::TextHeight(const String& text) const {

@@ -44,6 +44,8 @@ Qt::PenStyle PenStyleOf(int borderStyle);
 
 // The font GDI would draw this StdFont with (same face substitution and size rules).
 QFont QtFont(const StdFont& font);
+// A one-line text's advance in pixels in that font.
+int TextPixelWidth(const StdFont& font, const String& text);
 
 // Calls a form's protected event procedures for the runtime.
 class FormEvents {

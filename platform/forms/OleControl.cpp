@@ -237,7 +237,7 @@ bool ControlOwnsColour(const String& upper) { return upper == u"BACKCOLOR" || up
 DISPID OleControl::MemberId(const char16_t* name) {
     Create();
     if (!object_) return DISPID_UNKNOWN;
-    if (auto it = ids_.find(name); it != ids_.end()) return it->second;
+    if (auto it = ids_.find(std::u16string_view(name)); it != ids_.end()) return it->second;
     const DISPID id = lookupId(object_.Get(), name);
     if (id != DISPID_UNKNOWN) ids_.emplace(name, id);
     return id;

@@ -7,6 +7,7 @@
 // properties go to the control by name.
 #pragma once
 
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -67,8 +68,12 @@ private:
     com::ComPtr<IConnectionPoint> point_;
     DWORD cookie_ = 0;
     // Member ids by name: the object never changes once made, and hosts call
-    // the same few members by name over and over.
-    std::unordered_map<String, DISPID> ids_;
+    // the same few members by name over and over (found without a copy of the name).
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>{}(name); }
+    };
+    std::unordered_map<String, DISPID, NameHash, std::equal_to<>> ids_;
 };
 
 }  // namespace orvo::forms

@@ -266,10 +266,9 @@ void PictureBox::PaintPicture(const forms::Picture& picture, float x, float y, f
 }
 
 float PictureBox::TextWidth(const String& text) const {
-    QFontMetrics m(QtFont(Font()));
     int widest = 0;
     for (const String& line : Split(Replace(text, u"\r\n", u"\n"), u"\n"))
-        widest = std::max(widest, m.horizontalAdvance(QString::fromStdU16String(line)));
+        widest = std::max(widest, TextPixelWidth(Font(), line));
     return float(TwipsToUnitsX(PixelsToTwipsX(widest), false));
 }
 

@@ -30,17 +30,20 @@ void SSRibbon::UserClicked() {
 }
 
 void SSRibbon::PictureDn(const orvo::forms::Picture& picture) {
+    if (picture == pictureDn_) return;  // the same picture: no repaint
     pictureDn_ = picture;
     Update();
 }
 
 void SSRibbon::PictureDnFrames(int frames) {
     if (frames < 1) RaiseControlError(errInvalidPropertyValue, Name());
+    if (frames == dnFrames_) return;
     dnFrames_ = frames;
     Update();
 }
 
 void SSRibbon::Look(int look) {
+    if (look == look_) return;
     look_ = look;
     Update();
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 
 #include <cmath>
 
@@ -14,19 +15,48 @@ namespace orvo::forms {
 
 namespace {
 
-int logicalDpiX() {
-    orvo::EnsureGuiApplication();
-    QScreen* s = QGuiApplication::primaryScreen();
-    int dpi = s ? int(std::lround(s->logicalDotsPerInchX())) : 96;
+// The primary screen's logical dpi, kept until the application, its primary
+// screen or that screen's dpi changes: every twips conversion asks for it.
+struct KnownDpi {
+    int x = 0, y = 0;          // 0: to be asked again
+    QObject* guard = nullptr;  // holds the watching connections; goes with the application
+};
+
+// Constant-initialised, with nothing to run at exit: the guard may go with the application after statics.
+constinit KnownDpi known;
+
+KnownDpi& Known() { return known; }
+
+void ForgetDpi() { Known().x = Known().y = 0; }
+
+int DpiOf(qreal logical) {
+    const int dpi = int(std::lround(logical));
     return dpi > 0 ? dpi : 96;
 }
 
-int logicalDpiY() {
+KnownDpi LogicalDpi() {
+    KnownDpi& k = Known();
+    if (k.x > 0) return {k.x, k.y};
     orvo::EnsureGuiApplication();
     QScreen* s = QGuiApplication::primaryScreen();
-    int dpi = s ? int(std::lround(s->logicalDotsPerInchY())) : 96;
-    return dpi > 0 ? dpi : 96;
+    const int x = s ? DpiOf(s->logicalDotsPerInchX()) : 96, y = s ? DpiOf(s->logicalDotsPerInchY()) : 96;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (QThread::currentThread() != app->thread()) return {x, y};  // watched from the application's thread only
+    delete k.guard;  // the connections to the screen asked last go with it
+    k.guard = new QObject(app);
+    QObject::connect(k.guard, &QObject::destroyed, [] { Known() = {}; });
+    if (qGuiApp) QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, k.guard, ForgetDpi);
+    if (s) {
+        QObject::connect(s, &QScreen::logicalDotsPerInchChanged, k.guard, ForgetDpi);
+        QObject::connect(s, &QObject::destroyed, k.guard, ForgetDpi);
+    }
+    k.x = x;
+    k.y = y;
+    return {x, y};
 }
+
+int logicalDpiX() { return LogicalDpi().x; }
+int logicalDpiY() { return LogicalDpi().y; }
 
 }  // namespace
 

@@ -1,11 +1,95 @@
 #include "platform/forms/Slider.h"
 
+#include <QPainter>
+#include <QPixmap>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <algorithm>
 
 #include "platform/forms/CommonControlsInternal.h"
 
 namespace orvo::forms {
+
+namespace {
+
+// A track bar of many values draws a line per tick at every paint, and it
+// repaints at every step of its thumb. The ticks depend only on what is kept
+// here, so they are drawn once into a transparent layer and laid between the
+// groove and the thumb, the order in which the style paints them. Only the
+// Fusion style is known to paint the three parts independently of each other;
+// under any other style the slider paints as Qt paints it.
+class TickLayerSlider final : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QStyle* st = style();
+        if (tickPosition() == NoTicks || rect().isEmpty() || st->name() != QLatin1String("fusion"))
+            return QSlider::paintEvent(e);
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        QPainter p(this);
+        opt.subControls = QStyle::SC_SliderGroove;
+        st->drawComplexControl(QStyle::CC_Slider, &opt, &p, this);
+        p.drawPixmap(0, 0, Ticks(opt));
+        opt.subControls = QStyle::SC_SliderHandle;
+        st->drawComplexControl(QStyle::CC_Slider, &opt, &p, this);
+    }
+
+private:
+    // What the ticks' pixels are made of: the option's geometry, range and steps,
+    // state (focus changes their colour), palette and font, the style and the scale.
+    struct Key {
+        QRect rect;
+        qreal dpr = 0;
+        const QStyle* style = nullptr;
+        int orientation = 0, tickPosition = 0, tickInterval = 0, minimum = 0, maximum = 0, singleStep = 0,
+            pageStep = 0;
+        bool upsideDown = false;
+        int direction = 0;
+        QStyle::State state;
+        qint64 palette = 0;
+        int colorGroup = 0;
+        QFont font;
+        bool operator==(const Key&) const = default;
+    };
+
+    const QPixmap& Ticks(const QStyleOptionSlider& opt) {
+        const Key key{opt.rect,
+                      devicePixelRatioF(),
+                      style(),
+                      int(opt.orientation),
+                      int(opt.tickPosition),
+                      opt.tickInterval,
+                      opt.minimum,
+                      opt.maximum,
+                      opt.singleStep,
+                      opt.pageStep,
+                      opt.upsideDown,
+                      int(opt.direction),
+                      opt.state,
+                      opt.palette.cacheKey(),
+                      int(opt.palette.currentColorGroup()),
+                      font()};
+        if (!ticks_.isNull() && key == key_) return ticks_;
+        key_ = key;
+        ticks_ = QPixmap((QSizeF(opt.rect.size()) * key.dpr).toSize());
+        ticks_.setDevicePixelRatio(key.dpr);
+        ticks_.fill(Qt::transparent);
+        QPainter p(&ticks_);
+        QStyleOptionSlider only = opt;
+        only.subControls = QStyle::SC_SliderTickmarks;
+        style()->drawComplexControl(QStyle::CC_Slider, &only, &p, this);
+        return ticks_;
+    }
+
+    Key key_;
+    QPixmap ticks_;
+};
+
+}  // namespace
 
 Slider::Slider() : RangeControl(Rules{10, 5, 0, false, true}) {}
 
@@ -28,14 +112,15 @@ void Slider::Orientation(int o) {
 void Slider::SyncLook(QAbstractSlider& widget) {
     auto& s = static_cast<QSlider&>(widget);
     s.setOrientation(orientation_ == ccOrientationVertical ? Qt::Vertical : Qt::Horizontal);
-    s.setTickInterval(int(tickFrequency_));
+    // Qt repaints and asks its parent for a new layout at each of these calls, changed or not.
+    if (s.tickInterval() != int(tickFrequency_)) s.setTickInterval(int(tickFrequency_));
     static const QSlider::TickPosition kTicks[] = {QSlider::TicksBelow, QSlider::TicksAbove, QSlider::TicksBothSides,
                                                    QSlider::NoTicks};
-    s.setTickPosition(kTicks[tickStyle_]);
+    if (s.tickPosition() != kTicks[tickStyle_]) s.setTickPosition(kTicks[tickStyle_]);
 }
 
 QWidget* Slider::CreateWidget(QWidget* parent) {
-    auto* s = new QSlider(parent);
+    auto* s = new TickLayerSlider(parent);
     s->setFocusPolicy(Qt::StrongFocus);
     Connect(s);
     return s;

@@ -27,10 +27,15 @@ public:
     ThreeDButtonWidget(ThreeDButton* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
         setFocusPolicy(Qt::StrongFocus);
         setMouseTracking(true);
+        // The face covers every pixel in an opaque colour: what lies under it need not be painted first.
+        setAttribute(Qt::WA_OpaquePaintEvent);
     }
     // The button is going: the widget outlives it until deleteLater and may still
     // get the leave event of its own hiding.
-    void Orphan() { owner_ = nullptr; }
+    void Orphan() {
+        owner_ = nullptr;
+        setAttribute(Qt::WA_OpaquePaintEvent, false);  // paints nothing from now on
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -82,28 +87,35 @@ ThreeDButton::~ThreeDButton() {
     if (auto* w = dynamic_cast<ThreeDButtonWidget*>(Widget())) w->Orphan();
 }
 
+// A property set to the value it has changes no pixel: no repaint (the viewer sets its
+// captions at every image step).
 void ThreeDButton::Caption(const String& caption) {
+    if (caption == caption_) return;
     caption_ = caption;
     Update();
 }
 
 void ThreeDButton::Picture(const orvo::forms::Picture& picture) {
+    if (picture == picture_) return;
     picture_ = picture;
     Update();
 }
 
 void ThreeDButton::PictureFrames(int frames) {
     if (frames < 1) RaiseControlError(errInvalidPropertyValue, Name());
+    if (frames == frames_) return;
     frames_ = frames;
     Update();
 }
 
 void ThreeDButton::PictureFrame(int frame) {
+    if (frame == frame_) return;
     frame_ = frame;
     Update();
 }
 
 void ThreeDButton::ButtonStyle(int style) {
+    if (style == buttonStyle_) return;
     buttonStyle_ = style;
     Update();
 }

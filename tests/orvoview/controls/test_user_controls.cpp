@@ -1,12 +1,15 @@
 // The user controls on a host form: the panel's caption placement and
-// Resize, the separator's forced thickness, persistence that writes no
+// Resize, the panel on screen after caption changes, the separator's forced thickness, persistence that writes no
 // defaults, the window/level bar's mouse input, and the side bar's layout,
 // faces, hover frame and clicks under synthetic mouse input at 15, 12 and
 // 10 twips per pixel.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QThread>
 #include <QWidget>
@@ -96,6 +99,39 @@ TEST(VPanel, CaptionPlacementAndResize) {
     host->Unload();
 }
 
+// A caption change repaints the caption and what it uncovers, not the whole
+// panel: the screen must still show what a whole fresh drawing of the panel shows.
+TEST(VPanel, CaptionChangesLeaveThePanelAsAWholeDrawingOfIt) {
+    auto host = New<frmHost>();
+    host->Show();
+    VPanel& panel = *host->VPanel1;
+    panel.InitProperties();
+    auto settle = [] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 60) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    auto onScreen = [&] {
+        QWidget* w = panel.Widget();
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(host->Window()->winId()).toImage();
+        return screen.copy(QRect(w->mapTo(host->Window(), QPoint(0, 0)), w->size())).convertToFormat(QImage::Format_RGB32);
+    };
+    const struct {
+        int16_t alignment;
+        const char16_t* caption;
+    } steps[] = {{2, u"Patient"}, {2, u"A much longer caption"}, {2, u"Short"}, {2, u""},
+                 {1, u"Back"},    {1, u"Back again"},            {0, u"W"},     {0, u"Wide"}};
+    for (const auto& step : steps) {
+        if (panel.Alignment() != step.alignment) panel.Alignment(step.alignment);
+        settle();
+        panel.Caption(step.caption);
+        settle();
+        EXPECT_EQ(onScreen(), panel.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << orvo::forms::ToUtf8(step.caption);
+    }
+    host->Unload();
+}
+
 TEST(VPanel, PropertiesRoundTripWithoutDefaults) {
     auto host = New<frmHost>();
     host->Show();
@@ -175,6 +211,32 @@ TEST(VGrayLevel, DefaultsPersistenceAndMouseDrags) {
     EXPECT_FALSE(bag.Contains(u"Border"));
     EXPECT_TRUE(bag.Contains(u"X1"));
     EXPECT_EQ(bag.ReadProperty(u"Low", 0).AsLong(), bar.Low());
+    host->Unload();
+}
+
+// The bar repaints only when an edge moves; the screen must show what a fresh
+// drawing shows after every window, including one set twice and the full range.
+TEST(VGrayLevel, ScreenFollowsEveryNewWindow) {
+    auto host = New<frmHost>();
+    host->Show();
+    VGrayLevel& bar = *host->VGrayLevel1;
+    bar.InitProperties();
+    auto settle = [] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 60) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    auto onScreen = [&] {
+        QWidget* w = bar.Widget();
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(host->Window()->winId()).toImage();
+        return screen.copy(QRect(w->mapTo(host->Window(), QPoint(0, 0)), w->size())).convertToFormat(QImage::Format_RGB32);
+    };
+    const std::pair<int, int> windows[] = {{64, 192}, {64, 192}, {10, 40}, {0, 256}, {0, 256}, {200, 250}};
+    for (const auto& [low, high] : windows) {
+        bar.SetLowHigh(low, high);
+        settle();
+        EXPECT_EQ(onScreen(), bar.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32)) << low << "-" << high;
+    }
     host->Unload();
 }
 

@@ -1,0 +1,173 @@
+// Paints that are kept or skipped: the slider keeps its tick marks between
+// paints and must still look as Qt's own slider through every change of range,
+// ticks, size, orientation, state and palette; a 3-D button set to the value it
+// has is not repainted, and one set to a new value is, on its own, and shows
+// what a whole fresh drawing of it shows.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QSlider>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+#include "platform/forms/Form.h"
+#include "platform/forms/SSCommand.h"
+#include "platform/forms/SSRibbon.h"
+#include "platform/forms/Slider.h"
+#include "platform/win32/qtapp.h"
+
+using namespace orvo::forms;
+
+namespace {
+
+void Settle() {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+QImage Fresh(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+QImage OnScreen(Form& form, QWidget* w) {
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(form.Window()->winId()).toImage();
+    return screen.copy(QRect(w->mapTo(form.Window(), QPoint(0, 0)), w->size())).convertToFormat(QImage::Format_RGB32);
+}
+
+// Qt's own slider set as the control's widget stands.
+void Mirror(const QSlider& from, QSlider& to) {
+    to.setOrientation(from.orientation());
+    to.setRange(from.minimum(), from.maximum());
+    to.setSingleStep(from.singleStep());
+    to.setPageStep(from.pageStep());
+    to.setTickInterval(from.tickInterval());
+    to.setTickPosition(from.tickPosition());
+    to.setInvertedAppearance(from.invertedAppearance());
+    to.setValue(from.value());
+    to.setEnabled(from.isEnabled());
+    to.setPalette(from.palette());
+    to.resize(from.size());
+}
+
+// Paint events per widget.
+struct PaintCounter : QObject {
+    std::map<QObject*, int> paints;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints[o];
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST(SliderLook, KeptTickMarksFollowEveryChangeOfTheSlider) {
+    orvo::EnsureGuiApplication();
+    Form form(FormDesign{u"frmSlider",
+                         9000,
+                         7000,
+                         {},
+                         {{u"sld", &Make<Slider>, -1, 150, 150, 3000, 450, {{u"Max", 20}}}}});
+    form.Load();
+    form.Show();
+    Slider& s = form.Get<Slider>(u"sld");
+    auto* ours = static_cast<QSlider*>(s.Widget());
+    QSlider qt(ours->parentWidget());
+    qt.setFocusPolicy(Qt::NoFocus);
+    qt.move(3000 / 15 + 30, 10);
+    qt.show();
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"as loaded", [] {}},
+        {"a value", [&] { s.Value(7); }},
+        {"a wider range at the same size", [&] { s.Max(300), s.Value(150); }},
+        {"sparser ticks", [&] { s.TickFrequency(25); }},
+        {"ticks above", [&] { s.TickStyle(sldTopLeft); }},
+        {"ticks on both sides", [&] { s.TickStyle(sldBoth); }},
+        {"narrower", [&] { s.Move(150, 150, 1800, 450); }},
+        {"a range below zero", [&] { s.Min(-50), s.Max(50), s.Value(-10); }},
+        {"upright", [&] { s.Orientation(ccOrientationVertical), s.Move(150, 150, 450, 3000); }},
+        {"disabled", [&] { s.Enabled(false); }},
+        {"enabled again", [&] { s.Enabled(true); }},
+        {"in other colours",
+         [&] {
+             // The form too, so that what shows through the slider is its own background.
+             form.BackColor(0x284B5A);
+             s.BackColor(0x284B5A);
+         }},
+        {"no ticks", [&] { s.TickStyle(sldNoTicks); }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        Mirror(*ours, qt);
+        Settle();
+        EXPECT_EQ(Fresh(ours), Fresh(&qt)) << step.what;
+        EXPECT_EQ(OnScreen(form, ours), Fresh(ours)) << step.what;
+    }
+    form.Unload();
+}
+
+TEST(ThreeDButtonLook, TheSameValueRepaintsNothingAndANewOneRepaintsTheButtonAlone) {
+    orvo::EnsureGuiApplication();
+    Form form(FormDesign{u"frmButtons",
+                         6000,
+                         4500,
+                         {},
+                         {{u"cmd", &Make<SSCommand>, -1, 150, 150, 1800, 450, {{u"Caption", u"&Open"}}},
+                          {u"rib", &Make<SSRibbon>, -1, 150, 900, 1800, 450, {{u"Caption", u"Stack"}}}}});
+    form.Load();
+    form.Show();
+    SSCommand& cmd = form.Get<SSCommand>(u"cmd");
+    SSRibbon& rib = form.Get<SSRibbon>(u"rib");
+    QImage strip(48, 16, QImage::Format_RGB32);
+    strip.fill(QColor(0, 120, 0));
+    for (int x = 16; x < 32; ++x)
+        for (int y = 0; y < 16; ++y) strip.setPixelColor(x, y, QColor(200, 0, 0));
+    const Picture first = Picture::FromImage(strip), second = Picture::FromImage(strip.mirrored(true, false));
+    cmd.Picture(first);
+    cmd.PictureFrames(3);
+    rib.Picture(first);
+    rib.PictureFrames(3);
+    rib.PictureDn(second);
+    Settle();
+
+    PaintCounter counter;
+    QWidget* client = cmd.Widget()->parentWidget();
+    for (QObject* o : {static_cast<QObject*>(cmd.Widget()), static_cast<QObject*>(rib.Widget()),
+                       static_cast<QObject*>(client)})
+        o->installEventFilter(&counter);
+
+    const struct {
+        const char* what;
+        ThreeDButton& button;
+        std::function<void()> same, changed;
+    } rows[] = {
+        {"Caption", cmd, [&] { cmd.Caption(cmd.Caption()); }, [&] { cmd.Caption(u"&Close"); }},
+        {"Picture", cmd, [&] { cmd.Picture(first); }, [&] { cmd.Picture(second); }},
+        {"PictureFrames", cmd, [&] { cmd.PictureFrames(3); }, [&] { cmd.PictureFrames(2); }},
+        {"PictureFrame", cmd, [&] { cmd.PictureFrame(1); }, [&] { cmd.PictureFrame(2); }},
+        {"ButtonStyle", cmd, [&] { cmd.ButtonStyle(0); }, [&] { cmd.ButtonStyle(1); }},
+        {"Look", rib, [&] { rib.Look(rib.Look()); }, [&] { rib.Look(2); }},
+        {"PictureDn", rib, [&] { rib.PictureDn(second); }, [&] { rib.PictureDn(first); }},
+        {"PictureDnFrames", rib, [&] { rib.PictureDnFrames(1); }, [&] { rib.PictureDnFrames(3); }},
+    };
+    for (const auto& row : rows) {
+        counter.paints.clear();
+        row.same();
+        Settle();
+        EXPECT_EQ(counter.paints[row.button.Widget()], 0) << row.what;
+        row.changed();
+        Settle();
+        EXPECT_GE(counter.paints[row.button.Widget()], 1) << row.what;
+        EXPECT_EQ(counter.paints[client], 0) << row.what << ": the face covers what lies under it";
+        EXPECT_EQ(OnScreen(form, row.button.Widget()), Fresh(row.button.Widget())) << row.what;
+    }
+    form.Unload();
+}
