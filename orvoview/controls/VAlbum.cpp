@@ -5,6 +5,7 @@
 #include <QRegion>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -169,6 +170,36 @@ public:
         if (Trap([&] { c.Put(u"BackColor", Long(int32_t(back))); })) backs_[size_t(cell - 1)] = back;
     }
     void ForgetBacks() { backs_.clear(); }
+    bool HoldsPicture(int cell) const override {
+        if (cell == 1 && a_.saveTestThumb_ && a_.model_->pFormView) return false;  // its load writes a test stage
+        return Holds(cell) == kPicture;
+    }
+    // The controls themselves change places: each keeps its picture, its
+    // marks and its back colour, and nothing is loaded or drawn again for it.
+    bool ShiftCells(int d) override {
+        const int n = a_.model_->CellCount();
+        if (d == 0 || d >= n || d <= -n || int(a_.cells_.size()) < n) return false;
+        auto turn = [&](auto& v, auto fill) {
+            if (v.size() < size_t(n)) v.resize(size_t(n), fill);
+            if (d > 0) std::rotate(v.begin(), v.begin() + d, v.begin() + n);
+            else std::rotate(v.begin(), v.begin() + (n + d), v.begin() + n);
+        };
+        // Each control takes the place the one before it held, wherever the last layout put that.
+        std::vector<std::array<float, 4>> places;
+        for (int u = 1; u <= n; ++u) {
+            const OleControl& c = *a_.cells_[size_t(u - 1)];
+            places.push_back({c.Left(), c.Top(), c.Width(), c.Height()});
+        }
+        turn(a_.cells_, nullptr);
+        turn(holds_, kUnknown);
+        turn(backs_, kUnknownBack);
+        turn(asked_, std::optional<CellMarks>());
+        for (int u = 1; u <= n; ++u) {
+            const std::array<float, 4>& r = places[size_t(u - 1)];
+            a_.cells_[size_t(u - 1)]->Move(r[0], r[1], r[2], r[3]);
+        }
+        return true;
+    }
     void ApplyScroll(const AlbumScrollPlan& plan) override {
         FlatScrollBar& bar = a_.VScroll1();
         a_.settingBar_ = true;
@@ -513,7 +544,11 @@ OleControl& VAlbum::MakeCell(int n) {
     Trap([&] { c.ProgID(u"Kivra.ImageCtrl"); });
     Trap([&] { c.Put(u"Appearance", Long(appearance_)); });
     Trap([&] { c.Put(u"BackColor", Long(int32_t(model_->TBackColor))); });
-    c.ObjectEvent += [this, n](DISPID id, DISPPARAMS& p) { CellEvent(n, id, p); };
+    // Cells change places while scrolling: the event is of the place the control holds now.
+    c.ObjectEvent += [this, &c](DISPID id, DISPPARAMS& p) {
+        const auto at = std::find(cells_.begin(), cells_.end(), &c);
+        if (at != cells_.end()) CellEvent(int(at - cells_.begin()) + 1, id, p);
+    };
     cells_.push_back(&c);
     return c;
 }

@@ -62,28 +62,58 @@ void AlbumModel::UpdateScrollBar(long p) {
 }
 
 void AlbumModel::ScrollChanged(long value) {
+    const long rows = value - value_;
     value_ = value;
     scroll_.value = value;
+    ShiftPictures(rows);
     FillCells();
+}
+
+// Rows still on show after a scroll move with their pictures; only the rows
+// that come into view are loaded.
+void AlbumModel::ShiftPictures(long rows) {
+    const int n = CellCount();
+    if (rows == 0 || cols_ == 0 || rows <= -rows_ || rows >= rows_ || int(pictures_.size()) < n) return;
+    const int d = int(rows) * cols_;
+    bool moved = false;
+    Trap([&] { moved = view_.ShiftCells(d); });
+    if (!moved) {
+        for (CellPicture& p : pictures_) p = {};
+        return;
+    }
+    if (d > 0) std::rotate(pictures_.begin(), pictures_.begin() + d, pictures_.begin() + n);
+    else std::rotate(pictures_.begin(), pictures_.begin() + (n + d), pictures_.begin() + n);
+    // The cells that came round from the other end show what left: they are loaded.
+    for (int u = 0; u < n; ++u)
+        if (d > 0 ? u >= n - d : u < -d) pictures_[size_t(u)] = {};
 }
 
 void AlbumModel::FillCells() {
     if (!list_ || cols_ == 0) return;
     const int32_t count = list_->Count();
     const long i0 = value_ * cols_ + 1;
+    if (pictures_.size() < size_t(CellCount())) pictures_.resize(size_t(CellCount()));
     for (int u = 1; u <= CellCount(); ++u) {
         const long i = i0 + u - 1;
+        CellPicture& shown = pictures_[size_t(u - 1)];
         if (i > count || i < 1) {
+            shown = {};
             Trap([&] { view_.EmptyCell(u, pPrintPreview ? 0 : pImportImage ? kWorkspace : TBackColor); });
             tags_[size_t(u - 1)] = 0;
             continue;
         }
         // One cell's failure must not keep the others empty.
         Trap([&] {
-            clsImage& img = *list_->Item(int32_t(i));
+            const ImagePtr rec = list_->Item(int32_t(i));
+            clsImage& img = *rec;
             const bool fresh = img.Dib == 0;
+            if (!fresh && shown.dib == img.Dib && shown.record.lock() == rec && view_.HoldsPicture(u)) return;
+            shown = {};
             if (fresh) img.Dib = thumbnails_.MakeDib(img, pFormView);
-            if (img.Dib != 0) view_.ShowCell(u, img.Dib, fresh);
+            if (img.Dib != 0) {
+                view_.ShowCell(u, img.Dib, fresh);
+                shown = {rec, img.Dib};
+            }
         });
         tags_[size_t(u - 1)] = int32_t(i);
     }

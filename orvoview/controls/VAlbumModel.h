@@ -30,6 +30,12 @@ public:
     virtual void EmptyCell(int cell, OLE_COLOR back) = 0;
     // Sets the bar without letting it fill the cells again.
     virtual void ApplyScroll(const AlbumScrollPlan& plan) = 0;
+    // Moves every cell's picture d cells towards cell 1 (away when negative),
+    // as a scroll by whole rows moves them, and answers whether it did; a view
+    // that cannot has every cell loaded again.
+    virtual bool ShiftCells(int /*d*/) { return false; }
+    // Whether cell n holds the picture its last ShowCell gave it.
+    virtual bool HoldsPicture(int /*cell*/) const { return false; }
     virtual void Repaint() = 0;
     // Pops the menu up and answers the chosen item (0 for none).
     virtual int PopupMenu(const AlbumMenu& menu) = 0;
@@ -141,6 +147,14 @@ private:
     long value_ = 0;
     AlbumScrollPlan scroll_;
     std::vector<int32_t> tags_;
+    // Per cell, the record and picture its last ShowCell showed: a cell that
+    // still shows them after a scroll need not load them again.
+    struct CellPicture {
+        std::weak_ptr<clsImage> record;
+        uint32_t dib = 0;
+    };
+    std::vector<CellPicture> pictures_;
+    void ShiftPictures(long rows);
     int32_t lastFocusID_ = 0;
     int32_t storedFocus_ = 0, storedExamID_ = 0;
     long storedScroll_ = 0;

@@ -120,9 +120,11 @@ void ViewerGrid::ShowImagePage(bool bBack, int32_t ImageIndex) {
 void ViewerGrid::MoveImage(int32_t Focus, int32_t Button, int32_t bSeries, int32_t ExamID, int32_t startImage) {
     frmView& v = view_;
     if (Focus == 0 || v.mImage->Count() == 0) return;
+    bool shownBySlider = false;
     if (bSeries != 0 || startImage != 0) {
         ShowSeriesPage(bSeries, ExamID, startImage);
     } else if (Button == 1) {
+        v.mSliderShown = 0;
         if (ISlider* s = v.parts_.slider) {
             if (s->Value() == Focus) {
                 SliderScroll();
@@ -132,8 +134,10 @@ void ViewerGrid::MoveImage(int32_t Focus, int32_t Button, int32_t bSeries, int32
         } else {
             v.RefreshImage(Focus, 0);
         }
+        // The slider's scroll has shown the caption and focused the album on this image already.
+        shownBySlider = v.mSliderShown == Focus;
         if (CellCount() == 1) UpdateMoveButtons(Focus);
-        v.ShowSeriesCaption(v.mActiveCell);
+        if (!shownBySlider) v.ShowSeriesCaption(v.mActiveCell);
     } else {
         ShowImagePage(false, Focus);
     }
@@ -144,7 +148,7 @@ void ViewerGrid::MoveImage(int32_t Focus, int32_t Button, int32_t bSeries, int32
         s->SetValue(bSeries != 0 && active ? TagPosition(*active) : Focus);
         v.mSliderByCode = false;
     }
-    FocusAlbum(v.parts_.album, Focus);
+    if (!shownBySlider) FocusAlbum(v.parts_.album, Focus);
     if (Button != 1) ShowLevelWidth();
 }
 

@@ -277,7 +277,16 @@ void ViewerCine::Timer1_Timer() {
 // ---- The slider.
 
 void ViewerCine::Slider1_Change() {
-    if (!inTick_) Slider1_Scroll();
+    if (inTick_) return;
+    Slider1_Scroll();
+    if (view_.parts_.slider) changeShown_ = view_.parts_.slider->Value();
+}
+
+void ViewerCine::Slider1_ScrollEvent() {
+    if (inTick_) return;  // the tick shows the position itself once the value is set
+    const bool twin = changeShown_ && view_.parts_.slider && view_.parts_.slider->Value() == *changeShown_;
+    changeShown_.reset();
+    if (!twin) Slider1_Scroll();
 }
 
 bool ViewerCine::ShowFrame(ICell& cell, int32_t n) {
@@ -313,6 +322,8 @@ bool ViewerCine::ShowFrame(ICell& cell, int32_t n) {
 }
 
 void ViewerCine::Slider1_Scroll() {
+    changeShown_.reset();
+    view_.mSliderShown = 0;
     ISlider* slider = view_.parts_.slider;
     if (!slider || !slider->Enabled()) return;
     try {
@@ -353,6 +364,7 @@ void ViewerCine::Slider1_Scroll() {
             if (IAlbum* album = view_.parts_.album) album->ShowFocus();
             view_.Display().ShowLevelWidth();
             view_.ShowSeriesCaption(view_.mActiveCell);
+            view_.mSliderShown = value;
         } else if (timer->Interval() >= kCaptionInterval) {
             view_.ShowSeriesCaption(view_.mActiveCell);
         }

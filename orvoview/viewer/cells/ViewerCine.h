@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
     void Timer1_Timer();
     void Slider1_Scroll();
     void Slider1_Change();  // the slider's change notification (runs Scroll)
+    // The slider's Scroll event. A value set by code raises Change and then
+    // Scroll: the Scroll shows nothing its Change has not, so it is skipped.
+    void Slider1_ScrollEvent();
     void Slider1_GotFocus() { mSliderFocus = true; }
     void Slider1_LostFocus() { mSliderFocus = false; }
     void cmbRate_Click();
@@ -85,6 +89,7 @@ private:
     std::unique_ptr<clsRealTimePlay> cRealTime;
     bool mRateQuiet = false;
     bool inTick_ = false;
+    std::optional<int32_t> changeShown_;  // the value a Change just showed, until the next Scroll
     std::set<int32_t> failedFrames_;  // frames of failedFile_ whose decoding failed (logged once)
     String failedFile_;
 };

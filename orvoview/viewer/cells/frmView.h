@@ -187,6 +187,9 @@ protected:
     int16_t mZoomIndex = 0;
     bool mShowTopText = false;
     bool mLayoutDone = false;
+
+    // Wheel step: the image the last slider scroll showed in full (album focus, level, caption); 0 when none.
+    int32_t mSliderShown = 0;
 };
 
 }  // namespace orvoview::viewer

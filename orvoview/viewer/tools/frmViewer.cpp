@@ -1294,7 +1294,7 @@ void frmViewer::Wire() {
     // Cine and stack stepping.
     Get<ComboBox>(u"cmbRate").Click += [this] { Trap([&] { commands_->Cine().cmbRate_Click(); }); };
     Slider& slider = Get<Slider>(u"Slider1");
-    slider.Scroll += [this] { Trap([&] { commands_->Cine().Slider1_Scroll(); }); };
+    slider.Scroll += [this] { Trap([&] { commands_->Cine().Slider1_ScrollEvent(); }); };
     slider.Change += [this] { Trap([&] { commands_->Cine().Slider1_Change(); }); };
     slider.GotFocus += [this] { commands_->Cine().Slider1_GotFocus(); };
     slider.LostFocus += [this] { commands_->Cine().Slider1_LostFocus(); };

@@ -320,6 +320,57 @@ TEST(VAlbumControl, RepaintsOnlyTheThumbnailsWhoseMarksChange) {
     host->Hide();
 }
 
+// Scrolling by fewer rows than shown moves the cells that stay on show
+// rather than loading them again: each cell shows its own image, and a press
+// on any cell, moved or loaded, is a press on the image it shows.
+TEST(VAlbumControl, CellsMovedByAScrollShowAndAnswerForTheirOwnImage) {
+    if (!KivraReady()) GTEST_SKIP() << "Kivra is not built";
+    Screen().SetLogicalDpiForTesting(96);
+    const fs::path dir = controls_test::FreshDir("album-moved-cells");
+    auto host = New<frmAlbumHost>();
+    host->Show();
+    VAlbum& album = *host->VAlbum1;
+    album.ReadProperties(PropertyBag());
+    album.Move(0, 0, 340, 180);
+    ASSERT_EQ(album.NumControlsX() * album.NumControlsY(), 6);
+    auto list = album_test::MakeList(12, [&](clsImage& img, int i) {
+        const fs::path thumb = dir / ("m" + std::to_string(i) + ".bmp");
+        WriteFile(thumb, FlatBmp(112, 84, GreyOf(i)));
+        img.Thumbnail = controls_test::W(thumb.string());
+    });
+    album.ImagesCollection(list);
+    int32_t pressed = 0;
+    album.Model().MouseDown += [&](int32_t& focus, int16_t&, int16_t&) { pressed = focus; };
+    std::vector<std::pair<long, long>> places;  // of cells 1 to 6 as laid out
+    for (int u = 1; u <= 6; ++u) places.emplace_back(std::lround(album.vImg(u)->Left()), std::lround(album.vImg(u)->Top()));
+    for (long r : {1L, 2L, 1L, 0L, 1L}) {
+        album.VScroll1().Value(r);
+        DoEvents();
+        for (int u = 1; u <= 6; ++u) {
+            const int32_t i = album.Model().TagOf(u);
+            ASSERT_EQ(i, r * 3 + u);
+            OleControl& c = *album.vImg(u);
+            EXPECT_EQ(std::lround(c.Left()), places[size_t(u - 1)].first) << "row " << r << " cell " << u;
+            EXPECT_EQ(std::lround(c.Top()), places[size_t(u - 1)].second) << "row " << r << " cell " << u;
+            EXPECT_TRUE(c.Widget()->geometry().topLeft() == QPoint(int(places[size_t(u - 1)].first),
+                                                                    int(places[size_t(u - 1)].second)))
+                << "row " << r << " cell " << u;
+            CellPixels px(c);
+            EXPECT_EQ(px.At(px.W() / 2, px.H() / 2), RGB(GreyOf(i), GreyOf(i), GreyOf(i))) << "row " << r << " cell " << u;
+            VARIANTARG args[4];  // MouseDown(Button, Shift, X, Y), reversed
+            args[3].vt = VT_I2, args[3].iVal = 1;
+            args[2].vt = VT_I2, args[2].iVal = 0;
+            args[1].vt = VT_R4, args[1].fltVal = 5;
+            args[0].vt = VT_R4, args[0].fltVal = 5;
+            DISPPARAMS p{args, nullptr, 4, 0};
+            pressed = 0;
+            c.ObjectEvent(1, p);
+            EXPECT_EQ(pressed, i) << "row " << r << " cell " << u;
+        }
+    }
+    host->Hide();
+}
+
 // A second album over the same thumbnail files shows what the first decoded
 // (the pictures are shared), a file written again since shows its new
 // picture, and RefreshThumbnail makes the picture anew in the album itself.

@@ -350,4 +350,77 @@ TEST(VAlbumModel, ListDeletionReloadsTheAlbum) {
     EXPECT_EQ(a.model.Focus, 2);  // the image after the deleted one, now at 2
 }
 
+// A view whose cells move with their pictures when whole rows scroll.
+class ShiftingView : public FakeView {
+public:
+    int cells = 0;  // the grid's cells
+    int loads = 0;
+    void ShowCell(int cell, uint32_t dib, bool fresh) override {
+        ++loads;
+        FakeView::ShowCell(cell, dib, fresh);
+    }
+    bool ShiftCells(int d) override {
+        std::map<int, uint32_t> moved;
+        for (const auto& [cell, dib] : shown) {
+            if (cell > cells) {  // hidden past the grid: stays where it is
+                moved[cell] = dib;
+                continue;
+            }
+            int to = cell - d;
+            if (to < 1) to += cells;  // the control goes round to the other end, picture and all
+            else if (to > cells) to -= cells;
+            moved[to] = dib;
+        }
+        shown = moved;
+        return true;
+    }
+    bool HoldsPicture(int cell) const override { return shown.count(cell) != 0; }
+};
+
+// Scrolling by fewer rows than shown loads only the rows that come into
+// view; whatever happens to the list, the grid or a thumbnail in between,
+// every cell ends with its own image's picture.
+TEST(VAlbumModel, RowsStillOnShowKeepTheirPicturesWhileScrolling) {
+    ShiftingView view;
+    CountingThumbnails thumbs;
+    AlbumModel model{view, thumbs};
+    model.SetGrid(3, 3);
+    view.cells = 9;
+    auto list = MakeList(20);
+    model.ImagesCollection(list);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int loads;  // -1: any
+    };
+    const Step steps[] = {
+        {"one row down", [&] { model.ScrollChanged(1); }, 3},
+        {"two rows down", [&] { model.ScrollChanged(3); }, 6},
+        {"to the last rows, which are not full", [&] { model.ScrollChanged(4); }, 2},
+        {"one row up", [&] { model.ScrollChanged(3); }, 3},
+        {"as many rows as shown", [&] { model.ScrollChanged(0); }, 9},
+        {"a thumbnail made anew", [&] { model.RefreshThumbnail(5); }, 1},
+        {"the same place again", [&] { model.ScrollChanged(0); }, 0},
+        {"by focus", [&] { model.Focus = 12; model.ShowFocus(); }, 3},
+        {"another list", [&] { list = MakeList(20); model.ImagesCollection(list); }, 9},
+        {"one row down in it", [&] { model.ScrollChanged(1); }, 3},
+        {"a narrower grid", [&] { model.SetGrid(2, 3); view.cells = 6; }, -1},
+        {"one row down in it", [&] { model.ScrollChanged(model.Value() + 1); }, 2},
+    };
+    for (const Step& s : steps) {
+        view.loads = 0;
+        s.act();
+        if (s.loads >= 0) EXPECT_EQ(view.loads, s.loads) << s.what;
+        for (int u = 1; u <= model.CellCount(); ++u) {
+            const int32_t i = model.TagOf(u);
+            if (i == 0) {
+                EXPECT_EQ(view.shown.count(u), 0u) << s.what << " cell " << u;
+                continue;
+            }
+            ASSERT_EQ(view.shown.count(u), 1u) << s.what << " cell " << u;
+            EXPECT_EQ(view.shown[u], list->Item(i)->Dib) << s.what << " cell " << u << " image " << i;
+        }
+    }
+}
+
 }  // namespace

@@ -33,10 +33,19 @@ struct ListCombo : orvoview::viewer::ICombo {
 // A slider whose value change runs the window's change handler.
 struct NotifyingSlider : orvo_test::FakeSlider {
     std::function<void()> onChange;
+    std::function<void()> onScroll;  // when set, a value set by code raises Scroll after Change, as the slider does
     void SetValue(int32_t v) override {
         const bool changed = v != value;
         value = v;
         if (changed && onChange) onChange();
+        if (changed && onScroll) onScroll();
+    }
+    // The user moves it: Scroll first, then Change unless the thumb is still held.
+    void UserMoves(int32_t v, bool dragging) {
+        if (v == value) return;
+        value = v;
+        if (onScroll) onScroll();
+        if (!dragging && onChange) onChange();
     }
 };
 

@@ -41,11 +41,14 @@ struct Buttons : orvoview::viewer::IButtonArray {
 };
 
 struct Album : orvoview::viewer::IAlbum {
-    int32_t selected = 0, focusShown = 0;
+    int32_t selected = 0, focusShown = 0, selects = 0;
     void SetFocus(int32_t) override {}
     void MarkShown(const std::vector<int32_t>&) override {}
     void Refresh() override {}
-    void SelectOneImage(int32_t i) override { selected = i; }
+    void SelectOneImage(int32_t i) override {
+        selected = i;
+        ++selects;
+    }
     void ShowFocus() override { ++focusShown; }
 };
 
@@ -212,6 +215,47 @@ TEST_F(Cine, ASliderMovedByCodeOnlyUpdatesTheCaption) {
     EXPECT_EQ(caption.text, u" Image:3");
     EXPECT_EQ(view->mCinePos, 3);
     EXPECT_EQ(Shown(1), 1);
+}
+
+// A value set by code raises the slider's Change and then its Scroll: the
+// image, its caption and the album's focus are shown once. Every way the
+// value moves still shows the image it ends at, also after a Change that no
+// Scroll followed.
+TEST_F(Cine, EveryWayTheSliderMovesShowsItsImageAndACodeSetShowsItOnce) {
+    Open({1, 1, 1, 1, 1, 1, 1}, 1);
+    slider.max = 7;
+    slider.onScroll = [this] { C().Slider1_ScrollEvent(); };
+    view->mCinePos = 1;
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        int32_t image;
+        int32_t mostShows;
+    };
+    const Case cases[] = {
+        {"set by code", [&] { slider.SetValue(3); }, 3, 1},
+        {"a key (Scroll, then Change)", [&] { slider.UserMoves(4, false); }, 4, 2},
+        {"a drag step (Scroll alone)", [&] { slider.UserMoves(5, true); }, 5, 1},
+        {"the drag's release (Change alone)", [&] { slider.onChange(); }, 5, 1},
+        {"moved back unnoticed, then a key to the same value",
+         [&] {
+             slider.value = 2;
+             slider.UserMoves(5, false);
+         },
+         5, 2},
+        {"a wheel step", [&] { C().WheelStep(1, -1); }, 6, 1},
+        {"a cine tick", [&] { C().Timer1_Timer(); }, 7, 1},
+    };
+    for (const Case& c : cases) {
+        const int32_t before = album.selects, focusBefore = album.focusShown;
+        c.act();
+        EXPECT_EQ(Shown(1), c.image) << c.what;
+        EXPECT_EQ(caption.text, u" Image:" + orvo::forms::CStr(long(c.image))) << c.what;
+        EXPECT_EQ(album.selected, c.image) << c.what;
+        EXPECT_GE(album.selects - before, 1) << c.what;
+        EXPECT_LE(album.selects - before, c.mostShows) << c.what;
+        EXPECT_LE(album.focusShown - focusBefore, c.mostShows) << c.what;
+    }
 }
 
 TEST_F(Cine, TheRateListSetsTheStackIntervalAndRefusesRatesBelowAPointZeroFive) {
