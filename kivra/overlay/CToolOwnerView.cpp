@@ -52,6 +52,93 @@ RECT ClientRectOf(HWND w) {
     return r;
 }
 
+// The isotropic mapping SetViewMapping gives a fresh DC, worked out without
+// one: conversions run on every paint and load, and a window DC per call cost
+// more than the arithmetic. Same extents, same square-unit fit, same rounding
+// as the DC's own conversions, so both ways give the same points.
+struct ViewMap {
+    POINT wOrg{0, 0}, vOrg{0, 0};
+    SIZE wExt{1, 1}, vExt{1, 1};
+};
+
+LONG MulDivRounded(LONG a, LONG b, LONG c) {
+    double v = double(a) * double(b) / double(c);
+    return LONG(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+// Units stay square: the viewport extent of the axis that would be larger shrinks, keeping its sign.
+void FitIsotropic(ViewMap& m) {
+    double ax = std::abs(double(m.vExt.cx)) * std::abs(double(m.wExt.cy));
+    double ay = std::abs(double(m.vExt.cy)) * std::abs(double(m.wExt.cx));
+    if (ax > ay) {
+        LONG v = MulDivRounded(std::abs(m.vExt.cy), std::abs(m.wExt.cx), std::abs(m.wExt.cy));
+        if (v == 0) v = 1;
+        m.vExt.cx = m.vExt.cx < 0 ? -v : v;
+    } else if (ay > ax) {
+        LONG v = MulDivRounded(std::abs(m.vExt.cx), std::abs(m.wExt.cy), std::abs(m.wExt.cx));
+        if (v == 0) v = 1;
+        m.vExt.cy = m.vExt.cy < 0 ? -v : v;
+    }
+}
+
+// False where the DC way must answer: no DC at all, a window that is gone, or
+// an empty client (the DC would keep its viewport extent from the screen's dpi).
+bool KnownViewMap(CToolOwner& o, ViewMap& m, const RECT* client = nullptr) {
+    const bool thumb = o.GetThumbnailMode();
+    const SIZE layout = o.GetImageSize();
+    if (HWND w = o.GetHwnd()) {
+        RECT c{0, 0, 0, 0};
+        if (client) c = *client;  // the caller's fresh read of it
+        else if (!GetClientRect(w, &c)) return false;
+        const POINT pan = o.GetPan();
+        if (thumb || o.GetStretch()) {
+            m.wExt = thumb ? SIZE{o.GetImageWidth(), o.GetImageHeight()} : layout;
+            m.wOrg = POINT{-pan.x, -pan.y};
+            m.vExt = SIZE{c.right - c.left, c.bottom - c.top};
+            m.vOrg = POINT{0, 0};
+        } else {
+            const LONG z = std::max(1, ClampToInt(o.GetZoom() * 1000.0f));
+            m.wExt = SIZE{1000, 1000};
+            m.wOrg = POINT{0, 0};
+            m.vExt = SIZE{z, z};
+            m.vOrg = pan;
+        }
+    } else {
+        if (!o.HasRenderBounds()) return false;
+        const RECT b = o.GetPaintRect();
+        m.wExt = SIZE{std::max(1, thumb ? o.GetImageWidth() : layout.cx),
+                      std::max(1, thumb ? o.GetImageHeight() : layout.cy)};
+        m.wOrg = POINT{0, 0};
+        m.vExt = SIZE{b.right - b.left, b.bottom - b.top};
+        m.vOrg = POINT{b.left, b.top};
+    }
+    if (m.vExt.cx == 0 || m.vExt.cy == 0) return false;
+    // A fresh DC refuses a zero window extent and keeps the isotropic mode's default.
+    if (m.wExt.cx == 0 || m.wExt.cy == 0) m.wExt = SIZE{254, 254};
+    FitIsotropic(m);
+    return true;
+}
+
+// As the DC rounds: the exact value plus one half, floored, kept inside ±2^30.
+LONG RoundMapped(double v) {
+    constexpr double kMax = double(1 << 30);
+    return LONG(std::clamp(std::floor(v + 0.5), -kMax, kMax));
+}
+
+POINT MapToDevice(const ViewMap& m, POINT p) {
+    double x = p.x, y = p.y;
+    x = (x - m.wOrg.x) * double(m.vExt.cx) / double(m.wExt.cx) + m.vOrg.x;
+    y = (y - m.wOrg.y) * double(m.vExt.cy) / double(m.wExt.cy) + m.vOrg.y;
+    return POINT{RoundMapped(x), RoundMapped(y)};
+}
+
+POINT MapToLogical(const ViewMap& m, POINT p) {
+    double x = p.x, y = p.y;
+    x = (x - m.vOrg.x) * double(m.wExt.cx) / double(m.vExt.cx) + m.wOrg.x;
+    y = (y - m.vOrg.y) * double(m.wExt.cy) / double(m.vExt.cy) + m.wOrg.y;
+    return POINT{RoundMapped(x), RoundMapped(y)};
+}
+
 }  // namespace
 
 void CToolOwner::SetViewMapping(HDC dc) {
@@ -107,6 +194,7 @@ void CToolOwner::SetStretchMapping(HDC dc) {
 
 float CToolOwner::GetEffectiveZoom(HDC dc) {
     if (!GetHwnd() && !HasRenderBounds()) return 1.0f;
+    if (ViewMap m; !dc && KnownViewMap(*this, m)) return float(m.vExt.cx) / float(m.wExt.cx);
     HDC use = dc;
     HDC own = 0;
     if (!use) {
@@ -124,16 +212,29 @@ float CToolOwner::GetEffectiveZoom(HDC dc) {
 }
 
 void CToolOwner::LogicalToDevicePoint(POINT& p) {
+    if (ViewMap m; KnownViewMap(*this, m)) {
+        p = MapToDevice(m, p);
+        return;
+    }
     MappedWindowDC dc(this);
     if (dc.get()) LPtoDP(dc.get(), &p, 1);
 }
 
 void CToolOwner::DeviceToLogicalPoint(POINT& p) {
+    if (ViewMap m; KnownViewMap(*this, m)) {
+        p = MapToLogical(m, p);
+        return;
+    }
     MappedWindowDC dc(this);
     if (dc.get()) DPtoLP(dc.get(), &p, 1);
 }
 
 void CToolOwner::LogicalToDeviceRect(RECT& r) {
+    if (ViewMap m; KnownViewMap(*this, m)) {
+        const POINT a = MapToDevice(m, POINT{r.left, r.top}), b = MapToDevice(m, POINT{r.right, r.bottom});
+        r = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+        return;
+    }
     MappedWindowDC dc(this);
     if (!dc.get()) return;
     POINT pts[2] = {{r.left, r.top}, {r.right, r.bottom}};
@@ -143,6 +244,11 @@ void CToolOwner::LogicalToDeviceRect(RECT& r) {
 }
 
 void CToolOwner::DeviceToLogicalRect(RECT& r) {
+    if (ViewMap m; KnownViewMap(*this, m)) {
+        const POINT a = MapToLogical(m, POINT{r.left, r.top}), b = MapToLogical(m, POINT{r.right, r.bottom});
+        r = RECT{a.x, a.y, b.x, b.y};
+        return;
+    }
     MappedWindowDC dc(this);
     if (!dc.get()) return;
     POINT pts[2] = {{r.left, r.top}, {r.right, r.bottom}};
@@ -156,7 +262,9 @@ void CToolOwner::UpdateLayout() {
     RECT c = ClientRectOf(w);
     if (stretch_ || thumbnail_) {
         float s;
-        {
+        if (ViewMap m; KnownViewMap(*this, m, &c)) {
+            s = float(m.vExt.cx) / float(m.wExt.cx);
+        } else {
             MappedWindowDC dc(this);
             s = GetEffectiveZoom(dc.get());
         }

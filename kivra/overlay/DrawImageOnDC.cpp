@@ -15,9 +15,7 @@ int ChooseImageStretchMode(HDC dc, CToolOwner* owner, float z) {
 
 void DrawImageOnDC(HDC dc, IImageDrawSource& source, CToolOwner* owner) {
     HBITMAP stored = source.GetStoredBitmap();
-    if (!stored) return;
-    HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ oldBitmap = mem ? SelectObject(mem, stored) : 0;
+    if (!stored) return;  // read through its DIB below: no DC needs to hold it
 
     float z = 1.0f;
     if (owner) z = owner->GetStretch() ? owner->GetEffectiveZoom(dc) : owner->GetZoom();
@@ -63,8 +61,4 @@ void DrawImageOnDC(HDC dc, IImageDrawSource& source, CToolOwner* owner) {
     source.DrawOverlayPlanes(dc, kOverlayPlaneColor);
 
     if (oldPal) SelectPalette(dc, oldPal, FALSE);
-    if (mem) {
-        SelectObject(mem, oldBitmap);
-        DeleteDC(mem);
-    }
 }

@@ -507,22 +507,22 @@ int DrawTextQ(HDC hdc, QString s, RECT* rc, UINT fmt) {
     POINT a = ToDevice(*d, rc->left, rc->top), b = ToDevice(*d, rc->right, rc->bottom);
     int left = std::min(a.x, b.x), right = std::max(a.x, b.x), top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
     int width = right - left;
-    QStringList lines;
+    QVarLengthArray<QString, 4> lines;  // most calls draw one line: no list on the heap for it
     const bool oneLine = !s.contains('\n') && !s.contains('\r');
     if (oneLine && (!(fmt & DT_WORDBREAK) || (fmt & DT_SINGLELINE) || AdvancePx(fi, s) <= width)) {
-        lines << s;  // what both ways below make of a line without breaks
+        lines.append(s);  // what both ways below make of a line without breaks
     } else if (fmt & DT_SINGLELINE) {
         QString one = s;
         one.remove('\r');
         one.replace('\n', ' ');
-        lines << one;
+        lines.append(one);
     } else {
         QString t = s;
         t.replace("\r\n", "\n");
         t.replace('\r', '\n');
         for (const QString& para : t.split('\n')) {
             if (!(fmt & DT_WORDBREAK) || AdvancePx(fi, para) <= width) {
-                lines << para;
+                lines.append(para);
                 continue;
             }
             // Break at spaces; a word wider than the box keeps its own line.
@@ -530,13 +530,13 @@ int DrawTextQ(HDC hdc, QString s, RECT* rc, UINT fmt) {
             for (const QString& word : para.split(' ')) {
                 QString tryLine = cur.isEmpty() ? word : cur + ' ' + word;
                 if (!cur.isEmpty() && AdvancePx(fi, tryLine) > width) {
-                    lines << cur;
+                    lines.append(cur);
                     cur = word;
                 } else {
                     cur = tryLine;
                 }
             }
-            lines << cur;
+            lines.append(cur);
         }
     }
     if (fmt & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {

@@ -157,3 +157,91 @@ TEST(ToolOwnerView, ThumbnailModeFitsTheImagesRealSize) {
     EXPECT_EQ(org.y, 0);
     DeleteDC(dc);
 }
+
+// The conversions work the mapping out themselves; a DC given the same mapping
+// through SetViewMapping must agree on every point, rectangle and scale.
+TEST(ToolOwnerView, ConversionsAgreeWithTheMappedDC) {
+    enum Mode { Zoom, Stretch, Thumbnail };
+    struct Case {
+        const char* name;
+        int clientW, clientH;  // 0: no window
+        Mode mode;
+        float zoom;
+        int layoutW, layoutH, imageW, imageH, panX, panY;
+        RECT bounds;  // drawn without a window into these
+    };
+    const Case cases[] = {
+        {"zoom 1", 300, 200, Zoom, 1.0f, 512, 512, 128, 96, 0, 0, {}},
+        {"zoom third, negative pan", 300, 200, Zoom, 1.0f / 3, 512, 512, 128, 96, -41, 17, {}},
+        {"zoom 2.5", 616, 772, Zoom, 2.5f, 512, 512, 128, 96, -250, -90, {}},
+        {"zoom tiny", 300, 200, Zoom, 0.0004f, 512, 512, 128, 96, 5, 5, {}},
+        {"stretch wide client", 616, 772, Stretch, 1.0f, 512, 512, 128, 96, 0, 0, {}},
+        {"stretch odd sizes", 333, 127, Stretch, 1.0f, 511, 97, 128, 96, 3, -2, {}},
+        {"stretch rounding", 7, 5, Stretch, 1.0f, 3, 1000, 128, 96, 0, 0, {}},
+        {"stretch zero layout", 300, 200, Stretch, 1.0f, 0, 512, 128, 96, 0, 0, {}},
+        {"thumbnail", 200, 100, Thumbnail, 1.0f, 512, 512, 100, 100, 0, 0, {}},
+        {"thumbnail negative image", 120, 90, Thumbnail, 1.0f, 512, 512, -64, 48, 4, 4, {}},
+        {"thumbnail without image", 120, 90, Thumbnail, 1.0f, 512, 512, 0, 0, 0, 0, {}},
+        {"no window, bounds", 0, 0, Stretch, 1.0f, 512, 384, 128, 96, 0, 0, {10, 20, 110, 95}},
+        {"no window, thumbnail bounds", 0, 0, Thumbnail, 1.0f, 512, 384, 64, 200, 0, 0, {-3, 0, 61, 41}},
+        {"no window, zero layout", 0, 0, Stretch, 1.0f, 0, 0, 128, 96, 0, 0, {0, 0, 50, 50}},
+        {"no window, no bounds", 0, 0, Stretch, 1.0f, 512, 512, 128, 96, 0, 0, {}},
+    };
+    const POINT points[] = {{0, 0}, {1, 1}, {-7, 3}, {511, 511}, {127, -95}, {1000, 333}, {-100000, 250000}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        FakeControl c(k.clientW, k.clientH);
+        c.imageW = k.imageW;
+        c.imageH = k.imageH;
+        c.SetRenderBounds(&k.bounds);
+        c.SetPanOutside(true);
+        c.SetThumbnailMode(k.mode == Thumbnail);
+        c.SetStretch(k.mode != Zoom);
+        c.SetImageSize(k.layoutW, k.layoutH);
+        if (k.mode == Zoom) c.SetZoom(k.zoom);
+        c.SetPan(k.panX, k.panY);
+
+        HWND w = c.GetHwnd();
+        HDC dc = w ? GetDC(w) : (c.HasRenderBounds() ? CreateCompatibleDC(0) : HDC(0));
+        if (dc) c.SetViewMapping(dc);
+        for (const POINT& p : points) {
+            POINT want = p, got = p;
+            if (dc) LPtoDP(dc, &want, 1);
+            c.LogicalToDevicePoint(got);
+            EXPECT_EQ(got.x, want.x);
+            EXPECT_EQ(got.y, want.y);
+            want = got = p;
+            if (dc) DPtoLP(dc, &want, 1);
+            c.DeviceToLogicalPoint(got);
+            EXPECT_EQ(got.x, want.x);
+            EXPECT_EQ(got.y, want.y);
+
+            RECT r{p.x, p.y, p.x / 2 - 9, p.y + 31};  // corners either way round
+            POINT d[2] = {{r.left, r.top}, {r.right, r.bottom}};
+            if (dc) LPtoDP(dc, d, 2);
+            RECT dev = r;
+            c.LogicalToDeviceRect(dev);
+            if (dc) {
+                EXPECT_EQ(dev.left, std::min(d[0].x, d[1].x));
+                EXPECT_EQ(dev.top, std::min(d[0].y, d[1].y));
+                EXPECT_EQ(dev.right, std::max(d[0].x, d[1].x));
+                EXPECT_EQ(dev.bottom, std::max(d[0].y, d[1].y));
+            } else {
+                EXPECT_TRUE(EqualRect(&dev, &r));
+            }
+            POINT l[2] = {{r.left, r.top}, {r.right, r.bottom}};
+            if (dc) DPtoLP(dc, l, 2);
+            RECT log = r;
+            c.DeviceToLogicalRect(log);
+            EXPECT_EQ(log.left, l[0].x);
+            EXPECT_EQ(log.top, l[0].y);
+            EXPECT_EQ(log.right, l[1].x);
+            EXPECT_EQ(log.bottom, l[1].y);
+        }
+        if (dc) {
+            EXPECT_EQ(c.GetEffectiveZoom(0), c.GetEffectiveZoom(dc));
+        }
+        if (dc && w) ReleaseDC(w, dc);
+        else if (dc) DeleteDC(dc);
+    }
+}
