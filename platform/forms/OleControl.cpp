@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <cstdint>
+#include <iterator>
+
 #include "platform/com/dispatch_client.h"
 #include "platform/com/objbase.h"
 #include "platform/com/olefont.h"
@@ -148,6 +151,8 @@ void OleControl::SiteIt() {
             site_->SetAmbientFont(ambient.Get());
     }
     HWND parent = orvo::WindowFromWidget(host);
+    sitedWidth_ = host->width();
+    sitedHeight_ = host->height();
     RECT rc{0, 0, host->width(), host->height()};
     HRESULT hr = site_->Site(object_.Get(), parent, rc);
     if (FAILED(hr)) {
@@ -158,12 +163,18 @@ void OleControl::SiteIt() {
     }
 }
 
-// The first placement makes and sites the control; later ones move its window.
+// The first placement makes and sites the control; later ones size its window.
+// The control fills its host at the host's origin, so moving the host alone
+// leaves the control's rectangle as it was and tells it nothing.
 void OleControl::Resized() {
     QWidget* host = Widget();
     if (!object_) Create();
     else if (!site_) SiteIt();
-    else if (host) site_->Move(RECT{0, 0, host->width(), host->height()});
+    else if (host && (host->width() != sitedWidth_ || host->height() != sitedHeight_)) {
+        sitedWidth_ = host->width();
+        sitedHeight_ = host->height();
+        site_->Move(RECT{0, 0, host->width(), host->height()});
+    }
 }
 
 HWND OleControl::ControlWindow() const { return site_ ? site_->ControlWindow() : 0; }
@@ -196,6 +207,13 @@ com::Variant OleControl::CallById(DISPID id, WORD flags, std::vector<com::Varian
 }
 
 namespace {
+
+// The whole of a kept name against a caller's NUL-terminated one.
+bool SameName(const String& kept, const char16_t* name) {
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (name[i] != kept[i]) return false;  // a shorter name stops here at its NUL
+    return name[kept.size()] == u'\0';
+}
 
 // DISPID_UNKNOWN when the object has no such member.
 DISPID lookupId(IDispatch* object, const char16_t* name) {
@@ -237,10 +255,18 @@ bool ControlOwnsColour(const String& upper) { return upper == u"BACKCOLOR" || up
 DISPID OleControl::MemberId(const char16_t* name) {
     Create();
     if (!object_) return DISPID_UNKNOWN;
-    if (auto it = ids_.find(std::u16string_view(name)); it != ids_.end()) return it->second;
-    const DISPID id = lookupId(object_.Get(), name);
-    if (id != DISPID_UNKNOWN) ids_.emplace(name, id);
-    return id;
+    // Fibonacci hashing of the address: literals sit close together.
+    const uint64_t mixed = uint64_t(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15ull;
+    RecentId& recent = recent_[(mixed >> 59) % std::size(recent_)];
+    if (recent.at == name && recent.name && SameName(*recent.name, name)) return recent.id;
+    auto it = ids_.find(std::u16string_view(name));
+    if (it == ids_.end()) {
+        const DISPID id = lookupId(object_.Get(), name);
+        if (id == DISPID_UNKNOWN) return id;
+        it = ids_.emplace(name, id).first;
+    }
+    recent = RecentId{name, &it->first, it->second};
+    return it->second;
 }
 
 DISPID OleControl::IdOf(const char16_t* name) {

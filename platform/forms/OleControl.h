@@ -64,6 +64,7 @@ private:
     String typeName_;
     com::ComPtr<IDispatch> object_;
     ControlSite* site_ = nullptr;
+    int sitedWidth_ = -1, sitedHeight_ = -1;  // the host size the control was last placed at
     Sink* sink_ = nullptr;
     com::ComPtr<IConnectionPoint> point_;
     DWORD cookie_ = 0;
@@ -74,6 +75,15 @@ private:
         size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>{}(name); }
     };
     std::unordered_map<String, DISPID, NameHash, std::equal_to<>> ids_;
+    // The last few names asked for, by the address the caller keeps them at
+    // (mostly literals); the text is compared too, so a reused buffer holding
+    // another name is never taken for the one before.
+    struct RecentId {
+        const char16_t* at = nullptr;
+        const String* name = nullptr;  // the key in ids_, which never moves
+        DISPID id = 0;
+    };
+    RecentId recent_[32];
 };
 
 }  // namespace orvo::forms

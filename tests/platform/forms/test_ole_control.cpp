@@ -141,3 +141,61 @@ TEST(OleControl, FormHostsTheImagingControlAndLoadsCtSmall) {
     f->Unload();
     DoEvents();
 }
+
+// The control fills its host whatever the extender does: a move alone keeps its
+// window's size and place in the host, a new size reaches it, back and forth.
+TEST(OleControl, ControlWindowFollowsItsHostThroughMovesAndSizes) {
+    if (!kivra().ok()) GTEST_SKIP() << "libkivra.so not built in this build folder";
+    auto f = New<frmViewer>();
+    f->Show();
+    VImageControl& v = f->VImage1(1);
+    struct Step {
+        float left, top, width, height;
+    };
+    const Step steps[] = {
+        {10, 20, 200, 100},  // size and place
+        {40, 60, 200, 100},  // move alone
+        {40, 60, 120, 90},   // size alone
+        {0, 0, 120, 90},     // move alone
+        {5, 5, 200, 100},    // back to an earlier size
+        {5, 5, 200, 100},    // nothing
+        {7, 9, 1, 1},        // tiny
+    };
+    for (const Step& s : steps) {
+        v.Move(s.left, s.top, s.width, s.height);
+        QWidget* window = orvo::WidgetFromWindow(v.ControlWindow());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(v.Widget()->geometry(), QRect(int(s.left), int(s.top), int(s.width), int(s.height)));
+        EXPECT_EQ(window->geometry(), QRect(0, 0, int(s.width), int(s.height))) << s.left << "," << s.top;
+    }
+    f->Unload();
+    DoEvents();
+}
+
+// Member ids by name stay right when the caller's buffer is reused for another
+// name, cut shorter or made longer, whichever was asked before.
+TEST(OleControl, MemberIdsFollowTheNameNotWhereItIsKept) {
+    if (!kivra().ok()) GTEST_SKIP() << "libkivra.so not built in this build folder";
+    auto f = New<frmViewer>();
+    VImageControl& v = f->VImage1(1);
+    const char16_t* names[] = {u"ImageWidth", u"ImageHeight", u"ImageWidth", u"IsImage", u"Image",
+                               u"ImageWidthX", u"Load",       u"NoSuchMember", u"ImageWidth"};
+    std::vector<DISPID> expected;
+    for (const char16_t* n : names) {
+        // Each name at its own fresh place first: the id from a lookup that remembers nothing.
+        std::u16string copy(n);
+        expected.push_back(v.MemberId(copy.c_str()));
+    }
+    EXPECT_NE(expected[0], DISPID_UNKNOWN);
+    EXPECT_NE(expected[0], expected[1]);
+    EXPECT_EQ(expected[7], DISPID_UNKNOWN);
+    char16_t buffer[32];
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < std::size(names); ++i) {
+            std::char_traits<char16_t>::copy(buffer, names[i], std::char_traits<char16_t>::length(names[i]) + 1);
+            EXPECT_EQ(v.MemberId(buffer), expected[i]) << QString::fromUtf16(names[i]).toStdString();
+            EXPECT_EQ(v.MemberId(names[i]), expected[i]) << QString::fromUtf16(names[i]).toStdString();
+        }
+    }
+    f->Unload();
+}
