@@ -44,6 +44,7 @@ bool IsNumericType(VARTYPE vt) {
     case VT_R4:
     case VT_R8:
     case VT_DATE:
+    case VT_CY:
     case VT_BOOL: return true;
     default: return false;
     }
@@ -74,6 +75,15 @@ Number FromNumeric(const VARIANT& v) {
     case VT_DATE:
         n.isInt = false;
         n.d = v.dblVal;
+        break;
+    case VT_CY:
+        // Currency: a count of ten-thousandths; whole amounts stay exact.
+        if (v.cyVal.int64 % 10000 == 0) {
+            n.i = v.cyVal.int64 / 10000;
+        } else {
+            n.isInt = false;
+            n.d = double(v.cyVal.int64) / 10000.0;
+        }
         break;
     default: break;
     }
@@ -194,6 +204,19 @@ HRESULT NumberToBstr(const VARIANT& v, USHORT flags, BSTR* out) {
         else s = v.boolVal ? "-1" : "0";
         break;
     case VT_UI8: s = std::to_string(v.ullVal); break;
+    case VT_CY: {
+        // Up to four decimals, without trailing zeros.
+        const LONGLONG c = v.cyVal.int64;
+        const ULONGLONG a = c < 0 ? ULONGLONG(0) - ULONGLONG(c) : ULONGLONG(c);
+        s = (c < 0 ? "-" : "") + std::to_string(a / 10000);
+        if (ULONGLONG frac = a % 10000) {
+            std::string f = std::to_string(frac);
+            f.insert(0, 4 - f.size(), '0');
+            while (f.back() == '0') f.pop_back();
+            s += "." + f;
+        }
+        break;
+    }
     default: s = std::to_string(FromNumeric(v).i); break;
     }
     *out = orvo::com::internal::AllocBstr(s);
@@ -268,6 +291,18 @@ HRESULT StoreNumber(const Number& n, VARTYPE vt, VARIANT* out) {
     case VT_R8:
     case VT_DATE: out->dblVal = n.AsDouble(); break;
     case VT_BOOL: out->boolVal = n.AsDouble() != 0 ? VARIANT_TRUE : VARIANT_FALSE; break;
+    case VT_CY: {
+        constexpr LONGLONG kScale = 10000;
+        if (n.isInt && !n.isUnsigned) {
+            if (n.i > INT64_MAX / kScale || n.i < INT64_MIN / kScale) return DISP_E_OVERFLOW;
+            out->cyVal.int64 = n.i * kScale;
+            break;
+        }
+        const double r = std::nearbyint(n.AsDouble() * double(kScale));  // ties to even
+        if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) return DISP_E_OVERFLOW;
+        out->cyVal.int64 = LONGLONG(r);
+        break;
+    }
     default: return DISP_E_TYPEMISMATCH;
     }
     return hr;

@@ -43,6 +43,13 @@ VARIANT Str(const char16_t* s) {
     x.bstrVal = SysAllocString(s);
     return x;
 }
+VARIANT Cy(LONGLONG tenThousandths) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_CY;
+    x.cyVal.int64 = tenThousandths;
+    return x;
+}
 VARIANT Of(VARTYPE vt) {
     VARIANT x;
     VariantInit(&x);
@@ -59,6 +66,7 @@ double Num(const VARIANT& v) {
     case VT_I4: return v.lVal;
     case VT_R4: return v.fltVal;
     case VT_R8: return v.dblVal;
+    case VT_CY: return double(v.cyVal.int64) / 10000.0;
     default: return NAN;
     }
 }
@@ -119,6 +127,21 @@ TEST(VariantChangeType, FollowsAutomationRules) {
         {"R4 seven digits", R4(0.1f), VT_BSTR, S_OK, 0, u"0.1"},
         {"R4 third", R4(1.0f / 3), VT_BSTR, S_OK, 0, u"0.3333333"},
         {"by-reference target", I4(1), VT_I4 | VT_BYREF, DISP_E_BADVARTYPE},
+        // Currency (a font's Size): ten-thousandths, to even at the fifth decimal.
+        {"currency to itself", Cy(82500), VT_CY, S_OK, 8.25},
+        {"R8 to currency", R8(10.24), VT_CY, S_OK, 10.24},
+        {"R8 to currency, tie to even", R8(0.00125), VT_CY, S_OK, 0.0012},
+        {"I4 to currency", I4(-7), VT_CY, S_OK, -7},
+        {"text to currency", Str(u"8.25"), VT_CY, S_OK, 8.25},
+        {"currency to I4, tie to even", Cy(25000), VT_I4, S_OK, 2},
+        {"currency to I4", Cy(-26000), VT_I4, S_OK, -3},
+        {"currency to R8", Cy(12345), VT_R8, S_OK, 1.2345},
+        {"currency to text", Cy(82500), VT_BSTR, S_OK, 0, u"8.25"},
+        {"negative currency to text", Cy(-5), VT_BSTR, S_OK, 0, u"-0.0005"},
+        {"whole currency to text", Cy(120000), VT_BSTR, S_OK, 0, u"12"},
+        {"currency to bool", Cy(1), VT_BOOL, S_OK, -1},
+        {"R8 beyond currency", R8(1e16), VT_CY, DISP_E_OVERFLOW},
+        {"empty to currency", Of(VT_EMPTY), VT_CY, S_OK, 0},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);

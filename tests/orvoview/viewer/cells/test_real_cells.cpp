@@ -227,6 +227,8 @@ TEST_F(RealCells, CtSmallDecodedThroughTheWrapperReachesTheCellWithItsPixels) {
         ASSERT_TRUE(cell->IsImage());
         EXPECT_EQ(cell->ImageWidth(), columns);
         EXPECT_EQ(cell->ImageHeight(), rows);
+        // The objects' font follows the image: 20 points per 1,000 rows, from 512 rows up.
+        EXPECT_NEAR(cell->FontSize(), std::max(512, rows) * 20.0 / 1000.0, 1e-4);
         for (size_t i = 0; i < std::size(points); ++i) {
             const auto [x, y] = points[i];
             SCOPED_TRACE("pixel " + std::to_string(x) + ", " + std::to_string(y));
