@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "orvoview/controls/VAlbumThumbCache.h"
 #include "orvoview/controls/frmImageInfo.h"
@@ -224,15 +225,21 @@ public:
     // change, so only where they were or will be is drawn again; the cells
     // hide what lies under them.
     void Repaint() override {
+        if (held_ > 0) {
+            pending_ = true;
+            return;
+        }
         QWidget* surface = a_.Widget();
         if (!surface) return;
         const bool shown = surface->isVisible() && surface->updatesEnabled();
         if (asked_.size() < a_.cells_.size()) asked_.resize(a_.cells_.size());
         QRegion cells;
+        const CellMarks common = CommonMarks();
+        const std::shared_ptr<clsImages> list = a_.model_->ImagesCollection();
         for (size_t k = 0; k < a_.cells_.size(); ++k) {
             OleControl* c = a_.cells_[k];
             if (!c->Visible()) continue;
-            const CellMarks now = Marks(int(k + 1));
+            const CellMarks now = Marks(int(k + 1), common, list.get());
             if (!shown || asked_[k] != now)
                 if (HWND h = c->ControlWindow()) {
                     InvalidateRect(h, nullptr, FALSE);
@@ -256,6 +263,16 @@ public:
         // next image, say), and again when it waits for its texts.
         if (!changed.isEmpty()) surface->update(changed);
     }
+    // Repaints asked for while held become one at the last release: they only
+    // mark what the next paint draws, so the last state alone decides it.
+    void Hold(bool hold) {
+        if (hold) {
+            ++held_;
+            return;
+        }
+        if (held_ == 0 || --held_ > 0 || !std::exchange(pending_, false)) return;
+        a_.Refresh();
+    }
     // Everything a cell's marks are drawn from.
     struct CellMarks {
         int32_t tag = 0;
@@ -269,12 +286,12 @@ public:
         HFONT font = 0;
         bool operator==(const CellMarks&) const = default;
     };
-    CellMarks Marks(int n) const {
-        CellMarks m;
-        AlbumModel& model = *a_.model_;
-        m.tag = model.TagOf(n);
-        m.wanted = AlbumMarksWanted(a_.doNotPaint_, model.pFormView, model.pPrintPreview, model.IsAlbumEmpty(), true);
-        if (auto list = model.ImagesCollection(); list && m.tag > 0 && m.tag <= list->Count()) {
+    CellMarks Marks(int n) const { return Marks(n, CommonMarks(), a_.model_->ImagesCollection().get()); }
+    // A cell's marks from those every cell shares and the list they are read from.
+    CellMarks Marks(int n, const CellMarks& common, const clsImages* list) const {
+        CellMarks m = common;
+        m.tag = a_.model_->TagOf(n);
+        if (list && m.tag > 0 && m.tag <= list->Count()) {
             const clsImage& image = *list->Item(m.tag);
             m.compress = image.Compress;
             m.frames = image.NOF;
@@ -284,6 +301,12 @@ public:
             m.inReport = image.InReport;
             m.show = image.Show;
         }
+        return m;
+    }
+    CellMarks CommonMarks() const {
+        CellMarks m;
+        AlbumModel& model = *a_.model_;
+        m.wanted = AlbumMarksWanted(a_.doNotPaint_, model.pFormView, model.pPrintPreview, model.IsAlbumEmpty(), true);
         if (const OleControl* c1 = a_.cells_.empty() ? nullptr : a_.cells_[0]) {
             m.width = int(std::lround(c1->Width()));
             m.height = int(std::lround(c1->Height()));
@@ -386,6 +409,8 @@ private:
     std::vector<AlbumStroke> shown_;  // what the last Repaint drew
     bool mixed_ = false;
     std::vector<std::optional<CellMarks>> asked_;  // per cell, the marks its last full paint was asked for
+    int held_ = 0;
+    bool pending_ = false;  // a Repaint came while held
 };
 
 // ---------------------------------------------------------------- thumbnails through ImageCache
@@ -647,6 +672,8 @@ void VAlbum::EraseFrame(int n) {
 void VAlbum::Refresh() {
     if (!model_->pHidden) view_->Repaint();
 }
+
+void VAlbum::HoldRepaint(bool hold) { view_->Hold(hold); }
 
 // ---------------------------------------------------------------- properties
 

@@ -83,6 +83,9 @@ public:
     void RefreshThumbnail(int32_t n);
     void SetShowImage(const std::vector<int32_t>& indexes) { model_->SetShowImage(indexes); }
     void Refresh() override;
+    // While held (the calls nest), Refresh and every other redraw of the marks
+    // and frames wait; the last release does one if any was asked for.
+    void HoldRepaint(bool hold);
     void PaintMF(HDC dc, int32_t LargeFT, bool bDownload);
 
     orvo::forms::OleControl* vImg(int n) const;

@@ -103,9 +103,14 @@ Cache& Shared() {
 }  // namespace
 
 uint32_t AlbumThumbCopy(const AlbumThumbKey& key) {
+    Cache& c = Shared();
+    {
+        // A picture never stored needs no look at its file.
+        std::lock_guard<std::mutex> hold(c.lock);
+        if (!c.pictures.count(KeyOf(key))) return 0;
+    }
     const std::optional<Stamp> stamp = StampOf(key.path);
     if (!stamp) return 0;
-    Cache& c = Shared();
     std::lock_guard<std::mutex> hold(c.lock);
     auto it = c.pictures.find(KeyOf(key));
     if (it == c.pictures.end()) return 0;

@@ -132,6 +132,15 @@ void OleCell::SetFontSize(double points) {
     VariantInit(&size);
     size.vt = VT_CY;
     size.cyVal.int64 = int64_t(std::llround(points * 10000.0));
+    {
+        // Every shown image sets the size: a font that has it already is left alone.
+        Variant now;
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        if (SUCCEEDED(
+                font.pdispVal->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, now.Put(), nullptr, nullptr)) &&
+            now.vt == VT_CY && now.cyVal.int64 == size.cyVal.int64)
+            return;
+    }
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params{&size, &named, 1, 1};
     font.pdispVal->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);

@@ -1,6 +1,7 @@
 #include "orvoview/viewer/cells/Orientation.h"
 
 #include <cmath>
+#include <optional>
 
 #include "orvoview/viewer/cells/ViewerTopTextColl.h"
 #include "platform/forms/core/Conversion.h"
@@ -22,8 +23,7 @@ constexpr Edge kEdges[4] = {{u"OTopCenter", qcTopCenter},
                             {u"OLeftCenter", qcLeftCenter}};
 
 // A value of (0020,0037) as a number; text that is not one reads as 0.
-float Component(ICell& View, int32_t index) {
-    const AttrValue v = View.GetAttributeValue(kImageOrientationPatient, index);
+float Component(const AttrValue& v) {
     if (const double* d = std::get_if<double>(&v)) return std::isfinite(*d) ? float(*d) : 0.0f;
     if (const String* s = std::get_if<String>(&v)) {
         const double d = orvo::forms::Val(*s);
@@ -79,10 +79,9 @@ void ReadPatientOrientation(ICell& View, String& row, String& column) {
 
 void clsTopTextColl::ResetOrientationMap() { mOrientMap = {1, 2, 3, 4}; }
 
-String clsTopTextColl::OrientationCaption(ICell& View, int32_t edge) {
+String clsTopTextColl::OrientationCaption(int32_t edge, int32_t caliper) const {
     String text = mOrientText[size_t(mOrientMap[size_t(edge - 1)] - 1)];
     // Room for the caliper ruler on its side.
-    const int32_t caliper = View.CaliperPosition();
     if (edge == 2 && caliper == 1) text += u"   ";
     if (edge == 4 && caliper == 2) text = u"   " + text;
     return text;
@@ -94,7 +93,8 @@ void clsTopTextColl::AddOrientationTexts(ICell& View) {
     const AttrValue iop = View.GetAttributeValue(kImageOrientationPatient, 0);
     if (!std::holds_alternative<std::monostate>(iop)) {
         float v[6];
-        for (int i = 0; i < 6; ++i) v[i] = Component(View, i);
+        v[0] = Component(iop);  // the value just read
+        for (int i = 1; i < 6; ++i) v[i] = Component(View.GetAttributeValue(kImageOrientationPatient, i));
         bottom = OrientationLetters(v[3], v[4], v[5]);
         top = OppositeOrientation(bottom);
         right = OrientationLetters(v[0], v[1], v[2]);
@@ -109,9 +109,10 @@ void clsTopTextColl::AddOrientationTexts(ICell& View) {
     }
     mOrientText = {top, right, bottom, left};
     if (mOrientMap[0] == 0) ResetOrientationMap();
+    const int32_t caliper = View.CaliperPosition();  // the same for all four edges
     for (int32_t edge = 1; edge <= 4; ++edge) {
         const Edge& e = kEdges[edge - 1];
-        const String text = OrientationCaption(View, edge);
+        const String text = OrientationCaption(edge, caliper);
         // A second orientation record would add the same keys: the first set stays.
         if (clsTopText* existing = Find(e.key)) existing->Caption = text;
         else Add(e.quadrant, 1, text, e.key);
@@ -136,10 +137,12 @@ void clsTopTextColl::UpdateDCMOrientation(ICell& View, int16_t Index, int16_t In
     if (Index2 > 0) UpdateDCMOrientationPosition(Index2);
     if (!Full) return;
     if (mHasOrientation) {
+        std::optional<int32_t> caliper;  // asked once, when an edge has a text
         for (int32_t edge = 1; edge <= 4; ++edge) {
             clsTopText* item = Find(kEdges[edge - 1].key);
             if (!item) continue;
-            item->Caption = OrientationCaption(View, edge);
+            if (!caliper) caliper = View.CaliperPosition();
+            item->Caption = OrientationCaption(edge, *caliper);
             SendTopTextItem(View, *item);
         }
     }

@@ -29,6 +29,22 @@ int64_t FrameBytes(ICell& view) {
     return int64_t(std::max(view.ImageWidth(), 0)) * std::max(view.ImageHeight(), 0) * bytes;
 }
 
+// Holds the album's redraws for its lifetime.
+class AlbumRepaintHold {
+public:
+    explicit AlbumRepaintHold(IAlbum* album) : album_(album) {
+        if (album_) album_->HoldRepaint(true);
+    }
+    ~AlbumRepaintHold() {
+        if (album_) orvo::forms::Trap([&] { album_->HoldRepaint(false); });
+    }
+    AlbumRepaintHold(const AlbumRepaintHold&) = delete;
+    AlbumRepaintHold& operator=(const AlbumRepaintHold&) = delete;
+
+private:
+    IAlbum* album_;
+};
+
 }  // namespace
 
 ViewerCine::ViewerCine(frmView& view) : view_(view), cRealTime(std::make_unique<clsRealTimePlay>(view.parts_.clock)) {}
@@ -354,14 +370,20 @@ void ViewerCine::Slider1_Scroll() {
             return;
         }
         if (value < 1 || value > view_.mImage->Count()) return;
-        view_.RefreshImage(value, 0);
-        if (IAlbum* album = view_.parts_.album) album->SelectOneImage(value);
-        if (!playing) {
-            if (mSliderFocus) {
-                int16_t index = 0;
-                view_.Display().SetProperty(u"filtermeasure", index, 0.0);
+        {
+            // The image's marks, the focus and the scroll each redraw the album: once is enough.
+            AlbumRepaintHold hold(view_.parts_.album);
+            view_.RefreshImage(value, 0);
+            if (IAlbum* album = view_.parts_.album) album->SelectOneImage(value);
+            if (!playing) {
+                if (mSliderFocus) {
+                    int16_t index = 0;
+                    view_.Display().SetProperty(u"filtermeasure", index, 0.0);
+                }
+                if (IAlbum* album = view_.parts_.album) album->ShowFocus();
             }
-            if (IAlbum* album = view_.parts_.album) album->ShowFocus();
+        }
+        if (!playing) {
             view_.Display().ShowLevelWidth();
             view_.ShowSeriesCaption(view_.mActiveCell);
             view_.mSliderShown = value;

@@ -23,6 +23,9 @@ public:
     // Cine, stack stepping and nuclear-medicine frames.
     virtual void SelectOneImage(int32_t index) = 0;  // an index beyond the list is ignored
     virtual void ShowFocus() = 0;
+
+    // Stack step: the album's redraws while held become one at the release (calls nest).
+    virtual void HoldRepaint(bool) {}
 };
 
 // The window/level bar beside the cells.

@@ -95,7 +95,8 @@ void ViewerTopText::ShowSeriesCaption(int32_t cell) {
 
     const TopTextParts& parts = view_.parts_.topTextParts;
     if (IMenuArray* menu = view_.parts_.seriesMenu) {
-        for (int32_t i = 2; i < menu->Count(); ++i) {
+        const int32_t count = menu->Count();  // the loop loads and unloads no item
+        for (int32_t i = 2; i < count; ++i) {
             const String caption = menu->Caption(i);
             if (!StartsWithDigit(caption) || orvo::forms::Val(caption) != double(rec.SeriesNumber)) continue;
             if (view_.mMultiExam && menu->Tag(i) != orvo::forms::CStr(long(rec.ExamID))) continue;

@@ -110,7 +110,7 @@ private:
     };
     int32_t IndexOf(const String& key) const;  // 0-based; -1 when absent
     String WindowText(ICell& View) const;
-    String OrientationCaption(ICell& View, int32_t edge);
+    String OrientationCaption(int32_t edge, int32_t caliper) const;
     void SendKeyed(ICell& View, const String& key, const String& caption);
 
     std::vector<Keyed> items_;

@@ -68,6 +68,8 @@ void ViewerAlbum::MarkShown(const std::vector<int32_t>& positions) {
 
 void ViewerAlbum::Refresh() { album_.Refresh(); }
 
+void ViewerAlbum::HoldRepaint(bool hold) { album_.HoldRepaint(hold); }
+
 void ViewerAlbum::SelectOneImage(int32_t index) {
     Follow();
     album_.Model().SelectOneImage(index);

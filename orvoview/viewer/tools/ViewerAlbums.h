@@ -32,6 +32,7 @@ public:
     void Refresh() override;
     void SelectOneImage(int32_t index) override;
     void ShowFocus() override;
+    void HoldRepaint(bool hold) override;
     // IPlaced
     PixelRect Rect() override;
     void Move(const PixelRect& r) override;

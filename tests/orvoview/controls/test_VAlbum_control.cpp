@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "ControlsTestSupport.h"
 #include "orvoview/controls/VAlbum.h"
@@ -315,6 +316,85 @@ TEST(VAlbumControl, RepaintsOnlyTheThumbnailsWhoseMarksChange) {
         EXPECT_EQ(px.AnyIn(0, 0, 6, 6, kShown), i == 2) << i;
         EXPECT_EQ(px.AnyIn(px.W() - 16, px.H() - 16, px.W() - 1, px.H() - 1, kGreen), i == 5) << i;
     }
+    for (const auto& [i, widgets] : cell)
+        for (QWidget* w : widgets) w->removeEventFilter(&counter);
+    host->Hide();
+}
+
+// Redraws asked for while the album is held (the holds nest) wait for the
+// last release, which redraws what changed meanwhile, as one Refresh would.
+TEST(VAlbumControl, HeldRepaintsHappenAtTheLastRelease) {
+    if (!KivraReady()) GTEST_SKIP() << "Kivra is not built";
+    Screen().SetLogicalDpiForTesting(96);
+    const fs::path dir = controls_test::FreshDir("album-held-repaint");
+    auto host = New<frmAlbumHost>();
+    host->Show();
+    VAlbum& album = *host->VAlbum1;
+    album.ReadProperties(PropertyBag());
+    album.Move(0, 0, 340, 180);
+    auto list = album_test::MakeList(6, [&](clsImage& img, int i) {
+        const fs::path thumb = dir / ("h" + std::to_string(i) + ".bmp");
+        WriteFile(thumb, FlatBmp(112, 84, GreyOf(i)));
+        img.Thumbnail = controls_test::W(thumb.string());
+    });
+    album.ImagesCollection(list);
+    album.SetShowImage({1});
+    album.Refresh();
+    DoEvents();
+    struct PaintCounter : QObject {
+        std::set<QObject*> painted;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint) painted.insert(o);
+            return false;
+        }
+    } counter;
+    std::map<int, std::vector<QWidget*>> cell;
+    for (int u = 1; u <= 6; ++u) {
+        QWidget* w = album.vImg(u)->Widget();
+        std::vector<QWidget*>& all = cell[album.Model().TagOf(u)];
+        all.push_back(w);
+        for (QWidget* inside : w->findChildren<QWidget*>()) all.push_back(inside);
+        for (QWidget* each : all) each->installEventFilter(&counter);
+    }
+    auto painted = [&] {
+        DoEvents();
+        std::vector<int> images;
+        for (const auto& [i, widgets] : cell)
+            if (std::any_of(widgets.begin(), widgets.end(), [&](QWidget* w) { return counter.painted.count(w); }))
+                images.push_back(i);
+        counter.painted.clear();
+        return images;
+    };
+    constexpr COLORREF kShown = 0xD77800;
+    struct Step {
+        std::vector<int32_t> shown;  // the images marked as shown while held
+        int holds;
+        std::vector<int> repainted;  // at the last release
+    };
+    const Step steps[] = {
+        {{3}, 1, {1, 3}},     // the mark moves: both cells
+        {{3, 4}, 2, {4}},     // nested: one more mark, once released twice
+        {{3, 4}, 1, {}},      // nothing changed: nothing drawn
+        {{6}, 3, {3, 4, 6}},  // several changes in one hold
+    };
+    for (const Step& s : steps) {
+        for (int k = 0; k < s.holds; ++k) album.HoldRepaint(true);
+        album.SetShowImage(s.shown);
+        album.Refresh();
+        album.Model().SelectOneImage(s.shown.front());
+        for (int k = 0; k < s.holds; ++k) {
+            EXPECT_EQ(painted(), std::vector<int>{}) << "still held";
+            album.HoldRepaint(false);
+        }
+        EXPECT_EQ(painted(), s.repainted);
+        for (int i = 1; i <= 6; ++i) {
+            CellPixels px(*album.vImg(i));
+            const bool marked = std::find(s.shown.begin(), s.shown.end(), i) != s.shown.end();
+            EXPECT_EQ(px.AnyIn(0, 0, 6, 6, kShown), marked) << i;
+        }
+    }
+    album.HoldRepaint(false);  // a release without a hold does nothing
+    EXPECT_EQ(painted(), std::vector<int>{});
     for (const auto& [i, widgets] : cell)
         for (QWidget* w : widgets) w->removeEventFilter(&counter);
     host->Hide();
