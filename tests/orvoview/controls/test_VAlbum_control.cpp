@@ -115,6 +115,62 @@ private:
 
 uint8_t GreyOf(int image) { return uint8_t(10 + 17 * image); }
 
+// The host shown with its album laid out at 340 x 180 pixels: six cells.
+VAlbum& ShowSixCellAlbum(frmAlbumHost& host) {
+    host.Show();
+    VAlbum& album = *host.VAlbum1;
+    album.ReadProperties(PropertyBag());
+    album.Move(0, 0, 340, 180);
+    return album;
+}
+
+// Flat-grey thumbnails (one grey per image) for count images, written into dir.
+auto FlatThumbnailList(const fs::path& dir, int count) {
+    return album_test::MakeList(count, [&](clsImage& img, int i) {
+        const fs::path thumb = dir / ("m" + std::to_string(i) + ".bmp");
+        WriteFile(thumb, FlatBmp(112, 84, GreyOf(i)));
+        img.Thumbnail = controls_test::W(thumb.string());
+    });
+}
+
+// Which of the album's thumbnails (by image) were painted since the last look:
+// a cell counts when its widget or one inside it was.
+class ThumbnailPaints : public QObject {
+public:
+    ThumbnailPaints(VAlbum& album, int cells) {
+        for (int u = 1; u <= cells; ++u) {
+            QWidget* w = album.vImg(u)->Widget();
+            std::vector<QWidget*>& all = cell_[album.Model().TagOf(u)];
+            all.push_back(w);
+            for (QWidget* inside : w->findChildren<QWidget*>()) all.push_back(inside);
+            for (QWidget* each : all) each->installEventFilter(this);
+        }
+    }
+    ~ThumbnailPaints() override {
+        for (const auto& [i, widgets] : cell_)
+            for (QWidget* w : widgets) w->removeEventFilter(this);
+    }
+    std::vector<int> Painted() {
+        DoEvents();
+        std::vector<int> images;
+        for (const auto& [i, widgets] : cell_)
+            if (std::any_of(widgets.begin(), widgets.end(), [&](QWidget* w) { return painted_.count(w) > 0; }))
+                images.push_back(i);
+        painted_.clear();
+        return images;
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted_.insert(o);
+        return false;
+    }
+
+private:
+    std::set<QObject*> painted_;
+    std::map<int, std::vector<QWidget*>> cell_;
+};
+
 TEST(VAlbumControl, LaysOutCellsAndCachesEachThumbnail) {
     if (!KivraReady()) GTEST_SKIP() << "Kivra is not built";
     Screen().SetLogicalDpiForTesting(96);
@@ -262,44 +318,15 @@ TEST(VAlbumControl, RepaintsOnlyTheThumbnailsWhoseMarksChange) {
     Screen().SetLogicalDpiForTesting(96);
     const fs::path dir = controls_test::FreshDir("album-marks-repaint");
     auto host = New<frmAlbumHost>();
-    host->Show();
-    VAlbum& album = *host->VAlbum1;
-    album.ReadProperties(PropertyBag());
-    album.Move(0, 0, 340, 180);
+    VAlbum& album = ShowSixCellAlbum(*host);
     ASSERT_EQ(album.NumControlsX() * album.NumControlsY(), 6);
-    auto list = album_test::MakeList(6, [&](clsImage& img, int i) {
-        const fs::path thumb = dir / ("m" + std::to_string(i) + ".bmp");
-        WriteFile(thumb, FlatBmp(112, 84, GreyOf(i)));
-        img.Thumbnail = controls_test::W(thumb.string());
-    });
+    auto list = FlatThumbnailList(dir, 6);
     album.ImagesCollection(list);
     album.SetShowImage({1});
     album.Refresh();
     DoEvents();
-    struct PaintCounter : QObject {
-        std::map<QObject*, int> paints;
-        bool eventFilter(QObject* o, QEvent* e) override {
-            if (e->type() == QEvent::Paint) ++paints[o];
-            return false;
-        }
-    } counter;
-    std::map<int, std::vector<QWidget*>> cell;  // by image: the cell's widget and those inside it
-    for (int u = 1; u <= 6; ++u) {
-        QWidget* w = album.vImg(u)->Widget();
-        std::vector<QWidget*>& all = cell[album.Model().TagOf(u)];
-        all.push_back(w);
-        for (QWidget* inside : w->findChildren<QWidget*>()) all.push_back(inside);
-        for (QWidget* each : all) each->installEventFilter(&counter);
-    }
-    auto painted = [&] {
-        DoEvents();
-        std::vector<int> images;
-        for (const auto& [i, widgets] : cell)
-            if (std::any_of(widgets.begin(), widgets.end(), [&](QWidget* w) { return counter.paints[w] > 0; }))
-                images.push_back(i);
-        counter.paints.clear();
-        return images;
-    };
+    ThumbnailPaints paints(album, 6);
+    auto painted = [&] { return paints.Painted(); };
     album.Model().SelectOneImage(2);  // the focus frame lies on the album's surface
     EXPECT_EQ(painted(), std::vector<int>{});
     album.SetShowImage({2});
@@ -316,8 +343,6 @@ TEST(VAlbumControl, RepaintsOnlyTheThumbnailsWhoseMarksChange) {
         EXPECT_EQ(px.AnyIn(0, 0, 6, 6, kShown), i == 2) << i;
         EXPECT_EQ(px.AnyIn(px.W() - 16, px.H() - 16, px.W() - 1, px.H() - 1, kGreen), i == 5) << i;
     }
-    for (const auto& [i, widgets] : cell)
-        for (QWidget* w : widgets) w->removeEventFilter(&counter);
     host->Hide();
 }
 
@@ -328,43 +353,14 @@ TEST(VAlbumControl, HeldRepaintsHappenAtTheLastRelease) {
     Screen().SetLogicalDpiForTesting(96);
     const fs::path dir = controls_test::FreshDir("album-held-repaint");
     auto host = New<frmAlbumHost>();
-    host->Show();
-    VAlbum& album = *host->VAlbum1;
-    album.ReadProperties(PropertyBag());
-    album.Move(0, 0, 340, 180);
-    auto list = album_test::MakeList(6, [&](clsImage& img, int i) {
-        const fs::path thumb = dir / ("h" + std::to_string(i) + ".bmp");
-        WriteFile(thumb, FlatBmp(112, 84, GreyOf(i)));
-        img.Thumbnail = controls_test::W(thumb.string());
-    });
+    VAlbum& album = ShowSixCellAlbum(*host);
+    auto list = FlatThumbnailList(dir, 6);
     album.ImagesCollection(list);
     album.SetShowImage({1});
     album.Refresh();
     DoEvents();
-    struct PaintCounter : QObject {
-        std::set<QObject*> painted;
-        bool eventFilter(QObject* o, QEvent* e) override {
-            if (e->type() == QEvent::Paint) painted.insert(o);
-            return false;
-        }
-    } counter;
-    std::map<int, std::vector<QWidget*>> cell;
-    for (int u = 1; u <= 6; ++u) {
-        QWidget* w = album.vImg(u)->Widget();
-        std::vector<QWidget*>& all = cell[album.Model().TagOf(u)];
-        all.push_back(w);
-        for (QWidget* inside : w->findChildren<QWidget*>()) all.push_back(inside);
-        for (QWidget* each : all) each->installEventFilter(&counter);
-    }
-    auto painted = [&] {
-        DoEvents();
-        std::vector<int> images;
-        for (const auto& [i, widgets] : cell)
-            if (std::any_of(widgets.begin(), widgets.end(), [&](QWidget* w) { return counter.painted.count(w); }))
-                images.push_back(i);
-        counter.painted.clear();
-        return images;
-    };
+    ThumbnailPaints paints(album, 6);
+    auto painted = [&] { return paints.Painted(); };
     constexpr COLORREF kShown = 0xD77800;
     struct Step {
         std::vector<int32_t> shown;  // the images marked as shown while held
@@ -395,8 +391,6 @@ TEST(VAlbumControl, HeldRepaintsHappenAtTheLastRelease) {
     }
     album.HoldRepaint(false);  // a release without a hold does nothing
     EXPECT_EQ(painted(), std::vector<int>{});
-    for (const auto& [i, widgets] : cell)
-        for (QWidget* w : widgets) w->removeEventFilter(&counter);
     host->Hide();
 }
 
@@ -408,16 +402,9 @@ TEST(VAlbumControl, CellsMovedByAScrollShowAndAnswerForTheirOwnImage) {
     Screen().SetLogicalDpiForTesting(96);
     const fs::path dir = controls_test::FreshDir("album-moved-cells");
     auto host = New<frmAlbumHost>();
-    host->Show();
-    VAlbum& album = *host->VAlbum1;
-    album.ReadProperties(PropertyBag());
-    album.Move(0, 0, 340, 180);
+    VAlbum& album = ShowSixCellAlbum(*host);
     ASSERT_EQ(album.NumControlsX() * album.NumControlsY(), 6);
-    auto list = album_test::MakeList(12, [&](clsImage& img, int i) {
-        const fs::path thumb = dir / ("m" + std::to_string(i) + ".bmp");
-        WriteFile(thumb, FlatBmp(112, 84, GreyOf(i)));
-        img.Thumbnail = controls_test::W(thumb.string());
-    });
+    auto list = FlatThumbnailList(dir, 12);
     album.ImagesCollection(list);
     int32_t pressed = 0;
     album.Model().MouseDown += [&](int32_t& focus, int16_t&, int16_t&) { pressed = focus; };
@@ -489,10 +476,7 @@ TEST(VAlbumControl, AlbumsShareDecodedThumbnailsWhileTheFilesAreUnchanged) {
     // Image 2's file gets image 5's picture (the same length) before the next album opens.
     WriteFile(thumbOf(2), FlatBmp(112, 84, GreyOf(5)));
     auto host = New<frmAlbumHost>();
-    host->Show();
-    VAlbum& album = *host->VAlbum1;
-    album.ReadProperties(PropertyBag());
-    album.Move(0, 0, 340, 180);
+    VAlbum& album = ShowSixCellAlbum(*host);
     ASSERT_EQ(album.CellsMade(), 6);
     auto list = listOf();
     album.ImagesCollection(list);

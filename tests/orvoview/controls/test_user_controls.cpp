@@ -25,6 +25,7 @@
 #include "orvoview/controls/VPanel.h"
 #include "platform/forms/ControlRef.h"
 #include "platform/forms/Screen.h"
+#include "support/qt/ScreenShown.h"
 
 using namespace orvoview;
 using namespace orvo::forms;
@@ -106,16 +107,8 @@ TEST(VPanel, CaptionChangesLeaveThePanelAsAWholeDrawingOfIt) {
     host->Show();
     VPanel& panel = *host->VPanel1;
     panel.InitProperties();
-    auto settle = [] {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 60) QApplication::processEvents(QEventLoop::AllEvents, 10);
-    };
-    auto onScreen = [&] {
-        QWidget* w = panel.Widget();
-        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(host->Window()->winId()).toImage();
-        return screen.copy(QRect(w->mapTo(host->Window(), QPoint(0, 0)), w->size())).convertToFormat(QImage::Format_RGB32);
-    };
+    auto settle = [] { orvo_test::SettlePaints(); };
+    auto onScreen = [&] { return orvo_test::ShownOnScreen(host->Window(), panel.Widget()); };
     const struct {
         int16_t alignment;
         const char16_t* caption;
@@ -126,7 +119,7 @@ TEST(VPanel, CaptionChangesLeaveThePanelAsAWholeDrawingOfIt) {
         settle();
         panel.Caption(step.caption);
         settle();
-        EXPECT_EQ(onScreen(), panel.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32))
+        EXPECT_EQ(onScreen(), orvo_test::FreshDrawing(panel.Widget()))
             << orvo::forms::ToUtf8(step.caption);
     }
     host->Unload();
@@ -221,21 +214,13 @@ TEST(VGrayLevel, ScreenFollowsEveryNewWindow) {
     host->Show();
     VGrayLevel& bar = *host->VGrayLevel1;
     bar.InitProperties();
-    auto settle = [] {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 60) QApplication::processEvents(QEventLoop::AllEvents, 10);
-    };
-    auto onScreen = [&] {
-        QWidget* w = bar.Widget();
-        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(host->Window()->winId()).toImage();
-        return screen.copy(QRect(w->mapTo(host->Window(), QPoint(0, 0)), w->size())).convertToFormat(QImage::Format_RGB32);
-    };
+    auto settle = [] { orvo_test::SettlePaints(); };
+    auto onScreen = [&] { return orvo_test::ShownOnScreen(host->Window(), bar.Widget()); };
     const std::pair<int, int> windows[] = {{64, 192}, {64, 192}, {10, 40}, {0, 256}, {0, 256}, {200, 250}};
     for (const auto& [low, high] : windows) {
         bar.SetLowHigh(low, high);
         settle();
-        EXPECT_EQ(onScreen(), bar.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32)) << low << "-" << high;
+        EXPECT_EQ(onScreen(), orvo_test::FreshDrawing(bar.Widget())) << low << "-" << high;
     }
     host->Unload();
 }

@@ -21,23 +21,15 @@
 #include "platform/forms/SSRibbon.h"
 #include "platform/forms/Slider.h"
 #include "platform/win32/qtapp.h"
+#include "support/qt/ScreenShown.h"
 
 using namespace orvo::forms;
 
 namespace {
 
-void Settle() {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 60) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-QImage Fresh(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-
-QImage OnScreen(Form& form, QWidget* w) {
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(form.Window()->winId()).toImage();
-    return screen.copy(QRect(w->mapTo(form.Window(), QPoint(0, 0)), w->size())).convertToFormat(QImage::Format_RGB32);
-}
+void Settle() { orvo_test::SettlePaints(); }
+QImage Fresh(QWidget* w) { return orvo_test::FreshDrawing(w); }
+QImage OnScreen(Form& form, QWidget* w) { return orvo_test::ShownOnScreen(form.Window(), w); }
 
 // Qt's own slider set as the control's widget stands.
 void Mirror(const QSlider& from, QSlider& to) {

@@ -14,23 +14,17 @@
 #include "platform/forms/FlatScrollBar.h"
 #include "platform/forms/Form.h"
 #include "platform/win32/qtapp.h"
+#include "support/qt/ScreenShown.h"
 
 using namespace orvo::forms;
 
 namespace {
 
-void Settle() {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 60) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+void Settle() { orvo_test::SettlePaints(); }
 
 // The bar as the window shows it, and as a fresh drawing of the whole bar.
 std::pair<QImage, QImage> OnScreenAndFresh(Form& form, FlatScrollBar& bar) {
-    QWidget* w = bar.Widget();
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(form.Window()->winId()).toImage();
-    const QImage shown = screen.copy(QRect(w->mapTo(form.Window(), QPoint(0, 0)), w->size()));
-    return {shown.convertToFormat(QImage::Format_RGB32), w->grab().toImage().convertToFormat(QImage::Format_RGB32)};
+    return {orvo_test::ShownOnScreen(form.Window(), bar.Widget()), orvo_test::FreshDrawing(bar.Widget())};
 }
 
 }  // namespace
