@@ -119,6 +119,10 @@ bool KnownViewMap(CToolOwner& o, ViewMap& m, const RECT* client = nullptr) {
     return true;
 }
 
+RECT Ordered(POINT a, POINT b) {
+    return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
 // As the DC rounds: the exact value plus one half, floored, kept inside ±2^30.
 LONG RoundMapped(double v) {
     constexpr double kMax = double(1 << 30);
@@ -231,16 +235,14 @@ void CToolOwner::DeviceToLogicalPoint(POINT& p) {
 
 void CToolOwner::LogicalToDeviceRect(RECT& r) {
     if (ViewMap m; KnownViewMap(*this, m)) {
-        const POINT a = MapToDevice(m, POINT{r.left, r.top}), b = MapToDevice(m, POINT{r.right, r.bottom});
-        r = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+        r = Ordered(MapToDevice(m, POINT{r.left, r.top}), MapToDevice(m, POINT{r.right, r.bottom}));
         return;
     }
     MappedWindowDC dc(this);
     if (!dc.get()) return;
     POINT pts[2] = {{r.left, r.top}, {r.right, r.bottom}};
     LPtoDP(dc.get(), pts, 2);
-    r = RECT{std::min(pts[0].x, pts[1].x), std::min(pts[0].y, pts[1].y), std::max(pts[0].x, pts[1].x),
-             std::max(pts[0].y, pts[1].y)};
+    r = Ordered(pts[0], pts[1]);
 }
 
 void CToolOwner::DeviceToLogicalRect(RECT& r) {
@@ -432,29 +434,28 @@ void CToolOwner::DrawGrid(HDC dc) {
 
 namespace {
 
-RECT Ordered(POINT a, POINT b) {
-    return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-}
-
 // How far a line's pixels reach beyond its end points, in device pixels:
 // its pen (in logical units) at the mapping's scale, and one more pixel
 // each way for rounding.
-int PenReach(HDC dc, int32_t width) {
+template <class ToDevice>
+int PenReach(const ToDevice& toDevice, int32_t width) {
     POINT unit[2] = {{0, 0}, {1000, 1000}};
-    LPtoDP(dc, unit, 2);
+    toDevice(unit, 2);
     const double scale = std::max(std::abs(unit[1].x - unit[0].x), std::abs(unit[1].y - unit[0].y)) / 1000.0;
     return int(std::ceil(double(std::max(width, 0)) * scale)) + 2;
 }
 
-// The device box within which a plain line's Draw changes pixels on dc
-// (false: another kind of object, or one that strokes nothing).
-bool LineBox(HDC dc, CDrawObj* o, RECT& box) {
+// The device box within which a plain line's Draw changes pixels, through
+// toDevice(points, n), a DC's or the view's mapping (false: another kind of
+// object, or one that strokes nothing).
+template <class ToDevice>
+bool LineBox(const ToDevice& toDevice, CDrawObj* o, RECT& box) {
     if (o->GetType() != plkToolLine) return false;
     POINT p[2];
     if (!static_cast<CDrawLine*>(o)->GetSegment(p[0], p[1])) return false;
-    LPtoDP(dc, p, 2);
+    toDevice(p, 2);
     box = Ordered(p[0], p[1]);
-    const int reach = PenReach(dc, o->CPenHolder::GetWidth());
+    const int reach = PenReach(toDevice, o->CPenHolder::GetWidth());
     InflateRect(&box, reach, reach);
     return true;
 }
@@ -493,9 +494,17 @@ bool CToolOwner::InvalidateLine(CDrawObj* object) {
         if (region) ::DeleteObject(region);
         if (whole) return true;
     }
-    MappedWindowDC dc(this);
     RECT box{};
-    if (!dc.get() || !LineBox(dc.get(), object, box)) return false;
+    if (ViewMap m; KnownViewMap(*this, m)) {
+        auto toDevice = [&m](POINT* p, int n) {
+            for (int i = 0; i < n; ++i) p[i] = MapToDevice(m, p[i]);
+        };
+        if (!LineBox(toDevice, object, box)) return false;
+    } else {
+        MappedWindowDC dc(this);
+        auto toDevice = [&dc](POINT* p, int n) { LPtoDP(dc.get(), p, n); };
+        if (!dc.get() || !LineBox(toDevice, object, box)) return false;
+    }
     // Partial repaints compose in place, as for any object's own area.
     SetUseOffscreen(true);
     InvalidateRect(w, &box, FALSE);
@@ -507,9 +516,10 @@ void CToolOwner::DrawObjects(HDC dc, int layer, bool withHandles) {
     // they would not change a pixel inside what the paint may touch.
     RECT paint{};
     const bool bounded = PaintBox(dc, paint);
+    auto toDevice = [dc](POINT* p, int n) { LPtoDP(dc, p, n); };
     auto outside = [&](CDrawObj* o) {
         RECT box{}, meet{};
-        return bounded && LineBox(dc, o, box) && !IntersectRect(&meet, &box, &paint);
+        return bounded && LineBox(toDevice, o, box) && !IntersectRect(&meet, &box, &paint);
     };
     if (layer == 0 || layer == -1) {
         bool handles = withHandles && GetSelectionVisible();
