@@ -578,6 +578,11 @@ OleControl& VAlbum::MakeCell(int n) {
     return c;
 }
 
+void VAlbum::MakeCellsAhead(int n) {
+    // A hidden cell is as Layout leaves a cell it does not use.
+    while (int(cells_.size()) < n) MakeCell(int(cells_.size()) + 1).Visible(false);
+}
+
 void VAlbum::CellEvent(int n, DISPID id, DISPPARAMS& p) {
     if (!Ambient().UserMode) return;
     // Arguments arrive reversed.
@@ -792,6 +797,15 @@ void VAlbum::GetXY(int16_t& x, int16_t& Y, int16_t TW, int16_t TH) {
     const AlbumGrid grid = AlbumGridFor(Geometry(), TW, TH);
     x = grid.cols;
     Y = grid.rows;
+}
+
+int VAlbum::CellsFor(int w, int h, int tw, int th, int td) const {
+    AlbumGeometry g = Geometry();
+    g.ScaleWidth = w;
+    g.ScaleHeight = h;
+    g.TDistance = td;
+    const AlbumGrid grid = AlbumGridFor(g, tw, th);
+    return grid.cols * grid.rows;
 }
 
 void VAlbum::SetTSize(int32_t lWidth, int32_t lHeight, bool bResize) {

@@ -1,6 +1,7 @@
 // The thumbnail album: a user control showing an image list as a grid of
 // imaging-control cells (the control array vImg, grown when the grid needs
-// more and never shrunk) with a vertical flat scroll bar at its right edge.
+// more or made ahead by the host, never shrunk) with a vertical flat scroll
+// bar at its right edge.
 // Each image's picture is made once by the hidden ImageCache control and
 // kept as its record's DIB. The behaviour lives in AlbumModel; this class
 // puts it on real controls: layout, persisted properties, painting, the
@@ -92,6 +93,11 @@ public:
     orvo::forms::FlatScrollBar& VScroll1() const { return *scroll_; }
     orvo::forms::OleControl& ImageCache() const { return *cache_; }
     int CellsMade() const { return int(cells_.size()); }
+    // Cells up to n made now and hidden, so that a later layout needing them
+    // only places them (a host makes them while the user waits).
+    void MakeCellsAhead(int n);
+    // How many cells a layout of tw x th thumbnails with gap td shows on a w x h surface.
+    int CellsFor(int w, int h, int tw, int th, int td) const;
 
 protected:
     void UserControl_Initialize() override;

@@ -169,9 +169,15 @@ void UserControl::PaintWidget(QWidget* widget, const QRegion& region) {
     QPainter p(widget);
     if (backStyle_ != 0) {
         // Rect by rect, each a plain copy: a region with the children cut out
-        // would make the whole image go through the slow blending path.
+        // would make the whole image go through the slow blending path. The
+        // painter starts clipped to that region: only a rectangle as the clip
+        // lets the copy be a block copy rather than a blend spread over threads.
         const QImage& image = impl_->surface.Image();
-        for (const QRect& r : region) p.drawImage(r.topLeft(), image, r);  // the source rect is the clip
+        for (const QRect& r : region) {
+            p.setClipRect(r);
+            p.drawImage(r.topLeft(), image, r);
+        }
+        p.setClipping(false);
     }
     if (borderStyle_) {
         p.setPen(QColorOf(vbButtonShadow));

@@ -43,6 +43,11 @@ PixelRect ToPixels(const TwipsRect& r) {
     return {TwipsToPixelsX(r.Left), TwipsToPixelsY(r.Top), TwipsToPixelsX(r.Width), TwipsToPixelsY(r.Height)};
 }
 
+ThumbSize ImageAlbumThumb(int32_t W, int32_t SW, int32_t TB, int32_t TD, int32_t n) {
+    const int32_t tw = FloorDiv(W - SW - 2 * TB + TD, n) - TD;
+    return {tw, int32_t(std::floor(double(tw) * 54.0 / 72.0))};
+}
+
 void ViewerGrid::PlaceSideColumn() {
     GridControls* g = Controls();
     if (!view_.mLayoutDone || !g || !g->form || !g->sidePanel || !g->column || !g->imageAlbum) return;
@@ -129,14 +134,15 @@ void ViewerGrid::LayoutImageAlbum(int32_t count) {
     const AlbumHold hold(*a);
     a->SetTAppearance(0);
     const bool oneRun = v.mImage->CountSeries(false) < 2 && v.mSeriesAlbum;
-    const int32_t TD = oneRun ? 4 : 6;
+    const int32_t TD = oneRun ? kImageAlbumGapOneRun : kImageAlbumGap;
     a->SetNotShowDifrentSeries(oneRun);
     a->SetTDistance(TD);
-    const int32_t maxColumns = v.cView ? v.cView->AS_MaxImagesHoriz : 3;
+    const int32_t maxColumns = v.cView ? v.cView->AS_MaxImagesHoriz : kImageAlbumMaxColumns;
     int32_t tw = 0, th = 0, NX = 1, NY = 1;
     for (int32_t n = 2;; ++n) {
-        tw = FloorDiv(W - SW - 2 * TB + TD, n) - TD;
-        th = int32_t(std::floor(double(tw) * 54.0 / 72.0));
+        const ThumbSize t = ImageAlbumThumb(W, SW, TB, TD, n);
+        tw = t.width;
+        th = t.height;
         a->GetXY(NX, NY, tw, th);
         if (int64_t(NX) * NY >= count || n >= maxColumns) break;
     }

@@ -33,6 +33,15 @@ inline constexpr TwipsRect kDesignLocalizer{8550, 4095, 2535, 1950};   // Locali
 inline constexpr TwipsRect kDesignTools{0, 6885, 15000, 360};          // tools
 PixelRect ToPixels(const TwipsRect& r);                                // rounded half to even, as the runtime converts
 
+// The image album's thumbnails: 72 x 54 in shape, sized for n columns of an
+// album W wide (scroll bar SW, margin TB, gap TD); the gap is 4 for a series
+// album's one run, else 6; the columns are 2 up to the setting, at most 3.
+struct ThumbSize {
+    int32_t width = 0, height = 0;
+};
+ThumbSize ImageAlbumThumb(int32_t W, int32_t SW, int32_t TB, int32_t TD, int32_t n);
+inline constexpr int32_t kImageAlbumGapOneRun = 4, kImageAlbumGap = 6, kImageAlbumMaxColumns = 3;
+
 // A control the layout moves as a whole (panel, toolbar, localizer view, album).
 class IPlaced {
 public:

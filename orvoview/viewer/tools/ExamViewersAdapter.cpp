@@ -58,7 +58,7 @@ void ExamViewersAdapter::PrepareSpare() {
     if (spare_ || !ExamWindowOpen()) return;
     auto w = orvo::forms::New<frmViewer>();
     // A window that cannot be made now is made by View, which reports why.
-    if (!orvo::forms::Trap([&] { w->Prepare(); })) {
+    if (!orvo::forms::Trap([&] { w->PrepareAhead(); })) {
         orvo::forms::Err().Clear();
         spareFailed_ = true;
         return;

@@ -211,6 +211,9 @@ FormDesign ViewerDesign() {
 using ole::Long;
 int32_t Round(float v) { return int32_t(std::lrint(v)); }
 
+// The image album's margin in the viewer (its grid's TBegin).
+constexpr int32_t kImageAlbumMargin = 5;
+
 // pbMain (or pbSeparator) of the form.
 class RibbonButtons : public IButtons {
 public:
@@ -554,7 +557,11 @@ public:
     }
     void Localise() override { LoadFormStrings(f_, u"frmView"); }
     // The window fills its monitor (the platform maximises no borderless window itself).
-    void MaximiseOnMainMonitor() override { f_.Move(0, 0, Screen().Width(), Screen().Height()); }
+    void MaximiseOnMainMonitor() override {
+        // A still view's load lays the cells out at the new size next: this resize leaves them.
+        const FlagScope maximising(maximising_);
+        f_.Move(0, 0, Screen().Width(), Screen().Height());
+    }
     void SetUpSeparators(bool vertical) override {
         frmUnvisible& hidden = Unvisible();
         for (int i : f_.Indexes(u"pbSeparator")) {
@@ -597,7 +604,7 @@ public:
     void SetUpImageAlbum() override {
         VAlbum& a = f_.Get<VAlbum>(u"VAlbum1");
         a.Model().pFormView = true;
-        a.TBegin = 5;
+        a.TBegin = kImageAlbumMargin;
     }
     Box Client() override;
     void ArrangeCells() override;
@@ -606,6 +613,8 @@ public:
 
     // IColourTargets
     void SetColour(const String& n, int32_t i, const String& prop, int32_t v) override {
+        // A window made ahead has the scheme of then: only what changed since is put again.
+        if (Has(n, i, prop, v)) return;
         if (n == u"frmView") {
             if (prop == u"BackColor") f_.BackColor(OLE_COLOR(v));
             return;
@@ -626,7 +635,21 @@ public:
     }
 
 private:
+    // The control has that colour now (a property it cannot tell counts as not).
+    bool Has(const String& n, int32_t i, const String& prop, int32_t v) {
+        if (n == u"frmView") return prop == u"BackColor" && int32_t(f_.BackColor()) == v;
+        Control* c = C(n, i);
+        if (!c) return false;
+        if (auto* album = dynamic_cast<VAlbum*>(c); album && prop == u"TBackColor")
+            return int32_t(album->TBackColor()) == v;
+        try {
+            return int32_t(c->GetProperty(prop).AsLong()) == v;
+        } catch (const RuntimeError&) {
+            return false;
+        }
+    }
     frmViewer& f_;
+    bool maximising_ = false;
 };
 
 // A cell of this window: the form measures in pixels, as the grid does.
@@ -944,7 +967,8 @@ void FormControls::ArrangeCells() {
     frmViewerCommands& v = f_.Commands();
     v.Grid().PlaceSideColumn();
     v.Dock().FollowWindow();
-    v.Grid().ArrangeCells();
+    // A still view's load lays its cells out itself; a video's player is placed from the cell as laid out here.
+    if (!maximising_ || v.Video()) v.Grid().ArrangeCells();
     if (v.Video() && v.Mode().mPlayerPlaced) v.Mode().PlacePlayer();
     if (v.HasLocalizer()) f_.Get<Control>(u"Localizer").ZOrder(0);
     f_.Get<Control>(u"tools").ZOrder(0);
@@ -989,6 +1013,50 @@ void frmViewer::PressButton(int16_t i) {
     commands_->Toolbar().MouseDown(i, 1);
     SSRibbon& b = Get<SSRibbon>(u"pbMain", i);
     b.Value(!b.Value());
+}
+
+void frmViewer::SetUpAlbums() {
+    if (albumsSetUp_) return;
+    albumsSetUp_ = true;
+    // The albums: read-only thumbnails, placed and sized by the first layout.
+    for (const char16_t* name : {u"VAlbum1", u"VAlbum2"}) {
+        // Found, not got: a window made ahead stays unloaded.
+        auto* found = dynamic_cast<VAlbum*>(Find(name));
+        if (!found) Raise(340, name);
+        VAlbum& album = *found;
+        PropertyBag design;
+        design.WriteProperty(u"Readonly", true, false);
+        design.WriteProperty(u"TWidth", 72L, 98L);
+        design.WriteProperty(u"THeight", 54L, 80L);
+        design.WriteProperty(u"BackColor", long(0x808080), long(vbButtonFace));
+        album.ReadProperties(design);
+    }
+}
+
+void frmViewer::PrepareAhead() {
+    Prepare();
+    SetUpAlbums();
+    // The first layout puts the image album in the column above the side panel
+    // at the most columns it takes: no window on this screen gives it more cells.
+    // Made now, hidden, the layout only places them.
+    Control* side = Find(u"VPanel1", 7);
+    auto* album = dynamic_cast<VAlbum*>(Find(u"VAlbum1"));
+    if (!side || !album) return;
+    PixelRect panel = PlacedControl(*this, *side).Rect();
+    if (panel.Width <= 0 && panel.Height <= 0) panel = ToPixels(kDesignSidePanel);
+    const float tpp = Screen().TwipsPerPixelY();
+    const int32_t screenH = tpp > 0 ? Round(Screen().Height() / tpp) : 0;
+    const int32_t w = panel.Width - 2, h = std::max(30, screenH - panel.Height - 1);
+    int cells = 0;
+    for (const int32_t gap : {kImageAlbumGapOneRun, kImageAlbumGap}) {
+        const ThumbSize t = ImageAlbumThumb(w, album->ScrollWidth(), kImageAlbumMargin, gap, kImageAlbumMaxColumns);
+        cells = std::max(cells, album->CellsFor(w, h, t.width, t.height, gap));
+    }
+    album->MakeCellsAhead(cells);
+    // The colour scheme as the settings give it now; the load puts what changed since.
+    const clsView settings;
+    FormControls targets(*this);
+    ApplyColorScheme(settings, targets, RibbonButtons(*this, u"pbMain").Indexes());
 }
 
 void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExam& exam, IMessages* messages,
@@ -1054,16 +1122,7 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
         g.frame[i] = a.frame.back().get();
     }
     g.zoom = a.zoom.get();
-    // The albums: read-only thumbnails, placed and sized by the first layout.
-    for (const char16_t* name : {u"VAlbum1", u"VAlbum2"}) {
-        VAlbum& album = Get<VAlbum>(name);
-        PropertyBag design;
-        design.WriteProperty(u"Readonly", true, false);
-        design.WriteProperty(u"TWidth", 72L, 98L);
-        design.WriteProperty(u"THeight", 54L, 80L);
-        design.WriteProperty(u"BackColor", long(0x808080), long(vbButtonFace));
-        album.ReadProperties(design);
-    }
+    SetUpAlbums();
     a.imageAlbum = std::make_unique<ViewerAlbum>(
         Get<VAlbum>(u"VAlbum1"), [this]() -> const clsImages* { return commands_ ? &commands_->Images() : nullptr; });
     a.seriesAlbum = std::make_unique<ViewerAlbum>(Get<VAlbum>(u"VAlbum2"), [this]() -> const clsImages* {

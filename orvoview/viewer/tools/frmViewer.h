@@ -41,6 +41,10 @@ public:
     // overlay-text layout the opener keeps (null: none).
     void ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExam& exam, IMessages* messages = nullptr,
                 const TopTextLayout* layout = nullptr);
+    // Made ahead while the user waits (no exam needed): the window and its
+    // controls, the albums' design values and the image album's cells for the
+    // most thumbnails it can show on this screen. ShowMe does what is left.
+    void PrepareAhead();
     frmViewerCommands& Commands() { return *commands_; }
     orvo::forms::OleControl& CellControl(int32_t i);  // VImage1(i)
     // A press of button i as the mouse gives it (MouseDown, then the ribbon's click).
@@ -86,6 +90,7 @@ private:
     void LocalizerEvent(DISPID id, DISPPARAMS& params);
     void Forget();  // leaves the open windows
     void WireMenus();
+    void SetUpAlbums();  // once: the design values of both albums
     std::unique_ptr<Adapters> a_;
     std::unique_ptr<frmViewerCommands> commands_;
     // The menus work on commands_: they go before it.
@@ -95,6 +100,7 @@ private:
     std::unique_ptr<FormMenuDialogs> dialogs_;
     bool dragging_ = false;
     bool showing_ = false;  // the window's first Show, before the engine's own layout
+    bool albumsSetUp_ = false;
 };
 
 }  // namespace orvoview::viewer

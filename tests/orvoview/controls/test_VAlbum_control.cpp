@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "ControlsTestSupport.h"
 #include "orvoview/controls/VAlbum.h"
@@ -491,6 +492,75 @@ TEST(VAlbumControl, AlbumsShareDecodedThumbnailsWhileTheFilesAreUnchanged) {
     expected[2] = grey(6);
     EXPECT_EQ(centres(album), expected);
     host->Hide();
+}
+
+// Cells made ahead for a layout (as many as CellsFor counts) are the cells
+// that layout needs: it makes none, and the album shows what one that made
+// its cells while laying out shows: the same cells in the same places with
+// the same thumbnails, the unused ones hidden. The album each case is laid
+// out in is smaller or larger than the one the cells were made for.
+TEST(VAlbumControl, CellsMadeAheadAreTheCellsALayoutUses) {
+    if (!KivraReady()) GTEST_SKIP() << "Kivra is not built";
+    Screen().SetLogicalDpiForTesting(96);
+    const fs::path dir = controls_test::FreshDir("album-ahead");
+    struct Case {
+        int w, h, tw, th, td;  // the layout the cells are made for
+        int laidW, laidH;      // the album's size when it is laid out
+    };
+    const Case cases[] = {
+        {340, 180, 98, 80, 8, 340, 180},  // the designed album
+        {178, 492, 46, 34, 6, 178, 492},  // a tall column of small thumbnails
+        {178, 492, 47, 35, 4, 178, 492},  // the same with the narrower gap
+        {178, 492, 46, 34, 6, 178, 300},  // laid out shorter than made for
+        {90, 60, 72, 54, 6, 90, 60},      // room for one thumbnail
+        {60, 30, 72, 54, 6, 60, 30},      // room for none: one cell all the same
+    };
+    auto list = FlatThumbnailList(dir, 40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " thumbnails " << c.tw << "x" << c.th << " gap " << c.td
+                                        << " laid out at " << c.laidW << "x" << c.laidH);
+        auto layOut = [&](VAlbum& album) {
+            album.Move(0, 0, float(c.laidW), float(c.laidH));
+            album.TDistance(int16_t(c.td));
+            album.SetTSize(c.tw, c.th, true);
+            album.ImagesCollection(list);
+            DoEvents();
+        };
+        auto ahead = New<frmAlbumHost>();
+        ahead->Show();
+        VAlbum& a = *ahead->VAlbum1;
+        a.ReadProperties(PropertyBag());
+        const int cells = a.CellsFor(c.w, c.h, c.tw, c.th, c.td), before = a.CellsMade();
+        a.MakeCellsAhead(cells);
+        ASSERT_EQ(a.CellsMade(), std::max(cells, before));
+        for (int u = before + 1; u <= a.CellsMade(); ++u) EXPECT_FALSE(a.vImg(u)->Visible()) << "made hidden: " << u;
+        layOut(a);
+
+        auto fresh = New<frmAlbumHost>();
+        fresh->Show();
+        VAlbum& b = *fresh->VAlbum1;
+        b.ReadProperties(PropertyBag());
+        layOut(b);
+
+        const int shown = b.NumControlsX() * b.NumControlsY();
+        if (c.laidW == c.w && c.laidH == c.h) EXPECT_EQ(shown, cells) << "CellsFor counts the layout's cells";
+        EXPECT_EQ(a.CellsMade(), std::max({cells, shown, before})) << "the layout made no cell of its own";
+        EXPECT_EQ(a.NumControlsX(), b.NumControlsX());
+        EXPECT_EQ(a.NumControlsY(), b.NumControlsY());
+        for (int u = 1; u <= a.CellsMade(); ++u) {
+            OleControl& x = *a.vImg(u);
+            EXPECT_EQ(x.Visible(), u <= shown) << u;
+            if (u > shown) continue;
+            OleControl& y = *b.vImg(u);
+            EXPECT_EQ(std::make_tuple(x.Left(), x.Top(), x.Width(), x.Height()),
+                      std::make_tuple(y.Left(), y.Top(), y.Width(), y.Height()))
+                << u;
+            EXPECT_EQ(a.Model().TagOf(u), b.Model().TagOf(u)) << u;
+        }
+        EXPECT_EQ(a.Widget()->grab().toImage(), b.Widget()->grab().toImage());
+        ahead->Unload();
+        fresh->Unload();
+    }
 }
 
 TEST(VAlbumControl, TestThumbnailsGoToTheWorkFolder) {

@@ -30,6 +30,7 @@
 #include "orvoview/exam/frmMain.h"
 #include "orvoview/exam/frmPatient.h"
 #include "orvoview/viewer/cells/ViewerGrid.h"
+#include "orvoview/viewer/cells/clsView.h"
 #include "orvoview/viewer/tools/CellMouse.h"
 #include "orvoview/viewer/tools/ExamViewersAdapter.h"
 #include "orvoview/viewer/tools/FullScreenViewer.h"
@@ -591,6 +592,78 @@ TEST_F(ViewerWiring, ViewTakesTheWindowMadeAheadAndTheNextIsMadeOnceAViewerClose
     exam.Unload();
     idle();
     EXPECT_FALSE(viewers.HasSpare());
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0];
+}
+
+// The window made ahead took the colours of then; colours chosen since reach
+// it at View, and it shows what a window made at View with them shows.
+TEST_F(ViewerWiring, AWindowMadeAheadShowsTheColoursChosenSinceAsOneMadeAtView) {
+    const std::string cd = std::string(ORVO_BINARY_DIR) + "/demo-cd";
+    if (!fs::exists(cd + "/exam1.orv")) GTEST_SKIP() << "the demo CD is not built";
+    DemoCdExam program(cd);
+    ASSERT_NE(program.viewers, nullptr);
+    viewer::ExamViewersAdapter& viewers = *program.viewers;
+    QEventLoop wait;
+    QTimer::singleShot(600, &wait, &QEventLoop::quit);
+    wait.exec();
+    ASSERT_TRUE(viewers.HasSpare());
+
+    viewer::clsView chosen;
+    chosen.vBackColor = 0x604020;
+    chosen.vForeColor = 0x20C0F0;
+    chosen.vFocusColor = 0x00C000;
+    chosen.StoreColor();
+    frmViewer* ahead = program.View();
+    ASSERT_NE(ahead, nullptr);
+    EXPECT_FALSE(viewers.HasSpare());
+    const QImage aheadShows = ahead->Window()->grab().toImage();
+    EXPECT_EQ(ahead->BackColor(), OLE_COLOR(0x604020));
+    EXPECT_EQ(ahead->Get<VAlbum>(u"VAlbum1").BackColor(), OLE_COLOR(0x604020));
+
+    // No idle moment between: the second View makes its window then.
+    program.Exam().pbMainTool2(5).Value(true);
+    ASSERT_EQ(viewers.OpenWindows().size(), 2u);
+    frmViewer* atView = viewers.OpenWindows()[1];
+    Settle(10);
+    EXPECT_EQ(atView->Window()->grab().toImage(), aheadShows);
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0];
+}
+
+// The cells View leaves are laid out as the window's own resize lays them out:
+// made smaller and maximised again, each cell is where it was and shows what it showed.
+TEST_F(ViewerWiring, ViewLeavesTheCellsAsAResizeToTheSameSizeLaysThemOut) {
+    const std::string cd = std::string(ORVO_BINARY_DIR) + "/demo-cd";
+    if (!fs::exists(cd + "/exam1.orv")) GTEST_SKIP() << "the demo CD is not built";
+    DemoCdExam program(cd);
+    frmViewer* v = program.View();
+    ASSERT_NE(v, nullptr);
+    struct Shown {
+        QRect place;
+        QImage picture;
+        bool operator==(const Shown&) const = default;
+    };
+    auto cells = [&] {
+        std::vector<Shown> out;
+        for (int i = 1; i <= frmViewer::kCells; ++i) {
+            QWidget* w = v->CellControl(i).Widget();
+            if (w && w->isVisible()) out.push_back({w->geometry(), w->grab().toImage()});
+        }
+        return out;
+    };
+    const std::vector<Shown> shown = cells();
+    ASSERT_EQ(shown.size(), 4u);
+    const float w = v->Width(), h = v->Height();
+    v->Move(0, 0, w * 3 / 4, h * 3 / 4);
+    Settle(5);
+    ASSERT_NE(cells()[0].place, shown[0].place);
+    v->Move(0, 0, w, h);
+    Settle(5);
+    const std::vector<Shown> again = cells();
+    ASSERT_EQ(again.size(), shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(again[i].place, shown[i].place) << "cell " << i + 1;
+        EXPECT_EQ(again[i].picture, shown[i].picture) << "cell " << i + 1;
+    }
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0];
 }
 
