@@ -1,5 +1,7 @@
 #include "platform/com/dispatch_client.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace orvo::com {
@@ -7,11 +9,18 @@ namespace orvo::com {
 HRESULT InvokeById(IDispatch* target, DISPID id, WORD flags, std::span<VARIANT> args, VARIANT* result,
                    EXCEPINFO* excepInfo, UINT* argErr) {
     if (!target) return E_POINTER;
-    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    // The usual few arguments are reversed on the stack.
+    VARIANT local[8];
+    std::vector<VARIANT> heap;
+    VARIANT* reversed = local;
+    if (args.size() > std::size(local)) {
+        heap.resize(args.size());
+        reversed = heap.data();
+    }
+    std::reverse_copy(args.begin(), args.end(), reversed);
     DISPID put = DISPID_PROPERTYPUT;
-    bool isPut = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) && !reversed.empty();
-    DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), isPut ? &put : nullptr, UINT(reversed.size()),
-                      isPut ? 1u : 0u};
+    bool isPut = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) && !args.empty();
+    DISPPARAMS params{args.empty() ? nullptr : reversed, isPut ? &put : nullptr, UINT(args.size()), isPut ? 1u : 0u};
     return target->Invoke(id, IID_NULL, 0x409, flags, &params, result, excepInfo, argErr);
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,16 +30,6 @@ bool SameName(const char* a, const char* b) {
         if (x != y) return false;
         if (!x) return true;
     }
-}
-
-const DispMember* SelectRow(const DispTable& table, DISPID id, WORD flags) {
-    // Put and put-by-reference are exact; a call may also read a property.
-    static const WORD kOrder[] = {DISPATCH_PROPERTYPUTREF, DISPATCH_PROPERTYPUT, DISPATCH_METHOD, DISPATCH_PROPERTYGET};
-    for (WORD kind : kOrder) {
-        if (!(flags & kind)) continue;
-        if (const DispMember* row = FindMember(table, id, kind)) return row;
-    }
-    return nullptr;
 }
 
 // The declared default as a VARIANT of the parameter's base type.
@@ -110,7 +101,7 @@ struct ArgState {
 
 class ArgCleanup {
 public:
-    explicit ArgCleanup(std::vector<ArgState>& s) : states_(s) {}
+    explicit ArgCleanup(std::span<ArgState> s) : states_(s) {}
     ~ArgCleanup() {
         for (ArgState& st : states_) {
             if (st.ownsArg) VariantClear(&st.arg);
@@ -119,8 +110,34 @@ public:
     }
 
 private:
-    std::vector<ArgState>& states_;
+    std::span<ArgState> states_;
 };
+
+// Per-call scratch arrays: on the stack for the usual few arguments, so a
+// late-bound call allocates nothing of its own.
+template <class T, size_t N = 12>
+class Scratch {
+public:
+    explicit Scratch(size_t n) : size_(n) {
+        if (n > N) {
+            heap_.reset(new (std::nothrow) T[n]);
+            data_ = heap_.get();
+        }
+    }
+    bool ok() const { return data_ != nullptr; }
+    T* data() { return data_; }
+    T& operator[](size_t i) { return data_[i]; }
+    std::span<T> span() { return {data_, size_}; }
+
+private:
+    T local_[N];  // filled by the caller
+    std::unique_ptr<T[]> heap_;
+    T* data_ = local_;
+    size_t size_;
+};
+
+// Scalars whose VARIANT owns nothing: an argument already of the row's type is taken as it stands.
+bool OwnsNothing(VARTYPE vt) { return internal::IsNumericVariantType(vt) || vt == VT_ERROR; }
 
 }  // namespace
 
@@ -146,8 +163,7 @@ std::u16string FoldedName(const Char* s) {
     return key;
 }
 
-const TableIndex* IndexOf(const DispTable& table) {
-    if (table.members.size() < kIndexedRows) return nullptr;
+const TableIndex* BuildIndex(const DispTable& table) {
     static std::mutex lock;
     static std::map<std::pair<const DispMember*, size_t>, std::unique_ptr<TableIndex>> indexes;
     std::lock_guard<std::mutex> hold(lock);
@@ -160,6 +176,24 @@ const TableIndex* IndexOf(const DispTable& table) {
         }
     }
     return index.get();
+}
+
+const TableIndex* IndexOf(const DispTable& table) {
+    if (table.members.size() < kIndexedRows) return nullptr;
+    // Indexes live as long as the process: the last few found on this thread
+    // are answered without the lock (a call goes to one or two tables in turn).
+    struct Recent {
+        const DispMember* rows = nullptr;
+        size_t count = 0;
+        const TableIndex* index = nullptr;
+    };
+    thread_local Recent recent[4];
+    thread_local unsigned next = 0;
+    for (const Recent& r : recent)
+        if (r.rows == table.members.data() && r.count == table.members.size()) return r.index;
+    const TableIndex* index = BuildIndex(table);
+    recent[next++ % std::size(recent)] = Recent{table.members.data(), table.members.size(), index};
+    return index;
 }
 
 bool InTable(const DispTable& table, const DispMember* row) {
@@ -199,6 +233,33 @@ const DispMember* FindMember(const DispTable& table, const char16_t* name, WORD 
     return nullptr;
 }
 
+namespace {
+
+const DispMember* SelectRow(const DispTable& table, DISPID id, WORD flags) {
+    // Put and put-by-reference are exact; a call may also read a property.
+    static const WORD kOrder[] = {DISPATCH_PROPERTYPUTREF, DISPATCH_PROPERTYPUT, DISPATCH_METHOD, DISPATCH_PROPERTYGET};
+    if (const TableIndex* index = IndexOf(table)) {
+        // The id's rows once, then the kinds in order (as FindMember per kind answers).
+        auto it = index->byId.find(id);
+        if (it != index->byId.end()) {
+            for (WORD kind : kOrder) {
+                if (!(flags & kind)) continue;
+                for (const DispMember* row : it->second)
+                    if (InTable(table, row) && row->dispid == id && row->kind == kind) return row;
+            }
+            return nullptr;
+        }
+    }
+    for (WORD kind : kOrder) {
+        if (!(flags & kind)) continue;
+        for (const DispMember& row : table.members)
+            if (row.dispid == id && row.kind == kind) return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 HRESULT TableGetIDsOfNames(const DispTable& table, REFIID riid, LPOLESTR* names, UINT count, DISPID* ids) {
     if (!IsEqualGUID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     if (!names || !ids || count == 0) return E_INVALIDARG;
@@ -237,9 +298,9 @@ HRESULT TableInvoke(const DispTable& table, void* self, DISPID id, REFIID riid, 
     if (!row || !row->bind.call) return DISP_E_MEMBERNOTFOUND;
     const bool isPut = row->kind == DISPATCH_PROPERTYPUT || row->kind == DISPATCH_PROPERTYPUTREF;
 
-    const std::vector<DispParam> decl(row->params.begin(), row->params.end());
-    const UINT total = UINT(decl.size());
-    const bool hasRetval = total > 0 && decl.back().IsRetval();
+    const DispParam* decl = row->params.begin();
+    const UINT total = UINT(row->params.size());
+    const bool hasRetval = total > 0 && decl[total - 1].IsRetval();
     const UINT formal = hasRetval ? total - 1 : total;
     auto fail = [&](HRESULT hr, UINT argIndex) {
         if (argErr && argIndex != kNoArg) *argErr = argIndex;
@@ -247,7 +308,11 @@ HRESULT TableInvoke(const DispTable& table, void* self, DISPID id, REFIID riid, 
     };
 
     // Which rgvarg entry feeds each parameter.
-    std::vector<UINT> source(total, kNoArg);
+    Scratch<UINT> source(total);
+    Scratch<ArgState> states(total);
+    Scratch<VARIANT> args(total);
+    if (!source.ok() || !states.ok() || !args.ok()) return E_OUTOFMEMORY;
+    for (UINT p = 0; p < total; ++p) source[p] = kNoArg;
     const UINT positional = params->cArgs - params->cNamedArgs;
     for (UINT i = 0; i < params->cNamedArgs; ++i) {
         DISPID named = params->rgdispidNamedArgs[i];
@@ -261,14 +326,13 @@ HRESULT TableInvoke(const DispTable& table, void* self, DISPID id, REFIID riid, 
         source[p] = params->cArgs - 1 - p;
     }
 
-    std::vector<ArgState> states(total);
-    for (ArgState& st : states) {
+    for (ArgState& st : states.span()) {
         VariantInit(&st.arg);
         VariantInit(&st.store);
         st.writeBack = nullptr;
         st.ownsArg = st.usesStore = false;
     }
-    ArgCleanup cleanup(states);
+    ArgCleanup cleanup(states.span());
 
     for (UINT p = 0; p < total; ++p) {
         const DispParam& d = decl[p];
@@ -283,6 +347,10 @@ HRESULT TableInvoke(const DispTable& table, void* self, DISPID id, REFIID riid, 
         if (src && (src->vt & VT_BYREF) && !src->byref) return fail(E_POINTER, source[p]);
 
         if (!byRef) {
+            if (!missing && src->vt == base && OwnsNothing(base)) {
+                st.arg = *src;  // nothing to own or convert
+                continue;
+            }
             HRESULT hr;
             if (missing) hr = MakeDefault(d, base, &st.arg);
             else if (base == VT_VARIANT) hr = VariantCopyInd(&st.arg, src);
@@ -329,7 +397,6 @@ HRESULT TableInvoke(const DispTable& table, void* self, DISPID id, REFIID riid, 
         st.arg.byref = SlotOf(&st.store, base);
     }
 
-    std::vector<VARIANT> args(total);
     for (UINT p = 0; p < total; ++p) args[p] = states[p].arg;
     UINT badArg = kNoArg;
     HRESULT hr;

@@ -398,18 +398,26 @@ HRESULT Convert(const VARIANT& src, USHORT flags, VARTYPE vt, VARIANT* result) {
 
 }  // namespace
 
+bool orvo::com::internal::IsNumericVariantType(VARTYPE vt) { return IsNumericType(vt); }
+
 HRESULT VariantChangeTypeEx(VARIANTARG* dest, const VARIANTARG* src, LCID, USHORT flags, VARTYPE vt) {
     if (!dest || !src) return E_INVALIDARG;
     if (!orvo::com::internal::IsValidVariantType(src->vt)) return DISP_E_BADVARTYPE;
     if (vt & VT_BYREF) return DISP_E_BADVARTYPE;
     if (!(vt & VT_ARRAY) && !IsKnownTarget(vt)) return DISP_E_BADVARTYPE;
-    VARIANT value;
-    VariantInit(&value);
-    HRESULT hr = VariantCopyInd(&value, src);
-    if (FAILED(hr)) return hr;
     VARIANT result;
-    hr = Convert(value, flags, vt, &result);
-    VariantClear(&value);
+    HRESULT hr;
+    if (src->vt & VT_BYREF) {
+        VARIANT value;
+        VariantInit(&value);
+        hr = VariantCopyInd(&value, src);
+        if (FAILED(hr)) return hr;
+        hr = Convert(value, flags, vt, &result);
+        VariantClear(&value);
+    } else {
+        // Conversion only reads its source: a value held directly needs no copy first.
+        hr = Convert(*src, flags, vt, &result);
+    }
     if (FAILED(hr)) return hr;
     // The destination changes only on success (it may be the source).
     if (dest != src) {
