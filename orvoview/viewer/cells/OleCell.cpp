@@ -252,6 +252,7 @@ int32_t OleCell::MousePointer() { return c_.MousePointer(); }  // the host's, as
 // Localizer (reference) lines.
 void OleCell::SetScoutLineForeColor(int32_t oleColor) { c_.Put(u"ScoutLineForeColor", Variant(LONG(oleColor))); }
 void OleCell::AddScoutLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const String& label) {
+    NoteScoutLine();
     c_.Call(u"AddScoutLine",
             {Variant(LONG(x1)), Variant(LONG(y1)), Variant(LONG(x2)), Variant(LONG(y2)), Variant(label)});
 }

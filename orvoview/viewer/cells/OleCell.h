@@ -148,6 +148,9 @@ private:
     orvo::forms::OleControl& c_;
     std::unique_ptr<clsVImage> owned_;
     std::shared_ptr<void> keep_;
+
+    // Localizer lines: a scout line goes on the control (ViewerTopTextOleCell.cpp).
+    void NoteScoutLine();
 };
 
 class VImageDecoder : public IImageDecoder {

@@ -73,6 +73,14 @@ public:
     virtual bool GetIntersectionLine(int32_t forslice, class ICell& v, int32_t withslice) = 0;
     virtual void UpdateLW(float width, float center) = 0;
     virtual bool IfImageLocalizer(int32_t imageID) = 0;  // never fails
+
+    // Localizer lines: whether image forslice may cut image withslice (False: no
+    // line for sure), so a cell is asked about its image only where a line may go.
+    // The answer may be kept for the GetIntersectionLine of the same pair next.
+    virtual bool MayCross(int32_t forslice, int32_t withslice) {
+        (void)forslice, (void)withslice;
+        return true;
+    }
 };
 
 }  // namespace orvoview::viewer

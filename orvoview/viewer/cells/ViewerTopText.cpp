@@ -1,5 +1,7 @@
 #include "orvoview/viewer/cells/ViewerTopText.h"
 
+#include <optional>
+
 #include "orvoview/viewer/cells/SeriesCaption.h"
 #include "orvoview/viewer/cells/frmView.h"
 #include "platform/forms/core/Conversion.h"
@@ -15,6 +17,19 @@ constexpr int32_t kStoreOverlays = 20;
 
 int32_t TagNumber(const String& tag) {
     if (tag.empty()) return 0;
+    // A cell's tag is the number the viewer wrote: plain digits read directly, as Val reads them.
+    if (tag.size() <= 9) {
+        int32_t n = 0;
+        bool digits = true;
+        for (char16_t ch : tag) {
+            if (ch < u'0' || ch > u'9') {
+                digits = false;
+                break;
+            }
+            n = n * 10 + int32_t(ch - u'0');
+        }
+        if (digits) return n;
+    }
     const double v = orvo::forms::Val(tag);
     return v >= 1 && v <= 2147483647.0 ? int32_t(v) : 0;
 }
@@ -124,15 +139,15 @@ int32_t ViewerTopText::LocalizerIndexOf(int32_t cell) {
     return rec && view_.mExamImages ? view_.mExamImages->GetIndex(rec->ID()) : 0;
 }
 
-void ViewerTopText::RedrawMammoLabel(ICell& cell, bool isImage) {
+bool ViewerTopText::HasMammoLabel(clsImage& rec) const {
+    if (!view_.mShowTopText || !rec.TopText().Viewer) return false;
+    const clsTopTextColl& text = *rec.TopText().Viewer;
+    return text.Full && !text.MammoView().empty();
+}
+
+void ViewerTopText::RedrawMammoLabel(ICell& cell, clsImage& rec) {
     // The label is a scout line too: it comes back after every removal of the lines.
-    if (!view_.mShowTopText || !isImage) return;
-    const int32_t i = TagNumber(cell.Tag());
-    if (i < 1 || i > view_.mImage->Count()) return;
-    clsImage& rec = *view_.mImage->Item(i);
-    if (!rec.TopText().Viewer) return;
-    clsTopTextColl& text = *rec.TopText().Viewer;
-    if (text.Full && !text.MammoView().empty()) text.DrawMammoLabel(cell);
+    if (HasMammoLabel(rec)) rec.TopText().Viewer->DrawMammoLabel(cell);
 }
 
 void ViewerTopText::ShowLocalizerLines(int32_t cell) {
@@ -150,12 +165,6 @@ void ViewerTopText::ShowLocalizerLines(int32_t cell) {
     }
     const int32_t index = LocalizerIndexOf(cell);
 
-    ILocalizerMenu* menu = view_.parts_.topTextParts.localizerMenu;
-    if (menu) {
-        const int32_t loaded = menu->Count() - kFixedLocalizerItems;
-        for (int32_t i = 0; i < loaded; ++i) menu->Unload(kFirstLocalizerItem + i);
-    }
-
     int32_t count = -1;
     const bool found = scout->ShowLocalizer(index, rec->ActiveLocalizer, count);
     if (!found) {
@@ -169,37 +178,69 @@ void ViewerTopText::ShowLocalizerLines(int32_t cell) {
         }
     }
 
+    // The menu's items for the image's localizers. Items the last call loaded
+    // that are just these stay: unloading and loading them again (each a menu
+    // entry made anew) would change nothing at every step through a series.
+    ILocalizerMenu* menu = view_.parts_.topTextParts.localizerMenu;
+    std::vector<LocalizerItem> items;
+    bool reload = false;
+    if (menu) {
+        if (found) items = LocalizerItems(*scout, count);
+        const int32_t loaded = menu->Count() - kFixedLocalizerItems;
+        reload = !(loaded == int32_t(items.size()) && items == mLocalizerMenu);
+        if (reload) {
+            mLocalizerMenu.clear();
+            for (int32_t i = 0; i < loaded; ++i) menu->Unload(kFirstLocalizerItem + i);
+        }
+    }
+
     const int32_t cells = int32_t(view_.mViewNumX) * int32_t(view_.mViewNumY);
     for (int32_t e = 1; e <= cells; ++e) {
         ICell* c = view_.Cell(e);
         if (!c) continue;
         c->RemoveAllScoutLine();
-        // The label and the line both need to know whether the cell holds an
-        // image: asked once (the removal leaves the image alone).
         const bool wantLine = e != cell && view_.mReferenceLine;
-        const bool isImage = (view_.mShowTopText || wantLine) && c->IsImage();
-        RedrawMammoLabel(*c, isImage);
-        if (!wantLine || !isImage) continue;
-        clsImage* other = RecordOf(e);
-        if (other && other->LargeFT() == kFtDicom) scout->GetIntersectionLine(index, *c, LocalizerIndexOf(e));
+        if (!view_.mShowTopText && !wantLine) continue;
+        // The cell's record, from its tag read once.
+        const int32_t pos = TagNumber(c->Tag());
+        if (pos < 1 || pos > view_.mImage->Count()) continue;
+        clsImage& other = *view_.mImage->Item(pos);
+        // Whether the cell holds an image is asked once, and only where a
+        // label or a line may go on it (the removal leaves the image alone).
+        std::optional<bool> image;
+        auto isImage = [&] { return image ? *image : *(image = c->IsImage()); };
+        if (HasMammoLabel(other) && isImage()) RedrawMammoLabel(*c, other);
+        if (!wantLine || other.LargeFT() != kFtDicom) continue;
+        const int32_t with =
+            view_.mNewSeries == -2 ? pos : view_.mExamImages ? view_.mExamImages->GetIndex(other.ID()) : 0;
+        if (scout->MayCross(index, with) && isImage()) scout->GetIntersectionLine(index, *c, with);
     }
 
-    if (!found || !menu) return;
-    const clsImages* list = view_.mNewSeries == -2 ? view_.mImage.get() : view_.mExamImages;
-    for (int32_t i = 0; i <= count; ++i) {
-        const int32_t item = kFirstLocalizerItem + i;
+    if (!reload || !found) return;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const int32_t item = kFirstLocalizerItem + int32_t(i);
         menu->Load(item);
         menu->SetVisible(item, true);
-        const int32_t li = scout->LocalizerIndex(i);
-        menu->SetTag(item, orvo::forms::CStr(long(li)));
-        menu->SetChecked(item, li == scout->TagIndex());
+        menu->SetTag(item, items[i].tag);
+        menu->SetChecked(item, items[i].checked);
+        menu->SetCaption(item, items[i].caption);
+    }
+    mLocalizerMenu = std::move(items);
+}
+
+std::vector<ViewerTopText::LocalizerItem> ViewerTopText::LocalizerItems(IScout& scout, int32_t count) {
+    std::vector<LocalizerItem> items;
+    const clsImages* list = view_.mNewSeries == -2 ? view_.mImage.get() : view_.mExamImages;
+    for (int32_t i = 0; i <= count; ++i) {
+        const int32_t li = scout.LocalizerIndex(i);
         String caption = u"Localizer S:";
         if (list && li >= 1 && li <= list->Count()) {
             const clsImage& loc = *list->Item(li);
             caption += orvo::forms::CStr(long(loc.SeriesNumber)) + u" I:" + orvo::forms::CStr(long(loc.ImageNumber));
         }
-        menu->SetCaption(item, caption);
+        items.push_back({orvo::forms::CStr(long(li)), std::move(caption), li == scout.TagIndex()});
     }
+    return items;
 }
 
 void ViewerTopText::ShowScoutLine() {

@@ -9,6 +9,7 @@
 namespace orvoview::viewer {
 
 class frmView;
+class IScout;
 
 class ViewerTopText {
 public:
@@ -44,11 +45,21 @@ private:
     clsImage* RecordOf(int32_t cell);
     int32_t LocalizerIndexOf(int32_t cell);
     int32_t& CellTopTextID(int32_t cell);
-    void RedrawMammoLabel(ICell& cell, bool isImage);
+    bool HasMammoLabel(clsImage& record) const;            // one to draw on a cell that shows the record
+    void RedrawMammoLabel(ICell& cell, clsImage& record);  // a cell that holds an image
 
     frmView& view_;
     std::vector<int32_t> mCellTopTextID;  // per cell: the layout ID whose font it has
     int32_t mLocalizerItems = 0;          // localizer items (from 100) now loaded
+
+    // Localizer menu: the items from 100 on as the last call loaded them.
+    struct LocalizerItem {
+        String tag, caption;
+        bool checked = false;
+        bool operator==(const LocalizerItem&) const = default;
+    };
+    std::vector<LocalizerItem> LocalizerItems(IScout& scout, int32_t count);
+    std::vector<LocalizerItem> mLocalizerMenu;
 };
 
 }  // namespace orvoview::viewer

@@ -1,6 +1,7 @@
 // The real cell's members for overlay texts, attribute paths and the
 // mammography label, late-bound on the VImage control.
 #include <cmath>
+#include <unordered_set>
 
 #include "orvoview/viewer/cells/OleCell.h"
 #include "orvoview/viewer/cells/OleValues.h"
@@ -60,7 +61,30 @@ void OleCell::SetTopTextFont(const String& name, float size, bool bold, bool ita
 void OleCell::SetTopTextBackMode(int32_t mode) { c_.Put(u"TopTextBackMode", Variant(LONG(mode))); }
 int32_t OleCell::CaliperPosition() { return int32_t(std::lrint(Number(c_.Get(u"CaliperPosition")))); }
 int32_t OleCell::ActiveVoiLut() { return int32_t(std::lrint(Number(c_.Get(u"ActiveVoiLut")))); }
-void OleCell::RemoveAllScoutLine() { c_.Call(u"RemoveAllScoutLine"); }
+
+namespace {
+
+// The controls known to hold no scout line. The viewer removes the lines of
+// every cell at each step, though most cells never get one; a control leaves
+// this set before any line goes on it (lines go on only through AddScoutLine)
+// and enters it only once a removal went through. A control made later at the
+// address of one gone starts without lines, as its entry says.
+std::unordered_set<const orvo::forms::OleControl*>& WithoutScoutLines() {
+    static std::unordered_set<const orvo::forms::OleControl*> controls;
+    return controls;
+}
+
+}  // namespace
+
+void OleCell::NoteScoutLine() { WithoutScoutLines().erase(&c_); }
+
+void OleCell::RemoveAllScoutLine() {
+    auto& without = WithoutScoutLines();
+    if (without.count(&c_)) return;  // nothing to remove, nothing to repaint
+    c_.Call(u"RemoveAllScoutLine");
+    without.insert(&c_);
+}
+
 void OleCell::SetScoutLinesVisible(bool visible) { c_.Put(u"ScoutLinesVisible", Variant(visible)); }
 
 void OleCell::SetScoutLineFontToCellFont() {

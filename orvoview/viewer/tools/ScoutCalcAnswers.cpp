@@ -43,7 +43,7 @@ void ScoutCalcAnswers::ImageLocalizers(int32_t image, std::vector<int32_t>& loca
 }
 
 int32_t ScoutCalcAnswers::GetSingleLine(int32_t localizer, int32_t index, std::vector<int32_t>& line) {
-    const auto key = std::make_pair(localizer, index);
+    const uint64_t key = Pair(localizer, index);
     auto it = lines_.find(key);
     if (it == lines_.end()) {
         std::vector<int32_t> l;
@@ -67,7 +67,7 @@ std::vector<int32_t> ScoutCalcAnswers::SeriesMembers(int32_t series) {
 }
 
 int32_t ScoutCalcAnswers::IndexInLocalizer(int32_t image, int32_t localizer) {
-    const auto key = std::make_pair(image, localizer);
+    const uint64_t key = Pair(image, localizer);
     auto it = indexInLocalizer_.find(key);
     if (it == indexInLocalizer_.end())
         it = indexInLocalizer_.emplace(key, calc_->IndexInLocalizer(image, localizer)).first;

@@ -7,8 +7,10 @@
 // the list. Refused calls are not kept either: they raise again.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -42,10 +44,12 @@ private:
 
     std::shared_ptr<IScoutCalc> calc_;
     std::map<int32_t, std::pair<std::vector<int32_t>, std::vector<int32_t>>> imageLocalizers_;
-    std::map<std::pair<int32_t, int32_t>, std::pair<int32_t, std::vector<int32_t>>> lines_;
+    // Lines and places in a localizer are asked for each member of a series at every step: hashed by the pair.
+    static uint64_t Pair(int32_t a, int32_t b) { return uint64_t(uint32_t(a)) << 32 | uint32_t(b); }
+    std::unordered_map<uint64_t, std::pair<int32_t, std::vector<int32_t>>> lines_;
     std::map<int32_t, int32_t> imageSeries_;
     std::map<int32_t, std::vector<int32_t>> seriesMembers_;
-    std::map<std::pair<int32_t, int32_t>, int32_t> indexInLocalizer_;
+    std::unordered_map<uint64_t, int32_t> indexInLocalizer_;
 };
 
 }  // namespace orvoview::viewer

@@ -16,6 +16,9 @@ bool HoldsLine(const std::vector<int32_t>& e) {
     return e.size() >= 4 && (e[0] != 0 || e[1] != 0 || e[2] != 0 || e[3] != 0);
 }
 
+template <class S>
+void OrderRuns(std::vector<S>& shapes);
+
 }  // namespace
 
 clsScout::clsScout(clsView& cache, const Factory& factory) : cache_(cache) {
@@ -83,6 +86,7 @@ void clsScout::Calculate() {
 
 bool clsScout::Fill(clsImages& cImage, bool bRecalcScout) {
     mLocColl.clear();
+    crossing_.reset();
     const bool fits = CacheFits(cImage, bRecalcScout);
     mImages = &cImage;
     pLastImageCount = cImage.Count();
@@ -171,8 +175,8 @@ void clsScout::SetLocImage(int32_t k) {
     }
 }
 
-void clsScout::Draw(int32_t type, const std::vector<int32_t>& points, int32_t width, int32_t color) {
-    wanted_.push_back(Shape{type, width, color, points});
+void clsScout::Draw(int32_t type, std::initializer_list<int32_t> points, int32_t width, int32_t color) {
+    wanted_.push_back(Shape{type, width, color, Points(points.begin(), points.size())});
 }
 
 void clsScout::Make(IScoutView& view, Held& held, const Shape& shape) {
@@ -186,7 +190,7 @@ void clsScout::Make(IScoutView& view, Held& held, const Shape& shape) {
         penColor_ = shape.color;
     }
     Shape made = shape;
-    made.id = view.CreateObjectId(shape.type, shape.points);
+    made.id = view.CreateObjectId(shape.type, shape.points.Vector());
     held.shapes.push_back(std::move(made));
 }
 
@@ -195,6 +199,7 @@ void clsScout::Apply(IScoutView& view, Held& held) {
     if (held.state == Held::Kept) {
         held.state = Held::Unknown;  // until the changes went through
         if (ApplyChanges(view, held)) {
+            OrderRuns(held.shapes);
             held.state = Held::Kept;
             return;
         }
@@ -209,6 +214,7 @@ void clsScout::Apply(IScoutView& view, Held& held) {
     // Kept on only when the control held nothing else and named every object.
     bool named = fresh;
     for (const Shape& s : held.shapes) named = named && s.id != 0;
+    if (named) OrderRuns(held.shapes);
     held.state = named ? Held::Kept : Held::Unknown;
 }
 
@@ -232,6 +238,57 @@ std::vector<std::pair<size_t, size_t>> Runs(const std::vector<S>& shapes) {
     return runs;
 }
 
+// A run's objects ordered by their points, compared as packed words
+// (hundreds of lines are matched at every step).
+struct Keyed {
+    uint64_t key[4];
+    uint8_t count;
+    size_t index;
+    bool operator<(const Keyed& o) const {
+        for (size_t w = 0; w < 4; ++w)
+            if (key[w] != o.key[w]) return key[w] < o.key[w];
+        return count < o.count;
+    }
+    bool Same(const Keyed& o) const {
+        return key[0] == o.key[0] && key[1] == o.key[1] && key[2] == o.key[2] && key[3] == o.key[3] &&
+               count == o.count;
+    }
+};
+
+template <class S>
+void SortedKeys(std::vector<Keyed>& out, std::pair<size_t, size_t> run, const std::vector<S>& from) {
+    out.clear();
+    out.reserve(run.second - run.first);
+    for (size_t i = run.first; i < run.second; ++i) {
+        const auto& p = from[i].points;
+        Keyed k{{}, p.n, i};
+        // The sign bit flipped: words order as the signed values do.
+        auto word = [&](size_t j) { return uint64_t(uint32_t(p.v[j]) ^ 0x80000000u); };
+        for (size_t w = 0; w < 4; ++w) k.key[w] = word(2 * w) << 32 | word(2 * w + 1);
+        out.push_back(k);
+    }
+    // A control's kept lines are in order (OrderRuns); a series' lines mostly
+    // come in order or in reverse: those need no sort.
+    if (std::is_sorted(out.begin(), out.end())) return;
+    if (std::is_sorted(out.rbegin(), out.rend())) std::reverse(out.begin(), out.end());
+    else std::sort(out.begin(), out.end());
+}
+
+// The kept objects of each run in the order of their points (how they are
+// matched next time): lines of one pen draw the same pixels in any order.
+// After a step the run is its kept objects, in order, and a few new ones.
+template <class S>
+void OrderRuns(std::vector<S>& shapes) {
+    auto byPoints = [](const S& a, const S& b) { return a.points < b.points; };
+    for (auto [first, end] : Runs(shapes)) {
+        const auto b = shapes.begin() + std::ptrdiff_t(first), e = shapes.begin() + std::ptrdiff_t(end);
+        const auto unsorted = std::is_sorted_until(b, e, byPoints);
+        if (unsorted == e) continue;
+        std::sort(unsorted, e, byPoints);
+        std::inplace_merge(b, unsorted, e, byPoints);
+    }
+}
+
 template <class A, class B>
 bool SameKind(const A& a, const B& b) {
     return a.type == b.type && a.width == b.width && a.color == b.color && (a.type == plkLine || a.points == b.points);
@@ -250,26 +307,21 @@ bool clsScout::ApplyChanges(IScoutView& view, Held& held) {
     const auto oldRuns = Runs(have), newRuns = Runs(wanted_);
     std::vector<bool> keep(have.size(), false);
     std::vector<size_t> add;  // indices into wanted_, in drawing order
-    std::vector<size_t> olds, news;
+    std::vector<Keyed> olds, news;
     size_t r = 0;
     bool appending = false;  // the runs from here on are drawn after every kept object
     for (; r < newRuns.size() && !appending; ++r) {
         if (r >= oldRuns.size() || !SameKind(have[oldRuns[r].first], wanted_[newRuns[r].first])) break;
         // Match the run's objects by their points (both sides sorted): what is
         // left over goes, what is missing comes.
-        auto sorted = [](std::vector<size_t>& out, std::pair<size_t, size_t> run, const std::vector<Shape>& from) {
-            out.clear();
-            for (size_t i = run.first; i < run.second; ++i) out.push_back(i);
-            std::sort(out.begin(), out.end(), [&](size_t a, size_t b) { return from[a].points < from[b].points; });
-        };
-        sorted(olds, oldRuns[r], have);
-        sorted(news, newRuns[r], wanted_);
+        SortedKeys(olds, oldRuns[r], have);
+        SortedKeys(news, newRuns[r], wanted_);
         const size_t firstAdded = add.size();
         size_t o = 0;
-        for (size_t n : news) {
-            while (o < olds.size() && have[olds[o]].points < wanted_[n].points) ++o;
-            if (o < olds.size() && have[olds[o]].points == wanted_[n].points) keep[olds[o++]] = true;
-            else add.push_back(n);
+        for (const Keyed& n : news) {
+            while (o < olds.size() && olds[o] < n) ++o;
+            if (o < olds.size() && olds[o].Same(n)) keep[olds[o++].index] = true;
+            else add.push_back(n.index);
         }
         std::sort(add.begin() + std::ptrdiff_t(firstAdded), add.end());  // in the wanted order
         // A run that gains objects must be the last one the control keeps.
@@ -331,21 +383,44 @@ void clsScout::DrawScoutLines(int32_t loc, int32_t q) {
 }
 
 void clsScout::DrawScoutLine(int32_t loc, int32_t j, Role role, int32_t skip) {
-    std::vector<int32_t> E;
+    std::vector<int32_t>& E = line_;  // kept: no allocation per line
     const int32_t r = mScoutCalc->GetSingleLine(loc, j, E);
     if (role == Role::Other && r == skip) return;
     if (!HoldsLine(E)) return;
-    E.resize(4);
-    if (role == Role::Active) Draw(plkLine, E, 1, kScoutActiveColor);
-    else Draw(plkLine, E, 0, kScoutOtherColor);
+    if (role == Role::Active) Draw(plkLine, {E[0], E[1], E[2], E[3]}, 1, kScoutActiveColor);
+    else Draw(plkLine, {E[0], E[1], E[2], E[3]}, 0, kScoutOtherColor);
+}
+
+// A pair the calculator refuses (an image with broken geometry, an index it
+// does not know) gives no line; the others still get theirs.
+bool clsScout::AskCrossing(int32_t forslice, int32_t withslice, std::vector<int32_t>& line) {
+    line.clear();
+    return mScoutCalc && orvo::forms::Trap([&] { line = mScoutCalc->GetIntersectionLine(forslice, withslice); });
+}
+
+bool clsScout::MayCross(int32_t forslice, int32_t withslice) {
+    Crossing c;
+    c.calc = mScoutCalc.get();
+    c.forslice = forslice;
+    c.withslice = withslice;
+    c.answered = AskCrossing(forslice, withslice, c.line);
+    const bool line = c.answered && HoldsLine(c.line);
+    crossing_ = std::move(c);
+    return line;
 }
 
 bool clsScout::GetIntersectionLine(int32_t forslice, ICell& v, int32_t withslice) {
-    // A pair the calculator refuses (an image with broken geometry, an index
-    // it does not know) leaves this cell without a line; the others still get theirs.
+    // The answer MayCross just got for this pair, else the calculator's now.
+    std::optional<Crossing> asked = std::move(crossing_);
+    crossing_.reset();
     std::vector<int32_t> E;
-    if (!mScoutCalc || !orvo::forms::Trap([&] { E = mScoutCalc->GetIntersectionLine(forslice, withslice); }))
+    if (asked && asked->calc == mScoutCalc.get() && asked->calc && asked->forslice == forslice &&
+        asked->withslice == withslice) {
+        if (!asked->answered) return false;
+        E = std::move(asked->line);
+    } else if (!AskCrossing(forslice, withslice, E)) {
         return false;
+    }
     if (!HoldsLine(E)) return false;
     v.SetScoutLineForeColor(kReferenceLineColor);
     v.AddScoutLine(E[0], E[1], E[2], E[3], {});
@@ -353,6 +428,7 @@ bool clsScout::GetIntersectionLine(int32_t forslice, ICell& v, int32_t withslice
 }
 
 void clsScout::Clear() {
+    crossing_.reset();
     held_ = {};
     held2_ = {};
     window_ = {};

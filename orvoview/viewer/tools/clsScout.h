@@ -10,10 +10,15 @@
 // ScoutEID, ScoutObj, ScoutImages): a second window on the same images reuses it.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <compare>
 #include <cstdint>
+#include <initializer_list>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "orvoview/exam/clsImages.h"
@@ -66,15 +71,28 @@ public:
     int32_t TagIndex() override { return tagIndex_; }
     int32_t LocalizerIndex(int32_t n) override;
     bool GetIntersectionLine(int32_t forslice, ICell& v, int32_t withslice) override;
+    bool MayCross(int32_t forslice, int32_t withslice) override;
     void UpdateLW(float w, float c) override;
     bool IfImageLocalizer(int32_t imageID) override;
 
 private:
     enum class Role { Active, Other };
+    // A line's end points (4) or a polygon's corners (8), held in place: a
+    // drawing of hundreds of lines is built and matched at every step.
+    struct Points {
+        std::array<int32_t, 8> v{};  // zero beyond n
+        uint8_t n = 0;
+        Points() = default;
+        Points(const int32_t* p, size_t count) : n(uint8_t(std::min<size_t>(count, 8))) {
+            std::copy(p, p + n, v.begin());
+        }
+        std::vector<int32_t> Vector() const { return {v.begin(), v.begin() + n}; }
+        auto operator<=>(const Points&) const = default;
+    };
     // One drawing object of the localizer lines.
     struct Shape {
         int32_t type, width, color;
-        std::vector<int32_t> points;
+        Points points;
         int32_t id = 0;  // on the control it was made on
     };
     // What a localizer control holds of ours: Unknown (nothing to build on),
@@ -85,7 +103,7 @@ private:
     };
     void DrawScoutLines(int32_t loc, int32_t q);
     void DrawScoutLine(int32_t loc, int32_t j, Role role, int32_t skip);
-    void Draw(int32_t type, const std::vector<int32_t>& points, int32_t width, int32_t color);
+    void Draw(int32_t type, std::initializer_list<int32_t> points, int32_t width, int32_t color);
     void Show(IScoutView& view, Held& held, const String& file);
     void Apply(IScoutView& view, Held& held);
     bool ApplyChanges(IScoutView& view, Held& held);
@@ -116,6 +134,16 @@ private:
     bool penSet_ = false;
     int32_t penWidth_ = 0, penColor_ = 0;
     std::vector<Shape> wanted_;  // the current drawing
+    std::vector<int32_t> line_;  // a line asked of the calculator
+    // The calculator's answer to MayCross, for the GetIntersectionLine of the same pair that follows.
+    struct Crossing {
+        const IScoutCalc* calc = nullptr;
+        int32_t forslice = 0, withslice = 0;
+        bool answered = false;  // false: the calculator refused
+        std::vector<int32_t> line;
+    };
+    std::optional<Crossing> crossing_;
+    bool AskCrossing(int32_t forslice, int32_t withslice, std::vector<int32_t>& line);
     Held held_, held2_;          // mView's, mView2's
     Windowed window_, window2_;
 };

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <functional>
 #include <map>
 
 #include "orvoview/viewer/cells/SeriesCaption.h"
@@ -245,6 +246,77 @@ TEST_F(Localizer, MenuItemsAndReferenceLines) {
     EXPECT_TRUE(menu.items[30].checked);
     view->TopText().Localizer_DblClick();
     EXPECT_TRUE(scout.all);
+}
+
+// Stepping keeps the localizer items the last call loaded when they are the
+// ones wanted again; after every step the menu holds exactly what a window
+// showing the image for the first time loads.
+TEST_F(Localizer, MenuItemsStayOnlyWhileTheyAreTheOnesWanted) {
+    struct CountingMenu : FakeLocalizerMenu {
+        int32_t loads = 0, unloads = 0;
+        void Load(int32_t i) override { ++loads, FakeLocalizerMenu::Load(i); }
+        void Unload(int32_t i) override { ++unloads, FakeLocalizerMenu::Unload(i); }
+    } counted;
+    // A window over the fixture's cells and scout, showing copies of the records of `from`.
+    auto window = [&](FakeLocalizerMenu& menu, TestView& from) {
+        ViewerParts p;
+        for (auto& c : cells) p.cells.push_back(c.get());
+        p.topTextParts.scout = &scout;
+        p.topTextParts.localizerMenu = &menu;
+        auto made = std::make_unique<TestView>(std::move(p));
+        std::vector<orvoview::clsImage*> records;
+        for (int32_t i = 1; i <= from.Images().Count(); ++i) records.push_back(from.Images().Item(i).get());
+        made->Setup(records, 2, 2);
+        for (int32_t i = 1; i <= made->Images().Count(); ++i)  // a choice a copy does not take over
+            made->Images().Item(i)->ActiveLocalizer = from.Images().Item(i)->ActiveLocalizer;
+        return made;
+    };
+    auto owned = window(counted, *view);
+    TestView& stepped = *owned;
+    scout.localizers[3] = {1, 2};
+    scout.localizers[4] = {2};
+    scout.localizers[5] = {1, 2};
+
+    struct Step {
+        const char* what;
+        int32_t cell;
+        std::function<void()> before;
+        bool kept;  // the items were already the wanted ones
+    };
+    const std::vector<Step> steps = {
+        {"an image with two localizers", 2, [] {}, false},
+        {"the same image again", 2, [] {}, true},
+        {"another image with the same localizers", 4, [] {}, true},
+        {"the first localizer chosen for the series",
+         2,
+         [&] {
+             for (int32_t i = 1; i <= stepped.Images().Count(); ++i) stepped.Images().Item(i)->ActiveLocalizer = 1;
+         },
+         false},
+        {"an image with one localizer", 3, [] {}, false},
+        {"an image without localizers", 1, [] {}, false},
+        {"an image without localizers again", 1, [] {}, true},
+        {"two localizers again", 2, [] {}, false},
+        {"an item unloaded elsewhere", 2, [&] { counted.Unload(101); }, false},
+    };
+    for (const Step& st : steps) {
+        st.before();
+        counted.loads = counted.unloads = 0;
+        stepped.TopText().ShowLocalizerLines(st.cell);
+        EXPECT_EQ(counted.loads + counted.unloads == 0, st.kept) << st.what;
+        // A window of its own, with a menu that starts with its fixed items only.
+        FakeLocalizerMenu fresh;
+        window(fresh, stepped)->TopText().ShowLocalizerLines(st.cell);
+        ASSERT_EQ(counted.items.size(), fresh.items.size()) << st.what;
+        for (const auto& [index, item] : fresh.items) {
+            ASSERT_TRUE(counted.items.count(index)) << st.what << ": item " << index;
+            const auto& got = counted.items.at(index);
+            EXPECT_EQ(got.caption, item.caption) << st.what << ": item " << index;
+            EXPECT_EQ(got.tag, item.tag) << st.what << ": item " << index;
+            EXPECT_EQ(got.visible, item.visible) << st.what << ": item " << index;
+            EXPECT_EQ(got.checked, item.checked) << st.what << ": item " << index;
+        }
+    }
 }
 
 TEST_F(Localizer, TheMammographyLabelSurvivesTheReferenceLines) {

@@ -353,6 +353,90 @@ TEST_F(ScoutCalls, ReferenceLinesAreGreenAndARefusedCellGetsNoneWhileTheOthersDo
     EXPECT_EQ(c.scoutLines.size(), 1u);
 }
 
+// The answer MayCross gets is drawn by the GetIntersectionLine of the same
+// pair that follows, once; any other pair, a second draw or a new fill asks
+// the calculator again.
+TEST_F(ScoutCalls, AnAnswerAskedAheadServesOnlyTheNextDrawOfItsPair) {
+    clsImages list = List(SeriesRun(1, 4, 1));
+    struct Case {
+        const char* what;
+        std::function<void(clsScout&, RecordingCalc&, orvo_test::FakeCell&)> run;
+        std::vector<Ints> lines;  // drawn on the cell
+        size_t asks;              // GetIntersectionLine calls to the calculator
+    };
+    const std::vector<Case> cases = {
+        {"ahead, then its pair",
+         [](clsScout& s, RecordingCalc&, orvo_test::FakeCell& c) {
+             EXPECT_TRUE(s.MayCross(1, 2));
+             EXPECT_TRUE(s.GetIntersectionLine(1, c, 2));
+         },
+         {{1, 2, 11, 12}},
+         1},
+        {"ahead, then another pair",
+         [](clsScout& s, RecordingCalc&, orvo_test::FakeCell& c) {
+             s.MayCross(1, 2);
+             EXPECT_TRUE(s.GetIntersectionLine(1, c, 4));
+             EXPECT_TRUE(s.GetIntersectionLine(2, c, 1));
+         },
+         {{1, 4, 11, 14}, {2, 1, 12, 11}},
+         3},
+        {"ahead once, drawn twice",
+         [](clsScout& s, RecordingCalc&, orvo_test::FakeCell& c) {
+             s.MayCross(3, 4);
+             s.GetIntersectionLine(3, c, 4);
+             s.GetIntersectionLine(3, c, 4);
+         },
+         {{3, 4, 13, 14}, {3, 4, 13, 14}},
+         2},
+        {"no crossing, no line",
+         [](clsScout& s, RecordingCalc& calc, orvo_test::FakeCell&) {
+             calc.apart[2] = true;
+             EXPECT_FALSE(s.MayCross(1, 2));
+         },
+         {},
+         1},
+        {"refused ahead, refused when drawn",
+         [](clsScout& s, RecordingCalc& calc, orvo_test::FakeCell& c) {
+             calc.refuse[3] = true;
+             EXPECT_FALSE(s.MayCross(1, 3));
+             EXPECT_FALSE(s.GetIntersectionLine(1, c, 3));
+         },
+         {},
+         1},
+        {"a new fill between",
+         [&list](clsScout& s, RecordingCalc& calc, orvo_test::FakeCell& c) {
+             EXPECT_TRUE(s.MayCross(1, 2));
+             s.Fill(list, true);
+             calc.apart[2] = true;
+             EXPECT_FALSE(s.GetIntersectionLine(1, c, 2));
+         },
+         {},
+         2},
+        {"cleared between",
+         [](clsScout& s, RecordingCalc& calc, orvo_test::FakeCell& c) {
+             EXPECT_TRUE(s.MayCross(1, 2));
+             s.Clear();
+             calc.apart[2] = true;
+             EXPECT_FALSE(s.GetIntersectionLine(1, c, 2));
+         },
+         {},
+         2},
+    };
+    for (const Case& k : cases) {
+        auto scout = Make();
+        scout->Fill(list, true);  // its own calculator, not the last case's
+        orvo_test::FakeHandles handles;
+        orvo_test::FakeCell cell(handles);
+        k.run(*scout, *calc, cell);
+        std::vector<Ints> drawn;
+        for (const auto& l : cell.scoutLines) drawn.push_back({l.x1, l.y1, l.x2, l.y2});
+        EXPECT_EQ(drawn, k.lines) << k.what;
+        const auto asks = std::count_if(calc->calls.begin(), calc->calls.end(),
+                                        [](const std::string& c) { return c.rfind("GetIntersectionLine", 0) == 0; });
+        EXPECT_EQ(size_t(asks), k.asks) << k.what;
+    }
+}
+
 TEST_F(ScoutCalls, TheWindowsObjectFillsWithTheViewOrTheWholeListAndDrawsOnItsControl) {
     clsImages viewList = List({{1, 1, 1, 1}, {2, 1, 2}});
     clsImages whole = List({{1, 1, 1, 1}, {2, 1, 2}, {3, 1, 2}});
