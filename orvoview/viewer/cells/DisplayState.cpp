@@ -8,8 +8,9 @@
 namespace orvoview::viewer {
 
 void ViewerDisplay::StoreCellOverlay(int32_t cellIndex) {
-    ICell* cell = ImageCell(cellIndex);
-    if (!cell || !cell->Dirty()) return;
+    // Both are questions: the cheap one first (most cells hold no unsaved drawing).
+    ICell* cell = view_.Cell(cellIndex);
+    if (!cell || !cell->Dirty() || !cell->IsImage()) return;
     clsImage& record = RecordOf(*cell);
     record.Overlay = cell->SaveObjects();
     record.DirtyOverlay = true;
