@@ -51,7 +51,11 @@ protected:
         const QColor pressed = Mix(pal.color(QPalette::Button), pal.color(QPalette::Mid), 0.5);
         const QColor groove = Mix(pal.color(QPalette::Window), pal.color(QPalette::Midlight), 0.25);
         const QColor line = pal.color(QPalette::Mid);
-        const QColor arrow = Mix(pal.color(QPalette::ButtonText), pal.color(QPalette::Button), 0.385);
+        // A disabled bar has grey arrows and no thumb: what it shows does not
+        // depend on a range it no longer scrolls.
+        const bool enabled = opt.state & QStyle::State_Enabled;
+        const QColor arrow = enabled ? Mix(pal.color(QPalette::ButtonText), pal.color(QPalette::Button), 0.385)
+                                     : Mix(pal.color(QPalette::Mid), pal.color(QPalette::Button), 0.5);
         const bool vertical = opt.orientation == Qt::Vertical;
         const bool sunken = opt.state & QStyle::State_Sunken;
         const auto faceOf = [&](QStyle::SubControl sc) {
@@ -80,7 +84,7 @@ protected:
         };
         button(QStyle::SC_ScrollBarSubLine, false);
         button(QStyle::SC_ScrollBarAddLine, true);
-        shownThumb_ = part(QStyle::SC_ScrollBarSlider);
+        shownThumb_ = enabled ? part(QStyle::SC_ScrollBarSlider) : QRect();
         if (const QRect s = shownThumb_; !s.isEmpty()) {
             p.fillRect(s, faceOf(QStyle::SC_ScrollBarSlider));
             // Its lines lie just before it and on its last row: against a button, one line.

@@ -74,3 +74,33 @@ TEST(FlatScrollBarLook, MovingTheThumbLeavesTheBarAsAWholeDrawingOfIt) {
         }
     }
 }
+
+TEST(FlatScrollBarLook, ADisabledBarShowsNoThumbWhateverItsRange) {
+    orvo::EnsureGuiApplication();
+    Form form(FormDesign{u"frmBars", 3000, 4500, {}, {{u"bar", &Make<FlatScrollBar>, -1, 150, 150, 255, 3000, {}}}});
+    form.Show();
+    Settle();
+    FlatScrollBar& bar = form.Get<FlatScrollBar>(u"bar");
+    struct Range {
+        long max, largeChange, value;
+    };
+    QImage disabled, enabled;
+    for (const Range& r : {Range{20, 4, 0}, Range{3, 1, 2}, Range{500, 100, 250}}) {
+        bar.Enabled(true);
+        bar.Max(r.max);
+        bar.LargeChange(r.largeChange);
+        bar.Value(r.value);
+        Settle();
+        const QImage on = orvo_test::ShownOnScreen(form.Window(), bar.Widget());
+        bar.Enabled(false);
+        Settle();
+        const auto [shown, fresh] = OnScreenAndFresh(form, bar);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_TRUE(shown == fresh) << "max " << r.max;
+        EXPECT_FALSE(shown == on) << "max " << r.max << ": the thumb went";
+        if (disabled.isNull()) disabled = shown;
+        EXPECT_TRUE(shown == disabled) << "max " << r.max;
+        if (!enabled.isNull()) EXPECT_FALSE(on == enabled) << "max " << r.max << ": an enabled thumb follows its range";
+        enabled = on;
+    }
+}
