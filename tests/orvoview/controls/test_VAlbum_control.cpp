@@ -134,6 +134,22 @@ auto FlatThumbnailList(const fs::path& dir, int count) {
     });
 }
 
+// A shown host whose album has six cells over count flat thumbnails, written
+// into a fresh folder of that name.
+struct SixCellAlbum {
+    SixCellAlbum(const char* folder, int count)
+        : dir((Screen().SetLogicalDpiForTesting(96), controls_test::FreshDir(folder))),
+          host(New<frmAlbumHost>()),
+          album(ShowSixCellAlbum(*host)),
+          list(FlatThumbnailList(dir, count)) {
+        album.ImagesCollection(list);
+    }
+    fs::path dir;
+    decltype(New<frmAlbumHost>()) host;
+    VAlbum& album;
+    std::shared_ptr<clsImages> list;
+};
+
 // Which of the album's thumbnails (by image) were painted since the last look:
 // a cell counts when its widget or one inside it was.
 class ThumbnailPaints : public QObject {
@@ -316,13 +332,9 @@ TEST(VAlbumControl, ReusedCellsShowTheirOwnPictureAndMarks) {
 // they show (a paint of every thumbnail per step cost more than the step).
 TEST(VAlbumControl, RepaintsOnlyTheThumbnailsWhoseMarksChange) {
     if (!KivraReady()) GTEST_SKIP() << "Kivra is not built";
-    Screen().SetLogicalDpiForTesting(96);
-    const fs::path dir = controls_test::FreshDir("album-marks-repaint");
-    auto host = New<frmAlbumHost>();
-    VAlbum& album = ShowSixCellAlbum(*host);
+    SixCellAlbum six("album-marks-repaint", 6);
+    auto& [dir, host, album, list] = six;
     ASSERT_EQ(album.NumControlsX() * album.NumControlsY(), 6);
-    auto list = FlatThumbnailList(dir, 6);
-    album.ImagesCollection(list);
     album.SetShowImage({1});
     album.Refresh();
     DoEvents();
@@ -351,12 +363,8 @@ TEST(VAlbumControl, RepaintsOnlyTheThumbnailsWhoseMarksChange) {
 // last release, which redraws what changed meanwhile, as one Refresh would.
 TEST(VAlbumControl, HeldRepaintsHappenAtTheLastRelease) {
     if (!KivraReady()) GTEST_SKIP() << "Kivra is not built";
-    Screen().SetLogicalDpiForTesting(96);
-    const fs::path dir = controls_test::FreshDir("album-held-repaint");
-    auto host = New<frmAlbumHost>();
-    VAlbum& album = ShowSixCellAlbum(*host);
-    auto list = FlatThumbnailList(dir, 6);
-    album.ImagesCollection(list);
+    SixCellAlbum six("album-held-repaint", 6);
+    auto& [dir, host, album, list] = six;
     album.SetShowImage({1});
     album.Refresh();
     DoEvents();
@@ -400,13 +408,9 @@ TEST(VAlbumControl, HeldRepaintsHappenAtTheLastRelease) {
 // on any cell, moved or loaded, is a press on the image it shows.
 TEST(VAlbumControl, CellsMovedByAScrollShowAndAnswerForTheirOwnImage) {
     if (!KivraReady()) GTEST_SKIP() << "Kivra is not built";
-    Screen().SetLogicalDpiForTesting(96);
-    const fs::path dir = controls_test::FreshDir("album-moved-cells");
-    auto host = New<frmAlbumHost>();
-    VAlbum& album = ShowSixCellAlbum(*host);
+    SixCellAlbum six("album-moved-cells", 12);
+    auto& [dir, host, album, list] = six;
     ASSERT_EQ(album.NumControlsX() * album.NumControlsY(), 6);
-    auto list = FlatThumbnailList(dir, 12);
-    album.ImagesCollection(list);
     int32_t pressed = 0;
     album.Model().MouseDown += [&](int32_t& focus, int16_t&, int16_t&) { pressed = focus; };
     std::vector<std::pair<long, long>> places;  // of cells 1 to 6 as laid out
@@ -543,7 +547,9 @@ TEST(VAlbumControl, CellsMadeAheadAreTheCellsALayoutUses) {
         layOut(b);
 
         const int shown = b.NumControlsX() * b.NumControlsY();
-        if (c.laidW == c.w && c.laidH == c.h) EXPECT_EQ(shown, cells) << "CellsFor counts the layout's cells";
+        if (c.laidW == c.w && c.laidH == c.h) {
+            EXPECT_EQ(shown, cells) << "CellsFor counts the layout's cells";
+        }
         EXPECT_EQ(a.CellsMade(), std::max({cells, shown, before})) << "the layout made no cell of its own";
         EXPECT_EQ(a.NumControlsX(), b.NumControlsX());
         EXPECT_EQ(a.NumControlsY(), b.NumControlsY());
