@@ -100,7 +100,9 @@ TEST(FlatScrollBarLook, ADisabledBarShowsNoThumbWhateverItsRange) {
         EXPECT_FALSE(shown == on) << "max " << r.max << ": the thumb went";
         if (disabled.isNull()) disabled = shown;
         EXPECT_TRUE(shown == disabled) << "max " << r.max;
-        if (!enabled.isNull()) EXPECT_FALSE(on == enabled) << "max " << r.max << ": an enabled thumb follows its range";
+        if (!enabled.isNull()) {
+            EXPECT_FALSE(on == enabled) << "max " << r.max << ": an enabled thumb follows its range";
+        }
         enabled = on;
     }
 }
