@@ -1,26 +1,20 @@
 #include "platform/com/dispatch_client.h"
 
 #include <algorithm>
-#include <iterator>
-#include <vector>
+
+#include "platform/com/com_internal.h"
 
 namespace orvo::com {
 
 HRESULT InvokeById(IDispatch* target, DISPID id, WORD flags, std::span<VARIANT> args, VARIANT* result,
                    EXCEPINFO* excepInfo, UINT* argErr) {
     if (!target) return E_POINTER;
-    // The usual few arguments are reversed on the stack.
-    VARIANT local[8];
-    std::vector<VARIANT> heap;
-    VARIANT* reversed = local;
-    if (args.size() > std::size(local)) {
-        heap.resize(args.size());
-        reversed = heap.data();
-    }
-    std::reverse_copy(args.begin(), args.end(), reversed);
+    internal::Scratch<VARIANT> reversed(args.size());
+    if (!reversed.ok()) return E_OUTOFMEMORY;
+    std::reverse_copy(args.begin(), args.end(), reversed.data());
     DISPID put = DISPID_PROPERTYPUT;
     bool isPut = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) && !args.empty();
-    DISPPARAMS params{args.empty() ? nullptr : reversed, isPut ? &put : nullptr, UINT(args.size()), isPut ? 1u : 0u};
+    DISPPARAMS params{args.empty() ? nullptr : reversed.data(), isPut ? &put : nullptr, UINT(args.size()), isPut ? 1u : 0u};
     return target->Invoke(id, IID_NULL, 0x409, flags, &params, result, excepInfo, argErr);
 }
 

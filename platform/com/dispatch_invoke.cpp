@@ -113,29 +113,6 @@ private:
     std::span<ArgState> states_;
 };
 
-// Per-call scratch arrays: on the stack for the usual few arguments, so a
-// late-bound call allocates nothing of its own.
-template <class T, size_t N = 12>
-class Scratch {
-public:
-    explicit Scratch(size_t n) : size_(n) {
-        if (n > N) {
-            heap_.reset(new (std::nothrow) T[n]);
-            data_ = heap_.get();
-        }
-    }
-    bool ok() const { return data_ != nullptr; }
-    T* data() { return data_; }
-    T& operator[](size_t i) { return data_[i]; }
-    std::span<T> span() { return {data_, size_}; }
-
-private:
-    T local_[N];  // filled by the caller
-    std::unique_ptr<T[]> heap_;
-    T* data_ = local_;
-    size_t size_;
-};
-
 // Scalars whose VARIANT owns nothing: an argument already of the row's type is taken as it stands.
 bool OwnsNothing(VARTYPE vt) { return internal::IsNumericVariantType(vt) || vt == VT_ERROR; }
 
@@ -308,9 +285,9 @@ HRESULT TableInvoke(const DispTable& table, void* self, DISPID id, REFIID riid, 
     };
 
     // Which rgvarg entry feeds each parameter.
-    Scratch<UINT> source(total);
-    Scratch<ArgState> states(total);
-    Scratch<VARIANT> args(total);
+    internal::Scratch<UINT> source(total);
+    internal::Scratch<ArgState> states(total);
+    internal::Scratch<VARIANT> args(total);
     if (!source.ok() || !states.ok() || !args.ok()) return E_OUTOFMEMORY;
     for (UINT p = 0; p < total; ++p) source[p] = kNoArg;
     const UINT positional = params->cArgs - params->cNamedArgs;
