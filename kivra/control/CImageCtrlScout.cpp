@@ -44,7 +44,9 @@ HRESULT CImageCtrl::AddScoutLine(LONG x1, LONG y1, LONG x2, LONG y2, BSTR label,
         line->SetLabel(caption);
         AddObject(caption, false, -1);  // into its owner's layer
         caption->SetBeingCreated(false);
-        caption->FitToText();
+        // An empty caption paints nothing: its box is fitted, not repainted.
+        if (text.empty()) caption->SizeToText();
+        else caption->FitToText();
     }
     *Index = line->GetId();
     // A line with an empty label repaints only its own box.

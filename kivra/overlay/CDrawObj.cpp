@@ -9,11 +9,20 @@
 #include "kivra/overlay/CToolOwner.h"
 #include "platform/win32/winuser.h"
 
-CPositionHolder* CDrawObj::GetPosition() { return dynamic_cast<CPositionHolder*>(this); }
+// The parts are virtual bases: a cast walks the whole class graph, which a
+// line added per step pays several times.
+CPositionHolder* CDrawObj::GetPosition() {
+    return position_.known ? position_.part : dynamic_cast<CPositionHolder*>(this);
+}
 
 CToolOwner* CDrawObj::GetToolOwner() const {
-    auto* pos = dynamic_cast<const CPositionHolder*>(this);
+    const CPositionHolder* pos = position_.known ? position_.part : dynamic_cast<const CPositionHolder*>(this);
     return pos ? pos->GetOwner() : nullptr;
+}
+
+void CDrawObj::KnowPosition() {
+    position_.part = dynamic_cast<CPositionHolder*>(this);
+    position_.known = true;
 }
 
 void CDrawObj::Invalidate() {

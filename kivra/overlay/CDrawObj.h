@@ -66,6 +66,9 @@ public:
     // The owner through the object's owner link (null when not added).
     CToolOwner* GetToolOwner() const;
     CPositionHolder* GetPosition();
+    // Keeps the object's position part for the look-ups above. Only for a
+    // finished object (a cast during construction answers for a part of it).
+    void KnowPosition();
 
     // Link word helpers for the record bodies: label id | probe bit.
     uint32_t MakeLinkWord();
@@ -82,4 +85,12 @@ private:
     int32_t linkedLabelId_ = 0;
     CDrawObj* label_ = nullptr;
     CDrawObj* ownerObject_ = nullptr;
+    // Belongs to this object alone: a copy finds its own.
+    struct KnownPosition {
+        CPositionHolder* part = nullptr;
+        bool known = false;
+        KnownPosition() = default;
+        KnownPosition(const KnownPosition&) {}
+        KnownPosition& operator=(const KnownPosition&) { return *this; }
+    } position_;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "kivra/overlay/CFontHolder.h"
@@ -123,6 +125,20 @@ HDC MeasuringDC() {
     return dc;
 }
 
+// What a measurement's metrics depend on: the font and the view's scale
+// (none without a window).
+struct MeasuringKey {
+    LOGFONTA font;
+    bool withFont;
+    bool mapped;
+    SIZE windowExt, viewportExt;
+    bool operator==(const MeasuringKey& o) const {
+        return std::memcmp(&font, &o.font, sizeof font) == 0 && withFont == o.withFont && mapped == o.mapped &&
+               windowExt.cx == o.windowExt.cx && windowExt.cy == o.windowExt.cy &&
+               viewportExt.cx == o.viewportExt.cx && viewportExt.cy == o.viewportExt.cy;
+    }
+};
+
 // A font to measure with, per description. A font holder makes and deletes its
 // handle around every use, which costs more than the measurement; a handle made
 // from the same LOGFONT is the same font. The few kept live as long as the process.
@@ -156,18 +172,27 @@ void CDrawText::MeasureText(SIZE& size, int32_t& ascent) {
     CToolOwner* owner = GetOwner();
     CFontHolder* font = font_ ? font_ : (owner ? owner->GetFont() : nullptr);
     HWND w = owner ? owner->GetHwnd() : 0;
+    const std::u16string t = GetShownText();
+    // An empty text needs only the metrics: the same for the same font and scale.
+    MeasuringKey key{};
+    if (font) font->GetLogFont(key.font);
+    key.withFont = font != nullptr;
+    key.mapped = w != 0;
+    const bool keyed = !w || owner->GetViewExtents(key.windowExt, key.viewportExt);
+    thread_local std::optional<std::pair<MeasuringKey, TEXTMETRICA>> lastMetrics;
+    if (t.empty() && keyed && lastMetrics && lastMetrics->first == key) {
+        size = SIZE{0, lastMetrics->second.tmHeight};
+        ascent = lastMetrics->second.tmAscent;
+        return;
+    }
     HDC dc = MeasuringDC();
     if (!dc) return;
     const int saved = ::SaveDC(dc);
     if (w) owner->SetViewMapping(dc);
-    if (font) {
-        LOGFONTA lf{};
-        font->GetLogFont(lf);
-        if (HFONT f = MeasuringFont(lf)) ::SelectObject(dc, f);
-    }
+    if (font)
+        if (HFONT f = MeasuringFont(key.font)) ::SelectObject(dc, f);
     TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    const std::u16string t = GetShownText();
+    if (GetTextMetricsA(dc, &tm) && keyed) lastMetrics.emplace(key, tm);
     if (t.empty()) {
         size = SIZE{0, tm.tmHeight};  // an empty text measures as one empty line
     } else {
@@ -180,15 +205,19 @@ void CDrawText::MeasureText(SIZE& size, int32_t& ascent) {
 }
 
 void CDrawText::FitToText() {
+    Invalidate();
+    SizeToText();
+    Invalidate();
+}
+
+void CDrawText::SizeToText() {
     SIZE s;
     int32_t ascent;
     MeasureText(s, ascent);
-    Invalidate();
     RECT r = Rect();
     r.right = r.left + s.cx + 5;
     r.bottom = r.top + s.cy + 5;
     SetRect(r);
-    Invalidate();
 }
 
 void CDrawText::SetFont(const LOGFONTA& font) {

@@ -39,6 +39,8 @@ public:
     virtual int32_t BuildLabelText();
     // Rectangle = text extent + 5 on the right and at the bottom.
     virtual void FitToText();
+    // The same rectangle, nothing repainted: for a text not on the screen yet.
+    void SizeToText();
     // Size in logical units at the owner's zoom; ascent in the same units.
     virtual void MeasureText(SIZE& size, int32_t& ascent);
     virtual void SetTextColor(COLORREF color);

@@ -23,6 +23,7 @@ CToolOwner::~CToolOwner() {
     DeleteAllObjects(-1);
     for (CDrawTool* t : tools_) delete t;
     tools_.clear();
+    toolIds_.clear();
 }
 
 int32_t CToolOwner::GetLastAssignedToolId() { return g_lastAssignedToolId; }
@@ -40,8 +41,8 @@ int32_t CToolOwner::GetButtonTool(int index) const {
 }
 
 CDrawTool* CToolOwner::FindTool(int32_t toolId) {
-    for (CDrawTool* t : tools_)
-        if (t->GetToolId() == toolId) return t;
+    for (const auto& [id, t] : toolIds_)
+        if (id == toolId) return t;
     return noneTool_;
 }
 

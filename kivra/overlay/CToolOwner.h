@@ -8,6 +8,8 @@
 
 #include <list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kivra/overlay/CalibrationRecord.h"
 #include "platform/win32/wintypes.h"
@@ -104,6 +106,8 @@ public:
 
     // ---- View mapping (all need the window; without it they do nothing) ----
     void SetViewMapping(HDC dc);
+    // The extents SetViewMapping gives a window DC, without one; false where only a DC can tell.
+    bool GetViewExtents(SIZE& windowExt, SIZE& viewportExt);
     void SetStretchMapping(HDC dc);
     float GetEffectiveZoom(HDC dc);
     void LogicalToDeviceRect(RECT& r);
@@ -229,6 +233,8 @@ private:
     float gridGapW_ = 0.0f, gridGapH_ = 0.0f;
     int32_t gridCalibrated_ = 0;
     ToolList tools_;
+    // Each tool's id beside it, in list order: a look-up reads no tool.
+    std::vector<std::pair<int32_t, CDrawTool*>> toolIds_;
     int32_t layoutHeight_ = 512, layoutWidth_ = 512;
     int32_t panX_ = 0, panY_ = 0;
     float zoom_ = 1.0f;

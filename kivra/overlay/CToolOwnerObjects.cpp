@@ -49,7 +49,9 @@ void CToolOwner::AddObject(CDrawObj* object, bool notify, int layer) {
         placed = layer == 0 ? 0 : 1;
         (placed == 0 ? layer0_ : layer1_).push_back(object);
     }
-    if (auto* holder = dynamic_cast<CToolOwnerHolder*>(object)) holder->SetOwner(this);
+    object->KnowPosition();
+    // The owner link is the position part's.
+    if (CToolOwnerHolder* holder = object->GetPosition()) holder->SetOwner(this);
     if (object->HasMeasure())
         if (auto* m = dynamic_cast<CMeasureHolder*>(object)) m->SetCalibration(&calibration_);
     int32_t& counter = object->IsLabel() ? lastLabelId_ : placed == 1 ? lastScoutId_ : lastObjectId_;

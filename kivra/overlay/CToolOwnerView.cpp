@@ -145,6 +145,14 @@ POINT MapToLogical(const ViewMap& m, POINT p) {
 
 }  // namespace
 
+bool CToolOwner::GetViewExtents(SIZE& windowExt, SIZE& viewportExt) {
+    ViewMap m;
+    if (!GetHwnd() || !KnownViewMap(*this, m)) return false;
+    windowExt = m.wExt;
+    viewportExt = m.vExt;
+    return true;
+}
+
 void CToolOwner::SetViewMapping(HDC dc) {
     HWND w = GetHwnd();
     if (!dc) return;

@@ -55,6 +55,7 @@ void CToolOwner::CreateTools() {
         CDrawTool* t = NewTool(this, id);
         if (!t) t = new CToolStandIn(this, id);
         tools_.push_back(t);
+        toolIds_.emplace_back(t->GetToolId(), t);
         if (id == plkToolSelection) selectTool_ = t;
         else if (id == plkToolText) textTool_ = t;
         else if (id == -1) noneTool_ = t;

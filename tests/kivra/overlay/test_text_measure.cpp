@@ -46,6 +46,8 @@ TEST(TextMeasure, MatchesAFreshWindowDCWhateverCameBefore) {
         {&windowed, 2.5f, -20, "Times New Roman", "Hxg 12.5 mm"},
         {&windowed, 0.5f, -20, "Times New Roman", ""},
         {&windowed, 0.5f, 14, "Arial", ""},
+        {&windowed, 2.0f, 14, "Arial", ""},
+        {&bare, 2.0f, 14, "Arial", ""},
         {&windowed, 3.0f, 14, "Arial", "two\r\nlines"},
         {&bare, 3.0f, 14, "Arial", "Hxg 12.5 mm"},
         {&bare, 1.0f, 9, "Tahoma", ""},
