@@ -40,6 +40,8 @@ public:
     ImagePtr Add(clsImage& Img);      // stores an independent copy under Img's key
     ImagePtr AddFile(clsImage& Img);  // a shorter copy under the key of its ID
     ImagePtr Item(int32_t position) const;
+    // The record itself, for a look that keeps no share of it (raises as Item does).
+    clsImage& Record(int32_t position) const { return *items_.Item(position); }
     ImagePtr Item(const String& key) const;
     int32_t Count() const { return static_cast<int32_t>(items_.Count()); }
     void Remove(int32_t position);

@@ -18,7 +18,12 @@ namespace {
 
 using ole::Long;
 using ole::Number;
-bool Bool(const Variant& v) { return Number(v) != 0; }
+// A Boolean or long answer read as it stands (most are); others converted.
+bool Bool(const Variant& v) {
+    if (v.vt == VT_BOOL) return v.boolVal != 0;
+    if (v.vt == VT_I4) return v.lVal != 0;
+    return Number(v) != 0;
+}
 Variant B(bool v) { return Variant(v); }
 
 }  // namespace

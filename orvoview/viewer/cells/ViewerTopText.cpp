@@ -46,7 +46,7 @@ clsImage* ViewerTopText::RecordOf(int32_t cell) {
     if (!c) return nullptr;
     const int32_t i = TagNumber(c->Tag());
     if (i < 1 || i > view_.mImage->Count()) return nullptr;
-    return view_.mImage->Item(i).get();
+    return &view_.mImage->Record(i);
 }
 
 int32_t& ViewerTopText::CellTopTextID(int32_t cell) {
@@ -173,7 +173,7 @@ void ViewerTopText::ShowLocalizerLines(int32_t cell) {
         view_.ActionToAll(kStoreOverlays);
         const int32_t t = scout->TagIndex();
         if (t >= 1 && t <= view_.mImage->Count()) {
-            const clsImage& loc = *view_.mImage->Item(t);
+            const clsImage& loc = view_.mImage->Record(t);
             scout->UpdateLW(float(loc.TempWW), float(loc.TempWC));
         }
     }
@@ -182,10 +182,11 @@ void ViewerTopText::ShowLocalizerLines(int32_t cell) {
     // that are just these stay: unloading and loading them again (each a menu
     // entry made anew) would change nothing at every step through a series.
     ILocalizerMenu* menu = view_.parts_.topTextParts.localizerMenu;
-    std::vector<LocalizerItem> items;
+    std::vector<LocalizerItem>& items = mLocalizerWanted;
+    items.clear();
     bool reload = false;
     if (menu) {
-        if (found) items = LocalizerItems(*scout, count);
+        if (found) LocalizerItems(*scout, count, items);
         const int32_t loaded = menu->Count() - kFixedLocalizerItems;
         reload = !(loaded == int32_t(items.size()) && items == mLocalizerMenu);
         if (reload) {
@@ -204,7 +205,7 @@ void ViewerTopText::ShowLocalizerLines(int32_t cell) {
         // The cell's record, from its tag read once.
         const int32_t pos = TagNumber(c->Tag());
         if (pos < 1 || pos > view_.mImage->Count()) continue;
-        clsImage& other = *view_.mImage->Item(pos);
+        clsImage& other = view_.mImage->Record(pos);
         // Whether the cell holds an image is asked once, and only where a
         // label or a line may go on it (the removal leaves the image alone).
         std::optional<bool> image;
@@ -219,28 +220,32 @@ void ViewerTopText::ShowLocalizerLines(int32_t cell) {
     if (!reload || !found) return;
     for (size_t i = 0; i < items.size(); ++i) {
         const int32_t item = kFirstLocalizerItem + int32_t(i);
+        const LocalizerItem& it = items[i];
+        String caption = u"Localizer S:";
+        if (it.listed) caption += orvo::forms::CStr(long(it.series)) + u" I:" + orvo::forms::CStr(long(it.image));
         menu->Load(item);
         menu->SetVisible(item, true);
-        menu->SetTag(item, items[i].tag);
-        menu->SetChecked(item, items[i].checked);
-        menu->SetCaption(item, items[i].caption);
+        menu->SetTag(item, orvo::forms::CStr(long(it.index)));
+        menu->SetChecked(item, it.checked);
+        menu->SetCaption(item, caption);
     }
-    mLocalizerMenu = std::move(items);
+    mLocalizerMenu.swap(items);
 }
 
-std::vector<ViewerTopText::LocalizerItem> ViewerTopText::LocalizerItems(IScout& scout, int32_t count) {
-    std::vector<LocalizerItem> items;
+void ViewerTopText::LocalizerItems(IScout& scout, int32_t count, std::vector<LocalizerItem>& items) {
     const clsImages* list = view_.mNewSeries == -2 ? view_.mImage.get() : view_.mExamImages;
     for (int32_t i = 0; i <= count; ++i) {
-        const int32_t li = scout.LocalizerIndex(i);
-        String caption = u"Localizer S:";
-        if (list && li >= 1 && li <= list->Count()) {
-            const clsImage& loc = *list->Item(li);
-            caption += orvo::forms::CStr(long(loc.SeriesNumber)) + u" I:" + orvo::forms::CStr(long(loc.ImageNumber));
+        LocalizerItem item;
+        item.index = scout.LocalizerIndex(i);
+        if (list && item.index >= 1 && item.index <= list->Count()) {
+            const clsImage& loc = list->Record(item.index);
+            item.listed = true;
+            item.series = loc.SeriesNumber;
+            item.image = loc.ImageNumber;
         }
-        items.push_back({orvo::forms::CStr(long(li)), std::move(caption), li == scout.TagIndex()});
+        item.checked = item.index == scout.TagIndex();
+        items.push_back(item);
     }
-    return items;
 }
 
 void ViewerTopText::ShowScoutLine() {

@@ -52,14 +52,17 @@ private:
     std::vector<int32_t> mCellTopTextID;  // per cell: the layout ID whose font it has
     int32_t mLocalizerItems = 0;          // localizer items (from 100) now loaded
 
-    // Localizer menu: the items from 100 on as the last call loaded them.
+    // Localizer menu: the items from 100 on as the last call loaded them, by
+    // what their texts are made of (texts are made only for items loaded).
     struct LocalizerItem {
-        String tag, caption;
+        int32_t index = 0;              // the localizer's index: the tag
+        bool listed = false;            // its record is in the list: the caption has its numbers
+        int32_t series = 0, image = 0;  // the record's series and image numbers
         bool checked = false;
         bool operator==(const LocalizerItem&) const = default;
     };
-    std::vector<LocalizerItem> LocalizerItems(IScout& scout, int32_t count);
-    std::vector<LocalizerItem> mLocalizerMenu;
+    void LocalizerItems(IScout& scout, int32_t count, std::vector<LocalizerItem>& items);
+    std::vector<LocalizerItem> mLocalizerMenu, mLocalizerWanted;
 };
 
 }  // namespace orvoview::viewer

@@ -16,8 +16,10 @@ bool HoldsLine(const std::vector<int32_t>& e) {
     return e.size() >= 4 && (e[0] != 0 || e[1] != 0 || e[2] != 0 || e[3] != 0);
 }
 
+using Run = std::pair<size_t, size_t>;  // [first, end)
+
 template <class S>
-void OrderRuns(std::vector<S>& shapes);
+void OrderRuns(std::vector<S>& shapes, std::vector<Run>& runs);
 
 }  // namespace
 
@@ -156,11 +158,9 @@ void clsScout::Show(IScoutView& v, Held& held, const String& file) {
 
 void clsScout::SetLocImage(int32_t k) {
     const bool ok = orvo::forms::Trap([&] {
-        String file;
-        if (k != -1) {
-            if (!mImages || k < 1 || k > mImages->Count()) orvo::forms::Raise(orvo::forms::errSubscript);
-            file = mImages->Item(k)->FileName;
-        }
+        static const String none;
+        if (k != -1 && (!mImages || k < 1 || k > mImages->Count())) orvo::forms::Raise(orvo::forms::errSubscript);
+        const String& file = k == -1 ? none : mImages->Record(k).FileName;
         if (mView) Show(*mView, held_, file);
         if (SecondView && mView2) Show(*mView2, held2_, file);
         else held2_ = {};
@@ -180,14 +180,15 @@ void clsScout::Draw(int32_t type, std::initializer_list<int32_t> points, int32_t
 }
 
 void clsScout::Make(IScoutView& view, Held& held, const Shape& shape) {
-    // Within one drawing nothing else sets the pen: a pen already in force
-    // (all lines: hundreds of pale yellow ones in a row) is not set again.
-    if (!penSet_ || shape.width != penWidth_ || shape.color != penColor_) {
+    // A pen already in force (all lines: hundreds of pale yellow ones in a
+    // row; a step's active line: the last step's) is not set again.
+    if (!held.penKnown || shape.width != held.penWidth || shape.color != held.penColor) {
+        held.penKnown = false;  // until both puts went through
         view.SetLineWidth(shape.width);
         view.SetForeColor(shape.color);
-        penSet_ = true;
-        penWidth_ = shape.width;
-        penColor_ = shape.color;
+        held.penKnown = true;
+        held.penWidth = shape.width;
+        held.penColor = shape.color;
     }
     Shape made = shape;
     made.id = view.CreateObjectId(shape.type, shape.points.Vector());
@@ -195,11 +196,10 @@ void clsScout::Make(IScoutView& view, Held& held, const Shape& shape) {
 }
 
 void clsScout::Apply(IScoutView& view, Held& held) {
-    penSet_ = false;
     if (held.state == Held::Kept) {
         held.state = Held::Unknown;  // until the changes went through
         if (ApplyChanges(view, held)) {
-            OrderRuns(held.shapes);
+            OrderRuns(held.shapes, scratch_.oldRuns);
             held.state = Held::Kept;
             return;
         }
@@ -214,7 +214,7 @@ void clsScout::Apply(IScoutView& view, Held& held) {
     // Kept on only when the control held nothing else and named every object.
     bool named = fresh;
     for (const Shape& s : held.shapes) named = named && s.id != 0;
-    if (named) OrderRuns(held.shapes);
+    if (named) OrderRuns(held.shapes, scratch_.oldRuns);
     held.state = named ? Held::Kept : Held::Unknown;
 }
 
@@ -224,8 +224,8 @@ namespace {
 // one pen one after another (each sets its pixels to the same colour). Any
 // other object is a run of its own.
 template <class S>
-std::vector<std::pair<size_t, size_t>> Runs(const std::vector<S>& shapes) {
-    std::vector<std::pair<size_t, size_t>> runs;  // [first, end)
+void Runs(const std::vector<S>& shapes, std::vector<Run>& runs) {
+    runs.clear();
     for (size_t i = 0; i < shapes.size();) {
         size_t e = i + 1;
         if (shapes[i].type == plkLine)
@@ -235,52 +235,29 @@ std::vector<std::pair<size_t, size_t>> Runs(const std::vector<S>& shapes) {
         runs.emplace_back(i, e);
         i = e;
     }
-    return runs;
 }
 
-// A run's objects ordered by their points, compared as packed words
-// (hundreds of lines are matched at every step).
-struct Keyed {
-    uint64_t key[4];
-    uint8_t count;
-    size_t index;
-    bool operator<(const Keyed& o) const {
-        for (size_t w = 0; w < 4; ++w)
-            if (key[w] != o.key[w]) return key[w] < o.key[w];
-        return count < o.count;
-    }
-    bool Same(const Keyed& o) const {
-        return key[0] == o.key[0] && key[1] == o.key[1] && key[2] == o.key[2] && key[3] == o.key[3] &&
-               count == o.count;
-    }
-};
-
+// A run's objects in the order of their points, as positions in `from`.
 template <class S>
-void SortedKeys(std::vector<Keyed>& out, std::pair<size_t, size_t> run, const std::vector<S>& from) {
-    out.clear();
-    out.reserve(run.second - run.first);
-    for (size_t i = run.first; i < run.second; ++i) {
-        const auto& p = from[i].points;
-        Keyed k{{}, p.n, i};
-        // The sign bit flipped: words order as the signed values do.
-        auto word = [&](size_t j) { return uint64_t(uint32_t(p.v[j]) ^ 0x80000000u); };
-        for (size_t w = 0; w < 4; ++w) k.key[w] = word(2 * w) << 32 | word(2 * w + 1);
-        out.push_back(k);
-    }
+void SortedOrder(std::vector<uint32_t>& out, Run run, const std::vector<S>& from) {
+    out.resize(run.second - run.first);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = uint32_t(run.first + i);
+    auto byPoints = [&](uint32_t a, uint32_t b) { return from[a].points < from[b].points; };
     // A control's kept lines are in order (OrderRuns); a series' lines mostly
     // come in order or in reverse: those need no sort.
-    if (std::is_sorted(out.begin(), out.end())) return;
-    if (std::is_sorted(out.rbegin(), out.rend())) std::reverse(out.begin(), out.end());
-    else std::sort(out.begin(), out.end());
+    if (std::is_sorted(out.begin(), out.end(), byPoints)) return;
+    if (std::is_sorted(out.rbegin(), out.rend(), byPoints)) std::reverse(out.begin(), out.end());
+    else std::sort(out.begin(), out.end(), byPoints);
 }
 
 // The kept objects of each run in the order of their points (how they are
 // matched next time): lines of one pen draw the same pixels in any order.
 // After a step the run is its kept objects, in order, and a few new ones.
 template <class S>
-void OrderRuns(std::vector<S>& shapes) {
+void OrderRuns(std::vector<S>& shapes, std::vector<Run>& runs) {
     auto byPoints = [](const S& a, const S& b) { return a.points < b.points; };
-    for (auto [first, end] : Runs(shapes)) {
+    Runs(shapes, runs);
+    for (auto [first, end] : runs) {
         const auto b = shapes.begin() + std::ptrdiff_t(first), e = shapes.begin() + std::ptrdiff_t(end);
         const auto unsorted = std::is_sorted_until(b, e, byPoints);
         if (unsorted == e) continue;
@@ -304,24 +281,32 @@ bool SameKind(const A& a, const B& b) {
 // control would not repaint (a new object alone does not ask for a paint).
 bool clsScout::ApplyChanges(IScoutView& view, Held& held) {
     std::vector<Shape>& have = held.shapes;
-    const auto oldRuns = Runs(have), newRuns = Runs(wanted_);
-    std::vector<bool> keep(have.size(), false);
-    std::vector<size_t> add;  // indices into wanted_, in drawing order
-    std::vector<Keyed> olds, news;
+    Scratch& w = scratch_;
+    auto &oldRuns = w.oldRuns, &newRuns = w.newRuns;
+    Runs(have, oldRuns);
+    Runs(wanted_, newRuns);
+    std::vector<uint8_t>& keep = w.keep;
+    keep.assign(have.size(), 0);
+    std::vector<size_t>& add = w.add;  // indices into wanted_, in drawing order
+    add.clear();
+    auto &olds = w.olds, &news = w.news;
     size_t r = 0;
     bool appending = false;  // the runs from here on are drawn after every kept object
     for (; r < newRuns.size() && !appending; ++r) {
         if (r >= oldRuns.size() || !SameKind(have[oldRuns[r].first], wanted_[newRuns[r].first])) break;
         // Match the run's objects by their points (both sides sorted): what is
         // left over goes, what is missing comes.
-        SortedKeys(olds, oldRuns[r], have);
-        SortedKeys(news, newRuns[r], wanted_);
+        SortedOrder(olds, oldRuns[r], have);
+        SortedOrder(news, newRuns[r], wanted_);
         const size_t firstAdded = add.size();
         size_t o = 0;
-        for (const Keyed& n : news) {
-            while (o < olds.size() && olds[o] < n) ++o;
-            if (o < olds.size() && olds[o].Same(n)) keep[olds[o++].index] = true;
-            else add.push_back(n.index);
+        for (uint32_t n : news) {
+            const Points& p = wanted_[n].points;
+            // Mostly the next kept one is the same line: asked first.
+            if (o < olds.size() && !(have[olds[o]].points == p))
+                while (o < olds.size() && have[olds[o]].points < p) ++o;
+            if (o < olds.size() && have[olds[o]].points == p) keep[olds[o++]] = true;
+            else add.push_back(n);
         }
         std::sort(add.begin() + std::ptrdiff_t(firstAdded), add.end());  // in the wanted order
         // A run that gains objects must be the last one the control keeps.
@@ -337,13 +322,13 @@ bool clsScout::ApplyChanges(IScoutView& view, Held& held) {
     if (removed == 0 && add.empty()) return true;  // the same drawing
     if (removed == 0 || removed + add.size() > wanted_.size() + 1) return false;
 
-    std::vector<Shape> kept;
-    kept.reserve(wanted_.size());
+    // The kept objects close up in place (a failure on the way leaves the state Unknown).
+    size_t n = 0;
     for (size_t i = 0; i < have.size(); ++i) {
-        if (keep[i]) kept.push_back(std::move(have[i]));
-        else view.DeleteObject(have[i].id);
+        if (!keep[i]) view.DeleteObject(have[i].id);
+        else if (n++ != i) have[n - 1] = have[i];
     }
-    held.shapes = std::move(kept);
+    have.resize(n);
     for (size_t i : add) Make(view, held, wanted_[i]);
     for (const Shape& s : held.shapes)
         if (s.id == 0) return false;

@@ -97,9 +97,13 @@ private:
     };
     // What a localizer control holds of ours: Unknown (nothing to build on),
     // Fresh (no objects: just loaded or emptied), Kept (exactly `shapes`).
+    // The pen is the one last put on the control: only these lines put one
+    // on a localizer control, so it holds from one step to the next.
     struct Held {
         enum State { Unknown, Fresh, Kept } state = Unknown;
         std::vector<Shape> shapes;
+        bool penKnown = false;
+        int32_t penWidth = 0, penColor = 0;
     };
     void DrawScoutLines(int32_t loc, int32_t q);
     void DrawScoutLine(int32_t loc, int32_t j, Role role, int32_t skip);
@@ -130,9 +134,6 @@ private:
     std::vector<int32_t> mImageLocs;
     int32_t tagIndex_ = 0;
     bool displayAllLines_ = false;
-    // The pen last set on the control being drawn on, in the current drawing.
-    bool penSet_ = false;
-    int32_t penWidth_ = 0, penColor_ = 0;
     std::vector<Shape> wanted_;  // the current drawing
     std::vector<int32_t> line_;  // a line asked of the calculator
     // The calculator's answer to MayCross, for the GetIntersectionLine of the same pair that follows.
@@ -145,6 +146,13 @@ private:
     std::optional<Crossing> crossing_;
     bool AskCrossing(int32_t forslice, int32_t withslice, std::vector<int32_t>& line);
     Held held_, held2_;          // mView's, mView2's
+    // The matching's buffers, kept from step to step.
+    struct Scratch {
+        std::vector<std::pair<size_t, size_t>> oldRuns, newRuns;
+        std::vector<uint8_t> keep;
+        std::vector<size_t> add;
+        std::vector<uint32_t> olds, news;  // a run's objects in the order of their points
+    } scratch_;
     Windowed window_, window2_;
 };
 

@@ -11,12 +11,18 @@ using orvo::com::Variant;
 
 namespace {
 
+// The control's answers mostly come in the type asked for: those are taken as they stand.
 int32_t Long(Variant v) {
+    if (v.vt == VT_I4) return v.lVal;
+    if (v.vt == VT_BOOL) return v.boolVal;
     if (FAILED(VariantChangeType(&v, &v, 0, VT_I4))) return 0;
     return v.lVal;
 }
 
 double Number(Variant v) {
+    if (v.vt == VT_R8) return v.dblVal;
+    if (v.vt == VT_R4) return v.fltVal;
+    if (v.vt == VT_I4) return v.lVal;
     if (FAILED(VariantChangeType(&v, &v, 0, VT_R8))) return 0;
     return v.dblVal;
 }

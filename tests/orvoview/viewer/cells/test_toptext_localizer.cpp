@@ -287,6 +287,12 @@ TEST_F(Localizer, MenuItemsStayOnlyWhileTheyAreTheOnesWanted) {
         {"an image with two localizers", 2, [] {}, false},
         {"the same image again", 2, [] {}, true},
         {"another image with the same localizers", 4, [] {}, true},
+        {"a localizer's record renumbered", 4,
+         [&] {
+             stepped.Images().Item(1)->ImageNumber += 10;
+             stepped.Images().Item(1)->SeriesNumber += 1;
+         },
+         false},
         {"the first localizer chosen for the series",
          2,
          [&] {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/viewer/cells/ViewerTestSupport.h"
@@ -725,4 +726,85 @@ TEST_F(KeptLinesTest, TheFloatingWindowKeepsItsOwnObjectsAndAReopenedOneStartsAf
     scout->ShowLocalizer(11, 1, count);
     EXPECT_EQ(Count(second, "CreateObject"), 10);
     EXPECT_EQ(second.Drawing(), FromScratch(11, 1));
+}
+
+// The pen last put on a control is not put again at the next step; whatever
+// comes between two steps (the lines cleared, another control, a put that
+// failed halfway, the floating window reopened on a new control), every step
+// still shows what a fresh control shows.
+TEST_F(KeptLinesTest, APenKeptFromTheLastStepNeverDrawsALineInAnotherPen) {
+    // A control whose n-th colour put from now fails (its width put went through).
+    struct FailingPen : KeepingView {
+        int failColorAt = 0;
+        void SetForeColor(int32_t c) override {
+            if (failColorAt > 0 && --failColorAt == 0) orvo::forms::Raise(5, u"VImage");
+            KeepingView::SetForeColor(c);
+        }
+    };
+    struct Between {
+        const char* what;
+        std::function<void(clsScout&, FailingPen&, FailingPen&)> act;
+    };
+    const std::vector<Between> cases{
+        {"nothing", [](clsScout&, FailingPen&, FailingPen&) {}},
+        {"cleared", [](clsScout& s, FailingPen&, FailingPen&) { s.Clear(); }},
+        {"another control and back",
+         [this](clsScout& s, FailingPen& v, FailingPen&) {
+             KeepingView other;
+             other.width = 7, other.color = 0x0000FF;
+             s.SetView(&other);
+             int32_t count = 0;
+             s.ShowLocalizer(9, 1, count);
+             EXPECT_EQ(other.Drawing(), FromScratch(9, 1)) << "another control";
+             s.SetView(&v);
+         }},
+        {"a colour put failed",
+         [](clsScout& s, FailingPen& v, FailingPen&) {
+             // The other localizer: a new drawing, whose active line's colour put fails.
+             v.failColorAt = 2;
+             int32_t count = 0;
+             try {
+                 s.ShowLocalizer(4, 2, count);
+             } catch (...) {
+             }
+             v.failColorAt = 0;
+         }},
+        {"floating window reopened",
+         [](clsScout& s, FailingPen&, FailingPen& w2) {
+             s.SecondView = false;
+             int32_t count = 0;
+             s.ShowLocalizer(8, 1, count);
+             w2 = FailingPen{};
+             w2.width = 3, w2.color = 0x123456;
+             s.SetView2(&w2);
+             s.SecondView = true;
+         }},
+    };
+    // Outline, all lines, then an outline without its polygon (the series'
+    // first image has no line): a drawing of the active line alone.
+    for (int mode : {0, 1, 2}) {
+        const bool all = mode == 1;
+        if (mode == 2) calc->members[1].insert(calc->members[1].begin(), 2);
+        for (const Between& c : cases) {
+            FailingPen v, w2;
+            auto scout = std::make_unique<clsScout>(*cache, [this] { return keep.back(); });
+            scout->SetView(&v);
+            scout->SetView2(&w2);
+            scout->SecondView = true;
+            scout->Fill(list, false);
+            scout->SetDisplayAllLines(all);
+            this->scout->SetDisplayAllLines(all);
+            int32_t count = 0;
+            for (int32_t i : {5, 6}) ASSERT_TRUE(scout->ShowLocalizer(i, 1, count));
+            c.act(*scout, v, w2);
+            for (int32_t i : {7, 3, 12}) {
+                const std::string what =
+                    std::string(c.what) + ", mode " + std::to_string(mode) + ", image " + std::to_string(i);
+                v.ops.clear();
+                ASSERT_TRUE(scout->ShowLocalizer(i, 1, count)) << what;
+                EXPECT_EQ(v.Drawing(), FromScratch(i, 1)) << what;
+                if (scout->SecondView) EXPECT_EQ(w2.Drawing(), FromScratch(i, 1)) << what;
+            }
+        }
+    }
 }
