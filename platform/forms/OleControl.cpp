@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <span>
 
 #include "platform/com/dispatch_client.h"
 #include "platform/com/objbase.h"
@@ -195,15 +196,32 @@ namespace {
 
 }  // namespace
 
-com::Variant OleControl::CallById(DISPID id, WORD flags, std::vector<com::Variant> args) {
+com::Variant OleControl::Invoke(DISPID id, WORD flags, const com::Variant* args, size_t count) {
     Create();
     if (!object_) Raise(errObjectNotSet, Name());
-    std::vector<VARIANT> raw(args.begin(), args.end());
+    // The call's own copies of the arguments (the caller keeps them): a few on
+    // the stack, as nearly every call passes, so a call allocates nothing.
+    VARIANT few[8];
+    std::vector<VARIANT> many;
+    VARIANT* raw = few;
+    if (count > std::size(few)) {
+        many.resize(count);
+        raw = many.data();
+    }
+    for (size_t i = 0; i < count; ++i) raw[i] = args[i];
     com::Variant result;
     EXCEPINFO ex{};
-    HRESULT hr = com::InvokeById(object_.Get(), id, flags, raw, &result, &ex);
+    HRESULT hr = com::InvokeById(object_.Get(), id, flags, std::span<VARIANT>(raw, count), &result, &ex);
     if (FAILED(hr)) raiseFrom(hr, ex, progId_);
     return result;
+}
+
+com::Variant OleControl::CallById(DISPID id, WORD flags, std::initializer_list<com::Variant> args) {
+    return Invoke(id, flags, args.begin(), args.size());
+}
+
+com::Variant OleControl::CallById(DISPID id, WORD flags, const std::vector<com::Variant>& args) {
+    return Invoke(id, flags, args.data(), args.size());
 }
 
 namespace {
@@ -227,21 +245,25 @@ DISPID lookupId(IDispatch* object, const char16_t* name) {
 com::Variant OleControl::Get(const char16_t* name) {
     Create();
     if (!object_) Raise(errObjectNotSet, Name());
-    return CallById(IdOf(name), DISPATCH_PROPERTYGET);
+    return Invoke(IdOf(name), DISPATCH_PROPERTYGET, nullptr, 0);
 }
 
 void OleControl::Put(const char16_t* name, com::Variant value) {
     Create();
     if (!object_) Raise(errObjectNotSet, Name());
-    std::vector<com::Variant> args;
-    args.push_back(std::move(value));
-    CallById(IdOf(name), DISPATCH_PROPERTYPUT, std::move(args));
+    Invoke(IdOf(name), DISPATCH_PROPERTYPUT, &value, 1);
 }
 
-com::Variant OleControl::Call(const char16_t* name, std::vector<com::Variant> args) {
+com::Variant OleControl::Call(const char16_t* name, std::initializer_list<com::Variant> args) {
     Create();
     if (!object_) Raise(errObjectNotSet, Name());
-    return CallById(IdOf(name), DISPATCH_METHOD | DISPATCH_PROPERTYGET, std::move(args));
+    return Invoke(IdOf(name), DISPATCH_METHOD | DISPATCH_PROPERTYGET, args.begin(), args.size());
+}
+
+com::Variant OleControl::Call(const char16_t* name, const std::vector<com::Variant>& args) {
+    Create();
+    if (!object_) Raise(errObjectNotSet, Name());
+    return Invoke(IdOf(name), DISPATCH_METHOD | DISPATCH_PROPERTYGET, args.data(), args.size());
 }
 
 namespace {

@@ -7,6 +7,7 @@
 // properties go to the control by name.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -40,8 +41,10 @@ public:
     com::Variant Get(const char16_t* name);
     DISPID MemberId(const char16_t* name);  // DISPID_UNKNOWN when absent; makes the control first
     void Put(const char16_t* name, com::Variant value);
-    com::Variant Call(const char16_t* name, std::vector<com::Variant> args = {});
-    com::Variant CallById(DISPID id, WORD flags, std::vector<com::Variant> args = {});
+    com::Variant Call(const char16_t* name, std::initializer_list<com::Variant> args = {});
+    com::Variant Call(const char16_t* name, const std::vector<com::Variant>& args);
+    com::Variant CallById(DISPID id, WORD flags, std::initializer_list<com::Variant> args = {});
+    com::Variant CallById(DISPID id, WORD flags, const std::vector<com::Variant>& args);
 
     // Every event the control fires: dispid and its arguments as the control passed
     // them (reversed order, by-reference ones writable).
@@ -60,6 +63,7 @@ private:
     void Create();
     void SiteIt();
     DISPID IdOf(const char16_t* name);  // raises errNoSuchMember when absent
+    com::Variant Invoke(DISPID id, WORD flags, const com::Variant* args, size_t count);
     String progId_;
     String typeName_;
     com::ComPtr<IDispatch> object_;
