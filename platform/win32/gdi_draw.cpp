@@ -108,9 +108,12 @@ void StrokeDevice(DC& dc, Canvas& cv, const std::vector<POINT>& dp, bool closed)
                 b = {LONG(std::lround(x1)), LONG(std::lround(y1))};
             }
             LinePixels(a.x, a.y, b.x, b.y, [&](int x, int y) {
+                const long at = pos++;
+                // A pixel off the clip draws nothing; the style moves on all the same.
+                if (!box.contains(x, y)) return;
                 bool on = true;
                 if (period) {
-                    long k = pos % period;
+                    long k = at % period;
                     for (size_t j = 0; j < pat.size(); ++j) {
                         if (k < pat[j]) {
                             on = (j % 2) == 0;
@@ -119,7 +122,6 @@ void StrokeDevice(DC& dc, Canvas& cv, const std::vector<POINT>& dp, bool closed)
                         k -= pat[j];
                     }
                 }
-                ++pos;
                 if (on) cv.plot(x, y, fg.fg);
                 else if (opaque) cv.plot(x, y, bg);
             });

@@ -233,7 +233,35 @@ QRegion OutlineOf(const QRegion& shape);  // 4-connected boundary pixels
 // Thick segment with round ends (or flat when flatCaps), width in pixels.
 QRegion WideSegment(double x0, double y0, double x1, double y1, double width, bool flatCaps, const QRect& limit);
 // Pixels of a 1-pixel line from (x0,y0) to (x1,y1), the last one left out.
-void LinePixels(int x0, int y0, int x1, int y1, const std::function<void(int, int)>& fn);
+// Here, not behind a function object: it runs once per pixel of every line.
+template <class Fn>
+void LinePixels(int x0, int y0, int x1, int y1, Fn&& fn) {
+    int dx = x1 > x0 ? x1 - x0 : x0 - x1, dy = y1 > y0 ? y1 - y0 : y0 - y1;
+    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    if (dx >= dy) {
+        int err = 2 * dy - dx;
+        for (int i = 0; i < dx; ++i) {
+            fn(x0, y0);
+            if (err > 0) {
+                y0 += sy;
+                err -= 2 * dx;
+            }
+            err += 2 * dy;
+            x0 += sx;
+        }
+    } else {
+        int err = 2 * dx - dy;
+        for (int i = 0; i < dy; ++i) {
+            fn(x0, y0);
+            if (err > 0) {
+                x0 += sx;
+                err -= 2 * dy;
+            }
+            err += 2 * dx;
+            y0 += sy;
+        }
+    }
+}
 
 // ---- Pen strokes (gdi_draw.cpp) --------------------------------------------
 // Strokes a polyline given in logical units with the DC's pen.

@@ -203,32 +203,4 @@ QRegion WideSegment(double x0, double y0, double x1, double y1, double width, bo
     return r;
 }
 
-void LinePixels(int x0, int y0, int x1, int y1, const std::function<void(int, int)>& fn) {
-    int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    if (dx >= dy) {
-        int err = 2 * dy - dx;
-        for (int i = 0; i < dx; ++i) {
-            fn(x0, y0);
-            if (err > 0) {
-                y0 += sy;
-                err -= 2 * dx;
-            }
-            err += 2 * dy;
-            x0 += sx;
-        }
-    } else {
-        int err = 2 * dx - dy;
-        for (int i = 0; i < dy; ++i) {
-            fn(x0, y0);
-            if (err > 0) {
-                x0 += sx;
-                err -= 2 * dy;
-            }
-            err += 2 * dx;
-            y0 += sy;
-        }
-    }
-}
-
 }  // namespace orvo::gdi
