@@ -236,30 +236,23 @@ QRegion WideSegment(double x0, double y0, double x1, double y1, double width, bo
 // Here, not behind a function object: it runs once per pixel of every line.
 template <class Fn>
 void LinePixels(int x0, int y0, int x1, int y1, Fn&& fn) {
-    int dx = x1 > x0 ? x1 - x0 : x0 - x1, dy = y1 > y0 ? y1 - y0 : y0 - y1;
-    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    if (dx >= dy) {
-        int err = 2 * dy - dx;
-        for (int i = 0; i < dx; ++i) {
-            fn(x0, y0);
-            if (err > 0) {
-                y0 += sy;
-                err -= 2 * dx;
-            }
-            err += 2 * dy;
-            x0 += sx;
+    const int dx = x1 > x0 ? x1 - x0 : x0 - x1, dy = y1 > y0 ? y1 - y0 : y0 - y1;
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    // One step a pixel along the longer axis; the other moves when the error says.
+    const bool alongX = dx >= dy;
+    const int major = alongX ? dx : dy, minor = alongX ? dy : dx;
+    const int stepMajor = alongX ? sx : sy, stepMinor = alongX ? sy : sx;
+    int& onMajor = alongX ? x0 : y0;
+    int& onMinor = alongX ? y0 : x0;
+    int err = 2 * minor - major;
+    for (int i = 0; i < major; ++i) {
+        fn(x0, y0);
+        if (err > 0) {
+            onMinor += stepMinor;
+            err -= 2 * major;
         }
-    } else {
-        int err = 2 * dx - dy;
-        for (int i = 0; i < dy; ++i) {
-            fn(x0, y0);
-            if (err > 0) {
-                x0 += sx;
-                err -= 2 * dy;
-            }
-            err += 2 * dx;
-            y0 += sy;
-        }
+        err += 2 * minor;
+        onMajor += stepMajor;
     }
 }
 
