@@ -87,7 +87,9 @@ TEST(ImageCtrlHost, HostWindowDestroyedFirstLeavesNoHandle) {
     EXPECT_FALSE(IsWindow(c.hwnd));
     EXPECT_EQ(c.Get(u"hWnd"), 0.0);
     // Members that used the window keep working without it.
-    if (std::filesystem::exists(kCt)) EXPECT_EQ(c.Load(kCt), S_OK) << c.lastError;
+    if (std::filesystem::exists(kCt)) {
+        EXPECT_EQ(c.Load(kCt), S_OK) << c.lastError;
+    }
     c.Get(u"DibRight");
     c.Get(u"DibBottom");
 }

@@ -88,8 +88,12 @@ TEST(ImageCtrlObjects, CreateObjectValueForms) {
         ASSERT_NE(id, 0) << k.type;
         LONG shape = -1;
         EXPECT_EQ(c.Method(u"DrawShapeFromId", {Var(id), OutLong(&shape)}), S_OK);
-        if (k.shape) EXPECT_EQ(shape, k.shape) << k.type;
-        if (k.dataCount) EXPECT_EQ(Data(c, id).size(), k.dataCount) << k.type;
+        if (k.shape) {
+            EXPECT_EQ(shape, k.shape) << k.type;
+        }
+        if (k.dataCount) {
+            EXPECT_EQ(Data(c, id).size(), k.dataCount) << k.type;
+        }
         EXPECT_EQ(c.sink.Of(kNewObject).size(), 0u) << k.type << ": no NewObject for created objects";
     }
 

@@ -97,7 +97,9 @@ TEST(ImageCtrlProcessing, FiltersMatchImageMagickOnTheSamePixels) {
         } else {
             VARIANT coef = IntArray(k.kernel);
             for (SHORT method : {SHORT(0), SHORT(-1)}) {
-                if (method) ASSERT_EQ(c.Load(file), S_OK);
+                if (method) {
+                    ASSERT_EQ(c.Load(file), S_OK);
+                }
                 ASSERT_EQ(c.Method(u"Filter33", {coef, Var(1), Var(1), Var(0), VarB(method)}), S_OK) << k.name;
             }
             VariantClear(&coef);

@@ -271,7 +271,9 @@ TEST(ImageCtrlScout, ALineRepaintsOnlyItsBoxAndTheWindowMatchesAWholeRepaint) {
             ASSERT_EQ(c.Method(u"NewImage", {Var(100), Var(70), Var(24)}), S_OK);
             ASSERT_EQ(c.Method(u"Fill", {Var(0x00603020)}), S_OK);
             ASSERT_EQ(c.Put(u"Stretch", VarB(v.stretch ? -1 : 0)), S_OK);
-            if (!v.stretch) ASSERT_EQ(c.Put(u"Zoom", VarF(v.zoom)), S_OK);
+            if (!v.stretch) {
+                ASSERT_EQ(c.Put(u"Zoom", VarF(v.zoom)), S_OK);
+            }
             ASSERT_EQ(c.Put(u"LineWidth", Var(width)), S_OK);
             ASSERT_EQ(c.Put(u"ForeColor", Var(0x0080FFFF)), S_OK);
             ASSERT_EQ(c.Put(u"ScoutLineForeColor", Var(0x0000FF00)), S_OK);

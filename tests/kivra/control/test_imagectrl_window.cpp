@@ -140,7 +140,9 @@ TEST(ImageCtrlWindow, PaintShowsTheDisplayImageOfTheImageObject) {
     const BITMAPINFO* dinfo = nullptr;
     const void* dbits = nullptr;
     HPALETTE pal = 0;
-    if (!image->GetDisplayDib(&dinfo, &dbits, &pal)) ASSERT_TRUE(image->GetStoredDib(&dinfo, &dbits, &pal));
+    if (!image->GetDisplayDib(&dinfo, &dbits, &pal)) {
+        ASSERT_TRUE(image->GetStoredDib(&dinfo, &dbits, &pal));
+    }
     int mismatches = 0;
     std::set<DWORD> levels;
     for (int y = 0; y < 128; ++y) {
@@ -280,10 +282,14 @@ TEST(ImageCtrlWindow, FrameComposedInPlaceEqualsTheOffscreenOne) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         Control c(w, h);
-        if (k.image) ASSERT_EQ(c.Load(ct), S_OK);
+        if (k.image) {
+            ASSERT_EQ(c.Load(ct), S_OK);
+        }
         ASSERT_EQ(c.Put(u"BackColor", Var(0x00336699)), S_OK);
         ASSERT_EQ(c.Put(u"Stretch", VarB(k.stretch ? -1 : 0)), S_OK);
-        if (!k.stretch) ASSERT_EQ(c.Put(u"Zoom", VarF(k.zoom)), S_OK);
+        if (!k.stretch) {
+            ASSERT_EQ(c.Put(u"Zoom", VarF(k.zoom)), S_OK);
+        }
         VARIANT text;
         VariantInit(&text);
         text.vt = VT_BSTR;

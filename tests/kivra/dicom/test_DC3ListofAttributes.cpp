@@ -170,7 +170,9 @@ TEST(DC3ListofAttributes, LookUpsInAnyOrderFindWhatTheListHolds) {
                 }
             DC3Attribute* found = ds.FindAttribute(DC3Tag(tag));
             ASSERT_EQ(found != nullptr, want != nullptr) << "step " << step;
-            if (want) EXPECT_STREQ(ds.GetText(DC3Tag(tag), ""), want) << "step " << step;
+            if (want) {
+                EXPECT_STREQ(ds.GetText(DC3Tag(tag), ""), want) << "step " << step;
+            }
         }
     }
     EXPECT_EQ(ds.Count(), uint32_t(reference.size()));

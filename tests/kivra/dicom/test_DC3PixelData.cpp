@@ -67,8 +67,9 @@ TEST(DC3PixelData, MultiFrameOffsetTable) {
     EXPECT_EQ(U32(bytes, table + 4), 1008u);
     EXPECT_EQ(U32(bytes, table + 8), 2018u);
     EXPECT_EQ(bytes.size(), table + 12 + (8 + 1000) + (8 + 1002) + (8 + 998) + 8);
-    if (dicomtest::HaveTool("dcmftest"))
+    if (dicomtest::HaveTool("dcmftest")) {
         EXPECT_EQ(dicomtest::RunCommand("dcmftest '" + path + "'").rfind("yes:", 0), 0u);
+    }
     // Our reader walks the fragments up to the delimiter.
     DC3ListofAttributes back;
     ASSERT_EQ(ReadDicomFile(path.c_str(), &back), 1);

@@ -116,7 +116,9 @@ void CompareWithDcmdump(const std::string& file, DC3ListofAttributes& ds, bool c
             }
         } else if (vr == "SQ" || d.vr == "SQ") {
             const size_t hash = d.value.find("#=");
-            if (hash != std::string::npos) EXPECT_EQ(a->GetValueCount(), std::stoul(d.value.substr(hash + 2)));
+            if (hash != std::string::npos) {
+                EXPECT_EQ(a->GetValueCount(), std::stoul(d.value.substr(hash + 2)));
+            }
         } else if (auto* ob = dynamic_cast<DC3OtherByteString*>(a); ob && ob->IsInMemory() && d.vr == "OB") {
             std::ostringstream s;
             ob->PrintValues(s);
@@ -440,8 +442,9 @@ TEST(DC3Reader, TruncatedFilesKeepWhatWasRead) {
         EXPECT_GE(ds->Count(), previous);
         EXPECT_LE(ds->Count(), full->Count());
         previous = ds->Count();
-        if (cut == whole.size() / 2)  // inside the pixel data: a large value is kept
+        if (cut == whole.size() / 2) {  // inside the pixel data: a large value is kept
             EXPECT_NE(ds->FindAttribute(DC3TAG(0x7FE0, 0x0010)), nullptr);
+        }
     }
     // Cut in the trailing padding (read into memory): only that element is lost.
     EXPECT_EQ(previous, full->Count() - 1);

@@ -63,7 +63,9 @@ void RoundTrip(const std::string& name, const char* syntaxUid, const char* expec
         EXPECT_EQ(a[i].group, b[i].group);
         EXPECT_EQ(a[i].element, b[i].element);
         EXPECT_EQ(a[i].depth, b[i].depth);
-        if (a[i].vr != "UN" && b[i].vr != "UN" && a[i].vr != "ox") EXPECT_EQ(a[i].vr, b[i].vr);
+        if (a[i].vr != "UN" && b[i].vr != "UN" && a[i].vr != "ox") {
+            EXPECT_EQ(a[i].vr, b[i].vr);
+        }
         if (a[i].vr == "SQ") {  // written with undefined length: compare the item count
             EXPECT_EQ(a[i].value.substr(a[i].value.find("#=")), b[i].value.substr(b[i].value.find("#=")));
             continue;
@@ -154,7 +156,9 @@ TEST(DC3Writer, FileMetaInformation) {
         expected += ((a->GetLength() + 1) & ~1u) + (std::string(a->GetVR()) == "OB" ? 12 : 8);
     }
     EXPECT_EQ(uint32_t(meta->GetInt(DC3TAG(0x0002, 0x0000), 0)), expected);
-    if (dicomtest::HaveTool("dcmftest")) EXPECT_TRUE(DcmftestAccepts(out));
+    if (dicomtest::HaveTool("dcmftest")) {
+        EXPECT_TRUE(DcmftestAccepts(out));
+    }
 }
 
 TEST(DC3Writer, ResolvesXSAndDropsCommandGroups) {
@@ -212,7 +216,9 @@ TEST(DC3Writer, FailuresAreReported) {
     std::filesystem::copy_file(src, copy, std::filesystem::copy_options::overwrite_existing);
     auto self = Read(copy);
     ASSERT_EQ(SaveDataSet(copy.c_str(), nullptr, self.get(), copy.c_str()), 1);
-    if (dicomtest::HaveTool("dcmftest")) EXPECT_TRUE(DcmftestAccepts(copy));
+    if (dicomtest::HaveTool("dcmftest")) {
+        EXPECT_TRUE(DcmftestAccepts(copy));
+    }
     EXPECT_EQ(Read(copy)->Count(), Read(src)->Count());
 }
 

@@ -149,9 +149,13 @@ TEST(JpegEncode, LossyFormsAndRefusedDepths) {
         const std::vector<uint8_t> j = Bytes(g);
         dc3jpeg::FrameHeader fh;
         ASSERT_TRUE(dc3jpeg::ParseFrameHeader(j.data(), j.size(), &fh));
-        if (c.marker) EXPECT_EQ(fh.marker, c.marker);
+        if (c.marker) {
+            EXPECT_EQ(fh.marker, c.marker);
+        }
         EXPECT_EQ(fh.components, c.components);
-        if (c.precision) EXPECT_EQ(fh.precision, c.precision);
+        if (c.precision) {
+            EXPECT_EQ(fh.precision, c.precision);
+        }
         if (c.decodedBits) {
             HBITMAP bm = DecodeJpegHandle(g, 0, 0);
             ASSERT_NE(bm, 0u);

@@ -103,11 +103,15 @@ TEST_F(ImageFileFormats, ReadsWhatImageMagickWrote) {
         }
         ASSERT_NE(dib, 0u) << ImageFileLastError();
         DibInfo info = InfoOf(dib);
-        if (c.bits) EXPECT_EQ(info.bits, c.bits);
+        if (c.bits) {
+            EXPECT_EQ(info.bits, c.bits);
+        }
         EXPECT_GT(info.height, 0);  // always bottom-up
         Picture ours = FromDib(dib);
         EXPECT_LE(MaxDiff(ours, oracle), c.tolerance);
-        if (c.tolerance == 0 && !tga) EXPECT_EQ(MaxDiff(ours, known), 0);  // lossless: the picture itself
+        if (c.tolerance == 0 && !tga) {
+            EXPECT_EQ(MaxDiff(ours, known), 0);  // lossless: the picture itself
+        }
         GlobalFree(dib);
     }
 }
@@ -189,7 +193,9 @@ TEST_F(ImageFileFormats, WrittenFilesDecodeInImageMagickAndReadBack) {
         ASSERT_TRUE(ok);
         // ImageMagick reads a 1-bit PCX with set bits black whatever the header's
         // palette says; our reader and writer keep 0 black, 1 white.
-        if (std::string(c.file) != "w1.pcx") EXPECT_LE(MaxDiff(oracle, expected), c.tolerance);
+        if (std::string(c.file) != "w1.pcx") {
+            EXPECT_LE(MaxDiff(oracle, expected), c.tolerance);
+        }
         HGLOBAL back = Load(file);
         ASSERT_NE(back, 0u) << ImageFileLastError();
         EXPECT_LE(MaxDiff(FromDib(back), expected, c.bits == 32 && c.tolerance == 0), c.tolerance);

@@ -194,7 +194,9 @@ TEST(ImageFileMalformed, EveryReaderFailsCleanly) {
         r.name = path.c_str();
         HGLOBAL dib = ImageFileLoad(&r);
         EXPECT_EQ(dib, 0u);
-        if (c.code) EXPECT_EQ(ImageFileLastError(), c.code);
+        if (c.code) {
+            EXPECT_EQ(ImageFileLastError(), c.code);
+        }
         EXPECT_NE(ImageFileLastError(), IMAGEFILE_READY);
         if (dib) GlobalFree(dib);
     }

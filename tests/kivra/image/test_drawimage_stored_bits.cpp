@@ -59,7 +59,9 @@ TEST(DrawImageStoredBits, LoadAndLoadFrameKeepTheStoredBitsOfEveryRow) {
             CDrawImage image;
             ASSERT_TRUE(image.Load(path.c_str())) << DC3GetDecodeError();
             for (int frame = 1; frame <= frames; ++frame) {
-                if (frame > 1) ASSERT_TRUE(image.LoadFrame(frame)) << DC3GetDecodeError();
+                if (frame > 1) {
+                    ASSERT_TRUE(image.LoadFrame(frame)) << DC3GetDecodeError();
+                }
                 int lo = INT_MAX, hi = INT_MIN;
                 for (int y = 0; y < height; ++y)
                     for (int x = 0; x < width; ++x) {

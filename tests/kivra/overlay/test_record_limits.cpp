@@ -91,7 +91,9 @@ TEST(RecordLimits, ExtremeCoordinatesAndWidthsAreKeptInRangeWhenRead) {
             EXPECT_LE(std::abs(angle->GetIntersection().x), kMaxRecordCoordinate);
             EXPECT_LE(std::abs(angle->GetIntersection().y), kMaxRecordCoordinate);
         }
-        if (auto* measure = dynamic_cast<CMeasureHolder*>(back.get())) EXPECT_TRUE(std::isfinite(measure->GetAngle()));
+        if (auto* measure = dynamic_cast<CMeasureHolder*>(back.get())) {
+            EXPECT_TRUE(std::isfinite(measure->GetAngle()));
+        }
         back->Draw(canvas.dc);  // must neither crash nor overflow
     }
 }

@@ -512,7 +512,9 @@ TEST(ShapeRecords, DamagedBodiesAreReadOrRefusedWithinTheirRecord) {
         }
         if (o) {
             std::vector<uint8_t> again = RecordOf(o);
-            if (!again.empty()) EXPECT_EQ(again.size(), size_t(o->GetStreamSize()) + 6) << type;
+            if (!again.empty()) {
+                EXPECT_EQ(again.size(), size_t(o->GetStreamSize()) + 6) << type;
+            }
         }
     }
 }

@@ -410,7 +410,9 @@ TEST(VAlbumModel, RowsStillOnShowKeepTheirPicturesWhileScrolling) {
     for (const Step& s : steps) {
         view.loads = 0;
         s.act();
-        if (s.loads >= 0) EXPECT_EQ(view.loads, s.loads) << s.what;
+        if (s.loads >= 0) {
+            EXPECT_EQ(view.loads, s.loads) << s.what;
+        }
         for (int u = 1; u <= model.CellCount(); ++u) {
             const int32_t i = model.TagOf(u);
             if (i == 0) {

@@ -81,7 +81,9 @@ TEST(VAlbumPaint, CompressionSquareColourAndCorner) {
         EXPECT_EQ(cell.At(cx - 2, cy - 2), c.fill) << c.compress << " " << c.tDistance;
         EXPECT_EQ(cell.At(cx, cy), kBlack);
         EXPECT_EQ(cell.At(cx - 5, cy - 5), kBlack);
-        if (c.corner > 1) EXPECT_EQ(cell.At(cx + 1, cy + 1), kBack);
+        if (c.corner > 1) {
+            EXPECT_EQ(cell.At(cx + 1, cy + 1), kBack);
+        }
     }
     Cell none(98, 80);
     clsImage img;

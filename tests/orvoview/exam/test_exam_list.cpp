@@ -196,7 +196,9 @@ TEST_F(ExamListTest, CrcAndCountTexts) {
         int32_t got = 0;
         const bool ok = orvo::forms::Trap([&] { got = IndexWholeNumber(c.text); });
         EXPECT_EQ(ok, c.value.has_value());
-        if (c.value) EXPECT_EQ(got, *c.value);
+        if (c.value) {
+            EXPECT_EQ(got, *c.value);
+        }
     }
 }
 

@@ -348,7 +348,9 @@ TEST_F(AviFileTest, WrittenFilesReadBackByFfmpeg) {
             EXPECT_EQ(std::memcmp(got + infoBytes, frames[2].data() + infoBytes,
                                   reinterpret_cast<BITMAPINFOHEADER*>(frames[2].data())->biSizeImage),
                       0);
-            if (c.bits == 8) EXPECT_EQ(std::memcmp(got + 40, frames[2].data() + 40, 1024), 0);
+            if (c.bits == 8) {
+                EXPECT_EQ(std::memcmp(got + 40, frames[2].data() + 40, 1024), 0);
+            }
             AVIStreamGetFrameClose(g);
         }
         AVIStreamRelease(bs);
@@ -435,7 +437,9 @@ TEST_F(AviFileTest, DamagedFilesNeverCrash) {
                 if (PGETFRAME reader = AVIStreamGetFrameOpen(stream, nullptr)) {
                     for (int f : {0, 3, 1, 2}) {
                         auto* dib = static_cast<BITMAPINFOHEADER*>(AVIStreamGetFrame(reader, f));
-                        if (dib) EXPECT_LE(dib->biWidth, 65535);
+                        if (dib) {
+                            EXPECT_LE(dib->biWidth, 65535);
+                        }
                     }
                     AVIStreamGetFrameClose(reader);
                 }
