@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "kivra/overlay/CFontHolder.h"
+#include "kivra/overlay/FinishedPart.h"
 #include "kivra/overlay/CPositionHolder.h"
 #include "kivra/overlay/CToolOwner.h"
 #include "platform/win32/winuser.h"
@@ -21,7 +22,7 @@ CToolOwner* CDrawObj::GetToolOwner() const {
 }
 
 void CDrawObj::KnowPosition() {
-    position_.part = dynamic_cast<CPositionHolder*>(this);
+    position_.part = FinishedPart<CPositionHolder>(this);
     position_.known = true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CMeasureHolder.h"
+#include "kivra/overlay/FinishedPart.h"
 #include "kivra/overlay/CPositionHolder.h"
 #include "kivra/overlay/CToolOwner.h"
 #include "kivra/overlay/PositionMarkInfo.h"
@@ -53,7 +54,7 @@ void CToolOwner::AddObject(CDrawObj* object, bool notify, int layer) {
     // The owner link is the position part's.
     if (CToolOwnerHolder* holder = object->GetPosition()) holder->SetOwner(this);
     if (object->HasMeasure())
-        if (auto* m = dynamic_cast<CMeasureHolder*>(object)) m->SetCalibration(&calibration_);
+        if (auto* m = FinishedPart<CMeasureHolder>(object)) m->SetCalibration(&calibration_);
     int32_t& counter = object->IsLabel() ? lastLabelId_ : placed == 1 ? lastScoutId_ : lastObjectId_;
     if (object->GetId() != 0) {
         if (counter < object->GetId()) counter = object->GetId();
