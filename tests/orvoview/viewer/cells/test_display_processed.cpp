@@ -26,7 +26,9 @@ struct Processed : ::testing::Test {
     void ExpectCellsLive() {
         for (int i = 1; i <= 4; ++i) {
             const auto h = e->Cell(i).BitmapHandle();
-            if (h) EXPECT_TRUE(handles.Alive(h)) << "cell " << i << " shows a deleted bitmap";
+            if (h) {
+                EXPECT_TRUE(handles.Alive(h)) << "cell " << i << " shows a deleted bitmap";
+            }
         }
     }
     int32_t Width(int i) { return e->Cell(i).ImageWidth(); }

@@ -138,7 +138,9 @@ TEST_F(Actions, TheZoomCaptionSelectsOrAddsItsEntry) {
         Grid().ActionToAll(vaZoomCaption, 0, 0, 0, s.value, 0, 0);
         EXPECT_EQ(zoom.index, s.index) << s.value;
         EXPECT_EQ(zoom.items.size(), s.count) << s.value;
-        if (s.added) EXPECT_EQ(zoom.items[8], s.added);
+        if (s.added) {
+            EXPECT_EQ(zoom.items[8], s.added);
+        }
         EXPECT_FALSE(view->mZoomQuiet);
         EXPECT_EQ(Cell(1).zoom, 3);  // the click the list raises does nothing meanwhile
     }

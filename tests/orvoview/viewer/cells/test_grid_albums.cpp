@@ -51,7 +51,9 @@ TEST_F(GridWindow, TheImageAlbumSizesItsThumbnails) {
         view->View().AS_MaxImagesHoriz = int16_t(c.maxColumns);
         Grid().LayoutImageAlbum(c.count);
         EXPECT_EQ(album.tWidth, c.tw);
-        if (c.th) EXPECT_EQ(album.tHeight, c.th);
+        if (c.th) {
+            EXPECT_EQ(album.tHeight, c.th);
+        }
         EXPECT_EQ(album.tDistance, c.gap);
         EXPECT_EQ(album.appearance, 0);
         EXPECT_FALSE(album.noBrackets);

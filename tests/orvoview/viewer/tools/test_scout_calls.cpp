@@ -803,7 +803,9 @@ TEST_F(KeptLinesTest, APenKeptFromTheLastStepNeverDrawsALineInAnotherPen) {
                 v.ops.clear();
                 ASSERT_TRUE(scout->ShowLocalizer(i, 1, count)) << what;
                 EXPECT_EQ(v.Drawing(), FromScratch(i, 1)) << what;
-                if (scout->SecondView) EXPECT_EQ(w2.Drawing(), FromScratch(i, 1)) << what;
+                if (scout->SecondView) {
+                    EXPECT_EQ(w2.Drawing(), FromScratch(i, 1)) << what;
+                }
             }
         }
     }

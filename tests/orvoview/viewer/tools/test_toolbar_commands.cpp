@@ -93,7 +93,9 @@ TEST(ToolbarDispatcher, EveryButtonOverImageEmptyCellAndVideo) {
             SCOPED_TRACE("button " + std::to_string(r.index) + " context " + std::to_string(int(c)) + " log " + log);
             if (*want) EXPECT_NE(log.find(want), std::string::npos);
             else EXPECT_EQ(log, "");
-            if (c != kVideo) EXPECT_EQ(w.buttons.Value(r.index), c == kImage ? r.imageValue : r.emptyValue);
+            if (c != kVideo) {
+                EXPECT_EQ(w.buttons.Value(r.index), c == kImage ? r.imageValue : r.emptyValue);
+            }
         }
     }
 }
