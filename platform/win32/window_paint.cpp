@@ -79,17 +79,21 @@ void invalidateTree(HWND hwnd, const QRegion* region, bool erase, bool children)
         for (HWND c : ChildrenOf(hwnd)) invalidateTree(c, nullptr, erase, true);
 }
 
-}  // namespace
-
-void InvalidateClient(Window* w, const QRegion& region, bool erase) {
+// A region or a plain rectangle (no region of its own made for it).
+template <class Area>
+void InvalidateArea(Window* w, const Area& area, bool erase) {
     if (w->foreign || !w->client) return;
-    QRegion r = region & clientRect(w);
+    const Area r = area & clientRect(w);
     if (r.isEmpty()) return;
     w->update += r;
     w->erase = w->erase || erase;
     if (w->inQtPaint) w->dirtyInPaint += r;
     else w->client->update(r);
 }
+
+}  // namespace
+
+void InvalidateClient(Window* w, const QRegion& region, bool erase) { InvalidateArea(w, region, erase); }
 
 void ResizeBacking(Window* w, QSize size) {
     QImage old = w->backing;
@@ -162,7 +166,9 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     }
     Window* w = GetWindowObject(hwnd);
     if (!w) return FALSE;
-    InvalidateClient(w, rect ? QRegion(toQRect(*rect)) : QRegion(clientRect(w)), erase != FALSE);
+    // An inverted rectangle invalidates nothing (as the empty region it makes).
+    const QRect asked = rect ? toQRect(*rect) : clientRect(w);
+    if (asked.isValid()) InvalidateArea(w, asked, erase != FALSE);
     return TRUE;
 }
 
