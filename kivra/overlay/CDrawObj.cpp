@@ -10,8 +10,8 @@
 #include "kivra/overlay/CToolOwner.h"
 #include "platform/win32/winuser.h"
 
-// The parts are virtual bases: a cast walks the whole class graph, which a
-// line added per step pays several times.
+// The parts are virtual bases: a cast walks the whole class graph, and an
+// added object is asked for its position part over and over.
 CPositionHolder* CDrawObj::GetPosition() {
     return position_.known ? position_.part : dynamic_cast<CPositionHolder*>(this);
 }
