@@ -51,7 +51,7 @@ HRESULT CImageCtrl::AddScoutLine(LONG x1, LONG y1, LONG x2, LONG y2, BSTR label,
     *Index = line->GetId();
     // A line with an empty label repaints only its own box.
     if (!InvalidateLine(line)) {
-        if (auto* position = dynamic_cast<CPositionHolder*>(line)) InvalidateObject(position);
+        if (CPositionHolder* position = line->GetPosition()) InvalidateObject(position);
         ViewChange();
     }
     return S_OK;

@@ -302,9 +302,7 @@ bool clsScout::ApplyChanges(IScoutView& view, Held& held) {
         size_t o = 0;
         for (uint32_t n : news) {
             const Points& p = wanted_[n].points;
-            // Mostly the next kept one is the same line: asked first.
-            if (o < olds.size() && !(have[olds[o]].points == p))
-                while (o < olds.size() && have[olds[o]].points < p) ++o;
+            while (o < olds.size() && have[olds[o]].points < p) ++o;
             if (o < olds.size() && have[olds[o]].points == p) keep[olds[o++]] = true;
             else add.push_back(n);
         }
