@@ -216,15 +216,33 @@ const DispMember* SelectRow(const DispTable& table, DISPID id, WORD flags) {
     // Put and put-by-reference are exact; a call may also read a property.
     static const WORD kOrder[] = {DISPATCH_PROPERTYPUTREF, DISPATCH_PROPERTYPUT, DISPATCH_METHOD, DISPATCH_PROPERTYGET};
     if (const TableIndex* index = IndexOf(table)) {
+        // The rows chosen last on this thread, by index, id and flags: a
+        // control is asked the same few members over and over. An index
+        // lives as long as the process, so its rows never go stale.
+        struct Chosen {
+            const TableIndex* index = nullptr;
+            DISPID id = 0;
+            WORD flags = 0;
+            const DispMember* row = nullptr;
+        };
+        thread_local Chosen chosen[64];
+        Chosen& slot = chosen[(uint32_t(id) * 2654435761u ^ flags) % std::size(chosen)];
+        if (slot.index == index && slot.id == id && slot.flags == flags) return slot.row;
         // The id's rows once, then the kinds in order (as FindMember per kind answers).
         auto it = index->byId.find(id);
         if (it != index->byId.end()) {
+            const DispMember* found = nullptr;
             for (WORD kind : kOrder) {
                 if (!(flags & kind)) continue;
                 for (const DispMember* row : it->second)
-                    if (InTable(table, row) && row->dispid == id && row->kind == kind) return row;
+                    if (InTable(table, row) && row->dispid == id && row->kind == kind) {
+                        found = row;
+                        break;
+                    }
+                if (found) break;
             }
-            return nullptr;
+            slot = Chosen{index, id, flags, found};
+            return found;
         }
     }
     for (WORD kind : kOrder) {

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <span>
@@ -24,6 +25,7 @@ class OleControl::Sink final : public IDispatch {
 public:
     Sink(OleControl* owner, const IID& iid) : owner_(owner), iid_(iid) {}
     void Detach() { owner_ = nullptr; }
+    bool Attached() const { return owner_ != nullptr; }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** o) override {
         if (!o) return E_POINTER;
         if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, iid_)) {
@@ -50,8 +52,12 @@ public:
                                      UINT*) override {
         // No exception leaves here: Event reports a handler's error itself.
         if (owner_) {
+            AddRef();  // a handler may close the control, and with it this sink
+            owner_->changed_ = NextChangeSerial();
             DISPPARAMS empty{nullptr, nullptr, 0, 0};
             owner_->ObjectEvent(id, params ? *params : empty);
+            if (owner_) owner_->changed_ = NextChangeSerial();  // a handler's readings may be stale once it returns
+            Release();
         }
         return S_OK;
     }
@@ -62,9 +68,13 @@ private:
     IID iid_;
 };
 
-OleControl::OleControl(String progId, String typeName) : progId_(std::move(progId)), typeName_(std::move(typeName)) {}
+OleControl::OleControl(String progId, String typeName)
+    : progId_(std::move(progId)), typeName_(std::move(typeName)), changed_(NextChangeSerial()) {}
+
+uint64_t OleControl::ChangeSerial() const { return std::max(changed_, siteChanged_); }
 
 OleControl::~OleControl() {
+    StopWatchingWindowChanges(siteWindow_, &siteChanged_);
     if (point_) point_->Unadvise(cookie_);
     point_.Reset();
     if (sink_) {
@@ -101,6 +111,7 @@ void OleControl::Create() {
     com::ComPtr<IUnknown> unknown;
     HRESULT hr = CLSIDFromProgID(progId_.c_str(), &clsid);
     if (SUCCEEDED(hr)) hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, unknown.PutVoid());
+    changed_ = NextChangeSerial();
     if (FAILED(hr) || !unknown) Raise(429, progId_, u"ActiveX component can't create object");
     if (FAILED(unknown->QueryInterface(IID_IDispatch, object_.PutVoid()))) Raise(429, progId_);
 
@@ -155,6 +166,10 @@ void OleControl::SiteIt() {
     sitedWidth_ = host->width();
     sitedHeight_ = host->height();
     RECT rc{0, 0, host->width(), host->height()};
+    StopWatchingWindowChanges(siteWindow_, &siteChanged_);
+    siteWindow_ = parent;
+    WatchWindowChanges(siteWindow_, &siteChanged_);
+    changed_ = NextChangeSerial();
     HRESULT hr = site_->Site(object_.Get(), parent, rc);
     if (FAILED(hr)) {
         site_->Close();
@@ -209,9 +224,17 @@ com::Variant OleControl::Invoke(DISPID id, WORD flags, const com::Variant* args,
         raw = many.data();
     }
     for (size_t i = 0; i < count; ++i) raw[i] = args[i];
+    if (flags != DISPATCH_PROPERTYGET) changed_ = NextChangeSerial();
     com::Variant result;
     EXCEPINFO ex{};
+    // Changes are marked as a call starts and once it is done (what was read
+    // meanwhile may be stale), unless the call closed the control.
+    const bool change = flags != DISPATCH_PROPERTYGET;
+    Sink* sink = change ? sink_ : nullptr;
+    if (sink) sink->AddRef();
     HRESULT hr = com::InvokeById(object_.Get(), id, flags, std::span<VARIANT>(raw, count), &result, &ex);
+    if (change && (!sink || sink->Attached())) changed_ = NextChangeSerial();
+    if (sink) sink->Release();
     if (FAILED(hr)) raiseFrom(hr, ex, progId_);
     return result;
 }

@@ -46,6 +46,11 @@ public:
     com::Variant CallById(DISPID id, WORD flags, std::initializer_list<com::Variant> args = {});
     com::Variant CallById(DISPID id, WORD flags, const std::vector<com::Variant>& args);
 
+    // Drawn afresh whenever the control may have changed: a call other than a
+    // property read went to it, it fired an event, or a message other than
+    // painting reached its window. Equal readings mean it is as it was.
+    uint64_t ChangeSerial() const;
+
     // Every event the control fires: dispid and its arguments as the control passed
     // them (reversed order, by-reference ones writable).
     Event<DISPID, DISPPARAMS&> ObjectEvent;
@@ -70,6 +75,9 @@ private:
     ControlSite* site_ = nullptr;
     int sitedWidth_ = -1, sitedHeight_ = -1;  // the host size the control was last placed at
     Sink* sink_ = nullptr;
+    uint64_t changed_;          // this object's calls and events (see ChangeSerial)
+    HWND siteWindow_ = 0;       // the window the control's own window lives in
+    uint64_t siteChanged_ = 0;  // its change number, kept by the window
     com::ComPtr<IConnectionPoint> point_;
     DWORD cookie_ = 0;
     // Member ids by name: the object never changes once made, and hosts call

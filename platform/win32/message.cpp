@@ -130,8 +130,36 @@ bool ProcIsUnicode(WNDPROC proc, bool fallback) {
     return it == m.end() ? fallback : it->second;
 }
 
+namespace {
+
+// A message that may change what a procedure keeps (anything but painting)
+// gives the window and those around it a new change number, as it starts
+// and again once handled: whatever was read of them meanwhile may be stale.
+bool MayChange(UINT msg) { return msg != WM_PAINT && msg != WM_ERASEBKGND && msg != WM_NCPAINT; }
+
+void NoteChange(HWND h) {
+    const uint64_t serial = NextChangeSerial();
+    for (Window* w = FindWindowObject(h); w; w = w->parent ? FindWindowObject(w->parent) : nullptr) {
+        w->changed = serial;
+        if (w->alsoChanged) *w->alsoChanged = serial;
+    }
+}
+
+struct ChangeAround {
+    HWND h;
+    explicit ChangeAround(HWND hwnd, UINT msg) : h(MayChange(msg) ? hwnd : 0) {
+        if (h) NoteChange(h);
+    }
+    ~ChangeAround() {
+        if (h) NoteChange(h);
+    }
+};
+
+}  // namespace
+
 LRESULT CallProcInternal(WNDPROC proc, bool procUnicode, HWND h, UINT msg, WPARAM wp, LPARAM lp, bool fromUnicode) {
     if (!proc) return 0;
+    const ChangeAround change(h, msg);
     auto& q = queue();
     ++q.sendDepth;
     struct Depth {
@@ -415,6 +443,7 @@ LRESULT dispatch(const MSG* msg, bool unicode) {
         MarkTimerDelivered(msg->hwnd, msg->wParam);
         if (msg->lParam) {
             auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+            const ChangeAround change(msg->hwnd, WM_TIMER);
             proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
             return 0;
         }

@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 
@@ -54,6 +55,28 @@ Window::~Window() {
 }
 
 Window* FindWindowObject(HWND hwnd) { return table().get(hwnd); }
+
+uint64_t NextChangeSerial() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+uint64_t WindowChangeSerial(HWND hwnd) {
+    const Window* w = FindWindowObject(hwnd);
+    return w ? w->changed : 0;
+}
+
+void WatchWindowChanges(HWND hwnd, uint64_t* target) {
+    Window* w = FindWindowObject(hwnd);
+    if (!w || !target) return;
+    w->alsoChanged = target;
+    *target = w->changed;
+}
+
+void StopWatchingWindowChanges(HWND hwnd, const uint64_t* target) {
+    Window* w = FindWindowObject(hwnd);
+    if (w && w->alsoChanged == target) w->alsoChanged = nullptr;
+}
 
 Window* GetWindowObject(HWND hwnd) {
     Window* w = table().get(hwnd);

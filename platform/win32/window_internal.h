@@ -66,6 +66,9 @@ struct ScrollState {
     QPointer<QScrollBar> bar;
 };
 
+// A number drawn afresh, process-wide, for each change it marks.
+uint64_t NextChangeSerial();
+
 struct Window {
     HWND hwnd = 0;
     std::shared_ptr<WindowClass> cls;
@@ -102,8 +105,20 @@ struct Window {
     bool active = false;
     QPoint lastMove{-32768, -32768};  // the last WM_MOVE position sent
     std::shared_ptr<void> control;    // built-in class state (EDIT)
+    // Drawn afresh whenever a message other than painting reaches this
+    // window or one inside it: what its procedure keeps may have changed.
+    uint64_t changed = NextChangeSerial();
+    uint64_t* alsoChanged = nullptr;  // a watcher's copy (WatchWindowChanges)
     ~Window();
 };
+
+// The window's change number (0 for no window): equal readings mean no
+// message but painting reached it or any window inside it in between.
+uint64_t WindowChangeSerial(HWND hwnd);
+// Keeps *target equal to the window's change number from now on, without a
+// lookup per reading, until the window dies or the watch is stopped.
+void WatchWindowChanges(HWND hwnd, uint64_t* target);
+void StopWatchingWindowChanges(HWND hwnd, const uint64_t* target);  // only that watch
 
 // Lookups. GetWindowObject sets ERROR_INVALID_WINDOW_HANDLE on a bad handle.
 Window* GetWindowObject(HWND hwnd);

@@ -265,6 +265,10 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase) {
     Window* w = GetWindowObject(hwnd);
     if (!w) return FALSE;
+    if (w->update.isEmpty()) {  // the usual answer, without a region made for it
+        if (rect) *rect = RECT{0, 0, 0, 0};
+        return FALSE;
+    }
     QRegion r = w->update & clientRect(w);
     if (rect) *rect = toRECT(r.boundingRect());
     if (erase && w->erase && !r.isEmpty()) {

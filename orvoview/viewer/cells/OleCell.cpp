@@ -263,8 +263,21 @@ void OleCell::AddScoutLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const
 }
 
 // Display: drawing objects kept per image.
-bool OleCell::Dirty() { return Bool(c_.Get(u"Dirty")); }
-void OleCell::SetDirty(bool dirty) { c_.Put(u"Dirty", B(dirty)); }
+// The drawings change only by a call to the control or by a message to its
+// window (the user's hand), and either gives the control a new change
+// number: every cell is asked at each step, most of them untouched.
+bool OleCell::Dirty() {
+    if (cleanAt_ != 0 && cleanAt_ == c_.ChangeSerial()) return false;
+    const bool dirty = Bool(c_.Get(u"Dirty"));
+    cleanAt_ = dirty ? 0 : c_.ChangeSerial();
+    return dirty;
+}
+
+void OleCell::SetDirty(bool dirty) {
+    cleanAt_ = 0;  // until the put went through
+    c_.Put(u"Dirty", B(dirty));
+    if (!dirty) cleanAt_ = c_.ChangeSerial();
+}
 
 ByteVariant OleCell::SaveObjects() {
     VARIANT out;

@@ -151,6 +151,8 @@ private:
 
     // Localizer lines: a scout line goes on the control (ViewerTopTextOleCell.cpp).
     void NoteScoutLine();
+    // The control's change number when its drawings were last known unchanged (0: not known).
+    uint64_t cleanAt_ = 0;
 };
 
 class VImageDecoder : public IImageDecoder {

@@ -70,7 +70,7 @@ ErrObject& Err() {
     return err;
 }
 
-bool Trap(const std::function<void()>& body) {
+bool Trap(Body body) {
     Err().Clear();
     try {
         body();

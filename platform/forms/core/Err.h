@@ -4,7 +4,9 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 namespace orvo::forms {
 
@@ -63,8 +65,24 @@ public:
 // One per thread; the GUI thread is the one that matters.
 ErrObject& Err();
 
+// A callable borrowed for the length of one call: a lambda passed to Trap
+// is neither copied nor allocated (a std::function would be, for any lambda
+// capturing more than two references).
+class Body {
+public:
+    template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Body>>>
+    Body(F&& f) noexcept  // NOLINT: converts from any callable, as std::function does
+        : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+          call_([](void* o) { (*static_cast<std::remove_reference_t<F>*>(o))(); }) {}
+    void operator()() const { call_(object_); }
+
+private:
+    void* object_;
+    void (*call_)(void*);
+};
+
 // "On Error" in one call: runs body; a run-time error (or a std::exception,
 // as error 5) is caught into Err() and false is returned. Err() is cleared first.
-bool Trap(const std::function<void()>& body);
+bool Trap(Body body);
 
 }  // namespace orvo::forms

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/com/objbase.h"
 #include "platform/forms/ControlRef.h"
@@ -198,4 +199,41 @@ TEST(OleControl, MemberIdsFollowTheNameNotWhereItIsKept) {
         }
     }
     f->Unload();
+}
+
+// The change number moves with whatever may change the control (a call other
+// than a read, an event, a message other than painting to its window or one
+// inside it) and only then: equal readings let a host skip asking again.
+TEST(OleControl, ChangeSerialMovesWithCallsAndMessagesNotWithReadsOrPaints) {
+    if (!kivra().ok()) GTEST_SKIP() << "libkivra.so not built in this build folder";
+    auto f = New<frmViewer>();
+    f->Show();
+    VImageControl& v = f->VImage1(1);
+    const HWND window = v.ControlWindow();
+    ASSERT_NE(window, HWND(0));
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool moves;
+    };
+    const Step steps[] = {
+        {"a read", [&] { v.Get(u"ImageWidth"); }, false},
+        {"a put", [&] { v.Put(u"LineWidth", orvo::com::Variant(LONG(3))); }, true},
+        {"a method", [&] { v.Call(u"RemoveAllScoutLine"); }, true},
+        {"a message to its window", [&] { SendMessageW(window, WM_SIZE, 0, MAKELPARAM(50, 40)); }, true},
+        {"a click (an event too)",
+         [&] {
+             SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+             SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+         },
+         true},
+        {"the extender's Tag", [&] { v.GetProperty(u"Tag"); }, false},
+    };
+    for (const Step& s : steps) {
+        const uint64_t before = v.ChangeSerial();
+        s.act();
+        EXPECT_EQ(v.ChangeSerial() != before, s.moves) << s.what;
+    }
+    f->Unload();
+    DoEvents();
 }
