@@ -437,7 +437,7 @@ void clsScout::UpdateLW(float w, float c) {
 // image, putting it again would change nothing but cost a new display and a
 // repaint of the whole control.
 void clsScout::PutWindow(IScoutView& view, Windowed& last, float width, float center) {
-    const String file = view.Tag();
+    const String& file = view.Tag();  // the calls below leave the tag alone
     float w = 0, c = 0;
     int32_t lut = 0;
     if (last.known && last.file == file && !file.empty() && last.width == width && last.center == center &&

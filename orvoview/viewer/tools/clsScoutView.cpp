@@ -85,7 +85,7 @@ void OleScoutView::SetForeColor(int32_t color) { c_.Put(u"ForeColor", Variant(LO
 void OleScoutView::SetWindowWidthCenter(float width, float center) {
     c_.Call(u"SetWindowWidthCenter", {Variant(width), Variant(center)});
 }
-String OleScoutView::Tag() { return c_.Tag(); }
+const String& OleScoutView::Tag() { return c_.Tag(); }
 void OleScoutView::SetTag(const String& tag) { c_.Tag(tag); }
 
 }  // namespace orvoview::viewer

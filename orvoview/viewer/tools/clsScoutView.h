@@ -32,7 +32,7 @@ public:
     virtual void SetForeColor(int32_t color) = 0;
     virtual void SetWindowWidthCenter(float width, float center) = 0;
     // The host's Tag: the file name of the localizer loaded.
-    virtual String Tag() = 0;
+    virtual const String& Tag() = 0;
     virtual void SetTag(const String& tag) = 0;
 
     // Kept drawings, for a control that names its objects: the lines of one
@@ -68,7 +68,7 @@ public:
     int32_t ForeColor() override;
     void SetForeColor(int32_t color) override;
     void SetWindowWidthCenter(float width, float center) override;
-    String Tag() override;
+    const String& Tag() override;
     void SetTag(const String& tag) override;
     int32_t CreateObjectId(int32_t type, const std::vector<int32_t>& points) override;
     void DeleteObject(int32_t id) override;

@@ -153,7 +153,7 @@ public:
     void SetWindowWidthCenter(float w, float c) override {
         ops.push_back("SetWindowWidthCenter " + std::to_string(int(w)) + " " + std::to_string(int(c)));
     }
-    String Tag() override { return tag; }
+    const String& Tag() override { return tag; }
     void SetTag(const String& t) override { tag = t; }
 
     // Only the drawing objects, in order.

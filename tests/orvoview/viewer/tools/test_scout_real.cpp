@@ -518,7 +518,7 @@ public:
     int32_t ForeColor() override { return v_.ForeColor(); }
     void SetForeColor(int32_t c) override { v_.SetForeColor(c); }
     void SetWindowWidthCenter(float w, float c) override { v_.SetWindowWidthCenter(w, c); }
-    String Tag() override { return v_.Tag(); }
+    const String& Tag() override { return v_.Tag(); }
     void SetTag(const String& t) override { v_.SetTag(t); }
 
 private:
