@@ -37,7 +37,9 @@ HRESULT CImageCtrl::AddScoutLine(LONG x1, LONG y1, LONG x2, LONG y2, BSTR label,
     const std::string text = Ansi(label);
     RECT r{};
     line->GetLabelRect(r, text.c_str(), false);
-    if (auto* caption = dynamic_cast<CDrawText*>(CreateObjectWithTool(plkToolText, r))) {
+    CDrawObj* made = CreateObjectWithTool(plkToolText, r);
+    // Only a text object has the text type (cheaper than a cast through the class graph).
+    if (auto* caption = made && made->GetType() == plkToolText ? static_cast<CDrawText*>(made) : nullptr) {
         caption->SetTextColor(COLORREF(ScoutLineForeColor));
         caption->SetText(text.c_str());
         caption->SetLabelType(plkLabelText);

@@ -40,10 +40,12 @@ void CDrawLine::Draw(HDC dc) {
     RestoreDC(dc);
 }
 
+// Read from the stored list: asked for every line at every repaint and change.
 bool CDrawLine::GetSegment(POINT& a, POINT& b) const {
-    if (GetPointCount() < 2) return false;
-    a = PointOr0(0);
-    b = PointOr0(1);
+    const auto& p = Points();
+    if (p.size() < 2) return false;
+    a = p[0];
+    b = p[1];
     return true;
 }
 

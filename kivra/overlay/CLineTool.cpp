@@ -38,7 +38,9 @@ CDrawObj* CLineTool::CreateObjectFromPoints(const int32_t* values, int32_t count
     if (!values || count < 4) return nullptr;
     CDrawLine* line = NewLineFromPoints(GetRect());
     StyleNew(line, false);
-    line->AddPoint(POINT{values[0], values[1]}, true);
+    // Not in a layer yet: its bounds, from both points, need working out once.
+    line->ReservePoints(2);
+    line->AddPoint(POINT{values[0], values[1]}, false);
     line->AddPoint(POINT{values[2], values[3]}, true);
     GetOwner()->AddObject(line, notify, -1);
     line->SetBeingCreated(false);

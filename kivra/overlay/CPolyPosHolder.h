@@ -12,6 +12,8 @@ public:
     virtual float GetScaleX() const { return scaleX_; }
     virtual float GetScaleY() const { return scaleY_; }
     virtual void AddPoint(POINT p, bool recalculate);
+    // Room for n points, so that adding them allocates once.
+    void ReservePoints(size_t n) { points_.reserve(n); }
     virtual void RemoveLastPoint();
     virtual int GetPointCount() const { return int(points_.size()); }
     // An index outside 0 ≤ index < count leaves out unchanged (or sets nothing).

@@ -215,7 +215,10 @@ protected:
 private:
     int32_t NextIdFor(CDrawObj* object, int layer);
     void ResetIds();
-    void DeleteWithoutEvents(CDrawObj* object);
+    // Takes the object out of the layer holding it: that layer, or null for one in neither.
+    ObjectList* TakeFromLayer(CDrawObj* object);
+    // Deletes an object held in a layer, without events; false (nothing done) for one in neither.
+    bool DeleteWithoutEvents(CDrawObj* object);
 
     CDrawTool* selectTool_ = nullptr;
     CDrawTool* textTool_ = nullptr;

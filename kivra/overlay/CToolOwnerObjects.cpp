@@ -1,6 +1,7 @@
 // The tool owner's objects: both layers, ids, selection, finding and drawing order.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CMeasureHolder.h"
@@ -64,19 +65,30 @@ void CToolOwner::AddObject(CDrawObj* object, bool notify, int layer) {
     if (notify && !IsRoi(object)) FireNewObject(object->GetId());
 }
 
-void CToolOwner::DeleteWithoutEvents(CDrawObj* object) {
-    if (ObjectList* l = LayerOf(object)) l->erase(std::find(l->begin(), l->end(), object));
+CToolOwner::ObjectList* CToolOwner::TakeFromLayer(CDrawObj* object) {
+    if (!object) return nullptr;
+    // A layer holds an object once (AddObject sees to it): the first match is
+    // the only one, and deleting a whole layer from its front stays linear.
+    // One walk finds both the layer and the place in it.
+    for (ObjectList* l : {&layer0_, &layer1_}) {
+        auto at = std::find(l->begin(), l->end(), object);
+        if (at == l->end()) continue;
+        l->erase(at);
+        return l;
+    }
+    return nullptr;
+}
+
+bool CToolOwner::DeleteWithoutEvents(CDrawObj* object) {
+    if (!TakeFromLayer(object)) return false;
     UnselectObject(object, false);
     delete object;
+    return true;
 }
 
 int CToolOwner::DeleteObject(CDrawObj*& object, bool notify) {
-    ObjectList* layer = LayerOf(object);
-    if (!layer) return int(layer0_.size());
     CDrawObj* o = object;
-    // A layer holds an object once (AddObject sees to it): the first match is
-    // the only one, and deleting a whole layer from its front stays linear.
-    layer->erase(std::find(layer->begin(), layer->end(), o));
+    if (!TakeFromLayer(o)) return int(layer0_.size());
     UnselectObject(o, notify);
     if (CDrawObj* owner = o->GetOwnerObject()) {
         owner->RemoveLabel();
@@ -84,7 +96,7 @@ int CToolOwner::DeleteObject(CDrawObj*& object, bool notify) {
             // A position mark goes with its label.
             o->SetOwnerObject(nullptr);
             owner->RemoveLabel();
-            if (LayerOf(owner)) DeleteWithoutEvents(owner);
+            DeleteWithoutEvents(owner);
         }
     }
     int32_t labelId = 0;
@@ -95,7 +107,7 @@ int CToolOwner::DeleteObject(CDrawObj*& object, bool notify) {
         // The label must not point back at the object being deleted.
         if (label->GetOwnerObject() == o) label->SetOwnerObject(nullptr);
         // A label outside both layers is not ours to delete.
-        if (LayerOf(label)) DeleteWithoutEvents(label);
+        DeleteWithoutEvents(label);
     }
     int32_t id = o->GetId();
     if (notify && !IsRoi(o)) FireDeleteObject(id);

@@ -126,7 +126,11 @@ RECT Ordered(POINT a, POINT b) {
 // As the DC rounds: the exact value plus one half, floored, kept inside ±2^30.
 LONG RoundMapped(double v) {
     constexpr double kMax = double(1 << 30);
-    return LONG(std::clamp(std::floor(v + 0.5), -kMax, kMax));
+    // Clamped first (the bounds are whole numbers, so floor and clamp commute),
+    // then floored by truncation: no call into the maths library per point.
+    const double c = std::clamp(v + 0.5, -kMax, kMax);
+    const auto t = int64_t(c);
+    return LONG(double(t) > c ? t - 1 : t);
 }
 
 POINT MapToDevice(const ViewMap& m, POINT p) {
@@ -447,6 +451,7 @@ namespace {
 // each way for rounding.
 template <class ToDevice>
 int PenReach(const ToDevice& toDevice, int32_t width) {
+    if (width <= 0) return 2;  // a cosmetic pen: no scale to ask for
     POINT unit[2] = {{0, 0}, {1000, 1000}};
     toDevice(unit, 2);
     const double scale = std::max(std::abs(unit[1].x - unit[0].x), std::abs(unit[1].y - unit[0].y)) / 1000.0;
@@ -466,6 +471,16 @@ bool LineBox(const ToDevice& toDevice, CDrawObj* o, RECT& box) {
     const int reach = PenReach(toDevice, o->CPenHolder::GetWidth());
     InflateRect(&box, reach, reach);
     return true;
+}
+
+// The update region is the whole client rectangle.
+bool WholeViewPending(HWND w, const RECT& client) {
+    RECT pending{};
+    if (!GetUpdateRect(w, &pending, FALSE) || !EqualRect(&pending, &client)) return false;
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    const bool whole = region && GetUpdateRgn(w, region, FALSE) == SIMPLEREGION;
+    if (region) ::DeleteObject(region);
+    return whole;
 }
 
 // What a paint on dc may change, in device pixels, widened by one pixel;
@@ -489,30 +504,38 @@ bool CToolOwner::InvalidateLine(CDrawObj* object) {
     if (!w || !object || GetThumbnailMode() || IsSelected(object)) return false;
     // A label that shows text paints beyond the line; an empty one paints nothing.
     if (CDrawObj* label = object->GetLabel()) {
-        auto* text = dynamic_cast<CDrawText*>(label);
+        // Only a text object has the text type (cheaper than a cast through the class graph).
+        auto* text = label->GetType() == plkToolText ? static_cast<CDrawText*>(label) : nullptr;
         if (!text || !text->GetShownText().empty() || IsSelected(label)) return false;
     }
     if (object->GetType() != plkToolLine) return false;
-    // The whole view already waiting for its paint (lines drawn anew after an
-    // emptying): nothing to add.
-    RECT pending{}, client{};
-    if (GetUpdateRect(w, &pending, FALSE) && GetClientRect(w, &client) && EqualRect(&pending, &client)) {
-        HRGN region = CreateRectRgn(0, 0, 0, 0);
-        const bool whole = region && GetUpdateRgn(w, region, FALSE) == SIMPLEREGION;
-        if (region) ::DeleteObject(region);
-        if (whole) return true;
-    }
+    RECT client{};
+    const bool haveClient = GetClientRect(w, &client) != FALSE;
     RECT box{};
-    if (ViewMap m; KnownViewMap(*this, m)) {
+    bool boxed = false;
+    if (ViewMap m; haveClient && KnownViewMap(*this, m, &client)) {
         auto toDevice = [&m](POINT* p, int n) {
             for (int i = 0; i < n; ++i) p[i] = MapToDevice(m, p[i]);
         };
-        if (!LineBox(toDevice, object, box)) return false;
+        boxed = LineBox(toDevice, object, box);
     } else {
         MappedWindowDC dc(this);
         auto toDevice = [&dc](POINT* p, int n) { LPtoDP(dc.get(), p, n); };
-        if (!dc.get() || !LineBox(toDevice, object, box)) return false;
+        boxed = dc.get() && LineBox(toDevice, object, box);
     }
+    // The whole view already waiting for its paint (lines drawn anew after an
+    // emptying): nothing to add.
+    auto wholePending = [&] { return haveClient && WholeViewPending(w, client); };
+    if (!boxed) return wholePending();
+    // A box off the client changes no pixel: nothing to invalidate, and the
+    // pending update matters only to whether partial repaints are switched on.
+    const bool shows =
+        box.left < client.right && client.left < box.right && box.top < client.bottom && client.top < box.bottom;
+    if (!shows) {
+        if (!useOffscreen_ && !wholePending()) SetUseOffscreen(true);
+        return true;
+    }
+    if (wholePending()) return true;
     // Partial repaints compose in place, as for any object's own area.
     SetUseOffscreen(true);
     InvalidateRect(w, &box, FALSE);
@@ -522,8 +545,14 @@ bool CToolOwner::InvalidateLine(CDrawObj* object) {
 void CToolOwner::DrawObjects(HDC dc, int layer, bool withHandles) {
     // A repaint of a few boxes (a line moved) skips the lines elsewhere:
     // they would not change a pixel inside what the paint may touch.
+    // Only plain lines are skipped: without one, the DC's clip need not be asked.
+    auto anyLine = [](const ObjectList& l) {
+        return std::any_of(l.begin(), l.end(), [](CDrawObj* o) { return o->GetType() == plkToolLine; });
+    };
+    const bool lines =
+        ((layer == 0 || layer == -1) && anyLine(layer0_)) || ((layer == 1 || layer == -1) && anyLine(layer1_));
     RECT paint{};
-    const bool bounded = PaintBox(dc, paint);
+    const bool bounded = lines && PaintBox(dc, paint);
     auto toDevice = [dc](POINT* p, int n) { LPtoDP(dc, p, n); };
     auto outside = [&](CDrawObj* o) {
         RECT box{}, meet{};

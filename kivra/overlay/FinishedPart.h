@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -16,9 +15,12 @@ template <class Part, class Object>
 Part* FinishedPart(Object* object) {
     if (!object) return nullptr;
     // Per thread: no lock; a class seen on another thread is worked out again.
-    thread_local std::unordered_map<std::type_index, std::intptr_t> offsets;
+    // Keyed by the type record's address, not its name (hashing the name cost
+    // as much as the rest): a class with two records is worked out twice, and
+    // two classes never share one.
+    thread_local std::unordered_map<const std::type_info*, std::intptr_t> offsets;
     constexpr std::intptr_t kNone = INTPTR_MIN;
-    const std::type_index type(typeid(*object));
+    const std::type_info* type = &typeid(*object);
     auto it = offsets.find(type);
     if (it == offsets.end()) {
         Part* part = dynamic_cast<Part*>(object);

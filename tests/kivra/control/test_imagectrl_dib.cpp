@@ -13,8 +13,6 @@ namespace {
 
 const std::string kCt = kPydicom + "CT_small.dcm";
 
-LONG OutLong(const VARIANT& v) { return v.vt == (VT_BYREF | VT_I4) ? *v.plVal : v.lVal; }
-
 struct Detached {
     HRESULT hr;
     LONG bitmap, attributes;

@@ -320,3 +320,76 @@ TEST(ImageCtrlScout, ALineRepaintsOnlyItsBoxAndTheWindowMatchesAWholeRepaint) {
         }
     }
 }
+
+// A line whose box lies off the client repaints nothing and leaves a pending
+// whole-view repaint as it was; one in view adds its box, clipped to the
+// client. Either way the view switches to partial repaints exactly when a
+// box would have been added to a view not already wholly pending.
+TEST(ImageCtrlScout, LinesOffTheClientAddNothingToRepaint) {
+    const int W = 160, H = 120;
+    enum Change { AddScout, RemoveScouts, AddLine, DeleteLine };
+    struct Case {
+        const char* name;
+        Change change;
+        LONG x1, y1, x2, y2;
+        bool wholePending;  // the whole view invalid before the change
+        bool expectBox;     // a box of the line's own is pending after it
+    };
+    const Case cases[] = {
+        {"scout right of the client", AddScout, 1000, 0, 1005, 69, false, false},
+        {"scout above the client", AddScout, 0, -400, 99, -390, false, false},
+        {"scout off, view pending", AddScout, 1000, 0, 1005, 69, true, false},
+        {"scout in view", AddScout, 30, 0, 35, 69, false, true},
+        {"scout in view, view pending", AddScout, 30, 0, 35, 69, true, false},
+        {"scout partly in view", AddScout, -500, 20, 50, 20, false, true},
+        {"scouts removed, off", RemoveScouts, 1000, 0, 1005, 69, false, false},
+        {"scouts removed, in view", RemoveScouts, 30, 0, 35, 69, false, true},
+        {"line made off", AddLine, -900, -900, -800, -850, false, false},
+        {"line made in view", AddLine, 10, 10, 60, 40, false, true},
+        {"line deleted off", DeleteLine, 2000, 10, 2100, 40, false, false},
+        {"line deleted, view pending", DeleteLine, 10, 10, 60, 40, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Control c(W, H);
+        ASSERT_EQ(c.Put(u"Appearance", Var(0)), S_OK);
+        ASSERT_EQ(c.Method(u"NewImage", {Var(100), Var(70), Var(24)}), S_OK);
+        ASSERT_EQ(c.Put(u"Stretch", VarB(0)), S_OK);
+        ASSERT_EQ(c.Put(u"Zoom", VarF(1.0f)), S_OK);
+        LONG made = 0;
+        if (k.change == RemoveScouts) Scout(c, k.x1, k.y1, k.x2, k.y2, u"");
+        if (k.change == DeleteLine) made = Line(c, k.x1, k.y1, k.x2, k.y2);
+        InvalidateRect(c.hwnd, nullptr, FALSE);
+        UpdateWindow(c.hwnd);
+        c.Object()->SetUseOffscreen(false);
+        RECT pending{};
+        ASSERT_FALSE(GetUpdateRect(c.hwnd, &pending, FALSE));
+        if (k.wholePending) InvalidateRect(c.hwnd, nullptr, FALSE);
+
+        switch (k.change) {
+        case AddScout: Scout(c, k.x1, k.y1, k.x2, k.y2, u""); break;
+        case RemoveScouts: ASSERT_EQ(c.Method(u"RemoveAllScoutLine", {}), S_OK); break;
+        case AddLine: Line(c, k.x1, k.y1, k.x2, k.y2); break;
+        case DeleteLine: ASSERT_EQ(c.Method(u"DeleteObject", {Var(made)}), S_OK); break;
+        }
+
+        const RECT client{0, 0, W, H};
+        const BOOL any = GetUpdateRect(c.hwnd, &pending, FALSE);
+        if (k.wholePending) {
+            EXPECT_TRUE(any);
+            EXPECT_TRUE(EqualRect(&pending, &client));
+        } else if (!k.expectBox) {
+            EXPECT_FALSE(any) << pending.left << "," << pending.top << " " << pending.right << "," << pending.bottom;
+        } else {
+            ASSERT_TRUE(any);
+            EXPECT_FALSE(EqualRect(&pending, &client));
+            // The box holds the line's ends that lie in view.
+            for (POINT p : {POINT{k.x1, k.y1}, POINT{k.x2, k.y2}}) {
+                c.Object()->LogicalToDevicePoint(p);
+                if (!PtInRect(&client, p)) continue;
+                EXPECT_TRUE(PtInRect(&pending, p)) << p.x << "," << p.y;
+            }
+        }
+        EXPECT_EQ(c.Object()->GetUseOffscreen(), !k.wholePending) << "partial repaints";
+    }
+}

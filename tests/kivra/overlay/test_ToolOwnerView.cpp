@@ -187,7 +187,17 @@ TEST(ToolOwnerView, ConversionsAgreeWithTheMappedDC) {
         {"no window, zero layout", 0, 0, Stretch, 1.0f, 0, 0, 128, 96, 0, 0, {0, 0, 50, 50}},
         {"no window, no bounds", 0, 0, Stretch, 1.0f, 512, 512, 128, 96, 0, 0, {}},
     };
-    const POINT points[] = {{0, 0}, {1, 1}, {-7, 3}, {511, 511}, {127, -95}, {1000, 333}, {-100000, 250000}};
+    // The last two reach the ±2^30 bound under most mappings, where both clamp.
+    const POINT points[] = {{0, 0},
+                            {1, 1},
+                            {-7, 3},
+                            {-3, -1},
+                            {511, 511},
+                            {127, -95},
+                            {1000, 333},
+                            {-100000, 250000},
+                            {1500000000, -1500000000},
+                            {-1073741000, 1073741823}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         FakeControl c(k.clientW, k.clientH);
