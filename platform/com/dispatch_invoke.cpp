@@ -342,8 +342,10 @@ HRESULT TableInvoke(const DispTable& table, void* self, DISPID id, REFIID riid, 
         if (src && (src->vt & VT_BYREF) && !src->byref) return fail(E_POINTER, source[p]);
 
         if (!byRef) {
-            if (!missing && src->vt == base && OwnsNothing(base)) {
-                st.arg = *src;  // nothing to own or convert
+            // Nothing to own or convert; a string of the right type is lent as
+            // it stands, as Automation passes one: the callee reads it, never frees it.
+            if (!missing && src->vt == base && (OwnsNothing(base) || base == VT_BSTR)) {
+                st.arg = *src;
                 continue;
             }
             HRESULT hr;

@@ -47,16 +47,15 @@ int32_t OleScoutView::CreateObjectId(int32_t type, const std::vector<int32_t>& p
     Variant array;  // owns the array
     array.vt = VT_ARRAY | VT_I4;
     array.parray = sa;
+    // Lent by reference, as a variable is passed: the call needs no copy of the array.
+    Variant lent;
+    lent.vt = VT_BYREF | VT_VARIANT;
+    lent.pvarVal = &array;
     LONG id = 0;
     Variant out;  // the new object's id, by reference
     out.vt = VT_BYREF | VT_I4;
     out.plVal = &id;
-    std::vector<Variant> args;
-    args.reserve(3);
-    args.push_back(Variant(LONG(type)));
-    args.push_back(std::move(array));
-    args.push_back(out);
-    c_.Call(u"CreateObject", std::move(args));
+    c_.Call(u"CreateObject", {Variant(LONG(type)), lent, out});
     return id;
 }
 
