@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kLibrary = std::string(ORVO_BINARY_DIR) + "/lib/libkivra.so";
-const char* kCtSmall = "/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm";
 
 // Kivra registered into a registry of this test's own.
 class KivraRegistered {
