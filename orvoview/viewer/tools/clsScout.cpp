@@ -137,14 +137,18 @@ bool clsScout::ShowLocalizer(int32_t Index, int32_t activeLoc, int32_t& LocCount
 
 void clsScout::Show(IScoutView& v, Held& held, const String& file) {
     const bool kept = held.state == Held::Kept;
+    // Nothing touched the control since our last step: its objects are as we left them.
+    const bool asMade = held.Quiet(v) && held.asMade;
     held.state = Held::Unknown;  // until the calls below went through
     if (file.empty()) {
         v.Clear();
+        held.windowShown = false;
         held.state = Held::Fresh;
     } else if (v.Tag() != file) {
         v.Load(file);  // a new image comes without drawing objects
+        held.windowShown = false;
         held.state = Held::Fresh;
-    } else if (kept && v.ObjectsAsMade()) {
+    } else if (kept && (asMade || v.ObjectsAsMade())) {
         held.state = Held::Kept;  // the same localizer: the drawing changes what differs
     } else {
         v.DeleteAll();  // the same localizer: keep its display, drop the old lines
@@ -154,6 +158,8 @@ void clsScout::Show(IScoutView& v, Held& held, const String& file) {
     }
     if (held.state != Held::Kept) held.shapes.clear();
     v.SetTag(file);
+    held.asMade = held.state == Held::Kept;
+    held.Done(v);
 }
 
 void clsScout::SetLocImage(int32_t k) {
@@ -196,6 +202,16 @@ void clsScout::Make(IScoutView& view, Held& held, const Shape& shape) {
 }
 
 void clsScout::Apply(IScoutView& view, Held& held) {
+    // Our own objects and pens leave the window alone; when the work is done,
+    // the objects are exactly ours only if the drawing is kept.
+    held.Quiet(view);
+    held.asMade = false;
+    ApplyWanted(view, held);
+    held.asMade = held.state == Held::Kept;
+    held.Done(view);
+}
+
+void clsScout::ApplyWanted(IScoutView& view, Held& held) {
     if (held.state == Held::Kept) {
         held.state = Held::Unknown;  // until the changes went through
         if (ApplyChanges(view, held)) {
@@ -427,8 +443,8 @@ void clsScout::Clear() {
 }
 
 void clsScout::UpdateLW(float w, float c) {
-    if (mView && mView->IsImage()) PutWindow(*mView, window_, w, c);
-    if (SecondView && mView2 && mView2->IsImage()) PutWindow(*mView2, window2_, w, c);
+    if (mView && mView->IsImage()) PutWindow(*mView, held_, window_, w, c);
+    if (SecondView && mView2 && mView2->IsImage()) PutWindow(*mView2, held2_, window2_, w, c);
     if (!SecondView) window2_ = {};
 }
 
@@ -436,17 +452,26 @@ void clsScout::UpdateLW(float w, float c) {
 // the control still shows what it showed after the same put on the same
 // image, putting it again would change nothing but cost a new display and a
 // repaint of the whole control.
-void clsScout::PutWindow(IScoutView& view, Windowed& last, float width, float center) {
+void clsScout::PutWindow(IScoutView& view, Held& held, Windowed& last, float width, float center) {
+    // Nothing but our own objects touched the control since it showed the
+    // window last put: it still does, no need to read it back.
+    const bool shown = held.Quiet(view) && held.windowShown;
+    const bool asMade = held.asMade;  // the window's puts leave the objects alone
+    held.windowShown = held.asMade = false;
     const String& file = view.Tag();  // the calls below leave the tag alone
     float w = 0, c = 0;
     int32_t lut = 0;
-    if (last.known && last.file == file && !file.empty() && last.width == width && last.center == center &&
-        view.Window(w, c, lut) && w == last.shownWidth && c == last.shownCenter && lut == last.shownLut)
-        return;
-    last.known = false;
-    view.SetWindowWidthCenter(width, center);
-    if (!view.Window(w, c, lut)) return;
-    last = Windowed{true, file, width, center, w, c, lut};
+    const bool same = last.known && last.file == file && !file.empty() && last.width == width && last.center == center;
+    if (!same || !(shown || (view.Window(w, c, lut) && w == last.shownWidth && c == last.shownCenter &&
+                             lut == last.shownLut))) {
+        last.known = false;
+        view.SetWindowWidthCenter(width, center);
+        if (!view.Window(w, c, lut)) return;
+        last = Windowed{true, file, width, center, w, c, lut};
+    }
+    held.windowShown = true;
+    held.asMade = asMade;
+    held.Done(view);
 }
 
 int32_t clsScout::LocalizerIndex(int32_t n) {

@@ -104,12 +104,28 @@ private:
         std::vector<Shape> shapes;
         bool penKnown = false;
         int32_t penWidth = 0, penColor = 0;
+        // The control's change number once our last work on it was done
+        // (0: none), while nothing else touched it since: what we knew then
+        // holds. asMade: its objects are ours, unselected and unchanged;
+        // windowShown: it shows the window last put (Windowed).
+        uint64_t quietAt = 0;
+        bool asMade = false, windowShown = false;
+        // At the start of our work on the control: whether the knowledge
+        // holds, which is dropped until the work is done.
+        bool Quiet(IScoutView& view) {
+            const bool quiet = quietAt != 0 && quietAt == view.ChangeSerial();
+            if (!quiet) asMade = windowShown = false;
+            quietAt = 0;
+            return quiet;
+        }
+        void Done(IScoutView& view) { quietAt = view.ChangeSerial(); }
     };
     void DrawScoutLines(int32_t loc, int32_t q);
     void DrawScoutLine(int32_t loc, int32_t j, Role role, int32_t skip);
     void Draw(int32_t type, std::initializer_list<int32_t> points, int32_t width, int32_t color);
     void Show(IScoutView& view, Held& held, const String& file);
     void Apply(IScoutView& view, Held& held);
+    void ApplyWanted(IScoutView& view, Held& held);
     bool ApplyChanges(IScoutView& view, Held& held);
     void Make(IScoutView& view, Held& held, const Shape& shape);
     // The window last put on a localizer control, and what it showed then.
@@ -120,7 +136,7 @@ private:
         float shownWidth = 0, shownCenter = 0;
         int32_t shownLut = 0;
     };
-    void PutWindow(IScoutView& view, Windowed& last, float width, float center);
+    void PutWindow(IScoutView& view, Held& held, Windowed& last, float width, float center);
     int32_t CountLocalizers() const;
     bool CacheFits(const clsImages& cImage, bool bRecalcScout) const;
     void Calculate();

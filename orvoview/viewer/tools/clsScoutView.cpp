@@ -75,6 +75,8 @@ bool OleScoutView::Window(float& width, float& center, int32_t& lutType) {
     return true;
 }
 
+uint64_t OleScoutView::ChangeSerial() { return c_.ChangeSerial(); }
+
 void OleScoutView::MarkObjectsAsMade() { c_.Put(u"Dirty", Variant(false)); }
 
 int32_t OleScoutView::LineWidth() { return Long(c_.Get(u"LineWidth")); }

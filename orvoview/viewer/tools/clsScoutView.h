@@ -52,6 +52,9 @@ public:
         (void)width, (void)center, (void)lutType;
         return false;
     }
+    // A number that changes whenever the control may have changed (a call
+    // other than a read, the user's hand); 0: not known.
+    virtual uint64_t ChangeSerial() { return 0; }
 };
 
 // A VImage on a form, by member name.
@@ -75,6 +78,7 @@ public:
     bool ObjectsAsMade() override;
     void MarkObjectsAsMade() override;
     bool Window(float& width, float& center, int32_t& lutType) override;
+    uint64_t ChangeSerial() override;
 
 private:
     orvo::forms::OleControl& c_;

@@ -592,4 +592,69 @@ TEST_F(RealScout, LinesChangedObjectByObjectPaintAsDrawnAnew) {
     }
 }
 
+// Steps that nothing else touched skip asking the localizer control what it
+// shows; whatever the user did to it between two steps (a window set with
+// the right button, a line drawn with the left) the next step undoes: the
+// stored window is shown again and only the localizer's own lines remain.
+TEST_F(RealScout, WhatTheUserDidToTheLocalizerBetweenStepsTheNextStepUndoes) {
+    constexpr LONG kPanTool = 1;
+    clsImages list;
+    std::vector<int32_t> slices, scouts;
+    WriteStack(24, list, scouts, slices);
+    auto host = MakeHostedCell();
+    host->Move(0, 0, 96, 96);
+    orvo::forms::OleControl& control = host->Control();
+    OleScoutView view(control);
+    clsView cache;
+    clsScout scout(cache);
+    ASSERT_TRUE(scout.RunOK);
+    scout.SetView(&view);
+    ASSERT_TRUE(scout.Fill(list, false));
+    auto step = [&](size_t n) {
+        int32_t count = 0;
+        ASSERT_TRUE(scout.ShowLocalizer(slices[n], 0, count));
+        scout.UpdateLW(400, 40);
+    };
+    auto shown = [&] {
+        Variant w = control.Get(u"WindowWidth"), c = control.Get(u"WindowCenter");
+        VariantChangeType(&w, &w, 0, VT_R8);
+        VariantChangeType(&c, &c, 0, VT_R8);
+        return std::make_pair(w.dblVal, c.dblVal);
+    };
+    const HWND window = control.ControlWindow();
+    ASSERT_NE(window, HWND(0));
+    auto drag = [&](UINT down, UINT up, WPARAM held, POINT from, POINT to) {
+        SendMessageW(window, down, held, MAKELPARAM(from.x, from.y));
+        SendMessageW(window, WM_MOUSEMOVE, held, MAKELPARAM((from.x + to.x) / 2, (from.y + to.y) / 2));
+        SendMessageW(window, WM_MOUSEMOVE, held, MAKELPARAM(to.x, to.y));
+        SendMessageW(window, up, 0, MAKELPARAM(to.x, to.y));
+    };
+
+    step(3);
+    const auto put = shown();
+    const auto lines = Objects(control);
+    ASSERT_FALSE(lines.empty());
+    control.Put(u"ActiveTool", Variant(LONG(kPanTool)));  // a right drag sets the window
+    step(4);
+    step(5);
+    EXPECT_EQ(shown(), put);
+    const auto before = Objects(control);
+
+    drag(WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON, {30, 30}, {70, 60});
+    ASSERT_NE(shown(), put) << "the right button sets the window";
+    step(5);
+    EXPECT_EQ(shown(), put) << "the stored window is shown again";
+    EXPECT_EQ(Objects(control), before);
+
+    control.Put(u"ActiveTool", Variant(LONG(plkLine)));  // a left drag draws a line
+    step(5);
+    drag(WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, {10, 80}, {80, 15});
+    ASSERT_EQ(Objects(control).size(), before.size() + 1) << "the left button draws a line";
+    step(5);
+    EXPECT_EQ(Objects(control), before) << "the user's line went with the old lines";
+    step(6);
+    EXPECT_EQ(shown(), put);
+    EXPECT_EQ(Objects(control).size(), before.size());
+}
+
 }  // namespace
