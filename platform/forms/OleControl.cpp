@@ -51,13 +51,11 @@ public:
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
                                      UINT*) override {
         // No exception leaves here: Event reports a handler's error itself.
+        // An event marks no change of its own: the control fires one only
+        // inside a call or a message (a paint's, or the user's), which does.
         if (owner_) {
-            AddRef();  // a handler may close the control, and with it this sink
-            owner_->changed_ = NextChangeSerial();
             DISPPARAMS empty{nullptr, nullptr, 0, 0};
             owner_->ObjectEvent(id, params ? *params : empty);
-            if (owner_) owner_->changed_ = NextChangeSerial();  // a handler's readings may be stale once it returns
-            Release();
         }
         return S_OK;
     }
@@ -275,6 +273,19 @@ void OleControl::Put(const char16_t* name, com::Variant value) {
     Create();
     if (!object_) Raise(errObjectNotSet, Name());
     Invoke(IdOf(name), DISPATCH_PROPERTYPUT, &value, 1);
+}
+
+// A call marks two changes of its own, as it starts and as it ends.
+bool OleControl::CallAlone(const char16_t* name, std::initializer_list<com::Variant> args) {
+    const uint64_t before = LatestChangeSerial();
+    Call(name, args);
+    return LatestChangeSerial() == before + 2;
+}
+
+bool OleControl::PutAlone(const char16_t* name, com::Variant value) {
+    const uint64_t before = LatestChangeSerial();
+    Put(name, std::move(value));
+    return LatestChangeSerial() == before + 2;
 }
 
 com::Variant OleControl::Call(const char16_t* name, std::initializer_list<com::Variant> args) {

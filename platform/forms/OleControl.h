@@ -47,9 +47,15 @@ public:
     com::Variant CallById(DISPID id, WORD flags, const std::vector<com::Variant>& args);
 
     // Drawn afresh whenever the control may have changed: a call other than a
-    // property read went to it, it fired an event, or a message other than
-    // painting reached its window. Equal readings mean it is as it was.
+    // property read went to it, or a message other than painting reached its
+    // window (the control fires its events inside one or the other). Equal
+    // readings mean it is as it was.
     uint64_t ChangeSerial() const;
+    // Call, and whether nothing but the call itself changed anything anywhere
+    // meanwhile (no event, no message, no other call): what a caller knew of
+    // the control and the call leaves alone still holds.
+    bool CallAlone(const char16_t* name, std::initializer_list<com::Variant> args = {});
+    bool PutAlone(const char16_t* name, com::Variant value);
 
     // Every event the control fires: dispid and its arguments as the control passed
     // them (reversed order, by-reference ones writable).
@@ -75,7 +81,7 @@ private:
     ControlSite* site_ = nullptr;
     int sitedWidth_ = -1, sitedHeight_ = -1;  // the host size the control was last placed at
     Sink* sink_ = nullptr;
-    uint64_t changed_;          // this object's calls and events (see ChangeSerial)
+    uint64_t changed_;          // this object's calls (see ChangeSerial)
     HWND siteWindow_ = 0;       // the window the control's own window lives in
     uint64_t siteChanged_ = 0;  // its change number, kept by the window
     com::ComPtr<IConnectionPoint> point_;

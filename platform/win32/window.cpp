@@ -56,10 +56,12 @@ Window::~Window() {
 
 Window* FindWindowObject(HWND hwnd) { return table().get(hwnd); }
 
-uint64_t NextChangeSerial() {
-    static std::atomic<uint64_t> last{0};
-    return last.fetch_add(1, std::memory_order_relaxed) + 1;
-}
+namespace {
+std::atomic<uint64_t> lastChange{0};
+}  // namespace
+
+uint64_t NextChangeSerial() { return lastChange.fetch_add(1, std::memory_order_relaxed) + 1; }
+uint64_t LatestChangeSerial() { return lastChange.load(std::memory_order_relaxed); }
 
 uint64_t WindowChangeSerial(HWND hwnd) {
     const Window* w = FindWindowObject(hwnd);

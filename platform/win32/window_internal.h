@@ -68,6 +68,8 @@ struct ScrollState {
 
 // A number drawn afresh, process-wide, for each change it marks.
 uint64_t NextChangeSerial();
+// The last number drawn: unchanged across some work, nothing was marked meanwhile.
+uint64_t LatestChangeSerial();
 
 struct Window {
     HWND hwnd = 0;

@@ -57,7 +57,19 @@ void OleCell::DetachImage(Handle& hBitmap, BitInfo&, Handle& hAttributes, bool l
 }
 
 void OleCell::Clear() { c_.Call(u"Clear"); }
-bool OleCell::IsImage() { return Bool(c_.Get(u"IsImage")); }
+bool OleCell::IsImage() {
+    if (imageAt_ != 0 && imageAt_ == c_.ChangeSerial()) return image_;
+    image_ = Bool(c_.Get(u"IsImage"));
+    imageAt_ = c_.ChangeSerial();
+    return image_;
+}
+
+void OleCell::Carry(uint64_t before, bool alone) {
+    const uint64_t after = c_.ChangeSerial();
+    for (uint64_t* at : {&cleanAt_, &imageAt_, &colourAt_})
+        if (*at != before || !alone) *at = 0;
+        else *at = after;
+}
 void OleCell::LoadAttributes(const String& fileName) { c_.Call(u"LoadAttributes", {Variant(fileName)}); }
 void OleCell::LoadFrame(int32_t nFrame) { c_.Call(u"LoadFrame", {Variant(LONG(nFrame))}); }
 void OleCell::LoadDib(uint32_t hDib) { c_.Call(u"LoadDib", {Variant(LONG(hDib)), Variant(true), Variant(false)}); }
@@ -255,11 +267,24 @@ void OleCell::Resample(int32_t width, int32_t height, bool keepAspect, int32_t m
 int32_t OleCell::MousePointer() { return c_.MousePointer(); }  // the host's, as SetMousePointer
 
 // Localizer (reference) lines.
-void OleCell::SetScoutLineForeColor(int32_t oleColor) { c_.Put(u"ScoutLineForeColor", Variant(LONG(oleColor))); }
+// Reference lines go on the same few cells at every step, always in one
+// colour: the colour is put again only when the control may have changed
+// since. Scout lines leave the drawings, the image and the colour alone.
+void OleCell::SetScoutLineForeColor(int32_t oleColor) {
+    if (colourAt_ != 0 && colourAt_ == c_.ChangeSerial() && colour_ == oleColor) return;
+    const uint64_t before = c_.ChangeSerial();
+    colourAt_ = 0;  // until the put went through
+    const bool alone = c_.PutAlone(u"ScoutLineForeColor", Variant(LONG(oleColor)));
+    Carry(before, alone);
+    colour_ = oleColor;
+    colourAt_ = alone ? c_.ChangeSerial() : 0;
+}
+
 void OleCell::AddScoutLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const String& label) {
     NoteScoutLine();
-    c_.Call(u"AddScoutLine",
-            {Variant(LONG(x1)), Variant(LONG(y1)), Variant(LONG(x2)), Variant(LONG(y2)), Variant(label)});
+    const uint64_t before = c_.ChangeSerial();
+    Carry(before, c_.CallAlone(u"AddScoutLine", {Variant(LONG(x1)), Variant(LONG(y1)), Variant(LONG(x2)),
+                                                  Variant(LONG(y2)), Variant(label)}));
 }
 
 // Display: drawing objects kept per image.

@@ -151,8 +151,15 @@ private:
 
     // Localizer lines: a scout line goes on the control (ViewerTopTextOleCell.cpp).
     void NoteScoutLine();
-    // The control's change number when its drawings were last known unchanged (0: not known).
+    // What the cell knows of its control, each with the control's change
+    // number it was known at (0: not known): the drawings unchanged
+    // (cleanAt_), whether it holds an image, the scout lines' colour.
     uint64_t cleanAt_ = 0;
+    uint64_t imageAt_ = 0, colourAt_ = 0;
+    bool image_ = false;
+    int32_t colour_ = 0;
+    // After a call that leaves all three alone: what was known before holds.
+    void Carry(uint64_t before, bool alone);
 };
 
 class VImageDecoder : public IImageDecoder {

@@ -81,7 +81,8 @@ void OleCell::NoteScoutLine() { WithoutScoutLines().erase(&c_); }
 void OleCell::RemoveAllScoutLine() {
     auto& without = WithoutScoutLines();
     if (without.count(&c_)) return;  // nothing to remove, nothing to repaint
-    c_.Call(u"RemoveAllScoutLine");
+    const uint64_t before = c_.ChangeSerial();
+    Carry(before, c_.CallAlone(u"RemoveAllScoutLine"));
     without.insert(&c_);
 }
 

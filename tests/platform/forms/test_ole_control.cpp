@@ -201,8 +201,9 @@ TEST(OleControl, MemberIdsFollowTheNameNotWhereItIsKept) {
 }
 
 // The change number moves with whatever may change the control (a call other
-// than a read, an event, a message other than painting to its window or one
-// inside it) and only then: equal readings let a host skip asking again.
+// than a read, a message other than painting to its window or one inside it)
+// and only then: equal readings let a host skip asking again. A paint fires
+// an event and moves nothing.
 TEST(OleControl, ChangeSerialMovesWithCallsAndMessagesNotWithReadsOrPaints) {
     if (!kivra().ok()) GTEST_SKIP() << "libkivra.so not built in this build folder";
     auto f = New<frmViewer>();
@@ -217,10 +218,16 @@ TEST(OleControl, ChangeSerialMovesWithCallsAndMessagesNotWithReadsOrPaints) {
     };
     const Step steps[] = {
         {"a read", [&] { v.Get(u"ImageWidth"); }, false},
+        {"a paint",
+         [&] {
+             InvalidateRect(window, nullptr, TRUE);
+             SendMessageW(window, WM_PAINT, 0, 0);
+         },
+         false},
         {"a put", [&] { v.Put(u"LineWidth", orvo::com::Variant(LONG(3))); }, true},
         {"a method", [&] { v.Call(u"RemoveAllScoutLine"); }, true},
         {"a message to its window", [&] { SendMessageW(window, WM_SIZE, 0, MAKELPARAM(50, 40)); }, true},
-        {"a click (an event too)",
+        {"a click",
          [&] {
              SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
              SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
