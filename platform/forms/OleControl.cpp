@@ -222,12 +222,12 @@ com::Variant OleControl::Invoke(DISPID id, WORD flags, const com::Variant* args,
         raw = many.data();
     }
     for (size_t i = 0; i < count; ++i) raw[i] = args[i];
-    if (flags != DISPATCH_PROPERTYGET) changed_ = NextChangeSerial();
-    com::Variant result;
-    EXCEPINFO ex{};
     // Changes are marked as a call starts and once it is done (what was read
     // meanwhile may be stale), unless the call closed the control.
     const bool change = flags != DISPATCH_PROPERTYGET;
+    if (change) changed_ = NextChangeSerial();
+    com::Variant result;
+    EXCEPINFO ex{};
     Sink* sink = change ? sink_ : nullptr;
     if (sink) sink->AddRef();
     HRESULT hr = com::InvokeById(object_.Get(), id, flags, std::span<VARIANT>(raw, count), &result, &ex);

@@ -63,11 +63,6 @@ std::atomic<uint64_t> lastChange{0};
 uint64_t NextChangeSerial() { return lastChange.fetch_add(1, std::memory_order_relaxed) + 1; }
 uint64_t LatestChangeSerial() { return lastChange.load(std::memory_order_relaxed); }
 
-uint64_t WindowChangeSerial(HWND hwnd) {
-    const Window* w = FindWindowObject(hwnd);
-    return w ? w->changed : 0;
-}
-
 void WatchWindowChanges(HWND hwnd, uint64_t* target) {
     Window* w = FindWindowObject(hwnd);
     if (!w || !target) return;

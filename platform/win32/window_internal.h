@@ -114,11 +114,9 @@ struct Window {
     ~Window();
 };
 
-// The window's change number (0 for no window): equal readings mean no
-// message but painting reached it or any window inside it in between.
-uint64_t WindowChangeSerial(HWND hwnd);
-// Keeps *target equal to the window's change number from now on, without a
-// lookup per reading, until the window dies or the watch is stopped.
+// Keeps *target equal to the window's change number from now on (equal
+// readings: no message but painting reached it or any window inside it in
+// between), until the window dies or the watch is stopped.
 void WatchWindowChanges(HWND hwnd, uint64_t* target);
 void StopWatchingWindowChanges(HWND hwnd, const uint64_t* target);  // only that watch
 
