@@ -90,6 +90,28 @@ TEST_F(VImageTest, AviThumbnailShowsTheSecondFrame) {
     EXPECT_LT(b, 40);
 }
 
+TEST_F(VImageTest, AVideoExportsTheFrameItsThumbnailShows) {
+    for (const char* c : {"red", "lime"})
+        Shell("convert -size 64x48 xc:" + std::string(c) + " " + Quote(path(std::string(c) + ".png")));
+    Shell("cd " + Quote(dir.string()) +
+          " && cp red.png g1.png && cp lime.png g2.png && "
+          "ffmpeg -y -loglevel error -framerate 1 -i g%d.png -c:v rawvideo -pix_fmt bgr24 two.avi && "
+          "ffmpeg -y -loglevel error -framerate 1 -i g1.png -c:v rawvideo -pix_fmt bgr24 one.avi");
+    clsVImage v;
+    for (const auto& [video, colour] : {std::pair{"two.avi", "0 255 0"}, std::pair{"one.avi", "255 0 0"}}) {
+        clsImage record;
+        record.SetLargeFT(kFtAvi);
+        record.FileName = FromUtf8(path(video));
+        const std::string out = path(std::string(video) + ".png");
+        ASSERT_TRUE(v.ExportFile(record, FromUtf8(out))) << video;
+        EXPECT_EQ(Identify(out, "%wx%h %[fx:int(255*mean.r+.5)] %[fx:int(255*mean.g+.5)] %[fx:int(255*mean.b+.5)]"),
+                  std::string("64x48 ") + colour)
+            << video;
+    }
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_FALSE(v.View().Get(u"IsImage").boolVal);
+}
+
 TEST_F(VImageTest, UnreadableSourcesShowTheErrorAndGiveNoName) {
     Shell("printf 'not a video' > " + Quote(path("broken.avi")));
     const struct {
