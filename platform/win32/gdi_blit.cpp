@@ -129,7 +129,9 @@ struct AxisPlan {
 
 // The plans of the last few geometries, per thread: a grid paints many cells
 // of one size from frames of one size. The weights depend on nothing else.
-// A plan stays alive while a caller holds it, evicted or not.
+// The least recently used goes first: the strips of partial repaints come and
+// go while the rows across of the same few controls stay. A plan stays alive
+// while a caller holds it, evicted or not.
 std::shared_ptr<AxisPlan> CachedAxisPlan(int dn, int lo, int hi, double s0, double sn, int srcLimit, bool halftone) {
     struct Entry {
         int dn = 0, lo = 0, hi = -1;
@@ -137,20 +139,22 @@ std::shared_ptr<AxisPlan> CachedAxisPlan(int dn, int lo, int hi, double s0, doub
         int srcLimit = 0;
         bool halftone = false;
         std::shared_ptr<AxisPlan> plan;
+        uint64_t used = 0;  // 0: empty
     };
-    thread_local std::array<Entry, 4> memo;
-    thread_local size_t filled = 0, next = 0;
-    for (size_t k = 0; k < filled; ++k) {
-        const Entry& e = memo[k];
-        if (e.dn == dn && e.lo == lo && e.hi == hi && e.s0 == s0 && e.sn == sn && e.srcLimit == srcLimit &&
-            e.halftone == halftone)
+    thread_local std::array<Entry, 8> memo;
+    thread_local uint64_t clock = 0;
+    Entry* oldest = &memo[0];
+    for (Entry& e : memo) {
+        if (e.used && e.dn == dn && e.lo == lo && e.hi == hi && e.s0 == s0 && e.sn == sn &&
+            e.srcLimit == srcLimit && e.halftone == halftone) {
+            e.used = ++clock;
             return e.plan;
+        }
+        if (e.used < oldest->used) oldest = &e;
     }
     auto plan = std::make_shared<AxisPlan>();
     AxisWeights(dn, lo, hi, s0, sn, srcLimit, halftone, plan->w);
-    memo[next] = Entry{dn, lo, hi, s0, sn, srcLimit, halftone, plan};
-    next = (next + 1) % memo.size();
-    filled = std::min(filled + 1, memo.size());
+    *oldest = Entry{dn, lo, hi, s0, sn, srcLimit, halftone, plan, ++clock};
     return plan;
 }
 

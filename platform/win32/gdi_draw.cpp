@@ -84,6 +84,9 @@ void StrokeDevice(DC& dc, Canvas& cv, const std::vector<POINT>& dp, bool closed)
         bool opaque = dc.s.bkMode == OPAQUE;
         int period = 0;
         for (int v : pat) period += v;
+        // On or off at each place of the style's period.
+        std::vector<uint8_t> onAt;
+        for (size_t j = 0; j < pat.size(); ++j) onAt.insert(onAt.end(), size_t(pat[j]), j % 2 == 0);
         long pos = 0;
         const QRect near = box.adjusted(-2, -2, 2, 2);
         for (size_t i = 0; i < segs; ++i) {
@@ -107,24 +110,34 @@ void StrokeDevice(DC& dc, Canvas& cv, const std::vector<POINT>& dp, bool closed)
                 a = ca;
                 b = {LONG(std::lround(x1)), LONG(std::lround(y1))};
             }
-            LinePixels(a.x, a.y, b.x, b.y, [&](int x, int y) {
-                const long at = pos++;
-                // A pixel off the clip draws nothing; the style moves on all the same.
-                if (!box.contains(x, y)) return;
-                bool on = true;
-                if (period) {
-                    long k = at % period;
-                    for (size_t j = 0; j < pat.size(); ++j) {
-                        if (k < pat[j]) {
-                            on = (j % 2) == 0;
-                            break;
-                        }
-                        k -= pat[j];
-                    }
-                }
-                if (on) cv.plot(x, y, fg.fg);
-                else if (opaque) cv.plot(x, y, bg);
-            });
+            // Per rectangle of the clip (they do not overlap: each pixel is set
+            // once), only the steps whose place along the longer axis lies in
+            // it are walked; the style counts every step all the same.
+            const bool alongX = std::labs(long(b.x) - a.x) >= std::labs(long(b.y) - a.y);
+            const long from = alongX ? a.x : a.y, to = alongX ? b.x : b.y;
+            const long steps = std::max(std::labs(long(b.x) - a.x), std::labs(long(b.y) - a.y));
+            const long start = pos;
+            pos += steps;
+            for (const QRect& rc : cv.clip()) {
+                const long lo = alongX ? rc.left() : rc.top(), hi = alongX ? rc.right() : rc.bottom();
+                const long first = std::max(from <= to ? lo - from : from - hi, 0L);
+                const long last = std::min(from <= to ? hi - from : from - lo, steps - 1);
+                if (first > last) continue;
+                long phase = period ? (start + first) % period : 0;
+                const int left = rc.left(), right = rc.right(), top = rc.top(), bottom = rc.bottom();
+                int x0 = right + 1, x1 = left - 1, y0 = bottom + 1, y1 = top - 1;  // what was set
+                LinePixelSteps(a.x, a.y, b.x, b.y, int(first), int(last + 1), [&](int x, int y, int) {
+                    const bool on = !period || onAt[size_t(phase)];
+                    if (period && ++phase == period) phase = 0;
+                    if (x < left || x > right || y < top || y > bottom || !(on || opaque)) return;
+                    cv.setInClip(x, y, on ? fg.fg : bg);
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                });
+                if (x0 <= x1) cv.touch(QRect(QPoint(x0, y0), QPoint(x1, y1)));
+            }
         }
         return;
     }
@@ -381,7 +394,9 @@ BOOL PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, int polys) {
     if (!cv.ok()) return TRUE;
     std::vector<POINT> dp = ToDevicePoints(*d, pts, int(total));
     cv.setRop2(d->s.rop2);
-    cv.fill(PolygonShape(dp.data(), counts, polys, d->s.fillMode, cv.clipBounds()), cv.brushPaint(d->s.brush));
+    // A hollow brush paints nothing: its shape is not worked out.
+    if (const Paint brush = cv.brushPaint(d->s.brush); !brush.none)
+        cv.fill(PolygonShape(dp.data(), counts, polys, d->s.fillMode, cv.clipBounds()), brush);
     size_t at = 0;
     for (int i = 0; i < polys; ++i) {
         std::vector<POINT> part(dp.begin() + long(at), dp.begin() + long(at + size_t(counts[i])));

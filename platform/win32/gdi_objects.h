@@ -210,6 +210,8 @@ public:
     Paint penPaint(COLORREF c) const;
     Paint brushPaint(HBRUSH brush) const;
     void plot(int x, int y, uint32_t v);
+    // (x, y) known to lie in the clip; the caller touches what it set.
+    void setInClip(int x, int y, uint32_t v);
     void fill(const QRegion& shape, const Paint& p);
     void touch(const QRect& r) { touched_ |= r; }
 
@@ -247,6 +249,37 @@ void LinePixels(int x0, int y0, int x1, int y1, Fn&& fn) {
     int err = 2 * minor - major;
     for (int i = 0; i < major; ++i) {
         fn(x0, y0);
+        if (err > 0) {
+            onMinor += stepMinor;
+            err -= 2 * major;
+        }
+        err += 2 * minor;
+        onMajor += stepMajor;
+    }
+}
+
+// The pixels of steps [from, to) of the same walk, each with its step: the
+// same pixels LinePixels gives there, without walking the steps before.
+template <class Fn>
+void LinePixelSteps(int x0, int y0, int x1, int y1, int from, int to, Fn&& fn) {
+    const int dx = x1 > x0 ? x1 - x0 : x0 - x1, dy = y1 > y0 ? y1 - y0 : y0 - y1;
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    const bool alongX = dx >= dy;
+    const int major = alongX ? dx : dy, minor = alongX ? dy : dx;
+    from = from < 0 ? 0 : from;
+    to = to > major ? major : to;
+    if (from >= to) return;
+    const int stepMajor = alongX ? sx : sy, stepMinor = alongX ? sy : sx;
+    int& onMajor = alongX ? x0 : y0;
+    int& onMinor = alongX ? y0 : x0;
+    // The minor steps taken before step `from`: ceil((2 minor from - major) / (2 major)), at least 0.
+    const int64_t num = 2 * int64_t(minor) * from - major, den = 2 * int64_t(major);
+    const int64_t m = num <= 0 ? 0 : (num + den - 1) / den;
+    onMajor += stepMajor * from;
+    onMinor += stepMinor * int(m);
+    int err = int(2 * int64_t(minor) * (from + 1) - major - den * m);
+    for (int i = from; i < to; ++i) {
+        fn(x0, y0, i);
         if (err > 0) {
             onMinor += stepMinor;
             err -= 2 * major;

@@ -329,9 +329,13 @@ void Canvas::plot(int x, int y, uint32_t v) {
                 break;
             }
     if (!inside) return;
+    setInClip(x, y, v);
+    touched_ |= QRect(x, y, 1, 1);
+}
+
+void Canvas::setInClip(int x, int y, uint32_t v) {
     uint32_t m = sf_.mask();
     sf_.set(x, y, rop_ == R2_COPYPEN ? (v & m) : (Rop2(rop_, v, sf_.get(x, y)) & m));
-    touched_ |= QRect(x, y, 1, 1);
 }
 
 void Canvas::fill(const QRegion& shape, const Paint& p) {

@@ -2,6 +2,8 @@
 #include "test_gdi_util.h"
 
 #include <future>
+#include <iterator>
+#include <random>
 #include <thread>
 
 using namespace gdi_test;
@@ -219,6 +221,56 @@ TEST(GdiDraw, DottedPenAndHatchedBrushFollowTheirPatterns) {
     FillRect(moved.dc, &r, hatch);
     for (int x = 0; x < 13; ++x) EXPECT_EQ(moved.Px(x + 3, 5), h.Px(x, 5)) << x;
     DeleteObject(hatch);
+}
+
+// A clip changes which pixels of a one-pixel line are set, never where they
+// fall or how the style runs: inside any clip the line is the unclipped one.
+TEST(GdiDraw, ThinLinesThroughAClipSetTheUnclippedLinesPixels) {
+    std::mt19937 random(7);
+    auto any = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const struct {
+        int style;
+        int bkMode;
+    } pens[] = {{PS_SOLID, TRANSPARENT}, {PS_DOT, TRANSPARENT}, {PS_DOT, OPAQUE}, {PS_DASHDOTDOT, OPAQUE}};
+    for (int round = 0; round < 60; ++round) {
+        const auto& pen = pens[size_t(round) % std::size(pens)];
+        std::vector<POINT> pts(size_t(any(2, 5)));
+        // Some far outside the picture, some long enough to be cut before they are walked.
+        for (POINT& p : pts) p = round % 10 == 9 ? POINT{any(-9000, 9000), any(-9000, 9000)} : POINT{any(-40, 120), any(-40, 120)};
+        std::vector<RECT> boxes(size_t(any(1, 3)));
+        for (RECT& r : boxes) {
+            r.left = any(0, 70);
+            r.top = any(0, 70);
+            r.right = r.left + any(1, 40);
+            r.bottom = r.top + any(1, 40);
+        }
+        Canvas whole(80, 80), clipped(80, 80);
+        for (Canvas* c : {&whole, &clipped}) {
+            HPEN h = CreatePen(pen.style, 0, RGB(0, 0, 255));
+            SelectObject(c->dc, h);
+            SetBkMode(c->dc, pen.bkMode);
+            SetBkColor(c->dc, RGB(255, 0, 0));
+            if (c == &clipped) {
+                HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+                for (const RECT& r : boxes) {
+                    HRGN one = CreateRectRgnIndirect(&r);
+                    CombineRgn(rgn, rgn, one, RGN_OR);
+                    DeleteObject(one);
+                }
+                SelectClipRgn(c->dc, rgn);
+                DeleteObject(rgn);
+            }
+            Polyline(c->dc, pts.data(), int(pts.size()));
+            SelectObject(c->dc, GetStockObject(BLACK_PEN));
+            DeleteObject(h);
+        }
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x) {
+                bool in = false;
+                for (const RECT& r : boxes) in = in || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+                ASSERT_EQ(clipped.Px(x, y), in ? whole.Px(x, y) : 0xFFFFFFu) << "round " << round << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST(GdiDraw, WidePenAndInsideFrame) {
