@@ -89,6 +89,9 @@ int main(int argc, char** argv) {
     spec.Slices = 200;
     spec.Rows = spec.Columns = 256;
     spec.Scouts = true;
+    // A scout covers the range scanned, as when the scan is planned on it: the
+    // 200 thin slices lie within the scouts' field, so every step draws lines.
+    spec.SliceSpacing = 0.6;
     const auto files = orvo::fixtures::WritePhantomSeries(spec, dir.string(), "ct");
     clsImages list;
     int32_t id = 0;
