@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Seed inputs for the fuzz targets, one folder per target under $1: pydicom's
 # test files, files re-encoded by DCMTK, pictures written by ImageMagick, AVIs
-# written by FFmpeg, and small metafiles and registry hives.
+# written by FFmpeg, small metafiles and registry hives, and exam files and a
+# CD index (the demo CD's, and older-format exam files) when the writers are given.
+#   make-seeds.sh OUTDIR [orvo-mkcd orvo-exam-seeds]
 set -uo pipefail
-out=${1:?usage: make-seeds.sh OUTDIR}
+out=${1:?usage: make-seeds.sh OUTDIR [orvo-mkcd orvo-exam-seeds]}
+mkcd=${2:-}
+examSeeds=${3:-}
 pyd=/usr/lib/python3/dist-packages/pydicom/data/test_files
-mkdir -p "$out"/{dicom,imagefile,metafile,registry,avi,overlay}
+mkdir -p "$out"/{dicom,imagefile,metafile,registry,avi,overlay,exam}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -72,4 +76,11 @@ open(out + '/registry/hive.reg', 'w').write(
     'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvo]\n"Name"="OrvoView"\n"Count"=dword:00000010\n'
     '"Bytes"=hex:01,02,ff\n@="default"\n\n[HKEY_CURRENT_USER\\Software\\Orvo\\Sub Key]\n"Path"="C:\\\\CD\\\\x"\n')
 PY
+
+# Exam files and the CD index.
+if [ -n "$mkcd" ] && "$mkcd" "$work/cd" >/dev/null 2>&1; then
+  find "$work/cd" -maxdepth 1 -type f \( -iname '*.orv' -o -iname 'view.ini' \) -exec cp {} "$out/exam/" \;
+fi
+[ -n "$examSeeds" ] && "$examSeeds" "$out/exam"
 for d in "$out"/*; do echo "$(basename "$d"): $(ls "$d" | wc -l) seeds"; done
+exit 0
