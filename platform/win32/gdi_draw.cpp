@@ -3,6 +3,7 @@
 // sets built in gdi_raster.cpp and written with the DC's ROP2.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/win32/gdi_emf_internal.h"
 #include "platform/win32/gdi_objects.h"
@@ -89,6 +90,10 @@ void StrokeDevice(DC& dc, Canvas& cv, const std::vector<POINT>& dp, bool closed)
         for (size_t j = 0; j < pat.size(); ++j) onAt.insert(onAt.end(), size_t(pat[j]), j % 2 == 0);
         long pos = 0;
         const QRect near = box.adjusted(-2, -2, 2, 2);
+        // Copies onto 0xRRGGBB rows are stored straight into them.
+        uint32_t fg32 = 0, bg32 = 0;
+        const bool direct = cv.copies32(fg.fg, fg32) && cv.copies32(bg, bg32);
+        Surface& sf = cv.surface();
         for (size_t i = 0; i < segs; ++i) {
             POINT a = dp[i], b = dp[(i + 1) % dp.size()];
             long span = std::max(std::labs(long(b.x) - a.x), std::labs(long(b.y) - a.y));
@@ -130,7 +135,8 @@ void StrokeDevice(DC& dc, Canvas& cv, const std::vector<POINT>& dp, bool closed)
                     const bool on = !period || onAt[size_t(phase)];
                     if (period && ++phase == period) phase = 0;
                     if (x < left || x > right || y < top || y > bottom || !(on || opaque)) return;
-                    cv.setInClip(x, y, on ? fg.fg : bg);
+                    if (direct) std::memcpy(sf.base + ptrdiff_t(y) * sf.rowStep + 4 * ptrdiff_t(x), on ? &fg32 : &bg32, 4);
+                    else cv.setInClip(x, y, on ? fg.fg : bg);
                     x0 = std::min(x0, x);
                     x1 = std::max(x1, x);
                     y0 = std::min(y0, y);

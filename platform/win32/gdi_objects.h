@@ -212,6 +212,9 @@ public:
     void plot(int x, int y, uint32_t v);
     // (x, y) known to lie in the clip; the caller touches what it set.
     void setInClip(int x, int y, uint32_t v);
+    // When a copy onto 0xRRGGBB pixels: the 32 bits a device value is stored as, for
+    // writing straight into the rows (what setInClip would store); else false.
+    bool copies32(uint32_t v, uint32_t& stored) const;
     void fill(const QRegion& shape, const Paint& p);
     void touch(const QRect& r) { touched_ |= r; }
 

@@ -333,6 +333,12 @@ void Canvas::plot(int x, int y, uint32_t v) {
     touched_ |= QRect(x, y, 1, 1);
 }
 
+bool Canvas::copies32(uint32_t v, uint32_t& stored) const {
+    if (rop_ != R2_COPYPEN || sf_.bpp != 32 || !Standard32(sf_.masks)) return false;
+    stored = (v & 0xFFFFFF) | (sf_.forceAlpha ? 0xFF000000u : 0u);
+    return true;
+}
+
 void Canvas::setInClip(int x, int y, uint32_t v) {
     uint32_t m = sf_.mask();
     sf_.set(x, y, rop_ == R2_COPYPEN ? (v & m) : (Rop2(rop_, v, sf_.get(x, y)) & m));

@@ -568,6 +568,10 @@ int DrawTextQ(HDC hdc, QString s, RECT* rc, UINT fmt) {
     }
     // With a vertical placement the result is the offset to the text's bottom.
     const int result = int(std::lround((y - top + total) / sy));
+    // Empty lines draw nothing, not even an opaque background.
+    bool anyText = false;
+    for (const QString& l : lines) anyText = anyText || !l.isEmpty();
+    if (!anyText) return result;
     const QRegion keepClip = d->s.clip;
     const bool keepHasClip = d->s.hasClip;
     if (!(fmt & DT_NOCLIP)) {
