@@ -64,7 +64,7 @@ struct ControlDesign {
     std::vector<Property> props;
     // Empty: the form. Otherwise the container's name, with "(n)" for an array element.
     // For menus: the parent menu (empty = the menu bar).
-    String container;
+    String container = {};
 };
 
 struct FormDesign {

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char* const kExtensions[] = {".img", ".bmp", ".gif", ".jpg", ".png", ".tif", ".tga", ".pcx"};
     const uint8_t pick = data[0];
     const char* ext = kExtensions[pick % 8];
-    DWORD flags = pick % 8 ? IMAGEFILE_BY_EXTENSION : 0;
+    DWORD flags = pick % 8 ? DWORD(IMAGEFILE_BY_EXTENSION) : 0;
     if (pick & 0x08) flags |= IMAGEFILE_KEEP_ALPHA;
     if (pick & 0x10) flags |= IMAGEFILE_SCALE;
     if (pick & 0x20) flags |= IMAGEFILE_QUANTIZE;

@@ -47,7 +47,7 @@ ViewerDisplay::ViewerDisplay(frmView& view) : view_(view) {
 
 int32_t ViewerDisplay::Option() const {
     if (view_.parts_.optAll) return view_.parts_.optAll->Selected();
-    return view_.cView ? view_.cView->Selection : kSeries;
+    return view_.cView ? view_.cView->Selection : int32_t(kSeries);
 }
 
 ICell* ViewerDisplay::ImageCell(int32_t i) const {

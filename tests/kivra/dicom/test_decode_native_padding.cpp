@@ -45,8 +45,8 @@ std::string MakeGray(const std::string& name, int columns, int rows, int frames,
     Put(meta, 2, 2, "UI", Text("1.2.840.10008.5.1.4.1.1.7", 0));
     Put(meta, 2, 3, "UI", Text("1.2.3.4", 0));
     Put(meta, 2, 0x10, "UI", Text("1.2.840.10008.1.2.1", 0));
-    std::vector<uint8_t> file(128, 0);
-    file.insert(file.end(), {'D', 'I', 'C', 'M'});
+    std::vector<uint8_t> file(132, 0);
+    std::memcpy(file.data() + 128, "DICM", 4);
     const uint32_t n = uint32_t(meta.size());
     Put(file, 2, 0, "UL", {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)});
     file.insert(file.end(), meta.begin(), meta.end());

@@ -214,7 +214,7 @@ TEST_F(ExamListTest, HexCrcIsAccepted) {
 
 TEST_F(ExamListTest, BadNumbersStopTheReadingWithError) {
     const std::string a = exam("a.orv", "P1");
-    for (const std::string& text :
+    for (const char* text :
          {"[Options]\r\nOrvoFileNo=two\r\n[Orvo1]\r\nOrvoName=a.orv\r\n",
           "[Options]\r\nOrvoFileNo=1\r\n[Orvo1]\r\nOrvoName=a.orv\r\n[a.orv]\r\nOrvoCRC=12x\r\n",
           "[Options]\r\nOrvoFileNo=1\r\n[Orvo1]\r\nOrvoName=a.orv\r\n[a.orv]\r\nOrvoCRC=99999999999\r\n"}) {
