@@ -237,32 +237,10 @@ QRegion RectShape(LONG l, LONG t, LONG r, LONG b);
 QRegion OutlineOf(const QRegion& shape);  // 4-connected boundary pixels
 // Thick segment with round ends (or flat when flatCaps), width in pixels.
 QRegion WideSegment(double x0, double y0, double x1, double y1, double width, bool flatCaps, const QRect& limit);
-// Pixels of a 1-pixel line from (x0,y0) to (x1,y1), the last one left out.
-// Here, not behind a function object: it runs once per pixel of every line.
-template <class Fn>
-void LinePixels(int x0, int y0, int x1, int y1, Fn&& fn) {
-    const int dx = x1 > x0 ? x1 - x0 : x0 - x1, dy = y1 > y0 ? y1 - y0 : y0 - y1;
-    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    // One step a pixel along the longer axis; the other moves when the error says.
-    const bool alongX = dx >= dy;
-    const int major = alongX ? dx : dy, minor = alongX ? dy : dx;
-    const int stepMajor = alongX ? sx : sy, stepMinor = alongX ? sy : sx;
-    int& onMajor = alongX ? x0 : y0;
-    int& onMinor = alongX ? y0 : x0;
-    int err = 2 * minor - major;
-    for (int i = 0; i < major; ++i) {
-        fn(x0, y0);
-        if (err > 0) {
-            onMinor += stepMinor;
-            err -= 2 * major;
-        }
-        err += 2 * minor;
-        onMajor += stepMajor;
-    }
-}
-
-// The pixels of steps [from, to) of the same walk, each with its step: the
-// same pixels LinePixels gives there, without walking the steps before.
+// Steps [from, to) of a 1-pixel line from (x0,y0) to (x1,y1), the last pixel
+// left out: one step a pixel along the longer axis, the other moving when the
+// error says. Each pixel comes with its step; the steps before `from` are not
+// walked. Here, not behind a function object: it runs once per pixel.
 template <class Fn>
 void LinePixelSteps(int x0, int y0, int x1, int y1, int from, int to, Fn&& fn) {
     const int dx = x1 > x0 ? x1 - x0 : x0 - x1, dy = y1 > y0 ? y1 - y0 : y0 - y1;
