@@ -50,9 +50,10 @@ struct TiffCloser {
 
 // Compressed strips (fax above all) may expand a great deal; a floor of 16 MB
 // keeps small files with real images readable.
-bool SizeJustified(int64_t width, int64_t height, int bits, int64_t fileBytes) {
+bool SizeJustified(int64_t width, int64_t height, int64_t bits, int64_t fileBytes) {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
-    int64_t bytes = Stride(width, bits) * height;
+    // bits may be 65535 x 65535 (the file's own numbers): the sums stay in 64 bits.
+    const int64_t bytes = ((width * bits + 31) / 32) * 4 * height;
     return bytes <= kMaxDibBytes && bytes <= std::max<int64_t>(fileBytes * 4096, int64_t(16) << 20);
 }
 
@@ -224,7 +225,7 @@ BOOL ImageFileReadTiff(ImageFileRequest* r) {
     int bits = strips ? int(RoundBitCount(bps) * spp) : 32;
     // The bound is on the samples the file stores (missing tags mean one 1-bit sample),
     // not on the 32-bit pixels libtiff's RGBA path makes of them.
-    const int storedBits = std::max<int>(bps, 1) * std::max<int>(spp, 1);
+    const int64_t storedBits = int64_t(std::max<int>(bps, 1)) * std::max<int>(spp, 1);
     if (!SizeJustified(width, length, storedBits, fileSize) || Stride(width, bits) * int64_t(length) > kMaxDibBytes) {
         Fail(r, IMAGEFILE_BAD_TIF);
         return FALSE;
