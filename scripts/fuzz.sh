@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(dicom imagefile metafile registry avi overlay exam)
+[ ${#targets[@]} -gt 0 ] || targets=(dicom imagefile metafile registry avi overlay exam velkor)
 jobs=${JOBS:-3}
 build=${FUZZ_BUILD:-$root/build-fuzz}
 

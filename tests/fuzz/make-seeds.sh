@@ -9,7 +9,7 @@ out=${1:?usage: make-seeds.sh OUTDIR [orvo-mkcd orvo-exam-seeds]}
 mkcd=${2:-}
 examSeeds=${3:-}
 pyd=/usr/lib/python3/dist-packages/pydicom/data/test_files
-mkdir -p "$out"/{dicom,imagefile,metafile,registry,avi,overlay,exam}
+mkdir -p "$out"/{dicom,imagefile,metafile,registry,avi,overlay,exam,velkor}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -75,6 +75,21 @@ open(out + '/overlay/emptyvar', 'wb').write(b'\x01' + struct.pack('<HHH', 6, 2, 
 open(out + '/registry/hive.reg', 'w').write(
     'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvo]\n"Name"="OrvoView"\n"Count"=dword:00000010\n'
     '"Bytes"=hex:01,02,ff\n@="default"\n\n[HKEY_CURRENT_USER\\Software\\Orvo\\Sub Key]\n"Path"="C:\\\\CD\\\\x"\n')
+PY
+
+# Localizer data: an axial stack with an AP and a lateral scout, and a stack
+# whose slices name their scout.
+python3 - "$out/velkor" <<'PY'
+import sys
+out = sys.argv[1]
+rows = []
+for k in range(4):
+    rows.append('1.2.%d|9.9|5.5|0|-64\\-64\\%d|1\\0\\0\\0\\1\\0|0.5\\0.5|256|256|' % (k, k * 2))
+rows.append('1.2.90|9.9|5.6|1|-64\\0\\64|1\\0\\0\\0\\0\\-1|0.5\\0.5|256|256|')
+rows.append('1.2.91|9.9|5.6|1|0\\-64\\64|0\\1\\0\\0\\0\\-1|0.5\\0.5|256|256|')
+open(out + '/stack-two-scouts', 'w').write('\n'.join(rows))
+ref = [r.replace('|256|256|', '|256|256|1.2.90') for r in rows[:4]] + rows[4:5]
+open(out + '/referenced', 'w').write('\n'.join(ref))
 PY
 
 # Exam files and the CD index.
