@@ -52,8 +52,7 @@ struct TiffCloser {
 // keeps small files with real images readable.
 bool SizeJustified(int64_t width, int64_t height, int64_t bits, int64_t fileBytes) {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
-    // bits may be 65535 x 65535 (the file's own numbers): the sums stay in 64 bits.
-    const int64_t bytes = ((width * bits + 31) / 32) * 4 * height;
+    const int64_t bytes = Stride(width, bits) * height;
     return bytes <= kMaxDibBytes && bytes <= std::max<int64_t>(fileBytes * 4096, int64_t(16) << 20);
 }
 

@@ -303,17 +303,15 @@ bool clsVImage::ExportFile(clsImage& cImage, const String& FileName) {
     OleControl& v = View();
     bool written = false;
     const bool ok = Trap([&] {
-        if (cImage.LargeFT() == kFtAvi) {
-            // A video exports the frame its thumbnail shows; a one-frame video its only one.
-            if (cImage.LargeNotExist()) Raise(75, u"clsVImage.ExportFile", u"Unable to load image");
+        // A video exports the frame its thumbnail shows; a one-frame video its only one.
+        auto videoFrame = [&] {
             bool second = false;
-            if (!Trap([&] { second = LoadAviFrame(cImage.FileName, 1); }) || !second) {
-                Err().Clear();
-                if (!LoadAviFrame(cImage.FileName, 0)) Raise(75, u"clsVImage.ExportFile", u"Unable to load image");
-            }
-        } else if (!LoadImage(cImage)) {
-            Raise(75, u"clsVImage.ExportFile", u"Unable to load image");
-        }
+            if (Trap([&] { second = LoadAviFrame(cImage.FileName, 1); }) && second) return true;
+            Err().Clear();
+            return LoadAviFrame(cImage.FileName, 0);
+        };
+        const bool loaded = cImage.LargeFT() == kFtAvi ? !cImage.LargeNotExist() && videoFrame() : LoadImage(cImage);
+        if (!loaded) Raise(75, u"clsVImage.ExportFile", u"Unable to load image");
         if (v.Get(u"IsImage").boolVal) {
             if (cImage.WindowWidth > 0)
                 v.Call(u"SetWindowWidthCenter",
