@@ -22,8 +22,14 @@ int DC3ListofAttributes::Insert(DC3Attribute* attribute) {
         m_tail->next = node;
         m_tail = node;
     } else {
+        // Out of order: files that interleave two sorted runs insert near the
+        // last out-of-order node, so the walk starts there when it may.
         Node* prev = nullptr;
         Node* n = m_head;
+        if (m_lastInserted && !(t < m_lastInserted->value.attribute->GetTag())) {
+            prev = m_lastInserted;
+            n = prev->next;
+        }
         while (n && !(t < n->value.attribute->GetTag())) {
             prev = n;
             n = n->next;
@@ -31,6 +37,7 @@ int DC3ListofAttributes::Insert(DC3Attribute* attribute) {
         node->next = n;
         if (prev) prev->next = node;
         else m_head = node;
+        m_lastInserted = node;
     }
     m_cursor = m_head;
     return 0;
@@ -82,6 +89,7 @@ void DC3ListofAttributes::RemoveIf(Pred pred) {
             delete n->value.attribute;
             delete n;
             m_hint = nullptr;
+            m_lastInserted = nullptr;
         } else {
             prev = n;
         }

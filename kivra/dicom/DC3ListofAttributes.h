@@ -87,6 +87,8 @@ private:
     // The last node a look-up passed before its tag (a start for later look-ups
     // of greater tags, including misses); cleared whenever nodes are freed.
     Node* m_hint = nullptr;
+    // The last node inserted out of order; cleared whenever nodes are freed.
+    Node* m_lastInserted = nullptr;
 };
 
 // Data set in which a functional-group macro is looked up for a frame (from 1).

@@ -311,6 +311,27 @@ DC3Attribute* ReadValue(DC3istream& in, const Header& h, int* error) {
     }
 }
 
+// A defined-length sequence or item bounds what is read inside it, nested
+// undefined-length values included: a value that claims more than its container
+// is cut there, so no byte is parsed twice at different levels.
+class ContainerScope {
+public:
+    ContainerScope(DC3istream& in, int64_t start, uint32_t length) : m_in(in), m_outer(in.containerEnd) {
+        if (length != DC3_UNDEFINED_LENGTH && start >= 0) {
+            const int64_t end = start + int64_t(length);
+            if (m_outer < 0 || end < m_outer) m_in.containerEnd = end;
+        }
+    }
+    ~ContainerScope() { m_in.containerEnd = m_outer; }
+    ContainerScope(const ContainerScope&) = delete;
+    ContainerScope& operator=(const ContainerScope&) = delete;
+    bool Reached() const { return m_in.containerEnd >= 0 && m_in.Tell() >= m_in.containerEnd; }
+
+private:
+    DC3istream& m_in;
+    const int64_t m_outer;
+};
+
 }  // namespace
 
 int ReadDataElement(DC3istream* stream, DC3PrivateCreators* creators, DC3Tag* tagOut, DC3Attribute** attribute,
@@ -395,7 +416,9 @@ void ReadItems(DC3SequenceOfItems* sequence, DC3istream* stream, uint32_t length
     ++in.depth;
     const int64_t start = in.Tell();
     const bool undefined = length == DC3_UNDEFINED_LENGTH;
+    const ContainerScope scope(in, start, length);
     for (;;) {
+        if (scope.Reached()) break;
         DC3Tag t;
         t.Read(in);
         const uint32_t itemLength = in.ReadU32();
@@ -422,8 +445,10 @@ void ReadItem(DC3Item* item, DC3istream* stream, uint32_t length) {
     DC3istream& in = *stream;
     const int64_t start = in.Tell();
     const bool undefined = length == DC3_UNDEFINED_LENGTH;
+    const ContainerScope scope(in, start, length);
     DC3PrivateCreators creators;
     for (;;) {
+        if (scope.Reached()) break;
         DC3Tag t;
         DC3Attribute* a = nullptr;
         int error = 0;

@@ -49,6 +49,9 @@ public:
 
     // Nesting depth of sequences being read (bounded by the reader).
     int depth = 0;
+    // End of the innermost defined-length sequence or item being read (-1:
+    // none): what lies past it is not part of that value.
+    int64_t containerEnd = -1;
 
 protected:
     const DC3TransferSyntax* m_current = nullptr;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <sstream>
@@ -46,6 +47,38 @@ TEST(DC3ListofAttributes, KeepsTagOrder) {
     ds.ReplaceAttribute(new DC3Date(DC3Tag(0x0008, 0x0020), "20250101"));
     EXPECT_STREQ(ds.GetText(DC3TAG(0x0008, 0x0020), ""), "20250101");
     EXPECT_EQ(ds.Count(), 2u);
+}
+
+// Any insertion order, with removals between, gives the stable tag order.
+TEST(DC3ListofAttributes, AnyInsertionOrderEndsSorted) {
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    std::vector<std::vector<uint16_t>> orders;
+    std::vector<uint16_t> interleaved, reversed, random;
+    for (uint16_t i = 0; i < 40; ++i) interleaved.push_back(uint16_t(i % 2 ? i : 100 + i));
+    for (uint16_t i = 40; i > 0; --i) reversed.push_back(i % 7);  // with equal tags
+    for (int i = 0; i < 60; ++i) random.push_back(uint16_t(next() % 25));
+    orders = {interleaved, reversed, random};
+    for (const std::vector<uint16_t>& order : orders) {
+        DC3ListofAttributes ds;
+        std::vector<std::pair<uint16_t, int>> expected;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i == order.size() / 2) {  // frees nodes the walk may remember
+                ds.RemoveAttribute(DC3TAG(0x0010, order[0]));
+                std::erase_if(expected, [&](const auto& e) { return e.first == order[0]; });
+            }
+            ds.Insert(new DC3IntegerString(DC3Tag(0x0010, order[i]), std::to_string(i).c_str()));
+            expected.emplace_back(order[i], int(i));
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::pair<uint16_t, int>> got;
+        for (DC3Attribute* a = ds.First(); a; a = ds.NextAttribute()) got.emplace_back(a->GetTag().element, a->GetInt());
+        EXPECT_EQ(got, expected);
+    }
 }
 
 TEST(DC3ListofAttributes, GettersFallBackToTheDefault) {

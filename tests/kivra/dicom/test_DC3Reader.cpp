@@ -277,6 +277,45 @@ TEST(DC3Reader, SequencesItemsAndEncapsulatedPixelData) {
     EXPECT_STREQ(ds->GetText(DC3TAG(0x0008, 0x0016), ""), "1.2.840.10008.5.1.4.1.1.2");
 }
 
+// An item that never ends inside a defined-length sequence stops at the
+// sequence's end, at every level: what follows is read once, where it belongs.
+TEST(DC3Reader, DefinedLengthSequencesBoundTheirItems) {
+    Bytes b;
+    b.expl(0x0008, 0x0005, "CS", "ISO_IR 100");
+    const std::string uid = "1.2\0"s;
+    // Outer: item header, the UI, the inner SQ's header and its 20 bytes.
+    b.explLong(0x0008, 0x1115, "SQ", 8 + 12 + 12 + 20)
+        .tag(0xFFFE, 0xE000)
+        .u32(DC3_UNDEFINED_LENGTH)
+        .expl(0x0008, 0x1150, "UI", uid)
+        .explLong(0x0008, 0x1199, "SQ", 8 + 12)
+        .tag(0xFFFE, 0xE000)
+        .u32(DC3_UNDEFINED_LENGTH)
+        .expl(0x0008, 0x1155, "UI", uid);
+    b.expl(0x0010, 0x0010, "PN", "Doe^John");
+    b.expl(0x0020, 0x0013, "IS", "7 ");
+    int result = 0;
+    auto ds = ReadBytes(b.b, &result);
+    EXPECT_EQ(result, 1);
+    std::vector<uint32_t> tags;
+    for (DC3Attribute* a = ds->First(); a; a = ds->NextAttribute()) tags.push_back(a->GetTag().Value());
+    EXPECT_EQ(tags, (std::vector<uint32_t>{DC3TAG(0x0008, 0x0005), DC3TAG(0x0008, 0x1115), DC3TAG(0x0010, 0x0010),
+                                           DC3TAG(0x0020, 0x0013)}));
+    auto* outer = dynamic_cast<DC3SequenceOfItems*>(ds->FindAttribute(DC3TAG(0x0008, 0x1115)));
+    ASSERT_NE(outer, nullptr);
+    ASSERT_EQ(outer->GetValueCount(), 1);
+    outer->Rewind();
+    DC3ListofAttributes* item = outer->CurrentItem()->dataSet;
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Count(), 2u);
+    auto* inner = dynamic_cast<DC3SequenceOfItems*>(item->FindAttribute(DC3TAG(0x0008, 0x1199)));
+    ASSERT_NE(inner, nullptr);
+    inner->Rewind();
+    ASSERT_NE(inner->CurrentItem()->dataSet, nullptr);
+    EXPECT_EQ(inner->CurrentItem()->dataSet->Count(), 1u);
+    EXPECT_EQ(inner->CurrentItem()->dataSet->FindAttribute(DC3TAG(0x0010, 0x0010)), nullptr);
+}
+
 TEST(DC3Reader, PrivateElementsAndImplicitFallback) {
     Bytes b;
     b.impl(0x0008, 0x0005, "ISO_IR 100");
