@@ -10,34 +10,36 @@ DC3ListofAttributes::~DC3ListofAttributes() {
     m_creators.Clear();
 }
 
+namespace {
+// Data set order as one number: group, then element.
+uint32_t OrderKey(DC3Tag t) { return (uint32_t(t.group) << 16) | t.element; }
+}  // namespace
+
 int DC3ListofAttributes::Insert(DC3Attribute* attribute) {
     if (!attribute) return 1;
     Node* node = new (std::nothrow) Node{{attribute}, nullptr};
     if (!node) return 1;
     const DC3Tag t = attribute->GetTag();
-    // Files come in tag order: appending behind the tail is the common case.
-    if (!m_head) {
-        m_head = m_tail = node;
-    } else if (!(t < m_tail->value.attribute->GetTag())) {
-        m_tail->next = node;
-        m_tail = node;
-    } else {
-        // Out of order: files that interleave two sorted runs insert near the
-        // last out-of-order node, so the walk starts there when it may.
-        Node* prev = nullptr;
-        Node* n = m_head;
-        if (m_lastInserted && !(t < m_lastInserted->value.attribute->GetTag())) {
-            prev = m_lastInserted;
-            n = prev->next;
+    try {
+        // Files come in tag order: appending behind the tail is the common case.
+        if (!m_head) {
+            m_head = m_tail = node;
+        } else if (!(t < m_tail->value.attribute->GetTag())) {
+            m_tail->next = node;
+            m_tail = node;
+        } else {
+            if (m_lastOfTag.empty())
+                for (Node* n = m_head; n; n = n->next) m_lastOfTag[OrderKey(n->value.attribute->GetTag())] = n;
+            // After the last node whose tag is not greater.
+            auto after = m_lastOfTag.upper_bound(OrderKey(t));
+            Node* prev = after == m_lastOfTag.begin() ? nullptr : std::prev(after)->second;
+            node->next = prev ? prev->next : m_head;
+            if (prev) prev->next = node;
+            else m_head = node;
         }
-        while (n && !(t < n->value.attribute->GetTag())) {
-            prev = n;
-            n = n->next;
-        }
-        node->next = n;
-        if (prev) prev->next = node;
-        else m_head = node;
-        m_lastInserted = node;
+        if (!m_lastOfTag.empty()) m_lastOfTag[OrderKey(t)] = node;
+    } catch (...) {  // out of memory for the index: the list stays whole without it
+        m_lastOfTag.clear();
     }
     m_cursor = m_head;
     return 0;
@@ -86,10 +88,18 @@ void DC3ListofAttributes::RemoveIf(Pred pred) {
             if (prev) prev->next = next;
             else m_head = next;
             if (m_tail == n) m_tail = prev;
+            if (!m_lastOfTag.empty()) {
+                // The last of its tag is now the kept node before it, when that has the same tag.
+                const DC3Tag t = n->value.attribute->GetTag();
+                auto it = m_lastOfTag.find(OrderKey(t));
+                if (it != m_lastOfTag.end() && it->second == n) {
+                    if (prev && prev->value.attribute->GetTag() == t) it->second = prev;
+                    else m_lastOfTag.erase(it);
+                }
+            }
             delete n->value.attribute;
             delete n;
             m_hint = nullptr;
-            m_lastInserted = nullptr;
         } else {
             prev = n;
         }

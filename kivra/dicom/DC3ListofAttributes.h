@@ -3,6 +3,7 @@
 // form (group in the low half).
 #pragma once
 #include <cstdint>
+#include <map>
 #include "kivra/dicom/DC3PrivateCreators.h"
 #include "kivra/dicom/DC3Tag.h"
 
@@ -87,8 +88,9 @@ private:
     // The last node a look-up passed before its tag (a start for later look-ups
     // of greater tags, including misses); cleared whenever nodes are freed.
     Node* m_hint = nullptr;
-    // The last node inserted out of order; cleared whenever nodes are freed.
-    Node* m_lastInserted = nullptr;
+    // Made at the first insert out of order, then kept in step: the last node
+    // of each tag, so that a file far out of order does not read in quadratic time.
+    std::map<uint32_t, Node*> m_lastOfTag;
 };
 
 // Data set in which a functional-group macro is looked up for a frame (from 1).
