@@ -1,5 +1,8 @@
 #include "kivra/dicom/DC3AttributeFactory.h"
 #include <cctype>
+#include <cmath>
+#include <limits>
+#include <type_traits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -34,12 +37,37 @@ std::vector<double> ParseNumbers(const char* text) {
     return values;
 }
 
-template <typename Attr, typename T>
+// A number given as text held in the element's type: beyond its range the
+// nearest end of the range (a cast there is undefined), no number 0.
+template <typename T>
+T InRange(double d) {
+    using Limits = std::numeric_limits<T>;
+    if constexpr (std::is_integral_v<T>) {
+        if (std::isnan(d)) return 0;
+    } else if (std::isnan(d)) {
+        return T(d);
+    }
+    if (d <= double(Limits::lowest())) return Limits::lowest();
+    if (d >= double(Limits::max())) return Limits::max();
+    return T(d);
+}
+
+// Signed: the type may be read either way (US or SS, UL or SL), so a negative
+// number is kept as its two's complement.
+template <typename Attr, typename T, bool Signed = false>
 DC3Attribute* MakeNumbers(DC3Tag tag, const char* text) {
     const std::vector<double> numbers = ParseNumbers(text);
     std::vector<T> values;
     values.reserve(numbers.size());
-    for (double d : numbers) values.push_back(T(d));
+    for (double d : numbers) {
+        if constexpr (Signed) {
+            if (d < 0) {
+                values.push_back(T(InRange<std::make_signed_t<T>>(d)));
+                continue;
+            }
+        }
+        values.push_back(InRange<T>(d));
+    }
     return new Attr(tag, uint32_t(values.size() * sizeof(T)), uint32_t(values.size()), values.data());
 }
 
@@ -114,7 +142,7 @@ void CreateAttribute(DC3Tag tag, const DC3DictEntry* entry, const char* text, DC
         return;
     }
     if (is("XS")) {
-        *attribute = MakeNumbers<DC3USorSS, uint16_t>(tag, t);
+        *attribute = MakeNumbers<DC3USorSS, uint16_t, true>(tag, t);
         return;
     }
     if (is("SS")) {
@@ -126,7 +154,7 @@ void CreateAttribute(DC3Tag tag, const DC3DictEntry* entry, const char* text, DC
         return;
     }
     if (is("XL")) {
-        *attribute = MakeNumbers<DC3ULorSL, uint32_t>(tag, t);
+        *attribute = MakeNumbers<DC3ULorSL, uint32_t, true>(tag, t);
         return;
     }
     if (is("SL")) {

@@ -175,7 +175,7 @@ void CDrawImage::UpdateMaskBand() {
     const CFloatPoint dir{float(ddx), float(ddy)};
     BandLineEndPoints(CFloatPoint(float(ax), float(ay)), dir, 0, 0, float(width_), float(height_), &a0, &a1);
     BandLineEndPoints(CFloatPoint(float(bx), float(by)), dir, 0, 0, float(width_), float(height_), &b0, &b1);
-    auto pt = [](CFloatPoint p) { return POINT{LONG(p.x), LONG(p.y)}; };
+    auto pt = [](CFloatPoint p) { return POINT{ToLong(p.x), ToLong(p.y)}; };
     maskPolygon_ = {pt(a0), pt(b0), pt(b1), pt(a1)};
     maskPolygonPresent_ = true;
 }

@@ -2,6 +2,14 @@
 #include "kivra/image/pixels/GeometryHelpers.h"
 
 #include <cmath>
+#include <cstdint>
+
+LONG ToLong(double v) {
+    if (std::isnan(v)) return 0;
+    if (v <= double(INT32_MIN)) return INT32_MIN;
+    if (v >= double(INT32_MAX)) return INT32_MAX;
+    return LONG(v);
+}
 
 float ScaledDistance(CFloatPoint p1, CFloatPoint p2, float sx, float sy) {
     float dx = p2.x - p1.x, dy = p2.y - p1.y;

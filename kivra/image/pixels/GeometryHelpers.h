@@ -10,6 +10,10 @@ struct CFloatPoint {
     CFloatPoint(float ax, float ay) : x(ax), y(ay) {}
 };
 
+// A coordinate worked out in floating point as a LONG: beyond the range the
+// nearest end (the cast alone is undefined there), NaN 0.
+LONG ToLong(double v);
+
 // sqrt(sx^2 dx^2 + sy^2 dy^2): a physical length with the pixel sizes sx, sy.
 float ScaledDistance(POINT p1, POINT p2, float sx, float sy);
 float ScaledDistance(CFloatPoint p1, CFloatPoint p2, float sx, float sy);

@@ -148,6 +148,29 @@ TEST(DC3NumberAttribute, ValuesAndForms) {
     EXPECT_EQ(ob->GetLength(), 0u);
 }
 
+// Numbers typed as text beyond their element's range keep its nearest end;
+// a type that may be read signed keeps a negative number's two's complement.
+TEST(DC3NumberAttribute, TextBeyondTheRangeOfItsType) {
+    struct Case {
+        uint16_t group, element;
+        const char* text;
+        const char* values;
+    };
+    const Case cases[] = {
+        {0x0028, 0x0010, "-8\\70000\\nan\\12", "0,65535,0,12"},        // US
+        {0x0028, 0x0106, "-8\\70000\\-40000", "65528,65535,32768"},      // US or SS
+        {0x0002, 0x0000, "-1\\1e12", "0,4294967295"},                      // UL
+        {0x0018, 0x6020, "-1e12\\1e12\\-7", "-2147483648,2147483647,-7"},  // SL
+        {0x0008, 0x9459, "1e300\\-1e300\\2.5", "3.402823e+38,-3.402823e+38,2.5"},  // FL
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto a = FromText(c.group, c.element, c.text);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(Values(*a), c.values);
+    }
+}
+
 TEST(DC3LargeAttribute, InMemoryUpTo4096Bytes) {
     DC3OtherByteString small(DC3Tag(0x0009, 0x1010), 4096);
     DC3OtherByteString large(DC3Tag(0x0009, 0x1010), 4098);

@@ -188,7 +188,14 @@ TEST(DrawImageMask, BandRunsBetweenTheLineAndThePoint) {
     // Half the active area: the band ends halfway.
     image.SetMaskBandActiveArea(0.5f, 1.0f);
     EXPECT_EQ(image.MaskPolygon()[1].y, 25);
+    // A band reaching far below the image ends at the largest coordinate, never wraps above it.
+    image.SetMaskBandActiveArea(-1000.0f, 1.0f);
+    image.SetMaskBandPoint(POINT{20, 2000000000});
+    ASSERT_EQ(image.MaskPolygon().size(), 4u);
+    EXPECT_EQ(image.MaskPolygon()[0].y, 10);
+    EXPECT_EQ(image.MaskPolygon()[1].y, INT32_MAX);
     // Line and point in one place: no band.
+    image.SetMaskBandPoint(POINT{20, 40});
     image.SetMaskBandLine(POINT{20, 40}, POINT{20, 40});
     EXPECT_FALSE(image.MaskPolygonPresent());
 }

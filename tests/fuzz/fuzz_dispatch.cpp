@@ -1,0 +1,243 @@
+// What any automation client may do to the imaging library's objects: the input
+// is a run of calls through IDispatch::Invoke on one control, multi-frame file,
+// video file and CRC object each, every call a member of the object's own table
+// with arguments of any type, count and value (the declared type or another,
+// by value or by reference, missing, huge, negative). Strings are names from a
+// small set (images made at start, names inside a scratch folder that is the
+// working folder) or short plain words, so no call reaches a file outside it.
+// Nothing may crash, and every call must come back.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kivra/control/CImageCtrl.h"
+#include "kivra/control/CImageMF.h"
+#include "kivra/control/CVAviFile.h"
+#include "kivra/control/CVCrc.h"
+#include "platform/com/oleauto.h"
+#include "platform/win32/qtapp.h"
+#include "platform/win32/windows.h"
+
+namespace {
+
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+    bool More() const { return p_ < end_; }
+    uint8_t Byte() { return p_ < end_ ? *p_++ : 0; }
+    uint32_t U32() {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = (v << 8) | Byte();
+        return v;
+    }
+    // Mostly small numbers, where sizes, indexes and enumerations live; sometimes any.
+    int32_t Number() {
+        const uint8_t kind = Byte();
+        if (kind < 160) return int32_t(kind) - 8;
+        if (kind < 230) return int32_t(Byte()) * 4 - 16;
+        return int32_t(U32());
+    }
+
+private:
+    const uint8_t* p_;
+    const uint8_t* end_;
+};
+
+struct Scratch {
+    std::filesystem::path dir;
+    std::vector<std::u16string> names;
+    ~Scratch() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// The scratch folder becomes the working folder: relative names stay in it.
+const Scratch& Prepare() {
+    static Scratch out;
+    if (!out.dir.empty()) return out;
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        out.dir = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / ("orvo-fuzz-dispatch-" + std::to_string(getpid()));
+        std::filesystem::create_directories(out.dir);
+        std::filesystem::current_path(out.dir);
+        // Images to load, made by the control itself.
+        IDispatch* d = nullptr;
+        if (SUCCEEDED(kivra::CImageCtrl::CreateInstance(IID_IDispatch, reinterpret_cast<void**>(&d)))) {
+            IImageCtrl* c = nullptr;
+            d->QueryInterface(IID_IImageCtrl, reinterpret_cast<void**>(&c));
+            for (const auto& [w, h, bits, name] : {std::tuple{64, 48, 8, "a.bmp"}, std::tuple{40, 30, 24, "b.dcm"},
+                                                   std::tuple{33, 17, 16, "c.dcm"}, std::tuple{20, 20, 24, "d.jpg"}}) {
+                if (FAILED(c->NewImage(w, h, bits))) continue;
+                BSTR path = SysAllocString((out.dir / name).u16string().c_str());
+                c->Save(path, VARIANT_TRUE, VARIANT_FALSE);
+                SysFreeString(path);
+            }
+            c->Release();
+            d->Release();
+        }
+        for (const char* n : {"a.bmp", "b.dcm", "c.dcm", "d.jpg", "out.bmp", "out.dcm", "out.avi", "out.jpg",
+                              "out.tif", "out.png", "missing.dcm", ""})
+            out.names.push_back(U16(n));
+        out.names.push_back((out.dir / "b.dcm").u16string());
+    }
+    return out;
+}
+
+// Owns the values of one call's arguments and what by-reference ones point to.
+class Args {
+public:
+    ~Args() {
+        for (VARIANT& v : values_) VariantClear(&v);
+        for (VARIANT& v : referred_) VariantClear(&v);
+    }
+    void Add(const orvo::com::DispParam& declared, Input& in, const Scratch& s) {
+        VARIANT v;
+        VariantInit(&v);
+        const uint8_t choice = in.Byte();
+        VARTYPE vt = VARTYPE(declared.vt & ~VT_BYREF);
+        switch (choice % 12) {
+        case 0: vt = VT_I2; break;
+        case 1: vt = VT_I4; break;
+        case 2: vt = VT_R8; break;
+        case 3: vt = VT_BSTR; break;
+        case 4: vt = VT_BOOL; break;
+        case 5: vt = VT_EMPTY; break;
+        case 6: vt = VT_ERROR; break;  // missing
+        case 7: vt = VT_ARRAY | VT_UI1; break;
+        default: break;                // as declared
+        }
+        if (vt == VT_VARIANT || vt == VT_DISPATCH || vt == VT_UNKNOWN) vt = VT_I4;
+        Fill(v, vt, in, s);
+        const bool byRef = (declared.vt & VT_BYREF) ? choice < 200 : choice >= 250;
+        if (byRef && vt != VT_EMPTY && vt != VT_ERROR && !(vt & VT_ARRAY)) {
+            referred_.push_back(v);
+            VARIANT& target = referred_.back();
+            VARIANT r;
+            VariantInit(&r);
+            r.vt = VARTYPE(vt | VT_BYREF);
+            switch (vt) {
+            case VT_I2: r.piVal = &target.iVal; break;
+            case VT_I4: r.plVal = &target.lVal; break;
+            case VT_R4: r.pfltVal = &target.fltVal; break;
+            case VT_R8: r.pdblVal = &target.dblVal; break;
+            case VT_BSTR: r.pbstrVal = &target.bstrVal; break;
+            case VT_BOOL: r.pboolVal = &target.boolVal; break;
+            case VT_UI1: r.pbVal = &target.bVal; break;
+            default: r.vt = VT_VARIANT | VT_BYREF; r.pvarVal = &target; break;
+            }
+            v = r;
+        }
+        values_.push_back(v);
+    }
+    // Invoke takes them last first.
+    std::vector<VARIANT> Reversed() const { return {values_.rbegin(), values_.rend()}; }
+    size_t Count() const { return values_.size(); }
+
+private:
+    static void Fill(VARIANT& v, VARTYPE vt, Input& in, const Scratch& s) {
+        v.vt = vt;
+        switch (vt) {
+        case VT_I2: v.iVal = int16_t(in.Number()); break;
+        case VT_I4: v.lVal = in.Number(); break;
+        case VT_R4: v.fltVal = float(in.Number()) / float(1 + in.Byte() % 8); break;
+        case VT_R8: v.dblVal = double(in.Number()) / double(1 + in.Byte() % 8); break;
+        case VT_BOOL: v.boolVal = (in.Byte() & 1) ? VARIANT_TRUE : VARIANT_FALSE; break;
+        case VT_UI1: v.bVal = in.Byte(); break;
+        case VT_ERROR: v.scode = DISP_E_PARAMNOTFOUND; break;
+        case VT_BSTR: {
+            const uint8_t k = in.Byte();
+            std::u16string text;
+            if (k < 200) {
+                text = s.names[k % s.names.size()];
+            } else {
+                // A short word: letters, digits and marks a format string or a tag may hold; no path.
+                static const char kChars[] = "abcXYZ019 .,;:-_%()[]\\";
+                for (int n = in.Byte() % 12; n > 0; --n) text += char16_t(kChars[in.Byte() % (sizeof(kChars) - 1)]);
+            }
+            v.bstrVal = SysAllocStringLen(text.data(), UINT(text.size()));
+            break;
+        }
+        case VT_ARRAY | VT_UI1: {
+            const ULONG n = in.Byte();
+            SAFEARRAY* a = SafeArrayCreateVector(VT_UI1, 0, n);
+            void* p = nullptr;
+            if (a && SUCCEEDED(SafeArrayAccessData(a, &p))) {
+                for (ULONG i = 0; i < n; ++i) static_cast<uint8_t*>(p)[i] = in.Byte();
+                SafeArrayUnaccessData(a);
+            }
+            v.parray = a;
+            if (!a) v.vt = VT_EMPTY;
+            break;
+        }
+        default: v.vt = VT_EMPTY; break;
+        }
+    }
+
+    std::vector<VARIANT> values_;
+    std::deque<VARIANT> referred_;  // by-reference arguments point into it: addresses stay
+};
+
+void Call(IDispatch* object, const orvo::com::DispTable& table, Input& in, const Scratch& s) {
+    if (table.members.empty()) return;
+    const orvo::com::DispMember& m = table.members[((size_t(in.Byte()) << 8) | in.Byte()) % table.members.size()];
+    Args args;
+    const size_t declared = m.params.size();
+    // Usually what is declared; sometimes fewer (optional ones left out) or one more.
+    const uint8_t shape = in.Byte();
+    const size_t count = shape < 200 ? declared : shape < 240 ? (declared ? declared - 1 : 0) : declared + 1;
+    size_t i = 0;
+    for (const orvo::com::DispParam& p : m.params) {
+        if (i++ >= count) break;
+        if (p.flags & PARAMFLAG_FRETVAL) continue;
+        args.Add(p, in, s);
+    }
+    if (count > declared) args.Add(orvo::com::DispParam{"extra", VT_I4}, in, s);
+    std::vector<VARIANT> rev = args.Reversed();
+    const bool put = m.kind == DISPATCH_PROPERTYPUT || m.kind == DISPATCH_PROPERTYPUTREF;
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params{rev.data(), put ? &named : nullptr, UINT(rev.size()), put && !rev.empty() ? 1u : 0u};
+    VARIANT result;
+    VariantInit(&result);
+    EXCEPINFO excep{};
+    UINT argErr = 0;
+    object->Invoke(m.dispid, IID_NULL, 0, m.kind, &params, &result, &excep, &argErr);
+    SysFreeString(excep.bstrSource);
+    SysFreeString(excep.bstrDescription);
+    SysFreeString(excep.bstrHelpFile);
+    VariantClear(&result);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool gui = orvo::EnsureGuiApplication();
+    (void)gui;
+    const Scratch& scratch = Prepare();
+    if (size > 4096) return 0;
+    HRESULT (*const makers[])(REFIID, void**) = {&kivra::CImageCtrl::CreateInstance, &kivra::CImageMF::CreateInstance,
+                                                &kivra::CVAviFile::CreateInstance, &kivra::CVCrc::CreateInstance};
+    IDispatch* objects[4] = {};
+    for (int k = 0; k < 4; ++k)
+        if (FAILED(makers[k](IID_IDispatch, reinterpret_cast<void**>(&objects[k])))) std::abort();
+    Input in(data, size);
+    for (int calls = 0; calls < 64 && in.More(); ++calls) {
+        // Mostly the control, whose surface is the largest.
+        const uint8_t pick = in.Byte();
+        const int k = pick < 192 ? 0 : 1 + pick % 3;
+        ITypeInfo* info = nullptr;
+        if (FAILED(objects[k]->GetTypeInfo(0, 0, &info)) || !info) std::abort();
+        const orvo::com::DispTable* table = info->DispatchTable();
+        if (table) Call(objects[k], *table, in, scratch);
+        info->Release();
+    }
+    for (IDispatch* d : objects) d->Release();
+    return 0;
+}
