@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(dicom imagefile metafile registry avi overlay exam velkor)
+[ ${#targets[@]} -gt 0 ] || targets=(dicom imagefile metafile registry avi overlay exam velkor dispatch)
 jobs=${JOBS:-3}
 build=${FUZZ_BUILD:-$root/build-fuzz}
 
@@ -36,7 +36,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 running=0
 for t in "${targets[@]}"; do
   corpus=$build/fuzz-corpus/$t findings=$build/fuzz-findings/$t
-  mkdir -p "$corpus" "$findings"
+  mkdir -p "$corpus" "$findings" "$build/fuzz-seeds/$t"
   (
     "$build/bin/fuzz_$t" "$corpus" "$build/fuzz-seeds/$t" "$root/tests/fuzz/regressions/$t" \
       -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=2048 -timeout=30 \
