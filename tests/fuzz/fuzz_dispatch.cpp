@@ -8,6 +8,7 @@
 // Nothing may crash, and every call must come back.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -208,6 +209,25 @@ void Call(IDispatch* object, const orvo::com::DispTable& table, Input& in, const
     VariantInit(&result);
     EXCEPINFO excep{};
     UINT argErr = 0;
+    static const bool trace = std::getenv("ORVO_FUZZ_TRACE") != nullptr;
+    if (trace) {
+        // Replaying a finding: what is called, with what.
+        std::fprintf(stderr, "%s %s(", m.kind == DISPATCH_METHOD ? "call" : put ? "put" : "get", m.name);
+        for (size_t k = 0; k < args.Count(); ++k) {
+            VARIANT text;
+            VariantInit(&text);
+            const VARIANT& a = rev[args.Count() - 1 - k];
+            if (SUCCEEDED(VariantChangeType(&text, &a, 0, VT_BSTR)) && text.bstrVal) {
+                std::string u;
+                for (const char16_t* c = text.bstrVal; *c; ++c) u += char(*c < 128 ? *c : '?');
+                std::fprintf(stderr, "%s%s:%d", k ? ", " : "", u.c_str(), int(a.vt));
+            } else {
+                std::fprintf(stderr, "%s?:%d", k ? ", " : "", int(a.vt));
+            }
+            VariantClear(&text);
+        }
+        std::fprintf(stderr, ")\n");
+    }
     object->Invoke(m.dispid, IID_NULL, 0, m.kind, &params, &result, &excep, &argErr);
     SysFreeString(excep.bstrSource);
     SysFreeString(excep.bstrDescription);

@@ -1,6 +1,7 @@
 // Packed DIB layout: sizes, pointers, headers, colour tables and global blocks.
 #include "kivra/image/pixels/Dib.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -10,6 +11,9 @@
 namespace {
 
 bool HasBitfields(const BITMAPINFO* info) { return info->bmiHeader.biCompression == BI_BITFIELDS; }
+
+// As the platform's bitmaps: larger images are refused rather than allocated.
+constexpr long long kMaxDibBytes = 1LL << 30;
 
 long long StrideFor(long long width, long long bits) {
     if (width < 0) width = 0;
@@ -174,9 +178,14 @@ void DibCopyColorInfo(BITMAPINFO* dst, const BITMAPINFO* src) {
 
 HGLOBAL DibAllocGlobal(const BITMAPINFO* templ, BOOL copyColors) {
     if (!templ) return 0;
+    // The rows are reached by width, height and bit count: the block holds them
+    // all, and no more than a bitmap may (their size in 32 bits would wrap).
+    const BITMAPINFOHEADER& h = templ->bmiHeader;
+    const long long rows = (h.biHeight < 0 ? -(long long)h.biHeight : h.biHeight) * StrideFor(h.biWidth, h.biBitCount);
+    if (h.biWidth <= 0 || rows <= 0 || rows > kMaxDibBytes) return 0;
     UINT flags = GMEM_MOVEABLE;
     if (templ->bmiHeader.biBitCount < 8) flags |= GMEM_ZEROINIT;
-    HGLOBAL mem = GlobalAlloc(flags, DibTotalSize(templ));
+    HGLOBAL mem = GlobalAlloc(flags, SIZE_T(DibInfoSize(templ)) + SIZE_T(std::max<long long>(rows, h.biSizeImage)));
     if (!mem) return 0;
     auto* info = static_cast<BITMAPINFO*>(GlobalLock(mem));
     if (!info) {

@@ -132,6 +132,12 @@ TEST(DibTransform, AnyAngleRotation) {
 
     TestDib topDown(4, 4, 8, true);
     EXPECT_EQ(DibRotate(topDown.info(), topDown.bits(), a, 0), 0u);
+
+    // A line 100000 pixels long turned 45 degrees needs 20 GB: refused, as a
+    // block that large is, rather than a block of its size wrapped to 32 bits.
+    TestDib line(1, 100000, 32);
+    EXPECT_EQ(DibRotate(line.info(), line.bits(), 3.14159265359 / 4, 0), 0u);
+    EXPECT_EQ(DibCreateGlobal(70000, 70000, 32), 0u);
 }
 
 TEST(DibTransform, NearestNeighbourStepping) {
