@@ -1,8 +1,9 @@
-// What any automation client may do to the imaging library's objects: the input
-// is a run of calls through IDispatch::Invoke on one control, multi-frame file,
-// video file and CRC object each, every call a member of the object's own table
-// with arguments of any type, count and value (the declared type or another,
-// by value or by reference, missing, huge, negative). Strings are names from a
+// What any automation client may do to the imaging and localizer libraries'
+// objects: the input is a run of calls through IDispatch::Invoke on one
+// control, multi-frame file, video file, CRC object and localizer calculator
+// each, every call a member of the object's own table with arguments of any
+// type, count and value (the declared type or another, by value or by
+// reference, arrays of any element type, missing, huge, negative). Strings are names from a
 // small set (images made at start, names inside a scratch folder that is the
 // working folder) or short plain words, so no call reaches a file outside it.
 // Nothing may crash, and every call must come back.
@@ -23,6 +24,7 @@
 #include "platform/com/oleauto.h"
 #include "platform/win32/qtapp.h"
 #include "platform/win32/windows.h"
+#include "velkor/ScoutCalc.h"
 
 namespace {
 
@@ -113,18 +115,24 @@ public:
         case 5: vt = VT_EMPTY; break;
         case 6: vt = VT_ERROR; break;  // missing
         case 7: vt = VT_ARRAY | VT_UI1; break;
-        default: break;                // as declared
+        case 8: {
+            static const VARTYPE kElements[] = {VT_UI1, VT_I2, VT_I4, VT_R4, VT_R8, VT_BSTR, VT_VARIANT};
+            vt = VARTYPE(VT_ARRAY | kElements[in.Byte() % 7]);
+            break;
+        }
+        default: break;  // as declared
         }
         if (vt == VT_VARIANT || vt == VT_DISPATCH || vt == VT_UNKNOWN) vt = VT_I4;
         Fill(v, vt, in, s);
         const bool byRef = (declared.vt & VT_BYREF) ? choice < 200 : choice >= 250;
-        if (byRef && vt != VT_EMPTY && vt != VT_ERROR && !(vt & VT_ARRAY)) {
+        if (byRef && vt != VT_EMPTY && vt != VT_ERROR) {
             referred_.push_back(v);
             VARIANT& target = referred_.back();
             VARIANT r;
             VariantInit(&r);
             r.vt = VARTYPE(vt | VT_BYREF);
-            switch (vt) {
+            switch (vt & VT_ARRAY ? VARTYPE(VT_ARRAY) : vt) {
+            case VT_ARRAY: r.pparray = &target.parray; break;
             case VT_I2: r.piVal = &target.iVal; break;
             case VT_I4: r.plVal = &target.lVal; break;
             case VT_R4: r.pfltVal = &target.fltVal; break;
@@ -166,19 +174,39 @@ private:
             v.bstrVal = SysAllocStringLen(text.data(), UINT(text.size()));
             break;
         }
-        case VT_ARRAY | VT_UI1: {
-            const ULONG n = in.Byte();
-            SAFEARRAY* a = SafeArrayCreateVector(VT_UI1, 0, n);
-            void* p = nullptr;
-            if (a && SUCCEEDED(SafeArrayAccessData(a, &p))) {
-                for (ULONG i = 0; i < n; ++i) static_cast<uint8_t*>(p)[i] = in.Byte();
-                SafeArrayUnaccessData(a);
+        default:
+            if (vt & VT_ARRAY) {
+                // A vector of any element type, each element made as a value of that type.
+                const VARTYPE element = VARTYPE(vt & ~VT_ARRAY);
+                const ULONG n = element == VT_UI1 ? in.Byte() : in.Byte() % 8;
+                SAFEARRAY* a = SafeArrayCreateVector(element, 0, n);
+                void* p = nullptr;
+                if (a && SUCCEEDED(SafeArrayAccessData(a, &p))) {
+                    for (ULONG i = 0; i < n; ++i) {
+                        VARIANT e;
+                        VariantInit(&e);
+                        Fill(e, element == VT_VARIANT ? VARTYPE(VT_I4 + (in.Byte() % 2) * (VT_BSTR - VT_I4)) : element,
+                             in, s);
+                        switch (element) {
+                        case VT_UI1: static_cast<uint8_t*>(p)[i] = e.bVal; break;
+                        case VT_I2: static_cast<int16_t*>(p)[i] = e.iVal; break;
+                        case VT_I4: static_cast<int32_t*>(p)[i] = e.lVal; break;
+                        case VT_R4: static_cast<float*>(p)[i] = e.fltVal; break;
+                        case VT_R8: static_cast<double*>(p)[i] = e.dblVal; break;
+                        case VT_BSTR: static_cast<BSTR*>(p)[i] = e.bstrVal, e.vt = VT_EMPTY; break;
+                        case VT_VARIANT: static_cast<VARIANT*>(p)[i] = e, e.vt = VT_EMPTY; break;
+                        default: break;
+                        }
+                        VariantClear(&e);
+                    }
+                    SafeArrayUnaccessData(a);
+                }
+                v.parray = a;
+                if (!a) v.vt = VT_EMPTY;
+                break;
             }
-            v.parray = a;
-            if (!a) v.vt = VT_EMPTY;
+            v.vt = VT_EMPTY;
             break;
-        }
-        default: v.vt = VT_EMPTY; break;
         }
     }
 
@@ -243,15 +271,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Scratch& scratch = Prepare();
     if (size > 4096) return 0;
     HRESULT (*const makers[])(REFIID, void**) = {&kivra::CImageCtrl::CreateInstance, &kivra::CImageMF::CreateInstance,
-                                                &kivra::CVAviFile::CreateInstance, &kivra::CVCrc::CreateInstance};
-    IDispatch* objects[4] = {};
-    for (int k = 0; k < 4; ++k)
+                                                &kivra::CVAviFile::CreateInstance, &kivra::CVCrc::CreateInstance,
+                                                &velkor::ScoutCalc::Create};
+    constexpr int kObjects = 5;
+    IDispatch* objects[kObjects] = {};
+    for (int k = 0; k < kObjects; ++k)
         if (FAILED(makers[k](IID_IDispatch, reinterpret_cast<void**>(&objects[k])))) std::abort();
     Input in(data, size);
     for (int calls = 0; calls < 64 && in.More(); ++calls) {
         // Mostly the control, whose surface is the largest.
         const uint8_t pick = in.Byte();
-        const int k = pick < 192 ? 0 : 1 + pick % 3;
+        const int k = pick < 176 ? 0 : 1 + pick % (kObjects - 1);
         ITypeInfo* info = nullptr;
         if (FAILED(objects[k]->GetTypeInfo(0, 0, &info)) || !info) std::abort();
         const orvo::com::DispTable* table = info->DispatchTable();
