@@ -182,10 +182,11 @@ HGLOBAL DibAllocGlobal(const BITMAPINFO* templ, BOOL copyColors) {
     // all, and no more than a bitmap may (their size in 32 bits would wrap).
     const BITMAPINFOHEADER& h = templ->bmiHeader;
     const long long rows = (h.biHeight < 0 ? -(long long)h.biHeight : h.biHeight) * StrideFor(h.biWidth, h.biBitCount);
-    if (h.biWidth <= 0 || rows <= 0 || rows > kMaxDibBytes) return 0;
+    const long long image = std::max<long long>(rows, h.biSizeImage);
+    if (image > kMaxDibBytes) return 0;
     UINT flags = GMEM_MOVEABLE;
     if (templ->bmiHeader.biBitCount < 8) flags |= GMEM_ZEROINIT;
-    HGLOBAL mem = GlobalAlloc(flags, SIZE_T(DibInfoSize(templ)) + SIZE_T(std::max<long long>(rows, h.biSizeImage)));
+    HGLOBAL mem = GlobalAlloc(flags, SIZE_T(DibInfoSize(templ)) + SIZE_T(image));
     if (!mem) return 0;
     auto* info = static_cast<BITMAPINFO*>(GlobalLock(mem));
     if (!info) {
