@@ -185,7 +185,7 @@ void CDrawImage::UpdateMaskBand() {
 namespace {
 
 POINT Map(const float m[6], LONG x, LONG y) {
-    return POINT{LONG(m[0] * float(x) + m[1] * float(y) + m[4]), LONG(m[2] * float(x) + m[3] * float(y) + m[5])};
+    return POINT{ToLong(double(m[0]) * x + double(m[1]) * y + m[4]), ToLong(double(m[2]) * x + double(m[3]) * y + m[5])};
 }
 
 void MapRect(const float m[6], RECT* r) {

@@ -21,7 +21,7 @@ constexpr size_t kMaxBitmapBytes = size_t(1) << 30;
 std::unique_ptr<Bitmap> NewBitmap(LONG w, LONG h, WORD bpp, bool topDown, bool zero = true) {
     if (w <= 0 || h <= 0) return nullptr;
     int64_t stride = ((int64_t(w) * bpp + 31) / 32) * 4;
-    if (stride * h > int64_t(kMaxBitmapBytes)) return nullptr;
+    if (stride > int64_t(kMaxBitmapBytes) / h) return nullptr;  // the product could overflow
     auto bm = std::make_unique<Bitmap>();
     bm->width = w;
     bm->height = h;

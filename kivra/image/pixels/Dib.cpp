@@ -2,6 +2,7 @@
 #include "kivra/image/pixels/Dib.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -18,6 +19,14 @@ constexpr long long kMaxDibBytes = 1LL << 30;
 long long StrideFor(long long width, long long bits) {
     if (width < 0) width = 0;
     return ((width * bits + 31) / 32) * 4;
+}
+
+// Bytes of the rows the header describes; the largest number when they overflow it.
+long long RowBytes(const BITMAPINFOHEADER& h) {
+    const long long rows = h.biHeight < 0 ? -(long long)h.biHeight : h.biHeight;
+    const long long stride = StrideFor(h.biWidth, h.biBitCount);
+    if (rows != 0 && stride > LLONG_MAX / rows) return LLONG_MAX;
+    return rows * stride;
 }
 
 }  // namespace
@@ -54,9 +63,8 @@ DWORD DibInfoSize(const BITMAPINFO* info) {
 DWORD DibImageSize(const BITMAPINFO* info) {
     if (!info) return 0;
     if (info->bmiHeader.biSizeImage) return info->bmiHeader.biSizeImage;
-    long long h = info->bmiHeader.biHeight;
-    if (h < 0) h = -h;
-    return DWORD(h * StrideFor(info->bmiHeader.biWidth, info->bmiHeader.biBitCount));
+    // Too large for the field: the largest it holds, never a wrapped small size.
+    return DWORD(std::min<long long>(RowBytes(info->bmiHeader), 0xFFFFFFFFLL));
 }
 
 DWORD DibTotalSize(const BITMAPINFO* info) { return DibInfoSize(info) + DibImageSize(info); }
@@ -181,8 +189,7 @@ HGLOBAL DibAllocGlobal(const BITMAPINFO* templ, BOOL copyColors) {
     // The rows are reached by width, height and bit count: the block holds them
     // all, and no more than a bitmap may (their size in 32 bits would wrap).
     const BITMAPINFOHEADER& h = templ->bmiHeader;
-    const long long rows = (h.biHeight < 0 ? -(long long)h.biHeight : h.biHeight) * StrideFor(h.biWidth, h.biBitCount);
-    const long long image = std::max<long long>(rows, h.biSizeImage);
+    const long long image = std::max<long long>(RowBytes(h), h.biSizeImage);
     if (image > kMaxDibBytes) return 0;
     UINT flags = GMEM_MOVEABLE;
     if (templ->bmiHeader.biBitCount < 8) flags |= GMEM_ZEROINIT;

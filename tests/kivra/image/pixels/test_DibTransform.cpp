@@ -138,6 +138,12 @@ TEST(DibTransform, AnyAngleRotation) {
     TestDib line(1, 100000, 32);
     EXPECT_EQ(DibRotate(line.info(), line.bits(), 3.14159265359 / 4, 0), 0u);
     EXPECT_EQ(DibCreateGlobal(70000, 70000, 32), 0u);
+    EXPECT_EQ(DibCreateGlobal(2000000000, -2000000000, 32), 0u);
+    BITMAPINFO huge{};
+    DibInitHeader(&huge.bmiHeader, 2000000000, 2000000000, 32);
+    EXPECT_EQ(DibImageSize(&huge), 0xFFFFFFFFu);  // the most the field holds, not a wrapped size
+    void* bits = nullptr;
+    EXPECT_EQ(CreateDIBSection(0, &huge, DIB_RGB_COLORS, &bits, 0, 0), HBITMAP(0));
 }
 
 TEST(DibTransform, NearestNeighbourStepping) {
