@@ -3,10 +3,10 @@
 // control, multi-frame file, video file, CRC object and localizer calculator
 // each, every call a member of the object's own table with arguments of any
 // type, count and value (the declared type or another, by value or by
-// reference, arrays of any element type, missing, huge, negative). Strings are names from a
-// small set (images made at start, names inside a scratch folder that is the
-// working folder) or short plain words, so no call reaches a file outside it.
-// Nothing may crash, and every call must come back.
+// reference, arrays of any element type, missing, huge, negative). Strings
+// are names from a small set (images made at start, names inside a scratch
+// folder that is the working folder) or short plain words, so no call reaches
+// a file outside it. Nothing may crash, and every call must come back.
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,12 +15,15 @@
 #include <deque>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kivra/control/CImageCtrl.h"
 #include "kivra/control/CImageMF.h"
 #include "kivra/control/CVAviFile.h"
 #include "kivra/control/CVCrc.h"
+#include "platform/com/bstr.h"
+#include "platform/com/comptr.h"
 #include "platform/com/oleauto.h"
 #include "platform/win32/qtapp.h"
 #include "platform/win32/windows.h"
@@ -72,19 +75,14 @@ const Scratch& Prepare() {
         std::filesystem::create_directories(out.dir);
         std::filesystem::current_path(out.dir);
         // Images to load, made by the control itself.
-        IDispatch* d = nullptr;
-        if (SUCCEEDED(kivra::CImageCtrl::CreateInstance(IID_IDispatch, reinterpret_cast<void**>(&d)))) {
-            IImageCtrl* c = nullptr;
-            d->QueryInterface(IID_IImageCtrl, reinterpret_cast<void**>(&c));
+        orvo::com::ComPtr<IImageCtrl> c;
+        if (SUCCEEDED(kivra::CImageCtrl::CreateInstance(IID_IImageCtrl, c.PutVoid()))) {
             for (const auto& [w, h, bits, name] : {std::tuple{64, 48, 8, "a.bmp"}, std::tuple{40, 30, 24, "b.dcm"},
                                                    std::tuple{33, 17, 16, "c.dcm"}, std::tuple{20, 20, 24, "d.jpg"}}) {
                 if (FAILED(c->NewImage(w, h, bits))) continue;
-                BSTR path = SysAllocString((out.dir / name).u16string().c_str());
-                c->Save(path, VARIANT_TRUE, VARIANT_FALSE);
-                SysFreeString(path);
+                const orvo::com::Bstr path((out.dir / name).u16string());
+                c->Save(path.Get(), VARIANT_TRUE, VARIANT_FALSE);
             }
-            c->Release();
-            d->Release();
         }
         for (const char* n : {"a.bmp", "b.dcm", "c.dcm", "d.jpg", "out.bmp", "out.dcm", "out.avi", "out.jpg",
                               "out.tif", "out.png", "missing.dcm", ""})
@@ -185,8 +183,7 @@ private:
                     for (ULONG i = 0; i < n; ++i) {
                         VARIANT e;
                         VariantInit(&e);
-                        Fill(e, element == VT_VARIANT ? VARTYPE(VT_I4 + (in.Byte() % 2) * (VT_BSTR - VT_I4)) : element,
-                             in, s);
+                        Fill(e, element != VT_VARIANT ? element : (in.Byte() & 1) ? VARTYPE(VT_BSTR) : VARTYPE(VT_I4), in, s);
                         switch (element) {
                         case VT_UI1: static_cast<uint8_t*>(p)[i] = e.bVal; break;
                         case VT_I2: static_cast<int16_t*>(p)[i] = e.iVal; break;
@@ -274,20 +271,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                 &kivra::CVAviFile::CreateInstance, &kivra::CVCrc::CreateInstance,
                                                 &velkor::ScoutCalc::Create};
     constexpr int kObjects = 5;
-    IDispatch* objects[kObjects] = {};
+    orvo::com::ComPtr<IDispatch> objects[kObjects];
     for (int k = 0; k < kObjects; ++k)
-        if (FAILED(makers[k](IID_IDispatch, reinterpret_cast<void**>(&objects[k])))) std::abort();
+        if (FAILED(makers[k](IID_IDispatch, objects[k].PutVoid()))) std::abort();
     Input in(data, size);
     for (int calls = 0; calls < 64 && in.More(); ++calls) {
         // Mostly the control, whose surface is the largest.
         const uint8_t pick = in.Byte();
         const int k = pick < 176 ? 0 : 1 + pick % (kObjects - 1);
-        ITypeInfo* info = nullptr;
-        if (FAILED(objects[k]->GetTypeInfo(0, 0, &info)) || !info) std::abort();
-        const orvo::com::DispTable* table = info->DispatchTable();
-        if (table) Call(objects[k], *table, in, scratch);
-        info->Release();
+        orvo::com::ComPtr<ITypeInfo> info;
+        if (FAILED(objects[k]->GetTypeInfo(0, 0, info.Put())) || !info) std::abort();
+        if (const orvo::com::DispTable* table = info->DispatchTable()) Call(objects[k].Get(), *table, in, scratch);
     }
-    for (IDispatch* d : objects) d->Release();
     return 0;
 }
