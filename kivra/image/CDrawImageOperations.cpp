@@ -99,7 +99,7 @@ bool DrawImageFilter33(CDrawImage& image, const int c[9], int multiplier, int di
     else
         Filter33Direct8(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), &roi, c, multiplier, divisor,
                         offset);
-    int sum = 0;
+    long long sum = 0;  // nine weights of any size
     for (int i = 0; i < 9; ++i) sum += c[i];
     // A kernel that changes the overall level calls for a new window.
     Replace(image, out, false, sum != divisor || multiplier != 1, true);

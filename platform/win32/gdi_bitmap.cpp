@@ -151,7 +151,7 @@ bool ParseBitmapInfo(const BITMAPINFO* info, UINT usage, HDC dc, DibFormat& f) {
     }
     if (f.width <= 0 || f.height <= 0) return false;
     int64_t stride = ((int64_t(f.width) * f.bpp + 31) / 32) * 4;
-    if (stride * f.height > int64_t(kMaxBitmapBytes)) return false;
+    if (stride > int64_t(kMaxBitmapBytes) / f.height) return false;  // the product could overflow
     f.stride = LONG(stride);
     f.size = size_t(stride * f.height);
     return true;

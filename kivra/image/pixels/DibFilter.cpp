@@ -2,6 +2,7 @@
 // 16-bit DIBs.
 #include "kivra/image/pixels/DibFilter.h"
 
+#include <climits>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -229,11 +230,16 @@ void SharpenApply16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const
 
 namespace {
 
-// multiplier x sum, / divisor (a divisor of 0 divides by nothing), + offset.
+// multiplier x sum, / divisor (a divisor of 0 divides by nothing), + offset;
+// a result past 64 bits (a client's kernel of huge weights) stays at its end.
 inline long long Custom(long long sum, int multiplier, int divisor, int offset) {
-    long long v = (long long)multiplier * sum;
-    if (divisor != 1 && divisor != 0) v /= divisor;
-    return v + offset;
+    long long v = 0;
+    if (__builtin_mul_overflow((long long)multiplier, sum, &v)) v = (multiplier < 0) != (sum < 0) ? LLONG_MIN : LLONG_MAX;
+    if (divisor == -1) v = v == LLONG_MIN ? LLONG_MAX : -v;
+    else if (divisor != 1 && divisor != 0) v /= divisor;
+    long long out = 0;
+    if (__builtin_add_overflow(v, (long long)offset, &out)) out = offset < 0 ? LLONG_MIN : LLONG_MAX;
+    return out;
 }
 
 inline BYTE Clamp8(long long v) { return BYTE(v < 0 ? 0 : v > 255 ? 255 : v); }

@@ -1,5 +1,6 @@
 // 3 x 3 filters, sharpening and the custom kernel.
 #include <gtest/gtest.h>
+#include <climits>
 
 #include "kivra/image/pixels/DibTestUtil.h"
 #include "kivra/image/pixels/Dib.h"
@@ -138,6 +139,16 @@ TEST(DibFilter, SharpenAndCustomKernel) {
     EXPECT_EQ(o16.Get(2, 2), 1500u);
     EXPECT_EQ(o16.Get(1, 1), 1500u);
     EXPECT_TRUE(o16.PaddingIntact());
+
+    // Weights so large that the sum times the multiplier passes 64 bits: the
+    // result stays at the end it runs to, and so does its negation.
+    TestDib bright(3, 3, 16), big(3, 3, 16);
+    bright.Fill([](int, int) { return 65535u; });
+    const int huge[9] = {INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX};
+    Filter33Apply16(big.info(), big.bits(), bright.info(), bright.bits(), nullptr, huge, 10000, 1, 0, FALSE, 0, 65535);
+    EXPECT_EQ(big.Get(1, 1), 65535u);
+    Filter33Apply16(big.info(), big.bits(), bright.info(), bright.bits(), nullptr, huge, 32767, -1, 0, FALSE, 0, 65535);
+    EXPECT_EQ(big.Get(1, 1), 0u);
 }
 
 // Rank filters against ImageMagick's 3 x 3 statistics (inner pixels: the edge
