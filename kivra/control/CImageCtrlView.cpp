@@ -2,7 +2,11 @@
 // visibility, the tool table, pen and fill for new objects, probe, wand and
 // position marks, the dirty flag; Appearance and MousePointer.
 #include "kivra/control/CImageCtrl.h"
+
+#include <algorithm>
+
 #include "kivra/image/CDrawImage.h"
+#include "kivra/image/pixels/GeometryHelpers.h"
 #include "kivra/overlay/CDrawObj.h"
 #include "platform/win32/windows.h"
 
@@ -87,7 +91,10 @@ HRESULT CImageCtrl::put_PanOutside(VARIANT_BOOL v) {
 }
 
 HRESULT CImageCtrl::Pan(LONG x, LONG y) {
-    SetPan(-int(float(x) * GetZoom()), -int(float(y) * GetZoom()));
+    // Any client's numbers: a pan far beyond any screen, with room left for the layout's sums.
+    static constexpr LONG kMaxPan = 1 << 28;
+    auto pan = [](double v) { return std::clamp(ToLong(v), -kMaxPan, kMaxPan); };
+    SetPan(pan(-double(float(x) * GetZoom())), pan(-double(float(y) * GetZoom())));
     if (hwnd_) {
         UpdateLayout();
         UpdateScrollBars();

@@ -233,6 +233,13 @@ TEST(ImageCtrlWindow, ScrollBarsMoveTheView) {
     EXPECT_EQ(c.Get(u"DibLeft"), 48);
     EXPECT_TRUE(c.sink.Of(kPanChanged).empty());
     EXPECT_TRUE(c.sink.Of(kZoomChanged).empty());
+    // A pan past the coordinate range at this zoom keeps to the image.
+    ASSERT_EQ(c.Method(u"Pan", {Var(INT_MAX), Var(INT_MIN)}), S_OK);
+    UpdateWindow(c.hwnd);
+    EXPECT_GE(c.Get(u"DibLeft"), 0);
+    EXPECT_LE(c.Get(u"DibLeft"), 512);
+    EXPECT_GE(c.Get(u"DibTop"), 0);
+    EXPECT_LE(c.Get(u"DibTop"), 512);
 }
 
 // With the cache flag, the first paint composes the frame off-screen and keeps
