@@ -15,6 +15,7 @@
 #include "kivra/dicom/SaveImageAsDicom.h"
 #include "kivra/image/pixels/C2PassScale.h"
 #include "kivra/image/CDrawImage.h"
+#include "kivra/image/pixels/GeometryHelpers.h"
 #include "kivra/image/pixels/Dib.h"
 #include "kivra/image/pixels/DibFilter.h"
 #include "kivra/image/pixels/DibHistogram.h"
@@ -563,8 +564,8 @@ bool DrawImageConvert(CDrawImage& image, int bitCount, bool toGray) {
             from = sMin;
             to = sMax;
             const double c = image.GetWindowCenter(), w = image.GetWindowWidth();
-            outLo = int(c - w / 2);
-            outHi = int(c + w / 2);
+            outLo = ToLong(c - w / 2);  // a client's window may lie beyond any sample
+            outHi = ToLong(c + w / 2);
         }
         if (mono1) std::swap(outLo, outHi);
         DibWindow(out.GetInfo(), out.GetBits(), image.GetInfo(), image.GetBits(), nullptr, from, to, outLo, outHi,

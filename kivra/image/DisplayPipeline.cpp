@@ -1,6 +1,7 @@
 // The display pipeline: stored range, window defaults and edges, sharpened
 // copy, VOI LUT selection and the rebuild of the display image through a
 // lookup table (with pseudo-colour, padding, mask, subtraction and shutters).
+#include <cmath>
 #include <istream>
 #include <cstdio>
 #include <cstring>
@@ -105,7 +106,7 @@ void CDrawImage::DefaultWindowFromRange(float* width, float* center) {
     }
     *width = to - from;
     if (*width < 1.0f) *width = 1.0f;
-    if (*center == 0.0f) *center = float(int(*width / 2 + from));
+    if (*center == 0.0f) *center = std::trunc(*width / 2 + from);  // toward zero, at any rescale
 }
 
 void CDrawImage::FillThroughModalityLut(CLut& lut, int sMin, int sMax, int outStart, int outEnd) {
