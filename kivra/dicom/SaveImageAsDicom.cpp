@@ -18,6 +18,7 @@
 #include "kivra/dicom/DC3UnsignedShort.h"
 #include "kivra/dicom/DC3Writer.h"
 #include "kivra/image/pixels/Dib.h"
+#include "kivra/image/pixels/GeometryHelpers.h"
 #include "kivra/image/pixels/DibLut.h"
 #include "platform/win32/windows.h"
 
@@ -143,8 +144,8 @@ void PrepareLossy12Bit(DC3ListofAttributes* ds, const BITMAPINFO* header, const 
         if (std::strcmp(ds->GetText(dc3tag::SOPClassUID, ""), "1.2.840.10008.5.1.4.1.1.2") == 0) {
             // CT: at least -1000..1500 HU, widened to the data so that bone, metal
             // and air outside that window are not clipped.
-            int ctLo = int((-1000.0f - intercept) / slope);
-            int ctHi = int((1500.0f - intercept) / slope);
+            int ctLo = ToLong((-1000.0f - intercept) / slope);  // any slope the file gives
+            int ctHi = ToLong((1500.0f - intercept) / slope);
             if (ctLo > ctHi) std::swap(ctLo, ctHi);
             if (lo > hi) {  // nothing counted
                 lo = ctLo;
