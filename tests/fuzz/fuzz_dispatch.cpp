@@ -6,7 +6,8 @@
 // reference, arrays of any element type, missing, huge, negative). Strings
 // are names from a small set (images made at start, names inside a scratch
 // folder that is the working folder) or short plain words, so no call reaches
-// a file outside it. Nothing may crash, and every call must come back.
+// a file outside it. Nothing may crash, and every call must come back; the
+// control is drawn at the end.
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/comptr.h"
 #include "platform/com/oleauto.h"
+#include "platform/win32/gdi_owner.h"
 #include "platform/win32/qtapp.h"
 #include "platform/win32/windows.h"
 #include "velkor/ScoutCalc.h"
@@ -260,6 +262,21 @@ void Call(IDispatch* object, const orvo::com::DispTable& table, Input& in, const
     VariantClear(&result);
 }
 
+// The control drawn as a view object, as a container prints or previews it:
+// whatever the calls left (zoom, pan, objects, window) goes through the paint.
+void Draw(IDispatch* control) {
+    orvo::com::ComPtr<IViewObject> view;
+    if (FAILED(control->QueryInterface(IID_IViewObject, view.PutVoid()))) return;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 96, 64, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    const OwnedDC dc(CreateCompatibleDC(0));
+    const GdiObject bmp(CreateDIBSection(dc.Get(), &info, DIB_RGB_COLORS, &bits, 0, 0));
+    const SelectedObject use(dc.Get(), bmp.Get());
+    const RECTL bounds{0, 0, 96, 64};
+    view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, 0, dc.Get(), &bounds, nullptr, nullptr, 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -283,5 +300,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (FAILED(objects[k]->GetTypeInfo(0, 0, info.Put())) || !info) std::abort();
         if (const orvo::com::DispTable* table = info->DispatchTable()) Call(objects[k].Get(), *table, in, scratch);
     }
+    Draw(objects[0].Get());
     return 0;
 }
