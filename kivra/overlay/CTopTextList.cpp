@@ -26,12 +26,17 @@ LOGFONTA& DefaultTopTextFont() {
 }  // namespace
 
 bool TopTextPosition(int32_t q, int32_t line, const RECT& a, int h, int w, int th, POINT& out) {
-    const int topY = (line - 1) * h;
-    const int bottomY = a.bottom - line * h - 3;
-    const int leftX = 2;
-    const int rightX = a.right - w - 3;
-    const int centreX = (a.left + a.right) / 2 - w / 2;
-    const int middleY = (a.top + a.bottom) / 2 + (line - 1) * h - th / 2;
+    // A client may give any line number: worked in 64 bits, kept far beyond any
+    // screen with room left for the text's extent.
+    static constexpr long long kFar = 1 << 28;
+    const auto at = [](long long v) { return LONG(std::clamp(v, -kFar, kFar)); };
+    const long long lines = (long long)line - 1;
+    const LONG topY = at(lines * h);
+    const LONG bottomY = at(a.bottom - (lines + 1) * h - 3);
+    const LONG leftX = 2;
+    const LONG rightX = at((long long)a.right - w - 3);
+    const LONG centreX = at(((long long)a.left + a.right) / 2 - w / 2);
+    const LONG middleY = at(((long long)a.top + a.bottom) / 2 + lines * h - th / 2);
     switch (q) {
     case qcTopLeft: out = {leftX, topY}; return true;
     case qcTopRight: out = {rightX, topY}; return true;

@@ -26,6 +26,13 @@ TEST(TopText, PlacementInTheEightQuadrants) {
     }
     POINT p{};
     EXPECT_FALSE(TopTextPosition(8, 1, area, h, w, th, p));
+    // Lines past any screen stay far off it, within reach of the text's extent.
+    ASSERT_TRUE(TopTextPosition(qcTopLeft, INT32_MAX, area, h, w, th, p));
+    EXPECT_EQ(p.y, 1 << 28);
+    ASSERT_TRUE(TopTextPosition(qcBottomRight, INT32_MIN, area, h, w, th, p));
+    EXPECT_EQ(p.y, 1 << 28);
+    ASSERT_TRUE(TopTextPosition(qcLeftCenter, INT32_MIN, area, h, w, th, p));
+    EXPECT_EQ(p.y, -(1 << 28));
 }
 
 TEST(TopText, EntriesAreKeyedByQuadrantAndLine) {
