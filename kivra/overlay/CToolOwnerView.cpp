@@ -409,36 +409,38 @@ void CToolOwner::DrawGrid(HDC dc) {
     float sy = gridCalibrated_ && calibration_.scaleY != 0.0f ? 1.0f / calibration_.scaleY : 1.0f;
     float x0 = gridOffsetX_ * sx, stepX = (gridCellW_ + gridGapW_) * sx, secondX = gridCellW_ * sx;
     float y0 = gridOffsetY_ * sy, stepY = (gridCellH_ + gridGapH_) * sy, secondY = gridCellH_ * sy;
-    if (stepX >= 2.0f) {
-        for (float x = FirstGridLine(x0, stepX); x < W; x += stepX) {
-            if (int(x) >= 0) {
-                MoveToEx(dc, int(x), 0, nullptr);
-                LineTo(dc, int(x), int(H));
-            }
-            if (gridGapW_ != 0.0f) {
-                int x2 = int(x + secondX);
-                if (x2 >= 0 && float(x2) < W) {
-                    MoveToEx(dc, x2, 0, nullptr);
-                    LineTo(dc, x2, int(H));
-                }
+    // Only the lines that can reach the clip are walked: a client may make the
+    // layout huge, and a float counter stops growing once its step is below
+    // its precision. Line k lies at first + k * step.
+    RECT clip{0, 0, 0, 0};
+    const bool clipped = GetClipBox(dc, &clip) != ERROR;
+    auto lines = [&](float first, float step, float second, bool gap, float end, double lo, double hi, auto&& draw) {
+        if (!(step >= 2.0f) || !std::isfinite(step) || !std::isfinite(first)) return;
+        if (clipped) {
+            lo -= 1.0 + std::max(0.0f, second);  // the clip box is rounded to logical units
+            hi += 1.0;
+        } else {
+            lo = first, hi = end;
+        }
+        const double k0 = std::max(0.0, std::floor((lo - first) / step));
+        for (double k = k0;; k += 1.0) {
+            const double at = double(first) + k * step;
+            if (at >= end || at > hi) break;
+            if (at > -1.0) draw(int(at));
+            if (gap) {
+                const double at2 = std::trunc(at + second);
+                if (at2 >= 0.0 && at2 < end) draw(int(at2));
             }
         }
-    }
-    if (stepY >= 2.0f) {
-        for (float y = FirstGridLine(y0, stepY); y < H; y += stepY) {
-            if (int(y) >= 0) {
-                MoveToEx(dc, 0, int(y), nullptr);
-                LineTo(dc, int(W), int(y));
-            }
-            if (gridGapH_ != 0.0f) {
-                int y2 = int(y + secondY);
-                if (y2 >= 0 && float(y2) < H) {
-                    MoveToEx(dc, 0, y2, nullptr);
-                    LineTo(dc, int(W), y2);
-                }
-            }
-        }
-    }
+    };
+    lines(FirstGridLine(x0, stepX), stepX, secondX, gridGapW_ != 0.0f, W, clip.left, clip.right, [&](int x) {
+        MoveToEx(dc, x, 0, nullptr);
+        LineTo(dc, x, layoutHeight_);
+    });
+    lines(FirstGridLine(y0, stepY), stepY, secondY, gridGapH_ != 0.0f, H, clip.top, clip.bottom, [&](int y) {
+        MoveToEx(dc, 0, y, nullptr);
+        LineTo(dc, layoutWidth_, y);
+    });
     ::SelectObject(dc, oldPen);
     ::DeleteObject(pen);
     SetBkMode(dc, oldMode);

@@ -262,4 +262,15 @@ TEST(ToolOwnerObjects, GridLinesFollowCellsGapsAndCalibration) {
     c.SetGridData(-999998, 100, 6, 100, 0, 0, false);  // far-off first line: skipped to, not stepped to
     c.DrawGrid(cv.dc);
     EXPECT_EQ(columns(), "....|.....|.....|...");
+    // A layout two billion pixels wide with a small step: only the lines in
+    // the clip are drawn (a float counter stalls long before the far end).
+    cv.Fill(0);
+    c.SetImageSize(2000000000, 10);
+    c.SetGridData(2, 100, 6, 100, 0, 0, false);
+    c.DrawGrid(cv.dc);
+    EXPECT_EQ(columns(), "..|.....|.....|.....");
+    cv.Fill(0);
+    c.SetGridData(NAN, NAN, 6, 100, 0, 0, false);  // no numbers: no lines
+    c.DrawGrid(cv.dc);
+    EXPECT_EQ(columns(), "....................");
 }
