@@ -18,8 +18,8 @@
 #include "kivra/dicom/DC3UnsignedShort.h"
 #include "kivra/dicom/DC3Writer.h"
 #include "kivra/image/pixels/Dib.h"
-#include "kivra/image/pixels/GeometryHelpers.h"
 #include "kivra/image/pixels/DibLut.h"
+#include "kivra/image/pixels/GeometryHelpers.h"
 #include "platform/win32/windows.h"
 
 namespace {

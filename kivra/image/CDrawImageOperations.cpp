@@ -15,7 +15,6 @@
 #include "kivra/dicom/SaveImageAsDicom.h"
 #include "kivra/image/pixels/C2PassScale.h"
 #include "kivra/image/CDrawImage.h"
-#include "kivra/image/pixels/GeometryHelpers.h"
 #include "kivra/image/pixels/Dib.h"
 #include "kivra/image/pixels/DibFilter.h"
 #include "kivra/image/pixels/DibHistogram.h"
@@ -23,6 +22,7 @@
 #include "kivra/image/pixels/DibQuantize.h"
 #include "kivra/image/pixels/CGenericFilter.h"
 #include "kivra/image/pixels/DibTransform.h"
+#include "kivra/image/pixels/GeometryHelpers.h"
 #include "platform/win32/windows.h"
 
 namespace {

@@ -185,7 +185,8 @@ void CDrawImage::UpdateMaskBand() {
 namespace {
 
 POINT Map(const float m[6], LONG x, LONG y) {
-    return POINT{ToLong(double(m[0]) * x + double(m[1]) * y + m[4]), ToLong(double(m[2]) * x + double(m[3]) * y + m[5])};
+    return POINT{ToLong(double(m[0]) * x + double(m[1]) * y + m[4]),
+                 ToLong(double(m[2]) * x + double(m[3]) * y + m[5])};
 }
 
 void MapRect(const float m[6], RECT* r) {

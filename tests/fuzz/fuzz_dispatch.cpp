@@ -73,7 +73,8 @@ const Scratch& Prepare() {
     if (!out.dir.empty()) return out;
     {
         const char* tmp = std::getenv("TMPDIR");
-        out.dir = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / ("orvo-fuzz-dispatch-" + std::to_string(getpid()));
+        out.dir =
+            std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / ("orvo-fuzz-dispatch-" + std::to_string(getpid()));
         std::filesystem::create_directories(out.dir);
         std::filesystem::current_path(out.dir);
         // Images to load, made by the control itself.
@@ -86,8 +87,8 @@ const Scratch& Prepare() {
                 c->Save(path.Get(), VARIANT_TRUE, VARIANT_FALSE);
             }
         }
-        for (const char* n : {"a.bmp", "b.dcm", "c.dcm", "d.jpg", "out.bmp", "out.dcm", "out.avi", "out.jpg",
-                              "out.tif", "out.png", "missing.dcm", ""})
+        for (const char* n : {"a.bmp", "b.dcm", "c.dcm", "d.jpg", "out.bmp", "out.dcm", "out.avi", "out.jpg", "out.tif",
+                              "out.png", "missing.dcm", ""})
             out.names.push_back(U16(n));
         out.names.push_back((out.dir / "b.dcm").u16string());
     }
@@ -140,7 +141,10 @@ public:
             case VT_BSTR: r.pbstrVal = &target.bstrVal; break;
             case VT_BOOL: r.pboolVal = &target.boolVal; break;
             case VT_UI1: r.pbVal = &target.bVal; break;
-            default: r.vt = VT_VARIANT | VT_BYREF; r.pvarVal = &target; break;
+            default:
+                r.vt = VT_VARIANT | VT_BYREF;
+                r.pvarVal = &target;
+                break;
             }
             v = r;
         }
@@ -185,7 +189,11 @@ private:
                     for (ULONG i = 0; i < n; ++i) {
                         VARIANT e;
                         VariantInit(&e);
-                        Fill(e, element != VT_VARIANT ? element : (in.Byte() & 1) ? VARTYPE(VT_BSTR) : VARTYPE(VT_I4), in, s);
+                        Fill(e,
+                             element != VT_VARIANT ? element
+                             : (in.Byte() & 1)     ? VARTYPE(VT_BSTR)
+                                                   : VARTYPE(VT_I4),
+                             in, s);
                         switch (element) {
                         case VT_UI1: static_cast<uint8_t*>(p)[i] = e.bVal; break;
                         case VT_I2: static_cast<int16_t*>(p)[i] = e.iVal; break;
@@ -284,9 +292,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)gui;
     const Scratch& scratch = Prepare();
     if (size > 4096) return 0;
-    HRESULT (*const makers[])(REFIID, void**) = {&kivra::CImageCtrl::CreateInstance, &kivra::CImageMF::CreateInstance,
-                                                &kivra::CVAviFile::CreateInstance, &kivra::CVCrc::CreateInstance,
-                                                &velkor::ScoutCalc::Create};
+    HRESULT(*const makers[])
+    (REFIID, void**) = {&kivra::CImageCtrl::CreateInstance, &kivra::CImageMF::CreateInstance,
+                        &kivra::CVAviFile::CreateInstance, &kivra::CVCrc::CreateInstance, &velkor::ScoutCalc::Create};
     constexpr int kObjects = 5;
     orvo::com::ComPtr<IDispatch> objects[kObjects];
     for (int k = 0; k < kObjects; ++k)

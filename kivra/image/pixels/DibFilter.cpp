@@ -2,8 +2,8 @@
 // 16-bit DIBs.
 #include "kivra/image/pixels/DibFilter.h"
 
-#include <climits>
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -234,7 +234,8 @@ namespace {
 // a result past 64 bits (a client's kernel of huge weights) stays at its end.
 inline long long Custom(long long sum, int multiplier, int divisor, int offset) {
     long long v = 0;
-    if (__builtin_mul_overflow((long long)multiplier, sum, &v)) v = (multiplier < 0) != (sum < 0) ? LLONG_MIN : LLONG_MAX;
+    if (__builtin_mul_overflow((long long)multiplier, sum, &v))
+        v = (multiplier < 0) != (sum < 0) ? LLONG_MIN : LLONG_MAX;
     if (divisor == -1) v = v == LLONG_MIN ? LLONG_MAX : -v;
     else if (divisor != 1 && divisor != 0) v /= divisor;
     long long out = 0;

@@ -76,7 +76,8 @@ TEST(DC3ListofAttributes, AnyInsertionOrderEndsSorted) {
         std::stable_sort(expected.begin(), expected.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::pair<uint16_t, int>> got;
-        for (DC3Attribute* a = ds.First(); a; a = ds.NextAttribute()) got.emplace_back(a->GetTag().element, a->GetInt());
+        for (DC3Attribute* a = ds.First(); a; a = ds.NextAttribute())
+            got.emplace_back(a->GetTag().element, a->GetInt());
         EXPECT_EQ(got, expected);
     }
 }
