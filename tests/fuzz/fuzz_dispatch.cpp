@@ -6,8 +6,9 @@
 // reference, arrays of any element type, missing, huge, negative). Strings
 // are names from a small set (images made at start, names inside a scratch
 // folder that is the working folder) or short plain words, so no call reaches
-// a file outside it. Nothing may crash, and every call must come back; the
-// control is drawn at the end.
+// a file outside it. Nothing may crash, and every call must come back. Half
+// the inputs site the control in a window first; the control is painted and
+// drawn at the end.
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/comptr.h"
 #include "platform/com/oleauto.h"
+#include "platform/forms/ControlSite.h"
 #include "platform/win32/gdi_owner.h"
 #include "platform/win32/qtapp.h"
 #include "platform/win32/windows.h"
@@ -270,6 +272,49 @@ void Call(IDispatch* object, const orvo::com::DispTable& table, Input& in, const
     VariantClear(&result);
 }
 
+// A host window for the control when an input sites it: the calls then go
+// through its layout, scroll bars and window paint as well.
+HWND Host() {
+    static HWND host = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpszClassName = u"FuzzDispatchHost";
+        RegisterClassW(&wc);
+        return CreateWindowExW(0, u"FuzzDispatchHost", u"host", WS_POPUP | WS_VISIBLE, 0, 0, 120, 90, 0, 0, 0, nullptr);
+    }();
+    return host;
+}
+
+// A site for one input's control, closed at the end of the input.
+class Sited {
+public:
+    Sited(IDispatch* control, bool on) {
+        if (!on || !Host()) return;
+        site_ = orvo::forms::ControlSite::Create();
+        if (FAILED(site_->Site(control, Host(), RECT{0, 0, 120, 90}))) Close();
+    }
+    ~Sited() { Close(); }
+    Sited(const Sited&) = delete;
+    Sited& operator=(const Sited&) = delete;
+    // The window paints what the calls left.
+    void Paint() {
+        if (!site_) return;
+        if (HWND w = site_->ControlWindow()) {
+            InvalidateRect(w, nullptr, FALSE);
+            UpdateWindow(w);
+        }
+    }
+
+private:
+    void Close() {
+        if (!site_) return;
+        site_->Close();
+        site_->Release();
+        site_ = nullptr;
+    }
+    orvo::forms::ControlSite* site_ = nullptr;
+};
+
 // The control drawn as a view object, as a container prints or previews it:
 // whatever the calls left (zoom, pan, objects, window) goes through the paint.
 void Draw(IDispatch* control) {
@@ -300,6 +345,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int k = 0; k < kObjects; ++k)
         if (FAILED(makers[k](IID_IDispatch, objects[k].PutVoid()))) std::abort();
     Input in(data, size);
+    // An odd last byte sites the control in a window (read, not taken from the calls).
+    Sited sited(objects[0].Get(), size > 0 && (data[size - 1] & 1) != 0);
     for (int calls = 0; calls < 64 && in.More(); ++calls) {
         // Mostly the control, whose surface is the largest.
         const uint8_t pick = in.Byte();
@@ -308,6 +355,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (FAILED(objects[k]->GetTypeInfo(0, 0, info.Put())) || !info) std::abort();
         if (const orvo::com::DispTable* table = info->DispatchTable()) Call(objects[k].Get(), *table, in, scratch);
     }
+    sited.Paint();
     Draw(objects[0].Get());
     return 0;
 }
