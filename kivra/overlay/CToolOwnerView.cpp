@@ -372,7 +372,7 @@ void CToolOwner::SetZoom(float z) {
     zoom_ = z;
     UpdateLayout();
     UpdateScrollBars();
-    CentreOnOffset(POINT{LONG(cx * z), LONG(cy * z)}, false);
+    CentreOnOffset(POINT{ClampToInt(cx * z), ClampToInt(cy * z)}, false);  // any zoom a client sets
     Invalidate(false);
     FireZoomChanged();
 }
@@ -391,7 +391,7 @@ void CToolOwner::PanBy(int dx, int dy, bool notify) {
 
 void CToolOwner::CentreOn(POINT p, bool notify) {
     POINT o = GetCentreOffset();
-    PanBy(o.x - LONG(float(p.x) * zoom_), o.y - LONG(float(p.y) * zoom_), notify);
+    PanBy(o.x - ClampToInt(float(p.x) * zoom_), o.y - ClampToInt(float(p.y) * zoom_), notify);
 }
 
 void CToolOwner::CentreOnOffset(POINT p, bool notify) {
