@@ -27,12 +27,16 @@ LRESULT ImageCtrlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto it = map.find(hwnd);
     if (it == map.end()) return DefWindowProcW(hwnd, message, wParam, lParam);
     CImageCtrl* ctrl = it->second;
-    if (message == WM_NCDESTROY) {
-        map.erase(it);
-        // The host may destroy its window before the control: forget the handle.
+    // The host may destroy its window before the control: forget the handle.
+    if (message == WM_NCDESTROY) map.erase(it);
+    // Nothing thrown inside (out of memory at a client's huge zoom) reaches the
+    // host's message loop; a paint that failed is not asked for again and again.
+    try {
         return ctrl->WindowProc(hwnd, message, wParam, lParam);
+    } catch (...) {
+        if (message == WM_PAINT) ValidateRect(hwnd, nullptr);
+        return 0;
     }
-    return ctrl->WindowProc(hwnd, message, wParam, lParam);
 }
 
 bool RegisterControlClass() {

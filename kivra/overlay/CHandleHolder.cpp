@@ -1,6 +1,7 @@
 #include "kivra/overlay/CHandleHolder.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "kivra/overlay/CToolOwner.h"
 #include "platform/win32/winuser.h"
@@ -135,8 +136,10 @@ void CHandleHolder::DrawHandles(HDC dc, int mode) {
             LPtoDP(wdc, &p, 1);
             DPtoLP(dc, &p, 1);
         } else {
-            p.x = LONG(float(p.x) * zoom);
-            p.y = LONG(float(p.y) * zoom);
+            // At any zoom a client sets: kept within ±2^30 device pixels.
+            constexpr double kFar = 1 << 30;
+            p.x = LONG(std::clamp(std::trunc(double(float(p.x) * zoom)), -kFar, kFar));
+            p.y = LONG(std::clamp(std::trunc(double(float(p.y) * zoom)), -kFar, kFar));
         }
         ::SelectObject(dc, GetStockObject(BLACK_PEN));
         Rectangle(dc, p.x - 2, p.y - 2, p.x + 4, p.y + 4);
