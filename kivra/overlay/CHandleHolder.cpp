@@ -1,8 +1,8 @@
 #include "kivra/overlay/CHandleHolder.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "kivra/image/pixels/GeometryHelpers.h"
 #include "kivra/overlay/CToolOwner.h"
 #include "platform/win32/winuser.h"
 
@@ -136,10 +136,8 @@ void CHandleHolder::DrawHandles(HDC dc, int mode) {
             LPtoDP(wdc, &p, 1);
             DPtoLP(dc, &p, 1);
         } else {
-            // At any zoom a client sets: kept within ±2^30 device pixels.
-            constexpr double kFar = 1 << 30;
-            p.x = LONG(std::clamp(std::trunc(double(float(p.x) * zoom)), -kFar, kFar));
-            p.y = LONG(std::clamp(std::trunc(double(float(p.y) * zoom)), -kFar, kFar));
+            p.x = ClampToInt(float(p.x) * zoom);  // at any zoom a client sets
+            p.y = ClampToInt(float(p.y) * zoom);
         }
         ::SelectObject(dc, GetStockObject(BLACK_PEN));
         Rectangle(dc, p.x - 2, p.y - 2, p.x + 4, p.y + 4);

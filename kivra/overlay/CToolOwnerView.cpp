@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kivra/image/pixels/GeometryHelpers.h"
 #include "kivra/overlay/CDrawLine.h"
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CDrawText.h"
@@ -30,14 +31,6 @@ private:
     HWND hwnd_;
     HDC dc_ = 0;
 };
-
-// float to int for device sizes, kept inside ±2^30 (a huge zoom cannot overflow).
-int ClampToInt(float v) {
-    constexpr float kMax = 1073741824.0f;
-    if (!(v > -kMax)) return -int(kMax);
-    if (!(v < kMax)) return int(kMax);
-    return int(v);
-}
 
 // The first grid position worth drawing: lines far left of (or above) the
 // image are skipped in one step instead of one by one.

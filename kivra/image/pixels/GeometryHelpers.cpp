@@ -11,6 +11,13 @@ LONG ToLong(double v) {
     return LONG(v);
 }
 
+int ClampToInt(float v) {
+    constexpr float kMax = 1073741824.0f;
+    if (!(v > -kMax)) return -int(kMax);
+    if (!(v < kMax)) return int(kMax);
+    return int(v);
+}
+
 float ScaledDistance(CFloatPoint p1, CFloatPoint p2, float sx, float sy) {
     float dx = p2.x - p1.x, dy = p2.y - p1.y;
     return std::sqrt(sx * sx * dx * dx + sy * sy * dy * dy);

@@ -13,6 +13,9 @@ struct CFloatPoint {
 // A coordinate worked out in floating point as a LONG: beyond the range the
 // nearest end (the cast alone is undefined there), NaN 0.
 LONG ToLong(double v);
+// A float to int for device sizes, kept inside ±2^30 so that a huge zoom
+// cannot overflow it or the sums made with it; NaN goes to the low end.
+int ClampToInt(float v);
 
 // sqrt(sx^2 dx^2 + sy^2 dy^2): a physical length with the pixel sizes sx, sy.
 float ScaledDistance(POINT p1, POINT p2, float sx, float sy);
