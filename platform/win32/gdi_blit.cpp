@@ -72,14 +72,19 @@ void AxisWeights(int dn, int lo, int hi, double s0, double sn, int srcLimit, boo
     w.count.assign(n, 0);
     w.items.clear();
     double scale = sn / dn;  // source pixels per destination pixel
-    // One tap per pixel when not averaging; about a source pixel's worth when reducing.
-    w.items.reserve(halftone ? n * size_t(std::ceil(std::abs(scale)) + 2) : n);
+    // One tap per pixel when not averaging; about a source pixel's worth when
+    // reducing, and never more than the source has (a huge source rectangle
+    // over a small image asks for no more memory than the image gives taps).
+    const double estimate = halftone ? double(n) * (std::ceil(std::abs(scale)) + 2) : double(n);
+    const double most = 2.0 * double(n) + double(std::max(srcLimit, 0));
+    w.items.reserve(size_t(estimate < most ? estimate : most));
     std::vector<std::pair<int, double>> taps;
     for (int i = lo; i <= hi; ++i) {
         w.first[size_t(i - lo)] = int(w.items.size());
         taps.clear();
         if (!halftone) {
-            int s = int(std::floor(s0 + (i + 0.5) * scale));
+            // Off the source is off it however far: -1 or srcLimit.
+            const int s = int(std::clamp(std::floor(s0 + (i + 0.5) * scale), -1.0, double(srcLimit)));
             w.items.push_back({s, kOne});
         } else if (std::abs(scale) <= 1.0) {
             double c = s0 + (i + 0.5) * scale - 0.5;
@@ -92,7 +97,8 @@ void AxisWeights(int dn, int lo, int hi, double s0, double sn, int srcLimit, boo
             double u0 = s0 + i * scale, u1 = s0 + (i + 1) * scale;
             if (u0 > u1) std::swap(u0, u1);
             // Only the pixels the source has; a larger rectangle adds nothing.
-            int a = int(std::max<double>(std::floor(u0), 0)), b = int(std::min<double>(std::ceil(u1), srcLimit));
+            const int a = int(std::clamp(std::floor(u0), 0.0, double(srcLimit)));
+            const int b = int(std::clamp(std::ceil(u1), 0.0, double(srcLimit)));
             for (int s = a; s < b; ++s) {
                 double cover = std::min<double>(s + 1, u1) - std::max<double>(s, u0);
                 if (cover > 0) taps.push_back({std::clamp(s, 0, srcLimit - 1), cover});
