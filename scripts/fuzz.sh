@@ -37,8 +37,11 @@ running=0
 for t in "${targets[@]}"; do
   corpus=$build/fuzz-corpus/$t findings=$build/fuzz-findings/$t
   mkdir -p "$corpus" "$findings" "$build/fuzz-seeds/$t"
+  # A client may ask the control for images of any size: capped, they fail at
+  # once instead of being filtered for minutes under the sanitizers.
+  cap=""; [ "$t" = dispatch ] && cap=":max_allocation_size_mb=64"
   (
-    "$build/bin/fuzz_$t" "$corpus" "$build/fuzz-seeds/$t" "$root/tests/fuzz/regressions/$t" \
+    ASAN_OPTIONS="$ASAN_OPTIONS$cap" "$build/bin/fuzz_$t" "$corpus" "$build/fuzz-seeds/$t" "$root/tests/fuzz/regressions/$t" \
       -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=2048 -timeout=30 \
       -artifact_prefix="$findings/" -print_final_stats=1 > "$build/fuzz-$t.log" 2>&1
     echo "$t: exit $? ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz-$t.log" | grep -o '[0-9]*$') runs," \
