@@ -2,9 +2,6 @@
 // visibility, the tool table, pen and fill for new objects, probe, wand and
 // position marks, the dirty flag; Appearance and MousePointer.
 #include "kivra/control/CImageCtrl.h"
-
-#include <algorithm>
-
 #include "kivra/image/CDrawImage.h"
 #include "kivra/image/pixels/GeometryHelpers.h"
 #include "kivra/overlay/CDrawObj.h"
@@ -91,10 +88,8 @@ HRESULT CImageCtrl::put_PanOutside(VARIANT_BOOL v) {
 }
 
 HRESULT CImageCtrl::Pan(LONG x, LONG y) {
-    // Any client's numbers: a pan far beyond any screen, with room left for the layout's sums.
-    static constexpr LONG kMaxPan = 1 << 28;
-    auto pan = [](double v) { return std::clamp(ToLong(v), -kMaxPan, kMaxPan); };
-    SetPan(pan(-double(float(x) * GetZoom())), pan(-double(float(y) * GetZoom())));
+    // Any client's numbers: the pan stays far beyond any screen at most.
+    SetPan(ClampFarOffScreen(-double(float(x) * GetZoom())), ClampFarOffScreen(-double(float(y) * GetZoom())));
     if (hwnd_) {
         UpdateLayout();
         UpdateScrollBars();

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "kivra/image/pixels/GeometryHelpers.h"
 #include "kivra/overlay/CToolOwner.h"
 #include "kivra/overlay/CTopText.h"
 #include "platform/com/olectl.h"
@@ -26,10 +27,9 @@ LOGFONTA& DefaultTopTextFont() {
 }  // namespace
 
 bool TopTextPosition(int32_t q, int32_t line, const RECT& a, int h, int w, int th, POINT& out) {
-    // A client may give any line number: worked in 64 bits, kept far beyond any
-    // screen with room left for the text's extent.
-    static constexpr long long kFar = 1 << 28;
-    const auto at = [](long long v) { return LONG(std::clamp(v, -kFar, kFar)); };
+    // A client may give any line number: worked in 64 bits (exact in a double),
+    // kept far beyond any screen with room left for the text's extent.
+    const auto at = [](long long v) { return ClampFarOffScreen(double(v)); };
     const long long lines = (long long)line - 1;
     const LONG topY = at(lines * h);
     const LONG bottomY = at(a.bottom - (lines + 1) * h - 3);

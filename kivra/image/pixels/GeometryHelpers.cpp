@@ -1,6 +1,7 @@
 // Point distances in 32-bit floats, as the measurements report them.
 #include "kivra/image/pixels/GeometryHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -9,6 +10,11 @@ LONG ToLong(double v) {
     if (v <= double(INT32_MIN)) return INT32_MIN;
     if (v >= double(INT32_MAX)) return INT32_MAX;
     return LONG(v);
+}
+
+LONG ClampFarOffScreen(double v) {
+    constexpr LONG kFar = 1 << 28;
+    return std::clamp(ToLong(v), -kFar, kFar);
 }
 
 int ClampToInt(float v) {

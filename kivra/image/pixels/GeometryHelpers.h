@@ -16,6 +16,9 @@ LONG ToLong(double v);
 // A float to int for device sizes, kept inside ±2^30 so that a huge zoom
 // cannot overflow it or the sums made with it; NaN goes to the low end.
 int ClampToInt(float v);
+// A position a client may put anywhere (a pan, a corner text's line), kept
+// within ±2^28: far beyond any screen, with room left for the sums made with it.
+LONG ClampFarOffScreen(double v);
 
 // sqrt(sx^2 dx^2 + sy^2 dy^2): a physical length with the pixel sizes sx, sy.
 float ScaledDistance(POINT p1, POINT p2, float sx, float sy);
