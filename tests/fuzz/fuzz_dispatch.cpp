@@ -7,14 +7,16 @@
 // are names from a small set (images made at start, names inside a scratch
 // folder that is the working folder) or short plain words, so no call reaches
 // a file outside it. Nothing may crash, and every call must come back. Half
-// the inputs site the control in a window first; the control is painted and
-// drawn at the end.
+// the inputs site the control in a window first, whose window then also gets
+// mouse, key and window messages between the calls; the control is painted
+// and drawn at the end.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -296,6 +298,7 @@ public:
     ~Sited() { Close(); }
     Sited(const Sited&) = delete;
     Sited& operator=(const Sited&) = delete;
+    HWND Window() const { return site_ ? site_->ControlWindow() : 0; }
     // The window paints what the calls left.
     void Paint() {
         if (!site_) return;
@@ -314,6 +317,81 @@ private:
     }
     orvo::forms::ControlSite* site_ = nullptr;
 };
+
+// What the window system and the user send the sited control's window:
+// mouse and keys in any order (with whatever tool a call made active), focus,
+// capture, scroll bars, its menu's commands, timers and new sizes. Points lie
+// mostly in and around the window, sometimes anywhere.
+void Message(HWND w, Input& in) {
+    auto point = [&]() -> LPARAM {
+        const uint8_t kind = in.Byte();
+        int x, y;
+        if (kind < 200) x = int(in.Byte()) - 40, y = int(in.Byte()) - 40;
+        else x = int16_t(in.U32()), y = int16_t(in.U32());
+        return MAKELPARAM(WORD(x), WORD(y));
+    };
+    // Buttons and modifier keys held, with an X button's number in the high word.
+    auto held = [&]() -> WPARAM {
+        const uint8_t b = in.Byte();
+        return WPARAM(b & (MK_LBUTTON | MK_RBUTTON | MK_SHIFT | MK_CONTROL | MK_MBUTTON)) |
+               (WPARAM((b >> 5) & 3) << 16);
+    };
+    static constexpr UINT kMouse[] = {WM_MOUSEMOVE,     WM_MOUSEMOVE,     WM_MOUSEMOVE,    WM_LBUTTONDOWN,
+                                      WM_LBUTTONUP,     WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,  WM_RBUTTONUP,
+                                      WM_RBUTTONDBLCLK, WM_MBUTTONDOWN,   WM_MBUTTONUP,    WM_MBUTTONDBLCLK,
+                                      WM_XBUTTONDOWN,   WM_XBUTTONUP,     WM_XBUTTONDBLCLK};
+    static constexpr WPARAM kKeys[] = {VK_LEFT,    VK_RIGHT, VK_UP,     VK_DOWN,     VK_PRIOR,  VK_NEXT,
+                                       VK_HOME,    VK_END,   VK_ESCAPE, VK_RETURN,   VK_DELETE, VK_SHIFT,
+                                       VK_CONTROL, VK_MENU,  VK_ADD,    VK_SUBTRACT, VK_SPACE,  VK_BACK,
+                                       VK_TAB,     'A',      'Z',       '0',         VK_F1};
+    const uint8_t kind = in.Byte() % 12;
+    switch (kind) {
+    case 0:
+    case 1:
+    case 2:
+    case 3: SendMessageW(w, kMouse[in.Byte() % std::size(kMouse)], held(), point()); break;
+    case 4: {
+        const uint8_t d = in.Byte();
+        const int16_t delta = d < 128 ? int16_t(120 * (int(d % 7) - 3)) : int16_t(in.U32());
+        SendMessageW(w, WM_MOUSEWHEEL, MAKEWPARAM(WORD(held()), WORD(delta)), point());
+        break;
+    }
+    case 5: {
+        const uint8_t k = in.Byte();
+        const WPARAM key = k < 200 ? kKeys[k % std::size(kKeys)] : WPARAM(in.Byte());
+        static constexpr UINT kKinds[] = {WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_CHAR};
+        SendMessageW(w, kKinds[in.Byte() % std::size(kKinds)], key, 1);
+        break;
+    }
+    case 6: {
+        static constexpr UINT kFocus[] = {WM_SETFOCUS, WM_KILLFOCUS, WM_CAPTURECHANGED, WM_CANCELMODE};
+        const UINT m = kFocus[in.Byte() % std::size(kFocus)];
+        SendMessageW(w, m, 0, m == WM_CAPTURECHANGED ? LPARAM(in.Byte() & 1 ? w : 0) : 0);
+        break;
+    }
+    case 7: SendMessageW(w, WM_SETCURSOR, WPARAM(w), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)); break;
+    case 8: {
+        const WORD code = WORD(in.Byte() % 9);
+        SendMessageW(w, in.Byte() & 1 ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(code, WORD(in.Number())), 0);
+        break;
+    }
+    case 9: {
+        static constexpr WORD kIds[] = {103, 32769, 32770, 32771, 32772, 32773, 32774, 32775, 32776, 1};
+        static constexpr WORD kCodes[] = {EN_KILLFOCUS, EN_UPDATE, EN_MAXTEXT, 0};
+        const WORD id = kIds[in.Byte() % std::size(kIds)];
+        SendMessageW(w, WM_COMMAND, MAKEWPARAM(id, kCodes[in.Byte() % std::size(kCodes)]), 1);
+        break;
+    }
+    case 10: SendMessageW(w, WM_TIMER, WPARAM(in.Byte()), 0); break;
+    default: {
+        // A new size, from nothing to larger than the host (kept small: the
+        // backing image of a huge window is not what is tested here).
+        const int width = in.Byte() * 3, height = in.Byte() * 3;
+        MoveWindow(w, int(in.Byte()) - 20, int(in.Byte()) - 20, width, height, TRUE);
+        break;
+    }
+    }
+}
 
 // The control drawn as a view object, as a container prints or previews it:
 // whatever the calls left (zoom, pan, objects, window) goes through the paint.
@@ -348,13 +426,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An odd last byte sites the control in a window (read, not taken from the calls).
     Sited sited(objects[0].Get(), size > 0 && (data[size - 1] & 1) != 0);
     for (int calls = 0; calls < 64 && in.More(); ++calls) {
-        // Mostly the control, whose surface is the largest.
+        // Mostly the control, whose surface is the largest; a sited one also gets window input.
         const uint8_t pick = in.Byte();
+        if (pick >= 144 && pick < 176) {
+            if (HWND w = sited.Window()) {
+                Message(w, in);
+                continue;
+            }
+        }
         const int k = pick < 176 ? 0 : 1 + pick % (kObjects - 1);
         orvo::com::ComPtr<ITypeInfo> info;
         if (FAILED(objects[k]->GetTypeInfo(0, 0, info.Put())) || !info) std::abort();
         if (const orvo::com::DispTable* table = info->DispatchTable()) Call(objects[k].Get(), *table, in, scratch);
     }
+    // What the calls and the input posted (timers included) is delivered while the control lives.
+    MSG m;
+    for (int n = 0; n < 256 && PeekMessageW(&m, 0, 0, 0, PM_REMOVE) && m.message != WM_QUIT; ++n) DispatchMessageW(&m);
     sited.Paint();
     Draw(objects[0].Get());
     return 0;
