@@ -63,6 +63,12 @@ void AppendNormalized(const std::vector<std::pair<int, double>>& taps, Weights& 
     }
 }
 
+// A reduction further than this averages this many evenly spaced source
+// pixels per destination pixel, not all of them: a client's 10-million-row
+// image drawn in a small view would otherwise need a weight (and a read) for
+// every row.
+constexpr int kMostTaps = 256;
+
 // Per destination index lo..hi (of dn): the source pixels and weights along
 // one axis. Only the visible indexes are computed, so a huge destination
 // costs nothing beyond what is drawn.
@@ -75,7 +81,8 @@ void AxisWeights(int dn, int lo, int hi, double s0, double sn, int srcLimit, boo
     // One tap per pixel when not averaging; about a source pixel's worth when
     // reducing, and never more than the source has (a huge source rectangle
     // over a small image asks for no more memory than the image gives taps).
-    const double estimate = halftone ? double(n) * (std::ceil(std::abs(scale)) + 2) : double(n);
+    const double estimate =
+        halftone ? double(n) * (std::min(std::ceil(std::abs(scale)), double(kMostTaps)) + 2) : double(n);
     const double most = 2.0 * double(n) + double(std::max(srcLimit, 0));
     w.items.reserve(size_t(estimate < most ? estimate : most));
     std::vector<std::pair<int, double>> taps;
@@ -99,9 +106,16 @@ void AxisWeights(int dn, int lo, int hi, double s0, double sn, int srcLimit, boo
             // Only the pixels the source has; a larger rectangle adds nothing.
             const int a = int(std::clamp(std::floor(u0), 0.0, double(srcLimit)));
             const int b = int(std::clamp(std::ceil(u1), 0.0, double(srcLimit)));
-            for (int s = a; s < b; ++s) {
-                double cover = std::min<double>(s + 1, u1) - std::max<double>(s, u0);
-                if (cover > 0) taps.push_back({std::clamp(s, 0, srcLimit - 1), cover});
+            if (b - a > kMostTaps) {
+                // Sample k sits at the middle of the k-th of kMostTaps equal parts.
+                const int64_t span = int64_t(b) - a;
+                for (int k = 0; k < kMostTaps; ++k)
+                    taps.push_back({a + int((2 * k + 1) * span / (2 * kMostTaps)), 1.0});
+            } else {
+                for (int s = a; s < b; ++s) {
+                    double cover = std::min<double>(s + 1, u1) - std::max<double>(s, u0);
+                    if (cover > 0) taps.push_back({std::clamp(s, 0, srcLimit - 1), cover});
+                }
             }
         }
         if (halftone) AppendNormalized(taps, w);
@@ -151,8 +165,8 @@ std::shared_ptr<AxisPlan> CachedAxisPlan(int dn, int lo, int hi, double s0, doub
     thread_local uint64_t clock = 0;
     Entry* oldest = &memo[0];
     for (Entry& e : memo) {
-        if (e.used && e.dn == dn && e.lo == lo && e.hi == hi && e.s0 == s0 && e.sn == sn &&
-            e.srcLimit == srcLimit && e.halftone == halftone) {
+        if (e.used && e.dn == dn && e.lo == lo && e.hi == hi && e.s0 == s0 && e.sn == sn && e.srcLimit == srcLimit &&
+            e.halftone == halftone) {
             e.used = ++clock;
             return e.plan;
         }
@@ -237,8 +251,8 @@ bool HaveAvx2() {
 
 // 512-bit word and byte shuffles, for the HALFTONE kernels.
 bool HaveAvx512() {
-    static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512bw") &&
-                             __builtin_cpu_supports("avx512vbmi");
+    static const bool have =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
     return have && g_simdLimit.load(std::memory_order_relaxed) >= 2;
 }
 
@@ -572,7 +586,8 @@ struct TapRuns {
         wideSlotW.assign(groups * 16 * size_t(most), 0);
         std::vector<uint8_t> pickBytes(size_t(most) * 2);
         for (size_t g = 0; g < groups; ++g) {
-            const int base = *std::min_element(start.begin() + ptrdiff_t(16 * g), start.begin() + ptrdiff_t(16 * g + 16));
+            const int base =
+                *std::min_element(start.begin() + ptrdiff_t(16 * g), start.begin() + ptrdiff_t(16 * g + 16));
             bool fits = true;
             for (size_t i = 0; i < 16 && fits; ++i) {
                 const size_t k = 16 * g + i, at = k * size_t(most);
@@ -1042,7 +1057,6 @@ __attribute__((target("avx2"))) int SlotOutAvx2(uint32_t* __restrict out, const 
     return k;
 }
 
-
 // The 16-bit forms 512 bits wide: LerpDownAvx2 32 columns a step, and
 // LerpOutAvx2 32 pixels a step, each pixel's two columns picked by a word
 // shuffle from the 64 at its group's base, the averages spread to the
@@ -1084,8 +1098,8 @@ ORVO_AVX512 size_t PivotDown512(uint16_t* __restrict col, const PivotRows& pr, s
         }
         // (The masked shifts: GCC 12 takes the plain one's undefined source for uninitialised.)
         const __mmask16 all = 0xFFFF;
-        _mm512_storeu_si512(col + i, _mm512_packus_epi32(_mm512_maskz_srli_epi32(all, lo, 8),
-                                                         _mm512_maskz_srli_epi32(all, hi, 8)));
+        _mm512_storeu_si512(
+            col + i, _mm512_packus_epi32(_mm512_maskz_srli_epi32(all, lo, 8), _mm512_maskz_srli_epi32(all, hi, 8)));
     }
     return i;
 }
@@ -1109,8 +1123,7 @@ ORVO_AVX512 inline void SpreadStore16(uint32_t* __restrict out, __m512i v, __m51
 // pixels to a vector, one for eight). Returns the pixels done, stopping at
 // the first group that does not fit.
 template <uint8_t Code, int Per>
-ORVO_AVX512 int SlotOut512(uint32_t* __restrict out, const TapRuns& r, const uint16_t* __restrict col,
-                           uint32_t alpha) {
+ORVO_AVX512 int SlotOut512(uint32_t* __restrict out, const TapRuns& r, const uint16_t* __restrict col, uint32_t alpha) {
     constexpr int Vectors = 4 / Per;  // of 32 slots, for sixteen pixels
     const __m512i top = _mm512_set1_epi32(int(alpha)), flip = _mm512_set1_epi16(int16_t(0x8000));
     const __m512i back = _mm512_set1_epi32(int(0x80800000u));  // 2^31, and the rounding of Average
@@ -1145,8 +1158,7 @@ ORVO_AVX512 int SlotOut512(uint32_t* __restrict out, const TapRuns& r, const uin
 }
 
 template <uint8_t Code>
-ORVO_AVX512 int LerpOut512(uint32_t* __restrict out, const TapRuns& r, const uint16_t* __restrict col,
-                           uint32_t alpha) {
+ORVO_AVX512 int LerpOut512(uint32_t* __restrict out, const TapRuns& r, const uint16_t* __restrict col, uint32_t alpha) {
     const __m512i top = _mm512_set1_epi32(int(alpha)), bias = _mm512_set1_epi16(0x80), one = _mm512_set1_epi16(1);
     // Byte 1 of word i (the average) to the three low bytes of dword i; the
     // top byte is zeroed by the mask.

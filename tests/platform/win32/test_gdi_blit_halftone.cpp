@@ -119,3 +119,28 @@ TEST(GdiBlitHalftone, MatchesImageMagickBoxAndTriangleFilters) {
     }
     std::system(("rm -rf " + dir).c_str());
 }
+
+// A reduction of hundreds of thousands of rows to a few (a client's image in a
+// small view) averages evenly spaced samples of each block: on a smooth ramp
+// that is the block's mean, the same way up and mirrored.
+TEST(GdiBlitHalftone, FarReductionsStillAverageEachBlock) {
+    constexpr int kRows = 600000, kOut = 3;
+    std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * 4);
+    auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
+    bi->bmiHeader = {sizeof(BITMAPINFOHEADER), 1, -kRows, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 256; ++i) bi->bmiColors[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+    std::vector<uint8_t> bits(size_t(kRows) * 4);  // one pixel a row, rows of 4 bytes
+    for (int y = 0; y < kRows; ++y) bits[size_t(y) * 4] = uint8_t(int64_t(y) * 256 / kRows);
+    double mean[kOut] = {};
+    for (int y = 0; y < kRows; ++y) mean[y * kOut / kRows] += bits[size_t(y) * 4] / double(kRows / kOut);
+    for (const bool mirrored : {false, true}) {
+        gdi_test::Canvas c(1, kOut);
+        SetStretchBltMode(c.dc, HALFTONE);
+        const int top = mirrored ? kOut - 1 : 0, height = mirrored ? -kOut : kOut;  // rows top down to top - kOut + 1
+        ASSERT_NE(StretchDIBits(c.dc, 0, top, 1, height, 0, 0, 1, kRows, bits.data(), bi, DIB_RGB_COLORS, SRCCOPY), 0);
+        for (int k = 0; k < kOut; ++k) {
+            const int got = int(c.Px(0, mirrored ? kOut - 1 - k : k) & 0xFF);
+            EXPECT_NEAR(got, mean[k], 1.0) << "block " << k << (mirrored ? " mirrored" : "");
+        }
+    }
+}
