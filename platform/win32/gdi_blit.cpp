@@ -42,6 +42,7 @@ inline uint32_t Average(uint32_t acc) { return (acc + 0x800000) >> 24; }
 struct Weights {
     std::vector<int> first, count;
     std::vector<std::pair<int, uint32_t>> items;  // source index, weight in 1/kOne
+    bool sampled = false;                         // some pixel averages samples, not every source pixel
 };
 
 // The taps of one destination pixel, normalised to kOne. Rounding the running
@@ -77,6 +78,7 @@ void AxisWeights(int dn, int lo, int hi, double s0, double sn, int srcLimit, boo
     w.first.assign(n, 0);
     w.count.assign(n, 0);
     w.items.clear();
+    w.sampled = false;
     double scale = sn / dn;  // source pixels per destination pixel
     // One tap per pixel when not averaging; about a source pixel's worth when
     // reducing, and never more than the source has (a huge source rectangle
@@ -109,6 +111,7 @@ void AxisWeights(int dn, int lo, int hi, double s0, double sn, int srcLimit, boo
             if (b - a > kMostTaps) {
                 // Sample k sits at the middle of the k-th of kMostTaps equal parts.
                 const int64_t span = int64_t(b) - a;
+                w.sampled = true;
                 for (int k = 0; k < kMostTaps; ++k)
                     taps.push_back({a + int((2 * k + 1) * span / (2 * kMostTaps)), 1.0});
             } else {
@@ -1570,6 +1573,10 @@ bool FastTransfer(Surface& d, const QRegion& area, const SourceInfo& src, uint8_
     const Weights &wx = px.w, &wy = py.w;
     if (code != 0xCC && code != 0x88 && code != 0xEE && code != 0x66) return false;
     if (d.bpp != 32 || !IsRgb888(d.masks)) return false;
+    // The fast HALFTONE sums every source column a rectangle spans: columns
+    // sampled from a source this wide go through the general loop, which
+    // reads only the samples.
+    if (halftone && wx.sampled && src.sf->width > (1 << 16)) return false;
     const Surface& s = *src.sf;
     FastJob j;
     SrcKind kind;

@@ -120,27 +120,39 @@ TEST(GdiBlitHalftone, MatchesImageMagickBoxAndTriangleFilters) {
     std::system(("rm -rf " + dir).c_str());
 }
 
-// A reduction of hundreds of thousands of rows to a few (a client's image in a
-// small view) averages evenly spaced samples of each block: on a smooth ramp
-// that is the block's mean, the same way up and mirrored.
+// A reduction of hundreds of thousands of rows or columns to a few (a
+// client's image in a small view) averages evenly spaced samples of each
+// block: on a smooth ramp that is the block's mean, the same way up and
+// mirrored.
 TEST(GdiBlitHalftone, FarReductionsStillAverageEachBlock) {
-    constexpr int kRows = 600000, kOut = 3;
-    std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * 4);
-    auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
-    bi->bmiHeader = {sizeof(BITMAPINFOHEADER), 1, -kRows, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
-    for (int i = 0; i < 256; ++i) bi->bmiColors[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
-    std::vector<uint8_t> bits(size_t(kRows) * 4);  // one pixel a row, rows of 4 bytes
-    for (int y = 0; y < kRows; ++y) bits[size_t(y) * 4] = uint8_t(int64_t(y) * 256 / kRows);
-    double mean[kOut] = {};
-    for (int y = 0; y < kRows; ++y) mean[y * kOut / kRows] += bits[size_t(y) * 4] / double(kRows / kOut);
-    for (const bool mirrored : {false, true}) {
-        gdi_test::Canvas c(1, kOut);
-        SetStretchBltMode(c.dc, HALFTONE);
-        const int top = mirrored ? kOut - 1 : 0, height = mirrored ? -kOut : kOut;  // rows top down to top - kOut + 1
-        ASSERT_NE(StretchDIBits(c.dc, 0, top, 1, height, 0, 0, 1, kRows, bits.data(), bi, DIB_RGB_COLORS, SRCCOPY), 0);
-        for (int k = 0; k < kOut; ++k) {
-            const int got = int(c.Px(0, mirrored ? kOut - 1 - k : k) & 0xFF);
-            EXPECT_NEAR(got, mean[k], 1.0) << "block " << k << (mirrored ? " mirrored" : "");
+    constexpr int kLong = 600000, kOut = 3;
+    for (const bool wide : {false, true}) {
+        const int sw = wide ? kLong : 1, sh = wide ? 1 : kLong;
+        std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * 4);
+        auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
+        bi->bmiHeader = {sizeof(BITMAPINFOHEADER), sw, -sh, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+        for (int i = 0; i < 256; ++i) bi->bmiColors[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+        const size_t step = wide ? 1 : 4;  // a tall image's rows hold one pixel in 4 bytes
+        std::vector<uint8_t> bits(size_t(kLong) * step + 4);
+        double mean[kOut] = {};
+        for (int i = 0; i < kLong; ++i) {
+            bits[size_t(i) * step] = uint8_t(int64_t(i) * 256 / kLong);
+            mean[i * kOut / kLong] += bits[size_t(i) * step] / double(kLong / kOut);
+        }
+        for (const bool mirrored : {false, true}) {
+            const int dw = wide ? kOut : 1, dh = wide ? 1 : kOut;
+            gdi_test::Canvas c(dw, dh);
+            SetStretchBltMode(c.dc, HALFTONE);
+            // A negative extent runs from its start back to start - extent + 1.
+            const int x = wide && mirrored ? dw - 1 : 0, y = !wide && mirrored ? dh - 1 : 0;
+            const int w = wide && mirrored ? -dw : dw, h = !wide && mirrored ? -dh : dh;
+            ASSERT_NE(StretchDIBits(c.dc, x, y, w, h, 0, 0, sw, sh, bits.data(), bi, DIB_RGB_COLORS, SRCCOPY), 0);
+            for (int k = 0; k < kOut; ++k) {
+                const int at = mirrored ? kOut - 1 - k : k;
+                const int got = int(c.Px(wide ? at : 0, wide ? 0 : at) & 0xFF);
+                EXPECT_NEAR(got, mean[k], 1.0)
+                    << (wide ? "columns" : "rows") << ", block " << k << (mirrored ? ", mirrored" : "");
+            }
         }
     }
 }
