@@ -407,7 +407,8 @@ void CToolOwner::DrawGrid(HDC dc) {
     // its precision. Line k lies at first + k * step.
     RECT clip{0, 0, 0, 0};
     const bool clipped = GetClipBox(dc, &clip) != ERROR;
-    auto lines = [&](float first, float step, float second, bool gap, float end, double lo, double hi, auto&& draw) {
+    auto lines = [&](bool across, float first, float step, float second, bool gap, float end, double lo, double hi,
+                     auto&& draw) {
         if (!(step >= 2.0f) || !std::isfinite(step) || !std::isfinite(first)) return;
         if (clipped) {
             lo -= 1.0 + std::max(0.0f, second);  // the clip box is rounded to logical units
@@ -415,8 +416,16 @@ void CToolOwner::DrawGrid(HDC dc) {
         } else {
             lo = first, hi = end;
         }
+        // Lines less than half a device pixel apart fall on the same pixels: a
+        // huge layout drawn small gets about two lines a pixel, not every one.
+        const auto bound = [](double v) { return LONG(std::clamp(v, -1073741824.0, 1073741824.0)); };
+        POINT ends[2] = {{bound(lo), bound(lo)}, {bound(std::min<double>(hi, end)), bound(std::min<double>(hi, end))}};
+        LPtoDP(dc, ends, 2);
+        const double pixels = std::abs(double(across ? ends[1].x - ends[0].x : ends[1].y - ends[0].y)) + 1.0;
+        const double wanted = (std::min<double>(hi, end) - lo) / step;
+        const double stride = wanted > 2.0 * pixels ? std::ceil(wanted / (2.0 * pixels)) : 1.0;
         const double k0 = std::max(0.0, std::floor((lo - first) / step));
-        for (double k = k0;; k += 1.0) {
+        for (double k = k0;; k += stride) {
             const double at = double(first) + k * step;
             if (at >= end || at > hi) break;
             if (at > -1.0) draw(int(at));
@@ -426,11 +435,11 @@ void CToolOwner::DrawGrid(HDC dc) {
             }
         }
     };
-    lines(FirstGridLine(x0, stepX), stepX, secondX, gridGapW_ != 0.0f, W, clip.left, clip.right, [&](int x) {
+    lines(true, FirstGridLine(x0, stepX), stepX, secondX, gridGapW_ != 0.0f, W, clip.left, clip.right, [&](int x) {
         MoveToEx(dc, x, 0, nullptr);
         LineTo(dc, x, layoutHeight_);
     });
-    lines(FirstGridLine(y0, stepY), stepY, secondY, gridGapH_ != 0.0f, H, clip.top, clip.bottom, [&](int y) {
+    lines(false, FirstGridLine(y0, stepY), stepY, secondY, gridGapH_ != 0.0f, H, clip.top, clip.bottom, [&](int y) {
         MoveToEx(dc, 0, y, nullptr);
         LineTo(dc, layoutWidth_, y);
     });

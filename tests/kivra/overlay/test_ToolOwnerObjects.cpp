@@ -269,6 +269,16 @@ TEST(ToolOwnerObjects, GridLinesFollowCellsGapsAndCalibration) {
     c.SetGridData(2, 100, 6, 100, 0, 0, false);
     c.DrawGrid(cv.dc);
     EXPECT_EQ(columns(), "..|.....|.....|.....");
+    // A billion pixels drawn whole into the 20: a line a pixel, not one per
+    // grid step (a hundred and sixty million).
+    cv.Fill(0);
+    c.SetImageSize(1000000000, 10);
+    SetMapMode(cv.dc, MM_ANISOTROPIC);
+    SetWindowExtEx(cv.dc, 1000000000, 10, nullptr);
+    SetViewportExtEx(cv.dc, 20, 10, nullptr);
+    c.DrawGrid(cv.dc);
+    EXPECT_EQ(columns(), "||||||||||||||||||||");
+    SetMapMode(cv.dc, MM_TEXT);
     cv.Fill(0);
     c.SetGridData(NAN, NAN, 6, 100, 0, 0, false);  // no numbers: no lines
     c.DrawGrid(cv.dc);
