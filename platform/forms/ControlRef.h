@@ -20,7 +20,9 @@ namespace orvo::forms {
 class ControlRefBase {
 public:
     ControlRefBase(Form* form, String name) : form_(form), name_(std::move(name)) { form_->RegisterRef(this); }
-    virtual ~ControlRefBase() = default;
+    // The form wires only the references that still exist; a short-lived one
+    // (a temporary that only adds a handler) leaves its handlers on the controls.
+    virtual ~ControlRefBase() { form_->UnregisterRef(this); }
     ControlRefBase(const ControlRefBase&) = delete;
     ControlRefBase& operator=(const ControlRefBase&) = delete;
     const String& Name() const { return name_; }

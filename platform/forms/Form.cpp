@@ -196,6 +196,10 @@ Form::~Form() {
 }
 
 void Form::RegisterRef(ControlRefBase* ref) { impl_->refs.push_back(ref); }
+void Form::UnregisterRef(ControlRefBase* ref) {
+    auto& refs = impl_->refs;
+    refs.erase(std::remove(refs.begin(), refs.end(), ref), refs.end());
+}
 
 void Form::RaiseInitialize() {
     if (initialized_) return;

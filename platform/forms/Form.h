@@ -173,6 +173,7 @@ public:
     // ---- runtime side ----
     QWidget* Window() const;
     void RegisterRef(ControlRefBase* ref);
+    void UnregisterRef(ControlRefBase* ref);
     void RaiseInitialize();
     void RaiseTerminate();
     // Key routing: the form previews (KeyPreview), then the control. Returns the

@@ -179,6 +179,17 @@ TEST_F(Fixture, ControlArraysWithGapsLoadAndUnloadElements) {
     EXPECT_EQ(rec.Take(), Log{"cmd(5).Click"});
 }
 
+// A reference made only to add a handler (a temporary) goes before its form:
+// the handler stays on the elements there were, later loads wire the form's own.
+TEST_F(Fixture, AShortLivedReferenceLeavesItsHandlersAndLaterLoadsWork) {
+    ControlArray<CommandButton>(f.get(), u"cmd").On(&CommandButton::Click, [&](int i) {
+        rec("added cmd(" + std::to_string(i) + ").Click");
+    });
+    f->cmd.Load(5).Value(true);
+    f->cmd(0).Value(true);
+    EXPECT_EQ(rec.Take(), (Log{"cmd(5).Click", "cmd(0).Click", "added cmd(0).Click"}));
+}
+
 TEST_F(Fixture, ControlsKeepTwipsAndConvertByTheContainersScale) {
     EXPECT_EQ(Screen().TwipsPerPixelX(), 15);  // the offscreen screen is 96 dpi
     CheckBox& a = *f->chkA;
