@@ -1445,6 +1445,7 @@ void frmViewer::Form_Deactivate() {
 void frmViewer::Form_Unload(int16_t&) {
     // The controls go with the form: no broadcast may reach them afterwards.
     if (commands_) {
+        commands_->PrepareClose();
         commands_->Toolbar().Detach();
         commands_->ReleaseMagnifier();
         commands_->pVisible = false;

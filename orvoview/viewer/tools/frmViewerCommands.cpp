@@ -331,13 +331,18 @@ void frmViewerCommands::FormQueryUnload() {
     cView->Store();
 }
 
-void frmViewerCommands::CloseWindow() {
+void frmViewerCommands::PrepareClose() {
+    if (!pVisible) return;
     if (mVideo && parts_.player) parts_.player->Stop();
     if (parts_.cineTimer) parts_.cineTimer->SetEnabled(false);
     FormQueryUnload();
     if (auto* lines = dynamic_cast<clsScoutLines*>(cScout.get())) CloseScoutWindow(lines->Scout());
     ReleaseMagnifier();
     pVisible = false;
+}
+
+void frmViewerCommands::CloseWindow() {
+    PrepareClose();
     if (c_.form) {
         c_.form->Unload();
         c_.form->SetActiveForm();

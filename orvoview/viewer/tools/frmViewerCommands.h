@@ -78,6 +78,10 @@ public:
     // button, the deferred close of Esc.
     void FormQueryUnload();
     void CloseWindow();
+    // The close button's work short of the unload, once: the window's own
+    // unload does it when the window goes another way (its close box), so
+    // that no cell is emptied after its control has gone.
+    void PrepareClose();
     void TimerClose_Timer();
     void Form_Deactivate() { mDeactivated = true; }
     void ReleaseMagnifier();  // the window unloads

@@ -35,7 +35,9 @@
 #include "orvoview/viewer/tools/ExamViewersAdapter.h"
 #include "orvoview/viewer/tools/FullScreenViewer.h"
 #include "orvoview/viewer/tools/ViewerAlbums.h"
+#include "orvoview/viewer/tools/clsScoutLines.h"
 #include "orvoview/viewer/tools/frmFullScreen.h"
+#include "orvoview/viewer/tools/frmScout.h"
 #include "orvoview/viewer/tools/frmViewer.h"
 #include "platform/forms/SSCommand.h"
 #include "platform/forms/SSRibbon.h"
@@ -592,6 +594,40 @@ TEST_F(ViewerWiring, ViewTakesTheWindowMadeAheadAndTheNextIsMadeOnceAViewerClose
     exam.Unload();
     idle();
     EXPECT_FALSE(viewers.HasSpare());
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0];
+}
+
+// The window's close box closes the viewer as its Close button does: the
+// cells are emptied while their controls still exist, the floating localizer
+// window goes with it, every bitmap comes back, and the window can go.
+TEST_F(ViewerWiring, TheCloseBoxClosesTheViewerAsItsCloseButtonDoes) {
+    const std::string cd = std::string(ORVO_BINARY_DIR) + "/demo-cd";
+    if (!fs::exists(cd + "/exam1.orv")) GTEST_SKIP() << "the demo CD is not built";
+    DemoCdExam program(cd);
+    ASSERT_NE(program.viewers, nullptr);
+    const size_t bitmapsAtStart = orvo::gdi::Bitmaps().live();
+    frmViewer* v = program.View();
+    ASSERT_NE(v, nullptr);
+    auto* lines = dynamic_cast<viewer::clsScoutLines*>(v->Commands().Scout());
+    ASSERT_NE(lines, nullptr) << "the CT exam has scouts";
+    viewer::OpenScoutWindow({v, {}}, lines->Scout(), 1);
+    const auto scoutWindows = [] {
+        int n = 0;
+        for (Form* f : Forms()) n += dynamic_cast<viewer::frmScout*>(f) != nullptr;
+        return n;
+    };
+    ASSERT_EQ(scoutWindows(), 1);
+
+    v->Window()->close();
+    Settle(5);
+    EXPECT_TRUE(program.viewers->OpenWindows().empty());
+    EXPECT_EQ(scoutWindows(), 0) << "the localizer window goes with its viewer";
+    // The closed window itself goes (the adapter lets go of it above).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Settle(5);
+    EXPECT_EQ(orvo::gdi::Bitmaps().live(), bitmapsAtStart);
+    program.Exam().Unload();
+    Settle(5);
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0];
 }
 
