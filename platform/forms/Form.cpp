@@ -453,6 +453,8 @@ void Form::Show(int modal, Form* owner) {
             f->Window()->setEnabled(false);
             impl_->disabledByModal.push_back(f->Window());
         }
+    // This window is a child of its owner's: disabling the owner disabled it too.
+    w->setEnabled(enabled_);
     impl_->previousActive = impl_->owner ? impl_->owner : nullptr;
     std::shared_ptr<Form> hold = weak_from_this().lock();  // alive until the loop is left
     QEventLoop loop;

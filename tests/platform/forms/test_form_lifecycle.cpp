@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -133,6 +134,51 @@ TEST(FormLifecycle, ModalShowReturnsAfterHideWithTimersTicking) {
     dlg->Show(vbModal, owner.get());
     EXPECT_FALSE(ownerEnabledDuring);
     EXPECT_FALSE(dlg->Loaded());
+    EXPECT_TRUE(owner->Window()->isEnabled());
+    owner->Unload();
+    DoEvents();
+}
+
+// The owner's window is disabled while the dialog runs; the dialog, a child
+// window of it, still takes the mouse and the keys. A nested dialog too.
+TEST(FormLifecycle, AModalFormOverItsDisabledOwnerTakesInput) {
+    Recorder rec;
+    auto owner = New<FormA>(&rec);
+    owner->Show();
+    auto dlg = New<Dialog>(&rec);
+    auto inner = New<Dialog>(&rec);
+    int clicks = 0, innerClicks = 0;
+    dlg->cmdOK.On(&CommandButton::Click, [&] { ++clicks; });
+    inner->cmdOK.On(&CommandButton::Click, [&] { ++innerClicks; });
+    const auto click = [](CommandButton& b) {
+        QWidget* w = b.Widget();
+        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(t, QPointF(5, 5), QPointF(w->mapToGlobal(QPoint(5, 5))), Qt::LeftButton,
+                          t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &e);
+        }
+    };
+    bool ownerEnabled = true, dlgEnabled = false, dlgEnabledUnder = true, innerEnabled = false;
+    QTimer::singleShot(10, [&] {
+        ownerEnabled = owner->Window()->isEnabled();
+        dlgEnabled = dlg->Window()->isEnabled() && dlg->cmdOK->Widget()->isEnabled();
+        click(*dlg->cmdOK);
+        QTimer::singleShot(10, [&] {
+            dlgEnabledUnder = dlg->Window()->isEnabled();
+            innerEnabled = inner->Window()->isEnabled() && inner->cmdOK->Widget()->isEnabled();
+            click(*inner->cmdOK);
+            inner->Unload();
+        });
+        inner->Show(vbModal, dlg.get());
+        dlg->Unload();
+    });
+    dlg->Show(vbModal, owner.get());
+    EXPECT_FALSE(ownerEnabled);
+    EXPECT_TRUE(dlgEnabled);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(dlgEnabledUnder);
+    EXPECT_TRUE(innerEnabled);
+    EXPECT_EQ(innerClicks, 1);
     EXPECT_TRUE(owner->Window()->isEnabled());
     owner->Unload();
     DoEvents();
