@@ -274,14 +274,17 @@ Control::~Control() {
     if (drag().overControl == this) drag().overControl = nullptr;
     auto it = live().find(this);
     if (it != live().end()) {
+        // Out of the live list first: hiding a widget with the focus sends
+        // it a FocusOut, and its filters must not reach this control.
+        QPointer<QWidget> w = it->second;
+        live().erase(it);
         // Later, not now: the control may be going away inside its own widget's event.
-        if (QWidget* w = it->second) {
+        if (w) {
             w->blockSignals(true);
             w->hide();
             w->setProperty(kControlProperty, QVariant());
             w->deleteLater();
         }
-        live().erase(it);
     }
 }
 

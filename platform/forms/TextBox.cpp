@@ -17,8 +17,9 @@ namespace {
 class ValidateFilter : public QObject {
 public:
     ValidateFilter(TextBox* box, QObject* parent) : QObject(parent), box_(box) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::FocusOut && box_->Widget()) {
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        // Not as the box goes (its form unloading): a hidden box loses the focus.
+        if (e->type() == QEvent::FocusOut && ControlOfWidget(static_cast<QWidget*>(watched)) == box_) {
             bool cancel = false;
             box_->Validate(cancel);
             if (cancel) {

@@ -257,3 +257,19 @@ TEST_F(Controls, MouseMoveArrivesWithoutAButtonPressed) {
         c.control->MouseMove.Clear();
     }
 }
+
+TEST_F(Controls, ValidateRunsAsTheFocusLeavesAndNotAsTheFormUnloads) {
+    // A box's Validate reads the form's other boxes: as the form unloads they are going.
+    f->txtSource.On(&TextBox::Validate, [this](bool&) { rec("txtSource.Validate"); });
+    f->Window()->activateWindow();
+    DoEvents();
+    if (!f->Window()->isActiveWindow()) GTEST_SKIP() << "no window activation on this platform";
+    f->txtSource->Widget()->setFocus();
+    f->vsb->Widget()->setFocus();
+    EXPECT_EQ(rec.Take(), Log{"txtSource.Validate"});
+    f->txtSource->Widget()->setFocus();
+    ASSERT_TRUE(f->txtSource->Widget()->hasFocus());
+    f->Unload();
+    DoEvents();
+    EXPECT_EQ(rec.Take(), Log{});
+}
