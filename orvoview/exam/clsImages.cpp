@@ -84,6 +84,18 @@ ImagePtr clsImages::Add(clsImage& Img) {
     return r;
 }
 
+clsImages clsImages::Share() const {
+    clsImages out;
+    out.TotalLargeImagesSize = TotalLargeImagesSize;
+    out.TotalSmallImagesSize = TotalSmallImagesSize;
+    out.ReadOrtho = ReadOrtho;
+    for (const ImagePtr& r : items_) {
+        const String key = KeyOf(*r);
+        out.items_.Add(r, out.items_.Exists(key) ? String() : key);
+    }
+    return out;
+}
+
 ImagePtr clsImages::AddFile(clsImage& Img) {
     auto r = std::make_shared<clsImage>();
     r->Compress = Img.Compress;

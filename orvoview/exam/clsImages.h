@@ -39,6 +39,8 @@ public:
     void RemoveFromExamID(int32_t ExamID);
     ImagePtr Add(clsImage& Img);      // stores an independent copy under Img's key
     ImagePtr AddFile(clsImage& Img);  // a shorter copy under the key of its ID
+    // A list of its own holding the same records (shared, not copied) under the same keys.
+    clsImages Share() const;
     ImagePtr Item(int32_t position) const;
     // The record itself, for a look that keeps no share of it (raises as Item does).
     clsImage& Record(int32_t position) const { return *items_.Item(position); }

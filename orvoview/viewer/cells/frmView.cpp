@@ -93,7 +93,11 @@ void frmView::ShowMe(clsImages& cImage, int32_t n, bool EditMode, const String& 
     const int32_t startId = cImage.Item(startPos)->ID();
     mHasExtras = cImage.ReadExtras();
     mImage = std::make_unique<clsImages>();
-    mExamImages = orgExamImages ? orgExamImages : &cImage;
+    // The opener's list is emptied as the exam window closes or opens
+    // another exam while this view stays open: the view keeps a list of its
+    // own of the same records.
+    mExamCopy = std::make_unique<clsImages>((orgExamImages ? *orgExamImages : cImage).Share());
+    mExamImages = mExamCopy.get();
     if (orgExamImages) cView->DuplicateImages(*mImage, cImage);
     else cView->GetImages(*mImage, cImage, NewSeries, startPos);
     if (mImage->Count() == 0) orvo::forms::Raise(9);

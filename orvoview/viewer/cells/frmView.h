@@ -91,6 +91,7 @@ public:
 
     // Read access for the window's other parts and for tests.
     clsImages& Images() { return *mImage; }
+    clsImages* ExamImages() { return mExamImages; }  // the whole exam's list; null before ShowMe
     clsCacheColl& Cache() { return *mCache; }
     clsView& View() { return *cView; }
     const clsExam& Exam() const { return cExam; }
@@ -142,7 +143,7 @@ protected:
     std::unique_ptr<clsImages> mImage;
     clsImages* mExamImages = nullptr;
     std::unique_ptr<clsImages> mSeriesImages;
-    std::unique_ptr<clsImages> mExamCopy;  // the series switch's own list of the exam
+    std::unique_ptr<clsImages> mExamCopy;  // the view's own list of the exam's records
     bool mSeriesAlbum = false, mManySeries = false;
     int32_t mFocus = 1;
     int32_t mActiveCell = 1;

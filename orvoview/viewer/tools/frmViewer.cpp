@@ -467,12 +467,15 @@ struct GlassControl {
 // magnifier floats the MagnGlass control over the cell pressed.
 class ViewerObjects : public IToolObjects {
 public:
-    ViewerObjects(frmViewer& f, clsImages* whole, ITexts& texts)
-        : f_(f), whole_(whole), texts_(texts), menu_(f, u"mnuMagGlass") {}
+    ViewerObjects(frmViewer& f, ITexts& texts) : f_(f), texts_(texts), menu_(f, u"mnuMagGlass") {}
     std::unique_ptr<IScoutLines> MakeScout() override {
         view_ = std::make_unique<OleScoutView>(f_.Get<OleControl>(u"Localizer"));
         return std::make_unique<clsScoutLines>(
-            [this](bool whole) { return whole && whole_ ? whole_ : &f_.Commands().Images(); }, view_.get());
+            [this](bool whole) {
+                clsImages* exam = f_.Commands().ExamImages();
+                return whole && exam ? exam : &f_.Commands().Images();
+            },
+            view_.get());
     }
     std::unique_ptr<IMagnifier> MakeMagnifier() override {
         if (!glass_) glass_ = std::make_unique<GlassControl>(f_.Get<OleControl>(u"MagnGlass"));
@@ -497,7 +500,6 @@ public:
 
 private:
     frmViewer& f_;
-    clsImages* whole_;
     ITexts& texts_;
     FormMenuArray menu_;
     std::unique_ptr<OleScoutView> view_;
@@ -1183,7 +1185,7 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     c.form = &a.form;
     c.colours = &a.form;
     c.closeTimer = a.close.get();
-    a.objects = std::make_unique<ViewerObjects>(*this, &images, a.texts);
+    a.objects = std::make_unique<ViewerObjects>(*this, a.texts);
     c.objects = a.objects.get();
     c.moveEnabled = [this](int32_t i) { return Get<SSCommand>(u"cmdMove", i).Enabled(); };
     c.moveClick = [this](int32_t i) { commands_->Grid().cmdMove_Click(i); };

@@ -261,3 +261,39 @@ TEST_F(GridWindow, ASwitchToAVideoSeriesLeavesOneCell) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace grid_test;
+
+// The exam window empties its list as it closes and fills it again for the
+// next exam; a viewer left open switches series in the exam it opened on.
+TEST_F(GridWindow, ASeriesSwitchKeepsToTheExamTheWindowOpenedOn) {
+    std::vector<ImageSpec> specs, next;
+    for (int32_t i = 1; i <= 4; ++i) {
+        files.push_back(u"/img" + orvo::forms::CStr(long(i)));
+        decoder.files[files.back()] = {64, 64, 16, u""};
+        specs.push_back({i, 1, 1, kFtDicom, false, 400, 40, 1, files.back().c_str()});
+    }
+    specs.push_back({5, 2, 50, orvoview::kFtAvi, false, 0, 0, 1, u"/movie.avi"});
+    files.push_back(u"/other");
+    decoder.files[files.back()] = {64, 64, 16, u""};
+    next.push_back({21, 2, 1, kFtDicom, false, 400, 40, 1, files.back().c_str()});
+    Fill(examImages, specs);
+    store.Put(u"NumViewsX", 2.0);
+    store.Put(u"NumViewsY", 2.0);
+    view = std::make_unique<TestView>(Parts());
+    view->ShowMe(examImages, 1, false, u"", u"", u"", 0, -2, nullptr, false, 0, u"", 0, exam, false);
+    ASSERT_EQ(Tags(), T({u"1", u"2", u"3", u"4"}));
+
+    examImages.Clear();      // the exam window closes
+    Fill(examImages, next);  // and opens another exam
+    view->ShowSeries(2, 0);
+    EXPECT_TRUE(view->Video()) << "the movie of the first exam, not the other exam's series 2";
+    examImages.Clear();
+    view->ShowSeries(1, 0);
+    EXPECT_FALSE(view->Video());
+    EXPECT_EQ(Cell(1).Tag(), u"1");
+}
+
+}  // namespace
