@@ -3,12 +3,20 @@
 // on show (clicks on the open forms' controls, keys to forms and cells, mouse
 // presses, drags, double clicks and the wheel on the imaging cells, resizes to
 // any size, full screen, the localizer window, closing and reopening the
-// viewer and the exam). Popup menus get a random item, dialogs a few random
-// clicks and then a close, the save dialog a name inside the test's folder;
-// nothing is handed to the desktop. The program must survive, keep its main
-// windows, and leave nothing behind once everything is closed.
-// ORVO_MONKEY_SEED and ORVO_MONKEY_ACTIONS set the run; ORVO_MONKEY_TRACE=1
-// prints each action so that a failure can be replayed.
+// viewer and the exam). The viewer's dialogs are opened on purpose as the user
+// opens them (menu items, right clicks on tool buttons, a calibration line),
+// and the controls of the dialogs and of the user's windows are filled at
+// random: text typed or pasted (empty, huge, negative, no number), keys to
+// combos, lists, sliders and scroll bars, clicks on the rest. Popup menus get
+// a random item, dialogs then OK, Cancel, Enter, Esc or their close box, the
+// save dialog a name inside the test's folder; nothing is handed to the
+// desktop. The program must survive, keep its main windows, and leave nothing
+// behind once everything is closed; the same on each damaged CD of the
+// damaged-CD tests. ORVO_MONKEY_SEED and ORVO_MONKEY_ACTIONS (on the damaged
+// CDs ORVO_MONKEY_DAMAGED_ACTIONS, ORVO_MONKEY_CD for one of them) set the
+// run, ORVO_MONKEY_DIALOGS and ORVO_MONKEY_PARTS the percent of actions that
+// open a dialog and that fill a control; ORVO_MONKEY_TRACE=1 prints each
+// action so that a failure can be replayed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,6 +26,8 @@
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -34,6 +44,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include "E2eSupport.h"
@@ -47,7 +58,9 @@
 #include "platform/forms/ComboBox.h"
 #include "platform/forms/Menu.h"
 #include "platform/forms/PictureBox.h"
+#include "platform/forms/SSRibbon.h"
 #include "platform/win32/gdi_objects.h"
+#include "tools/fixtures/SmallFiles.h"
 
 namespace e2e {
 namespace {
@@ -166,11 +179,21 @@ public:
         return out;
     }
     const std::map<std::string, int>& Counts() const { return counts_; }
+    // Percent of actions that open a dialog on purpose, and that fill a control of a user's window.
+    void Weights(int dialogs, int parts) { dialogWeight_ = dialogs, partsWeight_ = parts; }
 
     void Act(long n) {
         step_ = n;
         if (frmExam* exam = OpenExam()) exam->UseDesktop(&desktop_);
         const int pick = Between(0, 99);
+        if (Chance(dialogWeight_)) {
+            OpenDialog();
+            return Settle(2);
+        }
+        if (Chance(partsWeight_)) {
+            FillPart();
+            return Settle(2);
+        }
         if (pick < 28) ClickControl(false);
         else if (pick < 32) ClickControl(true);
         else if (pick < 52) CellMouse();
@@ -535,6 +558,191 @@ private:
         walk::WidgetClick(w, QPoint(w->width() / 2, w->height() / 2));
     }
 
+    // ---- dialogs and parts on purpose ----
+    frmViewer* AnyViewer() {
+        std::vector<frmViewer*> open;
+        for (frmViewer* v : p_.viewers->OpenWindows())
+            if (OnShow(v)) open.push_back(v);
+        return open.empty() ? nullptr : Any(open);
+    }
+
+    // A dialog of the viewer or the exam window, opened as the user opens it:
+    // a menu item, a right click on a tool's button, a calibration line.
+    void OpenDialog() {
+        frmViewer* v = AnyViewer();
+        if (!v) {
+            if (Chance(50)) return Viewer();
+            return FillPart();
+        }
+        struct Item {
+            const char16_t* menu;
+            int index;
+        };
+        static const Item items[] = {
+            {u"mnuFilter", 65}, {u"mnuFunction", 60}, {u"mnuXY", 160}, {u"mnuMeasure", 10}, {u"mnuMeasure", 30}};
+        const int r = Between(0, 8);
+        if (r < int(std::size(items))) {
+            const Item& item = items[r];
+            auto* m = dynamic_cast<orvo::forms::Menu*>(v->Find(item.menu, item.index));
+            if (!m || !m->Action()) return Note("dialog: no item");
+            Note("dialog: " + orvo::forms::ToUtf8(item.menu) + "(" + std::to_string(item.index) + ")");
+            m->Action()->trigger();
+            return;
+        }
+        if (r < 8) {
+            // The probe, the wand and the region's size: a right click on the tool's button.
+            static const int buttons[] = {25, 28, 45};
+            const int b = buttons[r - int(std::size(items))];
+            Control* c = v->Find(u"pbMain", b);
+            if (!c || !OnShow(c)) return Note("dialog: button hidden");
+            Note("dialog: right click pbMain(" + std::to_string(b) + ")");
+            QWidget* w = c->Widget();
+            walk::WidgetMouse(w, QPoint(w->width() / 2, w->height() / 2),
+                              {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}, Qt::RightButton);
+            return;
+        }
+        // The calibration: its tool, then a line on a cell.
+        auto* tool = dynamic_cast<orvo::forms::SSRibbon*>(v->Find(u"pbMain", 20));
+        if (!tool || !OnShow(tool)) return Note("dialog: calibration hidden");
+        if (!tool->Value()) v->PressButton(20);
+        std::vector<OleControl*> cells;
+        for (int i = 1; i <= frmViewer::kCells; ++i)
+            if (auto* c = dynamic_cast<OleControl*>(v->Find(u"VImage1", i)); c && OnShow(c) && c->ControlWindow())
+                cells.push_back(c);
+        if (cells.empty()) return Note("dialog: calibration without a cell");
+        OleControl& cell = *Any(cells);
+        const QSize size = orvo::ClientWidgetOf(cell.ControlWindow())->size();
+        const QPoint from(Between(0, size.width()), Between(0, size.height())),
+            to(Between(0, size.width()), Between(0, size.height()));
+        Note("dialog: calibration line on " + Describe(cell));
+        const HWND h = cell.ControlWindow();
+        const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+            if (QWidget* w = orvo::ClientWidgetOf(h))
+                SendMouse(w, type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, {});
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, from, Qt::NoButton);
+        for (int i = 1; i <= 4; ++i) send(QEvent::MouseMove, from + (to - from) * i / 4, Qt::NoButton);
+        send(QEvent::MouseButtonPress, to, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
+
+    // One control of a user's window filled at random: the exam window's
+    // fields, tabs, album and buttons, the exam list and its fields, the viewer's.
+    void FillPart() {
+        std::vector<Form*> forms;
+        for (Form* f : Shown(true))
+            if (!dynamic_cast<frmFullScreen*>(f)) forms.push_back(f);
+        if (forms.empty()) return Note("fill: no form");
+        std::vector<Control*> controls = Fillable(ControlsOf({Any(forms)}));
+        if (controls.empty()) return Note("fill: nothing on show");
+        Fill(*Any(controls), rng_);
+    }
+
+    // What takes an entry: no captions, frames or lines.
+    static std::vector<Control*> Fillable(const std::vector<Control*>& controls) {
+        std::vector<Control*> out;
+        for (Control* c : controls) {
+            const orvo::forms::String kind = c->TypeName();
+            if (kind != u"Label" && kind != u"Frame" && kind != u"Line" && kind != u"Shape" && kind != u"SSPanel" &&
+                c->Name() != u"V3DLine1")
+                out.push_back(c);
+        }
+        return out;
+    }
+
+    // Text a careless user types: empty, huge, negative, no number at all.
+    static std::string RandomText(std::mt19937& g) {
+        const auto n = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+        static const char* odd[] = {
+            "-1",  "0", "-0", "1e308", "1e-308", "NaN", "inf", "-inf",       "0x1F",        "3.5",
+            "3,5", ".", ",",  "-",     "+",      " ",   "1 2", "2147483648", "-2147483649", "99999999999999999999",
+            "1e9", "€", "č",  "\t",    "%s%n",   "'",   "\"",  "#"};
+        switch (n(0, 6)) {
+        case 0: return "";
+        case 1: return std::to_string(n(-100000, 100000));
+        case 2: return std::to_string(n(-5, 5000));
+        case 3: return odd[n(0, int(std::size(odd)) - 1)];
+        case 4: return std::string(size_t(n(20, 400)), char('0' + n(0, 9)));
+        case 5: {
+            std::string s;
+            for (int i = n(1, 12); i > 0; --i) s += char(n(32, 126));
+            return s;
+        }
+        default: return std::string(n(0, 1) ? "-" : "") + std::to_string(n(0, 99999)) + (n(0, 1) ? "" : ".5");
+        }
+    }
+
+    // Text into a box: typed key by key (replacing or after what is there), or pasted.
+    void TypeInto(QWidget* w, const std::string& text, std::mt19937& g) {
+        QPointer<QWidget> box(w);
+        const int how = std::uniform_int_distribution<int>(0, 9)(g);
+        box->setFocus();
+        if (how < 7) {
+            if (how < 5) SendKey(box, Qt::Key_A, Qt::ControlModifier, {});
+            const QString t = QString::fromStdString(text);
+            for (QChar ch : t) {
+                if (!box) return;
+                const int key = ch.isDigit()    ? Qt::Key_0 + ch.digitValue()
+                                : ch.isLetter() ? (ch.unicode() < 128 ? Qt::Key_A + (ch.toUpper().unicode() - 'A')
+                                                                      : int(Qt::Key_unknown))
+                                                : (ch.unicode() < 128 ? int(ch.unicode()) : int(Qt::Key_unknown));
+                SendKey(box, key, Qt::NoModifier, QString(ch));
+            }
+            if (box && how == 6) SendKey(box, Qt::Key_Backspace, Qt::NoModifier, {});
+        } else if (auto* e = qobject_cast<QLineEdit*>(box.data())) {
+            // A paste passes no key filter.
+            e->selectAll();
+            e->insert(QString::fromStdString(text));
+        } else if (auto* e = qobject_cast<QPlainTextEdit*>(box.data())) {
+            e->selectAll();
+            e->insertPlainText(QString::fromStdString(text));
+        }
+        // The focus moves on now and then (the box's check runs as it leaves).
+        if (box && std::uniform_int_distribution<int>(0, 2)(g) == 0)
+            SendKey(box, Qt::Key_Tab, Qt::NoModifier, QString(QChar('\t')));
+    }
+
+    // One random entry in a control, by its kind.
+    void Fill(Control& c, std::mt19937& g) {
+        const auto n = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+        QPointer<QWidget> w(c.Widget());
+        if (!w) return;
+        const std::string name = Describe(c);
+        const std::string kind = orvo::forms::ToUtf8(c.TypeName());
+        QWidget* edit = qobject_cast<QLineEdit*>(w.data()) || qobject_cast<QPlainTextEdit*>(w.data())
+                            ? w.data()
+                            : static_cast<QWidget*>(w->findChild<QLineEdit*>());
+        if (kind == "TextBox" || (kind == "ComboBox" && edit && n(0, 1))) {
+            if (!edit) edit = w;
+            const std::string text = RandomText(g);
+            Note("fill: " + name + " \"" + (text.size() > 24 ? text.substr(0, 24) + "…" : text) + "\"");
+            return TypeInto(edit, text, g);
+        }
+        static const int rangeKeys[] = {Qt::Key_Up,     Qt::Key_Down,     Qt::Key_Left, Qt::Key_Right,
+                                        Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+        if (kind == "ComboBox" || kind == "Slider" || kind == "HScrollBar" || kind == "VScrollBar" ||
+            kind == "FlatScrollBar" || kind == "UpDown" || kind == "ListBox") {
+            QWidget* target = w->findChild<QComboBox*>();
+            if (!target) target = w;
+            const int key = rangeKeys[n(0, int(std::size(rangeKeys)) - 1)];
+            const int times = n(1, kind == "Slider" ? 40 : 4);
+            Note("fill: " + name + " " + KeyName(key, {}) + " x" + std::to_string(times));
+            QPointer<QWidget> t(target);
+            for (int i = 0; i < times && t; ++i) SendKey(t, key, Qt::NoModifier, {});
+            if (kind != "ListBox" || n(0, 1)) return;
+        }
+        // Buttons, options, check boxes, lists, grids, albums: a click somewhere, now and then twice.
+        if (!w) return;
+        const QPoint at(n(0, std::max(0, w->width() - 1)), n(0, std::max(0, w->height() - 1)));
+        auto [target, local] = DeepestAt(w, at);
+        const bool twice = n(0, 5) == 0;
+        Note(std::string("fill: ") + (twice ? "double click " : "click ") + name + " at " + std::to_string(at.x()) +
+             "," + std::to_string(at.y()));
+        if (twice) walk::WidgetDoubleClick(target, local);
+        else walk::WidgetClick(target, local);
+    }
+
     // ---- the answers ----
     void AnswerMenu(QMenu& menu) {
         std::vector<QAction*> items;
@@ -563,34 +771,67 @@ private:
         QMetaObject::invokeMethod(&d, "accept", Qt::DirectConnection);
     }
 
-    // A dialog of the forms runtime: a few random clicks, then Esc, its close
-    // box, and last the Unload statement.
+    // A dialog of the forms runtime: filled at random a few times, then OK,
+    // Cancel, another button, Enter, Esc or its close box; one that stays
+    // (a value refused) gets more entries, then Esc, its close box, and last
+    // the Unload statement.
     void AnswerForm(Form* f) {
-        int& ticks = dialogTicks_[f];
-        ++ticks;
+        Plan& plan = dialogs_[f];
+        if (plan.window != f->Window())
+            plan = Plan{f->Window(), 0, std::uniform_int_distribution<int>(0, 6)(dialogRng_)};
+        const int tick = ++plan.ticks;
         const std::string name = orvo::forms::ToUtf8(f->Name());
-        if (ticks <= 6) {
-            if (ticks % 2 == 0 && !Coin(3)) {
-                std::vector<Control*> controls = ControlsOf({f});
-                if (controls.empty()) return;
-                Control* c =
-                    controls[size_t(std::uniform_int_distribution<int>(0, int(controls.size()) - 1)(dialogRng_))];
-                Note("answer: click " + Describe(*c));
-                QPointer<QWidget> w(c->Widget());
-                if (w) walk::WidgetClick(w, QPoint(w->width() / 2, w->height() / 2));
-            }
+        if (tick <= plan.fills || (tick > plan.fills + 1 && tick <= plan.fills + 3)) {
+            std::vector<Control*> controls;
+            for (Control* c : Fillable(ControlsOf({f})))
+                if (c->TypeName() != u"SSCommand" && c->TypeName() != u"CommandButton") controls.push_back(c);
+            if (!controls.empty())
+                Fill(*controls[size_t(std::uniform_int_distribution<int>(0, int(controls.size()) - 1)(dialogRng_))],
+                     dialogRng_);
             return;
         }
-        if (ticks == 7) {
+        if (tick == plan.fills + 1) return CloseDialog(*f);
+        if (tick == plan.fills + 5) {
             Note("answer: Esc " + name);
             SendKey(f->Window(), Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)));
-        } else if (ticks == 9) {
+        } else if (tick == plan.fills + 7) {
             Note("answer: close box " + name);
             QPointer<QWidget>(f->Window())->close();
-        } else if (ticks >= 11) {
+        } else if (tick >= plan.fills + 9) {
             Note("answer: unload " + name);
-            dialogTicks_.erase(f);
+            dialogs_.erase(f);
             f->Unload();
+        }
+    }
+
+    void CloseDialog(Form& f) {
+        const std::string name = orvo::forms::ToUtf8(f.Name());
+        std::vector<Control*> buttons, ok, cancel;
+        for (Control* c : ControlsOf({&f}))
+            if (c->TypeName() == u"SSCommand" || c->TypeName() == u"CommandButton") {
+                buttons.push_back(c);
+                const std::string caption = orvo::forms::ToUtf8(c->GetPropertyOr(u"Caption", u"").AsString());
+                if (caption.find("OK") != std::string::npos) ok.push_back(c);
+                if (caption.find("Cancel") != std::string::npos) cancel.push_back(c);
+            }
+        const int r = std::uniform_int_distribution<int>(0, 99)(dialogRng_);
+        std::vector<Control*>& pick = r < 45 && !ok.empty() ? ok : r < 65 && !cancel.empty() ? cancel : buttons;
+        if (r < 80 && !pick.empty()) {
+            Control* c = pick[size_t(std::uniform_int_distribution<int>(0, int(pick.size()) - 1)(dialogRng_))];
+            Note("answer: press " + Describe(*c));
+            QPointer<QWidget> w(c->Widget());
+            if (w) walk::WidgetClick(w, QPoint(w->width() / 2, w->height() / 2));
+        } else if (r < 88) {
+            Note("answer: Enter " + name);
+            QWidget* target = QApplication::focusWidget();
+            if (!target || target->window() != f.Window()) target = f.Window();
+            SendKey(target, Qt::Key_Return, Qt::NoModifier, "\r");
+        } else if (r < 94) {
+            Note("answer: Esc " + name);
+            SendKey(f.Window(), Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)));
+        } else {
+            Note("answer: close box " + name);
+            QPointer<QWidget>(f.Window())->close();
         }
     }
 
@@ -602,32 +843,39 @@ private:
     bool pending_ = false;
     std::deque<std::string> recent_;
     std::map<std::string, int> counts_;
-    std::map<Form*, int> dialogTicks_;
+    struct Plan {
+        QWidget* window = nullptr;  // a new window at the same address starts again
+        int ticks = 0, fills = 0;
+    };
+    std::map<Form*, Plan> dialogs_;
+    int dialogWeight_ = 8, partsWeight_ = 8;
     QuietDesktop desktop_;
 };
 
-// The walk's fixture: the program on a copy of the demo CD.
-class Monkey : public Walk {};
-
-TEST_F(Monkey, ARandomUserLeavesTheProgramStandingAndNothingBehind) {
-    const uint32_t seed = uint32_t(EnvNumber("ORVO_MONKEY_SEED", 20240611));
-    const long actions = EnvNumber("ORVO_MONKEY_ACTIONS", 500);
+// The monkey on the program started on f's CD: `open` opens what the run
+// begins with; then `actions` random actions, everything closed, and the
+// checks that nothing is left: no form, no viewer, no bitmap, no change to
+// the CD, nothing made beside it but in the exports folder, nothing touched
+// in the folder of decoys outside it.
+void RunMonkey(const RunFolders& f, uint32_t seed, long actions, int dialogWeight, int partsWeight,
+               const std::function<void(Program&)>& open) {
     std::cout << "monkey: seed " << seed << ", " << actions << " actions" << std::endl;
-    RecordProperty("seed", std::to_string(seed));
-
-    const fs::path exports = f->root / "exports";
+    const fs::path exports = f.root / "exports";
     fs::create_directories(exports);
     Watch cdWatch;
-    cdWatch.AddTree(f->cd, Watch::kChanges);
+    cdWatch.AddTree(f.cd, Watch::kChanges);
     Watch rootWatch;
-    rootWatch.Add(f->root, IN_CREATE | IN_MOVED_TO);
-    Program program(*f);
+    rootWatch.Add(f.root, IN_CREATE | IN_MOVED_TO);
+    Watch outsideWatch;
+    outsideWatch.AddTree(f.outside, IN_ALL_EVENTS);
+    Program program(f);
     ASSERT_NE(program.viewers, nullptr);
     // Offscreen the desktop services open nothing: no program outside this one is started.
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) GTEST_SKIP() << "offscreen only";
     const size_t bitmapsAtStart = orvo::gdi::Bitmaps().live();
 
     RandomUser monkey(program, exports, seed);
+    monkey.Weights(dialogWeight, partsWeight);
     long done = 0;
     Watchdog watchdog([&] {
         std::fprintf(stderr, "monkey: seed %u, stuck after action %ld; the last actions:\n%s", seed, done,
@@ -638,10 +886,8 @@ TEST_F(Monkey, ARandomUserLeavesTheProgramStandingAndNothingBehind) {
         monkey.Answer();
     });
 
-    // As the walk begins: the CT exam, then its viewer.
-    frmExam& exam = program.Open(f->cd / "exam1.orv");
-    ASSERT_TRUE(exam.Loaded());
-    ASSERT_NE(walk::ViewOpenedBy(exam, *program.viewers), nullptr);
+    open(program);
+    if (::testing::Test::HasFatalFailure()) return;
 
     const auto started = std::chrono::steady_clock::now();
     for (done = 0; done < actions; ++done) {
@@ -678,13 +924,152 @@ TEST_F(Monkey, ARandomUserLeavesTheProgramStandingAndNothingBehind) {
     EXPECT_TRUE(program.w.Main().Loaded());
     EXPECT_EQ(orvo::gdi::Bitmaps().live(), bitmapsAtStart) << "bitmaps not given back";
     EXPECT_EQ(cdWatch.Events(), std::vector<std::string>{}) << "the CD is never written";
+    EXPECT_EQ(outsideWatch.Events(), std::vector<std::string>{}) << "nothing outside the CD is touched";
     for (const std::string& e : rootWatch.Events())
         EXPECT_EQ(e.rfind(exports.string() + " ", 0), 0u) << "made beside the CD: " << e;
 
     std::cout << "monkey: " << done << " actions in " << seconds << " s;";
     for (const auto& [kind, n] : monkey.Counts()) std::cout << " " << kind << " " << n << ",";
     std::cout << " messages " << program.w.messages.shown.size() << std::endl;
-    if (HasFailure()) std::cout << "monkey: seed " << seed << ", the last actions:\n" << monkey.Recent();
+    if (::testing::Test::HasFailure())
+        std::cout << "monkey: seed " << seed << ", the last actions:\n" << monkey.Recent();
+}
+
+// The walk's fixture: the program on a copy of the demo CD.
+class Monkey : public Walk {};
+
+TEST_F(Monkey, ARandomUserLeavesTheProgramStandingAndNothingBehind) {
+    const uint32_t seed = uint32_t(EnvNumber("ORVO_MONKEY_SEED", 20240611));
+    RecordProperty("seed", std::to_string(seed));
+    RunMonkey(*f, seed, EnvNumber("ORVO_MONKEY_ACTIONS", 500), int(EnvNumber("ORVO_MONKEY_DIALOGS", 8)),
+              int(EnvNumber("ORVO_MONKEY_PARTS", 8)), [&](Program& program) {
+                  // As the walk begins: the CT exam, then its viewer.
+                  frmExam& exam = program.Open(f->cd / "exam1.orv");
+                  ASSERT_TRUE(exam.Loaded());
+                  ASSERT_NE(walk::ViewOpenedBy(exam, *program.viewers), nullptr);
+              });
+}
+
+// The damaged CDs of the damaged-CD tests, written with the same writers.
+struct DamagedCdMaker {
+    const char* name;
+    std::function<void(const RunFolders&)> write;
+};
+std::string In(const RunFolders& f, const std::string& name) { return (f.cd / name).string(); }
+
+const std::vector<DamagedCdMaker>& DamagedCds() {
+    static const std::vector<DamagedCdMaker> cds{
+        {"WrongCrc",
+         [](const RunFolders& f) {
+             const std::string cd = f.cd.string();
+             fx::IndexEntry wrong = WriteExam(cd, {"exam2.orv", "EXAM2", "P2", "E-2", 2});
+             wrong.Crc = std::to_string(std::stoll(wrong.Crc) ^ 1);
+             fx::IndexEntry absent;
+             absent.FileName = "exam4.orv";
+             absent.Crc = "0";
+             WriteIndex(cd, {WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 3}), wrong, absent});
+         }},
+        {"TruncatedExams",
+         [](const RunFolders& f) {
+             const std::string cd = f.cd.string();
+             fx::OrvWriter cut = ExamRecords(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 3});
+             cut.ImageHeader({}).Out().I32(10000).I32(40).Raw("EXAM1\\CT0");
+             cut.Save(In(f, "exam1.orv"));
+             fx::OrvWriter head = ExamRecords(cd, {"exam2.orv", "EXAM2", "P2", "E-2", 1});
+             fx::WriteFile(In(f, "exam2.orv"), fx::Bytes(head.Data().begin(), head.Data().begin() + 40));
+             fx::WriteFile(In(f, "exam3.orv"), std::string("PELKORVA"));
+             WriteIndex(cd, {EntryFor(cd, "exam1.orv"), EntryFor(cd, "exam2.orv"), EntryFor(cd, "exam3.orv")});
+         }},
+        {"LyingCountsAndLengths",
+         [](const RunFolders& f) {
+             const std::string cd = f.cd.string();
+             const std::function<void(fx::ByteWriter&)> lies[] = {
+                 [](fx::ByteWriter& o) { o.I32(10000).I32(0x7FFFFFF0).Raw("abc"); },
+                 [](fx::ByteWriter& o) { o.I32(6).I16(0).I32(-5).I32(-1); },
+                 [](fx::ByteWriter& o) { o.I32(4).I32(1).I32(1 << 30).Raw(std::string(100, 'j')); },
+                 [](fx::ByteWriter& o) {
+                     o.I32(3).I32(0).I32(3).I32(1).RecordString("").RecordString("").I16(0).I16(4).I32(1).I32(400).I32(
+                         40);
+                     o.RecordString("lie").RecordString("").I16(8209).I16(1).I32(0x40000000).I32(0).Raw("xyz");
+                 },
+             };
+             std::vector<fx::IndexEntry> entries;
+             for (size_t i = 0; i < std::size(lies); ++i) {
+                 const std::string n = std::to_string(i + 1);
+                 fx::OrvWriter w = ExamRecords(cd, {"lie" + n + ".orv", "LIE" + n, "P" + n, "E-" + n, 2});
+                 lies[i](w.Out());
+                 w.Save(In(f, "lie" + n + ".orv"));
+                 entries.push_back(EntryFor(cd, "lie" + n + ".orv"));
+             }
+             entries[0].ImageNo = 1000000;
+             const std::string ini =
+                 std::regex_replace(fx::IndexText(entries), std::regex("OrvoFileNo=\\d+"), "OrvoFileNo=4000000");
+             fx::WriteIndex(cd + "/view.ini", ini);
+         }},
+        {"MissingImage",
+         [](const RunFolders& f) {
+             const std::string cd = f.cd.string();
+             WriteIndex(cd, {WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 4})});
+             fs::remove(f.cd / "EXAM1/CT0002.dcm");
+             fs::remove(f.cd / "EXAM1/THUMB/MCT0003.JPG");
+         }},
+        {"UnreadableIndex",
+         [](const RunFolders& f) {
+             WriteExam(f.cd.string(), {"exam1.orv", "EXAM1", "P1", "E-1", 1});
+             fx::WriteFile(In(f, "view.ini"), std::string("[Options]\r\nOrvoFileNo=1\r\n"));
+         }},
+        {"PathsLeavingTheCd",
+         [](const RunFolders& f) {
+             const std::string cd = f.cd.string(), out = f.outside.string();
+             fx::WriteFile(out + "/secret.orv",
+                           ExamRecords(out, {"secret.orv", "SECRET", "SECRET", "E-S", 1}).End().Data());
+             fs::copy_file(out + "/SECRET/CT0001.dcm", out + "/secret.dcm");
+             fx::WriteFile(out + "/secret.pdf", fx::OnePagePdf("secret"));
+             fx::WriteFile(out + "/secret.wav", fx::SilentWav(10));
+             fs::create_symlink(out + "/secret.orv", f.cd / "link.orv");
+             fs::create_directory_symlink(f.outside, f.cd / "LINKDIR");
+             fs::create_directories(f.cd / "EXAM2");
+             fs::create_symlink(out + "/secret.dcm", f.cd / "EXAM2/evil.dcm");
+             fx::OrvWriter w = ExamRecords(cd, {"exam2.orv", "EXAM2", "P2", "E-2", 2});
+             for (const std::string& name : {std::string("..\\outside\\secret.dcm"), out + "/secret.dcm",
+                                             std::string("EXAM2\\evil.dcm"), std::string("LINKDIR\\secret.dcm")})
+                 w.ImageHeader({}).ReferencedImage(name);
+             w.SoundReport("..\\outside\\secret.wav").Multimedia(1, "clip", "wav\\..\\..\\..\\..\\outside\\secret");
+             w.End().Save(In(f, "exam2.orv"));
+             fx::IndexEntry e2 = EntryFor(cd, "exam2.orv");
+             e2.PdfName = "..\\outside\\secret.pdf";
+             e2.PdfCrc = fx::IndexCrcText(out + "/secret.pdf");
+             e2.Reports = {{"Secret", "..\\..\\..\\outside\\secret.pdf"}};
+             fx::IndexEntry link;
+             link.FileName = "LINKDIR\\secret.orv";
+             link.Crc = fx::IndexCrcText(out + "/secret.orv");
+             WriteIndex(cd, {e2, link, WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 1})});
+         }},
+    };
+    return cds;
+}
+
+// The monkey on each damaged CD: the first exam and its viewer open when
+// the CD lets them, then random actions; the damage is reported (the boxes
+// are recorded) and the program stands. ORVO_MONKEY_DAMAGED_ACTIONS sets the
+// run on each CD, ORVO_MONKEY_CD names one CD to run on.
+TEST_F(Monkey, OnDamagedCdsARandomUserLeavesTheProgramStandingAndNothingBehind) {
+    const uint32_t seed = uint32_t(EnvNumber("ORVO_MONKEY_SEED", 20240612));
+    const char* only = std::getenv("ORVO_MONKEY_CD");
+    for (const DamagedCdMaker& maker : DamagedCds()) {
+        if (only && *only && std::string(only) != maker.name) continue;
+        SCOPED_TRACE(maker.name);
+        std::cout << "monkey: damaged CD " << maker.name << std::endl;
+        RunFolders damaged(Scratch() / (std::string("monkey-") + maker.name));
+        maker.write(damaged);
+        RunMonkey(damaged, seed, EnvNumber("ORVO_MONKEY_DAMAGED_ACTIONS", 60),
+                  int(EnvNumber("ORVO_MONKEY_DIALOGS", 12)), int(EnvNumber("ORVO_MONKEY_PARTS", 12)),
+                  [&](Program& program) {
+                      if (program.w.Rows().empty()) return;
+                      frmExam& exam = program.w.Open(1);
+                      if (exam.Loaded() && exam.pbMainTool2(5).Enabled()) walk::ViewOpenedBy(exam, *program.viewers);
+                  });
+    }
 }
 
 }  // namespace
