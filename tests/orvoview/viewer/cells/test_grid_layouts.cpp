@@ -236,19 +236,24 @@ namespace {
 
 using namespace grid_test;
 
-TEST_F(GridWindow, ASwitchToAVideoSeriesLeavesOneCell) {
+// Four slices in series 1 and a movie in series 2, the slices on a 2 x 2 view.
+void ShowSlicesAndAMovie(GridWindow& w) {
     std::vector<ImageSpec> specs;
     for (int32_t i = 1; i <= 4; ++i) {
-        files.push_back(u"/img" + orvo::forms::CStr(long(i)));
-        decoder.files[files.back()] = {64, 64, 16, u""};
-        specs.push_back({i, 1, 1, kFtDicom, false, 400, 40, 1, files.back().c_str()});
+        w.files.push_back(u"/img" + orvo::forms::CStr(long(i)));
+        w.decoder.files[w.files.back()] = {64, 64, 16, u""};
+        specs.push_back({i, 1, 1, kFtDicom, false, 400, 40, 1, w.files.back().c_str()});
     }
     specs.push_back({5, 2, 50, orvoview::kFtAvi, false, 0, 0, 1, u"/movie.avi"});
-    Fill(examImages, specs);
-    store.Put(u"NumViewsX", 2.0);
-    store.Put(u"NumViewsY", 2.0);
-    view = std::make_unique<TestView>(Parts());
-    view->ShowMe(examImages, 1, false, u"", u"", u"", 0, -2, nullptr, false, 0, u"", 0, exam, false);
+    Fill(w.examImages, specs);
+    w.store.Put(u"NumViewsX", 2.0);
+    w.store.Put(u"NumViewsY", 2.0);
+    w.view = std::make_unique<TestView>(w.Parts());
+    w.view->ShowMe(w.examImages, 1, false, u"", u"", u"", 0, -2, nullptr, false, 0, u"", 0, w.exam, false);
+}
+
+TEST_F(GridWindow, ASwitchToAVideoSeriesLeavesOneCell) {
+    ShowSlicesAndAMovie(*this);
     ASSERT_EQ(Tags(), T({u"1", u"2", u"3", u"4"}));
     view->ShowSeries(2, 0);
     EXPECT_TRUE(view->Video());
@@ -260,31 +265,15 @@ TEST_F(GridWindow, ASwitchToAVideoSeriesLeavesOneCell) {
     EXPECT_EQ(zoom.items, T({u"50%", u"100%", u"200%", u"Fit "}));
 }
 
-}  // namespace
-
-namespace {
-
-using namespace grid_test;
-
 // The exam window empties its list as it closes and fills it again for the
 // next exam; a viewer left open switches series in the exam it opened on.
 TEST_F(GridWindow, ASeriesSwitchKeepsToTheExamTheWindowOpenedOn) {
-    std::vector<ImageSpec> specs, next;
-    for (int32_t i = 1; i <= 4; ++i) {
-        files.push_back(u"/img" + orvo::forms::CStr(long(i)));
-        decoder.files[files.back()] = {64, 64, 16, u""};
-        specs.push_back({i, 1, 1, kFtDicom, false, 400, 40, 1, files.back().c_str()});
-    }
-    specs.push_back({5, 2, 50, orvoview::kFtAvi, false, 0, 0, 1, u"/movie.avi"});
+    ShowSlicesAndAMovie(*this);
+    ASSERT_EQ(Tags(), T({u"1", u"2", u"3", u"4"}));
+    std::vector<ImageSpec> next;
     files.push_back(u"/other");
     decoder.files[files.back()] = {64, 64, 16, u""};
     next.push_back({21, 2, 1, kFtDicom, false, 400, 40, 1, files.back().c_str()});
-    Fill(examImages, specs);
-    store.Put(u"NumViewsX", 2.0);
-    store.Put(u"NumViewsY", 2.0);
-    view = std::make_unique<TestView>(Parts());
-    view->ShowMe(examImages, 1, false, u"", u"", u"", 0, -2, nullptr, false, 0, u"", 0, exam, false);
-    ASSERT_EQ(Tags(), T({u"1", u"2", u"3", u"4"}));
 
     examImages.Clear();      // the exam window closes
     Fill(examImages, next);  // and opens another exam
