@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "orvoview/core/mdlSettings.h"
 #include "orvoview/viewer/cells/CalibrationUnits.h"
@@ -442,9 +443,19 @@ void frmView::StopAndClearView() {
     const int32_t cells = std::min<int32_t>(int32_t(mViewNumX) * mViewNumY, int32_t(parts_.cells.size()));
     for (int32_t i = 1; i <= std::max(cells, 1); ++i) ClearView(i, false);
     for (int32_t i = cells + 1; i <= int32_t(parts_.cells.size()); ++i) ClearView(i, false);
-    if (mCache->Count() > 0) mCache->Clear();
+    // A cache entry the scratch control refuses is reported once the rest is
+    // freed too: the close would otherwise leave the decoder's image behind.
+    std::optional<orvo::forms::RuntimeError> failed;
+    if (mCache->Count() > 0) {
+        try {
+            mCache->Clear();
+        } catch (const orvo::forms::RuntimeError& e) {
+            failed = e;
+        }
+    }
     // The decoder keeps an attribute list after a multi-frame detach; it never holds a cached bitmap.
     if (parts_.decoder) parts_.decoder->View().Clear();
+    if (failed) throw *failed;
 }
 
 void frmView::ShowSeries(int32_t SeriesNumber, int32_t ExamID) {

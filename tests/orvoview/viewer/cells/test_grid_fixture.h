@@ -191,7 +191,7 @@ public:
         cells.push_back(std::make_unique<FakeCell>(handles));  // VImage1(1) of the design
         p.cells.push_back(cells.back().get());
         p.decoder = &decoder;
-        p.makeScratch = [this] { return std::make_unique<FakeCell>(handles); };
+        p.makeScratch = [this] { return makeScratch ? makeScratch() : std::make_unique<FakeCell>(handles); };
         p.slider = &slider;
         p.cineTimer = &timer;
         p.toolbar = &toolbar;
@@ -270,6 +270,7 @@ public:
     PixelRect panelAtLoad{0, 0, 182, 307}, toolsAtLoad{0, 0, 1000, 24};  // as the form loaded them
     std::function<int32_t(int32_t)> bitsOf;                              // bits per pixel of image i; 16 when unset
     std::function<std::unique_ptr<FakeCell>()> makeCell;                 // cells 2 and up; FakeCell when unset
+    std::function<std::unique_ptr<FakeCell>()> makeScratch;              // the cache's; FakeCell when unset
     std::deque<String> files;  // the records keep pointers into it until Fill copies them
 };
 

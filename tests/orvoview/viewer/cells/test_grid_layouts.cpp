@@ -286,3 +286,38 @@ TEST_F(GridWindow, ASeriesSwitchKeepsToTheExamTheWindowOpenedOn) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace grid_test;
+
+// A scratch control that refuses its first attach, as the imaging control
+// refuses a handle that is no longer a bitmap; what it refused stays as it was.
+struct RefusingScratch : FakeCell {
+    using Handle = orvoview::viewer::Handle;
+    RefusingScratch(FakeHandles& h, std::pair<Handle, Handle>& refused) : FakeCell(h), refused_(refused) {}
+    void AttachImage(Handle h, const orvoview::viewer::BitInfo& bi, bool n, Handle a) override {
+        if (!refused_.first) {
+            refused_ = {h, a};
+            orvo::forms::Raise(380, u"VImage", u"Invalid image data");
+        }
+        FakeCell::AttachImage(h, bi, n, a);
+    }
+    std::pair<Handle, Handle>& refused_;
+};
+
+// A cache entry the scratch control refuses stops neither the close nor the
+// freeing of what the decoder holds; the failure is still reported.
+TEST_F(GridWindow, ClosingGoesOnPastABitmapTheScratchRefuses) {
+    std::pair<orvoview::viewer::Handle, orvoview::viewer::Handle> refused{0, 0};
+    makeScratch = [&] { return std::make_unique<RefusingScratch>(handles, refused); };
+    Open(4, 1, 2, 2);
+    decoder.View().AttachImage(handles.Create(FakeHandles::kBitmap, 8, 8, 16), {}, false, 0);
+    EXPECT_THROW(view->StopAndClearView(), orvo::forms::RuntimeError);
+    EXPECT_FALSE(decoder.View().IsImage());
+    ASSERT_NE(refused.first, 0);
+    handles.Delete(refused.first);  // left as the cache leaves a refused entry
+    if (refused.second) handles.Delete(refused.second);
+}
+
+}  // namespace
