@@ -131,6 +131,20 @@ void SendKey(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& tex
     QCoreApplication::sendEvent(target, &release);
 }
 
+// A sanitized build runs the pixel loops some 30 times slower: there one slider
+// step of the unsharp mask on an image resampled to 6743 x 6743 takes 5 s.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kStuckSeconds = 300;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kStuckSeconds = 300;
+#else
+constexpr int kStuckSeconds = 60;
+#endif
+#else
+constexpr int kStuckSeconds = 60;
+#endif
+
 // Fails the run with its last actions when one action does not come back.
 class Watchdog {
 public:
@@ -149,11 +163,11 @@ private:
     void Run() {
         long last = -1;
         std::unique_lock<std::mutex> lock(m_);
-        while (!cv_.wait_for(lock, std::chrono::seconds(60), [this] { return stop_; })) {
+        while (!cv_.wait_for(lock, std::chrono::seconds(kStuckSeconds), [this] { return stop_; })) {
             const long now = beats_.load();
             if (now == last) {
                 report_();
-                std::fprintf(stderr, "monkey: an action has not returned in 60 s\n");
+                std::fprintf(stderr, "monkey: an action has not returned in %d s\n", kStuckSeconds);
                 std::abort();
             }
             last = now;
