@@ -28,6 +28,15 @@ int64_t DecodedBytes(ICell& cell) {
     return int64_t(std::max(cell.ImageWidth(), 0)) * std::max(cell.ImageHeight(), 0) * ((bits + 7) / 8);
 }
 
+// The frame a cell of a multi-frame view shows: the one it borrows, else the
+// slider's. The slider may stand where no frame is (its Min is 0) or on one
+// that did not decode, and the cell keeps the frame it showed: an operation
+// there deleted that frame's bitmap, so its entry is the one to take the new one.
+int32_t ShownFrame(clsCacheColl& cache, ICell& cell, ISlider* slider) {
+    if (const int32_t lent = cache.LoanOf(cell); lent > 0) return lent;
+    return std::clamp(slider ? slider->Value() : 1, 1, std::max(cache.Count(), 1));
+}
+
 }  // namespace
 
 void ViewerDisplay::DropDeadLoans() {
@@ -50,7 +59,7 @@ void ViewerDisplay::StoreCellImageInCache(int16_t cellIndex, bool bForceAttribut
     try {
         const int64_t bytes = DecodedBytes(*cell);
         if (view_.mMultiFrame) {
-            const int32_t frame = view_.parts_.slider ? view_.parts_.slider->Value() : 1;
+            const int32_t frame = ShownFrame(cache, *cell, view_.parts_.slider);
             const RoiRect roi = cell->GetRoi();
             // The attribute list stays with the cell, which loaded the file itself.
             cache.TakeCellImage(*cell, frame, true, false, bytes);
@@ -87,7 +96,7 @@ void ViewerDisplay::RefreshSameImageCells(int16_t source, std::vector<int32_t>& 
     if (tag.empty()) return;  // no image: no cell shares it
     clsCacheColl& cache = *view_.mCache;
     const int32_t position =
-        view_.mMultiFrame && view_.parts_.slider ? view_.parts_.slider->Value() : int32_t(orvo::forms::Val(tag));
+        view_.mMultiFrame ? ShownFrame(cache, *from, view_.parts_.slider) : int32_t(orvo::forms::Val(tag));
     const bool selected = Option() == kSelected;
     for (int32_t i = 1; i <= CellsInUse(); ++i) {
         if (i == source) continue;

@@ -2,6 +2,7 @@
 // operation in one of two cells that show the same image, the same-image
 // refresh, a failing operation, reloads (also of a vanished file), the
 // replay entries ChangeActive, SliderVal, SetRoi and ImageResize.
+#include "orvoview/viewer/cells/ViewerCine.h"
 #include "test_display_support.h"
 
 namespace {
@@ -193,6 +194,37 @@ TEST(ProcessedMultiFrame, TheProcessedFrameGoesToTheSlidersEntryAndTheListStaysW
         EXPECT_TRUE(handles.Alive(list));
         EXPECT_TRUE(e.Record(1).DirtyImage);
         EXPECT_TRUE(done.empty());
+    }
+    ExpectClean(handles);
+}
+
+// The slider can stand where no frame is (its Min is 0), and the cell then
+// keeps the frame it shows: an operation there belongs to that frame, whose
+// entry takes the new bitmap in place of the one the operation deleted.
+TEST(ProcessedMultiFrame, AnOperationWithTheSliderOffTheFramesGoesToTheFrameTheCellShows) {
+    MemorySettings store;
+    FakeHandles handles;
+    {
+        Engine e(handles, nullptr, {{1, 1, 3, orvoview::kFtDicom, false, 400, 40, 1, u"m"}});
+        ASSERT_TRUE(e.view->MultiFrame());
+        FakeCell& cell = e.Cell(1);
+        e.slider.value = 2;
+        e.view->Cine().Slider1_Scroll();
+        const auto frame2 = cell.BitmapHandle();
+        ASSERT_EQ(frame2, e.view->Cache().Item(2).hBitmap);
+        e.slider.value = 0;
+        e.view->Cine().Slider1_Scroll();
+        ASSERT_EQ(cell.BitmapHandle(), frame2) << "no frame 0: the cell keeps frame 2";
+
+        std::vector<int32_t> done;
+        EXPECT_NO_THROW(e.Display().ProcessCellImage(
+            1, [](orvoview::viewer::ICell& c) { dynamic_cast<FakeCell&>(c).ReplaceBitmap(22, 33); }, false, done));
+        EXPECT_FALSE(handles.Alive(frame2));
+        EXPECT_EQ(e.view->Cache().Item(2).hBitmap, cell.BitmapHandle());
+        EXPECT_TRUE(e.Record(1).DirtyImage);
+        for (int32_t i = 1; i <= e.view->Cache().Count(); ++i)
+            if (const auto h = e.view->Cache().Item(i).hBitmap) EXPECT_TRUE(handles.Alive(h)) << "entry " << i;
+        EXPECT_NO_THROW(e.view->StopAndClearView());
     }
     ExpectClean(handles);
 }
