@@ -60,6 +60,7 @@
 #include "platform/forms/PictureBox.h"
 #include "platform/forms/SSRibbon.h"
 #include "platform/win32/gdi_objects.h"
+#include "platform/win32/winreg.h"
 #include "tools/fixtures/SmallFiles.h"
 
 namespace e2e {
@@ -949,8 +950,28 @@ void RunMonkey(const RunFolders& f, uint32_t seed, long actions, int dialogWeigh
         std::cout << "monkey: seed " << seed << ", the last actions:\n" << monkey.Recent();
 }
 
-// The walk's fixture: the program on a copy of the demo CD.
-class Monkey : public Walk {};
+// The walk's fixture: the program on a copy of the demo CD. The random user
+// changes settings through the dialogs: the registry, which the tests of one
+// process share, is put back as it was for the tests after it.
+class Monkey : public Walk {
+protected:
+    void SetUp() override {
+        Walk::SetUp();
+        if (IsSkipped()) return;
+        saved_ = Scratch() / "registry-before-the-monkey";
+        fs::remove_all(saved_);
+        fs::copy(orvo::RegistryDirectory(), saved_, fs::copy_options::recursive);
+    }
+    void TearDown() override {
+        if (saved_.empty()) return;
+        const fs::path registry = orvo::RegistryDirectory();
+        fs::remove_all(registry);
+        fs::copy(saved_, registry, fs::copy_options::recursive);
+        fs::remove_all(saved_);
+        orvo::ReloadRegistry();
+    }
+    fs::path saved_;
+};
 
 TEST_F(Monkey, ARandomUserLeavesTheProgramStandingAndNothingBehind) {
     const uint32_t seed = uint32_t(EnvNumber("ORVO_MONKEY_SEED", 20240611));
