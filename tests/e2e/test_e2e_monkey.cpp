@@ -54,6 +54,7 @@
 #include "orvoview/controls/VOutlook.h"
 #include "orvoview/core/frmUnvisible.h"
 #include "orvoview/exam/CdFileOpener.h"
+#include "orvoview/viewer/tools/clsMeasures.h"
 #include "orvoview/viewer/tools/frmScout.h"
 #include "platform/forms/ComboBox.h"
 #include "platform/forms/Menu.h"
@@ -969,6 +970,7 @@ protected:
         fs::copy(saved_, registry, fs::copy_options::recursive);
         fs::remove_all(saved_);
         orvo::ReloadRegistry();
+        orvoview::viewer::ResetMeasures();  // the program's one copy of the measurement settings
     }
     fs::path saved_;
 };
