@@ -125,7 +125,8 @@ BOOL ImageFileReadBmp(ImageFileRequest* r) {
         p += 12;
     }
     if (core) {
-        std::memcpy(p, coreTable.data(), coreTable.size() * 4);
+        // A core header of more than 8 bits a pixel has no table (and no data to copy from).
+        if (!coreTable.empty()) std::memcpy(p, coreTable.data(), coreTable.size() * 4);
     } else if (colours) {
         size_t got = std::fread(p, 1, size_t(colours) * 4, f);
         (void)got;  // a short table stays zero (black)
