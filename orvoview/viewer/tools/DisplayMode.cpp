@@ -1,5 +1,7 @@
 #include "orvoview/viewer/tools/DisplayMode.h"
 
+#include <algorithm>
+
 namespace orvoview::viewer {
 
 namespace {
@@ -64,8 +66,9 @@ void DisplayMode::ConfigureForMode(int16_t& x, int16_t& y, bool nm, int32_t imag
             else p_.slider->SetMax(imageCount);
         }
         if (p_.controls) p_.controls->AddCacheEntries(imageCount);
-        x = protocol.x;
-        y = protocol.Y;
+        // A view opened on a movie never read a protocol: its empty one holds no layout.
+        x = std::max<int16_t>(1, protocol.x);
+        y = std::max<int16_t>(1, protocol.Y);
     }
 }
 

@@ -241,6 +241,20 @@ TEST_F(Viewer, AVideoViewStoresOnlyItsZoom) {
     EXPECT_EQ(orvoview::SettingsGetLong(orvoview::kStoreUser, orvoview::viewer::kViewSection, u"ZoomAVI", -1), 3);
 }
 
+// A view opened on a movie reads no protocol; a switch to a stack series
+// still lays out at least one cell (the cells' size is divided by it).
+TEST_F(Viewer, AVideoViewSwitchedToAStackShowsAtLeastOneCell) {
+    Open({{1, 1, 100, orvoview::kFtAvi, false, 0, 0, 1, u"/v.avi"},
+          {2, 2, 1, orvoview::kFtDicom, false, 400, 40, 1, u"/img2"},
+          {3, 2, 1, orvoview::kFtDicom, false, 400, 40, 1, u"/img3"}},
+         1);
+    ASSERT_TRUE(view->Video());
+    view->ShowSeries(2, 0);
+    EXPECT_FALSE(view->Video());
+    EXPECT_GE(view->mViewNumX, 1);
+    EXPECT_GE(view->mViewNumY, 1);
+}
+
 TEST_F(Viewer, EscClosesOnTheTimersTick) {
     Open(Stack(2), 1);
     int16_t key = 27;
