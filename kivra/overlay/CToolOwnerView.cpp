@@ -418,11 +418,12 @@ void CToolOwner::DrawGrid(HDC dc) {
         }
         // Lines less than half a device pixel apart fall on the same pixels: a
         // huge layout drawn small gets about two lines a pixel, not every one.
-        const auto bound = [](double v) { return LONG(std::clamp(v, -1073741824.0, 1073741824.0)); };
-        POINT ends[2] = {{bound(lo), bound(lo)}, {bound(std::min<double>(hi, end)), bound(std::min<double>(hi, end))}};
+        const double top = std::min<double>(hi, end);
+        POINT ends[2] = {{ClampToInt(float(lo)), ClampToInt(float(lo))},
+                         {ClampToInt(float(top)), ClampToInt(float(top))}};
         LPtoDP(dc, ends, 2);
         const double pixels = std::abs(double(across ? ends[1].x - ends[0].x : ends[1].y - ends[0].y)) + 1.0;
-        const double wanted = (std::min<double>(hi, end) - lo) / step;
+        const double wanted = (top - lo) / step;
         const double stride = wanted > 2.0 * pixels ? std::ceil(wanted / (2.0 * pixels)) : 1.0;
         const double k0 = std::max(0.0, std::floor((lo - first) / step));
         for (double k = k0;; k += stride) {
