@@ -288,6 +288,14 @@ private:
             if (OnShow(f) && (!userForms || MainKind(f)) && !dynamic_cast<orvoview::frmUnvisible*>(f)) out.push_back(f);
         return out;
     }
+    // The user's windows on show but those of one kind.
+    template <class Skip>
+    std::vector<Form*> ShownBut() {
+        std::vector<Form*> out;
+        for (Form* f : Shown(true))
+            if (!dynamic_cast<Skip*>(f)) out.push_back(f);
+        return out;
+    }
     // The controls on show of the forms given; the main window's side bar aside (its Exit ends the program).
     static std::vector<Control*> ControlsOf(const std::vector<Form*>& forms) {
         std::vector<Control*> out;
@@ -446,9 +454,7 @@ private:
     }
 
     void Resize() {
-        std::vector<Form*> forms;
-        for (Form* f : Shown(true))
-            if (!dynamic_cast<frmFullScreen*>(f)) forms.push_back(f);
+        std::vector<Form*> forms = ShownBut<frmFullScreen>();
         if (forms.empty()) return Note("resize: no form");
         Form& f = *Any(forms);
         const int r = Between(0, 99);
@@ -553,9 +559,7 @@ private:
 
     // A window of the user's closed with its close box (the main window aside).
     void CloseSomething() {
-        std::vector<Form*> forms;
-        for (Form* f : Shown(true))
-            if (!dynamic_cast<frmMain*>(f)) forms.push_back(f);
+        std::vector<Form*> forms = ShownBut<frmMain>();
         if (forms.empty()) return Note("close: nothing");
         Form& f = *Any(forms);
         Note("close: " + orvo::forms::ToUtf8(f.Name()));
