@@ -1566,6 +1566,41 @@ bool GreyTable(const uint32_t* lut, uint32_t n, uint32_t& notRamp) {
 // SRCCOPY/SRCAND/SRCPAINT/SRCINVERT onto a 0xRRGGBB surface, nearest or
 // HALFTONE. False when the case is not one it takes (the caller then runs the
 // general loop); nothing has been drawn then.
+// A copy of 0xRRGGBB pixels onto 0xRRGGBB pixels, neither stretched nor
+// mirrored: row by row, without the per-axis plans. False where it does not
+// apply. Pixels off the source stay as they are, as in the general loop.
+bool PlainCopy(Surface& d, const QRegion& area, const SourceInfo& src, int x0, int y0, double sLeft, double sTop) {
+    if (!g_fastPaths.load(std::memory_order_relaxed)) return false;
+    const Surface& s = *src.sf;
+    if (src.monoDDB || d.bpp != 32 || s.bpp != 32 || !IsRgb888(d.masks) || !IsRgb888(s.masks)) return false;
+    if (sLeft != std::floor(sLeft) || sTop != std::floor(sTop) || std::abs(sLeft) > 1e9 || std::abs(sTop) > 1e9)
+        return false;
+    if (Overlaps(s, d)) return false;  // the general loop's order decides what such a copy reads
+    const int64_t ox = int64_t(sLeft) - x0, oy = int64_t(sTop) - y0;  // source = device + offset
+    const uint32_t alpha = d.forceAlpha ? 0xFF000000u : 0u;
+    for (const QRect& rc : area) {
+        const int64_t left = std::max<int64_t>(rc.left(), -ox), right = std::min<int64_t>(rc.right(), s.width - 1 - ox);
+        const int64_t top = std::max<int64_t>(rc.top(), -oy),
+                      bottom = std::min<int64_t>(rc.bottom(), s.height - 1 - oy);
+        for (int64_t y = top; y <= bottom; ++y) {
+            auto* out = reinterpret_cast<uint32_t*>(d.base + ptrdiff_t(y) * d.rowStep) + left;
+            const auto* in = reinterpret_cast<const uint32_t*>(s.base + ptrdiff_t(y + oy) * s.rowStep) + (left + ox);
+            const int64_t n = right - left + 1;
+            int64_t i = 0;
+#if defined(__SSE2__)
+            const __m128i rgb = _mm_set1_epi32(0xFFFFFF), a = _mm_set1_epi32(int(alpha));
+            for (; i + 4 <= n; i += 4) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_and_si128(v, rgb), a));
+            }
+#endif
+            for (; i < n; ++i) out[i] = (in[i] & 0xFFFFFFu) | alpha;
+        }
+    }
+    g_fastCount.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
 bool FastTransfer(Surface& d, const QRegion& area, const SourceInfo& src, uint8_t code, bool halftone,
                   const std::vector<uint32_t>& lut, const uint32_t monoValue[2], AxisPlan& px, AxisPlan& py, int x0,
                   int y0, int W, int H, bool mirrorX, bool mirrorY, int ixLo, int iyLo) {
@@ -1687,6 +1722,11 @@ BOOL Transfer(DC& dst, int dx, int dy, int dw, int dh, const SourceInfo& src, do
     double SW = std::abs(sw), SH = std::abs(sh);
     QRegion area = QRegion(x0, y0, W, H) & cv.clip();
     if (area.isEmpty()) return TRUE;
+    if (code == 0xCC && useSrc && !mirrorX && !mirrorY && W == SW && H == SH &&
+        PlainCopy(d, area, src, x0, y0, sLeft, sTop)) {
+        cv.touch(area.boundingRect());
+        return TRUE;
+    }
     Paint pat = UsesPattern(code) ? cv.brushPaint(dst.s.brush) : Paint{};
     bool halftone = dst.s.stretchMode == HALFTONE && useSrc && (W != int(SW) || H != int(SH));
     std::shared_ptr<AxisPlan> px, py;

@@ -131,11 +131,33 @@ void StrokeDevice(DC& dc, Canvas& cv, const std::vector<POINT>& dp, bool closed)
                 long phase = period ? (start + first) % period : 0;
                 const int left = rc.left(), right = rc.right(), top = rc.top(), bottom = rc.bottom();
                 int x0 = right + 1, x1 = left - 1, y0 = bottom + 1, y1 = top - 1;  // what was set
+                if (direct && (a.x == b.x || a.y == b.y)) {
+                    // Along a row or a column the steps are the pixels themselves.
+                    const bool row = a.y == b.y;
+                    const int fixed = row ? a.y : a.x;
+                    if (row ? (fixed < top || fixed > bottom) : (fixed < left || fixed > right)) continue;
+                    const int dir = (row ? b.x >= a.x : b.y >= a.y) ? 1 : -1;
+                    const int origin = row ? a.x : a.y;
+                    for (long i = first; i <= last; ++i) {
+                        const bool on = !period || onAt[size_t(phase)];
+                        if (period && ++phase == period) phase = 0;
+                        if (!(on || opaque)) continue;
+                        const int along = origin + int(i) * dir;
+                        const int x = row ? along : fixed, y = row ? fixed : along;
+                        std::memcpy(sf.base + ptrdiff_t(y) * sf.rowStep + 4 * ptrdiff_t(x), on ? &fg32 : &bg32, 4);
+                    }
+                    const int near = origin + int(first) * dir, far = origin + int(last) * dir;
+                    const int lo = std::min(near, far), hi = std::max(near, far);
+                    if (row) cv.touch(QRect(QPoint(lo, fixed), QPoint(hi, fixed)));
+                    else cv.touch(QRect(QPoint(fixed, lo), QPoint(fixed, hi)));
+                    continue;
+                }
                 LinePixelSteps(a.x, a.y, b.x, b.y, int(first), int(last + 1), [&](int x, int y, int) {
                     const bool on = !period || onAt[size_t(phase)];
                     if (period && ++phase == period) phase = 0;
                     if (x < left || x > right || y < top || y > bottom || !(on || opaque)) return;
-                    if (direct) std::memcpy(sf.base + ptrdiff_t(y) * sf.rowStep + 4 * ptrdiff_t(x), on ? &fg32 : &bg32, 4);
+                    if (direct)
+                        std::memcpy(sf.base + ptrdiff_t(y) * sf.rowStep + 4 * ptrdiff_t(x), on ? &fg32 : &bg32, 4);
                     else cv.setInClip(x, y, on ? fg.fg : bg);
                     x0 = std::min(x0, x);
                     x1 = std::max(x1, x);

@@ -232,11 +232,15 @@ TEST(GdiDraw, ThinLinesThroughAClipSetTheUnclippedLinesPixels) {
         int style;
         int bkMode;
     } pens[] = {{PS_SOLID, TRANSPARENT}, {PS_DOT, TRANSPARENT}, {PS_DOT, OPAQUE}, {PS_DASHDOTDOT, OPAQUE}};
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 160; ++round) {
         const auto& pen = pens[size_t(round) % std::size(pens)];
         std::vector<POINT> pts(size_t(any(2, 5)));
         // Some far outside the picture, some long enough to be cut before they are walked.
-        for (POINT& p : pts) p = round % 10 == 9 ? POINT{any(-9000, 9000), any(-9000, 9000)} : POINT{any(-40, 120), any(-40, 120)};
+        for (POINT& p : pts)
+            p = round % 10 == 9 ? POINT{any(-9000, 9000), any(-9000, 9000)} : POINT{any(-40, 120), any(-40, 120)};
+        // Along rows and columns only (a localizer's lines), both ways.
+        if (round % 3 == 1)
+            for (size_t i = 1; i < pts.size(); ++i) (i % 2 ? pts[i].y : pts[i].x) = i % 2 ? pts[i - 1].y : pts[i - 1].x;
         std::vector<RECT> boxes(size_t(any(1, 3)));
         for (RECT& r : boxes) {
             r.left = any(0, 70);
@@ -244,8 +248,20 @@ TEST(GdiDraw, ThinLinesThroughAClipSetTheUnclippedLinesPixels) {
             r.right = r.left + any(1, 40);
             r.bottom = r.top + any(1, 40);
         }
-        Canvas whole(80, 80), clipped(80, 80);
-        for (Canvas* c : {&whole, &clipped}) {
+        // The 8-bit picture sets pixel by pixel: the 32-bit ones must agree with it.
+        // A line along a box's edge, just inside or just outside it.
+        if (round % 10 == 5) {
+            boxes.resize(1);
+            const RECT& b = boxes[0];
+            const int k = (round / 10) % 4, across[4] = {b.top - 1, b.top, b.bottom - 1, b.bottom},
+                      down[4] = {b.left - 1, b.left, b.right - 1, b.right};
+            const bool alongRow = (round / 40) % 2 == 0;
+            pts = alongRow ? std::vector<POINT>{{-5, across[k]}, {90, across[k]}}
+                           : std::vector<POINT>{{down[k], -5}, {down[k], 90}};
+            if ((round / 80) % 2) std::swap(pts[0], pts[1]);
+        }
+        Canvas whole(80, 80), clipped(80, 80), indexed(80, 80, 8, {{255, 255, 255, 0}, {255, 0, 0, 0}, {0, 0, 255, 0}});
+        for (Canvas* c : {&whole, &clipped, &indexed}) {
             HPEN h = CreatePen(pen.style, 0, RGB(0, 0, 255));
             SelectObject(c->dc, h);
             SetBkMode(c->dc, pen.bkMode);
@@ -268,7 +284,10 @@ TEST(GdiDraw, ThinLinesThroughAClipSetTheUnclippedLinesPixels) {
             for (int x = 0; x < 80; ++x) {
                 bool in = false;
                 for (const RECT& r : boxes) in = in || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
-                ASSERT_EQ(clipped.Px(x, y), in ? whole.Px(x, y) : 0xFFFFFFu) << "round " << round << " at " << x << "," << y;
+                ASSERT_EQ(clipped.Px(x, y), in ? whole.Px(x, y) : 0xFFFFFFu)
+                    << "round " << round << " at " << x << "," << y;
+                const uint32_t colour[3] = {0xFFFFFF, 0x0000FF, 0xFF0000};
+                ASSERT_EQ(whole.Px(x, y), colour[indexed.Px(x, y)]) << "round " << round << " at " << x << "," << y;
             }
     }
 }
