@@ -55,6 +55,8 @@ CImageCtrl::~CImageCtrl() {
     cachedBitmap = 0;
     if (spareOffscreen_) ::DeleteObject(spareOffscreen_);
     spareOffscreen_ = 0;
+    if (underlay_) ::DeleteObject(underlay_);
+    underlay_ = 0;
     if (backgroundBrush_) ::DeleteObject(backgroundBrush_);
     backgroundBrush_ = 0;
     if (picture) picture->Release();

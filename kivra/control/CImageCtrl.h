@@ -470,6 +470,16 @@ public:
     int spareTargetBits_ = 0, spareWidth_ = 0, spareHeight_ = 0;
     HBITMAP TakeOffscreen(HDC d, int w, int h);
     void KeepOffscreen(HDC d, int w, int h, HBITMAP bitmap);
+    // What lies under the objects (background, image, picture, grid), kept
+    // for the whole client once a paint asked only for lines: a line that
+    // moves then costs a copy of its box, not a new stretch of the image.
+    HBITMAP underlay_ = 0;
+    int underlayWidth_ = 0, underlayHeight_ = 0;
+    bool underlayValid_ = false;
+    bool DrawOverUnderlay(HDC d, const RECT& bounds);
+    void ComposeUnderlay(HDC p, const RECT& bounds, HBRUSH background);
+    void DrawUnder(HDC p);
+    void DrawAbove(HDC p, const RECT& bounds);
     // The background brush, kept while the back colour resolves to the same RGB.
     HBRUSH backgroundBrush_ = 0;
     COLORREF backgroundRgb_ = 0;

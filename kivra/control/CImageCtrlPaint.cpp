@@ -113,6 +113,68 @@ HBRUSH CImageCtrl::BackgroundBrush() {
     return backgroundBrush_;
 }
 
+void CImageCtrl::DrawUnder(HDC p) {
+    SetViewMapping(p);
+    if (image) DrawImageOnDC(p, *image, this);
+    if (picture) DrawPicture(p);
+    if (GetThumbnailMode()) SetStretchMapping(p);
+    else SetViewMapping(p);
+    if (GetShowGrid()) DrawGrid(p);
+}
+
+// Objects, scout lines, the Paint event, corner texts and calipers.
+void CImageCtrl::DrawAbove(HDC p, const RECT& b) {
+    if (GetThumbnailMode()) SetStretchMapping(p);
+    else SetViewMapping(p);
+    if (ObjectsVisible) DrawObjects(p, 0, true);
+    if (ScoutLinesVisible) DrawObjects(p, 1, false);
+    Fire(5, LONG(p));
+    if (ShowTopText && topTextList) topTextList->Draw(p, false);
+    DrawCalipers(p, b);
+}
+
+// A window paint that only lines asked for: the part to repaint is copied from
+// the underlay (composed first when there is none), then everything above it
+// is drawn as usual. False where the paint must take the usual way.
+bool CImageCtrl::DrawOverUnderlay(HDC d, const RECT& b) {
+    HGDIOBJ target = 0;
+    const int targetBits = TargetBits(d, &target);
+    if (GetCacheOffscreen() || !GetUseOffscreen() || GetThumbnailMode() || (targetBits >= 0 && targetBits <= 8) ||
+        b.left != 0 || b.top != 0 || b.right <= 0 || b.bottom <= 0)
+        return false;
+    RECT clip{};
+    if (GetClipBox(d, &clip) == ERROR) return false;
+    if (!IntersectRect(&clip, &clip, &b)) return true;  // nothing to repaint
+    HBRUSH background = BackgroundBrush();
+    if (!background) return false;
+    if (!underlay_ || underlayWidth_ != b.right || underlayHeight_ != b.bottom) {
+        if (underlay_) ::DeleteObject(underlay_);
+        underlay_ = CreateCompatibleBitmap(d, b.right, b.bottom);
+        underlayWidth_ = b.right;
+        underlayHeight_ = b.bottom;
+        underlayValid_ = false;
+    }
+    HDC mem = underlay_ ? CreateCompatibleDC(d) : 0;
+    if (!mem) return false;
+    HGDIOBJ old = ::SelectObject(mem, underlay_);
+    if (!underlayValid_) {
+        FillAround(mem, b, ImageCover(image, *this), background);
+        SetBrushOrgEx(mem, 0, 0, nullptr);
+        DrawUnder(mem);
+        ResetMapping(mem);
+        underlayValid_ = true;
+    }
+    const int saved = SaveDC(d);
+    ResetMapping(d);
+    BitBlt(d, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, mem, clip.left, clip.top, SRCCOPY);
+    ::SelectObject(mem, old);
+    DeleteDC(mem);
+    SetBrushOrgEx(d, 0, 0, nullptr);
+    DrawAbove(d, b);
+    RestoreDC(d, saved);
+    return true;
+}
+
 void CImageCtrl::DrawSteps(HDC d, const RECT& b) {
     const int bw = b.right - b.left, bh = b.bottom - b.top;
     HPALETTE palette = image ? image->GetPalette() : 0;
@@ -191,12 +253,7 @@ void CImageCtrl::DrawSteps(HDC d, const RECT& b) {
         if (!hasPixels) FillRect(d, &b, background);
     }
     // 5-9. Image, picture, grid.
-    SetViewMapping(p);
-    if (image) DrawImageOnDC(p, *image, this);
-    if (picture) DrawPicture(p);
-    if (GetThumbnailMode()) SetStretchMapping(p);
-    else SetViewMapping(p);
-    if (GetShowGrid()) DrawGrid(p);
+    DrawUnder(p);
     // 10. The margins around the image; never the area under it.
     if (direct) {
         RestoreDC(d, saved);
@@ -212,13 +269,7 @@ void CImageCtrl::DrawSteps(HDC d, const RECT& b) {
         }
     }
     // 11-15.
-    if (GetThumbnailMode()) SetStretchMapping(p);
-    else SetViewMapping(p);
-    if (ObjectsVisible) DrawObjects(p, 0, true);
-    if (ScoutLinesVisible) DrawObjects(p, 1, false);
-    Fire(5, LONG(p));
-    if (ShowTopText && topTextList) topTextList->Draw(p, false);
-    DrawCalipers(p, b);
+    DrawAbove(p, b);
     // 16. One copy of the composed frame.
     if (inPlace) RestoreDC(d, placeSaved);
     if (callerState) RestoreDC(d, callerState);

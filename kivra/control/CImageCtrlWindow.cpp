@@ -208,11 +208,18 @@ LRESULT CImageCtrl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_PAINT: {
         if (!hwnd_) break;
         PAINTSTRUCT ps{};
+        const uint64_t serial = orvo::UpdateSerial(hwnd_);
+        const bool linesOnly = !wParam && serial == LinesOnlySerial();
         HDC dc = wParam ? HDC(wParam) : BeginPaint(hwnd_, &ps);
         RECT client{};
         GetClientRect(hwnd_, &client);
-        if (dc) DrawSteps(dc, client);
-        if (!wParam) EndPaint(hwnd_, &ps);
+        if (serial != LinesOnlySerial()) underlayValid_ = false;  // anything may have changed
+        if (dc && !(linesOnly && DrawOverUnderlay(dc, client))) DrawSteps(dc, client);
+        if (!wParam) {
+            EndPaint(hwnd_, &ps);
+            // Taken before the paint: what the paint itself invalidates is no line's.
+            SetLinesOnlySerial(serial);
+        }
         return 0;
     }
     case WM_ERASEBKGND: return 0;

@@ -158,6 +158,11 @@ public:
     // invalidated: another kind of object, a selected one (handles), a
     // thumbnail layout, or no window.
     bool InvalidateLine(CDrawObj* object);
+    // The window's update serial while every invalidation since the last paint
+    // was InvalidateLine's: only lines moved, and what lies under them is as
+    // that paint left it.
+    uint64_t LinesOnlySerial() const { return linesOnlySerial_; }
+    void SetLinesOnlySerial(uint64_t serial) { linesOnlySerial_ = serial; }
     CDrawObj* FindObjectAt(POINT p);
     CDrawObj* FindObjectAtExcept(POINT p, CDrawObj* except);
     CDrawObj* FindObject(int32_t id, const ObjectList* list);
@@ -248,6 +253,7 @@ private:
     int32_t objectLayer_ = 0;
     ObjectList selection_;
     bool useOffscreen_ = false;
+    uint64_t linesOnlySerial_ = ~uint64_t(0);  // none until the first paint
     bool noSmoothing_ = false;
     bool noSmoothingOnZoomDown_ = false;
     bool cacheOffscreen_ = false;

@@ -543,7 +543,9 @@ bool CToolOwner::InvalidateLine(CDrawObj* object) {
     if (wholePending()) return true;
     // Partial repaints compose in place, as for any object's own area.
     SetUseOffscreen(true);
+    const uint64_t before = orvo::UpdateSerial(w);
     InvalidateRect(w, &box, FALSE);
+    if (before == linesOnlySerial_) linesOnlySerial_ = orvo::UpdateSerial(w);
     return true;
 }
 

@@ -93,6 +93,7 @@ struct Window {
     // Painting: the client pixels and the part still to repaint.
     QImage backing;
     QRegion update;
+    uint64_t updateSerial = 0;  // additions to update, and scrolls
     bool erase = false;
     bool inQtPaint = false;
     QRegion dirtyInPaint;

@@ -86,6 +86,7 @@ void InvalidateArea(Window* w, const Area& area, bool erase) {
     const Area r = area & clientRect(w);
     if (r.isEmpty()) return;
     w->update += r;
+    ++w->updateSerial;
     w->erase = w->erase || erase;
     if (w->inQtPaint) w->dirtyInPaint += r;
     else w->client->update(r);
@@ -132,8 +133,8 @@ void PaintClient(HWND hwnd, QWidget* widget, const QRegion& exposed) {
     if (!w) return;
     if (!w->update.isEmpty() && !w->inQtPaint) {
         w->inQtPaint = true;
-        const QtPaint outer = std::exchange(
-            tQtPaint, QtPaint{hwnd, exposed.rectCount() == 1 ? exposed.boundingRect() : QRect()});
+        const QtPaint outer =
+            std::exchange(tQtPaint, QtPaint{hwnd, exposed.rectCount() == 1 ? exposed.boundingRect() : QRect()});
         sendPaint(hwnd);
         tQtPaint = outer;
         if (!(w = FindWindowObject(hwnd))) return;
@@ -326,6 +327,11 @@ int ReleaseDC(HWND hwnd, HDC dc) {
 
 HWND WindowFromDC(HDC dc) { return GetDCWindow(dc); }
 
+ULONGLONG orvo::UpdateSerial(HWND hwnd) {
+    const Window* w = FindWindowObject(hwnd);
+    return w ? w->updateSerial : 0;
+}
+
 int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect,
                    UINT flags) {
     Window* w = GetWindowObject(hwnd);
@@ -341,6 +347,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
         p.drawImage(moved.topLeft(), piece);
     }
     QRegion exposed = QRegion(area) - QRegion(moved);
+    ++w->updateSerial;
     // The pending update region moves with the pixels.
     QRegion inside = w->update & QRegion(src);
     w->update = (w->update - QRegion(src)) + (inside.translated(dx, dy) & QRegion(area));

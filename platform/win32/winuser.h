@@ -652,6 +652,12 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
                    UINT flags);
 BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
 BOOL LockWindowUpdate(HWND hwnd);
+namespace orvo {
+// How many times anything was added to hwnd's update region or its pixels were
+// scrolled (0 for no window). A paint that finds the count where it was left
+// knows that nothing but what it asked for itself has changed.
+ULONGLONG UpdateSerial(HWND hwnd);
+}  // namespace orvo
 
 // ---- Input, capture and key state (input*.cpp) ----------------------------
 

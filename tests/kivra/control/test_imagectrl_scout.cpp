@@ -3,6 +3,7 @@
 // and colour, the grid's lines, and one composed picture checked at known
 // pixels (also written out for a person to look at under Xvfb).
 #include <functional>
+#include <map>
 #include <set>
 
 #include "kivra/overlay/CDrawObj.h"
@@ -391,5 +392,89 @@ TEST(ImageCtrlScout, LinesOffTheClientAddNothingToRepaint) {
             }
         }
         EXPECT_EQ(c.Object()->GetUseOffscreen(), !k.wholePending) << "partial repaints";
+    }
+}
+
+// A view whose lines alone move repaints their boxes from the image it kept
+// under them. Every other change (window, zoom, pan, flip, colours, grid, size,
+// pixels) must show through at once: after each change, and after each line
+// move that follows one, the window shows what a control given the same calls
+// and always repainted whole shows.
+TEST(ImageCtrlScout, LinesMovedOverAChangingViewShowWhatAWholeRepaintShows) {
+    const int W = 160, H = 120, w = 100, h = 70;
+    TempDir dir;
+    const std::string file = (dir.path / "ramp.dcm").string();
+    std::vector<uint16_t> words;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) words.push_back(uint16_t(x * 37 + y * 11 + ((x / 7 + y / 5) % 2) * 900));
+    if (!WriteDicom16(file, w, h, words, 12, false)) GTEST_SKIP() << "pydicom cannot write";
+
+    Control partial(W, H), whole(W, H);
+    std::vector<Control*> both{&partial, &whole};
+    for (Control* c : both) {
+        ASSERT_EQ(c->Put(u"Appearance", Var(0)), S_OK);
+        ASSERT_EQ(c->Load(file), S_OK) << c->lastError;
+        ASSERT_EQ(c->Put(u"ScoutLineForeColor", Var(0x0000FF00)), S_OK);
+        ASSERT_EQ(c->Put(u"ForeColor", Var(0x0000FFFF)), S_OK);
+        InvalidateRect(c->hwnd, nullptr, FALSE);
+        UpdateWindow(c->hwnd);
+    }
+    int at = 10;
+    std::map<Control*, LONG> drawn;
+    // The viewer's two kinds of moving line: scout lines, and the localizer's plain line objects.
+    auto moveLines = [&](Control& c) {
+        c.Method(u"RemoveAllScoutLine", {});
+        Scout(c, 0, at, w - 1, at, u"");
+        Scout(c, at, 0, at + 3, h - 1, u"");
+        if (drawn[&c]) c.Method(u"DeleteObject", {Var(drawn[&c])});
+        drawn[&c] = Line(c, 2, h - at, w - 3, h - at - 1);
+    };
+    struct Change {
+        const char* what;
+        std::function<void(Control&)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"window",
+         [](Control& c) {
+             c.Method(u"SetWindowWidthCenter", {VarF(900), VarF(1500)});
+         }},
+        {"zoom", [](Control& c) { c.Put(u"Zoom", VarF(1.7f)); }},
+        {"pan",
+         [](Control& c) {
+             c.Method(u"Pan", {Var(9), Var(6)});
+         }},
+        {"flip", [](Control& c) { c.Method(u"FlipHorizontal", {}); }},
+        {"negative", [](Control& c) { c.Method(u"Negative", {}); }},
+        {"back colour", [](Control& c) { c.Put(u"BackColor", Var(0x00402010)); }},
+        {"grid", [](Control& c) { c.Put(u"ShowGrid", VarB(-1)); }},
+        {"stretch", [](Control& c) { c.Put(u"Stretch", VarB(-1)); }},
+        {"size", [](Control& c) { MoveWindow(c.hwnd, 0, 0, W - 30, H - 20, TRUE); }},
+        {"scout lines hidden", [](Control& c) { c.Put(u"ScoutLinesVisible", VarB(0)); }},
+        {"scout lines shown", [](Control& c) { c.Put(u"ScoutLinesVisible", VarB(-1)); }},
+        {"objects hidden", [](Control& c) { c.Put(u"ObjectsVisible", VarB(0)); }},
+    };
+    auto compare = [&](const std::string& step) {
+        UpdateWindow(partial.hwnd);
+        InvalidateRect(whole.hwnd, nullptr, FALSE);
+        UpdateWindow(whole.hwnd);
+        const auto a = WindowPixels(partial.hwnd, W, H), b = WindowPixels(whole.hwnd, W, H);
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << step << ": first at " << first % W << "," << first / W;
+    };
+    for (const Change& change : changes) {
+        for (int moves = 0; moves < 3; ++moves) {
+            at += 7;
+            for (Control* c : both) moveLines(*c);
+            compare(std::string("lines moved after ") + change.what);
+        }
+        for (Control* c : both) change.apply(*c);
+        compare(change.what);
+        // The change and a line move before one paint.
+        for (Control* c : both) change.apply(*c);
+        at += 5;
+        for (Control* c : both) moveLines(*c);
+        compare(std::string(change.what) + " with lines moved");
     }
 }
