@@ -55,8 +55,7 @@ CImageCtrl::~CImageCtrl() {
     cachedBitmap = 0;
     if (spareOffscreen_) ::DeleteObject(spareOffscreen_);
     spareOffscreen_ = 0;
-    if (underlay_) ::DeleteObject(underlay_);
-    underlay_ = 0;
+    DropUnderlay();
     if (backgroundBrush_) ::DeleteObject(backgroundBrush_);
     backgroundBrush_ = 0;
     if (picture) picture->Release();

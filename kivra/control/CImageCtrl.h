@@ -474,9 +474,12 @@ public:
     // for the whole client once a paint asked only for lines: a line that
     // moves then costs a copy of its box, not a new stretch of the image.
     HBITMAP underlay_ = 0;
+    HDC underlayDC_ = 0;  // holds underlay_ selected while there is one
+    HGDIOBJ underlayOld_ = 0;
     int underlayWidth_ = 0, underlayHeight_ = 0;
     bool underlayValid_ = false;
     bool DrawOverUnderlay(HDC d, const RECT& bounds);
+    void DropUnderlay();
     void ComposeUnderlay(HDC p, const RECT& bounds, HBRUSH background);
     void DrawUnder(HDC p);
     void DrawAbove(HDC p, const RECT& bounds);

@@ -133,6 +133,18 @@ void CImageCtrl::DrawAbove(HDC p, const RECT& b) {
     DrawCalipers(p, b);
 }
 
+void CImageCtrl::DropUnderlay() {
+    if (underlayDC_) {
+        ::SelectObject(underlayDC_, underlayOld_);
+        DeleteDC(underlayDC_);
+    }
+    if (underlay_) ::DeleteObject(underlay_);
+    underlayDC_ = 0;
+    underlayOld_ = 0;
+    underlay_ = 0;
+    underlayValid_ = false;
+}
+
 // A window paint that only lines asked for: the part to repaint is copied from
 // the underlay (composed first when there is none), then everything above it
 // is drawn as usual. False where the paint must take the usual way.
@@ -148,27 +160,29 @@ bool CImageCtrl::DrawOverUnderlay(HDC d, const RECT& b) {
     HBRUSH background = BackgroundBrush();
     if (!background) return false;
     if (!underlay_ || underlayWidth_ != b.right || underlayHeight_ != b.bottom) {
-        if (underlay_) ::DeleteObject(underlay_);
+        DropUnderlay();
         underlay_ = CreateCompatibleBitmap(d, b.right, b.bottom);
+        underlayDC_ = underlay_ ? CreateCompatibleDC(d) : 0;
+        if (!underlayDC_) {
+            DropUnderlay();
+            return false;
+        }
+        underlayOld_ = ::SelectObject(underlayDC_, underlay_);
         underlayWidth_ = b.right;
         underlayHeight_ = b.bottom;
-        underlayValid_ = false;
     }
-    HDC mem = underlay_ ? CreateCompatibleDC(d) : 0;
-    if (!mem) return false;
-    HGDIOBJ old = ::SelectObject(mem, underlay_);
+    HDC mem = underlayDC_;
     if (!underlayValid_) {
+        const int state = SaveDC(mem);
         FillAround(mem, b, ImageCover(image, *this), background);
         SetBrushOrgEx(mem, 0, 0, nullptr);
         DrawUnder(mem);
-        ResetMapping(mem);
+        RestoreDC(mem, state);
         underlayValid_ = true;
     }
     const int saved = SaveDC(d);
     ResetMapping(d);
     BitBlt(d, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, mem, clip.left, clip.top, SRCCOPY);
-    ::SelectObject(mem, old);
-    DeleteDC(mem);
     SetBrushOrgEx(d, 0, 0, nullptr);
     DrawAbove(d, b);
     RestoreDC(d, saved);

@@ -213,7 +213,10 @@ LRESULT CImageCtrl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         HDC dc = wParam ? HDC(wParam) : BeginPaint(hwnd_, &ps);
         RECT client{};
         GetClientRect(hwnd_, &client);
-        if (serial != LinesOnlySerial()) underlayValid_ = false;  // anything may have changed
+        if (serial != LinesOnlySerial()) {
+            underlayValid_ = false;                                          // anything may have changed
+            if (GetLayer(0).empty() && GetLayer(1).empty()) DropUnderlay();  // no lines to move over it
+        }
         if (dc && !(linesOnly && DrawOverUnderlay(dc, client))) DrawSteps(dc, client);
         if (!wParam) {
             EndPaint(hwnd_, &ps);

@@ -108,7 +108,7 @@ void CDrawText::Draw(HDC dc) {
     r.right = r.left + (calc.right - calc.left);
     r.bottom = r.top + (calc.bottom - calc.top);
     SetRect(r);
-    DrawTextW(dc, w.c_str(), int(w.size()), &r, DT_NOPREFIX | DT_NOCLIP);
+    if (!w.empty()) DrawTextW(dc, w.c_str(), int(w.size()), &r, DT_NOPREFIX | DT_NOCLIP);  // empty: one blank line
     ::SetTextColor(dc, oldText);
     ::SetBkColor(dc, oldBack);
     ::SelectObject(dc, oldFont);

@@ -138,13 +138,15 @@ void StrokeDevice(DC& dc, Canvas& cv, const std::vector<POINT>& dp, bool closed)
                     if (row ? (fixed < top || fixed > bottom) : (fixed < left || fixed > right)) continue;
                     const int dir = (row ? b.x >= a.x : b.y >= a.y) ? 1 : -1;
                     const int origin = row ? a.x : a.y;
-                    for (long i = first; i <= last; ++i) {
+                    const int along0 = origin + int(first) * dir;
+                    uint8_t* at =
+                        sf.base + ptrdiff_t(row ? fixed : along0) * sf.rowStep + 4 * ptrdiff_t(row ? along0 : fixed);
+                    const ptrdiff_t step = row ? 4 * dir : sf.rowStep * dir;
+                    for (long i = first; i <= last; ++i, at += step) {
                         const bool on = !period || onAt[size_t(phase)];
                         if (period && ++phase == period) phase = 0;
-                        if (!(on || opaque)) continue;
-                        const int along = origin + int(i) * dir;
-                        const int x = row ? along : fixed, y = row ? fixed : along;
-                        std::memcpy(sf.base + ptrdiff_t(y) * sf.rowStep + 4 * ptrdiff_t(x), on ? &fg32 : &bg32, 4);
+                        if (on) std::memcpy(at, &fg32, 4);
+                        else if (opaque) std::memcpy(at, &bg32, 4);
                     }
                     const int near = origin + int(first) * dir, far = origin + int(last) * dir;
                     const int lo = std::min(near, far), hi = std::max(near, far);
