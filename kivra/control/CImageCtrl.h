@@ -480,7 +480,6 @@ public:
     bool underlayValid_ = false;
     bool DrawOverUnderlay(HDC d, const RECT& bounds);
     void DropUnderlay();
-    void ComposeUnderlay(HDC p, const RECT& bounds, HBRUSH background);
     void DrawUnder(HDC p);
     void DrawAbove(HDC p, const RECT& bounds);
     // The background brush, kept while the back colour resolves to the same RGB.

@@ -213,9 +213,10 @@ LRESULT CImageCtrl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         HDC dc = wParam ? HDC(wParam) : BeginPaint(hwnd_, &ps);
         RECT client{};
         GetClientRect(hwnd_, &client);
+        // Anything may have changed since the last paint; a view without lines has no use for an underlay.
         if (serial != LinesOnlySerial()) {
-            underlayValid_ = false;                                          // anything may have changed
-            if (GetLayer(0).empty() && GetLayer(1).empty()) DropUnderlay();  // no lines to move over it
+            underlayValid_ = false;
+            if (GetLayer(0).empty() && GetLayer(1).empty()) DropUnderlay();
         }
         if (dc && !(linesOnly && DrawOverUnderlay(dc, client))) DrawSteps(dc, client);
         if (!wParam) {

@@ -1563,9 +1563,6 @@ bool GreyTable(const uint32_t* lut, uint32_t n, uint32_t& notRamp) {
     return (n == 256 ? GreyBits<256>(lut, n, notRamp) : GreyBits<0>(lut, n, notRamp)) == 0;
 }
 
-// SRCCOPY/SRCAND/SRCPAINT/SRCINVERT onto a 0xRRGGBB surface, nearest or
-// HALFTONE. False when the case is not one it takes (the caller then runs the
-// general loop); nothing has been drawn then.
 // A copy of 0xRRGGBB pixels onto 0xRRGGBB pixels, neither stretched nor
 // mirrored: row by row, without the per-axis plans. False where it does not
 // apply. Pixels off the source stay as they are, as in the general loop.
@@ -1601,6 +1598,9 @@ bool PlainCopy(Surface& d, const QRegion& area, const SourceInfo& src, int x0, i
     return true;
 }
 
+// SRCCOPY/SRCAND/SRCPAINT/SRCINVERT onto a 0xRRGGBB surface, nearest or
+// HALFTONE. False when the case is not one it takes (the caller then runs the
+// general loop); nothing has been drawn then.
 bool FastTransfer(Surface& d, const QRegion& area, const SourceInfo& src, uint8_t code, bool halftone,
                   const std::vector<uint32_t>& lut, const uint32_t monoValue[2], AxisPlan& px, AxisPlan& py, int x0,
                   int y0, int W, int H, bool mirrorX, bool mirrorY, int ixLo, int iyLo) {

@@ -133,8 +133,8 @@ void PaintClient(HWND hwnd, QWidget* widget, const QRegion& exposed) {
     if (!w) return;
     if (!w->update.isEmpty() && !w->inQtPaint) {
         w->inQtPaint = true;
-        const QtPaint outer =
-            std::exchange(tQtPaint, QtPaint{hwnd, exposed.rectCount() == 1 ? exposed.boundingRect() : QRect()});
+        const QtPaint outer = std::exchange(
+            tQtPaint, QtPaint{hwnd, exposed.rectCount() == 1 ? exposed.boundingRect() : QRect()});
         sendPaint(hwnd);
         tQtPaint = outer;
         if (!(w = FindWindowObject(hwnd))) return;

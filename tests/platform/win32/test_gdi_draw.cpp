@@ -248,7 +248,6 @@ TEST(GdiDraw, ThinLinesThroughAClipSetTheUnclippedLinesPixels) {
             r.right = r.left + any(1, 40);
             r.bottom = r.top + any(1, 40);
         }
-        // The 8-bit picture sets pixel by pixel: the 32-bit ones must agree with it.
         // A line along a box's edge, just inside or just outside it.
         if (round % 10 == 5) {
             boxes.resize(1);
@@ -260,6 +259,7 @@ TEST(GdiDraw, ThinLinesThroughAClipSetTheUnclippedLinesPixels) {
                            : std::vector<POINT>{{down[k], -5}, {down[k], 90}};
             if ((round / 80) % 2) std::swap(pts[0], pts[1]);
         }
+        // The 8-bit picture sets pixel by pixel: the 32-bit ones must agree with it.
         Canvas whole(80, 80), clipped(80, 80), indexed(80, 80, 8, {{255, 255, 255, 0}, {255, 0, 0, 0}, {0, 0, 255, 0}});
         for (Canvas* c : {&whole, &clipped, &indexed}) {
             HPEN h = CreatePen(pen.style, 0, RGB(0, 0, 255));
