@@ -127,17 +127,19 @@ RECT& CDrawObj::GetLabelRect(RECT& out, const char* text, bool keepInside) {
     }
     RECT r{0, 0, 0, 0};
     if (auto* pos = GetPosition()) pos->GetRect(r);
-    LONG left = r.left, top = r.top - ext.cy - 2;
+    // In 64 bits: a client may place a line at the ends of the coordinate range.
+    int64_t left = r.left, top = int64_t(r.top) - ext.cy - 2;
     if (keepInside && owner && owner->GetHwnd()) {
         RECT c;
         GetClientRect(owner->GetHwnd(), &c);
         owner->DeviceToLogicalRect(c);
-        if (left + ext.cx > c.right - 1) left = c.right - ext.cx - 2;
-        if (left < c.left) left = c.left + 2;
-        if (top + ext.cy > c.bottom) top = std::min(r.top - 2, c.bottom) - ext.cy - 1;
-        if (top < c.top) top = c.top + 1;
+        if (left + ext.cx > int64_t(c.right) - 1) left = int64_t(c.right) - ext.cx - 2;
+        if (left < c.left) left = int64_t(c.left) + 2;
+        if (top + ext.cy > c.bottom) top = std::min<int64_t>(int64_t(r.top) - 2, c.bottom) - ext.cy - 1;
+        if (top < c.top) top = int64_t(c.top) + 1;
     }
-    out = RECT{left, top, left + ext.cx + 5, top + ext.cy + 5};
+    auto within = [](int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    out = RECT{within(left), within(top), within(left + ext.cx + 5), within(top + ext.cy + 5)};
     return out;
 }
 

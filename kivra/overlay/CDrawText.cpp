@@ -95,6 +95,14 @@ void CDrawText::SetFontHolder(CFontHolder* font) {
     font_ = font;
 }
 
+namespace {
+
+// A coordinate moved by d, held to the 32-bit range: a client may place text
+// at its ends.
+LONG Beyond(LONG at, int64_t d) { return LONG(std::clamp<int64_t>(int64_t(at) + d, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
+
 void CDrawText::Draw(HDC dc) {
     if (!font_) return;
     HGDIOBJ oldFont = ::SelectObject(dc, font_->GetFont());
@@ -105,8 +113,8 @@ void CDrawText::Draw(HDC dc) {
     RECT r = Rect();
     RECT calc = r;
     DrawTextW(dc, w.c_str(), int(w.size()), &calc, DT_NOPREFIX | DT_CALCRECT);
-    r.right = r.left + (calc.right - calc.left);
-    r.bottom = r.top + (calc.bottom - calc.top);
+    r.right = Beyond(r.left, int64_t(calc.right) - calc.left);
+    r.bottom = Beyond(r.top, int64_t(calc.bottom) - calc.top);
     SetRect(r);
     if (!w.empty()) DrawTextW(dc, w.c_str(), int(w.size()), &r, DT_NOPREFIX | DT_NOCLIP);  // empty: one blank line
     ::SetTextColor(dc, oldText);
@@ -134,8 +142,8 @@ struct MeasuringKey {
     SIZE windowExt, viewportExt;
     bool operator==(const MeasuringKey& o) const {
         return std::memcmp(&font, &o.font, sizeof font) == 0 && withFont == o.withFont && mapped == o.mapped &&
-               windowExt.cx == o.windowExt.cx && windowExt.cy == o.windowExt.cy &&
-               viewportExt.cx == o.viewportExt.cx && viewportExt.cy == o.viewportExt.cy;
+               windowExt.cx == o.windowExt.cx && windowExt.cy == o.windowExt.cy && viewportExt.cx == o.viewportExt.cx &&
+               viewportExt.cy == o.viewportExt.cy;
     }
 };
 
@@ -150,7 +158,8 @@ HFONT MeasuringFont(const LOGFONTA& lf) {
     thread_local std::vector<Kept> kept;
     for (size_t i = 0; i < kept.size(); ++i)
         if (std::memcmp(&kept[i].lf, &lf, sizeof lf) == 0) {
-            std::rotate(kept.begin(), kept.begin() + ptrdiff_t(i), kept.begin() + ptrdiff_t(i) + 1);  // most recent first
+            std::rotate(kept.begin(), kept.begin() + ptrdiff_t(i),
+                        kept.begin() + ptrdiff_t(i) + 1);  // most recent first
             return kept.front().font;
         }
     HFONT font = CreateFontIndirectA(&lf);
@@ -215,8 +224,8 @@ void CDrawText::SizeToText() {
     int32_t ascent;
     MeasureText(s, ascent);
     RECT r = Rect();
-    r.right = r.left + s.cx + 5;
-    r.bottom = r.top + s.cy + 5;
+    r.right = Beyond(r.left, int64_t(s.cx) + 5);
+    r.bottom = Beyond(r.top, int64_t(s.cy) + 5);
     SetRect(r);
 }
 
@@ -228,9 +237,9 @@ void CDrawText::SetFont(const LOGFONTA& font) {
     if (font_) font_->SetLogFont(font);
     MeasureText(s, newAscent);
     RECT r = Rect();
-    r.top = r.top + oldAscent - newAscent;
-    r.right = r.left + s.cx + 5;
-    r.bottom = r.top + s.cy + 5;
+    r.top = Beyond(r.top, int64_t(oldAscent) - newAscent);
+    r.right = Beyond(r.left, int64_t(s.cx) + 5);
+    r.bottom = Beyond(r.top, int64_t(s.cy) + 5);
     SetRect(r);
     Invalidate();
 }
@@ -246,8 +255,8 @@ void CDrawText::SetOneCharRect() {
     font_->ReleaseHandle();
     ReleaseDC(0, dc);
     RECT r = Rect();
-    r.right = r.left + tm.tmMaxCharWidth;
-    r.bottom = r.top + tm.tmHeight;
+    r.right = Beyond(r.left, tm.tmMaxCharWidth);
+    r.bottom = Beyond(r.top, tm.tmHeight);
     SetRect(r);
 }
 

@@ -72,6 +72,20 @@ TEST(ImageCtrlScout, LinesAndLabelsLiveInLayerOneWithUniqueIds) {
     EXPECT_EQ(pen->GetWidth(), 0);
     Ids(c);
 
+    // Lines at the ends of the coordinate range keep their labels' boxes within it, the right way round.
+    for (LONG at : {LONG(INT32_MAX), LONG(INT32_MIN)}) {
+        CDrawObj* far = ctrl->FindObject(Scout(c, at, at, at, at, u"F"), &ctrl->GetLayer(1));
+        ASSERT_NE(far, nullptr);
+        auto* box = dynamic_cast<CPositionHolder*>(far->GetLabel());
+        ASSERT_NE(box, nullptr);
+        RECT r{};
+        box->GetRect(r);
+        EXPECT_LE(r.left, r.right) << at;
+        EXPECT_LE(r.top, r.bottom) << at;
+        c.Method(u"RemoveScoutLine", {Var(far->GetId())});
+    }
+    EXPECT_EQ(ctrl->GetLayer(1).size(), 4u);
+
     // Every drawing of layer 0 goes: the scout lines keep their ids, and new ones are new.
     ASSERT_EQ(c.Method(u"DeleteObject", {Var(drawn)}), S_OK);
     EXPECT_TRUE(ctrl->GetLayer(0).empty());
