@@ -1,6 +1,7 @@
 #include "orvoview/viewer/tools/clsScout.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -12,8 +13,14 @@ namespace {
 
 // The calculator leaves end points at zero where it finds no crossing (a
 // slice that does not reach the other plane, no common frame): no line.
+// A line the calculator placed: not all zero, and no end held at the ends of
+// the 32-bit range, where it puts what it could not place (a Pixel Spacing of
+// 0, a position or orientation short of its values).
 bool HoldsLine(const std::vector<int32_t>& e) {
-    return e.size() >= 4 && (e[0] != 0 || e[1] != 0 || e[2] != 0 || e[3] != 0);
+    if (e.size() < 4) return false;
+    for (size_t i = 0; i < 4; ++i)
+        if (e[i] == std::numeric_limits<int32_t>::max() || e[i] == std::numeric_limits<int32_t>::min()) return false;
+    return e[0] != 0 || e[1] != 0 || e[2] != 0 || e[3] != 0;
 }
 
 using Run = std::pair<size_t, size_t>;  // [first, end)
@@ -462,8 +469,8 @@ void clsScout::PutWindow(IScoutView& view, Held& held, Windowed& last, float wid
     float w = 0, c = 0;
     int32_t lut = 0;
     const bool same = last.known && last.file == file && !file.empty() && last.width == width && last.center == center;
-    if (!same || !(shown || (view.Window(w, c, lut) && w == last.shownWidth && c == last.shownCenter &&
-                             lut == last.shownLut))) {
+    if (!same ||
+        !(shown || (view.Window(w, c, lut) && w == last.shownWidth && c == last.shownCenter && lut == last.shownLut))) {
         last.known = false;
         view.SetWindowWidthCenter(width, center);
         if (!view.Window(w, c, lut)) return;

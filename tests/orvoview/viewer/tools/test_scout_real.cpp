@@ -363,7 +363,8 @@ TEST_F(RealScout, GeometryThatCannotMeetOrIsBrokenGivesNoLinesAndNoCrash) {
         KeepingCell cell(std::shared_ptr<void>(host.get(), [](void*) {}), host->Control());
         f.scout.GetIntersectionLine(1, cell, axial);
         f.scout.GetIntersectionLine(axial, cell, 1);
-        // Whatever the calculator makes of it, every line drawn is a whole one.
+        // Where the calculator could place nothing (its ends held at the 32-bit range), no line is drawn.
+        EXPECT_TRUE(cell.lines.empty()) << "axial " << axial << ": " << cell.lines.size() << " reference lines";
         for (const auto& [type, data] : Objects(f.cell->Control())) EXPECT_GE(data.size(), 4u);
     }
 }
