@@ -252,6 +252,8 @@ public:
     void Close() {
         view->cmdClose_Click();
         view.reset();
+        // The steps the window's parts put in name those parts: the next window puts its own.
+        controls.steps = {};
         for (auto& c : cells) c->Clear();
         cells.clear();
         examImages.Clear();
