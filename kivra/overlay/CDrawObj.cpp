@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "kivra/image/pixels/GeometryHelpers.h"
 #include "kivra/overlay/CFontHolder.h"
 #include "kivra/overlay/FinishedPart.h"
 #include "kivra/overlay/CPositionHolder.h"
@@ -138,8 +139,8 @@ RECT& CDrawObj::GetLabelRect(RECT& out, const char* text, bool keepInside) {
         if (top + ext.cy > c.bottom) top = std::min<int64_t>(int64_t(r.top) - 2, c.bottom) - ext.cy - 1;
         if (top < c.top) top = int64_t(c.top) + 1;
     }
-    auto within = [](int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    out = RECT{within(left), within(top), within(left + ext.cx + 5), within(top + ext.cy + 5)};
+    out = RECT{ToLong(double(left)), ToLong(double(top)), ToLong(double(left + ext.cx + 5)),
+               ToLong(double(top + ext.cy + 5))};
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "kivra/image/pixels/GeometryHelpers.h"
 #include "kivra/overlay/CFontHolder.h"
 #include "kivra/overlay/CToolOwner.h"
 #include "kivra/overlay/MeasureLabel.h"
@@ -95,14 +96,6 @@ void CDrawText::SetFontHolder(CFontHolder* font) {
     font_ = font;
 }
 
-namespace {
-
-// A coordinate moved by d, held to the 32-bit range: a client may place text
-// at its ends.
-LONG Beyond(LONG at, int64_t d) { return LONG(std::clamp<int64_t>(int64_t(at) + d, INT32_MIN, INT32_MAX)); }
-
-}  // namespace
-
 void CDrawText::Draw(HDC dc) {
     if (!font_) return;
     HGDIOBJ oldFont = ::SelectObject(dc, font_->GetFont());
@@ -113,8 +106,8 @@ void CDrawText::Draw(HDC dc) {
     RECT r = Rect();
     RECT calc = r;
     DrawTextW(dc, w.c_str(), int(w.size()), &calc, DT_NOPREFIX | DT_CALCRECT);
-    r.right = Beyond(r.left, int64_t(calc.right) - calc.left);
-    r.bottom = Beyond(r.top, int64_t(calc.bottom) - calc.top);
+    r.right = ToLong(double(r.left) + calc.right - calc.left);  // a client may place text at the ends of the range
+    r.bottom = ToLong(double(r.top) + calc.bottom - calc.top);
     SetRect(r);
     if (!w.empty()) DrawTextW(dc, w.c_str(), int(w.size()), &r, DT_NOPREFIX | DT_NOCLIP);  // empty: one blank line
     ::SetTextColor(dc, oldText);
@@ -223,8 +216,8 @@ void CDrawText::SizeToText() {
     int32_t ascent;
     MeasureText(s, ascent);
     RECT r = Rect();
-    r.right = Beyond(r.left, int64_t(s.cx) + 5);
-    r.bottom = Beyond(r.top, int64_t(s.cy) + 5);
+    r.right = ToLong(double(r.left) + s.cx + 5);
+    r.bottom = ToLong(double(r.top) + s.cy + 5);
     SetRect(r);
 }
 
@@ -236,9 +229,9 @@ void CDrawText::SetFont(const LOGFONTA& font) {
     if (font_) font_->SetLogFont(font);
     MeasureText(s, newAscent);
     RECT r = Rect();
-    r.top = Beyond(r.top, int64_t(oldAscent) - newAscent);
-    r.right = Beyond(r.left, int64_t(s.cx) + 5);
-    r.bottom = Beyond(r.top, int64_t(s.cy) + 5);
+    r.top = ToLong(double(r.top) + oldAscent - newAscent);
+    r.right = ToLong(double(r.left) + s.cx + 5);
+    r.bottom = ToLong(double(r.top) + s.cy + 5);
     SetRect(r);
     Invalidate();
 }
@@ -254,8 +247,8 @@ void CDrawText::SetOneCharRect() {
     font_->ReleaseHandle();
     ReleaseDC(0, dc);
     RECT r = Rect();
-    r.right = Beyond(r.left, tm.tmMaxCharWidth);
-    r.bottom = Beyond(r.top, tm.tmHeight);
+    r.right = ToLong(double(r.left) + tm.tmMaxCharWidth);
+    r.bottom = ToLong(double(r.top) + tm.tmHeight);
     SetRect(r);
 }
 

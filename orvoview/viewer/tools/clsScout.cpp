@@ -12,10 +12,9 @@ namespace orvoview::viewer {
 namespace {
 
 // The calculator leaves end points at zero where it finds no crossing (a
-// slice that does not reach the other plane, no common frame): no line.
-// A line the calculator placed: not all zero, and no end held at the ends of
-// the 32-bit range, where it puts what it could not place (a Pixel Spacing of
-// 0, a position or orientation short of its values).
+// slice that does not reach the other plane, no common frame), and holds at
+// the ends of the 32-bit range what it could not place (a Pixel Spacing of 0,
+// a position or spacing short of its values): no line either way.
 bool HoldsLine(const std::vector<int32_t>& e) {
     if (e.size() < 4) return false;
     for (size_t i = 0; i < 4; ++i)
@@ -469,8 +468,8 @@ void clsScout::PutWindow(IScoutView& view, Held& held, Windowed& last, float wid
     float w = 0, c = 0;
     int32_t lut = 0;
     const bool same = last.known && last.file == file && !file.empty() && last.width == width && last.center == center;
-    if (!same ||
-        !(shown || (view.Window(w, c, lut) && w == last.shownWidth && c == last.shownCenter && lut == last.shownLut))) {
+    if (!same || !(shown || (view.Window(w, c, lut) && w == last.shownWidth && c == last.shownCenter &&
+                             lut == last.shownLut))) {
         last.known = false;
         view.SetWindowWidthCenter(width, center);
         if (!view.Window(w, c, lut)) return;
