@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-multimedia-dev libgl-dev
   # codecs and image files
   libjpeg62-turbo-dev libgdcm-dev libpng-dev libtiff-dev zlib1g-dev
+  libcharls-dev libopenjp2-7-dev
   # DICOM (the localizer library, and the oracles' library)
   libdcmtk-dev
   # video
@@ -19,7 +20,7 @@ PACKAGES=(
   # tests
   libgtest-dev libgmock-dev
   # oracles and screenshots
-  dcmtk dicom3tools python3-pydicom imagemagick ffmpeg xvfb xauth libxml2-utils strace
+  dcmtk dicom3tools libgdcm-tools python3-pydicom imagemagick ffmpeg xvfb xauth libxml2-utils strace
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include "kivra/dicom/DC3Attribute.h"
 #include "kivra/dicom/DC3DecodeError.h"
 #include "kivra/dicom/DC3DibHelpers.h"
+#include "kivra/dicom/DC3FrameCodecs.h"
 #include "kivra/dicom/DC3JpegCodec.h"
 #include "kivra/dicom/DC3JpegCodecInternal.h"
 #include "kivra/dicom/DC3ListofAttributes.h"
@@ -37,8 +38,9 @@ struct ImageInfo {
     bool Palette() const { return samples == 1 && Is("PALETTE COLOR"); }
 };
 
-const char* const kPhotometrics[] = {"MONOCHROME1",     "MONOCHROME2", "RGB",  "YBR_FULL_422",
-                                     "YBR_PARTIAL_420", "YBR_FULL",    "ARGB", "PALETTE COLOR"};
+// YBR_ICT and YBR_RCT name JPEG 2000's own colour transforms, which its decoder undoes.
+const char* const kPhotometrics[] = {"MONOCHROME1", "MONOCHROME2", "RGB",           "YBR_FULL_422", "YBR_PARTIAL_420",
+                                     "YBR_FULL",    "ARGB",        "PALETTE COLOR", "YBR_ICT",      "YBR_RCT"};
 
 HBITMAP Fail(const char* reason) {
     DC3SetDecodeError(reason);
@@ -367,15 +369,36 @@ HBITMAP DecodeJpeg(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo&
     return bm;
 }
 
-const char* UnsupportedCodec(int codec) {
-    switch (codec) {
-    case DC3CodecJpegLsNear:
-    case DC3CodecJpegLsLossless: return "JPEG-LS pixel data is not supported";
-    case DC3CodecJpeg2000:
-    case DC3CodecJpeg2000Lossless: return "JPEG 2000 pixel data is not supported";
-    default: return "the transfer syntax's pixel data cannot be decoded";
+// JPEG-LS and JPEG 2000: the codec makes the frame; the target size only lets
+// JPEG 2000 skip resolution levels (the caller resizes).
+HBITMAP DecodeLsOr2000(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo& im, int frame, bool j2k, int width,
+                       int height) {
+    if (!CheckSampleLayout(im)) return 0;
+    HGLOBAL block = ReadEncapsulatedFrame(stream, ds, frame);
+    if (!block) return 0;
+    FrameLayout layout;
+    layout.rows = im.rows;
+    layout.columns = im.columns;
+    layout.samples = im.samples;
+    layout.bitsAllocated = im.bitsAllocated;
+    layout.bitsStored = im.bitsStored;
+    if (j2k) {
+        layout.targetWidth = width;
+        layout.targetHeight = height;
     }
+    RGBQUAD table[256];
+    PaletteTable(im, BitCount(im), stream, ds, table, &layout.colours);
+    const auto* data = static_cast<const uint8_t*>(GlobalLock(block));
+    HBITMAP bm = !data ? Fail("frame cannot be read")
+                 : j2k ? DecodeJpeg2000Frame(data, GlobalSize(block), layout)
+                       : DecodeJpegLsFrame(data, GlobalSize(block), layout);
+    GlobalUnlock(block);
+    GlobalFree(block);
+    if (bm) ConvertYbr(im, bm);
+    return bm;
 }
+
+const char* UnsupportedCodec() { return "the transfer syntax's pixel data cannot be decoded"; }
 
 }  // namespace
 
@@ -406,17 +429,25 @@ HBITMAP DecodeFrameImpl(DC3istream* stream, DC3ListofAttributes* ds, int frame, 
     }
     const DC3TransferSyntax* ts = stream ? stream->Syntax() : nullptr;
     if (!ts) return Fail("no transfer syntax");
+    const bool j2k = ts->codec == DC3CodecJpeg2000 || ts->codec == DC3CodecJpeg2000Lossless;
+    if ((im.Is("YBR_ICT") || im.Is("YBR_RCT")) && !j2k) return Fail("unsupported Photometric Interpretation");
 
     HBITMAP bm = 0;
     switch (ts->codec) {
     case DC3CodecNative:
     case DC3CodecDeflate:  // the stream holds the inflated data set
         bm = ts->native ? DecodeNative(stream, ds, im, frame, scaled, width, height, ts->byteOrder, normalized)
-                        : Fail(UnsupportedCodec(ts->codec));
+                        : Fail(UnsupportedCodec());
         break;
     case DC3CodecJpegLossy: bm = DecodeJpeg(stream, ds, im, frame, false, width, height); break;
     case DC3CodecJpegLossless: bm = DecodeJpeg(stream, ds, im, frame, true, 0, 0); break;
     case DC3CodecRle: bm = DecodeRle(stream, ds, im, frame); break;
+    case DC3CodecJpegLsNear:
+    case DC3CodecJpegLsLossless: bm = DecodeLsOr2000(stream, ds, im, frame, false, 0, 0); break;
+    case DC3CodecJpeg2000:
+    case DC3CodecJpeg2000Lossless:
+        bm = DecodeLsOr2000(stream, ds, im, frame, true, scaled ? width : 0, scaled ? height : 0);
+        break;
     case DC3CodecMpeg2:
     case DC3CodecH264:
     case DC3CodecHevc: {
@@ -425,7 +456,7 @@ HBITMAP DecodeFrameImpl(DC3istream* stream, DC3ListofAttributes* ds, int frame, 
         bm = src.Open(stream, im.pixelData) ? DecodeVideoFrame(src, ts->codec) : 0;
         break;
     }
-    default: bm = Fail(UnsupportedCodec(ts->codec)); break;
+    default: bm = Fail(UnsupportedCodec()); break;
     }
     if (bm && width > 0 && height > 0) {
         HBITMAP resized = ResizeDibSection(bm, width, height);

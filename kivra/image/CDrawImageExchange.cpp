@@ -8,6 +8,7 @@
 #include "kivra/dicom/DC3JpegCodec.h"
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3Reader.h"
+#include "kivra/dicom/DC3TransferSyntax.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/dicom/ImageFile.h"
 #include "kivra/dicom/SaveImageAsDicom.h"
@@ -96,7 +97,11 @@ bool CDrawImage::Save(const char* fileName, bool lossless, float quality, bool c
     if (!copy) return false;
     const std::string ext = ExtensionOf(fileName);
     if ((ext.empty() || !strcasecmp(ext.c_str(), "dcm")) && attributes_) {
-        const std::string uid = drawimage::Text(attributes_, 0x0002, 0x0010, "1.2.840.10008.1.2.1");
+        std::string uid = drawimage::Text(attributes_, 0x0002, 0x0010, "1.2.840.10008.1.2.1");
+        // An image read from JPEG-LS or JPEG 2000 is written back uncompressed: there is no encoder for either.
+        if (const DC3TransferSyntax* read = LookupTransferSyntax(uid.c_str());
+            read && read->codec >= DC3CodecJpegLsNear && read->codec <= DC3CodecJpeg2000Lossless)
+            uid = "1.2.840.10008.1.2.1";
         if (quality <= 0 || quality > 100) quality = 85;
         const BOOL ok =
             SaveGlobalDibAsDicom(fileName, uid.c_str(), attributes_, copy, attributes_->GetFileName(), int(quality));

@@ -151,10 +151,9 @@ std::optional<DicomFile> Describe(const fs::path& file, const std::string& name)
 }
 
 // Pictures the toolkit refuses with a reason (the user gets the load error
-// and the no-picture image): JPEG-LS, which needs a codec the program does not
-// carry, and gray samples of 32 bits, which the 16-bit display form cannot hold.
+// and the no-picture image): gray samples of 32 bits, which the 16-bit display
+// form cannot hold.
 std::string KnownGap(const DicomFile& d) {
-    if (d.transferSyntax == "1.2.840.10008.1.2.4.80" || d.transferSyntax == "1.2.840.10008.1.2.4.81") return "JPEG-LS";
     if (d.samples == 1 && d.bits == 32) return "32-bit gray";
     return "";
 }
@@ -308,10 +307,15 @@ Outcome Look(OleControl& control, const DicomFile& d, const fs::path& work, cons
     const bool none = !drawn || (noPictureSize && (d.columns != noPicture.width() || d.rows != noPicture.height() ||
                                                    like(noPicture, Redness).like));
 
-    // The oracle at the file's own window, else DCMTK's window over the
-    // pixels' range: a picture the program windows black shows up unlike it.
+    // The oracle at the file's own window; a file without one at the window the
+    // cell shows (paging keeps the window of the image before; 1-bit samples
+    // show as 0 and 255, another scale than DCMTK's), else DCMTK's window over
+    // the pixels' range: a picture the program windows black shows up unlike it.
     std::optional<std::pair<double, double>> window;
     if (d.samples == 1 && d.windowWidth > 0) window = std::pair(double(d.windowCenter), double(d.windowWidth));
+    const double cellWidth = Number(control.Get(u"WindowWidth"));
+    if (d.samples == 1 && d.bits > 1 && !window && cellWidth > 0)
+        window = std::pair(Number(control.Get(u"WindowCenter")), cellWidth);
     static int n = 0;
     const QImage dcmtk = Dcmtk(d, work / ("dcmtk-" + std::to_string(++n) + ".pnm"), window);
     o.text = dcmtk.isNull() ? "DCMTK renders nothing" : "DCMTK renders";

@@ -13,7 +13,7 @@ mkdir -p "$out"/{dicom,imagefile,metafile,registry,avi,overlay,exam,velkor}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# DICOM: pydicom's files up to 512 KiB, and DCMTK's JPEG, JPEG-LS-free lossless and RLE forms.
+# DICOM: pydicom's files up to 512 KiB, and DCMTK's JPEG, JPEG-LS and RLE forms and GDCM's JPEG 2000.
 find "$pyd" -maxdepth 2 -type f -size -512k \( -name '*.dcm' -o -name '*[0-9]' \) -exec cp {} "$out/dicom/" \; 2>/dev/null
 for src in CT_small.dcm MR_small.dcm; do
   [ -f "$pyd/$src" ] || continue
@@ -22,6 +22,8 @@ for src in CT_small.dcm MR_small.dcm; do
   dcmcjpeg +ee "$pyd/$src" "$out/dicom/${b}_extended.dcm" 2>/dev/null
   dcmcjpeg +el "$pyd/$src" "$out/dicom/${b}_lossless.dcm" 2>/dev/null
   dcmcrle "$pyd/$src" "$out/dicom/${b}_rle.dcm" 2>/dev/null
+  dcmcjpls "$pyd/$src" "$out/dicom/${b}_jpegls.dcm" 2>/dev/null
+  gdcmconv --j2k "$pyd/$src" "$out/dicom/${b}_j2k.dcm" 2>/dev/null
   dcmconv +td "$pyd/$src" "$out/dicom/${b}_deflated.dcm" 2>/dev/null
 done
 

@@ -112,8 +112,6 @@ TEST_P(Refused, FailsWithReason) {
 INSTANTIATE_TEST_SUITE_P(Pydicom, Refused,
                          ::testing::Values(std::make_pair("rtdose.dcm", "Bits Allocated"),
                                            std::make_pair("rtdose_rle.dcm", "Bits Allocated"),
-                                           std::make_pair("MR_small_jpeg_ls_lossless.dcm", "JPEG-LS"),
-                                           std::make_pair("JPEG2000.dcm", "JPEG 2000"),
                                            std::make_pair("MR_truncated.dcm", "shorter"),
                                            std::make_pair("SC_rgb_small_odd.dcm@2", "frame")));
 

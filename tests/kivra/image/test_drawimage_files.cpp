@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kivra/dicom/DC3ListofAttributes.h"
+#include "kivra/dicom/DC3Reader.h"
 #include "kivra/image/CDrawImage.h"
 #include "platform/win32/windows.h"
 #include "test_drawimage_util.h"
@@ -64,15 +65,31 @@ TEST(DrawImageFiles, NonDicomFilesThatNoReaderTakesFail) {
 
 TEST(DrawImageFiles, SavedDicomReadsBackWithTheSamePixels) {
     const std::string dir = dibtest::TempDir();
-    CDrawImage image;
-    ASSERT_TRUE(image.Load((drawtest::kPydicomFiles + "CT_small.dcm").c_str()));
-    ASSERT_TRUE(image.Save((dir + "/ct.dcm").c_str(), false, 0, false));
-    CDrawImage back;
-    ASSERT_TRUE(back.Load((dir + "/ct.dcm").c_str()));
-    ASSERT_EQ(back.Width(), image.Width());
-    for (int y = 0; y < image.Height(); y += 3)
-        for (int x = 0; x < image.Width(); x += 3) ASSERT_EQ(Pixel(back, x, y), Pixel(image, x, y)) << x << "," << y;
-    EXPECT_FLOAT_EQ(back.RescaleIntercept(), -1024.0f);
+    // Images read from syntaxes without an encoder here are written back uncompressed.
+    const struct {
+        const char* file;
+        const char* written;
+    } cases[] = {{"CT_small.dcm", "1.2.840.10008.1.2.1"},
+                 {"MR_small_jpeg_ls_lossless.dcm", "1.2.840.10008.1.2.1"},
+                 {"MR_small_jp2klossless.dcm", "1.2.840.10008.1.2.1"},
+                 {"MR_small_RLE.dcm", "1.2.840.10008.1.2.1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        CDrawImage image;
+        ASSERT_TRUE(image.Load((drawtest::kPydicomFiles + c.file).c_str()));
+        const std::string saved = dir + "/saved_" + c.file;
+        ASSERT_TRUE(image.Save(saved.c_str(), false, 0, false));
+        CDrawImage back;
+        ASSERT_TRUE(back.Load(saved.c_str()));
+        ASSERT_EQ(back.Width(), image.Width());
+        for (int y = 0; y < image.Height(); y += 3)
+            for (int x = 0; x < image.Width(); x += 3)
+                ASSERT_EQ(Pixel(back, x, y), Pixel(image, x, y)) << x << "," << y;
+        EXPECT_FLOAT_EQ(back.RescaleIntercept(), image.RescaleIntercept());
+        DC3ListofAttributes written;
+        ASSERT_TRUE(ReadDicomFile(saved.c_str(), &written));
+        EXPECT_STREQ(written.GetText(DC3Tag(0x0002, 0x0010), ""), c.written);
+    }
     // Without a data set "dcm" names an image file type the library refuses.
     CDrawImage plain;
     ASSERT_TRUE(plain.NewImage(8, 8, 8));
