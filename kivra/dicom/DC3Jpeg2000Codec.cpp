@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "kivra/dicom/DC3DecodeError.h"
 #include "kivra/dicom/DC3FrameCodecs.h"
@@ -14,6 +15,7 @@ namespace {
 
 // The decoder asks more of a frame than this only for a picture no screen shows.
 constexpr int64_t kMaxSampleBytes = int64_t(1) << 30;
+constexpr int64_t kThreadedPixels = 256 * 256;
 
 struct Memory {
     const uint8_t* data = nullptr;
@@ -111,6 +113,10 @@ HBITMAP DecodeJpeg2000Frame(const uint8_t* data, size_t length, const FrameLayou
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(codec.get(), &parameters)) return Fail(said, "the decoder refused its set-up");
+    // Wavelet decoding is slow: a frame of a CT slice's size or more shares its code-blocks
+    // among a few threads of the library's own, all done when the decode returns.
+    if (int64_t(layout.rows) * layout.columns >= kThreadedPixels)
+        opj_codec_set_threads(codec.get(), int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
 
     Memory memory{data, length, 0};
     std::unique_ptr<opj_stream_t, StreamFree> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
