@@ -16,48 +16,14 @@ using namespace decodetest;
 
 namespace {
 
-struct Case {
-    const char* file;    // pydicom test file
-    const char* make;    // command turning it into our input ("" = the file itself)
-    const char* oracle;  // command making the native reference from our input
-    int frame;
-};
-
-std::ostream& operator<<(std::ostream& o, const Case& c) {
-    return o << c.file << " [" << c.make << "] frame " << c.frame;
-}
-
-std::string Safe(std::string s) {
-    for (char& c : s)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-    return s;
-}
+using Case = ReferenceCase;
 
 class LsAnd2000 : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LsAnd2000, MatchesTheReferenceDecoderExactly) {
     std::string missing;
     if (!HaveTools({"dcmcjpls", "dcmdjpls", "dcmdrle", "dcmdump", "gdcmconv"}, &missing)) GTEST_SKIP() << missing;
-    const Case& c = GetParam();
-    const std::string source = Pydicom(c.file);
-    if (source.empty()) GTEST_SKIP() << c.file << " is not installed";
-    const std::string tag = Safe(std::string(c.file) + c.make + std::to_string(c.frame));
-    std::string input = source;
-    if (*c.make) {
-        input = Temp("in_" + tag + ".dcm");
-        ASSERT_TRUE(Shell(std::string(c.make) + " '" + source + "' " + input));
-    }
-    const std::string reference = Temp("ref_" + tag + ".dcm");
-    ASSERT_TRUE(Shell(std::string(c.oracle) + " '" + input + "' " + reference));
-    std::string reason;
-    const Samples ours = DecodeFile(input, c.frame, &reason);
-    ASSERT_FALSE(ours.data.empty()) << reason;
-    size_t at = 0;
-    const Samples ref = Reference(reference, c.frame);
-    const int diff = MaxDifference(ours, ref, &at);
-    ASSERT_GE(diff, 0) << "layout differs: ours " << ours.width << "x" << ours.height << "x" << ours.bits
-                       << ", reference " << ref.width << "x" << ref.height << "x" << ref.bits;
-    EXPECT_EQ(diff, 0) << "first difference at sample byte " << at;
+    ExpectReferenceSamples(GetParam());
 }
 
 // Gray 8 and 16 bits, colour in each interleave mode, near-lossless, a second frame.

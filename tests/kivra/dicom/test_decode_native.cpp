@@ -8,22 +8,7 @@ using namespace decodetest;
 
 namespace {
 
-std::string Safe(std::string s) {
-    for (char& c : s)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-    return s;
-}
-
-struct Case {
-    const char* file;    // pydicom test file
-    const char* make;    // DCMTK command turning the file into our input ("" = the file itself)
-    const char* oracle;  // DCMTK command making the native little-endian reference from our input
-    int frame;
-};
-
-std::ostream& operator<<(std::ostream& o, const Case& c) {
-    return o << c.file << " [" << c.make << "] frame " << c.frame;
-}
+using Case = ReferenceCase;
 
 class NativeAndRle : public ::testing::TestWithParam<Case> {};
 
@@ -31,26 +16,7 @@ TEST_P(NativeAndRle, MatchesDcmtkExactly) {
     std::string missing;
     if (!HaveTools({"dcmconv", "dcmdrle", "dcmcrle", "dcmdjpeg", "dcmcjpeg", "dcmdump"}, &missing))
         GTEST_SKIP() << missing;
-    const Case& c = GetParam();
-    const std::string source = Pydicom(c.file);
-    if (source.empty()) GTEST_SKIP() << c.file << " is not installed";
-    const std::string tag = Safe(std::string(c.file) + c.make + std::to_string(c.frame));
-    std::string input = source;
-    if (*c.make) {
-        input = Temp("in_" + tag + ".dcm");
-        ASSERT_TRUE(Shell(std::string(c.make) + " '" + source + "' " + input));
-    }
-    const std::string reference = Temp("ref_" + tag + ".dcm");
-    ASSERT_TRUE(Shell(std::string(c.oracle) + " '" + input + "' " + reference));
-    std::string reason;
-    const Samples ours = DecodeFile(input, c.frame, &reason);
-    ASSERT_FALSE(ours.data.empty()) << reason;
-    size_t at = 0;
-    const Samples ref = Reference(reference, c.frame);
-    const int diff = MaxDifference(ours, ref, &at);
-    ASSERT_GE(diff, 0) << "layout differs: ours " << ours.width << "x" << ours.height << "x" << ours.bits << ", DCMTK "
-                       << ref.width << "x" << ref.height << "x" << ref.bits;
-    EXPECT_EQ(diff, 0) << "first difference at sample byte " << at;
+    ExpectReferenceSamples(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

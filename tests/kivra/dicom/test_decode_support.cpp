@@ -1,4 +1,5 @@
 #include "test_decode_support.h"
+#include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -145,6 +146,34 @@ int MaxDifference(const Samples& a, const Samples& b, size_t* at) {
         }
     }
     return worst;
+}
+
+std::ostream& operator<<(std::ostream& o, const ReferenceCase& c) {
+    return o << c.file << " [" << c.make << "] frame " << c.frame;
+}
+
+void ExpectReferenceSamples(const ReferenceCase& c) {
+    const std::string source = Pydicom(c.file);
+    if (source.empty()) GTEST_SKIP() << c.file << " is not installed";
+    std::string tag = std::string(c.file) + c.make + std::to_string(c.frame);
+    for (char& ch : tag)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    std::string input = source;
+    if (*c.make) {
+        input = Temp("in_" + tag + ".dcm");
+        ASSERT_TRUE(Shell(std::string(c.make) + " '" + source + "' " + input));
+    }
+    const std::string reference = Temp("ref_" + tag + ".dcm");
+    ASSERT_TRUE(Shell(std::string(c.oracle) + " '" + input + "' " + reference));
+    std::string reason;
+    const Samples ours = DecodeFile(input, c.frame, &reason);
+    ASSERT_FALSE(ours.data.empty()) << reason;
+    size_t at = 0;
+    const Samples ref = Reference(reference, c.frame);
+    const int diff = MaxDifference(ours, ref, &at);
+    ASSERT_GE(diff, 0) << "layout differs: ours " << ours.width << "x" << ours.height << "x" << ours.bits
+                       << ", reference " << ref.width << "x" << ref.height << "x" << ref.bits;
+    EXPECT_EQ(diff, 0) << "first difference at sample byte " << at;
 }
 
 }  // namespace decodetest

@@ -4,6 +4,7 @@
 // the encoded inputs.
 #pragma once
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 #include "platform/win32/wintypes.h"
@@ -34,5 +35,18 @@ Samples Reference(const std::string& nativeFile, int frame = 1);
 // Largest absolute difference of two sample sets of the same layout (-1 when the
 // layouts differ); the first differing sample index in *at.
 int MaxDifference(const Samples& a, const Samples& b, size_t* at = nullptr);
+
+// A pydicom file turned into our input by a command ("" = the file itself) and
+// into a native reference by another.
+struct ReferenceCase {
+    const char* file;
+    const char* make;
+    const char* oracle;
+    int frame;
+};
+std::ostream& operator<<(std::ostream& o, const ReferenceCase& c);
+// Our decode of the case's frame equals the reference's samples exactly (test
+// assertions; skips when the file is not installed).
+void ExpectReferenceSamples(const ReferenceCase& c);
 
 }  // namespace decodetest
