@@ -381,7 +381,6 @@ HBITMAP DecodeLsOr2000(DC3istream* stream, DC3ListofAttributes* ds, const ImageI
     layout.columns = im.columns;
     layout.samples = im.samples;
     layout.bitsAllocated = im.bitsAllocated;
-    layout.bitsStored = im.bitsStored;
     if (j2k) {
         layout.targetWidth = width;
         layout.targetHeight = height;
@@ -398,7 +397,7 @@ HBITMAP DecodeLsOr2000(DC3istream* stream, DC3ListofAttributes* ds, const ImageI
     return bm;
 }
 
-const char* UnsupportedCodec() { return "the transfer syntax's pixel data cannot be decoded"; }
+constexpr const char* kUndecodable = "the transfer syntax's pixel data cannot be decoded";
 
 }  // namespace
 
@@ -437,7 +436,7 @@ HBITMAP DecodeFrameImpl(DC3istream* stream, DC3ListofAttributes* ds, int frame, 
     case DC3CodecNative:
     case DC3CodecDeflate:  // the stream holds the inflated data set
         bm = ts->native ? DecodeNative(stream, ds, im, frame, scaled, width, height, ts->byteOrder, normalized)
-                        : Fail(UnsupportedCodec());
+                        : Fail(kUndecodable);
         break;
     case DC3CodecJpegLossy: bm = DecodeJpeg(stream, ds, im, frame, false, width, height); break;
     case DC3CodecJpegLossless: bm = DecodeJpeg(stream, ds, im, frame, true, 0, 0); break;
@@ -456,7 +455,7 @@ HBITMAP DecodeFrameImpl(DC3istream* stream, DC3ListofAttributes* ds, int frame, 
         bm = src.Open(stream, im.pixelData) ? DecodeVideoFrame(src, ts->codec) : 0;
         break;
     }
-    default: bm = Fail(UnsupportedCodec()); break;
+    default: bm = Fail(kUndecodable); break;
     }
     if (bm && width > 0 && height > 0) {
         HBITMAP resized = ResizeDibSection(bm, width, height);
