@@ -19,7 +19,8 @@ mkdir -p "$work/registry"
 pyd=/usr/lib/python3/dist-packages/pydicom/data/test_files
 
 # The decoding benchmark's files: native, 12-bit extended JPEG, baseline and
-# lossless JPEG and RLE, made by DCMTK from pydicom's slices.
+# lossless JPEG, JPEG-LS and RLE, made by DCMTK from pydicom's slices (JPEG 2000
+# by GDCM, which DCMTK cannot read: ours alone).
 decode_files=()
 for src in CT_small MR_small; do
   [ -f "$pyd/$src.dcm" ] || continue
@@ -27,6 +28,8 @@ for src in CT_small MR_small; do
   dcmcjpeg +ee "$pyd/$src.dcm" "$work/${src}_extended12.dcm" 2>/dev/null && decode_files+=("$work/${src}_extended12.dcm")
   dcmcjpeg +el "$pyd/$src.dcm" "$work/${src}_lossless.dcm" 2>/dev/null && decode_files+=("$work/${src}_lossless.dcm")
   dcmcrle "$pyd/$src.dcm" "$work/${src}_rle.dcm" 2>/dev/null && decode_files+=("$work/${src}_rle.dcm")
+  dcmcjpls "$pyd/$src.dcm" "$work/${src}_jpegls.dcm" 2>/dev/null && decode_files+=("$work/${src}_jpegls.dcm")
+  gdcmconv --j2k "$pyd/$src.dcm" "$work/${src}_j2k.dcm" 2>/dev/null && decode_files+=("$work/${src}_j2k.dcm")
 done
 if [ -f "$pyd/SC_rgb.dcm" ]; then
   dcmcjpeg +eb "$pyd/SC_rgb.dcm" "$work/SC_rgb_baseline.dcm" 2>/dev/null && decode_files+=("$work/SC_rgb_baseline.dcm")

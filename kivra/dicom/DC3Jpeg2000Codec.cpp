@@ -84,7 +84,12 @@ HBITMAP Fail(const std::string& said, const char* otherwise) {
 OPJ_UINT32 Reduction(const FrameLayout& layout, opj_codec_t* codec) {
     if (layout.targetWidth <= 0 || layout.targetHeight <= 0) return 0;
     opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
-    const OPJ_UINT32 levels = info ? info->m_default_tile_info.tccp_info[0].numresolutions : 1;
+    OPJ_UINT32 levels = 1;  // the fewest any component has
+    if (info && info->m_default_tile_info.tccp_info && info->nbcomps > 0) {
+        levels = info->m_default_tile_info.tccp_info[0].numresolutions;
+        for (OPJ_UINT32 c = 1; c < info->nbcomps; ++c)
+            levels = std::min(levels, info->m_default_tile_info.tccp_info[c].numresolutions);
+    }
     opj_destroy_cstr_info(&info);
     OPJ_UINT32 r = 0;
     while (r + 1 < levels && (layout.columns >> (r + 1)) >= layout.targetWidth &&
@@ -93,17 +98,8 @@ OPJ_UINT32 Reduction(const FrameLayout& layout, opj_codec_t* codec) {
     return r;
 }
 
-}  // namespace
-
-HBITMAP DecodeJpeg2000Frame(const uint8_t* data, size_t length, const FrameLayout& layout) {
-    static const uint8_t kJp2[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', '\r', '\n', 0x87, '\n'};
-    OPJ_CODEC_FORMAT format;
-    if (data && length >= sizeof kJp2 && std::memcmp(data, kJp2, sizeof kJp2) == 0) format = OPJ_CODEC_JP2;
-    else if (data && length >= 2 && data[0] == 0xFF && data[1] == 0x4F) format = OPJ_CODEC_J2K;
-    else return Fail("JPEG 2000 frame does not start with a codestream");
-    if (int64_t(layout.rows) * layout.columns * layout.samples * int64_t(sizeof(int32_t)) > kMaxSampleBytes)
-        return Fail("image size out of range");
-
+// reduced: whether resolution levels may be dropped for a small target.
+HBITMAP Decode(OPJ_CODEC_FORMAT format, const uint8_t* data, size_t length, const FrameLayout& layout, bool reduced) {
     std::unique_ptr<opj_codec_t, CodecFree> codec(opj_create_decompress(format));
     if (!codec) return Fail("JPEG 2000 decoder cannot be made");
     std::string said;
@@ -143,7 +139,7 @@ HBITMAP DecodeJpeg2000Frame(const uint8_t* data, size_t length, const FrameLayou
         if (comp.prec < 1 || comp.prec > 16 || comp.prec != precision)
             return Fail("JPEG 2000 sample precision out of range");
     }
-    const OPJ_UINT32 reduce = Reduction(layout, codec.get());
+    const OPJ_UINT32 reduce = reduced ? Reduction(layout, codec.get()) : 0;
     if (reduce > 0 && !opj_set_decoded_resolution_factor(codec.get(), reduce))
         return Fail(said, "the resolution cannot be reduced");
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
@@ -156,4 +152,21 @@ HBITMAP DecodeJpeg2000Frame(const uint8_t* data, size_t length, const FrameLayou
         if (!image->comps[c].data || image->comps[c].w != width || image->comps[c].h != height)
             return Fail("JPEG 2000 components differ in size");
     return dc3codec::FillSection(layout, int(width), int(height), int(precision), Row, image.get());
+}
+
+}  // namespace
+
+HBITMAP DecodeJpeg2000Frame(const uint8_t* data, size_t length, const FrameLayout& layout) {
+    static const uint8_t kJp2[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', '\r', '\n', 0x87, '\n'};
+    OPJ_CODEC_FORMAT format;
+    if (data && length >= sizeof kJp2 && std::memcmp(data, kJp2, sizeof kJp2) == 0) format = OPJ_CODEC_JP2;
+    else if (data && length >= 2 && data[0] == 0xFF && data[1] == 0x4F) format = OPJ_CODEC_J2K;
+    else return Fail("JPEG 2000 frame does not start with a codestream");
+    if (int64_t(layout.rows) * layout.columns * layout.samples * int64_t(sizeof(int32_t)) > kMaxSampleBytes)
+        return Fail("image size out of range");
+    // Tiles may hold fewer resolution levels than the first one tells: a
+    // reduced decode that fails is done again at full size.
+    if (layout.targetWidth > 0 && layout.targetHeight > 0)
+        if (HBITMAP bm = Decode(format, data, length, layout, true)) return bm;
+    return Decode(format, data, length, layout, false);
 }

@@ -68,30 +68,39 @@ TEST(LosslessFiles, GiveTheSamplesOfTheUncompressedOriginal) {
 }
 
 TEST(Jpeg2000, ASmallTargetSkipsResolutionLevelsAndKeepsThePicture) {
-    const std::string file = Pydicom("693_J2KI.dcm");  // 512 x 512
-    if (file.empty()) GTEST_SKIP() << "pydicom's files are not installed";
-    std::string reason;
-    const Samples full = DecodeFile(file, 1, &reason);
-    ASSERT_FALSE(full.data.empty()) << reason;
-    const Samples small = DecodeFile(file, 1, &reason, 100, 100);
-    ASSERT_FALSE(small.data.empty()) << reason;
-    EXPECT_EQ(small.width, 100);
-    EXPECT_EQ(small.height, 100);
-    // The same picture: the means of the signed samples agree within 2 % of the range.
-    const auto stats = [](const Samples& s) {
-        double sum = 0;
-        int lo = 1 << 20, hi = -(1 << 20);
-        for (size_t i = 0; i + 1 < s.data.size(); i += 2) {
-            const int v = int16_t(uint16_t(s.data[i] | (s.data[i + 1] << 8)));
-            sum += v;
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
+    // Signed 16-bit gray (512 x 512) and colour through the reversible transform (400 x 400).
+    for (const char* name : {"693_J2KI.dcm", "GDCMJ2K_TextGBR.dcm"}) {
+        SCOPED_TRACE(name);
+        const std::string file = Pydicom(name);
+        if (file.empty()) GTEST_SKIP() << "pydicom's files are not installed";
+        std::string reason;
+        const Samples full = DecodeFile(file, 1, &reason);
+        ASSERT_FALSE(full.data.empty()) << reason;
+        const Samples small = DecodeFile(file, 1, &reason, 100, 100);
+        ASSERT_FALSE(small.data.empty()) << reason;
+        EXPECT_EQ(small.width, 100);
+        EXPECT_EQ(small.height, 100);
+        EXPECT_EQ(small.bits, full.bits);
+        // The same picture: each channel's mean agrees within 2 % of the full picture's range.
+        const int channels = full.bits == 24 ? 3 : 1;
+        const auto stats = [&](const Samples& s, int channel) {
+            double sum = 0;
+            int lo = 1 << 20, hi = -(1 << 20), n = 0;
+            const size_t step = full.bits == 16 ? 2 : 1;
+            for (size_t i = step * size_t(channel); i + step <= s.data.size(); i += step * size_t(channels), ++n) {
+                const int v = step == 2 ? int16_t(uint16_t(s.data[i] | (s.data[i + 1] << 8))) : s.data[i];
+                sum += v;
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            return std::make_tuple(sum / std::max(1, n), lo, hi);
+        };
+        for (int c = 0; c < channels; ++c) {
+            const auto [fullMean, lo, hi] = stats(full, c);
+            const auto [smallMean, slo, shi] = stats(small, c);
+            EXPECT_NEAR(smallMean, fullMean, 0.02 * (hi - lo)) << "channel " << c;
         }
-        return std::make_tuple(sum / double(s.data.size() / 2), lo, hi);
-    };
-    const auto [fullMean, lo, hi] = stats(full);
-    const auto [smallMean, slo, shi] = stats(small);
-    EXPECT_NEAR(smallMean, fullMean, 0.02 * (hi - lo));
+    }
 }
 
 // The codestream of a file's first fragment.
