@@ -649,9 +649,12 @@ TEST_F(ViewerWiring, AWindowMadeAheadShowsTheColoursChosenSinceAsOneMadeAtView) 
     chosen.vForeColor = 0x20C0F0;
     chosen.vFocusColor = 0x00C000;
     chosen.StoreColor();
-    frmViewer* ahead = program.View();
-    ASSERT_NE(ahead, nullptr);
-    EXPECT_FALSE(viewers.HasSpare());
+    // Asked at once: a slow settle (a sanitizer build) gives the idle time a new spare is made in.
+    program.Exam().pbMainTool2(5).Value(true);
+    EXPECT_FALSE(viewers.HasSpare()) << "View took the window made ahead";
+    ASSERT_EQ(viewers.OpenWindows().size(), 1u);
+    frmViewer* ahead = viewers.OpenWindows()[0];
+    Settle(10);
     const QImage aheadShows = ahead->Window()->grab().toImage();
     EXPECT_EQ(ahead->BackColor(), OLE_COLOR(0x604020));
     EXPECT_EQ(ahead->Get<VAlbum>(u"VAlbum1").BackColor(), OLE_COLOR(0x604020));
