@@ -91,4 +91,14 @@ std::vector<std::string> AccessFaults(const ProgramRun& run, const RunFolders& f
 // A sanitizer report or a crash in the output.
 bool SanitizerReport(const std::string& output);
 
+// A shell command's exit status (-1 when it did not exit) and standard output,
+// with its standard error too when mergeErrors is set (else dropped).
+struct ShellResult {
+    int status = -1;
+    std::string output;
+};
+ShellResult Shell(const std::string& command, bool mergeErrors = false);
+// One word for the shell, whatever the text holds.
+std::string Quoted(const std::string& text);
+
 }  // namespace e2e

@@ -63,28 +63,6 @@ using walk::WaitFor;
 
 const fs::path kPydicomFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files";
 
-struct Command {
-    int status = -1;
-    std::string output;
-};
-
-std::string Quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-Command Shell(const std::string& command) {
-    Command r;
-    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) r.output.append(buffer, n);
-    const int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
 bool Have(const char* tool) { return Shell(std::string("command -v ") + tool).status == 0; }
 
 // What dcmdump says of one file.
@@ -130,7 +108,7 @@ std::optional<DicomFile> Describe(const fs::path& file, const std::string& name)
     for (const char* tag : {"0002,0010", "0008,0016", "0008,0060", "0028,0002", "0028,0008", "0028,0010", "0028,0011",
                             "0028,0100", "0028,1050", "0028,1051", "7fe0,0010"})
         command += std::string(" +P ") + tag;
-    const Command dump = Shell(command + " " + Quoted(file.string()));
+    const ShellResult dump = Shell(command + " " + Quoted(file.string()), true);
     if (dump.status != 0) return std::nullopt;
     const auto v = DumpValues(dump.output);
     DicomFile d;
@@ -420,7 +398,7 @@ protected:
         };
         for (const auto& v : variants) {
             const fs::path out = work / (std::string(v.name) + ".dcm");
-            const Command made = Shell(v.command + " " + Quoted(base.string()) + " " + Quoted(out.string()));
+            const ShellResult made = Shell(v.command + " " + Quoted(base.string()) + " " + Quoted(out.string()), true);
             EXPECT_EQ(made.status, 0) << v.command << ": " << made.output;
             if (auto d = Describe(out, std::string("MR_small.dcm as ") + v.name)) files.push_back(*d);
             else ADD_FAILURE() << "dcmdump cannot read " << v.name;

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 
 #include "E2eSupport.h"
@@ -53,6 +54,8 @@
 namespace e2e {
 namespace {
 
+namespace fs = std::filesystem;
+
 using orvo::forms::Control;
 using orvo::forms::Form;
 using orvo::forms::OleControl;
@@ -78,7 +81,8 @@ using walk::ViewOpenedBy;
 using walk::Walk;
 using walk::WaitFor;
 
-TEST_F(Walk, TheDemoCdFromTheExamListThroughTheViewerToFullScreenAndBack) {
+// The whole walk on the copy of the CD in f.
+void WalkTheDemoCd(const std::unique_ptr<RunFolders>& f, walk::Shots& shots) {
     using namespace orvoview;
     Watch cdWatch;
     cdWatch.AddTree(f->cd, Watch::kChanges);
@@ -485,6 +489,39 @@ TEST_F(Walk, TheDemoCdFromTheExamListThroughTheViewerToFullScreenAndBack) {
     EXPECT_EQ(w.messages.shown, std::vector<std::string>{});
     EXPECT_EQ(cdWatch.Events(), std::vector<std::string>{}) << "the CD is never written";
 }
+
+TEST_F(Walk, TheDemoCdFromTheExamListThroughTheViewerToFullScreenAndBack) { WalkTheDemoCd(f, shots); }
+
+// The same walk with the CD's images compressed as a CD writer may store them
+// (lossless: every pixel the walk checks stays where it was).
+class CompressedWalk : public Walk, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CompressedWalk, TheDemoCdWithItsImagesCompressedWalksAlike) {
+    const std::string command = GetParam();
+    const std::string tool = command.substr(0, command.find(' '));
+    if (Shell("command -v " + tool).status != 0) GTEST_SKIP() << tool << " is not installed";
+    int compressed = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(f->cd)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        char head[132] = {};
+        if (!in.read(head, sizeof head) || std::string(head + 128, 4) != "DICM") continue;
+        in.close();
+        const fs::path out = entry.path().string() + ".z";
+        const ShellResult made =
+            Shell(command + " " + Quoted(entry.path().string()) + " " + Quoted(out.string()), true);
+        ASSERT_EQ(made.status, 0) << entry.path() << ": " << made.output;
+        fs::rename(out, entry.path());
+        ++compressed;
+    }
+    ASSERT_GT(compressed, 10);
+    WalkTheDemoCd(f, shots);
+}
+
+INSTANTIATE_TEST_SUITE_P(Walk, CompressedWalk, ::testing::Values("gdcmconv --j2k", "dcmcjpls"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).find("j2k") != std::string::npos ? "Jpeg2000" : "JpegLs";
+                         });
 
 // The viewer window plays a multi-frame image in its cell on its own timer:
 // the cell shows one frame after another.

@@ -163,27 +163,13 @@ void PlayerMouse(MediaPlayer& player, std::initializer_list<QEvent::Type> types,
     Settle(2);
 }
 
-struct Output {
-    int code = -1;
-    std::string text;
-};
-// A command's standard output and exit code.
-Output Shell(const std::string& command) {
-    Output out;
-    FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.text.append(buffer, n);
-    out.code = ::pclose(p);
-    return out;
-}
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Quoted(const fs::path& p) { return e2e::Quoted(p.string()); }
 
 // A picture file's grey levels as ImageMagick reads them, row by row.
 std::vector<uint8_t> GreyLevels(const fs::path& file, size_t expected) {
-    const Output o = Shell("convert " + Quoted(file) + " -colorspace Gray -depth 8 gray:-");
-    if (o.code != 0 || o.text.size() != expected) return {};
-    return std::vector<uint8_t>(o.text.begin(), o.text.end());
+    const ShellResult o = Shell("convert " + Quoted(file) + " -colorspace Gray -depth 8 gray:-");
+    if (o.status != 0 || o.output.size() != expected) return {};
+    return std::vector<uint8_t>(o.output.begin(), o.output.end());
 }
 
 // Records what the exam window hands to the desktop.
@@ -432,10 +418,10 @@ TEST_F(Walk, AnImageExportedFromTheAlbumIsTheSliceAtItsWindow) {
     const fs::path expectedPgm = f->root / "expected.pgm";
     char window[64];
     std::snprintf(window, sizeof window, "+Ww %g %g", double(record->WindowCenter), double(record->WindowWidth));
-    ASSERT_EQ(Shell("dcm2pnm " + std::string(window) + " " + Quoted(source) + " " + Quoted(expectedPgm)).code, 0);
-    const Output size = Shell("identify -format '%w %h' " + Quoted(expectedPgm));
+    ASSERT_EQ(Shell("dcm2pnm " + std::string(window) + " " + Quoted(source) + " " + Quoted(expectedPgm)).status, 0);
+    const ShellResult size = Shell("identify -format '%w %h' " + Quoted(expectedPgm));
     int width = 0, height = 0;
-    ASSERT_EQ(std::sscanf(size.text.c_str(), "%d %d", &width, &height), 2) << size.text;
+    ASSERT_EQ(std::sscanf(size.output.c_str(), "%d %d", &width, &height), 2) << size.output;
     const std::vector<uint8_t> expected = GreyLevels(expectedPgm, size_t(width) * height);
     ASSERT_FALSE(expected.empty());
 
@@ -501,7 +487,7 @@ TEST_F(Walk, AnImageExportedFromTheAlbumIsTheSliceAtItsWindow) {
     const fs::path bmp = exports / "slice.bmp";
     ASSERT_TRUE(fs::exists(bmp));
     shots.Keep(QImage(QString::fromStdString(bmp.string())), "exported-bmp");
-    EXPECT_EQ(Shell("identify -format '%m %w %h' " + Quoted(bmp)).text,
+    EXPECT_EQ(Shell("identify -format '%m %w %h' " + Quoted(bmp)).output,
               "BMP3 " + std::to_string(width) + " " + std::to_string(height));
     {
         const std::vector<uint8_t> got = GreyLevels(bmp, expected.size());
@@ -522,7 +508,7 @@ TEST_F(Walk, AnImageExportedFromTheAlbumIsTheSliceAtItsWindow) {
     exportAs("slice-jpeg", 1);
     const fs::path jpg = exports / "slice-jpeg.jpg";
     ASSERT_TRUE(fs::exists(jpg)) << "the chosen type's extension is added";
-    EXPECT_EQ(Shell("identify -format '%m %w %h' " + Quoted(jpg)).text,
+    EXPECT_EQ(Shell("identify -format '%m %w %h' " + Quoted(jpg)).output,
               "JPEG " + std::to_string(width) + " " + std::to_string(height));
     {
         const std::vector<uint8_t> got = GreyLevels(jpg, expected.size());
