@@ -52,7 +52,11 @@ INSTANTIATE_TEST_SUITE_P(Jpeg2000, LsAnd2000,
                                            Case{"CT_small.dcm", "gdcmconv --j2k --lossy -q 30", "gdcmconv --raw", 1},
                                            Case{"SC_rgb_rle_2frame.dcm",
                                                 "sh -c 'dcmdrle \"$0\" \"$1\".n && gdcmconv --j2k \"$1\".n \"$1\"'",
-                                                "gdcmconv --raw", 2}));
+                                                "gdcmconv --raw", 2},
+                                           Case{"SC_rgb_rle_2frame.dcm",
+                                                "sh -c 'dcmdrle \"$0\" \"$1\".n && gdcmconv --j2k --lossy -q 40 "
+                                                "\"$1\".n \"$1\"'",
+                                                "gdcmconv --raw", 1}));
 
 TEST(LosslessFiles, GiveTheSamplesOfTheUncompressedOriginal) {
     const std::string original = Pydicom("MR_small.dcm");
