@@ -42,6 +42,11 @@ extern const DC3TransferSyntax g_dc3TransferSyntaxes[] = {
     {"1.2.840.10008.1.2.4.108", "HEVC/H.265 Main 10 Profile/Level 5.1", 0, 1, 0, 12},
     {"1.2.840.10008.1.2.4.92", "JPEG 2000 Part 2 Multi-component Image Compression (Lossless Only)", 0, 1, 0, 8},
     {"1.2.840.10008.1.2.4.93", "JPEG 2000 Part 2 Multi-component Image Compression", 0, 1, 0, 7},
+    // High-Throughput JPEG 2000 (ISO/IEC 15444-15): the same decoder reads its block coder.
+    {"1.2.840.10008.1.2.4.201", "High-Throughput JPEG 2000 Image Compression (Lossless Only)", 0, 1, 0, 8},
+    {"1.2.840.10008.1.2.4.202", "High-Throughput JPEG 2000 with RPCL Options Image Compression (Lossless Only)", 0, 1,
+     0, 8},
+    {"1.2.840.10008.1.2.4.203", "High-Throughput JPEG 2000 Image Compression", 0, 1, 0, 7},
     {"1.2.840.10008.1.2.4.94", "JPIP Referenced", 0, 1, 1, 0},
     {"1.2.840.10008.1.2.4.95", "JPIP Referenced Deflate", 0, 1, 1, 9},
     {"1.2.840.10008.1.2.6.1", "RFC 2557 MIME encapsulation", 0, 1, 1, 0},

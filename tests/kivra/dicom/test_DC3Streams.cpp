@@ -11,7 +11,7 @@ using dicomtest::Bytes;
 TEST(DC3TransferSyntax, TableAndLookup) {
     unsigned n = 0;
     for (const DC3TransferSyntax* t = g_dc3TransferSyntaxes; t->uid; ++t) ++n;
-    EXPECT_EQ(n, 42u);
+    EXPECT_EQ(n, 45u);
     DC3TransferSyntax* big = FindTransferSyntax("1.2.840.10008.1.2.2");
     EXPECT_STREQ(big->name, "Explicit VR Big Endian");
     EXPECT_EQ(big->byteOrder, 1);

@@ -9,6 +9,11 @@
 
 #include "kivra/dicom/DC3DecodeError.h"
 #include "kivra/dicom/DC3FrameCodecs.h"
+#include "kivra/dicom/DC3ListofAttributes.h"
+#include "kivra/dicom/DC3PixelData.h"
+#include "kivra/dicom/DC3Reader.h"
+#include "kivra/dicom/DC3Tags.h"
+#include "kivra/dicom/DC3Writer.h"
 #include "platform/win32/windows.h"
 #include "test_decode_support.h"
 
@@ -103,6 +108,46 @@ TEST(Jpeg2000, ASmallTargetSkipsResolutionLevelsAndKeepsThePicture) {
             const auto [fullMean, lo, hi] = stats(full, c);
             const auto [smallMean, slo, shi] = stats(small, c);
             EXPECT_NEAR(smallMean, fullMean, 0.02 * (hi - lo)) << "channel " << c;
+        }
+    }
+}
+
+// High-Throughput JPEG 2000 frames, made by OpenJPH's encoder from a file's
+// native samples and stored with our writer under each HTJ2K syntax: the
+// lossless ones give the samples back exactly.
+TEST(HighThroughputJpeg2000, LosslessFramesGiveTheOriginalSamples) {
+    std::string missing;
+    if (!HaveTools({"ojph_compress"}, &missing)) GTEST_SKIP() << missing;
+    struct Source {
+        const char* file;
+        const char* options;  // the encoder's description of the raw samples
+    } sources[] = {{"MR_small.dcm", "-dims '{64,64}' -num_comps 1 -signed true -bit_depth 16 -downsamp '{1,1}'"},
+                   {"CT_small.dcm", "-dims '{128,128}' -num_comps 1 -signed true -bit_depth 16 -downsamp '{1,1}'"}};
+    for (const Source& source : sources) {
+        const std::string file = Pydicom(source.file);
+        if (file.empty()) GTEST_SKIP() << "pydicom's files are not installed";
+        std::string reason;
+        const Samples original = DecodeFile(file, 1, &reason);
+        ASSERT_FALSE(original.data.empty()) << reason;
+        const std::string raw = Temp(std::string("ht_") + source.file + ".yuv");
+        const std::string stream = Temp(std::string("ht_") + source.file + ".j2c");
+        std::ofstream(raw, std::ios::binary)
+            .write(reinterpret_cast<const char*>(original.data.data()), std::streamsize(original.data.size()));
+        ASSERT_TRUE(Shell("ojph_compress -i '" + raw + "' -o '" + stream + "' -reversible true " + source.options));
+        std::ifstream in(stream, std::ios::binary);
+        const std::vector<uint8_t> codestream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(codestream.size(), 100u);
+        for (const char* uid : {"1.2.840.10008.1.2.4.201", "1.2.840.10008.1.2.4.202", "1.2.840.10008.1.2.4.203"}) {
+            SCOPED_TRACE(std::string(source.file) + " as " + uid);
+            DC3ListofAttributes ds;
+            ASSERT_TRUE(ReadDicomFile(file.c_str(), &ds));
+            ds.ReplaceAttribute(
+                new DC3EncapsulatedFrame(dc3tag::PixelData, uint32_t(codestream.size()), codestream.data()));
+            const std::string out = Temp(std::string("ht_") + uid + "_" + source.file);
+            ASSERT_TRUE(SaveDataSet(out.c_str(), uid, &ds, nullptr));
+            const Samples ours = DecodeFile(out, 1, &reason);
+            ASSERT_FALSE(ours.data.empty()) << reason;
+            EXPECT_EQ(MaxDifference(ours, original), 0);
         }
     }
 }
