@@ -1,7 +1,7 @@
 // Real-world DICOM variety through the program's own windows: a CD whose
 // exams reference pydicom's test images (every file dcmdump reads that holds
-// a picture) and variants DCMTK makes of one of them (JPEG lossless, RLE,
-// big-endian, deflated, truncated). Each exam is opened from the list, its
+// a picture) and variants DCMTK (and GDCM) make of one of them (JPEG lossless,
+// RLE, big-endian, deflated, JPEG-LS, JPEG 2000, truncated). Each exam is opened from the list, its
 // viewer stepped with the wheel through every image on a 1 x 1 grid, cine
 // played, full screen opened and closed. Every image DCMTK renders must show,
 // and look like DCMTK's rendering at the file's window (else over the pixels'
@@ -394,7 +394,8 @@ protected:
             std::string command;
         } variants[] = {
             {"jpeg-lossless", "dcmcjpeg +el"}, {"jpeg-lossless-sv1", "dcmcjpeg"}, {"rle", "dcmcrle"},
-            {"big-endian", "dcmconv +tb"},     {"deflated", "dcmconv +td"},
+            {"big-endian", "dcmconv +tb"},     {"deflated", "dcmconv +td"},       {"jpeg-ls", "dcmcjpls"},
+            {"jpeg-2000", "gdcmconv --j2k"},
         };
         for (const auto& v : variants) {
             const fs::path out = work / (std::string(v.name) + ".dcm");
