@@ -75,9 +75,7 @@ HBITMAP Fail(const char* reason) {
 }
 
 HBITMAP Fail(const std::string& said, const char* otherwise) {
-    static thread_local std::string text;
-    text = "JPEG 2000 decoding failed: " + (said.empty() ? std::string(otherwise) : said);
-    return Fail(text.c_str());
+    return Fail(("JPEG 2000 decoding failed: " + (said.empty() ? std::string(otherwise) : said)).c_str());
 }
 
 // Resolution levels dropped: each halves both sides, as long as the result still covers the target.

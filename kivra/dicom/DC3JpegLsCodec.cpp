@@ -55,9 +55,7 @@ bool EndsWithEoi(const uint8_t* data, size_t length) {
 }
 
 HBITMAP Fail(charls_jpegls_errc code) {
-    static thread_local std::string text;
-    text = std::string("JPEG-LS decoding failed: ") + charls_get_error_message(code);
-    return Fail(text.c_str());
+    return Fail((std::string("JPEG-LS decoding failed: ") + charls_get_error_message(code)).c_str());
 }
 
 }  // namespace
