@@ -9,11 +9,11 @@ namespace dc3codec {
 
 HBITMAP FillSection(const FrameLayout& layout, int width, int height, int precision, RowSource rows,
                     const void* context) {
-    if (layout.samples != 1 && layout.samples != 3) {
+    const int bitCount = layout.bitCount;
+    if (!(layout.samples == 1 && (bitCount == 8 || bitCount == 16)) && !(layout.samples == 3 && bitCount == 24)) {
         DC3SetDecodeError("unsupported Samples per Pixel");
         return 0;
     }
-    const int bitCount = layout.samples == 3 ? 24 : layout.bitsAllocated > 8 ? 16 : 8;
     uint8_t* bits = nullptr;
     HBITMAP bm = dc3dib::CreateSection(width, height, bitCount, bitCount == 8 ? layout.colours : nullptr, &bits, true);
     if (!bm) return 0;

@@ -9,7 +9,8 @@
 #include "platform/win32/wintypes.h"
 
 struct FrameLayout {
-    int rows = 0, columns = 0, samples = 1, bitsAllocated = 16;
+    int rows = 0, columns = 0, samples = 1;
+    int bitCount = 16;                 // the section's: 8 or 16 for gray, 24 for colour
     const RGBQUAD* colours = nullptr;  // 8-bit palette colour
     // JPEG 2000 only: decoded at the smallest resolution level that still
     // covers the target (0: full size); the caller resizes.

@@ -380,13 +380,13 @@ HBITMAP DecodeLsOr2000(DC3istream* stream, DC3ListofAttributes* ds, const ImageI
     layout.rows = im.rows;
     layout.columns = im.columns;
     layout.samples = im.samples;
-    layout.bitsAllocated = im.bitsAllocated;
+    layout.bitCount = BitCount(im);
     if (j2k) {
         layout.targetWidth = width;
         layout.targetHeight = height;
     }
     RGBQUAD table[256];
-    PaletteTable(im, BitCount(im), stream, ds, table, &layout.colours);
+    PaletteTable(im, layout.bitCount, stream, ds, table, &layout.colours);
     const auto* data = static_cast<const uint8_t*>(GlobalLock(block));
     HBITMAP bm = !data ? Fail("frame cannot be read")
                  : j2k ? DecodeJpeg2000Frame(data, GlobalSize(block), layout)

@@ -180,7 +180,7 @@ TEST(LsAnd2000Damaged, StreamsThatAreNotTheFrameFailWithAReason) {
     FrameLayout wider = mr, colour = mr;
     wider.columns = 65;
     colour.samples = 3;
-    colour.bitsAllocated = 8;
+    colour.bitCount = 24;
     const auto cut = [](const std::vector<uint8_t>& v, size_t n) {
         return std::vector<uint8_t>(v.begin(), v.begin() + n);
     };
