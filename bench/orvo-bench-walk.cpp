@@ -4,11 +4,14 @@
 //     against DCMTK's load + window (setWindow + getOutputData) of the slices
 //     whose thumbnails the album shows (target <= 2);
 //  2. the exam window's View to the viewer's cells painted (2 x 2), against
-//     DCMTK's load + window of the four slices shown (target <= 2);
+//     DCMTK's load + window of the images the window shows: the four slices
+//     of its cells and, counted as in 1, the slices whose thumbnails its album
+//     shows (target <= 2); the ratio against the four cells alone is printed too;
 //  3. wheel steps through a 300-slice 512 x 512 stack in one cell, paint
 //     included, per step against DCMTK's load + window of the same slice
-//     (target <= 1.5), and resident memory after 300 steps against after 10
-//     (target < 2: the frame cache keeps its limit).
+//     (target <= 1.5), with the steps that scrolled the viewer's album apart,
+//     and resident memory after 300 steps against after 10 (target < 2: the
+//     frame cache keeps its limit).
 // The exams are opened four times (two exams alternating, so each open reads
 // its file); the median is printed. Not a test: run by hand.
 #include <dcmtk/config/osconfig.h>
@@ -23,8 +26,10 @@
 
 #include "BenchViewerSetup.h"
 #include "e2e/E2eWindows.h"
+#include "orvoview/controls/VAlbum.h"
 #include "orvoview/core/frmUnvisible.h"
 #include "orvoview/viewer/tools/CellMouse.h"
+#include "orvoview/viewer/tools/ViewerAlbums.h"
 #include "orvoview/viewer/tools/ExamViewersAdapter.h"
 #include "orvoview/viewer/tools/frmViewer.h"
 #include "platform/forms/SSCommand.h"
@@ -92,6 +97,18 @@ double DcmtkMs(const std::vector<std::string>& files) {
     return Ms(t, Clock::now());
 }
 
+// The files of the images whose thumbnails an album shows.
+std::vector<std::string> AlbumFiles(orvoview::VAlbum& album, const orvoview::clsImages& images) {
+    std::vector<std::string> files;
+    for (int n = 1; n <= album.CellsMade(); ++n) {
+        orvo::forms::OleControl* c = album.vImg(n);
+        if (!c || !c->Visible()) continue;
+        const int32_t i = album.Model().TagOf(n);
+        if (i >= 1 && i <= images.Count()) files.push_back(orvo::forms::ToUtf8(images.Item(i)->FileName));
+    }
+    return files;
+}
+
 long ResidentKb() {
     std::ifstream in("/proc/self/statm");
     long size = 0, resident = 0;
@@ -112,7 +129,8 @@ int main(int argc, char** argv) {
     fs::create_directories(dir / "cwd");
     BenchFirstLayout(2, 2);
     ::setenv("ORVO_MESSAGEBOX_AUTOANSWER", "OK", 1);
-    std::vector<double> album, albumPeer, view, viewPeer;
+    std::vector<double> album, albumPeer, view, viewPeer, viewCellsPeer, viewClick, viewEvents, viewGrab;
+    size_t viewThumbs = 0;
     int status = 0;
     {
         e2e::Windows w(cd, dir / "tmp", dir / "cwd");
@@ -132,14 +150,7 @@ int main(int argc, char** argv) {
             QApplication::processEvents();
             exam.VAlbum1->Widget()->grab();
             album.push_back(Ms(t0, Clock::now()));
-            std::vector<std::string> shown;
-            for (int n = 1; n <= exam.VAlbum1->CellsMade(); ++n) {
-                orvo::forms::OleControl* c = exam.VAlbum1->vImg(n);
-                if (!c || !c->Visible()) continue;
-                const int32_t i = exam.VAlbum1->Model().TagOf(n);
-                if (i >= 1 && i <= exam.mImages().Count())
-                    shown.push_back(orvo::forms::ToUtf8(exam.mImages().Item(i)->FileName));
-            }
+            const std::vector<std::string> shown = AlbumFiles(*exam.VAlbum1, exam.mImages());
             albumPeer.push_back(DcmtkMs(shown));
 
             // 2. View to the viewer's four cells painted.
@@ -150,31 +161,46 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "orvo-bench-walk: no viewer opened\n");
                 return 1;
             }
+            const auto t2 = Clock::now();
             QApplication::processEvents();
+            const auto t3 = Clock::now();
             v->Window()->grab();
-            view.push_back(Ms(t1, Clock::now()));
+            const auto t4 = Clock::now();
+            view.push_back(Ms(t1, t4));
+            viewClick.push_back(Ms(t1, t2));
+            viewEvents.push_back(Ms(t2, t3));
+            viewGrab.push_back(Ms(t3, t4));
             std::vector<std::string> cells;
             for (int i = 1; i <= 4; ++i) {
                 const int32_t p = int32_t(orvo::forms::Val(v->CellControl(i).Tag()));
                 if (p >= 1) cells.push_back(orvo::forms::ToUtf8(exam.mImages().Item(p)->FileName));
             }
-            viewPeer.push_back(DcmtkMs(cells));
-            if (shown.empty() || cells.size() != 4) status = 1;
+            const orvoview::clsImages* listed = v->ImageAlbum() ? v->ImageAlbum()->Shown() : nullptr;
+            const std::vector<std::string> thumbs =
+                listed ? AlbumFiles(v->Get<orvoview::VAlbum>(u"VAlbum1"), *listed) : std::vector<std::string>();
+            viewThumbs = thumbs.size();
+            const double cellsMs = DcmtkMs(cells);
+            viewCellsPeer.push_back(cellsMs);
+            viewPeer.push_back(cellsMs + DcmtkMs(thumbs));
+            if (shown.empty() || cells.size() != 4 || thumbs.empty()) status = 1;
 
             if (round == 3) {
                 // 3. One cell, the stack tool, the wheel through every slice.
                 v->PressButton(0);  // 1 x 1
                 v->PressButton(40);
                 v->Commands().SetActiveCell(1);
-                std::vector<double> step, wheel, peer;
+                std::vector<double> step, wheel, peer, scrolled, still;
+                orvoview::VAlbum& strip = v->Get<orvoview::VAlbum>(u"VAlbum1");
                 long after10 = 0;
                 int32_t last = int32_t(orvo::forms::Val(v->CellControl(1).Tag()));
                 for (int s = 1; s < kSlices; ++s) {
+                    const int32_t first = strip.Model().TagOf(1);
                     const auto t = Clock::now();
                     v->Mouse().MouseWheel(1, 0, -120, 20, 20);
                     wheel.push_back(Ms(t, Clock::now()));
                     v->CellControl(1).Widget()->repaint();
                     step.push_back(Ms(t, Clock::now()));
+                    (strip.Model().TagOf(1) != first ? scrolled : still).push_back(step.back());
                     const int32_t now = int32_t(orvo::forms::Val(v->CellControl(1).Tag()));
                     if (now == last) status = 1;
                     last = now;
@@ -188,6 +214,9 @@ int main(int argc, char** argv) {
                     kSlices, Median(step), Median(peer), Median(step) / Median(peer));
                 std::printf("   of which the wheel's step without the paint %.3f ms; the cell is %dx%d\n",
                             Median(wheel), v->CellControl(1).Widget()->width(), v->CellControl(1).Widget()->height());
+                std::printf("   %zu steps scrolled the viewer's album (median %.3f ms), %zu did not (median %.3f ms)\n",
+                            scrolled.size(), scrolled.empty() ? 0.0 : Median(scrolled), still.size(),
+                            still.empty() ? 0.0 : Median(still));
                 std::printf(
                     "   resident memory after 10 steps %ld KiB, after %d steps %ld KiB; ratio %.2f (target < 2)\n",
                     after10, kSlices, after300, double(after300) / double(after10));
@@ -203,9 +232,13 @@ int main(int argc, char** argv) {
         "ratio ours/DCMTK %.2f (target <= 2)\n",
         Median(album), "slices", Median(albumPeer), Median(album) / Median(albumPeer));
     std::printf(
-        "2. View to the viewer's 2x2 cells painted: median %.1f ms, DCMTK load + window of the 4 slices %.1f ms; "
-        "ratio ours/DCMTK %.2f (target <= 2)\n",
-        Median(view), Median(viewPeer), Median(view) / Median(viewPeer));
+        "2. View to the viewer's 2x2 cells painted: median %.1f ms, DCMTK load + window of the %zu slices shown "
+        "(4 cells, %zu album thumbnails) %.1f ms; ratio ours/DCMTK %.2f (target <= 2)\n",
+        Median(view), 4 + viewThumbs, viewThumbs, Median(viewPeer), Median(view) / Median(viewPeer));
+    std::printf("   against the 4 cells' slices alone (%.1f ms): ratio %.2f\n", Median(viewCellsPeer),
+                Median(view) / Median(viewCellsPeer));
+    std::printf("   of which the click %.1f ms, its first paint %.1f ms, the grab's paint %.1f ms\n", Median(viewClick),
+                Median(viewEvents), Median(viewGrab));
     std::error_code ignored;
     fs::remove_all(dir, ignored);
     return status;
