@@ -12,7 +12,7 @@
 //     (target <= 1.5), with the steps that scrolled the viewer's album apart,
 //     and resident memory after 300 steps against after 10 (target < 2: the
 //     frame cache keeps its limit).
-// The exams are opened four times (two exams alternating, so each open reads
+// The exams are opened eight times (two exams alternating, so each open reads
 // its file); the median is printed. Not a test: run by hand.
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
@@ -44,6 +44,7 @@ namespace fs = std::filesystem;
 namespace fx = orvo::fixtures;
 using Clock = BenchClock;
 constexpr int kSlices = 300;
+constexpr int kRounds = 8;  // the machine's hiccups stay out of the median
 
 // Two exams over the same 300 slices, with their thumbnails on the CD.
 void MakeCd(const fs::path& cd) {
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
         orvoview::Unvisible().ResizeImage(true);
         e2e::Settle();
         auto& grid = *w.List().Grid1;
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < kRounds; ++round) {
             // 1. The exam opened from the list to its album painted.
             const long row = 1 + round % 2;
             const auto t0 = Clock::now();
