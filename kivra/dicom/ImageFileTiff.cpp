@@ -57,6 +57,13 @@ bool SizeJustified(int64_t width, int64_t height, int64_t bits, int64_t fileByte
 }
 
 HGLOBAL ReadRgba(ImageFileRequest* r, TIFF* tif, uint32_t width, uint32_t length, uint16_t spp) {
+    // A layout the reader refuses fails as its read would, before room is made for the pixels.
+    char why[1024] = "";
+    if (!TIFFRGBAImageOK(tif, why)) {
+        TIFFError(TIFFFileName(tif), "%s", why);
+        Fail(nullptr, IMAGEFILE_BAD_TIF);
+        return 0;
+    }
     int bits = spp < 4 ? 24 : 32;
     std::vector<uint32_t> raster;
     try {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <sys/resource.h>
 #include <tiffio.h>
 #include <zlib.h>
 
@@ -123,4 +124,31 @@ TEST(ImageFileLimits, BlankFaxPageWithoutSamplesPerPixelLoads) {
         GlobalUnlock(dib);
         GlobalFree(dib);
     }
+}
+
+TEST(ImageFileLimits, TiffTheRgbaReaderCannotMakeFailsBeforeRoomIsMadeForIt) {
+    // A few hundred bytes declaring 99 million 1-bit pixels in a layout libtiff's
+    // RGBA reader refuses: the pixels would take 400 MB twice over.
+    const std::string file = (dicomtest::TempDir() / "unknown-photometric.tif").string();
+    TIFF* tif = TIFFOpen(file.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    const uint32_t width = 10000, length = 9900;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, length);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 126);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, length);
+    std::vector<uint8_t> row((width + 7) / 8, 0);
+    for (uint32_t y = 0; y < length; ++y) TIFFWriteScanline(tif, row.data(), y, 0);
+    TIFFClose(tif);
+    ASSERT_LT(std::filesystem::file_size(file), 20000u);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    EXPECT_EQ(Load(file, 0), HGLOBAL(0));
+    EXPECT_EQ(ImageFileLastError(), IMAGEFILE_BAD_TIF);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    // The peak only ever rises: a load that made room for the pixels lifts it by hundreds of MB.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024) << "KiB";
 }
