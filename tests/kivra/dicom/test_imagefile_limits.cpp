@@ -100,55 +100,95 @@ TEST(ImageFileLimits, PngClaimingMoreThanItsStreamCanHoldIsRefused) {
     EXPECT_EQ(ImageFileLastError(), IMAGEFILE_UNSUPPORTED);
 }
 
-TEST(ImageFileLimits, BlankFaxPageWithoutSamplesPerPixelLoads) {
-    // A4 at 300 dpi, Group 4, no SamplesPerPixel tag: libtiff's RGBA path reads it.
-    const std::string file = (dicomtest::TempDir() / "a4-g4.tif").string();
+namespace {
+
+// A bilevel fax page, Group 4, written by libtiff: small whatever its size.
+std::string FaxPage(const char* name, uint32_t width, uint32_t length, uint16_t photometric) {
+    const std::string file = (dicomtest::TempDir() / name).string();
     TIFF* tif = TIFFOpen(file.c_str(), "w");
-    ASSERT_NE(tif, nullptr);
-    const uint32_t width = 2480, length = 3508;
+    if (!tif) return {};
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, length);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, length);
     std::vector<uint8_t> row((width + 7) / 8, 0);
     for (uint32_t y = 0; y < length; ++y) TIFFWriteScanline(tif, row.data(), y, 0);
     TIFFClose(tif);
+    return file;
+}
+
+// An uncompressed bilevel image of width x length, without SamplesPerPixel,
+// whose one strip holds 16 bytes: a header and a directory, nothing more.
+std::string BareBilevel(const char* name, uint16_t width, uint16_t length) {
+    std::vector<uint8_t> t = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto le = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) t.push_back(uint8_t(v >> (8 * i)));
+    };
+    const struct {
+        uint16_t tag, type;
+        uint32_t value;
+    } entries[] = {{256, 3, width}, {257, 3, length}, {258, 3, 1},      {259, 3, 1},
+                   {262, 3, 0},     {273, 4, 0},      {278, 3, length}, {279, 4, 16}};
+    le(uint32_t(std::size(entries)), 2);
+    const size_t offsetAt = t.size() + 12 * 5 + 8;  // the strip offset's value
+    for (const auto& e : entries) {
+        le(e.tag, 2), le(e.type, 2), le(1, 4);
+        le(e.value, 4);
+    }
+    le(0, 4);
+    const uint32_t data = uint32_t(t.size());
+    std::memcpy(&t[offsetAt], &data, 4);
+    t.resize(t.size() + 16, 0);
+    const std::string file = (dicomtest::TempDir() / name).string();
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) return {};
+    std::fwrite(t.data(), 1, t.size(), f);
+    std::fclose(f);
+    return file;
+}
+
+}  // namespace
+
+TEST(ImageFileLimits, BlankFaxPageWithoutSamplesPerPixelLoads) {
+    // A4 at 300 dpi, Group 4, no SamplesPerPixel tag: one sample, as the format
+    // says, so it is read as the bilevel image it is.
+    const uint32_t width = 2480, length = 3508;
+    const std::string file = FaxPage("a4-g4.tif", width, length, PHOTOMETRIC_MINISWHITE);
+    ASSERT_FALSE(file.empty());
     ASSERT_LT(std::filesystem::file_size(file), 20000u);
     HGLOBAL dib = Load(file, 0);
     EXPECT_NE(dib, HGLOBAL(0)) << std::filesystem::file_size(file) << " bytes: error " << ImageFileLastError();
     if (dib) {
         const auto* h = static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib));
         EXPECT_EQ(h->biWidth, LONG(width));
+        EXPECT_EQ(h->biBitCount, 1);
         GlobalUnlock(dib);
         GlobalFree(dib);
     }
 }
 
-TEST(ImageFileLimits, TiffTheRgbaReaderCannotMakeFailsBeforeRoomIsMadeForIt) {
-    // A few hundred bytes declaring 99 million 1-bit pixels in a layout libtiff's
-    // RGBA reader refuses: the pixels would take 400 MB twice over.
-    const std::string file = (dicomtest::TempDir() / "unknown-photometric.tif").string();
-    TIFF* tif = TIFFOpen(file.c_str(), "w");
-    ASSERT_NE(tif, nullptr);
-    const uint32_t width = 10000, length = 9900;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, length);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 126);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, length);
-    std::vector<uint8_t> row((width + 7) / 8, 0);
-    for (uint32_t y = 0; y < length; ++y) TIFFWriteScanline(tif, row.data(), y, 0);
-    TIFFClose(tif);
-    ASSERT_LT(std::filesystem::file_size(file), 20000u);
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    EXPECT_EQ(Load(file, 0), HGLOBAL(0));
-    EXPECT_EQ(ImageFileLastError(), IMAGEFILE_BAD_TIF);
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    // The peak only ever rises: a load that made room for the pixels lifts it by hundreds of MB.
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024) << "KiB";
+TEST(ImageFileLimits, TinyTiffsDeclaringHugeImagesFailWithoutMakingRoomForThem) {
+    // Each declares about 99 million 1-bit pixels in a few hundred bytes. As
+    // 32-bit pixels for libtiff's RGBA reader they would take 400 MB twice over.
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"a layout the RGBA reader refuses", FaxPage("unknown-photometric.tif", 10000, 9900, 126)},
+        {"no SamplesPerPixel, the strip cut short", BareBilevel("bare-bilevel.tif", 10000, 9900)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.file.empty()) << c.what;
+        ASSERT_LT(std::filesystem::file_size(c.file), 20000u) << c.what;
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        EXPECT_EQ(Load(c.file, 0), HGLOBAL(0)) << c.what;
+        EXPECT_EQ(ImageFileLastError(), IMAGEFILE_BAD_TIF) << c.what;
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        // The peak only ever rises: room made for the pixels lifts it by hundreds of MB.
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024) << c.what << " (KiB)";
+    }
 }
