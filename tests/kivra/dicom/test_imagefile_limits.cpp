@@ -119,8 +119,8 @@ std::string FaxPage(const char* name, uint32_t width, uint32_t length, uint16_t 
     return file;
 }
 
-// An uncompressed bilevel image of width x length, without SamplesPerPixel,
-// whose one strip holds 16 bytes: a header and a directory, nothing more.
+// An uncompressed bilevel image of width x length without SamplesPerPixel:
+// a header, a directory and one strip of 16 bytes.
 std::string BareBilevel(const char* name, uint16_t width, uint16_t length) {
     std::vector<uint8_t> t = {'I', 'I', 42, 0, 8, 0, 0, 0};
     auto le = [&](uint32_t v, int bytes) {
@@ -134,7 +134,9 @@ std::string BareBilevel(const char* name, uint16_t width, uint16_t length) {
     le(uint32_t(std::size(entries)), 2);
     const size_t offsetAt = t.size() + 12 * 5 + 8;  // the strip offset's value
     for (const auto& e : entries) {
-        le(e.tag, 2), le(e.type, 2), le(1, 4);
+        le(e.tag, 2);
+        le(e.type, 2);
+        le(1, 4);  // one value, held in the entry
         le(e.value, 4);
     }
     le(0, 4);
