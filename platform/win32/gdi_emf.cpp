@@ -437,7 +437,7 @@ BOOL PlayEnhMetaFileRecord(HDC hdc, HANDLETABLE* table, const ENHMETARECORD* r, 
         size_t n = size_t(DWORD(p.i(9))), off = size_t(DWORD(p.i(10)));
         if (off < 8 || off > r->nSize || n > (r->nSize - off) / 2) return FALSE;
         std::vector<WCHAR> text(n);
-        std::memcpy(text.data(), p.bytes(off), n * 2);
+        if (n > 0) std::memcpy(text.data(), p.bytes(off), n * 2);  // an empty vector's data may be null
         return TextOutW(hdc, p.i(7), p.i(8), text.data(), int(n));
     }
     case EMR_BITBLT: {
