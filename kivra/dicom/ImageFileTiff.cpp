@@ -230,7 +230,7 @@ BOOL ImageFileReadTiff(ImageFileRequest* r) {
                              (bps == 8 && (spp == 1 || spp == 3 || spp == 4) && photometric <= 3) ||
                              (bps == 16 && spp == 1 && photometric <= 1));
     int bits = strips ? int(RoundBitCount(bps) * spp) : 32;
-    // The bound is on the samples the file stores (missing tags mean one 1-bit sample),
+    // The bound is on the samples the file stores (a tag written as 0 counts as one),
     // not on the 32-bit pixels libtiff's RGBA path makes of them.
     const int64_t storedBits = int64_t(std::max<int>(bps, 1)) * std::max<int>(spp, 1);
     if (!SizeJustified(width, length, storedBits, fileSize) || Stride(width, bits) * int64_t(length) > kMaxDibBytes) {
