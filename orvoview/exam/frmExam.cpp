@@ -85,6 +85,14 @@ String NameOf(const String& path) {
 
 }  // namespace
 
+String ExportFileName(const clsImage& image) {
+    String name = NameOf(image.FileName);
+    if (image.LargeFT() != kFtAvi && image.LargeFT() != kFtMpg) return name;
+    const size_t dot = name.rfind(u'.');
+    if (!name.empty() && dot != 0) name = name.substr(0, dot) + u".bmp";
+    return name;
+}
+
 // What the window forwards: the exam sources and the desktop's handler (the
 // program's unless a caller set its own), the viewers' seam, and for the
 // album the attribute window and the wrapper's no-picture image.
@@ -544,7 +552,7 @@ void frmExam::ExportFocusedImage() {
     const ImagePtr image = list->Item(focus);
     clsCommonDialog dialog;
     dialog.Filter = u"Windows Bitmap (*.bmp)|*.bmp|JPEG (*.jpg)|*.jpg|PNG (*.png)|*.png";
-    dialog.FileName = NameOf(image->FileName);
+    dialog.FileName = ExportFileName(*image);
     dialog.DialogTitle = TextById(1195);
     dialog.flags = 0x200006;
     dialog.MaxFileSize = 2048;

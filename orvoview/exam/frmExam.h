@@ -28,6 +28,11 @@
 
 namespace orvoview {
 
+// The name the export dialog offers for an image record: its file's name. A
+// video's frame is written as an image, never as a video, so a video's name
+// offers the first image type instead (".bmp").
+String ExportFileName(const clsImage& image);
+
 class frmExam : public orvo::forms::Form {
 public:
     frmExam();

@@ -48,17 +48,17 @@ using walk::AnswerQtWhenShown;
 using walk::CellClick;
 using walk::CellDoubleClick;
 using walk::Click;
-using walk::WidgetClick;
-using walk::WidgetDoubleClick;
-using walk::WidgetMouse;
 using walk::Grab;
 using walk::Key;
 using walk::Number;
 using walk::OpenFullScreen;
 using walk::Program;
 using walk::ViewOpenedBy;
-using walk::Walk;
 using walk::WaitFor;
+using walk::Walk;
+using walk::WidgetClick;
+using walk::WidgetDoubleClick;
+using walk::WidgetMouse;
 
 // ---- the clip: RawAvi's frames (tools/fixtures/SmallFiles.cpp), 64 x 48, 6 at 10 per second.
 constexpr int kClipWidth = 64, kClipHeight = 48, kClipFrames = 6;
@@ -114,7 +114,8 @@ void CellRightClick(OleControl& c, QPoint at) {
 }
 
 void KeyTo(QWidget* w, int key, const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text), release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text),
+        release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(w, &press);
     QCoreApplication::sendEvent(w, &release);
 }
@@ -257,7 +258,8 @@ TEST_F(Walk, TheUltrasoundExamsVideoPlaysFullScreenAndInTheViewer) {
             if (first) shots.Keep(shot, "full-screen-video"), first = false;
             if (player.PlayState() != 2 && seen.size() < 4) Key(*full, Qt::Key_Space);
             return seen.size() >= 4;
-        })) << seen.size() << " frames seen";
+        })) << seen.size()
+            << " frames seen";
         EXPECT_EQ(foreign, 0) << "of " << grabs << " grabs, these showed no frame of the clip";
 
         // Space pauses: the picture stands.
@@ -372,7 +374,8 @@ TEST_F(Walk, TheUltrasoundExamsVideoPlaysFullScreenAndInTheViewer) {
                 Click(play);
             }
             return seen.size() >= 3;
-        })) << seen.size() << " frames seen in the viewer";
+        })) << seen.size()
+            << " frames seen in the viewer";
         shots.Keep(Grab(v), "viewer-video-playing");
         if (player.PlayState() == 2) Click(play);
         EXPECT_TRUE(WaitFor([&] { return player.PlayState() != 2; })) << "the button stops the clip";
@@ -428,12 +431,12 @@ TEST_F(Walk, AnImageExportedFromTheAlbumIsTheSliceAtItsWindow) {
     // The album's popup menu on the slice: "Export...", then the save dialog.
     struct Typed {
         QString name;
-        int filter = 0;         // the dialog's file type: 0 BMP, 1 JPEG, 2 PNG
-        bool cancel = false;    // replacing a file was refused: the dialog is cancelled
-        QString proposed;       // what the dialog proposed
+        int filter = 0;       // the dialog's file type: 0 BMP, 1 JPEG, 2 PNG
+        bool cancel = false;  // replacing a file was refused: the dialog is cancelled
+        QString proposed;     // what the dialog proposed
         QString title;
         QStringList filters;
-        QString typed;          // the name box's text when Save was pressed
+        QString typed;  // the name box's text when Save was pressed
     } typed;
     int overwriteAsked = 0;
     AnswerQtWhenShown<QMenu> menu([&](QMenu& m) {
@@ -452,7 +455,7 @@ TEST_F(Walk, AnImageExportedFromTheAlbumIsTheSliceAtItsWindow) {
             types->setCurrentIndex(typed.filter);
             QMetaObject::invokeMethod(types, "activated", Q_ARG(int, typed.filter));
         }
-        TypeInto(edit, typed.name);
+        if (!typed.name.isEmpty()) TypeInto(edit, typed.name);  // else the proposed name
         typed.typed = edit->text();
         // The dialog's Save button: Return could go to the name completer's list instead.
         auto* buttons = d.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
@@ -470,7 +473,7 @@ TEST_F(Walk, AnImageExportedFromTheAlbumIsTheSliceAtItsWindow) {
     });
     OleControl* thumb = ct.VAlbum1->vImg(slice);
     ASSERT_NE(thumb, nullptr);
-    const auto exportAs = [&](const QString& name, int filter) {
+    const auto exportAs = [&](const QString& name, int filter) {  // from `thumb`
         typed.name = name, typed.filter = filter, typed.cancel = false;
         const int before = dialog.answered;
         CellRightClick(*thumb, QPoint(10, 10));
@@ -528,18 +531,29 @@ TEST_F(Walk, AnImageExportedFromTheAlbumIsTheSliceAtItsWindow) {
     // dialog resolved it (the user's choice), and nowhere else.
     exportAs("../escaped.bmp", 0);
     EXPECT_TRUE(fs::exists(f->root / "escaped.bmp"));
+
+    // ---- the ultrasound exam's video: its frame, under the name proposed as it stands.
+    orvoview::frmExam& us = program.Open(f->cd / "exam2.orv");
+    ASSERT_TRUE(us.Loaded());
+    const int32_t video = FirstOfType(us, kFtAvi);
+    ASSERT_GE(video, 1);
+    ASSERT_NE(thumb = us.VAlbum1->vImg(video), nullptr);
+    exportAs(QString(), 0);
+    EXPECT_EQ(typed.proposed.toStdString(), "clip.bmp") << "a name a frame can be written under";
+    const fs::path frame = exports / "clip.bmp";
+    EXPECT_EQ(Shell("identify -format '%m %w %h' " + Quoted(frame)).output, "BMP3 64 48");
     std::vector<std::string> events = watch.Events();
     std::set<std::string> written;
     for (const std::string& e : events)
         if (e.find(" create") != std::string::npos || e.find("write") != std::string::npos)
             written.insert(e.substr(0, e.rfind(' ')));
-    const std::set<std::string> wanted{bmp.string(), jpg.string(), (f->root / "escaped.bmp").string(),
+    const std::set<std::string> wanted{bmp.string(), jpg.string(), (f->root / "escaped.bmp").string(), frame.string(),
                                        expectedPgm.string()};
     // Each file is written whole beside its target first, then moved into place: no such temporary stays.
     for (const std::string& w : written) EXPECT_TRUE(wanted.count(w) || !fs::exists(w)) << "written: " << w;
     for (const std::string& e : events) EXPECT_EQ(e.rfind(f->cd.string(), 0), std::string::npos) << e;
     EXPECT_EQ(program.w.messages.shown, std::vector<std::string>{});
-    ct.Unload();
+    us.Unload();
     Settle();
 }
 

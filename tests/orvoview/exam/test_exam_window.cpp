@@ -451,6 +451,26 @@ TEST_F(ExamWindowTest, ExportWritesTheFocusedImageAndShowsAFailure) {
     EXPECT_EQ(messages.shown.size(), 1u);
 }
 
+// A video's frame is written as an image: the name offered must be one that writes.
+TEST(ExamExport, AVideoOffersItsNameAsABitmap) {
+    const struct {
+        int32_t type;
+        const char* file;
+        const char* offered;
+    } cases[] = {{kFtJpg, "C:\\CD\\photo.jpg", "photo.jpg"},
+                 {kFtDicom, "cd/IM0001.dcm", "IM0001.dcm"},
+                 {kFtAvi, "C:\\CD\\VIDEO\\clip.avi", "clip.bmp"},
+                 {kFtMpg, "cd/a.b/movie.mpg", "movie.bmp"},
+                 {kFtAvi, "cd/clip", "clip.bmp"},
+                 {kFtAvi, "clip.avi", ""}};
+    for (const auto& c : cases) {
+        clsImage record;
+        record.SetLargeFT(c.type);
+        record.FileName = FromUtf8(c.file);
+        EXPECT_EQ(U8(ExportFileName(record)), c.offered) << c.file;
+    }
+}
+
 TEST_F(ExamWindowTest, LayoutFollowsTheWindowAndKeepsItsMinimumSizes) {
     TestExamWindow& w = *window;
     w.ShowMe(exam("exam1.orv"), 0);
