@@ -2,10 +2,15 @@
 // two current exams and a legacy one with their images, thumbnails, reports,
 // multimedia, the overlay-text layout and the enciphered index. The same run
 // gives the same bytes: dates, UIDs and versions are fixed, nothing is timed.
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
+
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "tools/fixtures/CdIndexWriter.h"
@@ -27,12 +32,43 @@ Bytes readFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-// A thumbnail as the program makes them: fitted into 112 x 84, aspect kept.
-Bytes thumbnail(int width, int height, int seed) {
+// A thumbnail's size as the program makes them: fitted into 112 x 84, aspect kept.
+std::pair<int, int> thumbnailSize(int width, int height) {
     int tw = 112, th = 84;
     if (width * 84 > height * 112) th = std::max(2, height * 112 / width);
     else tw = std::max(2, width * 84 / height);
-    return GreyJpeg(tw, th, seed);
+    return {tw, th};
+}
+
+// A slice's thumbnail: its first frame at its own window, scaled to fit.
+Bytes sliceThumbnail(const PhantomFile& f) {
+    const auto [tw, th] = thumbnailSize(f.Columns, f.Rows);
+    DicomImage image(f.Path.c_str(), CIF_UsePartialAccessToPixelData, 0, 1);
+    if (image.getStatus() != EIS_Normal) throw std::runtime_error("cannot read " + f.Path);
+    if (image.isMonochrome() && f.WindowWidth > 0) image.setWindow(f.WindowCenter, f.WindowWidth);
+    std::unique_ptr<DicomImage> scaled(
+        image.createScaledImage(static_cast<unsigned long>(tw), static_cast<unsigned long>(th), 1));
+    const int components = image.isMonochrome() ? 1 : 3;
+    const void* px = scaled ? scaled->getOutputData(8) : nullptr;
+    if (!px) throw std::runtime_error("cannot scale " + f.Path);
+    const auto* bytes = static_cast<const uint8_t*>(px);
+    return Jpeg(std::vector<uint8_t>(bytes, bytes + size_t(tw) * size_t(th) * size_t(components)), tw, th, components);
+}
+
+// A video's thumbnail: its second frame (RawAvi's colours), scaled to fit.
+Bytes videoThumbnail(int width, int height) {
+    const auto [tw, th] = thumbnailSize(width, height);
+    const std::vector<uint8_t> grey = GreyPicture(width, height, 1);
+    std::vector<uint8_t> rgb(size_t(tw) * size_t(th) * 3);
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) {
+            const uint8_t v = grey[size_t(y * height / th) * size_t(width) + size_t(x * width / tw)];
+            uint8_t* p = &rgb[(size_t(y) * size_t(tw) + size_t(x)) * 3];
+            p[0] = uint8_t(255 - v);
+            p[1] = uint8_t(v / 2 + 10);
+            p[2] = v;
+        }
+    return Jpeg(rgb, tw, th, 3);
 }
 
 OrvImageHeader headerOf(const PhantomFile& f, const std::string& code) {
@@ -72,8 +108,7 @@ void addSeries(OrvWriter& w, const std::vector<PhantomFile>& files, const std::s
         w.SopClass(f.SopClassUID);
         w.ReferencedImage(examFolder + "\\" + fs::path(f.Path).filename().string());
         if (!f.FrameOfReferenceUID.empty()) w.Localizer(localizerOf(f));
-        if (int(i) != skipThumb)
-            WriteFile(cd + "/" + diskFolder + "/THUMB/M" + base + ".JPG", thumbnail(f.Columns, f.Rows, int(i)));
+        if (int(i) != skipThumb) WriteFile(cd + "/" + diskFolder + "/THUMB/M" + base + ".JPG", sliceThumbnail(f));
     }
 }
 
@@ -175,7 +210,7 @@ void write(const std::string& cd) {
     std::vector<PhantomFile> usFiles = WritePhantomSeries(us, cd + "/exam2/us", "US");
     const Bytes avi = RawAvi(64, 48, 6, 10);
     WriteFile(cd + "/exam2/video/clip.avi", avi);
-    WriteFile(cd + "/exam2/video/thumb/mclip.jpg", thumbnail(64, 48, 3));
+    WriteFile(cd + "/exam2/video/thumb/mclip.jpg", videoThumbnail(64, 48));
     WriteFile(cd + "/files/mm/mm1.avi", avi);
 
     OrvWriter e2(3, "OrvoCD demo", "2.25.330490002", "");
