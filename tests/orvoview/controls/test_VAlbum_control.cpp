@@ -36,6 +36,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// <dir>/m<n><ext>, as the program names thumbnails. Appended piece by piece:
+// "m" + std::to_string(n) + ext draws a false -Wrestrict from GCC 12 when optimised.
+fs::path ThumbName(const fs::path& dir, int n, const char* ext) {
+    std::string name = "m";
+    name += std::to_string(n);
+    name += ext;
+    return dir / name;
+}
+
 bool KivraReady() {
     static const bool ready = [] {
         CoInitialize(nullptr);
@@ -128,7 +137,7 @@ VAlbum& ShowSixCellAlbum(frmAlbumHost& host) {
 // Flat-grey thumbnails (one grey per image) for count images, written into dir.
 auto FlatThumbnailList(const fs::path& dir, int count) {
     return album_test::MakeList(count, [&](clsImage& img, int i) {
-        const fs::path thumb = dir / ("m" + std::to_string(i) + ".bmp");
+        const fs::path thumb = ThumbName(dir, i, ".bmp");
         WriteFile(thumb, FlatBmp(112, 84, GreyOf(i)));
         img.Thumbnail = controls_test::W(thumb.string());
     });
@@ -207,7 +216,7 @@ TEST(VAlbumControl, LaysOutCellsAndCachesEachThumbnail) {
     EXPECT_FLOAT_EQ(album.vImg(2)->Left(), 8 + 106);
 
     auto list = album_test::MakeList(7, [&](clsImage& img, int i) {
-        const fs::path thumb = dir / ("m" + std::to_string(100 + i) + ".jpg");
+        const fs::path thumb = ThumbName(dir, 100 + i, ".jpg");
         if (i == 3) WriteFile(thumb, {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'g'});  // broken
         else if (i != 5) WriteFile(thumb, orvo::fixtures::GreyJpeg(112, 84, i));      // 5 is missing
         img.Thumbnail = controls_test::W(thumb.string());
@@ -277,7 +286,7 @@ TEST(VAlbumControl, ReusedCellsShowTheirOwnPictureAndMarks) {
     ASSERT_EQ(album.NumControlsX() * album.NumControlsY(), 6);
     // 11 images in rows of three: the last page (row 2) has one empty cell.
     auto list = album_test::MakeList(11, [&](clsImage& img, int i) {
-        const fs::path thumb = dir / ("m" + std::to_string(i) + ".bmp");
+        const fs::path thumb = ThumbName(dir, i, ".bmp");
         WriteFile(thumb, FlatBmp(112, 84, GreyOf(i)));
         img.Thumbnail = controls_test::W(thumb.string());
         img.Compress = int16_t(i % 3 == 0 ? 2 : 0);
@@ -450,7 +459,7 @@ TEST(VAlbumControl, AlbumsShareDecodedThumbnailsWhileTheFilesAreUnchanged) {
     if (!KivraReady()) GTEST_SKIP() << "Kivra is not built";
     Screen().SetLogicalDpiForTesting(96);
     const fs::path dir = controls_test::FreshDir("album-shared-thumbs");
-    auto thumbOf = [&](int i) { return dir / ("m" + std::to_string(i) + ".bmp"); };
+    auto thumbOf = [&](int i) { return ThumbName(dir, i, ".bmp"); };
     for (int i = 1; i <= 6; ++i) WriteFile(thumbOf(i), FlatBmp(112, 84, GreyOf(i)));
     auto listOf = [&] {
         return album_test::MakeList(
