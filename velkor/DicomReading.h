@@ -22,7 +22,7 @@ bool DataDictionaryLoaded();
 
 // The file with values up to 1024 bytes loaded (pixel data stays in the file);
 // after a read error what was read so far; null when it cannot be opened.
-// The name is in the ANSI code page.
+// The name is as the 8-bit file calls take it (orvo::FileNameFromAnsi).
 std::unique_ptr<DcmFileFormat> LoadDataset(const std::string& fileName);
 
 // Whole value of a top-level attribute (backslashes kept); empty when absent.

@@ -24,7 +24,7 @@ struct LocalizerRef {
 };
 
 struct ImageData {
-    std::string filename;  // ANSI code page; empty for a record given by values
+    std::string filename;  // as the 8-bit file calls take it (FileNameFromAnsi); empty for a record given by values
     std::string uid;       // SOP Instance UID
     std::string frameuid;  // Frame of Reference UID
     // Geometry starts at zero so that a record whose reading stopped early is

@@ -52,8 +52,14 @@ HRESULT HandArray(const std::vector<int32_t>& values, SAFEARRAY** out) {
     return HandArray(values.data(), values.size(), out);
 }
 
-// The names of a one-dimensional array of strings (BSTR, or VARIANTs holding
-// strings) in storage order; false for any other array.
+// A file name for the 8-bit reading calls: one the ANSI page cannot hold (a
+// home folder or a CD label in another script) still opens.
+std::string FileName(BSTR name) {
+    return orvo::AnsiFileNameFromWide(name);  // null or empty: no name
+}
+
+// The file names of a one-dimensional array of strings (BSTR, or VARIANTs
+// holding strings) in storage order; false for any other array.
 bool ReadNames(SAFEARRAY* array, std::vector<std::string>& names) {
     if (array == nullptr || SafeArrayGetDim(array) != 1) return false;
     VARTYPE vt = VT_EMPTY;
@@ -68,10 +74,10 @@ bool ReadNames(SAFEARRAY* array, std::vector<std::string>& names) {
     if (FAILED(SafeArrayAccessData(array, &data))) return false;
     for (int64_t i = 0; i < count; ++i) {
         if (vt == VT_BSTR) {
-            names.push_back(Ansi(static_cast<BSTR*>(data)[i]));
+            names.push_back(FileName(static_cast<BSTR*>(data)[i]));
         } else {
             const VARIANT& v = static_cast<VARIANT*>(data)[i];
-            names.push_back(v.vt == VT_BSTR ? Ansi(v.bstrVal) : std::string());
+            names.push_back(v.vt == VT_BSTR ? FileName(v.bstrVal) : std::string());
         }
     }
     SafeArrayUnaccessData(array);

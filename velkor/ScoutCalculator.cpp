@@ -16,9 +16,9 @@ namespace velkor {
 
 namespace {
 
-bool FileExists(const std::string& ansiName) {
+bool FileExists(const std::string& name) {
     struct stat info {};
-    return stat(orvo::FileNameFromAnsi(ansiName.c_str()).c_str(), &info) == 0;
+    return stat(orvo::FileNameFromAnsi(name.c_str()).c_str(), &info) == 0;
 }
 
 bool Contains(const std::vector<int32_t>& list, int32_t value) {

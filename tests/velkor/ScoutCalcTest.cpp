@@ -211,7 +211,9 @@ TEST_F(ScoutCalcTest, RemovingByUidMovesLaterImagesDownAndEmptyUidClearsAll) {
 TEST_F(ScoutCalcTest, SetFileListReadsNamesInStorageOrderAndRefusesOtherArrays) {
     if (!HaveStudies() || !HaveTool("dcmodify")) GTEST_SKIP() << "needs python3-pydicom's studies and dcmodify";
     TempDir dir;
-    const auto files = RescaledStudy(kCtStudy, dir.path(), {{"6293", "4\\35"}, {"6924", "4\\35"}}, "25\\25");
+    // A folder whose name no ANSI page holds (a user's home, a CD's label) opens as any other.
+    const auto files =
+        RescaledStudy(kCtStudy, dir.path() + "/Čakovec Дмитрий", {{"6293", "4\\35"}, {"6924", "4\\35"}}, "25\\25");
     ASSERT_EQ(files.size(), 7u);
     SAFEARRAY* names = NameArray(files, 5);
     ASSERT_EQ(calc_->SetFileList(&names), S_OK);

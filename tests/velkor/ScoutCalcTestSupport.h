@@ -7,13 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/oleauto.h"
+#include "platform/win32/winnls.h"
 
 namespace velkor_test {
 
 class Bstr {
 public:
-    explicit Bstr(const std::string& ascii) {
-        std::u16string wide(ascii.begin(), ascii.end());
+    explicit Bstr(const std::string& utf8) {
+        const std::u16string wide = orvo::Utf16FromUtf8(utf8);
         text_ = SysAllocStringLen(wide.data(), UINT(wide.size()));
     }
     ~Bstr() { SysFreeString(text_); }
@@ -57,15 +58,13 @@ inline std::vector<int32_t> Ints(SAFEARRAY* array) {
     return values;
 }
 
-// A one-dimensional BSTR array of these names with the given lower bound.
+// A one-dimensional BSTR array of these (UTF-8) names with the given lower bound.
 inline SAFEARRAY* NameArray(const std::vector<std::string>& names, LONG lowerBound = 0) {
     SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, lowerBound, ULONG(names.size()));
     for (size_t i = 0; i < names.size(); ++i) {
-        std::u16string wide(names[i].begin(), names[i].end());
-        BSTR text = SysAllocStringLen(wide.data(), UINT(wide.size()));
+        const Bstr text(names[i]);
         LONG index = lowerBound + LONG(i);
         SafeArrayPutElement(array, &index, text);
-        SysFreeString(text);
     }
     return array;
 }
