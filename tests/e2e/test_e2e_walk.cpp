@@ -523,6 +523,21 @@ INSTANTIATE_TEST_SUITE_P(Walk, CompressedWalk, ::testing::Values("gdcmconv --j2k
                              return std::string(info.param).find("j2k") != std::string::npos ? "Jpeg2000" : "JpegLs";
                          });
 
+// The same walk on a CD copied into a folder whose name no ANSI page holds (a
+// home folder in another script, a letter of the other Latin page), with the
+// program's work folder there too.
+class ForeignFolderWalk : public Walk {
+protected:
+    void SetUp() override {
+        Walk::SetUp();
+        if (IsSkipped()) return;
+        f = std::make_unique<RunFolders>(Scratch() / "Čakovec Дмитрий");
+        fs::copy(demo, f->cd, fs::copy_options::recursive);
+    }
+};
+
+TEST_F(ForeignFolderWalk, TheDemoCdInAFolderOfAnotherScriptWalksAlike) { WalkTheDemoCd(f, shots); }
+
 // The viewer window plays a multi-frame image in its cell on its own timer:
 // the cell shows one frame after another.
 TEST_F(Walk, TheViewerPlaysTheUltrasoundCineFrameAfterFrame) {
