@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
-#include <memory>
 #include <optional>
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
@@ -18,14 +17,13 @@ using namespace orvo::forms;
 
 String FromQ(const QStringView s) { return String(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())); }
 
-// The little of a DOM the reading needs: elements with their attributes,
-// and the other nodes only as "not an element".
+// A node of the chosen layout as the reading needs it: its element children
+// with their attributes, and its other children only as "not an element".
 struct Node {
     bool element = false;
     String name;  // qualified name
     std::vector<std::pair<String, String>> attributes;
-    std::vector<std::unique_ptr<Node>> children;
-    Node* parent = nullptr;
+    std::vector<Node> children;  // of the layout itself only
 
     String baseName() const {
         const size_t colon = name.rfind(u':');
@@ -38,47 +36,77 @@ struct Node {
     }
 };
 
-// The root element; null for a missing file. A malformed file raises.
-std::unique_ptr<Node> Parse(const String& fileName) {
+// A "toptext" whose parent is a "toptextmain", with its children, read as the file streams by.
+struct Candidate {
+    std::optional<Node> node;
+    size_t depth = 0;  // its own level while it is open; 0 once closed
+};
+
+// The first "toptext" under a "toptextmain", in document order, whose
+// "modality" equals the value, else the first whose modality is "ANY"; an
+// element without "modality" matches none. Nothing for a missing file or a
+// root that is no "toptextmain"; a malformed file raises. The file is read in
+// one pass, keeping one flag per open element and the two layouts that may be
+// chosen, so a file nested however deep is read without recursing.
+std::optional<Node> Select(const String& fileName, const String& modality) {
     QString path = QString::fromUtf16(fileName.data(), qsizetype(fileName.size()));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         // A Windows-style folder of the CD index.
         file.setFileName(path.replace(u'\\', u'/'));
-        if (!file.open(QIODevice::ReadOnly)) return nullptr;
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     }
     QXmlStreamReader xml(&file);
     xml.setNamespaceProcessing(false);
-    std::unique_ptr<Node> root;
-    Node* current = nullptr;
-    auto add = [&](bool element) -> Node* {
-        auto node = std::make_unique<Node>();
-        node->element = element;
-        node->parent = current;
-        Node* raw = node.get();
-        if (current) current->children.push_back(std::move(node));
-        else if (element && !root) root = std::move(node);
-        return raw;
+    std::vector<uint8_t> inMain;  // per open element: whether it is a "toptextmain"
+    bool rootSeen = false, rootIsMain = false;
+    Candidate chosen, any;
+    // A node directly inside an open layout is kept as its child.
+    auto keep = [&](const Node& n) {
+        for (Candidate* c : {&chosen, &any})
+            if (c->depth != 0 && c->depth == inMain.size()) c->node->children.push_back(n);
     };
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement: {
-            Node* n = add(true);
-            n->name = FromQ(xml.qualifiedName());
+            Node n;
+            n.element = true;
+            n.name = FromQ(xml.qualifiedName());
             for (const QXmlStreamAttribute& a : xml.attributes())
-                n->attributes.emplace_back(FromQ(a.qualifiedName()), FromQ(a.value()));
-            current = n;
+                n.attributes.emplace_back(FromQ(a.qualifiedName()), FromQ(a.value()));
+            if (!rootSeen) {
+                rootSeen = true;
+                rootIsMain = n.baseName() == u"toptextmain";
+            }
+            keep(n);
+            const bool main = n.name == u"toptextmain";
+            if (n.name == u"toptext" && !inMain.empty() && inMain.back()) {
+                const auto m = n.attribute(u"modality");
+                Candidate* c = !m                               ? nullptr
+                               : !chosen.node && *m == modality ? &chosen
+                               : !any.node && *m == u"ANY"      ? &any
+                                                                : nullptr;
+                if (c) {
+                    c->node = std::move(n);
+                    c->depth = inMain.size() + 1;
+                }
+            }
+            inMain.push_back(main ? 1 : 0);
             break;
         }
-        case QXmlStreamReader::EndElement: current = current ? current->parent : nullptr; break;
+        case QXmlStreamReader::EndElement:
+            for (Candidate* c : {&chosen, &any})
+                if (c->depth == inMain.size()) c->depth = 0;
+            if (!inMain.empty()) inMain.pop_back();
+            break;
         case QXmlStreamReader::Characters:
             // Indentation is no node, as in a parser that drops blank text.
-            if (current && !xml.isWhitespace()) add(false);
+            if (!inMain.empty() && !xml.isWhitespace()) keep(Node{});
             break;
         case QXmlStreamReader::Comment:
         case QXmlStreamReader::ProcessingInstruction:
         case QXmlStreamReader::EntityReference:
-            if (current) add(false);
+            if (!inMain.empty()) keep(Node{});
             break;
         default: break;
         }
@@ -86,19 +114,8 @@ std::unique_ptr<Node> Parse(const String& fileName) {
     if (xml.hasError())
         Raise(errInvalidCall, u"LoadTopText",
               FromQ(xml.errorString()) + u" (line " + CStr(long(xml.lineNumber())) + u")");
-    return root;
-}
-
-// The first "toptext" under a "toptextmain", in document order, whose
-// "modality" equals the value; an element without "modality" matches none.
-const Node* Select(const Node& node, const String& modality) {
-    if (node.element && node.name == u"toptext" && node.parent && node.parent->name == u"toptextmain") {
-        const auto m = node.attribute(u"modality");
-        if (m && *m == modality) return &node;
-    }
-    for (const auto& child : node.children)
-        if (const Node* found = Select(*child, modality)) return found;
-    return nullptr;
+    if (!rootIsMain) return std::nullopt;
+    return chosen.node ? std::move(chosen.node) : std::move(any.node);
 }
 
 String Required(const Node& n, const char16_t* name) {
@@ -149,10 +166,7 @@ int32_t GetRGB(const String& text) {
 void LoadTopText(const String& fileName, const String& sModality, TopTextLayout& layout) {
     layout.Clear();
     const bool ok = Trap([&] {
-        const std::unique_ptr<Node> root = Parse(fileName);
-        if (!root || root->baseName() != u"toptextmain") return;
-        const Node* t = Select(*root, sModality);
-        if (!t) t = Select(*root, u"ANY");
+        const std::optional<Node> t = Select(fileName, sModality);
         if (!t) return;
         layout.rsFontName = t->attribute(u"fontname").value_or(String());
         if (!layout.rsFontName.empty()) {
@@ -165,11 +179,10 @@ void LoadTopText(const String& fileName, const String& sModality, TopTextLayout&
             layout.rsShadowColor = WholeNumber(Required(*t, u"shadowcolor"));
             layout.ID = int32_t(GetTickCount());
         }
-        for (const auto& child : t->children) {
+        for (const Node& e : t->children) {
             // A comment or text inside the layout ends it, as an element was expected.
-            if (!child->element) Raise(errTypeMismatch, u"LoadTopText", u"a child of toptext is not an element");
-            if (child->baseName().substr(0, 7) != u"element") continue;
-            const Node& e = *child;
+            if (!e.element) Raise(errTypeMismatch, u"LoadTopText", u"a child of toptext is not an element");
+            if (e.baseName().substr(0, 7) != u"element") continue;
             const String dcmtag = e.attribute(u"dcmtag").value_or(String());
             TopTextLine line;
             if (!dcmtag.empty()) {

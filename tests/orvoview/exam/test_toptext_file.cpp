@@ -151,6 +151,19 @@ TEST_F(TopTextTest, AbsentForeignOrBrokenFilesGiveAnEmptyLayout) {
     EXPECT_NE(log().find("LoadTopText"), std::string::npos);
 }
 
+// A CD's file nested a million deep (broken or hostile) is read without
+// recursing as deep: it gives no layout, the ones before and after it are read.
+TEST_F(TopTextTest, ADeeplyNestedFileEndsTheReadingWithoutOverflowingTheStack) {
+    const int depth = 1000000;
+    std::string xml = "<toptextmain>";
+    for (int i = 0; i < depth; ++i) xml += "<a>";
+    xml += "<toptext modality=\"CT\"><element caption=\"deep\" section=\"1\" position=\"1\"/></toptext>";
+    for (int i = 0; i < depth; ++i) xml += "</a>";
+    xml += "</toptextmain>";
+    EXPECT_TRUE(read(xml, u"CT").Lines.empty());
+    EXPECT_EQ(read(kTwoLayouts, u"CT").Lines.size(), 3u);
+}
+
 TEST_F(TopTextTest, ColoursInEveryForm) {
     const struct {
         const char* text;
