@@ -1113,5 +1113,22 @@ TEST_F(Monkey, OnDamagedCdsARandomUserLeavesTheProgramStandingAndNothingBehind) 
     }
 }
 
+// A CD folder of one's own (ORVO_MONKEY_CD_DIR, the folder holding view.ini;
+// the real-files test keeps its CD with ORVO_KEEP_REAL_CD): the random user on
+// a copy of it, from its first exam's viewer. By hand; skipped otherwise.
+TEST_F(Monkey, OnACdFolderGivenARandomUserLeavesTheProgramStandingAndNothingBehind) {
+    const char* given = std::getenv("ORVO_MONKEY_CD_DIR");
+    if (!given || !*given) GTEST_SKIP() << "ORVO_MONKEY_CD_DIR names no CD folder";
+    const uint32_t seed = uint32_t(EnvNumber("ORVO_MONKEY_SEED", 20240613));
+    RunFolders folders(Scratch() / "monkey-given");
+    fs::copy(given, folders.cd, fs::copy_options::recursive);
+    RunMonkey(folders, seed, EnvNumber("ORVO_MONKEY_ACTIONS", 500), int(EnvNumber("ORVO_MONKEY_DIALOGS", 8)),
+              int(EnvNumber("ORVO_MONKEY_PARTS", 8)), [&](Program& program) {
+                  if (program.w.Rows().empty()) return;
+                  frmExam& exam = program.w.Open(1);
+                  if (exam.Loaded() && exam.pbMainTool2(5).Enabled()) walk::ViewOpenedBy(exam, *program.viewers);
+              });
+}
+
 }  // namespace
 }  // namespace e2e

@@ -485,6 +485,9 @@ TEST_F(RealFiles, EveryPictureDcmtkRendersShowsInTheViewerAndNothingBreaks) {
         entries.push_back(entry);
     }
     WriteIndex(f->cd.string(), entries);
+    // Kept for a long run of the random user by hand (ORVO_MONKEY_CD_DIR).
+    if (const char* keep = std::getenv("ORVO_KEEP_REAL_CD"); keep && *keep)
+        fs::copy(f->cd, keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 
     // ---- the program on it, a 1 x 1 grid for every modality.
     TestSettings settings;
