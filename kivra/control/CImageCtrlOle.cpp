@@ -43,7 +43,9 @@ bool RegisterControlClass() {
     static const bool ok = [] {
         WNDCLASSW wc{};
         // The layout depends on the size: every size change repaints it all.
-        wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+        // A paint covers all it is asked to (the background around the image
+        // included), so it may go straight to the screen.
+        wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_PAINTSWHOLEUPDATE;
         wc.lpfnWndProc = ImageCtrlProc;
         wc.lpszClassName = kWindowClass;
         wc.hCursor = 0;

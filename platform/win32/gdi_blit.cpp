@@ -1857,7 +1857,7 @@ BOOL BlitFromDC(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, 
     Surface ss;
     if (UsesSource(code)) {
         DC* src = GetDCObj(hsrc);
-        if (!src || !SurfaceOfDC(*src, ss)) return FALSE;
+        if (!src || !SurfaceOfDC(*src, ss, PixelUse::Read)) return FALSE;
         si.sf = &ss;
         Bitmap* bm = src->kind == DCKind::Memory ? Bitmaps().get(src->s.bitmap) : nullptr;
         si.monoDDB = bm && bm->bpp == 1 && !bm->dib;

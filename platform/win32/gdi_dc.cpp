@@ -316,6 +316,13 @@ BOOL orvo::SetDCChangeHook(HDC dc, std::function<void(const RECT&)> hook) {
     return TRUE;
 }
 
+BOOL orvo::SetDCPixelsHook(HDC dc, std::function<void(const QRegion&, bool)> hook) {
+    DC* d = GetDCObj(dc);
+    if (!d) return FALSE;
+    d->beforePixels = std::move(hook);
+    return TRUE;
+}
+
 BOOL orvo::ResetDCState(HDC dc) {
     DC* d = GetDCObj(dc);
     if (!d) return FALSE;

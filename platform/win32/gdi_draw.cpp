@@ -600,7 +600,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     DC* d = GetDCObj(hdc);
     if (!d) return CLR_INVALID;
     Surface sf;
-    if (!SurfaceOfDC(*d, sf)) return CLR_INVALID;
+    if (!SurfaceOfDC(*d, sf, PixelUse::Read)) return CLR_INVALID;
     POINT p = ToDevice(*d, x, y);
     if (p.x < 0 || p.y < 0 || p.x >= sf.width || p.y >= sf.height) return CLR_INVALID;
     if (d->s.hasClip && !d->s.clip.contains(QPoint(p.x, p.y))) return CLR_INVALID;

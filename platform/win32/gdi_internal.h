@@ -32,6 +32,10 @@ BOOL SetDCWindow(HDC dc, HWND window);
 HWND GetDCWindow(HDC dc);
 BOOL SetDCBaseClip(HDC dc, const QRegion& deviceClip);
 BOOL SetDCChangeHook(HDC dc, std::function<void(const RECT& deviceRect)> hook);
+// A callback run before the DC's pixels are drawn or read, with the device area
+// that may be touched (the base clip; empty = the whole target) and whether
+// they are only read.
+BOOL SetDCPixelsHook(HDC dc, std::function<void(const QRegion& deviceArea, bool read)> hook);
 // Resets a DC handed out again for a window (GetDC after ReleaseDC semantics):
 // stock objects, MM_TEXT, no clip, default colours and modes.
 BOOL ResetDCState(HDC dc);

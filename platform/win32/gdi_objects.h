@@ -101,6 +101,7 @@ struct DC {
     HWND window = 0;
     QRegion baseClip;  // device; empty = no limit
     std::function<void(const RECT&)> hook;
+    std::function<void(const QRegion&, bool)> beforePixels;  // the device area that may be touched; read?
     std::unique_ptr<EmfRecorder> rec;
     std::vector<PlayFrame> play;
     ~DC();
@@ -180,7 +181,10 @@ struct DibFormat {
 bool ParseBitmapInfo(const BITMAPINFO* info, UINT usage, HDC dc, DibFormat& out);
 // A surface over a caller's bits in that format (bpp 1..32 only).
 bool SurfaceOfBits(const DibFormat& f, const void* bits, Surface& out);
-bool SurfaceOfDC(DC& dc, Surface& out);
+// What a caller of SurfaceOfDC does with the pixels: draws (and may read
+// under what it draws), only reads them, or only asks for the format.
+enum class PixelUse { Draw, Read, Format };
+bool SurfaceOfDC(DC& dc, Surface& out, PixelUse use = PixelUse::Draw);
 uint32_t NearestIndex(const RGBQUAD* colors, int n, COLORREF c);
 uint32_t Rop2(int rop, uint32_t pen, uint32_t dst);
 uint32_t Rop3(uint8_t code, uint32_t pat, uint32_t src, uint32_t dst);

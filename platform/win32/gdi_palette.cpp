@@ -60,6 +60,6 @@ COLORREF GetNearestColor(HDC dc, COLORREF c) {
     DC* d = GetDCObj(dc);
     if (!d) return CLR_INVALID;
     Surface sf;
-    if (!SurfaceOfDC(*d, sf)) return c & 0xFFFFFF;
+    if (!SurfaceOfDC(*d, sf, PixelUse::Format)) return c & 0xFFFFFF;
     return sf.toColor(sf.fromColor(c));
 }

@@ -38,7 +38,7 @@ QRegion ToDeviceRegion(const DC& dc, const QRegion& r) {
 
 QRegion SurfaceArea(DC& dc) {
     Surface sf;
-    if (SurfaceOfDC(dc, sf)) return QRegion(0, 0, sf.width, sf.height);
+    if (SurfaceOfDC(dc, sf, PixelUse::Format)) return QRegion(0, 0, sf.width, sf.height);
     if (dc.kind == DCKind::Screen) return QRegion(0, 0, ScreenWidth(), ScreenHeight());
     return QRegion(kRegionLimit);
 }

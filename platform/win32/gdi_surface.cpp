@@ -152,12 +152,13 @@ bool SurfaceOfBitmap(Bitmap& bm, Surface& out) {
     return true;
 }
 
-bool SurfaceOfDC(DC& dc, Surface& out) {
+bool SurfaceOfDC(DC& dc, Surface& out, PixelUse use) {
     if (dc.kind == DCKind::Memory) {
         Bitmap* bm = Bitmaps().get(dc.s.bitmap);
         return bm && SurfaceOfBitmap(*bm, out);
     }
     if (dc.kind == DCKind::Image && dc.image && !dc.image->isNull()) {
+        if (dc.beforePixels && use != PixelUse::Format) dc.beforePixels(dc.baseClip, use == PixelUse::Read);
         QImage::Format f = dc.image->format();
         if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
             return false;

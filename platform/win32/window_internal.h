@@ -92,6 +92,11 @@ struct Window {
     bool destroying = false;
     // Painting: the client pixels and the part still to repaint.
     QImage backing;
+    // Painted straight to the screen since (CS_PAINTSWHOLEUPDATE): client parts
+    // whose pixels in `backing` are older than those shown.
+    QRegion stale;
+    QImage* paintTarget = nullptr;  // what the window's DCs draw on during such a paint
+    bool syncing = false;           // painting such parts into `backing` for a reader
     QRegion update;
     uint64_t updateSerial = 0;  // additions to update, and scrolls
     bool erase = false;

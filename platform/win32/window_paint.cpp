@@ -1,10 +1,13 @@
 // Painting: the update region, WM_PAINT/WM_ERASEBKGND, window DCs over the
 // client's backing image (which the client widget shows), and scrolling.
 #include <QMetaObject>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <utility>
 
 #include "platform/win32/gdi_internal.h"
@@ -33,20 +36,80 @@ thread_local QtPaint tQtPaint;
 // Something was drawn into the backing image: show it.
 void markDirty(HWND hwnd, const QRect& r) {
     Window* w = FindWindowObject(hwnd);
-    if (!w || !w->client) return;
+    if (!w || !w->client || w->syncing) return;
     if (!w->inQtPaint) w->client->update(r);
     // What the paint under way copies needs nothing more (a paint draws many
     // pieces, and a region union for each is costly).
     else if (hwnd != tQtPaint.hwnd || !tQtPaint.exposed.contains(r)) w->dirtyInPaint += r;
 }
 
+void sendPaint(HWND hwnd);
+
+// Parts of the window painted straight to the screen are older in its image.
+// Where a DC on the image is about to draw, they become invalid: repainted
+// later, as Windows repaints what is invalid, never shown as the older pixels.
+// Where one is about to read them, they are painted into the image now (only
+// readers of a window's pixels pay for it; outside a paint, as Windows reads
+// the screen at any time).
+void onStalePixels(HWND hwnd, const QRegion& area, bool read) {
+    Window* w = FindWindowObject(hwnd);
+    if (!w || w->stale.isEmpty() || w->paintTarget) return;
+    const QRegion s = area.isEmpty() ? w->stale : w->stale & area;
+    if (s.isEmpty()) return;
+    w->stale -= s;
+    if (!read || w->inQtPaint) {
+        InvalidateClient(w, s, false);
+        return;
+    }
+    w->update += s;
+    w->syncing = true;  // what it paints is on the screen already
+    sendPaint(hwnd);
+    if ((w = FindWindowObject(hwnd))) w->syncing = false;
+}
+
+// A window DC drawing in the window's own image.
+void attachToImage(HDC dc, Window* w) {
+    SetDCImage(dc, &w->backing);
+    const HWND h = w->hwnd;
+    SetDCPixelsHook(dc, [h](const QRegion& area, bool read) { onStalePixels(h, area, read); });
+}
+
 HDC makeWindowDC(Window* w) {
-    HDC dc = CreateDCOnImage(&w->backing);
+    HDC dc = CreateDCOnImage(w->paintTarget ? w->paintTarget : &w->backing);
     if (!dc) return 0;
     HWND h = w->hwnd;
     SetDCWindow(dc, h);
     SetDCChangeHook(dc, [h](const RECT& r) { markDirty(h, toQRect(r)); });
+    if (!w->paintTarget) attachToImage(dc, w);
     return dc;
+}
+
+// Where a paint of a CS_PAINTSWHOLEUPDATE window may go straight to the screen:
+// the client's pixels in the image Qt paints the widget into, when that is a
+// plain 32-bit image at the widget's own scale, the window is asked to paint
+// exactly what Qt exposed, and no DC of its is out (it would draw on its image).
+std::optional<QImage> ScreenView(const Window* w, QPainter& p, const QRegion& exposed) {
+    if (!(w->cls->style & CS_PAINTSWHOLEUPDATE) || !w->dcs.empty() || w->ownDC || w->backing.isNull()) return {};
+    const QRect client = clientRect(w);
+    if (exposed.isEmpty() || (w->update & client) != exposed) return {};
+    QPaintEngine* engine = p.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return {};
+    auto* image = static_cast<QImage*>(device);
+    const QTransform t = p.deviceTransform();
+    const QImage::Format f = image->format();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) ||
+        image->devicePixelRatio() != 1.0 ||
+        (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied))
+        return {};
+    const QPoint at(int(t.dx()), int(t.dy()));
+    if (!image->rect().contains(client.translated(at))) return {};
+    // Qt's own limit for this paint must let all of it through.
+    const QRegion system = engine->systemClip();
+    if (!system.isEmpty() && !(exposed.translated(at) - system).isEmpty()) return {};
+    // The engine has the image to itself (it detached it when it began): no copy is made here.
+    auto* bits = const_cast<uchar*>(image->constBits()) + ptrdiff_t(at.y()) * image->bytesPerLine() + 4 * at.x();
+    return QImage(bits, client.width(), client.height(), image->bytesPerLine(), QImage::Format_RGB32);
 }
 
 int regionKind(const QRegion& r) {
@@ -117,6 +180,7 @@ void ResizeBacking(Window* w, QSize size) {
     for (HDC dc : w->dcs) SetDCImage(dc, &w->backing);
     if (w->ownDC) SetDCImage(w->ownDC, &w->backing);
     QRect now(QPoint(0, 0), size);
+    w->stale &= QRegion(now);
     InvalidateClient(w, all ? QRegion(now) : QRegion(now) - QRegion(before), true);
 }
 
@@ -131,18 +195,43 @@ void ReleaseWindowDCs(Window* w) {
 void PaintClient(HWND hwnd, QWidget* widget, const QRegion& exposed) {
     Window* w = FindWindowObject(hwnd);
     if (!w) return;
+    // What was painted straight to the screen is painted again where it is shown now.
+    if (!w->stale.isEmpty() && !w->inQtPaint) {
+        const QRegion again = w->stale & exposed;
+        w->stale -= again;
+        w->update += again;
+    }
+    bool onScreen = false;
     if (!w->update.isEmpty() && !w->inQtPaint) {
+        std::optional<QImage> screen;
+        if (w->cls->style & CS_PAINTSWHOLEUPDATE) {
+            QPainter probe(widget);  // where Qt paints the widget; ended before the window paints
+            screen = ScreenView(w, probe, exposed);
+        }
+        onScreen = screen.has_value();
         w->inQtPaint = true;
-        const QtPaint outer = std::exchange(
-            tQtPaint, QtPaint{hwnd, exposed.rectCount() == 1 ? exposed.boundingRect() : QRect()});
+        w->paintTarget = onScreen ? &*screen : nullptr;
+        const QtPaint outer =
+            std::exchange(tQtPaint, QtPaint{hwnd, exposed.rectCount() == 1 ? exposed.boundingRect() : QRect()});
         sendPaint(hwnd);
         tQtPaint = outer;
         if (!(w = FindWindowObject(hwnd))) return;
         w->inQtPaint = false;
+        w->paintTarget = nullptr;
+        if (onScreen) {
+            // DCs kept past the paint draw in the window's image from now on.
+            for (HDC dc : w->dcs)
+                if (GetDCImage(dc) == &*screen) attachToImage(dc, w);
+            if (w->ownDC && GetDCImage(w->ownDC) == &*screen) attachToImage(w->ownDC, w);
+            // The image keeps its older pixels there until they are needed.
+            w->stale += exposed;
+        }
     }
-    QPainter p(widget);
     if (w->backing.isNull()) return;
-    for (const QRect& r : exposed) p.drawImage(r.topLeft(), w->backing, r);
+    if (!onScreen) {
+        QPainter p(widget);
+        for (const QRect& r : exposed) p.drawImage(r.topLeft(), w->backing, r);
+    }
     QRegion extra = w->dirtyInPaint - exposed;
     w->dirtyInPaint = QRegion();
     if (!extra.isEmpty()) {
@@ -241,6 +330,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     bool erase = w->erase;
     w->update = QRegion();
     w->erase = false;
+    if (!w->paintTarget) w->stale -= rgn;  // painted into the image now
     HDC dc = makeWindowDC(w);
     if (!dc) return 0;
     // Drawing stays inside the update region, as on Windows (an empty one
@@ -341,6 +431,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     QRect clipR = clip ? toQRect(*clip) & all : all;
     QRect area = src & clipR;
     QRect moved = src.translated(dx, dy) & area;
+    onStalePixels(hwnd, QRegion(), false);  // the image's older pixels are not moved onto the screen
     if (!w->backing.isNull() && !moved.isEmpty()) {
         QImage piece = w->backing.copy(moved.translated(-dx, -dy));
         QPainter p(&w->backing);

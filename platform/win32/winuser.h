@@ -354,6 +354,10 @@ constexpr DWORD WS_EX_LEFT = 0, WS_EX_DLGMODALFRAME = 0x1, WS_EX_NOPARENTNOTIFY 
 // Class styles.
 constexpr UINT CS_VREDRAW = 0x1, CS_HREDRAW = 0x2, CS_DBLCLKS = 0x8, CS_OWNDC = 0x20, CS_CLASSDC = 0x40,
                CS_PARENTDC = 0x80, CS_NOCLOSE = 0x200, CS_SAVEBITS = 0x800, CS_GLOBALCLASS = 0x4000;
+// This platform's own class style: the window procedure paints every pixel of
+// its update region, so a paint of just what the screen needs may go straight
+// to the screen, without the copy through the window's own image.
+constexpr UINT CS_PAINTSWHOLEUPDATE = 0x00400000;
 
 constexpr int CW_USEDEFAULT = int(0x80000000u);
 

@@ -5,6 +5,9 @@
 #include "test_window_util.h"
 
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #include <QTimer>
 
 #include <atomic>
@@ -512,6 +515,99 @@ TEST_F(WindowMessages, UpdateWindowPaintsSynchronouslyIntoWhatTheWidgetShows) {
     EXPECT_EQ(QColor(shot.pixel(10, 10)), QColor(255, 0, 0));
     EXPECT_EQ(QColor(shot.pixel(40, 40)), QColor(255, 255, 255));  // outside the update region: the class brush
     DeleteObject(red);
+}
+
+// A window that paints all of its update region has a paint of exactly what
+// Qt exposes drawn straight into the screen's image, not copied through its
+// own. Its own image catches up only where it is needed: a reader of its pixels
+// gets them painted in first (and nothing more is put on the screen for that),
+// and a drawing through GetDC finds those parts invalid and repainted, as
+// Windows repaints what is invalid.
+TEST_F(WindowMessages, APaintOfWhatIsExposedGoesStraightToTheScreenAndTheImageCatchesUpWhenRead) {
+    HWND top = Top(QRect(0, 0, 120, 100));
+    HWND w = Child(top, 1, QRect(10, 10, 80, 60), WS_CHILD | WS_VISIBLE, 0, u"OrvoTestWhole");
+    COLORREF colour = RGB(255, 0, 0);
+    int paints = 0;
+    React() = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT* r) {
+        if (h != w || m != WM_PAINT) return false;
+        ++paints;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        HBRUSH brush = CreateSolidBrush(colour);
+        RECT all{0, 0, 80, 60};
+        FillRect(dc, &all, brush);  // clipped to the update region
+        DeleteObject(brush);
+        EndPaint(h, &ps);
+        *r = 0;
+        return true;
+    };
+    QWidget* window = orvo::WidgetFromWindow(top);
+    ASSERT_NE(window, nullptr);
+    // What the screen shows once the window's pending paint is done.
+    auto screen = [&](int x, int y) {
+        PumpUntil([&] { return !GetUpdateRect(w, nullptr, FALSE); });
+        QCoreApplication::processEvents();
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
+        return QColor(shot.pixel(10 + x, 10 + y));
+    };
+    auto image = [&](int x, int y) { return QColor(orvo::FindWindowObject(w)->backing.pixel(x, y)); };
+    auto read = [&](int x, int y) {
+        HDC dc = GetDC(w);
+        const COLORREF c = GetPixel(dc, x, y);
+        ReleaseDC(w, dc);
+        return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+    ASSERT_TRUE(PumpUntil([&] { return paints > 0 && !GetUpdateRect(w, nullptr, FALSE); })) << "first shown";
+    const QColor red(255, 0, 0), green(0, 255, 0), yellow(255, 255, 0);
+
+    paints = 0;
+    InvalidateRect(w, nullptr, FALSE);
+    EXPECT_EQ(screen(5, 5), red);
+    EXPECT_EQ(paints, 1);
+    EXPECT_NE(image(5, 5), red) << "the window's own image is not written by a paint to the screen";
+
+    EXPECT_EQ(read(5, 5), red) << "a reader gets the pixels as shown";
+    EXPECT_EQ(paints, 2);
+    EXPECT_EQ(image(5, 5), red);
+    EXPECT_EQ(screen(5, 5), red);
+    EXPECT_EQ(paints, 2) << "painting the image for a reader asks for no paint of the screen";
+
+    // Part of the window only: the rest of the screen keeps what it showed.
+    colour = RGB(255, 255, 0);
+    RECT part{0, 0, 20, 10};
+    InvalidateRect(w, &part, FALSE);
+    EXPECT_EQ(screen(5, 5), yellow);
+    EXPECT_EQ(screen(40, 40), red);
+    EXPECT_EQ(paints, 3);
+    EXPECT_EQ(read(40, 40), red);
+    EXPECT_EQ(read(5, 5), yellow);
+
+    // Drawn through GetDC where the image is older: that part is painted again.
+    colour = RGB(0, 255, 0);
+    InvalidateRect(w, nullptr, FALSE);
+    EXPECT_EQ(screen(5, 5), green);
+    HDC dc = GetDC(w);
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    RECT corner{0, 0, 10, 10};
+    FillRect(dc, &corner, blue);
+    DeleteObject(blue);
+    ReleaseDC(w, dc);
+    EXPECT_EQ(screen(5, 5), green);
+    EXPECT_EQ(screen(40, 40), green);
+    EXPECT_EQ(read(40, 40), green);
+
+    // A DC the procedure takes during such a paint and keeps draws in the window's image afterwards.
+    HDC kept = 0;
+    auto painting = React();
+    React() = [&](HWND h, UINT m, WPARAM wp, LPARAM lp, LRESULT* r) {
+        if (h == w && m == WM_PAINT && !kept) kept = GetDC(h);
+        return painting(h, m, wp, lp, r);
+    };
+    InvalidateRect(w, nullptr, FALSE);
+    EXPECT_EQ(screen(5, 5), green);
+    ASSERT_NE(kept, HDC(0));
+    EXPECT_EQ(GetPixel(kept, 40, 40), RGB(0, 255, 0));
+    ReleaseDC(w, kept);
 }
 
 TEST_F(WindowMessages, ScrollWindowExMovesPixelsAndReportsTheUncoveredStrip) {

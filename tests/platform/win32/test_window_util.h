@@ -73,6 +73,7 @@ protected:
         React() = nullptr;
         registerClass(u"OrvoTestWindow", 0);
         registerClass(u"OrvoTestDbl", CS_DBLCLKS);
+        registerClass(u"OrvoTestWhole", CS_PAINTSWHOLEUPDATE);
     }
     void TearDown() override {
         React() = nullptr;
