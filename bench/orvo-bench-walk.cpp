@@ -185,8 +185,9 @@ int main(int argc, char** argv) {
             viewPeer.push_back(cellsMs + DcmtkMs(thumbs));
             if (shown.empty() || cells.size() != 4 || thumbs.empty()) status = 1;
 
-            if (round == 3) {
-                // 3. One cell, the stack tool, the wheel through every slice.
+            if (round == kRounds - 1) {
+                // 3. One cell, the stack tool, the wheel through every slice (last:
+                // the 1 x 1 layout it sets is kept for the modality).
                 v->PressButton(0);  // 1 x 1
                 v->PressButton(40);
                 v->Commands().SetActiveCell(1);
