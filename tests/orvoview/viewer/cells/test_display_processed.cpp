@@ -222,8 +222,11 @@ TEST(ProcessedMultiFrame, AnOperationWithTheSliderOffTheFramesGoesToTheFrameTheC
         EXPECT_FALSE(handles.Alive(frame2));
         EXPECT_EQ(e.view->Cache().Item(2).hBitmap, cell.BitmapHandle());
         EXPECT_TRUE(e.Record(1).DirtyImage);
-        for (int32_t i = 1; i <= e.view->Cache().Count(); ++i)
-            if (const auto h = e.view->Cache().Item(i).hBitmap) EXPECT_TRUE(handles.Alive(h)) << "entry " << i;
+        for (int32_t i = 1; i <= e.view->Cache().Count(); ++i) {
+            if (const auto h = e.view->Cache().Item(i).hBitmap) {
+                EXPECT_TRUE(handles.Alive(h)) << "entry " << i;
+            }
+        }
         EXPECT_NO_THROW(e.view->StopAndClearView());
     }
     ExpectClean(handles);
