@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -268,8 +269,9 @@ int AdvancePx(const FontInfo& fi, const QString& s) {
     TextKey key{fi.id, s};
     const size_t hash = HashOf(key);
     if (const int* w = widths.find(hash, key)) return *w;
-    const int w = int(std::lround(QFontMetricsF(fi.font).horizontalAdvance(s)));
-    return widths.put(hash, std::move(key), w);
+    // Held to what an int holds (a huge font's long line).
+    const long advance = std::lround(std::min(QFontMetricsF(fi.font).horizontalAdvance(s), double(INT_MAX)));
+    return widths.put(hash, std::move(key), int(std::max(advance, 0L)));
 }
 
 // Lines, not pages: larger blocks of text are neither kept nor rendered on the kept image.
@@ -370,8 +372,8 @@ void BlendRow32(uint32_t* out, const uint8_t* cov, int n, COLORREF tc, uint32_t 
     // Four pixels at a time in 16-bit lanes; x / 255 as (x + 1 + (x >> 8)) >> 8, exact for x <= 255 * 255 + 127.
     const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c127 = _mm_set1_epi16(127),
                   c1 = _mm_set1_epi16(1), rgb = _mm_set1_epi32(0x00FFFFFF), top = _mm_set1_epi32(int(top8));
-    const __m128i colour = _mm_setr_epi16(int16_t(tb), int16_t(tg), int16_t(tr), 0, int16_t(tb), int16_t(tg),
-                                          int16_t(tr), 0);
+    const __m128i colour =
+        _mm_setr_epi16(int16_t(tb), int16_t(tg), int16_t(tr), 0, int16_t(tb), int16_t(tg), int16_t(tr), 0);
     auto mix = [&](__m128i a, __m128i b) {
         const __m128i x =
             _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(colour, a), _mm_mullo_epi16(b, _mm_sub_epi16(c255, a))), c127);
@@ -404,22 +406,33 @@ void BlendRow32(uint32_t* out, const uint8_t* cov, int n, COLORREF tc, uint32_t 
     }
 }
 
+// Device coordinates as far as a text's box is taken: a metafile's records may
+// place text anywhere, and no surface reaches this far.
+constexpr int64_t kFar = int64_t(1) << 30;
+
+// The rectangle from (left, top) to before (right, bottom), held within kFar.
+QRect NearRect(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    auto near = [](int64_t v) { return int(std::clamp(v, -kFar, kFar)); };
+    return QRect(QPoint(near(left), near(top)), QPoint(near(right) - 1, near(bottom) - 1));
+}
+
 // Draws one line, w = AdvancePx(fi, s) wide, with its cell's top-left at device (x, top).
-void DrawLine(DC& dc, Canvas& cv, const FontInfo& fi, const QString& s, int w, int x, int top, bool opaque) {
-    const int h = fi.tm.tmHeight;
+void DrawLine(DC& dc, Canvas& cv, const FontInfo& fi, const QString& s, int64_t w, int64_t x, int64_t top,
+              bool opaque) {
+    const int64_t h = fi.tm.tmHeight;
     Surface& sf = cv.surface();
     if (opaque && w > 0) {
         cv.setRop2(R2_COPYPEN);
-        cv.fill(QRegion(x, top, w, h), cv.penPaint(dc.s.bkColor));
+        cv.fill(QRegion(NearRect(x, top, x + w, top + h)), cv.penPaint(dc.s.bkColor));
     }
     if (s.isEmpty()) return;
-    int pad = h / 2 + 2;  // italic overhang and glyph side bearings
-    QRect box(x - pad, top, w + 2 * pad, h);
-    QRect vis = box & cv.clipBounds();
+    const int64_t pad = h / 2 + 2;  // italic overhang and glyph side bearings
+    const QRect vis = NearRect(x - pad, top, x + w + pad, top + h) & cv.clipBounds();
     if (vis.isEmpty()) return;
-    // Only the visible part of the line is rendered.
-    const Mask& mask =
-        Coverage(fi, s, vis.width(), vis.height(), box.left() + pad - vis.left(), top + fi.tm.tmAscent - vis.top());
+    // Only the visible part of the line is rendered, from where its origin falls.
+    const int64_t ox = x - vis.left(), oy = top + fi.tm.tmAscent - vis.top();
+    if (ox < -kFar || ox > kFar || oy < -kFar || oy > kFar) return;
+    const Mask& mask = Coverage(fi, s, vis.width(), vis.height(), int(ox), int(oy));
     const size_t maskStride = size_t(vis.width());
     COLORREF tc = dc.s.textColor;
     uint32_t solid = sf.fromColor(tc);
@@ -468,11 +481,11 @@ BOOL TextOutQ(HDC hdc, int x, int y, const QString& s) {
     UINT align = d->s.textAlign;
     POINT ref = (align & TA_UPDATECP) ? d->s.pos : POINT{x, y};
     POINT dp = ToDevice(*d, ref.x, ref.y);
-    int w = AdvancePx(fi, s);
-    int left = dp.x;
+    const int w = AdvancePx(fi, s);
+    int64_t left = dp.x;
     if ((align & TA_CENTER) == TA_CENTER) left -= w / 2;
     else if (align & TA_RIGHT) left -= w;
-    int top = dp.y;
+    int64_t top = dp.y;
     if ((align & TA_BASELINE) == TA_BASELINE) top -= fi.tm.tmAscent;
     else if (align & TA_BOTTOM) top -= fi.tm.tmHeight;
     if (align & TA_UPDATECP) d->s.pos.x = ref.x + LONG(std::lround(w / DeviceScaleX(*d)));
@@ -547,7 +560,7 @@ int DrawTextQ(HDC hdc, QString s, RECT* rc, UINT fmt) {
             if (AdvancePx(fi, l) > width) l = fm.elidedText(l, mode, width);
     }
     int lineH = fi.tm.tmHeight + ((fmt & DT_EXTERNALLEADING) ? fi.tm.tmExternalLeading : 0);
-    int total = lineH * int(lines.size());
+    const int64_t total = int64_t(lineH) * lines.size();
     int maxW = 0;
     QVarLengthArray<int, 8> widths;
     for (const QString& l : lines) {
@@ -561,10 +574,10 @@ int DrawTextQ(HDC hdc, QString s, RECT* rc, UINT fmt) {
         return int(std::lround(total / sy));
     }
     if (d->rec) return int(std::lround(total / sy));
-    int y = top;
+    int64_t y = top;
     if (fmt & DT_SINGLELINE) {
-        if (fmt & DT_VCENTER) y = top + (bottom - top - lineH) / 2;
-        else if (fmt & DT_BOTTOM) y = bottom - lineH;
+        if (fmt & DT_VCENTER) y = top + (int64_t(bottom) - top - lineH) / 2;
+        else if (fmt & DT_BOTTOM) y = int64_t(bottom) - lineH;
     }
     // With a vertical placement the result is the offset to the text's bottom.
     const int result = int(std::lround((y - top + total) / sy));
@@ -584,9 +597,9 @@ int DrawTextQ(HDC hdc, QString s, RECT* rc, UINT fmt) {
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QString& l = lines.at(i);
             const int w = widths[i];
-            int x = left;
-            if (fmt & DT_CENTER) x = left + (width - w) / 2;
-            else if (fmt & DT_RIGHT) x = right - w;
+            int64_t x = left;
+            if (fmt & DT_CENTER) x = left + (int64_t(width) - w) / 2;
+            else if (fmt & DT_RIGHT) x = int64_t(right) - w;
             if (clipped.ok()) DrawLine(*d, clipped, fi, l, w, x, y, d->s.bkMode == OPAQUE);
             y += lineH;
         }
