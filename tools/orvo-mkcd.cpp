@@ -6,6 +6,7 @@
 #include <dcmtk/dcmimgle/dcmimage.h>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -55,19 +56,15 @@ Bytes sliceThumbnail(const PhantomFile& f) {
     return Jpeg(std::vector<uint8_t>(bytes, bytes + size_t(tw) * size_t(th) * size_t(components)), tw, th, components);
 }
 
-// A video's thumbnail: its second frame (RawAvi's colours), scaled to fit.
+// A video's thumbnail: its second frame, scaled to fit.
 Bytes videoThumbnail(int width, int height) {
     const auto [tw, th] = thumbnailSize(width, height);
-    const std::vector<uint8_t> grey = GreyPicture(width, height, 1);
+    const std::vector<uint8_t> frame = RawAviFrame(width, height, 1);
     std::vector<uint8_t> rgb(size_t(tw) * size_t(th) * 3);
     for (int y = 0; y < th; ++y)
-        for (int x = 0; x < tw; ++x) {
-            const uint8_t v = grey[size_t(y * height / th) * size_t(width) + size_t(x * width / tw)];
-            uint8_t* p = &rgb[(size_t(y) * size_t(tw) + size_t(x)) * 3];
-            p[0] = uint8_t(255 - v);
-            p[1] = uint8_t(v / 2 + 10);
-            p[2] = v;
-        }
+        for (int x = 0; x < tw; ++x)
+            std::memcpy(&rgb[(size_t(y) * size_t(tw) + size_t(x)) * 3],
+                        &frame[(size_t(y * height / th) * size_t(width) + size_t(x * width / tw)) * 3], 3);
     return Jpeg(rgb, tw, th, 3);
 }
 
