@@ -991,6 +991,14 @@ TEST_F(Monkey, ARandomUserLeavesTheProgramStandingAndNothingBehind) {
               });
 }
 
+// How a run on a CD other than the demo begins: its first exam, if the list
+// shows one, and that exam's viewer, if it has images.
+void OpenTheFirstExamsViewer(Program& program) {
+    if (program.w.Rows().empty()) return;
+    frmExam& exam = program.w.Open(1);
+    if (exam.Loaded() && exam.pbMainTool2(5).Enabled()) walk::ViewOpenedBy(exam, *program.viewers);
+}
+
 // The damaged CDs of the damaged-CD tests, written with the same writers.
 struct DamagedCdMaker {
     const char* name;
@@ -1105,11 +1113,7 @@ TEST_F(Monkey, OnDamagedCdsARandomUserLeavesTheProgramStandingAndNothingBehind) 
         maker.write(damaged);
         RunMonkey(damaged, seed, EnvNumber("ORVO_MONKEY_DAMAGED_ACTIONS", 60),
                   int(EnvNumber("ORVO_MONKEY_DIALOGS", 12)), int(EnvNumber("ORVO_MONKEY_PARTS", 12)),
-                  [&](Program& program) {
-                      if (program.w.Rows().empty()) return;
-                      frmExam& exam = program.w.Open(1);
-                      if (exam.Loaded() && exam.pbMainTool2(5).Enabled()) walk::ViewOpenedBy(exam, *program.viewers);
-                  });
+                  OpenTheFirstExamsViewer);
     }
 }
 
@@ -1123,11 +1127,7 @@ TEST_F(Monkey, OnACdFolderGivenARandomUserLeavesTheProgramStandingAndNothingBehi
     RunFolders folders(Scratch() / "monkey-given");
     fs::copy(given, folders.cd, fs::copy_options::recursive);
     RunMonkey(folders, seed, EnvNumber("ORVO_MONKEY_ACTIONS", 500), int(EnvNumber("ORVO_MONKEY_DIALOGS", 8)),
-              int(EnvNumber("ORVO_MONKEY_PARTS", 8)), [&](Program& program) {
-                  if (program.w.Rows().empty()) return;
-                  frmExam& exam = program.w.Open(1);
-                  if (exam.Loaded() && exam.pbMainTool2(5).Enabled()) walk::ViewOpenedBy(exam, *program.viewers);
-              });
+              int(EnvNumber("ORVO_MONKEY_PARTS", 8)), OpenTheFirstExamsViewer);
 }
 
 }  // namespace
