@@ -96,8 +96,49 @@ void CDrawText::SetFontHolder(CFontHolder* font) {
     font_ = font;
 }
 
+namespace {
+
+// What an empty text measures on a DC (one blank line): the same for the same
+// font, mapping and resolution. Reference lines come by the hundred, each
+// with an empty label drawn at every paint of its control.
+struct BlankLine {
+    LOGFONTA font;
+    int mapMode, dpiY;
+    SIZE windowExt, viewportExt;
+    bool operator==(const BlankLine& o) const {
+        return std::memcmp(&font, &o.font, sizeof font) == 0 && mapMode == o.mapMode && dpiY == o.dpiY &&
+               windowExt.cx == o.windowExt.cx && windowExt.cy == o.windowExt.cy &&
+               viewportExt.cx == o.viewportExt.cx && viewportExt.cy == o.viewportExt.cy;
+    }
+};
+
+// False where the DC's own answer is needed: a metafile records, any other
+// DC answers the same for the same key.
+bool BlankLineKey(HDC dc, const CFontHolder& font, BlankLine& key) {
+    const DWORD type = GetObjectType(dc);
+    if (type != OBJ_DC && type != OBJ_MEMDC) return false;
+    std::memset(&key, 0, sizeof key);
+    font.GetLogFont(key.font);
+    key.mapMode = GetMapMode(dc);
+    key.dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    return key.mapMode != 0 && GetWindowExtEx(dc, &key.windowExt) && GetViewportExtEx(dc, &key.viewportExt);
+}
+
+thread_local std::optional<std::pair<BlankLine, SIZE>> tBlankLine;
+
+}  // namespace
+
 void CDrawText::Draw(HDC dc) {
     if (!font_) return;
+    BlankLine key;
+    const bool blank = GetShownText().empty() && BlankLineKey(dc, *font_, key);
+    if (blank && tBlankLine && tBlankLine->first == key) {
+        RECT r = Rect();
+        r.right = ToLong(double(r.left) + tBlankLine->second.cx);
+        r.bottom = ToLong(double(r.top) + tBlankLine->second.cy);
+        SetRect(r);
+        return;
+    }
     HGDIOBJ oldFont = ::SelectObject(dc, font_->GetFont());
     COLORREF oldText = ::SetTextColor(dc, font_->GetTextColor());
     COLORREF oldBack = ::SetBkColor(dc, font_->GetBackColor());
@@ -106,6 +147,7 @@ void CDrawText::Draw(HDC dc) {
     RECT r = Rect();
     RECT calc = r;
     DrawTextW(dc, w.c_str(), int(w.size()), &calc, DT_NOPREFIX | DT_CALCRECT);
+    if (blank) tBlankLine.emplace(key, SIZE{calc.right - calc.left, calc.bottom - calc.top});
     r.right = ToLong(double(r.left) + calc.right - calc.left);  // a client may place text at the ends of the range
     r.bottom = ToLong(double(r.top) + calc.bottom - calc.top);
     SetRect(r);

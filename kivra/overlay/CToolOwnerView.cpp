@@ -478,6 +478,47 @@ bool LineBox(const ToDevice& toDevice, CDrawObj* o, RECT& box) {
     return true;
 }
 
+// The device boxes of a layer's plain lines for one paint. Their end points go
+// through the DC's mapping in one call: hundreds of reference lines, each
+// converted on its own, cost more than drawing the few a paint touches.
+struct LineBoxes {
+    std::vector<char> boxed;  // per object: a plain line, its box below
+    std::vector<RECT> box;
+    void Build(HDC dc, const CToolOwner::ObjectList& l) {
+        boxed.assign(l.size(), 0);
+        box.assign(l.size(), RECT{});
+        std::vector<POINT> ends;
+        ends.reserve(2 * l.size() + 2);
+        size_t i = 0;
+        for (CDrawObj* o : l) {
+            POINT a, b;
+            if (o->GetType() == plkToolLine && static_cast<CDrawLine*>(o)->GetSegment(a, b)) {
+                boxed[i] = 1;
+                ends.push_back(a);
+                ends.push_back(b);
+            }
+            ++i;
+        }
+        ends.push_back(POINT{0, 0});  // the scale of pen widths
+        ends.push_back(POINT{1000, 1000});
+        LPtoDP(dc, ends.data(), int(ends.size()));
+        const POINT* unit = &ends[ends.size() - 2];
+        const double scale = std::max(std::abs(unit[1].x - unit[0].x), std::abs(unit[1].y - unit[0].y)) / 1000.0;
+        size_t e = 0;
+        i = 0;
+        for (CDrawObj* o : l) {
+            if (boxed[i]) {
+                box[i] = Ordered(ends[e], ends[e + 1]);
+                e += 2;
+                const int32_t width = o->CPenHolder::GetWidth();
+                const int reach = width <= 0 ? 2 : int(std::ceil(double(width) * scale)) + 2;
+                InflateRect(&box[i], reach, reach);
+            }
+            ++i;
+        }
+    }
+};
+
 // The update region is the whole client rectangle.
 bool WholeViewPending(HWND w, const RECT& client) {
     RECT pending{};
@@ -560,15 +601,17 @@ void CToolOwner::DrawObjects(HDC dc, int layer, bool withHandles) {
         ((layer == 0 || layer == -1) && anyLine(layer0_)) || ((layer == 1 || layer == -1) && anyLine(layer1_));
     RECT paint{};
     const bool bounded = lines && PaintBox(dc, paint);
-    auto toDevice = [dc](POINT* p, int n) { LPtoDP(dc, p, n); };
-    auto outside = [&](CDrawObj* o) {
-        RECT box{}, meet{};
-        return bounded && LineBox(toDevice, o, box) && !IntersectRect(&meet, &box, &paint);
+    LineBoxes boxes;
+    auto outside = [&](size_t i) {
+        RECT meet{};
+        return bounded && boxes.boxed[i] && !IntersectRect(&meet, &boxes.box[i], &paint);
     };
     if (layer == 0 || layer == -1) {
         bool handles = withHandles && GetSelectionVisible();
+        if (bounded) boxes.Build(dc, layer0_);
+        size_t i = 0;
         for (CDrawObj* o : layer0_) {
-            if (outside(o) && !(handles && IsSelected(o))) continue;
+            if (outside(i++) && !(handles && IsSelected(o))) continue;
             o->Draw(dc);
             if (!handles || !IsSelected(o)) continue;
             auto* h = dynamic_cast<CHandleHolder*>(o);
@@ -577,7 +620,10 @@ void CToolOwner::DrawObjects(HDC dc, int layer, bool withHandles) {
             else h->DrawHandles(dc, 1);
         }
     }
-    if (layer == 1 || layer == -1)
+    if (layer == 1 || layer == -1) {
+        if (bounded) boxes.Build(dc, layer1_);
+        size_t i = 0;
         for (CDrawObj* o : layer1_)
-            if (!outside(o)) o->Draw(dc);
+            if (!outside(i++)) o->Draw(dc);
+    }
 }
