@@ -36,12 +36,14 @@ QRegion ToDeviceRegion(const DC& dc, const QRegion& r) {
     return out;
 }
 
-QRegion SurfaceArea(DC& dc) {
+QRect SurfaceBox(DC& dc) {
     Surface sf;
-    if (SurfaceOfDC(dc, sf, PixelUse::Format)) return QRegion(0, 0, sf.width, sf.height);
-    if (dc.kind == DCKind::Screen) return QRegion(0, 0, ScreenWidth(), ScreenHeight());
-    return QRegion(kRegionLimit);
+    if (SurfaceOfDC(dc, sf, PixelUse::Format)) return QRect(0, 0, sf.width, sf.height);
+    if (dc.kind == DCKind::Screen) return QRect(0, 0, ScreenWidth(), ScreenHeight());
+    return kRegionLimit;
 }
+
+QRegion SurfaceArea(DC& dc) { return QRegion(SurfaceBox(dc)); }
 
 }  // namespace
 }  // namespace orvo::gdi
@@ -268,15 +270,27 @@ int OffsetClipRgn(HDC hdc, int dx, int dy) {
 int GetClipBox(HDC hdc, RECT* rc) {
     DC* d = GetDCObj(hdc);
     if (!d || !rc) return ERROR;
-    QRegion cur = SurfaceArea(*d);
-    if (d->s.hasClip) cur &= d->s.clip;
-    if (!d->baseClip.isEmpty()) cur &= d->baseClip;
-    QRect b = cur.boundingRect();
+    // Plain boxes (a paint's update, a clip rectangle) meet as boxes: no region made.
+    QRect b;
+    int kind;
+    const bool boxes = (!d->s.hasClip || d->s.clip.rectCount() <= 1) && d->baseClip.rectCount() <= 1;
+    if (boxes) {
+        b = SurfaceBox(*d);
+        if (d->s.hasClip) b &= d->s.clip.boundingRect();
+        if (!d->baseClip.isEmpty()) b &= d->baseClip.boundingRect();
+        kind = b.isEmpty() ? NULLREGION : SIMPLEREGION;
+    } else {
+        QRegion cur = SurfaceArea(*d);
+        if (d->s.hasClip) cur &= d->s.clip;
+        if (!d->baseClip.isEmpty()) cur &= d->baseClip;
+        b = cur.boundingRect();
+        kind = Complexity(cur);
+    }
     POINT p[2] = {{b.left(), b.top()}, {b.right() + 1, b.bottom() + 1}};
-    if (cur.isEmpty()) p[0] = p[1] = {0, 0};
+    if (kind == NULLREGION) p[0] = p[1] = {0, 0};
     DPtoLP(hdc, p, 2);
     *rc = {std::min(p[0].x, p[1].x), std::min(p[0].y, p[1].y), std::max(p[0].x, p[1].x), std::max(p[0].y, p[1].y)};
-    return Complexity(cur);
+    return kind;
 }
 
 int GetClipRgn(HDC hdc, HRGN h) {

@@ -142,13 +142,32 @@ void invalidateTree(HWND hwnd, const QRegion* region, bool erase, bool children)
         for (HWND c : ChildrenOf(hwnd)) invalidateTree(c, nullptr, erase, true);
 }
 
+void Unite(QRegion& update, const QRegion& r) { update += r; }
+
+// A box beside or over a box of the same width or height (a line moved along
+// itself) makes one box: no banded union worked out for it.
+void Unite(QRegion& update, const QRect& r) {
+    if (update.rectCount() == 1) {
+        const QRect u = update.boundingRect();
+        const bool column = u.left() == r.left() && u.right() == r.right() && u.top() <= r.bottom() + 1 &&
+                            r.top() <= u.bottom() + 1;
+        const bool row = u.top() == r.top() && u.bottom() == r.bottom() && u.left() <= r.right() + 1 &&
+                         r.left() <= u.right() + 1;
+        if (column || row) {
+            update = QRegion(u.united(r));
+            return;
+        }
+    }
+    update += r;
+}
+
 // A region or a plain rectangle (no region of its own made for it).
 template <class Area>
 void InvalidateArea(Window* w, const Area& area, bool erase) {
     if (w->foreign || !w->client) return;
     const Area r = area & clientRect(w);
     if (r.isEmpty()) return;
-    w->update += r;
+    Unite(w->update, r);
     ++w->updateSerial;
     w->erase = w->erase || erase;
     if (w->inQtPaint) w->dirtyInPaint += r;
@@ -360,7 +379,9 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase) {
         if (rect) *rect = RECT{0, 0, 0, 0};
         return FALSE;
     }
-    QRegion r = w->update & clientRect(w);
+    // Mostly within the client already: the region as it stands.
+    const QRect client = clientRect(w);
+    const QRegion r = client.contains(w->update.boundingRect()) ? w->update : w->update & client;
     if (rect) *rect = toRECT(r.boundingRect());
     if (erase && w->erase && !r.isEmpty()) {
         HDC dc = makeWindowDC(w);

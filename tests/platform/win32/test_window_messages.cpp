@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "test_window_util.h"
+#include "platform/win32/gdi_internal.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -515,6 +516,40 @@ TEST_F(WindowMessages, UpdateWindowPaintsSynchronouslyIntoWhatTheWidgetShows) {
     EXPECT_EQ(QColor(shot.pixel(10, 10)), QColor(255, 0, 0));
     EXPECT_EQ(QColor(shot.pixel(40, 40)), QColor(255, 255, 255));  // outside the update region: the class brush
     DeleteObject(red);
+}
+
+// Boxes invalidated one after another make the region their union, whether
+// they merge into one box (a line moved along itself) or not.
+TEST_F(WindowMessages, InvalidatedBoxesMakeTheirUnion) {
+    HWND top = Top(QRect(0, 0, 120, 100));
+    HWND w = Child(top, 1, QRect(0, 0, 100, 80));
+    UpdateWindow(w);
+    struct Case {
+        RECT a, b;
+        int kind;
+    };
+    const Case cases[] = {
+        {{0, 10, 100, 15}, {0, 12, 100, 17}, SIMPLEREGION},   // the same width, overlapping
+        {{0, 10, 100, 15}, {0, 15, 100, 20}, SIMPLEREGION},   // touching
+        {{0, 10, 100, 15}, {0, 16, 100, 20}, COMPLEXREGION},  // a gap between
+        {{0, 10, 100, 15}, {0, 12, 90, 17}, COMPLEXREGION},   // another width
+        {{10, 0, 20, 80}, {18, 0, 30, 80}, SIMPLEREGION},     // side by side, the same height
+        {{10, 0, 20, 80}, {22, 0, 30, 80}, COMPLEXREGION},
+        {{0, 10, 100, 15}, {0, 70, 100, 200}, COMPLEXREGION},  // held to the client
+    };
+    for (const Case& c : cases) {
+        ValidateRect(w, nullptr);
+        InvalidateRect(w, &c.a, FALSE);
+        InvalidateRect(w, &c.b, FALSE);
+        HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+        EXPECT_EQ(GetUpdateRgn(w, rgn, FALSE), c.kind) << c.b.top;
+        const QRegion expected = (QRegion(QRect(QPoint(c.a.left, c.a.top), QPoint(c.a.right - 1, c.a.bottom - 1))) |
+                                  QRect(QPoint(c.b.left, c.b.top), QPoint(c.b.right - 1, c.b.bottom - 1))) &
+                                 QRect(0, 0, 100, 80);
+        EXPECT_EQ(orvo::RegionToQRegion(rgn), expected) << c.b.top;
+        DeleteObject(rgn);
+    }
+    ValidateRect(w, nullptr);
 }
 
 // A window that paints all of its update region has a paint of exactly what
