@@ -130,8 +130,9 @@ thread_local std::optional<std::pair<BlankLine, SIZE>> tBlankLine;
 
 void CDrawText::Draw(HDC dc) {
     if (!font_) return;
+    const std::u16string w = GetShownText();
     BlankLine key;
-    const bool blank = GetShownText().empty() && BlankLineKey(dc, *font_, key);
+    const bool blank = w.empty() && BlankLineKey(dc, *font_, key);
     if (blank && tBlankLine && tBlankLine->first == key) {
         RECT r = Rect();
         r.right = ToLong(double(r.left) + tBlankLine->second.cx);
@@ -143,7 +144,6 @@ void CDrawText::Draw(HDC dc) {
     COLORREF oldText = ::SetTextColor(dc, font_->GetTextColor());
     COLORREF oldBack = ::SetBkColor(dc, font_->GetBackColor());
     SetBkMode(dc, font_->IsTransparent() ? TRANSPARENT : OPAQUE);
-    std::u16string w = GetShownText();
     RECT r = Rect();
     RECT calc = r;
     DrawTextW(dc, w.c_str(), int(w.size()), &calc, DT_NOPREFIX | DT_CALCRECT);

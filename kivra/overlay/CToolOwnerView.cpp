@@ -454,13 +454,18 @@ namespace {
 // How far a line's pixels reach beyond its end points, in device pixels:
 // its pen (in logical units) at the mapping's scale, and one more pixel
 // each way for rounding.
+// unit: (0, 0) and (1000, 1000) in device pixels.
+int ReachAt(const POINT* unit, int32_t width) {
+    const double scale = std::max(std::abs(unit[1].x - unit[0].x), std::abs(unit[1].y - unit[0].y)) / 1000.0;
+    return int(std::ceil(double(std::max(width, 0)) * scale)) + 2;
+}
+
 template <class ToDevice>
 int PenReach(const ToDevice& toDevice, int32_t width) {
     if (width <= 0) return 2;  // a cosmetic pen: no scale to ask for
     POINT unit[2] = {{0, 0}, {1000, 1000}};
     toDevice(unit, 2);
-    const double scale = std::max(std::abs(unit[1].x - unit[0].x), std::abs(unit[1].y - unit[0].y)) / 1000.0;
-    return int(std::ceil(double(std::max(width, 0)) * scale)) + 2;
+    return ReachAt(unit, width);
 }
 
 // The device box within which a plain line's Draw changes pixels, through
@@ -503,7 +508,6 @@ struct LineBoxes {
         ends.push_back(POINT{1000, 1000});
         LPtoDP(dc, ends.data(), int(ends.size()));
         const POINT* unit = &ends[ends.size() - 2];
-        const double scale = std::max(std::abs(unit[1].x - unit[0].x), std::abs(unit[1].y - unit[0].y)) / 1000.0;
         size_t e = 0;
         i = 0;
         for (CDrawObj* o : l) {
@@ -511,7 +515,7 @@ struct LineBoxes {
                 box[i] = Ordered(ends[e], ends[e + 1]);
                 e += 2;
                 const int32_t width = o->CPenHolder::GetWidth();
-                const int reach = width <= 0 ? 2 : int(std::ceil(double(width) * scale)) + 2;
+                const int reach = width <= 0 ? 2 : ReachAt(unit, width);
                 InflateRect(&box[i], reach, reach);
             }
             ++i;
