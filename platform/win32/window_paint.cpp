@@ -84,6 +84,12 @@ HDC makeWindowDC(Window* w) {
     return dc;
 }
 
+// The update region within the client: mostly within it already, taken as it stands.
+QRegion updateInClient(const Window* w) {
+    const QRect client = clientRect(w);
+    return client.contains(w->update.boundingRect()) ? w->update : w->update & client;
+}
+
 // Where a paint of a CS_PAINTSWHOLEUPDATE window may go straight to the screen:
 // the client's pixels in the image Qt paints the widget into, when that is a
 // plain 32-bit image at the widget's own scale, the window is asked to paint
@@ -91,7 +97,7 @@ HDC makeWindowDC(Window* w) {
 std::optional<QImage> ScreenView(const Window* w, QPainter& p, const QRegion& exposed) {
     if (!(w->cls->style & CS_PAINTSWHOLEUPDATE) || !w->dcs.empty() || w->ownDC || w->backing.isNull()) return {};
     const QRect client = clientRect(w);
-    if (exposed.isEmpty() || (w->update & client) != exposed) return {};
+    if (exposed.isEmpty() || updateInClient(w) != exposed) return {};
     QPaintEngine* engine = p.paintEngine();
     QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
     if (!device || device->devType() != QInternal::Image) return {};
@@ -345,7 +351,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     Window* w = GetWindowObject(hwnd);
     if (!w || !ps) return 0;
     *ps = PAINTSTRUCT{};
-    QRegion rgn = w->update & clientRect(w);
+    const QRegion rgn = updateInClient(w);
     bool erase = w->erase;
     w->update = QRegion();
     w->erase = false;
@@ -379,9 +385,7 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase) {
         if (rect) *rect = RECT{0, 0, 0, 0};
         return FALSE;
     }
-    // Mostly within the client already: the region as it stands.
-    const QRect client = clientRect(w);
-    const QRegion r = client.contains(w->update.boundingRect()) ? w->update : w->update & client;
+    const QRegion r = updateInClient(w);
     if (rect) *rect = toRECT(r.boundingRect());
     if (erase && w->erase && !r.isEmpty()) {
         HDC dc = makeWindowDC(w);
@@ -396,7 +400,7 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase) {
 int GetUpdateRgn(HWND hwnd, HRGN region, BOOL erase) {
     Window* w = GetWindowObject(hwnd);
     if (!w || !region) return ERROR;
-    QRegion r = w->update & clientRect(w);
+    const QRegion r = updateInClient(w);
     copyToHrgn(r, region);
     GetUpdateRect(hwnd, nullptr, erase);
     return regionKind(r);
