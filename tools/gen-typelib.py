@@ -11,13 +11,16 @@ bullets and a module of string constants.
     gen-typelib.py kivra/control/KIVRALib.json --library KIVRALib \
         --out GEN/kivra/control/KIVRALib --include kivra/control/KIVRALib.h \
         --constants GEN/kivra/KIVRALibConstants.h --constants-include kivra/KIVRALibConstants.h \
+        --events GEN/kivra/KIVRALibEvents.h \
         --guards GEN/kivra/control/KIVRALibGuards.h --expect GEN/KIVRALib.expect
 
 writes OUT.h and OUT.cpp (tables in the COM runtime's format); with
 --constants, a header of the enumerations and string constants that needs no
-COM (the overlay layer uses it, OUT.h includes it); with --guards, a class
-template per dual interface whose members run the implementation's inside
-orvo::com::Guard (the class factories create those); with --expect, a
+COM (the overlay layer uses it, OUT.h includes it); with --events, a header of
+the event interfaces' dispatch ids alone (the control fires by them, the
+program's sinks switch on them); with --guards, a class template per dual
+interface whose members run the implementation's inside orvo::com::Guard (the
+class factories create those); with --expect, a
 plain-text list of every member, one per line, that the tests check the built
 tables against. The build runs it; nothing it writes is checked in.
 """
@@ -399,6 +402,11 @@ def banner_of(lib):
             % lib["library"]["name"])
 
 
+def event_ids_name(itf):
+    # A leading underscore and a capital would make a reserved name.
+    return itf["name"].lstrip("_") + "Id"
+
+
 def write_constants(lib, path):
     h = [banner_of(lib), "// Enumerations and string constants only: no COM types.\n",
          "#pragma once\n\n#include <cstdint>\n\n"]
@@ -414,6 +422,22 @@ def write_constants(lib, path):
         for n, v in m["constants"]:
             h.append("inline constexpr char16_t %s[] = u%s;\n" % (n, c_string(v)))
         h.append("}  // namespace %s\n" % m["name"])
+    with open(path, "w") as f:
+        f.write("".join(h))
+
+
+def write_events(lib, path):
+    # The sender fires and the sink switches on these, so neither copies a number.
+    h = [banner_of(lib), "// The dispatch ids of the events, one namespace per event interface.\n",
+         "#pragma once\n\n#include <cstdint>\n\n"]
+    for itf in lib["interfaces"]:
+        if not itf["events"] or not itf["members"]:
+            continue
+        h.append("// %s\n" % itf["name"])
+        h.append("namespace %s {\n" % event_ids_name(itf))
+        for mb in itf["members"]:
+            h.append("inline constexpr int32_t %s = %d;\n" % (mb["name"], mb["dispid"]))
+        h.append("}  // namespace %s\n\n" % event_ids_name(itf))
     with open(path, "w") as f:
         f.write("".join(h))
 
@@ -594,6 +618,7 @@ def main():
     ap.add_argument("--include", help="how the generated .cpp includes OUT.h")
     ap.add_argument("--constants", help="path of the COM-free header of enumerations and constants")
     ap.add_argument("--constants-include", help="how OUT.h includes the constants header")
+    ap.add_argument("--events", help="path of the header of the event dispatch ids")
     ap.add_argument("--guards", help="path of the header of guarded implementation templates")
     ap.add_argument("--expect", help="path of the expectation list for the tests")
     ap.add_argument("--dump", action="store_true", help="print the parsed form as JSON")
@@ -617,6 +642,8 @@ def main():
         write_tables(lib, args.out, args.include, args.constants_include)
     if args.constants:
         write_constants(lib, args.constants)
+    if args.events:
+        write_events(lib, args.events)
     if args.guards:
         write_guards(lib, args.guards, args.include or args.out + ".h")
     if args.expect:

@@ -4,18 +4,22 @@
 
 #include <cstring>
 
+#include "kivra/KIVRALibEvents.h"
 #include "kivra/control/KivraModule.h"
 #include "kivra/image/CDrawImage.h"
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CFontHolder.h"
 #include "kivra/overlay/CPositionHolder.h"
 #include "kivra/overlay/CTopText.h"
+#include "platform/com/comptr.h"
 #include "platform/com/olectl.h"
 #include "platform/com/olefont.h"
 #include "platform/com/unknown_impl.h"
 #include "platform/win32/windows.h"
 
 namespace kivra {
+
+using orvo::com::ComPtr;
 
 // Receives the font's change notifications and passes them to the control.
 class CFontNotifyImpl final : public orvo::com::RefCounted<CFontNotifyImpl, 1, IPropertyNotifySink> {
@@ -53,11 +57,9 @@ CImageCtrl::~CImageCtrl() {
     topTextList = nullptr;
     if (cachedBitmap) ::DeleteObject(cachedBitmap);
     cachedBitmap = 0;
-    if (spareOffscreen_) ::DeleteObject(spareOffscreen_);
-    spareOffscreen_ = 0;
+    spareOffscreen_.Reset();
     DropUnderlay();
-    if (backgroundBrush_) ::DeleteObject(backgroundBrush_);
-    backgroundBrush_ = 0;
+    backgroundBrush_.Reset();
     if (picture) picture->Release();
     picture = nullptr;
     DisconnectFontSink();
@@ -137,10 +139,10 @@ int32_t CImageCtrl::GetImageHeight() { return image && image->GetHandle() ? imag
 void CImageCtrl::FirePanChanged() {
     POINT p{0, 0};
     DeviceToLogicalPoint(p);
-    Fire(8, LONG(p.x), LONG(p.y));
+    Fire(IImageCtrlEventsId::PanChanged, LONG(p.x), LONG(p.y));
 }
 
-void CImageCtrl::FireZoomChanged() { Fire(7, GetZoom()); }
+void CImageCtrl::FireZoomChanged() { Fire(IImageCtrlEventsId::ZoomChanged, GetZoom()); }
 
 static COLORREF Rgb(OLE_COLOR c) {
     COLORREF out = 0;
@@ -151,26 +153,28 @@ COLORREF CImageCtrl::GetForeColor() { return Rgb(ForeColor); }
 COLORREF CImageCtrl::GetFillColor() { return Rgb(FillColor); }
 COLORREF CImageCtrl::GetBackColor() { return Rgb(BackColor); }
 
-void CImageCtrl::FireDeleteSelection() { Fire(17); }
-void CImageCtrl::FireDeleteSelectionEnd() { Fire(30); }
-void CImageCtrl::FireChangeSelection() { Fire(13); }
-void CImageCtrl::FireMoveSelection() { Fire(20); }
-void CImageCtrl::FireScaleSelection() { Fire(21); }
+void CImageCtrl::FireDeleteSelection() { Fire(IImageCtrlEventsId::DeleteSelection); }
+void CImageCtrl::FireDeleteSelectionEnd() { Fire(IImageCtrlEventsId::DeleteSelectionEnd); }
+void CImageCtrl::FireChangeSelection() { Fire(IImageCtrlEventsId::ChangeSelection); }
+void CImageCtrl::FireMoveSelection() { Fire(IImageCtrlEventsId::MoveSelection); }
+void CImageCtrl::FireScaleSelection() { Fire(IImageCtrlEventsId::ScaleSelection); }
 
 void CImageCtrl::FireNewObject(int32_t id) {
     CDrawObj* o = FindObject(id, nullptr);
     if (!o) o = FindObject(id, &GetLayer(1));
     CDrawObj* label = o ? o->GetLabel() : nullptr;
-    Fire(16, LONG(id), LONG(label ? label->GetId() : 0));
+    Fire(IImageCtrlEventsId::NewObject, LONG(id), LONG(label ? label->GetId() : 0));
 }
 
-void CImageCtrl::FireChangeObject(int32_t id) { Fire(15, LONG(id)); }
-void CImageCtrl::FireDeleteObject(int32_t id) { Fire(14, LONG(id)); }
-void CImageCtrl::FireMoveObject(int32_t id) { Fire(18, LONG(id)); }
-void CImageCtrl::FireScaleObject(int32_t id) { Fire(19, LONG(id)); }
-void CImageCtrl::FireContrastChanged(float width, float centre) { Fire(28, width, centre); }
-void CImageCtrl::FireVOIChanged() { Fire(22); }
-void CImageCtrl::FireProbeCreated(int32_t id) { Fire(27, LONG(id)); }
+void CImageCtrl::FireChangeObject(int32_t id) { Fire(IImageCtrlEventsId::ChangeObject, LONG(id)); }
+void CImageCtrl::FireDeleteObject(int32_t id) { Fire(IImageCtrlEventsId::DeleteObject, LONG(id)); }
+void CImageCtrl::FireMoveObject(int32_t id) { Fire(IImageCtrlEventsId::MoveObject, LONG(id)); }
+void CImageCtrl::FireScaleObject(int32_t id) { Fire(IImageCtrlEventsId::ScaleObject, LONG(id)); }
+void CImageCtrl::FireContrastChanged(float width, float centre) {
+    Fire(IImageCtrlEventsId::ContrastChanged, width, centre);
+}
+void CImageCtrl::FireVOIChanged() { Fire(IImageCtrlEventsId::VOIChanged); }
+void CImageCtrl::FireProbeCreated(int32_t id) { Fire(IImageCtrlEventsId::ProbeCreated, LONG(id)); }
 
 void CImageCtrl::FireObjectIsChanging(int32_t id) {
     CDrawObj* o = FindObject(id, &GetLayer(0));
@@ -178,7 +182,8 @@ void CImageCtrl::FireObjectIsChanging(int32_t id) {
     if (!o) return;
     RECT r{0, 0, 0, 0};
     if (auto* pos = dynamic_cast<CPositionHolder*>(o)) pos->GetRect(r);
-    Fire(26, LONG(id), LONG(r.left), LONG(r.top), LONG(r.right - r.left), LONG(r.bottom - r.top));
+    Fire(IImageCtrlEventsId::ObjectIsChanging, LONG(id), LONG(r.left), LONG(r.top), LONG(r.right - r.left),
+         LONG(r.bottom - r.top));
 }
 
 float CImageCtrl::StoredToModality(int32_t stored) {
@@ -211,7 +216,8 @@ void CImageCtrl::SetImageRoi(const RECT& logical, bool notify) {
     image->SetRoi(logical, false);
     RECT after = image->GetRoi();
     if (notify && !roiQuiet_ && std::memcmp(&before, &after, sizeof(RECT)) != 0)
-        Fire(25, LONG(after.left), LONG(after.top), LONG(after.right - after.left), LONG(after.bottom - after.top));
+        Fire(IImageCtrlEventsId::RoiChanged, LONG(after.left), LONG(after.top), LONG(after.right - after.left),
+             LONG(after.bottom - after.top));
 }
 
 // ---- Stock properties ----
@@ -306,38 +312,29 @@ void CImageCtrl::SetFontFrom(IFontDisp* v, bool clone) {
     Font = nullptr;
     if (v) {
         if (clone) {
-            IFont* f = nullptr;
-            IFont* copy = nullptr;
-            if (SUCCEEDED(v->QueryInterface(IID_IFont, reinterpret_cast<void**>(&f)))) {
-                if (SUCCEEDED(f->Clone(&copy)) && copy) {
-                    copy->QueryInterface(IID_IFontDisp, reinterpret_cast<void**>(&Font));
-                    copy->Release();
-                }
-                f->Release();
-            }
+            ComPtr<IFont> f, copy;
+            if (SUCCEEDED(v->QueryInterface(IID_IFont, f.PutVoid())) && SUCCEEDED(f->Clone(copy.Put())) && copy)
+                copy->QueryInterface(IID_IFontDisp, reinterpret_cast<void**>(&Font));
         } else {
             Font = v;
             Font->AddRef();
         }
     }
-    IFont* f = nullptr;
-    if (Font && SUCCEEDED(Font->QueryInterface(IID_IFont, reinterpret_cast<void**>(&f)))) {
-        if (fontHolder) fontHolder->SetFromIFont(f);
-        else fontHolder = new CFontHolder(f);
-        f->Release();
+    ComPtr<IFont> f;
+    if (Font && SUCCEEDED(Font->QueryInterface(IID_IFont, f.PutVoid()))) {
+        if (fontHolder) fontHolder->SetFromIFont(f.Get());
+        else fontHolder = new CFontHolder(f.Get());
     }
 }
 
 void CImageCtrl::ConnectFontSink() {
     DisconnectFontSink();
-    IConnectionPointContainer* c = nullptr;
-    if (!Font || FAILED(Font->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&c)))) return;
-    IConnectionPoint* p = nullptr;
-    if (SUCCEEDED(c->FindConnectionPoint(IID_IPropertyNotifySink, &p)) && p) {
-        if (SUCCEEDED(p->Advise(fontSink, &fontSink->cookie))) fontSink->point = p;
-        else p->Release();
-    }
-    c->Release();
+    ComPtr<IConnectionPointContainer> c;
+    if (!Font || FAILED(Font->QueryInterface(IID_IConnectionPointContainer, c.PutVoid()))) return;
+    ComPtr<IConnectionPoint> p;
+    if (SUCCEEDED(c->FindConnectionPoint(IID_IPropertyNotifySink, p.Put())) && p &&
+        SUCCEEDED(p->Advise(fontSink, &fontSink->cookie)))
+        fontSink->point = p.Detach();
 }
 
 void CImageCtrl::DisconnectFontSink() {
@@ -349,11 +346,10 @@ void CImageCtrl::DisconnectFontSink() {
 }
 
 void CImageCtrl::OnFontChanged() {
-    IFont* f = nullptr;
-    if (Font && SUCCEEDED(Font->QueryInterface(IID_IFont, reinterpret_cast<void**>(&f)))) {
-        if (fontHolder) fontHolder->SetFromIFont(f);
-        else fontHolder = new CFontHolder(f);
-        f->Release();
+    ComPtr<IFont> f;
+    if (Font && SUCCEEDED(Font->QueryInterface(IID_IFont, f.PutVoid()))) {
+        if (fontHolder) fontHolder->SetFromIFont(f.Get());
+        else fontHolder = new CFontHolder(f.Get());
     }
     ViewChange();
 }
@@ -364,22 +360,18 @@ HRESULT CImageCtrl::SetClientSite(IOleClientSite* site) {
     if (site_) site_->Release();
     site_ = site;
     if (!site || Font) return S_OK;
-    IDispatch* ambient = nullptr;
-    if (SUCCEEDED(site->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&ambient)))) {
+    ComPtr<IDispatch> ambient;
+    if (SUCCEEDED(site->QueryInterface(IID_IDispatch, ambient.PutVoid()))) {
         VARIANT v;
         VariantInit(&v);
         DISPPARAMS none{nullptr, nullptr, 0, 0};
         if (SUCCEEDED(
                 ambient->Invoke(DISPID_AMBIENT_FONT, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr)) &&
             (v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN) && v.punkVal) {
-            IFontDisp* fd = nullptr;
-            if (SUCCEEDED(v.punkVal->QueryInterface(IID_IFontDisp, reinterpret_cast<void**>(&fd)))) {
-                SetFontFrom(fd, true);
-                fd->Release();
-            }
+            ComPtr<IFontDisp> fd;
+            if (SUCCEEDED(v.punkVal->QueryInterface(IID_IFontDisp, fd.PutVoid()))) SetFontFrom(fd.Get(), true);
         }
         VariantClear(&v);
-        ambient->Release();
     }
     if (!Font) {
         FONTDESC d{sizeof(FONTDESC), const_cast<LPOLESTR>(u"times new roman"), CY{140000}, 700, 0, TRUE, FALSE, FALSE};
@@ -391,11 +383,8 @@ HRESULT CImageCtrl::SetClientSite(IOleClientSite* site) {
     if (Font) {
         delete fontHolder;
         fontHolder = nullptr;
-        IFont* f = nullptr;
-        if (SUCCEEDED(Font->QueryInterface(IID_IFont, reinterpret_cast<void**>(&f)))) {
-            fontHolder = new CFontHolder(f);
-            f->Release();
-        }
+        ComPtr<IFont> f;
+        if (SUCCEEDED(Font->QueryInterface(IID_IFont, f.PutVoid()))) fontHolder = new CFontHolder(f.Get());
         ConnectFontSink();
     }
     return S_OK;

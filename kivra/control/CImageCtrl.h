@@ -16,6 +16,7 @@
 #include "kivra/overlay/CToolOwner.h"
 #include "platform/com/connection_point.h"
 #include "platform/com/oleidl.h"
+#include "platform/win32/gdi_owner.h"
 
 class CDrawImage;
 class CFontHolder;
@@ -465,7 +466,7 @@ public:
     HBITMAP cachedBitmap = 0;
     // The last paint's off-screen bitmap, taken again while the target DC keeps
     // the bitmap it had selected and the size stays (no new pages each paint).
-    HBITMAP spareOffscreen_ = 0;
+    GdiObject spareOffscreen_;
     HGDIOBJ spareTarget_ = 0;
     int spareTargetBits_ = 0, spareWidth_ = 0, spareHeight_ = 0;
     HBITMAP TakeOffscreen(HDC d, int w, int h);
@@ -473,8 +474,8 @@ public:
     // What lies under the objects (background, image, picture, grid), kept
     // for the whole client once a paint asked only for lines: a line that
     // moves then costs a copy of its box, not a new stretch of the image.
-    HBITMAP underlay_ = 0;
-    HDC underlayDC_ = 0;  // holds underlay_ selected while there is one
+    GdiObject underlay_;
+    OwnedDC underlayDC_;  // holds underlay_ selected while there is one
     HGDIOBJ underlayOld_ = 0;
     int underlayWidth_ = 0, underlayHeight_ = 0;
     bool underlayValid_ = false;
@@ -483,7 +484,7 @@ public:
     void DrawUnder(HDC p);
     void DrawAbove(HDC p, const RECT& bounds);
     // The background brush, kept while the back colour resolves to the same RGB.
-    HBRUSH backgroundBrush_ = 0;
+    GdiObject backgroundBrush_;
     COLORREF backgroundRgb_ = 0;
     HBRUSH BackgroundBrush();
 

@@ -4,6 +4,7 @@
 // completely before anything on the image changes, so a damaged container
 // never leaves an object half made; a container ends at its last whole record
 // whatever its count says.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "kivra/control/CImageCtrl.h"
 #include "kivra/control/KivraModule.h"
+#include "kivra/dicom/ReplacingFile.h"
 #include "kivra/dicom/SafeArrayView.h"
 #include "kivra/overlay/CDrawAng3.h"
 #include "kivra/overlay/CDrawAngle.h"
@@ -30,6 +32,7 @@
 #include "kivra/overlay/PHByteStream.h"
 #include "kivra/overlay/PHStreamRegistry.h"
 #include "platform/win32/windows.h"
+#include "platform/win32/winnls.h"
 
 namespace kivra {
 
@@ -124,6 +127,14 @@ private:
     std::vector<CDrawObj*> objects_;
     bool open_ = false;
 };
+
+// Labels read their owner's measurement, calibration and id, which the owner
+// has only once it is in the control: they are composed after the whole list
+// is added, whichever of the two came first in it.
+void ComposeLabels(const std::vector<CDrawObj*>& added) {
+    for (CDrawObj* o : added)
+        if (CDrawText* t = AsText(o); t && t->IsLabel()) t->BuildLabelText();
+}
 
 bool InRange(int64_t v) { return v >= -CImageCtrl::kCoordinateLimit && v <= CImageCtrl::kCoordinateLimit; }
 
@@ -227,12 +238,15 @@ bool ReadWholeFile(const std::u16string& name, std::vector<uint8_t>& out) {
     return ok;
 }
 
+// Written beside the file and renamed over it: a save that fails part-way
+// (a full disk) leaves the earlier file whole.
 bool WriteWholeFile(const std::u16string& name, const std::vector<uint8_t>& bytes) {
-    HANDLE f = CreateFileW(reinterpret_cast<LPCWSTR>(name.c_str()), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, 0);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    DWORD put = 0;
-    const bool ok = WriteFile(f, bytes.data(), DWORD(bytes.size()), &put, nullptr) && put == bytes.size();
-    return CloseHandle(f) && ok;
+    return WriteReplacing(orvo::AnsiFileNameFromWide(reinterpret_cast<LPCWSTR>(name.c_str())), [&](const char* temp) {
+        std::FILE* f = std::fopen(orvo::FileNameFromAnsi(temp).c_str(), "wb");
+        if (!f) return false;
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        return std::fclose(f) == 0 && written;
+    });
 }
 
 std::u16string NameOf(const VARIANT& v) {
@@ -396,11 +410,12 @@ HRESULT CImageCtrl::LoadObjectsFile(const VARIANT& v) {
         UpdateScrollBars();
     }
     for (CDrawObj* o : list.Objects()) NoteObjectId(o->GetId(), o->IsLabel(), 0);
-    for (CDrawObj* o : list.Release()) {
+    const std::vector<CDrawObj*> added = list.Release();
+    for (CDrawObj* o : added) {
         o->SetId(0);
         AddObject(o, false, -1);
-        if (CDrawText* t = AsText(o); t && t->IsLabel()) t->BuildLabelText();
     }
+    ComposeLabels(added);
     SetDirty(false);
     Invalidate(false);
     return S_OK;
@@ -408,6 +423,10 @@ HRESULT CImageCtrl::LoadObjectsFile(const VARIANT& v) {
 
 HRESULT CImageCtrl::LoadObjects16(const VARIANT& v, LONG offsetX, LONG offsetY) {
     if (v.vt == VT_EMPTY) return S_OK;
+    // Beyond the coordinate limits no object could stay within them once moved;
+    // inside them, a coordinate within the limits moved by it stays an int.
+    if (!InRange(offsetX) || !InRange(offsetY) || offsetX == -kCoordinateLimit || offsetY == -kCoordinateLimit)
+        return E_INVALIDARG;
     std::vector<uint8_t> bytes;
     const HRESULT hr = BytesOf(v, bytes);
     if (hr == S_FALSE) return Fail(u"Type Mismatch in Parameter. Pass a byte array");
@@ -430,15 +449,14 @@ HRESULT CImageCtrl::LoadObjects16(const VARIANT& v, LONG offsetX, LONG offsetY) 
         o->Read16(bin, remaining);
         if (bin.Fail()) break;
         if (!WithinLimits(o.get())) continue;
+        if (offsetX != 0 || offsetY != 0)
+            if (CPositionHolder* pos = o->GetPosition()) pos->Offset(-offsetX, -offsetY);
+        // Moved, it must still be within the limits every reader keeps to.
+        if (!WithinLimits(o.get())) continue;
         read.push_back(std::move(o));
     }
     DeleteAllQuiet();
-    for (auto& o : read) {
-        CDrawObj* p = o.release();
-        if (offsetX != 0 || offsetY != 0)
-            if (CPositionHolder* pos = p->GetPosition()) pos->Offset(-offsetX, -offsetY);
-        AddObject(p, false, -1);
-    }
+    for (auto& o : read) AddObject(o.release(), false, -1);
     Invalidate(false);
     return S_OK;
 }
@@ -461,11 +479,9 @@ HRESULT CImageCtrl::LoadObjectsVariant(const VARIANT& v) {
     in.ReadU16(version);
     if (in.ReadU16(count)) ReadRecords(in, count, list, true);
     DeleteAllQuiet();
-    const bool keepText = GetThumbnailMode();
-    for (CDrawObj* o : list.Release()) {
-        AddObject(o, false, -1);
-        if (CDrawText* t = AsText(o); t && t->IsLabel() && !keepText) t->BuildLabelText();
-    }
+    const std::vector<CDrawObj*> added = list.Release();
+    for (CDrawObj* o : added) AddObject(o, false, -1);
+    if (!GetThumbnailMode()) ComposeLabels(added);
     SetDirty(false);
     Invalidate(false);
     return S_OK;
@@ -525,19 +541,24 @@ HRESULT CImageCtrl::PasteObjects() {
     }
     CloseClipboard();
     const bool any = !list.Objects().empty();
+    // An owner is announced once both it and its label are in, after the label
+    // has composed its text from the owner as added (its calibration and id).
     for (CDrawObj* o : list.Release()) {
         o->SetId(0);
         if (CDrawObj* label = o->GetLabel()) {
-            // Announced once its label is in, with the label's id.
             AddObject(o, false, -1);
-            if (LayerOf(label)) FireNewObject(o->GetId());
+            if (LayerOf(label)) {
+                if (CDrawText* t = AsText(label)) t->BuildLabelText();
+                FireNewObject(o->GetId());
+            }
             continue;
         }
         AddObject(o, true, -1);
-        if (CDrawText* t = AsText(o); t && t->IsLabel()) {
-            t->BuildLabelText();
-            if (CDrawObj* owner = t->GetOwnerObject(); LayerOf(owner)) FireNewObject(owner->GetId());
-        }
+        if (CDrawText* t = AsText(o); t && t->IsLabel())
+            if (CDrawObj* owner = t->GetOwnerObject(); LayerOf(owner)) {
+                t->BuildLabelText();
+                FireNewObject(owner->GetId());
+            }
     }
     if (any) SetDirty(true);
     return S_OK;

@@ -142,8 +142,10 @@ HRESULT CImageCtrl::AttachCommon(LONG hBitmap, LONG frame, bool isFrame, VARIANT
     if (!image) RenewImage(true);
     CancelWorkingTool();
     const HBITMAP bitmap = HBITMAP(uint32_t(hBitmap));
-    // The image's own bitmap would be deleted by the very attach that takes it.
-    if (!IsBitmap(bitmap) || bitmap == image->GetHandle()) return Fail(u"Invalid image data");
+    // The image's own bitmap would be deleted by the very attach that takes it;
+    // one another image owns (lent by its ImageHandle) would be freed under us.
+    if (!IsBitmap(bitmap) || bitmap == image->GetHandle() || CDrawImage::OwnedByAnotherImage(bitmap, image))
+        return Fail(u"Invalid image data");
     DC3ListofAttributes* list = nullptr;
     if (pAttributes) {
         // Only a whole data set that DetachImage handed out comes back this way.
@@ -154,6 +156,7 @@ HRESULT CImageCtrl::AttachCommon(LONG hBitmap, LONG frame, bool isFrame, VARIANT
     }
     if (isFrame) image->SetFrameFromBitmap(bitmap, int(frame), true, newInfo != 0, list);
     else image->SetImageFromBitmap(bitmap, true, newInfo != 0, list);
+    image->NoteHandedIn();
     imageTokens_.Sync(image);
     SetImageSize(image->Width(), image->Height());
     ApplyImageCalibration();  // labels of surviving objects follow the new spacing
@@ -213,7 +216,7 @@ HRESULT CImageCtrl::LoadDib(LONG hDib, VARIANT_BOOL ShouldDelete, VARIANT_BOOL K
     }
     imageTokens_.Sync(image);
     SetImageSize(image->Width(), image->Height());
-    SetImageRoi(RECT{0, 0, 0, 0}, true);
+    SetRoi(0, 0, 0, 0);  // the region's object and frame go too, not only the image's rectangle
     ApplyImageCalibration();  // labels of surviving objects follow the new spacing
     ViewChange();
     return S_OK;

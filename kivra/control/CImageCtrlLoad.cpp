@@ -6,6 +6,7 @@
 #include "kivra/control/CImageCtrl.h"
 #include "kivra/control/KivraModule.h"
 #include "kivra/image/CDrawImage.h"
+#include "platform/com/comptr.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/windows.h"
 
@@ -38,7 +39,7 @@ void CImageCtrl::AfterLoad(int kind) {
     if (full) DeleteAllObjects(-1);
     const bool keepLayout = GetThumbnailMode() && (kind == kLoad || kind == kRaw || kind == kNew || kind == kMem);
     if (!keepLayout) SetImageSize(image->Width(), image->Height());
-    if (kind == kMem || kind == kPicture) image->SetRoi(RECT{0, 0, 0, 0}, false);
+    if (kind == kMem || kind == kPicture) SetRoi(0, 0, 0, 0);  // object, frame and rectangle alike
     // Labels of objects that outlive the load show the new calibration.
     ApplyImageCalibration();
     if (full) {
@@ -121,7 +122,7 @@ HRESULT CImageCtrl::NewImage(LONG Width, LONG Height, LONG BitCount) {
 
 HRESULT CImageCtrl::LoadPicture(IPicture* pic) {
     if (!pic) return E_POINTER;
-    pic->AddRef();
+    const orvo::com::ComPtr<IPicture> held(pic);  // alive whatever the host does meanwhile
     HRESULT hr = S_OK;
     SHORT type = PICTYPE_UNINITIALIZED;
     pic->get_Type(&type);
@@ -153,7 +154,6 @@ HRESULT CImageCtrl::LoadPicture(IPicture* pic) {
     } else {
         hr = Fail(u"Wrong type");
     }
-    pic->Release();
     return hr;
 }
 

@@ -3,6 +3,7 @@
 // host's label prefixes and the ROI object with the image's own ROI.
 #include <string>
 
+#include "kivra/KIVRALibEvents.h"
 #include "kivra/control/CImageCtrl.h"
 #include "kivra/image/CDrawImage.h"
 #include "kivra/overlay/CDrawObj.h"
@@ -154,7 +155,7 @@ HRESULT CImageCtrl::GetRoi(LONG* left, LONG* top, LONG* right, LONG* bottom) {
 
 void CImageCtrl::SetRoiRect(const RECT& logical) {
     if (!CreateObjectWithTool(plkToolRoi, logical)) return;
-    Fire(25, LONG(logical.left), LONG(logical.top), LONG(logical.right - logical.left),
+    Fire(IImageCtrlEventsId::RoiChanged, LONG(logical.left), LONG(logical.top), LONG(logical.right - logical.left),
          LONG(logical.bottom - logical.top));
 }
 

@@ -16,6 +16,7 @@
 #include "kivra/overlay/CDrawTool.h"
 #include "kivra/overlay/CFontHolder.h"
 #include "kivra/overlay/CPositionHolder.h"
+#include "platform/com/comptr.h"
 #include "platform/com/olectl.h"
 #include "platform/com/olefont.h"
 #include "platform/win32/windows.h"
@@ -272,11 +273,9 @@ HRESULT CImageCtrl::CreateText(LONG x, LONG y, BSTR text, IFontDisp* ifont) {
     if (!t) return S_OK;
     t->SetBeingCreated(false);
     if (ifont) {
-        IFont* font = nullptr;
-        if (SUCCEEDED(ifont->QueryInterface(IID_IFont, reinterpret_cast<void**>(&font))) && font) {
-            t->SetFontHolder(new CFontHolder(font));
-            font->Release();
-        }
+        orvo::com::ComPtr<IFont> font;
+        if (SUCCEEDED(ifont->QueryInterface(IID_IFont, font.PutVoid())) && font)
+            t->SetFontHolder(new CFontHolder(font.Get()));
     }
     AddObject(t, false, -1);
     t->SetTextColor(GetForeColor());
@@ -420,14 +419,12 @@ HRESULT CImageCtrl::MoveObject(LONG id, LONG x, LONG y) {
 
 HRESULT CImageCtrl::SetObjectFont(IFontDisp* ifont) {
     if (!ifont) return E_INVALIDARG;
-    IFont* font = nullptr;
-    if (FAILED(ifont->QueryInterface(IID_IFont, reinterpret_cast<void**>(&font))) || !font) return E_INVALIDARG;
+    orvo::com::ComPtr<IFont> font;
+    if (FAILED(ifont->QueryInterface(IID_IFont, font.PutVoid())) || !font) return E_INVALIDARG;
     HFONT handle = 0;
     LOGFONTA lf{};
-    const bool ok =
-        SUCCEEDED(font->get_hFont(&handle)) && handle && GetObjectA(handle, sizeof lf, &lf) == int(sizeof lf);
-    font->Release();
-    if (!ok) return E_INVALIDARG;
+    if (FAILED(font->get_hFont(&handle)) || !handle || GetObjectA(handle, sizeof lf, &lf) != int(sizeof lf))
+        return E_INVALIDARG;
     const std::vector<CDrawText*> targets = FontTargets(*this);
     if (GetSelectionCount() == 0 && GetLayer(0).empty()) return S_OK;
     for (CDrawText* t : targets) t->SetFont(lf);

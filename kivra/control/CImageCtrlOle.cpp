@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "kivra/control/CImageCtrl.h"
+#include "platform/com/comptr.h"
 #include "platform/com/guard.h"
 #include "platform/win32/windows.h"
 
@@ -92,14 +93,11 @@ HRESULT CImageCtrl::DoVerb(LONG verb, MSG*, IOleClientSite* site, LONG, HWND par
         case OLEIVERB_UIACTIVATE:
         case OLEIVERB_INPLACEACTIVATE: {
             IOleClientSite* s = site ? site : site_;
-            IOleInPlaceSite* ip = nullptr;
+            orvo::com::ComPtr<IOleInPlaceSite> ip;
             RECT r = pos ? *pos : RECT{0, 0, 0, 0};
-            if (s) s->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&ip));
+            if (s) s->QueryInterface(IID_IOleInPlaceSite, ip.PutVoid());
             if (ip) {
-                if (ip->CanInPlaceActivate() != S_OK) {
-                    ip->Release();
-                    return E_FAIL;
-                }
+                if (ip->CanInPlaceActivate() != S_OK) return E_FAIL;
                 ip->OnInPlaceActivate();
                 if (!parent) ip->GetWindow(&parent);
                 if (!pos) {
@@ -107,9 +105,7 @@ HRESULT CImageCtrl::DoVerb(LONG verb, MSG*, IOleClientSite* site, LONG, HWND par
                     ip->GetWindowContext(nullptr, nullptr, &r, &clip, nullptr);
                 }
             }
-            HRESULT hr = CreateControlWindow(parent, r);
-            if (ip) ip->Release();
-            return hr;
+            return CreateControlWindow(parent, r);
         }
         case OLEIVERB_HIDE:
             if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
@@ -169,11 +165,8 @@ HRESULT CImageCtrl::InPlaceDeactivate() {
     return orvo::com::Guard([&]() -> HRESULT {
         if (!hwnd_) return S_OK;
         DestroyControlWindow();
-        IOleInPlaceSite* ip = nullptr;
-        if (site_ && SUCCEEDED(site_->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&ip)))) {
-            ip->OnInPlaceDeactivate();
-            ip->Release();
-        }
+        orvo::com::ComPtr<IOleInPlaceSite> ip;
+        if (site_ && SUCCEEDED(site_->QueryInterface(IID_IOleInPlaceSite, ip.PutVoid()))) ip->OnInPlaceDeactivate();
         return S_OK;
     });
 }

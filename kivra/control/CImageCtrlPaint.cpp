@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
+#include "kivra/KIVRALibEvents.h"
 #include "kivra/control/CImageCtrl.h"
 #include "kivra/image/CDrawImage.h"
 #include "kivra/overlay/DrawImageOnDC.h"
 #include "kivra/overlay/CTopText.h"
 #include "platform/com/olectl.h"
+#include "platform/win32/gdi_owner.h"
 #include "platform/win32/windows.h"
 
 namespace kivra {
@@ -85,20 +88,18 @@ void CImageCtrl::DrawPicture(HDC p) {
 // A compatible bitmap of w x h for d; the spare one when d still has the
 // bitmap selected that it was made for. Colour-table depths are always new.
 HBITMAP CImageCtrl::TakeOffscreen(HDC d, int w, int h) {
-    HBITMAP spare = spareOffscreen_;
-    spareOffscreen_ = 0;
+    GdiObject spare = std::move(spareOffscreen_);
     HGDIOBJ target = 0;
     const int bits = TargetBits(d, &target);
     if (spare && (bits < 0 || bits > 8) && target == spareTarget_ && bits == spareTargetBits_ && w == spareWidth_ &&
         h == spareHeight_)
-        return spare;
-    if (spare) ::DeleteObject(spare);
+        return spare.Release();
+    spare.Reset();
     return CreateCompatibleBitmap(d, w, h);
 }
 
 void CImageCtrl::KeepOffscreen(HDC d, int w, int h, HBITMAP bitmap) {
-    if (spareOffscreen_) ::DeleteObject(spareOffscreen_);
-    spareOffscreen_ = bitmap;
+    spareOffscreen_.Reset(bitmap);
     spareTargetBits_ = TargetBits(d, &spareTarget_);
     spareWidth_ = w;
     spareHeight_ = h;
@@ -106,11 +107,10 @@ void CImageCtrl::KeepOffscreen(HDC d, int w, int h, HBITMAP bitmap) {
 
 HBRUSH CImageCtrl::BackgroundBrush() {
     const COLORREF rgb = GetBackColor();
-    if (backgroundBrush_ && rgb == backgroundRgb_) return backgroundBrush_;
-    if (backgroundBrush_) ::DeleteObject(backgroundBrush_);
-    backgroundBrush_ = CreateSolidBrush(rgb);
+    if (backgroundBrush_ && rgb == backgroundRgb_) return backgroundBrush_.Get();
+    backgroundBrush_.Reset(CreateSolidBrush(rgb));
     backgroundRgb_ = rgb;
-    return backgroundBrush_;
+    return backgroundBrush_.Get();
 }
 
 void CImageCtrl::DrawUnder(HDC p) {
@@ -128,20 +128,16 @@ void CImageCtrl::DrawAbove(HDC p, const RECT& b) {
     else SetViewMapping(p);
     if (ObjectsVisible) DrawObjects(p, 0, true);
     if (ScoutLinesVisible) DrawObjects(p, 1, false);
-    Fire(5, LONG(p));
+    Fire(IImageCtrlEventsId::Paint, LONG(p));
     if (ShowTopText && topTextList) topTextList->Draw(p, false);
     DrawCalipers(p, b);
 }
 
 void CImageCtrl::DropUnderlay() {
-    if (underlayDC_) {
-        ::SelectObject(underlayDC_, underlayOld_);
-        DeleteDC(underlayDC_);
-    }
-    if (underlay_) ::DeleteObject(underlay_);
-    underlayDC_ = 0;
+    if (underlayDC_) ::SelectObject(underlayDC_.Get(), underlayOld_);
+    underlayDC_.Reset();
     underlayOld_ = 0;
-    underlay_ = 0;
+    underlay_.Reset();
     underlayValid_ = false;
 }
 
@@ -161,17 +157,17 @@ bool CImageCtrl::DrawOverUnderlay(HDC d, const RECT& b) {
     if (!background) return false;
     if (!underlay_ || underlayWidth_ != b.right || underlayHeight_ != b.bottom) {
         DropUnderlay();
-        underlay_ = CreateCompatibleBitmap(d, b.right, b.bottom);
-        underlayDC_ = underlay_ ? CreateCompatibleDC(d) : 0;
+        underlay_.Reset(CreateCompatibleBitmap(d, b.right, b.bottom));
+        if (underlay_) underlayDC_.Reset(CreateCompatibleDC(d));
         if (!underlayDC_) {
             DropUnderlay();
             return false;
         }
-        underlayOld_ = ::SelectObject(underlayDC_, underlay_);
+        underlayOld_ = ::SelectObject(underlayDC_.Get(), underlay_.Get());
         underlayWidth_ = b.right;
         underlayHeight_ = b.bottom;
     }
-    HDC mem = underlayDC_;
+    HDC mem = underlayDC_.Get();
     if (!underlayValid_) {
         const int state = SaveDC(mem);
         FillAround(mem, b, ImageCover(image, *this), background);
@@ -195,13 +191,13 @@ void CImageCtrl::DrawSteps(HDC d, const RECT& b) {
     // 1-2. The cached frame, or drop a stale cache.
     if (GetCacheOffscreen() && cachedBitmap) {
         ResetMapping(d);
-        HDC mem = CreateCompatibleDC(d);
+        OwnedDC mem(CreateCompatibleDC(d));
         HPALETTE oldPal = palette ? SelectPalette(d, palette, FALSE) : 0;
         if (palette) RealizePalette(d);
-        HGDIOBJ old = ::SelectObject(mem, cachedBitmap);
-        BitBlt(d, b.left, b.top, bw, bh, mem, 0, 0, SRCCOPY);
-        ::SelectObject(mem, old);
-        DeleteDC(mem);
+        {
+            SelectedObject cached(mem.Get(), cachedBitmap);
+            BitBlt(d, b.left, b.top, bw, bh, mem.Get(), 0, 0, SRCCOPY);
+        }
         if (oldPal) SelectPalette(d, oldPal, TRUE);
         return;
     }
@@ -363,17 +359,15 @@ void CImageCtrl::DrawCalipers(HDC p, const RECT& b) {
         };
         COLORREF fore = 0;
         OleTranslateColor(topTextList->GetForeColor(), image->GetPalette(), &fore);
-        HPEN black = CreatePen(PS_SOLID, 3, 0);
-        HPEN thin = CreatePen(PS_SOLID, 1, fore);
-        HGDIOBJ oldPen = ::SelectObject(p, black);
-        line(start, start + length);
-        ticks();
-        ::SelectObject(p, thin);
-        line(start, start + length + (vertical ? 1 : 0));
-        ticks();
-        ::SelectObject(p, oldPen);
-        ::DeleteObject(black);
-        ::DeleteObject(thin);
+        {
+            GdiObject black(CreatePen(PS_SOLID, 3, 0)), thin(CreatePen(PS_SOLID, 1, fore));
+            SelectedObject pen(p, black.Get());
+            line(start, start + length);
+            ticks();
+            ::SelectObject(p, thin.Get());
+            line(start, start + length + (vertical ? 1 : 0));
+            ticks();
+        }
 
         // The label: l in the unit that the decade names.
         static const struct {

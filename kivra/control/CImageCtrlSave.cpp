@@ -1,15 +1,12 @@
 // Saving and in-place conversion members: the checks the control makes, what
 // it hands the image object, and the layout, region of interest and repaint
 // that follow. A refused conversion or resampling is an error, not S_OK.
-#include <atomic>
 #include <cmath>
-#include <filesystem>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 
 #include "kivra/control/CImageCtrl.h"
 #include "kivra/control/KivraModule.h"
+#include "kivra/dicom/ReplacingFile.h"
 #include "kivra/image/CDrawImage.h"
 #include "kivra/image/CDrawImageOperations.h"
 #include "kivra/overlay/CDrawTool.h"
@@ -23,34 +20,6 @@ constexpr float kDefaultQuality = 85.0f;
 
 HRESULT Fail(const char16_t* text) { return orvo::com::ReportError(DISP_E_EXCEPTION, kImageCtrlProgId, text); }
 
-// Writes through a sibling file with the same extension (the extension picks
-// the format) and renames it over the target only when the write succeeded,
-// so a failed save leaves no half file and keeps what the target held.
-template <class Write>
-bool WriteWhole(const std::string& name, Write write) {
-    if (name.empty()) return false;
-    static std::atomic<unsigned> counter{0};
-    const size_t slash = name.find_last_of("/\\");
-    // The mark of a file-system name stays in front of the temporary name.
-    const size_t start = slash != std::string::npos ? slash + 1 : name[0] == orvo::kFileSystemNameMark ? 1 : 0;
-    const std::string folder = name.substr(0, start);
-    const std::string base = name.substr(start);
-    if (base.empty()) return false;
-    // A name too long for the prefix is written in place (the prefix would not fit).
-    if (base.size() > 200) return write(name.c_str());
-    const std::string temp =
-        folder + "~orvo" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "~" + base;
-    const std::filesystem::path tempPath = orvo::FileNameFromAnsi(temp.c_str());
-    std::error_code ec;
-    if (!write(temp.c_str())) {
-        std::filesystem::remove(tempPath, ec);
-        return false;
-    }
-    std::filesystem::rename(tempPath, orvo::FileNameFromAnsi(name.c_str()), ec);
-    if (ec) std::filesystem::remove(tempPath, ec);
-    return !ec;
-}
-
 }  // namespace
 
 void CImageCtrl::CancelWorkingTool() {
@@ -59,18 +28,23 @@ void CImageCtrl::CancelWorkingTool() {
 
 void CImageCtrl::AfterResample() {
     SetImageSize(image->Width(), image->Height());
-    SetImageRoi(RECT{0, 0, 0, 0}, true);
+    // Through the member, so the region's object and frame go with the image's rectangle.
+    SetRoi(0, 0, 0, 0);
     ViewChange();
 }
 
 HRESULT CImageCtrl::Save(BSTR filename, VARIANT_BOOL Lossless, VARIANT_BOOL ConvertBitCount) {
-    if (!image || !image->GetHandle()) return S_OK;
+    if (!image) return S_OK;
+    // An image object without pixels (a failed load, Clear) has nothing to
+    // write: saying so keeps a caller from taking a missing file for saved.
+    if (!image->GetHandle()) return Fail(u"Unable to save image");
     const bool lossless = Lossless == VARIANT_TRUE;
     const bool convert = ConvertBitCount != 0;
     const float quality = CompressionQuality;
     CDrawImage* img = image;
-    if (!WriteWhole(orvo::AnsiFileNameFromWide(filename),
-                    [&](const char* name) { return img->Save(name, lossless, quality, convert); }))
+    // The extension of the temporary name chooses the format as the target's would.
+    if (!WriteReplacing(orvo::AnsiFileNameFromWide(filename),
+                        [&](const char* name) { return img->Save(name, lossless, quality, convert); }))
         return Fail(u"Unable to save image");
     return S_OK;
 }
@@ -78,7 +52,8 @@ HRESULT CImageCtrl::Save(BSTR filename, VARIANT_BOOL Lossless, VARIANT_BOOL Conv
 HRESULT CImageCtrl::SaveAttributes(BSTR filename) {
     if (!image || !image->GetAttributeList()) return S_OK;
     CDrawImage* img = image;
-    if (!WriteWhole(orvo::AnsiFileNameFromWide(filename), [&](const char* name) { return img->SaveAttributes(name); }))
+    if (!WriteReplacing(orvo::AnsiFileNameFromWide(filename),
+                        [&](const char* name) { return img->SaveAttributes(name); }))
         return Fail(u"Unable to save DICOM file");
     return S_OK;
 }

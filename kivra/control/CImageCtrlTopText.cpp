@@ -4,6 +4,7 @@
 #include "kivra/control/CImageCtrl.h"
 #include "kivra/control/ImageCtrlResults.h"
 #include "kivra/overlay/CTopText.h"
+#include "platform/com/comptr.h"
 #include "platform/com/ocidl.h"
 
 namespace kivra {
@@ -77,8 +78,8 @@ HRESULT CImageCtrl::SetTopTextFont(IFontDisp* ttfont) {
 
 bool CImageCtrl::ReadLogFont(IFontDisp* font, LOGFONTA* out) {
     if (!font) return false;
-    IFont* f = nullptr;
-    if (FAILED(font->QueryInterface(IID_IFont, reinterpret_cast<void**>(&f))) || !f) return false;
+    orvo::com::ComPtr<IFont> f;
+    if (FAILED(font->QueryInterface(IID_IFont, f.PutVoid())) || !f) return false;
     bool read = false;
     HFONT h = 0;
     if (SUCCEEDED(f->get_hFont(&h)) && h) {
@@ -86,7 +87,6 @@ bool CImageCtrl::ReadLogFont(IFontDisp* font, LOGFONTA* out) {
         read = GetObjectA(h, sizeof *out, out) == int(sizeof *out);
         f->ReleaseHfont(h);
     }
-    f->Release();
     return read;
 }
 

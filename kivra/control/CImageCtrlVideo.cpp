@@ -5,6 +5,7 @@
 #include <string>
 #include <strings.h>
 
+#include "kivra/KIVRALibEvents.h"
 #include "kivra/control/CImageCtrl.h"
 #include "kivra/control/KivraModule.h"
 #include "kivra/dicom/AviConversion.h"
@@ -16,8 +17,6 @@
 namespace kivra {
 
 namespace {
-
-constexpr DISPID kConvertFrame = 29;
 
 bool EndsWith(const std::string& name, const char* ext, size_t extLength) {
     // The mark of a file-system name is no part of the name.
@@ -38,7 +37,7 @@ std::unique_ptr<CFrameProcessor> ProcessorFor(ConvertAviConstants type) {
 
 int CImageCtrl::ConvertProgress(void* self, int frame, int count) {
     VARIANT_BOOL cancel = VARIANT_FALSE;
-    static_cast<CImageCtrl*>(self)->Fire(kConvertFrame, LONG(frame), LONG(count), &cancel);
+    static_cast<CImageCtrl*>(self)->Fire(IImageCtrlEventsId::ConvertFrame, LONG(frame), LONG(count), &cancel);
     return cancel ? 0 : 1;
 }
 

@@ -1,10 +1,12 @@
 // The control's window: messages, mouse routing to the active tool with the
 // mouse events, keys, cursor, scrolling, commands and window styles.
+#include "kivra/KIVRALibEvents.h"
 #include "kivra/control/CImageCtrl.h"
 #include "kivra/image/CDrawImage.h"
 #include "kivra/overlay/CDrawTool.h"
 #include "kivra/overlay/CTopText.h"
 #include "kivra/overlay/ToolCursors.h"
+#include "platform/com/comptr.h"
 #include "platform/win32/windows.h"
 
 namespace kivra {
@@ -51,57 +53,57 @@ void CImageCtrl::RouteMouse(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_LBUTTONDOWN:
         if (tool) tool->OnLButtonDown(flags, p);
-        Fire(1, SHORT(1), shift, LONG(p.x), LONG(p.y));
+        Fire(IImageCtrlEventsId::MouseDown, SHORT(1), shift, LONG(p.x), LONG(p.y));
         break;
     case WM_LBUTTONUP:
         if (tool) tool->OnLButtonUp(flags, p);
-        Fire(4, SHORT(1), shift, LONG(p.x), LONG(p.y));
+        Fire(IImageCtrlEventsId::MouseUp, SHORT(1), shift, LONG(p.x), LONG(p.y));
         break;
     case WM_LBUTTONDBLCLK:
         if (tool) tool->OnLButtonDblClk(flags, p);
-        Fire(3, SHORT(1), shift, LONG(p.x), LONG(p.y));
+        Fire(IImageCtrlEventsId::DblClick, SHORT(1), shift, LONG(p.x), LONG(p.y));
         break;
     case WM_RBUTTONDOWN:
         if (tool) tool->OnRButtonDown(flags, p);
-        Fire(1, SHORT(2), shift, LONG(p.x), LONG(p.y));
+        Fire(IImageCtrlEventsId::MouseDown, SHORT(2), shift, LONG(p.x), LONG(p.y));
         break;
     case WM_RBUTTONUP:
         if (tool) tool->OnRButtonUp(flags, p);
-        Fire(4, SHORT(2), shift, LONG(p.x), LONG(p.y));
+        Fire(IImageCtrlEventsId::MouseUp, SHORT(2), shift, LONG(p.x), LONG(p.y));
         break;
     case WM_RBUTTONDBLCLK:
         if (tool) tool->OnRButtonDblClk(flags, p);
-        Fire(3, SHORT(2), shift, LONG(p.x), LONG(p.y));
+        Fire(IImageCtrlEventsId::DblClick, SHORT(2), shift, LONG(p.x), LONG(p.y));
         break;
     case WM_MBUTTONDOWN:
     case WM_XBUTTONDOWN: {
         SHORT b = other();
         if (tool) tool->OnButtonDown(b, flags, p);
-        Fire(1, b, shift, LONG(p.x), LONG(p.y));
+        Fire(IImageCtrlEventsId::MouseDown, b, shift, LONG(p.x), LONG(p.y));
         break;
     }
     case WM_MBUTTONUP:
     case WM_XBUTTONUP: {
         SHORT b = other();
         if (tool) tool->OnButtonUp(b, flags, p);
-        Fire(4, b, shift, LONG(p.x), LONG(p.y));
+        Fire(IImageCtrlEventsId::MouseUp, b, shift, LONG(p.x), LONG(p.y));
         break;
     }
     case WM_MBUTTONDBLCLK:
     case WM_XBUTTONDBLCLK: {
         SHORT b = other();
         if (tool) tool->OnButtonDblClk(b, flags, p);
-        Fire(3, b, shift, LONG(p.x), LONG(p.y));
+        Fire(IImageCtrlEventsId::DblClick, b, shift, LONG(p.x), LONG(p.y));
         break;
     }
     case WM_MOUSEMOVE:
         if (tool) tool->OnMouseMove(flags, p);
-        Fire(2, ButtonsHeld(wParam), shift, LONG(p.x), LONG(p.y));
+        Fire(IImageCtrlEventsId::MouseMove, ButtonsHeld(wParam), shift, LONG(p.x), LONG(p.y));
         break;
     case WM_MOUSEWHEEL: {
         const SHORT delta = SHORT(HIWORD(wParam));
         if (tool) tool->OnMouseWheel(UINT(shift), delta, p);
-        if (!tool || !tool->IsWorking()) Fire(6, shift, delta, LONG(p.x), LONG(p.y));
+        if (!tool || !tool->IsWorking()) Fire(IImageCtrlEventsId::MouseWheel, shift, delta, LONG(p.x), LONG(p.y));
         break;
     }
     default: break;
@@ -243,11 +245,8 @@ LRESULT CImageCtrl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         break;
     case WM_SETFOCUS:
         if (hwnd_ && site_) {
-            IOleInPlaceSite* ip = nullptr;
-            if (SUCCEEDED(site_->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&ip))) && ip) {
-                ip->OnUIActivate();
-                ip->Release();
-            }
+            orvo::com::ComPtr<IOleInPlaceSite> ip;
+            if (SUCCEEDED(site_->QueryInterface(IID_IOleInPlaceSite, ip.PutVoid())) && ip) ip->OnUIActivate();
         }
         return 0;
     case WM_HSCROLL:
@@ -332,7 +331,7 @@ LRESULT CImageCtrl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
         if (wParam == VK_MENU) SetAltDown(down);
         SHORT key = SHORT(wParam);
-        Fire(down ? 31 : 32, &key, ShiftFromKeys());
+        Fire(down ? IImageCtrlEventsId::KeyDown : IImageCtrlEventsId::KeyUp, &key, ShiftFromKeys());
         if (key != 0) return 0;
         break;
     }

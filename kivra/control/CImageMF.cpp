@@ -38,6 +38,16 @@ bool SameShape(const BITMAPINFOHEADER& a, const BITMAPINFOHEADER& b) {
     return a.biBitCount == b.biBitCount && a.biHeight == b.biHeight && a.biWidth == b.biWidth;
 }
 
+// Header and colour table or masks, as the header declares them.
+std::vector<BYTE> CopyOf(const BITMAPINFO* info) {
+    const auto* p = reinterpret_cast<const BYTE*>(info);
+    return info ? std::vector<BYTE>(p, p + DibInfoSize(info)) : std::vector<BYTE>();
+}
+
+const BITMAPINFO* InfoIn(const std::vector<BYTE>& copy) {
+    return copy.empty() ? nullptr : reinterpret_cast<const BITMAPINFO*>(copy.data());
+}
+
 }  // namespace
 
 CImageMF::CImageMF() = default;
@@ -69,12 +79,15 @@ HRESULT CImageMF::FindConnectionPoint(REFIID riid, IConnectionPoint** point) {
 void CImageMF::EndSaves() {
     dicom_.reset();
     avi_.reset();
+    writerFormat_.clear();
 }
 
 const BITMAPINFO* CImageMF::FrameFormat() const {
     if (!format_.empty()) return reinterpret_cast<const BITMAPINFO*>(format_.data());
     return source_ && source_->GetHandle() ? source_->GetInfo() : nullptr;
 }
+
+const BITMAPINFO* CImageMF::WriterFormat() const { return InfoIn(writerFormat_); }
 
 void CImageMF::CropSource(CDrawImage* image) const {
     if (filter_ != plkConvertCrop) return;
@@ -176,13 +189,15 @@ HRESULT CImageMF::SaveMultiframeStart(BSTR filename, BSTR outsyntax, LONG Maxfra
     CropSource(source_);
     tokens_.Sync(source_);
     dicom_.reset();
-    dicom_ = std::make_unique<CMultiframeWriter>(syntax.c_str(), list, FrameFormat(), int(Maxframes), quality_);
+    std::vector<BYTE> format = CopyOf(FrameFormat());
+    dicom_ = std::make_unique<CMultiframeWriter>(syntax.c_str(), list, InfoIn(format), int(Maxframes), quality_);
     if (dicom_->Begin(output.c_str(), sourceName_.empty() ? nullptr : sourceName_.c_str()) != 0) {
         dicom_.reset();
         return Fail(u"Unable to open outfile");
     }
     // The mode follows a writer that exists: frames never go to a missing one.
     aviMode_ = false;
+    writerFormat_ = std::move(format);
     return S_OK;
 }
 
@@ -202,19 +217,18 @@ HRESULT CImageMF::SaveAviStart(BSTR filename, BSTR codec, FLOAT Frametime, LONG 
     } else {
         writer->SetCompressorName(fourcc.c_str());
     }
-    const HRESULT hr = writer->Open(orvo::AnsiFileNameFromWide(filename).c_str(), FrameFormat(), int(rate), 100);
+    std::vector<BYTE> format = CopyOf(FrameFormat());
+    const HRESULT hr = writer->Open(orvo::AnsiFileNameFromWide(filename).c_str(), InfoIn(format), int(rate), 100);
     // A writer that did not open is not kept: no frame may reach it.
     if (hr != S_OK) return hr;
     avi_ = std::move(writer);
     aviMode_ = true;
+    writerFormat_ = std::move(format);
     return S_OK;
 }
 
 HRESULT CImageMF::WriteFrame(const void* bits) {
-    if (aviMode_) {
-        const BITMAPINFO* format = FrameFormat();
-        return avi_->AddFrame(&format->bmiHeader, bits);
-    }
+    if (aviMode_) return avi_->AddFrame(&WriterFormat()->bmiHeader, bits);
     dicom_->AddFrame(bits);
     return S_OK;
 }
@@ -226,7 +240,8 @@ HRESULT CImageMF::AddFrame(LONG hBitmap) {
     if (!frame) return Fail(u"Invalid frame");
     DIBSECTION ds{};
     if (!DibSectionOf(frame, &ds)) return Fail(u"Invalid bitmap");
-    const BITMAPINFO* format = FrameFormat();
+    // The writer encodes a whole frame of the format it was made with.
+    const BITMAPINFO* format = WriterFormat();
     void* bits = ds.dsBm.bmBits.get();
     if (!format || !bits || !SameShape(ds.dsBmih, format->bmiHeader)) return Fail(u"Invalid bitmap size");
     return WriteFrame(bits);
@@ -243,7 +258,7 @@ HRESULT CImageMF::AddFrameFromFile(BSTR filename) {
     if (!DibSectionOf(temp.GetHandle(), &ds)) return Fail(u"Invalid bitmap");
     // Compared with the source image, and with the format the writer was made
     // with, which the writer reads a whole frame of.
-    const BITMAPINFO* format = FrameFormat();
+    const BITMAPINFO* format = WriterFormat();
     if (!source_->GetHandle() || !format || !SameShape(ds.dsBmih, source_->GetInfo()->bmiHeader) ||
         !SameShape(ds.dsBmih, format->bmiHeader))
         return Fail(u"Invalid bitmap size");

@@ -60,6 +60,9 @@ private:
     void EndSaves();
     // The override when set, else the source image's BITMAPINFO; null without either.
     const BITMAPINFO* FrameFormat() const;
+    // The format the open writer was made with: it encodes whole frames of it,
+    // whatever SetImageInfo says afterwards. Null without a save.
+    const BITMAPINFO* WriterFormat() const;
     // Hands one frame's bits to the writer of the current mode.
     HRESULT WriteFrame(const void* bits);
     void CropSource(CDrawImage* image) const;
@@ -69,7 +72,8 @@ private:
     std::unique_ptr<CAviWriteFile> avi_;
     RECT crop_{0, 0, 0, 0};
     LONG filter_ = 0;
-    std::vector<BYTE> format_;  // format override: header and colour table or masks
+    std::vector<BYTE> format_;        // format override: header and colour table or masks
+    std::vector<BYTE> writerFormat_;  // copy of the frame format at the start of the save
     std::string sourceName_;    // ANSI name given to Load; empty after LoadFromImage
     bool aviMode_ = false;
     FLOAT quality_ = 85.0f;

@@ -23,8 +23,11 @@
 #include "kivra/dicom/DC3Tags.h"
 #include "kivra/dicom/DC3TransferSyntax.h"
 #include "kivra/dicom/DC3istream.h"
+#include "kivra/dicom/ReplacingFile.h"
 #include "kivra/dicom/SaveImageAsDicom.h"
 #include "kivra/image/pixels/Dib.h"
+#include "platform/win32/gdi_owner.h"
+#include "platform/win32/global_lock.h"
 #include "platform/win32/windows.h"
 
 namespace {
@@ -245,11 +248,9 @@ HRESULT ConvertDicomToAvi(const char* dicomName, const char* aviName, const char
     // A single-frame image has no Number of Frames: it is one frame, not none.
     int frames = std::max(1, ds.GetInt(dc3tag::NumberOfFrames, 1));
     float fps = DicomFrameRate(&ds);
-    HBITMAP first = DecodeFrame(&in, &ds, 1);
     Window window;
     Frame frame;
-    bool ok = FrameFromSection(first, &window, &ds, &frame);
-    if (first) DeleteObject(first);
+    bool ok = FrameFromSection(GdiObject(DecodeFrame(&in, &ds, 1)).Get(), &window, &ds, &frame);
     if (!ok) return E_INVALIDARG;
 
     CAviWriteFile writer;
@@ -270,9 +271,7 @@ HRESULT ConvertDicomToAvi(const char* dicomName, const char* aviName, const char
     }
     for (int i = 1; i <= frames && hr == 0; ++i) {
         if (i > 1) {
-            HBITMAP section = DecodeFrame(&in, &ds, i);
-            ok = FrameFromSection(section, &window, &ds, &frame);
-            if (section) DeleteObject(section);
+            ok = FrameFromSection(GdiObject(DecodeFrame(&in, &ds, i)).Get(), &window, &ds, &frame);
             if (!ok) continue;
         }
         hr = writer.AddFrame(&frame.Info()->bmiHeader, frame.bits.data());
@@ -292,43 +291,46 @@ HRESULT ConvertDicomToMjpeg(const char* dicomName, const char* outputName, int q
     bool copy = syntax && syntax->codec == DC3CodecJpegLossy && ds.GetInt(dc3tag::BitsStored, 0) == 8 &&
                 (std::strcmp(photometric, "MONOCHROME2") == 0 || std::strcmp(photometric, "YBR_FULL_422") == 0);
     int frames = ds.GetInt(dc3tag::NumberOfFrames, 1);
-    HBITMAP first = DecodeFrame(&in, &ds, 1);
-    if (!first) return E_INVALIDARG;
-    DeleteObject(first);
-    FILE* out = outputName ? std::fopen(orvo::FileNameFromAnsi(outputName).c_str(), "wb") : nullptr;
+    if (!GdiObject(DecodeFrame(&in, &ds, 1))) return E_INVALIDARG;
+    // Written beside the target, which it replaces only at the end.
+    ReplacingFile target(outputName ? outputName : "");
+    FILE* out = target.TemporaryName().empty()
+                    ? nullptr
+                    : std::fopen(orvo::FileNameFromAnsi(target.TemporaryName().c_str()).c_str(), "wb");
     if (!out) return E_INVALIDARG;
     HRESULT hr = 0;
     for (int f = 1; f <= frames && hr == 0; ++f) {
-        HGLOBAL block = 0;
+        GlobalMemory block;
         if (copy) {
-            block = ReadEncapsulatedFrame(&in, &ds, f);
-        } else if (HBITMAP section = DecodeFrame(&in, &ds, f)) {
+            block.Reset(ReadEncapsulatedFrame(&in, &ds, f));
+        } else if (const GdiObject section{DecodeFrame(&in, &ds, f)}) {
             Frame frame;
             Window window;
             dc3dib::SectionView v;
-            if (dc3dib::View(section, &v) && v.bits != 16 && FrameFromSection(section, &window, &ds, &frame)) {
-                block = EncodeJpegLossy(frame.Info(), frame.bits.data(), quality);
+            if (dc3dib::View(section.Get(), &v) && v.bits != 16 &&
+                FrameFromSection(section.Get(), &window, &ds, &frame)) {
+                block.Reset(EncodeJpegLossy(frame.Info(), frame.bits.data(), quality));
             } else if (v.bits == 16) {
                 // 16-bit frames: the glue's 12-bit JPEG of the stored values.
                 std::vector<BYTE> info(sizeof(BITMAPINFOHEADER), 0);
                 auto* h = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
                 DibInitHeader(h, v.width, v.height, 16);
-                block = EncodeJpegLossy(reinterpret_cast<BITMAPINFO*>(h), v.base, quality);
+                block.Reset(EncodeJpegLossy(reinterpret_cast<BITMAPINFO*>(h), v.base, quality));
             }
-            DeleteObject(section);
         }
-        SIZE_T size = block ? GlobalSize(block) : 0;
-        if (!block || size == 0) {
+        const GlobalLockScope<const BYTE> p{block.Get()};
+        SIZE_T size = p.Size();
+        if (!p || size == 0) {
             hr = E_OUTOFMEMORY;
         } else {
-            auto* p = static_cast<const BYTE*>(GlobalLock(block));
-            if (p[size - 1] == 0) --size;  // the fragment's pad byte
-            if (std::fwrite(p, 1, size, out) != size) hr = E_FAIL;
-            GlobalUnlock(block);
+            if (p.Get()[size - 1] == 0) --size;  // the fragment's pad byte
+            if (std::fwrite(p.Get(), 1, size, out) != size) hr = E_FAIL;
         }
-        if (block) GlobalFree(block);
         if (hr == 0 && progress && !progress(user, f, frames)) hr = E_ABORT;
     }
     if (std::fclose(out) != 0 && hr == 0) hr = E_FAIL;
+    // A cancelled export keeps the whole frames written so far, as the other
+    // conversions do; a failed one keeps the earlier file.
+    if ((hr == 0 || hr == E_ABORT) && !target.Commit() && hr == 0) hr = E_FAIL;
     return hr;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kivra/dicom/ReplacingFile.h"
 #include "platform/win32/winbase.h"
 
 namespace {
@@ -38,8 +39,14 @@ HRESULT CAviWriteFile::Open(const char* fileName, const BITMAPINFO* header, int 
     const BITMAPINFOHEADER& h = header->bmiHeader;
     m_width = h.biWidth;
     m_height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    DeleteFileA(fileName);  // a failure is of no concern
-    HRESULT hr = AVIFileOpenA(&m_file, fileName, OF_CREATE | OF_SHARE_EXCLUSIVE | OF_WRITE, nullptr);
+    m_target = std::make_unique<ReplacingFile>(fileName);
+    if (m_target->TemporaryName().empty()) {
+        m_target.reset();
+        m_usable = false;
+        return E_INVALIDARG;
+    }
+    HRESULT hr = AVIFileOpenA(&m_file, m_target->TemporaryName().c_str(), OF_CREATE | OF_SHARE_EXCLUSIVE | OF_WRITE,
+                              nullptr);
     if (hr == 0) {
         m_info = AVISTREAMINFO{};
         m_info.fccType = streamtypeVIDEO;
@@ -111,4 +118,6 @@ void CAviWriteFile::Close() {
     if (m_file) AVIFileRelease(m_file);  // the file is completed here
     m_file = nullptr;
     m_frames = 0;
+    if (m_target && m_usable) m_target->Commit();
+    m_target.reset();  // a file that failed goes; the target keeps what it held
 }

@@ -1,7 +1,13 @@
 // AVI files written frame by frame through the AVIFile interface: one video
 // stream, uncompressed ("DIB ") or through the compressor its FOURCC names.
+// The file is written beside its target and replaces it when it is closed
+// whole, so a failed open or write keeps an earlier file of that name.
 #pragma once
+#include <memory>
+
 #include "platform/media/vfw.h"
+
+class ReplacingFile;
 
 class CAviWriteFile {
 public:
@@ -18,11 +24,13 @@ public:
     // Upper-cased FOURCC of the text, "DIB " for a null or empty one; returned.
     virtual DWORD SetCompressorName(const char* text);
     virtual void SetCompressor(DWORD fourcc);
+    // Completes the file; it replaces the target unless a step failed.
     void Close();
 
     LONG FramesWritten() const { return m_frames; }
 
 private:
+    std::unique_ptr<ReplacingFile> m_target;
     PAVIFILE m_file = nullptr;
     PAVISTREAM m_stream = nullptr;
     PAVISTREAM m_compressed = nullptr;

@@ -14,6 +14,7 @@
 #include "kivra/dicom/DC3TransferSyntax.h"
 #include "kivra/dicom/DC3UnsignedShort.h"
 #include "kivra/dicom/DC3Writer.h"
+#include "kivra/dicom/ReplacingFile.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/dicom/DC3ostream.h"
 #include "kivra/dicom/SaveImageAsDicom.h"
@@ -70,11 +71,16 @@ int CMultiframeWriter::Begin(const char* fileName, const char* sourceFileName) {
             m_source.reset(OpenDataSetStream(sourceFileName));
             if (m_source && m_source->Good()) ds->AttachStream(m_source.get());
         }
-        if (!m_out->Open(fileName, m_syntax->uid)) {
+        // Written beside the target and renamed over it when complete: a save
+        // that fails part-way keeps the earlier file, and the source of large
+        // values may be the target itself.
+        m_target = std::make_unique<ReplacingFile>(fileName);
+        if (m_target->TemporaryName().empty() || !m_out->Open(m_target->TemporaryName().c_str(), m_syntax->uid)) {
+            m_target.reset();
             ds->AttachStream(nullptr);
             return 5;
         }
-        m_fileName = orvo::FileNameFromAnsi(fileName);  // reopened below for the fix-ups
+        m_fileName = orvo::FileNameFromAnsi(m_target->TemporaryName().c_str());  // reopened below for the fix-ups
         m_open = true;
         bool afterPixels = false;
         for (DC3Attribute* a = ds->First(); a; a = ds->NextAttribute()) {
@@ -156,6 +162,8 @@ int CMultiframeWriter::End() {
     if (m_dataSet) m_dataSet->AttachStream(nullptr);
     m_source.reset();
     if (complete && m_written < m_planned) complete = CompactOffsetTable();
+    if (complete) complete = m_target->Commit();
+    m_target.reset();  // an incomplete file goes; the target keeps what it held
     return complete ? 1 : 0;
 }
 

@@ -1,6 +1,7 @@
 // Multi-frame DICOM files written frame by frame: the data set and the start of
 // an encapsulated Pixel Data element first, then one fragment per frame, and at
-// the end the Basic Offset Table and Number of Frames patched in place.
+// the end the Basic Offset Table and Number of Frames patched in place; the
+// file replaces its target only when it is complete.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@ class DC3EncapsulatedFrames;
 class DC3ListofAttributes;
 class DC3ifstream;
 class DC3ofstream;
+class ReplacingFile;
 struct DC3TransferSyntax;
 
 class CMultiframeWriter {
@@ -54,6 +56,7 @@ private:
     std::unique_ptr<DC3TransferSyntax> m_syntax;
     std::unique_ptr<DC3ofstream> m_out;
     std::unique_ptr<DC3ifstream> m_source;
+    std::unique_ptr<ReplacingFile> m_target;  // the temporary file the frames go to
     DC3EncapsulatedFrames* m_pixels = nullptr;  // owned by the data set once inserted
     std::vector<DC3Attribute*> m_trailing;      // written after the pixel data, at End
     int64_t m_framesValue = -1;                 // Number of Frames value position

@@ -95,19 +95,6 @@ HBITMAP ResampleFitted(HBITMAP source, int width, int height) {
     return out;
 }
 
-void FlipRows(uint8_t* base, int64_t stride, int height) {
-    // Whole rows through one buffer: libc's memcpy beats a byte-swapping loop here.
-    std::vector<uint8_t> row(static_cast<size_t>(stride));
-    uint8_t* const t = row.data();
-    for (int y = 0; y < height / 2; ++y) {
-        uint8_t* const a = base + y * stride;
-        uint8_t* const b = base + (height - 1 - y) * stride;
-        std::memcpy(t, a, size_t(stride));
-        std::memcpy(a, b, size_t(stride));
-        std::memcpy(b, t, size_t(stride));
-    }
-}
-
 // Red-green-blue rows to blue-green-red: the hot loop of native colour frames.
 #if defined(__x86_64__) || defined(__i386__)
 namespace {

@@ -38,9 +38,6 @@ void ColourTable(HBITMAP bitmap, RGBQUAD* table256);
 // source is kept. Null, with a decode error set, when it cannot be made.
 HBITMAP ResampleFitted(HBITMAP source, int width, int height);
 
-// Turns height rows of stride bytes upside down in place.
-void FlipRows(uint8_t* base, int64_t stride, int height);
-
 // n pixels of three bytes with the first and third byte exchanged (red-green-blue
 // to blue-green-red); dst may be src.
 void ReverseTriples(uint8_t* dst, const uint8_t* src, int n);

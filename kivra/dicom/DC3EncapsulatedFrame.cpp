@@ -12,6 +12,7 @@
 #include "kivra/dicom/DC3Tags.h"
 #include "kivra/dicom/DC3TransferSyntax.h"
 #include "kivra/dicom/DC3istream.h"
+#include "platform/win32/global_lock.h"
 #include "platform/win32/windows.h"
 
 namespace dc3pixel {
@@ -39,6 +40,19 @@ bool PixelSource::Open(DC3istream* s, DC3Attribute* a) {
         const int64_t available = stream->Size() - offset;
         size = length == DC3_UNDEFINED_LENGTH ? available : (int64_t(length) < available ? length : available);
         if (size < 0) size = 0;
+        // A small value is read whole at once: its items and fragments are then
+        // found in memory, not by a seek and a read of a few bytes each (which
+        // cost more than decoding a small image).
+        constexpr int64_t kWhole = int64_t(96) << 10;
+        if (size > 0 && size <= kWhole) {
+            auto bytes = std::make_shared<std::vector<uint8_t>>(size_t(size));
+            stream->ClearState();
+            stream->SeekTo(offset);
+            if (ReadStreamBytes(stream, bytes->data(), size) == size) {
+                memory = bytes->data();
+                whole = std::move(bytes);
+            }
+        }
         return true;
     }
     if (auto* words = dynamic_cast<DC3NumberAttribute<uint16_t>*>(a)) {
@@ -116,16 +130,16 @@ int TakeFragment(const PixelSource& s, int64_t* pos, std::vector<uint8_t>* out) 
 }
 
 HGLOBAL ToGlobal(const std::vector<uint8_t>& bytes) {
-    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.size());
-    void* p = g ? GlobalLock(g) : nullptr;
-    if (!p) {
-        if (g) GlobalFree(g);
-        DC3SetDecodeError("out of memory");
-        return 0;
+    GlobalMemory g(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.size()));
+    {
+        const GlobalLockScope<> p{g.Get()};
+        if (!p) {
+            DC3SetDecodeError("out of memory");
+            return 0;
+        }
+        std::memcpy(p.Get(), bytes.data(), bytes.size());
     }
-    std::memcpy(p, bytes.data(), bytes.size());
-    GlobalUnlock(g);
-    return g;
+    return g.Release();
 }
 
 }  // namespace

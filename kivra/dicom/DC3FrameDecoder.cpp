@@ -246,16 +246,27 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
     const bool normalizeRows =
         normalized && bitCount == 16 && !scaled && !wide && NormalizeParamsOf(ds, bitCount, &norm);
     // Stored rows already in the section's layout (8 bits, or 16 little-endian, no
-    // padding): read the frame straight into the section and turn it bottom-up
-    // (normalised in the same pass).
+    // padding): read in runs of rows into a buffer kept between calls, each row
+    // copied (normalised) to its bottom-up place. Not read straight into the new
+    // section: a read into pages the process has never handed the kernel costs
+    // far more than the copy (ten times the whole decode in a virtual machine).
     if (fills && !pairs && !ybr422 && stride == rowBytes && (bitCount == 8 || (bitCount == 16 && byteOrder == 0))) {
-        if (!src.Read(start, bits, frameBytes)) return fail("pixel data cannot be read");
-        if (normalizeRows) {
-            DibFlipNormalize16KeepBits(bits, width, height, stride, norm.stored, norm.high, norm.isSigned, norm.mask);
-            *normalized = true;
-        } else {
-            dc3dib::FlipRows(bits, stride, height);
+        constexpr int64_t kRunBytes = int64_t(128) << 10;
+        const int runRows = int(std::clamp<int64_t>(kRunBytes / std::max<int64_t>(rowBytes, 1), 1, height));
+        std::vector<uint8_t>& run = Scratch(size_t(runRows * rowBytes));
+        for (int y = 0; y < height; y += runRows) {
+            const int n = std::min(runRows, height - y);
+            if (!src.Read(start + y * rowBytes, run.data(), n * rowBytes)) return fail("pixel data cannot be read");
+            for (int k = 0; k < n; ++k) {
+                const uint8_t* from = run.data() + k * rowBytes;
+                if (normalizeRows) {
+                    DibNormalize16Row(outRow(y + k), from, width, norm.stored, norm.high, norm.isSigned, norm.mask);
+                } else {
+                    std::memcpy(outRow(y + k), from, size_t(rowBytes));
+                }
+            }
         }
+        if (normalizeRows) *normalized = true;
         return bm;
     }
 

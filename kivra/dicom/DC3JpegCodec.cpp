@@ -4,6 +4,7 @@
 #include "kivra/dicom/DC3DecodeError.h"
 #include "kivra/dicom/DC3DibHelpers.h"
 #include "kivra/dicom/DC3JpegCodecInternal.h"
+#include "platform/win32/global_lock.h"
 #include "platform/win32/windows.h"
 
 namespace dc3jpeg {
@@ -69,16 +70,16 @@ HGLOBAL GlobalCopy(const uint8_t* data, size_t length) {
         DC3SetDecodeError("JPEG encoding produced nothing");
         return 0;
     }
-    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, length);
-    void* p = g ? GlobalLock(g) : nullptr;
-    if (!p) {
-        if (g) GlobalFree(g);
-        DC3SetDecodeError("out of memory");
-        return 0;
+    GlobalMemory g(GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, length));
+    {
+        const GlobalLockScope<> p{g.Get()};
+        if (!p) {
+            DC3SetDecodeError("out of memory");
+            return 0;
+        }
+        std::memcpy(p.Get(), data, length);
     }
-    std::memcpy(p, data, length);
-    GlobalUnlock(g);
-    return g;
+    return g.Release();
 }
 
 }  // namespace dc3jpeg

@@ -3,6 +3,7 @@
 // value holds before anything is read or allocated.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class DC3Attribute;
@@ -16,6 +17,7 @@ struct PixelSource {
     const uint8_t* memory = nullptr;  // or the value in memory
     int64_t size = 0;                 // readable bytes of the value
     int byteOrder = 0;                // of lengths and offsets inside the value
+    std::shared_ptr<const std::vector<uint8_t>> whole;  // a small value read at once (memory points into it)
 
     // False (reason set) when the value can be read from neither.
     bool Open(DC3istream* stream, DC3Attribute* pixelData);

@@ -495,10 +495,16 @@ void SkipUndefinedLength(DC3istream& in) {
 
 int ReadDataSet(DC3istream* stream, DC3ListofAttributes* dataSet) {
     if (!stream || !dataSet || !stream->Syntax()) return 1;
+    // Zero bytes read as empty (0000,0000) elements, 8 bytes each: a run
+    // longer than any padding is no data set (a sparse file of gigabytes of
+    // zeros would otherwise be walked element by element).
+    constexpr int kMaxEmptyElements = 512;
+    int empty = 0;
     for (;;) {
         DC3Tag t;
         DC3Attribute* a = nullptr;
         int error = 0;
+        const int64_t before = stream->Tell();
         ReadDataElement(stream, &dataSet->Creators(), &t, &a, &error);
         if (stream->AtEnd()) {
             delete a;
@@ -506,6 +512,11 @@ int ReadDataSet(DC3istream* stream, DC3ListofAttributes* dataSet) {
         }
         if (!stream->Good()) {
             delete a;
+            return 0;
+        }
+        empty = !a && t == DC3Tag(0, 0) && stream->Tell() - before <= 8 ? empty + 1 : 0;
+        if (empty > kMaxEmptyElements) {
+            if (std::istream* s = stream->GetStream()) s->setstate(std::ios::failbit);
             return 0;
         }
         if (a && dataSet->Insert(a) != 0) delete a;

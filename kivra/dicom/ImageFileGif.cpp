@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kivra/dicom/ImageFileInternal.h"
+#include "platform/win32/global_lock.h"
 #include "platform/win32/windows.h"
 
 using namespace imagefile;
@@ -230,15 +231,14 @@ HGLOBAL ImageFileReadGif(ImageFileRequest* r) {
         Fail(r, IMAGEFILE_BAD_GIF);
         return 0;
     }
-    HGLOBAL dib = AllocDib(width, height, bits, tableSize, DWORD(tableSize));
+    GlobalMemory dib(AllocDib(width, height, bits, tableSize, DWORD(tableSize)));
     auto decoder = std::unique_ptr<LzwDecoder>(new (std::nothrow) LzwDecoder(f, m));
     if (!dib || !decoder) {
-        if (dib) GlobalFree(dib);
         Fail(r, IMAGEFILE_NO_MEMORY);
         return 0;
     }
     {
-        DibView v(dib);
+        DibView v(dib.Get());
         std::memcpy(v.colours, table, size_t(tableSize) * 4);
         static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
         int pass = 0;
@@ -250,7 +250,7 @@ HGLOBAL ImageFileReadGif(ImageFileRequest* r) {
                 int p = decoder->NextPixel();
                 StorePixel(out, x, bits, p < tableSize ? p : 0);  // no index beyond the table
             }
-            Progress(r, dib, width, height, row + 1);
+            Progress(r, dib.Get(), width, height, row + 1);
             if (!interlaced) {
                 ++y;
             } else {
@@ -262,8 +262,8 @@ HGLOBAL ImageFileReadGif(ImageFileRequest* r) {
             }
         }
     }
-    r->result = dib;
-    return dib;
+    r->result = dib.Release();
+    return r->result;
 }
 
 namespace {
@@ -402,12 +402,7 @@ BOOL ImageFileWriteGif(ImageFileRequest* r) {
             return FALSE;
         }
     }
-    struct Freer {
-        HGLOBAL h;
-        ~Freer() {
-            if (h) GlobalFree(h);
-        }
-    } freer{quantised};
+    const GlobalMemory freer(quantised);
     DibView v(quantised ? quantised : source);
     if (!v.ok() || v.width > 65535 || v.height > 65535) {
         Fail(r, IMAGEFILE_UNSUPPORTED);

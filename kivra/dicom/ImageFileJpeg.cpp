@@ -12,6 +12,8 @@
 
 #include "kivra/dicom/DC3JpegCodec.h"
 #include "kivra/dicom/ImageFileInternal.h"
+#include "platform/win32/gdi_owner.h"
+#include "platform/win32/global_lock.h"
 #include "platform/win32/windows.h"
 
 using namespace imagefile;
@@ -73,29 +75,27 @@ HGLOBAL DecodeWithGlue(ImageFileRequest* r, bool sixteenOnly) {
         Fail(r, IMAGEFILE_CANNOT_OPEN);
         return 0;
     }
-    HBITMAP section = DecodeJpegMemory(bytes.data(), DWORD(bytes.size()), 0, 0);
+    const GdiObject section(DecodeJpegMemory(bytes.data(), DWORD(bytes.size()), 0, 0));
     if (!section) {
         Fail(r, IMAGEFILE_UNSUPPORTED);
         return 0;
     }
-    HGLOBAL dib = SectionToGlobal(section);
-    DeleteObject(section);
+    GlobalMemory dib(SectionToGlobal(section.Get()));
     if (!dib) {
         Fail(r, IMAGEFILE_NO_MEMORY);
         return 0;
     }
     int bits = 0;
     {
-        DibView v(dib);
+        DibView v(dib.Get());
         bits = v.ok() ? v.bitCount : 0;
     }
     // Colour 12-bit streams have no defined DIB here.
     if (bits == 0 || bits > 32 || (sixteenOnly && bits != 16 && bits != 8)) {
-        GlobalFree(dib);
         Fail(r, IMAGEFILE_UNSUPPORTED);
         return 0;
     }
-    return dib;
+    return dib.Release();
 }
 
 // The state that must survive a longjmp lives outside the function that calls setjmp.
@@ -239,19 +239,16 @@ bool EncodeBody(ImageFileRequest* r, WriteState* s, const DibView& v, bool grayP
     return true;
 }
 
-bool WriteBlock(ImageFileRequest* r, HGLOBAL stream) {
+bool WriteBlock(ImageFileRequest* r, HGLOBAL block) {
+    const GlobalMemory stream(block);
     if (!stream) return false;
-    SIZE_T size = GlobalSize(stream);
     FILE* f = std::fopen(orvo::FileNameFromAnsi(r->name).c_str(), "wb");
     if (!f) {
-        GlobalFree(stream);
         Fail(r, IMAGEFILE_CANNOT_OPEN);
         return false;
     }
-    auto* p = static_cast<BYTE*>(GlobalLock(stream));
-    bool ok = std::fwrite(p, 1, size, f) == size;
-    GlobalUnlock(stream);
-    GlobalFree(stream);
+    bool ok = false;
+    if (GlobalLockScope<BYTE> p{stream.Get()}) ok = std::fwrite(p.Get(), 1, p.Size(), f) == p.Size();
     ok = (std::fclose(f) == 0) && ok;
     if (!ok) Fail(r, IMAGEFILE_WRITE_ERROR);
     return ok;

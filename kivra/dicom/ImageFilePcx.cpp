@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "kivra/dicom/ImageFileInternal.h"
+#include "platform/win32/global_lock.h"
 #include "platform/win32/windows.h"
 
 using namespace imagefile;
@@ -115,12 +116,12 @@ HGLOBAL ImageFileReadPcx(ImageFileRequest* r) {
         return 0;
     }
     int colours = bits <= 8 ? 1 << bits : 0;
-    HGLOBAL dib = AllocDib(width, height, bits, colours, 0);
+    GlobalMemory dib(AllocDib(width, height, bits, colours, 0));
     if (!dib) {
         Fail(r, IMAGEFILE_NO_MEMORY);
         return 0;
     }
-    DibView v(dib);
+    DibView v(dib.Get());
     if (bits == 4) {
         for (int i = 0; i < 16; ++i) v.colours[i] = {h[16 + i * 3 + 2], h[16 + i * 3 + 1], h[16 + i * 3], 0};
     } else if (bits == 1) {
@@ -162,14 +163,12 @@ HGLOBAL ImageFileReadPcx(ImageFileRequest* r) {
         }
     }
     if (!ok) {
-        v.Release();
-        GlobalFree(dib);
         Fail(r, IMAGEFILE_PREMATURE_EOF);
         return 0;
     }
-    Progress(r, dib, width, height, height);
-    r->result = dib;
-    return dib;
+    Progress(r, dib.Get(), width, height, height);
+    r->result = dib.Release();
+    return r->result;
 }
 
 BOOL ImageFileWritePcx(ImageFileRequest* r) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kivra/dicom/ImageFileInternal.h"
+#include "platform/win32/global_lock.h"
 #include "platform/win32/windows.h"
 
 using namespace imagefile;
@@ -95,27 +96,23 @@ HGLOBAL ImageFileReadTga(ImageFileRequest* r) {
         Fail(r, IMAGEFILE_BAD_TGA);
         return 0;
     }
-    HGLOBAL dib = AllocDib(width, height, bits, entries, entries == 256 ? 0 : DWORD(entries));
+    GlobalMemory dib(AllocDib(width, height, bits, entries, entries == 256 ? 0 : DWORD(entries)));
     if (!dib) {
         Fail(r, IMAGEFILE_NO_MEMORY);
         return 0;
     }
-    DibView v(dib);
+    DibView v(dib.Get());
     std::fseek(f, idLength, SEEK_CUR);
     if (type == 3) {
         DibSetGrayRamp(v.colours, 8, TRUE);
     } else if (mapType == 1) {
         if (mapEntryBits != 24) {
-            v.Release();
-            GlobalFree(dib);
             Fail(r, IMAGEFILE_BAD_TGA);
             return 0;
         }
         for (int i = 0; i < entries; ++i) {
             BYTE c[3];
             if (std::fread(c, 1, 3, f) != 3) {
-                v.Release();
-                GlobalFree(dib);
                 Fail(r, IMAGEFILE_PREMATURE_EOF);
                 return 0;
             }
@@ -132,8 +129,6 @@ HGLOBAL ImageFileReadTga(ImageFileRequest* r) {
         for (LONG x = 0; x < width; ++x) {
             BYTE p[4];
             if (!reader.Next(p)) {  // the file ends inside the image
-                v.Release();
-                GlobalFree(dib);
                 Fail(r, IMAGEFILE_PREMATURE_EOF);
                 return 0;
             }
@@ -148,10 +143,10 @@ HGLOBAL ImageFileReadTga(ImageFileRequest* r) {
                 std::memcpy(out + x * 3, p, 3);
             }
         }
-        Progress(r, dib, width, height, row + 1);
+        Progress(r, dib.Get(), width, height, row + 1);
     }
-    r->result = dib;
-    return dib;
+    r->result = dib.Release();
+    return r->result;
 }
 
 BOOL ImageFileWriteTga(ImageFileRequest* r) {

@@ -7,6 +7,7 @@
 #include <tiffio.h>
 
 #include "kivra/dicom/ImageFileInternal.h"
+#include "platform/win32/global_lock.h"
 #include "platform/win32/windows.h"
 
 using namespace imagefile;
@@ -72,17 +73,16 @@ HGLOBAL ReadRgba(ImageFileRequest* r, TIFF* tif, uint32_t width, uint32_t length
         Fail(r, IMAGEFILE_NO_MEMORY);
         return 0;
     }
-    HGLOBAL dib = AllocDib(LONG(width), LONG(length), bits, 0, 0);
+    GlobalMemory dib(AllocDib(LONG(width), LONG(length), bits, 0, 0));
     if (!dib) {
         Fail(r, IMAGEFILE_NO_MEMORY);
         return 0;
     }
     if (!TIFFReadRGBAImage(tif, width, length, raster.data(), 0)) {
-        GlobalFree(dib);
         Fail(nullptr, IMAGEFILE_BAD_TIF);  // the library has reported it
         return 0;
     }
-    DibView v(dib);
+    DibView v(dib.Get());
     // Raster row 0 is the bottom image row, as DIB memory row 0 is. The reader
     // gives red, green, blue, alpha for every compression, JPEG included.
     for (uint32_t y = 0; y < length; ++y) {
@@ -96,9 +96,9 @@ HGLOBAL ReadRgba(ImageFileRequest* r, TIFF* tif, uint32_t width, uint32_t length
             q[2] = BYTE(TIFFGetR(p));
             if (bits == 32) q[3] = BYTE(TIFFGetA(p));
         }
-        Progress(r, dib, LONG(width), LONG(length), LONG(y + 1));
+        Progress(r, dib.Get(), LONG(width), LONG(length), LONG(y + 1));
     }
-    return dib;
+    return dib.Release();
 }
 
 HGLOBAL ReadStrips(ImageFileRequest* r, TIFF* tif, uint32_t width, uint32_t length, uint16_t bps, uint16_t spp,
@@ -112,12 +112,12 @@ HGLOBAL ReadStrips(ImageFileRequest* r, TIFF* tif, uint32_t width, uint32_t leng
     int64_t scanline = int64_t(TIFFScanlineSize64(tif));
     int bits = int(RoundBitCount(bps) * spp);
     int colours = bits <= 8 ? (1 << bits) : 0;
-    HGLOBAL dib = AllocDib(LONG(width), LONG(length), bits, colours, 0);
+    GlobalMemory dib(AllocDib(LONG(width), LONG(length), bits, colours, 0));
     if (!dib) {
         Fail(r, IMAGEFILE_NO_MEMORY);
         return 0;
     }
-    DibView v(dib);
+    DibView v(dib.Get());
     if (colours && photometric <= 1) {
         DibSetGrayRamp(v.colours, UINT(bits), photometric == PHOTOMETRIC_MINISBLACK);
     } else if (colours && photometric == PHOTOMETRIC_PALETTE) {
@@ -140,7 +140,6 @@ HGLOBAL ReadStrips(ImageFileRequest* r, TIFF* tif, uint32_t width, uint32_t leng
     try {
         strip.assign(size_t(std::max(stripSize, needed)), 0);
     } catch (...) {
-        GlobalFree(dib);
         Fail(r, IMAGEFILE_NO_MEMORY);
         return 0;
     }
@@ -167,7 +166,7 @@ HGLOBAL ReadStrips(ImageFileRequest* r, TIFF* tif, uint32_t width, uint32_t leng
                 } else {
                     std::memcpy(to, from, size_t(copyBytes));
                 }
-                Progress(r, dib, LONG(width), LONG(length), LONG(row + i + 1));
+                Progress(r, dib.Get(), LONG(width), LONG(length), LONG(row + i + 1));
             }
         }
     } else {
@@ -190,12 +189,10 @@ HGLOBAL ReadStrips(ImageFileRequest* r, TIFF* tif, uint32_t width, uint32_t leng
         }
     }
     if (strips > 0 && decoded == 0) {  // nothing of the image could be decoded
-        v.Release();
-        GlobalFree(dib);
         Fail(r, IMAGEFILE_BAD_TIF);
         return 0;
     }
-    return dib;
+    return dib.Release();
 }
 
 }  // namespace
@@ -233,7 +230,10 @@ BOOL ImageFileReadTiff(ImageFileRequest* r) {
     // The bound is on the samples the file stores (a tag written as 0 counts as one),
     // not on the 32-bit pixels libtiff's RGBA path makes of them.
     const int64_t storedBits = int64_t(std::max<int>(bps, 1)) * std::max<int>(spp, 1);
-    if (!SizeJustified(width, length, storedBits, fileSize) || Stride(width, bits) * int64_t(length) > kMaxDibBytes) {
+    // Tiles are no fax strips: no floor for them, the file's size bounds the image
+    // before libtiff's RGBA reader is given room for its 32-bit pixels.
+    if (!SizeJustified(width, length, storedBits, fileSize) || Stride(width, bits) * int64_t(length) > kMaxDibBytes ||
+        (tiled && Stride(width, storedBits) * int64_t(length) > fileSize * 4096 + 65536)) {
         Fail(r, IMAGEFILE_BAD_TIF);
         return FALSE;
     }

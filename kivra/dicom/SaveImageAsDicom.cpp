@@ -20,6 +20,7 @@
 #include "kivra/image/pixels/Dib.h"
 #include "kivra/image/pixels/DibLut.h"
 #include "kivra/image/pixels/GeometryHelpers.h"
+#include "platform/win32/global_lock.h"
 #include "platform/win32/windows.h"
 
 namespace {
@@ -182,17 +183,13 @@ HGLOBAL EncodeJpegLossyMapped(DC3ListofAttributes*, const BITMAPINFO* header, co
                               int sourceHigh, int targetLow, int targetHigh, int pixelRepresentation, int quality) {
     if (!header || !bits) return 0;
     if (header->bmiHeader.biBitCount != 16) return EncodeJpegLossy(header, bits, quality);
-    HGLOBAL copy = DibAllocGlobal(header, TRUE);
-    if (!copy) return 0;
-    HGLOBAL jpeg = 0;
-    if (auto* info = static_cast<BITMAPINFO*>(GlobalLock(copy))) {
-        DibCopyRoi16(info, DibBits(info), header, bits, nullptr, sourceLow, sourceHigh, targetLow, targetHigh,
-                     pixelRepresentation == 1);
-        jpeg = EncodeJpegLossy(info, DibBits(info), quality);
-        GlobalUnlock(copy);
-    }
-    GlobalFree(copy);
-    return jpeg;
+    const GlobalMemory copy(DibAllocGlobal(header, TRUE));
+    const GlobalLockScope<BITMAPINFO> lock{copy.Get()};
+    BITMAPINFO* info = lock.Get();
+    if (!info) return 0;
+    DibCopyRoi16(info, DibBits(info), header, bits, nullptr, sourceLow, sourceHigh, targetLow, targetHigh,
+                 pixelRepresentation == 1);
+    return EncodeJpegLossy(info, DibBits(info), quality);
 }
 
 namespace {
@@ -280,13 +277,11 @@ DC3Attribute* EncodePixelData(DC3ListofAttributes* ds, const DC3TransferSyntax* 
             int predictor = std::strcmp(syntax->uid, "1.2.840.10008.1.2.4.70") == 0 ? 1 : 6;
             jpeg = EncodeJpegLossless(header, bits, predictor, 0);
         }
-        if (!jpeg) return nullptr;
+        const GlobalMemory stream(jpeg);
+        if (!stream) return nullptr;
         DC3Attribute* a = nullptr;
-        if (const void* p = GlobalLock(jpeg)) {
-            a = new (std::nothrow) DC3EncapsulatedFrame(dc3tag::PixelData, uint32_t(GlobalSize(jpeg)), p);
-            GlobalUnlock(jpeg);
-        }
-        GlobalFree(jpeg);
+        if (const GlobalLockScope<> p{stream.Get()})
+            a = new (std::nothrow) DC3EncapsulatedFrame(dc3tag::PixelData, uint32_t(p.Size()), p.Get());
         if (a && syntax->codec == DC3CodecJpegLossy) {
             ds->ReplaceAttribute(new DC3CodeString(dc3tag::LossyImageCompression, "01"));
             MarkImageTypeDerived(ds);

@@ -1,9 +1,12 @@
 #include "kivra/image/CDrawImage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <istream>
+#include <mutex>
 #include <strings.h>
+#include <vector>
 
 #include "kivra/dicom/DC3FrameDecoder.h"
 #include "kivra/dicom/DC3ListofAttributes.h"
@@ -29,11 +32,44 @@ std::string Extension(const std::string& name) {
 constexpr DWORD kByExtension = 0x200;
 constexpr DWORD kKeepAlpha = 0x400;
 
+// Every live image, for the owner check of bitmaps handed in; never destroyed,
+// so an image that outlives the static objects still finds it.
+struct LiveImages {
+    std::mutex lock;
+    std::vector<const CDrawImage*> images;
+};
+LiveImages& Live() {
+    static auto* live = new LiveImages;
+    return *live;
+}
+
 }  // namespace
 
-CDrawImage::CDrawImage() { Reset(true); }
+CDrawImage::CDrawImage() {
+    Reset(true);
+    LiveImages& live = Live();
+    std::lock_guard<std::mutex> hold(live.lock);
+    live.images.push_back(this);
+}
 
-CDrawImage::~CDrawImage() { Reset(true); }
+CDrawImage::~CDrawImage() {
+    {
+        LiveImages& live = Live();
+        std::lock_guard<std::mutex> hold(live.lock);
+        live.images.erase(std::remove(live.images.begin(), live.images.end(), this), live.images.end());
+    }
+    Reset(true);
+}
+
+bool CDrawImage::OwnedByAnotherImage(HBITMAP bitmap, const CDrawImage* except) {
+    if (!bitmap) return false;
+    LiveImages& live = Live();
+    std::lock_guard<std::mutex> hold(live.lock);
+    for (const CDrawImage* image : live.images)
+        if (image != except && image->GetHandle() == bitmap && image->IsOwner() && image->handedIn_ != bitmap)
+            return true;
+    return false;
+}
 
 void CDrawImage::InvalidateDisplay() {
     if (displayDib_ && displayDib_->GetHandle()) spareDisplay_ = std::move(displayDib_);
@@ -347,6 +383,9 @@ void CDrawImage::SetRoi(const RECT& rect, bool /*notify*/) {
 // ---- properties ------------------------------------------------------------------
 
 void CDrawImage::SetLutType(int type) {
+    // A default window still pending would bring the data set's table back
+    // at the next paint: settle it now, so the table chosen after it stays.
+    if (GetHandle()) EnsureWindow();
     if (type != lutType_) {
         lutType_ = type;
         InvalidateDisplay();
@@ -354,6 +393,7 @@ void CDrawImage::SetLutType(int type) {
 }
 
 void CDrawImage::SetLutParameter(float parameter) {
+    if (GetHandle()) EnsureWindow();
     if (parameter != lutParameter_) {
         lutParameter_ = parameter;
         InvalidateDisplay();

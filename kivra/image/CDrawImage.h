@@ -42,6 +42,13 @@ public:
     CDrawImage();
     ~CDrawImage() override;
     int GetTypeId() const { return kTypeId; }
+    // Whether a live image other than except owns bitmap (it deletes it when it
+    // lets go): such a bitmap is only lent and can have no second owner. A bitmap
+    // the caller handed in (AttachImage) is the caller's to juggle between
+    // images, as the viewer's frame cache does, so it does not count.
+    static bool OwnedByAnotherImage(HBITMAP bitmap, const CDrawImage* except);
+    // The current bitmap came from the caller through an attach.
+    void NoteHandedIn() { handedIn_ = GetHandle(); }
 
     // ---- life cycle, data set and stream ----
     void Reset(bool full);
@@ -224,6 +231,7 @@ public:
     struct ShapeTags;
 
 private:
+    HBITMAP handedIn_ = 0;
     void ReadShapes(const ShapeTags& tags, bool* present, RECT* rect, RECT* circle, std::vector<POINT>* polygon);
     void WriteShapes(const ShapeTags& tags, const RECT& rect, const RECT& circle, const std::vector<POINT>& polygon);
     void ReadPhotometric();

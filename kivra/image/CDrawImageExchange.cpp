@@ -3,6 +3,7 @@
 #include <cstring>
 #include <istream>
 #include <strings.h>
+#include <utility>
 
 #include "kivra/dicom/DC3FrameDecoder.h"
 #include "kivra/dicom/DC3JpegCodec.h"
@@ -16,6 +17,7 @@
 #include "kivra/image/pixels/Dib.h"
 #include "kivra/image/pixels/DibLut.h"
 #include "kivra/image/DrawImageAttributes.h"
+#include "platform/win32/global_lock.h"
 #include "platform/win32/windows.h"
 
 namespace {
@@ -93,7 +95,7 @@ bool CDrawImage::LoadMem(const BYTE* data, size_t size) {
 
 bool CDrawImage::Save(const char* fileName, bool lossless, float quality, bool convertBitCount) {
     if (!fileName || !*fileName) return false;
-    HGLOBAL copy = GetGlobalDib();
+    GlobalMemory copy(GetGlobalDib());
     if (!copy) return false;
     const std::string ext = ExtensionOf(fileName);
     if ((ext.empty() || !strcasecmp(ext.c_str(), "dcm")) && attributes_) {
@@ -103,15 +105,13 @@ bool CDrawImage::Save(const char* fileName, bool lossless, float quality, bool c
             read && read->codec >= DC3CodecJpegLsNear && read->codec <= DC3CodecJpeg2000Lossless)
             uid = "1.2.840.10008.1.2.1";
         if (quality <= 0 || quality > 100) quality = 85;
-        const BOOL ok =
-            SaveGlobalDibAsDicom(fileName, uid.c_str(), attributes_, copy, attributes_->GetFileName(), int(quality));
-        GlobalFree(copy);
-        return ok != 0;
+        return SaveGlobalDibAsDicom(fileName, uid.c_str(), attributes_, copy.Get(), attributes_->GetFileName(),
+                                    int(quality)) != 0;
     }
     int sMin = 0, sMax = 255;
     GetPixelValueRange(&sMin, &sMax);
     {
-        GlobalLockHolder lock(copy);
+        GlobalLockHolder lock(copy.Get());
         BITMAPINFO* info = lock.info();
         void* bits = info ? DibBits(info) : nullptr;
         if (info && monochrome1_) {
@@ -125,18 +125,17 @@ bool CDrawImage::Save(const char* fileName, bool lossless, float quality, bool c
             int lo = 0, hi = 0;
             EnsureWindow();
             GetStoredRangeFromWindow(&lo, &hi);
-            HGLOBAL eight = DibCreateGlobal(width_, height_, 8);
+            GlobalMemory eight(DibCreateGlobal(width_, height_, 8));
             if (eight) {
-                GlobalLockHolder src(copy), dst(eight);
-                Window16To8(dst.info(), DibBits(dst.info()), src.info(), DibBits(src.info()), nullptr, lo, hi,
-                            outputLow_, outputHigh_, isSigned_);
-            }
-            if (eight) {
-                GlobalFree(copy);
-                copy = eight;
+                {
+                    GlobalLockHolder src(copy.Get()), dst(eight.Get());
+                    Window16To8(dst.info(), DibBits(dst.info()), src.info(), DibBits(src.info()), nullptr, lo, hi,
+                                outputLow_, outputHigh_, isSigned_);
+                }
+                copy = std::move(eight);
             }
         } else if (strcasecmp(ext.c_str(), "jpg") != 0 && !lossless && !(sMin == 0 && sMax == 4095)) {
-            GlobalLockHolder lock(copy);
+            GlobalLockHolder lock(copy.Get());
             if (BITMAPINFO* info = lock.info())
                 DibCopyRoi16(info, DibBits(info), info, DibBits(info), nullptr, sMin, sMax, 0, 4095, isSigned_);
         }
@@ -144,9 +143,7 @@ bool CDrawImage::Save(const char* fileName, bool lossless, float quality, bool c
     ImageFileRequest request;
     ImageFileRequestInit(&request);
     request.name = fileName;
-    request.result = copy;
+    request.result = copy.Get();
     request.flags = lossless ? (kWaitCursor | kLossless) : kWaitCursor;
-    const BOOL ok = ImageFileSave(&request);
-    GlobalFree(copy);
-    return ok != 0;
+    return ImageFileSave(&request) != 0;
 }

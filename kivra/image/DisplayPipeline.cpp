@@ -18,6 +18,7 @@
 #include "kivra/image/pixels/DibQuantize.h"
 #include "kivra/image/DrawImageAttributes.h"
 #include "kivra/image/pixels/LutResources.h"
+#include "platform/win32/gdi_owner.h"
 #include "platform/win32/wingdi.h"
 
 using namespace drawimage;
@@ -171,12 +172,17 @@ void CDrawImage::SetSharpness(int level) {
         return;
     }
     if (sharpenedDib_ && level == sharpness_) return;
-    sharpenedDib_.reset();
+    // The last level's image takes the new one when laid out alike: a slider
+    // moving over a large image would make (and fault in) another at each step.
+    std::unique_ptr<CDibSectionLite> copy = std::move(sharpenedDib_);
     InvalidateDisplay();
     sharpness_ = level;
     sharpnessOn_ = true;
     if (!GetHandle() || (bitsPerPixel_ <= 16 && !isGray_)) return;
-    auto copy = std::make_unique<CDibSectionLite>(GetInfo());
+    const DWORD infoSize = DibInfoSize(GetInfo());
+    if (!copy || !copy->GetHandle() || DibInfoSize(copy->GetInfo()) != infoSize ||
+        std::memcmp(copy->GetInfo(), GetInfo(), infoSize) != 0)
+        copy = std::make_unique<CDibSectionLite>(GetInfo());
     if (!copy->GetHandle()) return;
     if (GetBitCount() == 16) {
         int lo = 0, hi = 0;
@@ -280,6 +286,15 @@ bool CDrawImage::NoDisplayNeeded() const {
 
 void CDrawImage::BuildDisplay(HDC hdc) {
     if (!GetHandle()) return;
+    if (windowWidth == 0.0f && windowCenter == 0.0f) {
+        // A window put back to its default brings the data set's table type
+        // back with it; settled before anything below reads the type, so no
+        // display keeps the colour table of the type it had.
+        const int type = lutType_;
+        const float parameter = lutParameter_;
+        EnsureWindow();
+        if (type != lutType_ || parameter != lutParameter_) InvalidateDisplay();
+    }
     if (bitsPerPixel_ < 8 && !isGray_) {
         InvalidateDisplay();
         return;
@@ -450,21 +465,17 @@ void CDrawImage::ApplyLut(CLut& lut, const CDibSectionLite& source) {
         apply(nullptr, 0, outputHigh_);
         return;
     }
-    HRGN inside = CreatePolygonRgn(maskPolygon_.data(), int(maskPolygon_.size()), WINDING);
-    HRGN outside = CreateRectRgn(0, 0, width_, height_);
+    GdiObject inside(CreatePolygonRgn(maskPolygon_.data(), int(maskPolygon_.size()), WINDING));
+    GdiObject outside(CreateRectRgn(0, 0, width_, height_));
     if (!inside || !outside) {
-        if (inside) DeleteObject(inside);
-        if (outside) DeleteObject(outside);
         apply(nullptr, 0, outputHigh_);
         return;
     }
-    CombineRgn(outside, outside, inside, RGN_XOR);
-    std::vector<RECT> in = RegionRects(inside), out = RegionRects(outside);
+    CombineRgn(outside.Get(), outside.Get(), inside.Get(), RGN_XOR);
+    std::vector<RECT> in = RegionRects(inside.Get()), out = RegionRects(outside.Get());
     if (!in.empty()) apply(in.data(), int(in.size()), outputHigh_);
     lut.Darken();
     if (!out.empty()) apply(out.data(), int(out.size()), outputHigh_ / 4);
-    DeleteObject(inside);
-    DeleteObject(outside);
 }
 
 void CDrawImage::Draw(HDC hdc) {

@@ -243,8 +243,10 @@ void CDrawImage::GetDefaultWindowFromData(float* width, float* center, int* lutT
 }
 
 void CDrawImage::GetDefaultWindow(float* width, float* center, int* lutType, float* lutParameter) {
-    float w = 0, c = 0, p = 0;
-    int t = 0;
+    float w = 0, c = 0;
+    // Only a data set has a table type of its own; without one the chosen table stays.
+    float p = lutParameter_;
+    int t = lutType_;
     if (attributes_) {
         GetDefaultWindowFromData(&w, &c, &t, &p);
     } else if (bitsPerPixel_ != 16) {

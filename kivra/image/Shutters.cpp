@@ -11,6 +11,7 @@
 #include "kivra/image/CDrawImage.h"
 #include "kivra/image/DrawImageAttributes.h"
 #include "kivra/image/pixels/GeometryHelpers.h"
+#include "platform/win32/gdi_owner.h"
 #include "platform/win32/wingdi.h"
 
 using namespace drawimage;
@@ -85,14 +86,13 @@ void CDrawImage::ReadCollimator() {
 
 void CDrawImage::ApplyShutters(HDC hdc) {
     if (!showDicomShutter_ || !shutterPresent_ || !displayDib_ || !displayDib_->GetHandle()) return;
-    HDC mem = CreateCompatibleDC(hdc);
+    OwnedDC mem(CreateCompatibleDC(hdc));
     if (!mem) return;
-    HGDIOBJ old = SelectObject(mem, displayDib_->GetHandle());
-    HRGN visible = CreateRectRgn(0, 0, width_, height_);
-    auto intersect = [&](HRGN shape) {
-        if (!shape) return;
-        CombineRgn(visible, visible, shape, RGN_AND);
-        DeleteObject(shape);
+    SelectedObject display(mem.Get(), displayDib_->GetHandle());
+    GdiObject visible(CreateRectRgn(0, 0, width_, height_));
+    auto intersect = [&](HRGN made) {
+        GdiObject shape(made);
+        if (shape) CombineRgn(visible.Get(), visible.Get(), shape.Get(), RGN_AND);
     };
     if (!IsZero(shutterRect_)) intersect(CreateRectRgnIndirect(&shutterRect_));
     if (!IsZero(shutterCircle_)) intersect(CreateEllipticRgnIndirect(&shutterCircle_));
@@ -100,16 +100,11 @@ void CDrawImage::ApplyShutters(HDC hdc) {
         intersect(CreatePolygonRgn(shutterPolygon_.data(), int(shutterPolygon_.size()), WINDING));
     else if (!shutterPolygon_.empty())
         std::fprintf(stderr, "kivra: shutter polygon of %zu point(s) ignored\n", shutterPolygon_.size());
-    HRGN covered = CreateRectRgn(0, 0, width_, height_);
-    if (CombineRgn(covered, covered, visible, RGN_DIFF) > NULLREGION) {
-        HBRUSH brush = CreateSolidBrush(shutterColor_);
-        FillRgn(mem, covered, brush);
-        DeleteObject(brush);
+    GdiObject covered(CreateRectRgn(0, 0, width_, height_));
+    if (CombineRgn(covered.Get(), covered.Get(), visible.Get(), RGN_DIFF) > NULLREGION) {
+        GdiObject brush(CreateSolidBrush(shutterColor_));
+        FillRgn(mem.Get(), covered.Get(), brush.Get());
     }
-    DeleteObject(covered);
-    DeleteObject(visible);
-    SelectObject(mem, old);
-    DeleteDC(mem);
 }
 
 // ---- mask polygon and band ---------------------------------------------------------

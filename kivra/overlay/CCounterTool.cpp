@@ -2,6 +2,7 @@
 
 #include "kivra/overlay/CDrawText.h"
 #include "kivra/overlay/CFontHolder.h"
+#include "kivra/overlay/CVecPoints.h"
 #include "platform/win32/wingdi.h"
 #include "platform/win32/winuser.h"
 
@@ -72,6 +73,12 @@ template class CMarkTool<CDrawPosition>;
 CDrawObj* CCounterTool::CreateObject(const RECT* logical, bool notify) {
     auto* mark = new CDrawCounter(logical ? *logical : RECT{0, 0, 0, 0});
     StyleMark(mark);
+    // The host's counter, once it has named one, gives style, colour and thickness.
+    if (CToolOwner* owner = GetOwner(); owner->HasActiveCounter()) {
+        mark->SetStyle(owner->GetActiveCounterStyle());
+        mark->CPenHolder::SetColor(owner->GetActiveCounterColor());
+        mark->CPenHolder::SetWidth(ClampPenWidth(owner->GetActiveCounterThickness()));
+    }
     GetOwner()->AddObject(mark, notify, -1);
     return mark;
 }

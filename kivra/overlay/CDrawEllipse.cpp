@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kivra/overlay/PHStreamRegistry.h"
+#include "platform/win32/gdi_owner.h"
 
 namespace {
 const PHStreamRegistration kEllipseRecord(1002, &CDrawEllipse::Create);
@@ -66,10 +67,8 @@ bool CDrawEllipse::HitTest(POINT p) {
 bool CDrawEllipse::Intersects(const RECT& q) {
     RECT nq = NormalizedRect(q), own = NormalizedRect(Rect()), out;
     if (!IntersectRect(&out, &nq, &own)) return false;
-    HRGN rgn = CreateEllipticRgnIndirect(&own);
-    bool hit = rgn && RectInRegion(rgn, &nq);
-    if (rgn) DeleteObject(rgn);
-    return hit;
+    GdiObject rgn(CreateEllipticRgnIndirect(&own));
+    return rgn && RectInRegion(rgn.Get(), &nq);
 }
 
 float CDrawEllipse::GetArea() {

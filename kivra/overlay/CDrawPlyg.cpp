@@ -8,6 +8,7 @@
 #include "kivra/overlay/CToolOwner.h"
 #include "kivra/overlay/PHStreamRegistry.h"
 #include "kivra/overlay/ScanlineStatistics.h"
+#include "platform/win32/gdi_owner.h"
 
 namespace {
 const PHStreamRegistration kPolygonRecord(1006, &CDrawPlyg::Create);
@@ -72,25 +73,20 @@ int32_t CDrawPlyg::GetScanlines(std::vector<CScanline>& out) {
     info.h.biBitCount = 8;
     for (int i = 0; i < 256; ++i) info.colors[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
     void* bits = nullptr;
-    HBITMAP mask = CreateDIBSection(0, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, 0, 0);
-    if (!mask || !bits) {
-        if (mask) DeleteObject(mask);
-        return 0;
+    GdiObject mask(CreateDIBSection(0, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, 0, 0));
+    if (!mask || !bits) return 0;
+    OwnedDC dc(CreateCompatibleDC(0));
+    SelectedObject useMask(dc.Get(), mask.Get());
+    PatBlt(dc.Get(), 0, 0, int(w), int(h), BLACKNESS);
+    {
+        GdiObject pen(CreatePen(PS_SOLID, 1, 0x00FFFFFF));
+        GdiObject brush(CreateSolidBrush(0x00FFFFFF));
+        SelectedObject usePen(dc.Get(), pen.Get());
+        SelectedObject useBrush(dc.Get(), brush.Get());
+        SetViewportOrgEx(dc.Get(), int(-left), int(-top), nullptr);
+        SetPolyFillMode(dc.Get(), WINDING);
+        Polygon(dc.Get(), v.data(), int(v.size()));
     }
-    HDC dc = CreateCompatibleDC(0);
-    HGDIOBJ oldBitmap = ::SelectObject(dc, mask);
-    PatBlt(dc, 0, 0, int(w), int(h), BLACKNESS);
-    HPEN pen = CreatePen(PS_SOLID, 1, 0x00FFFFFF);
-    HBRUSH brush = CreateSolidBrush(0x00FFFFFF);
-    HGDIOBJ oldPen = ::SelectObject(dc, pen);
-    HGDIOBJ oldBrush = ::SelectObject(dc, brush);
-    SetViewportOrgEx(dc, int(-left), int(-top), nullptr);
-    SetPolyFillMode(dc, WINDING);
-    Polygon(dc, v.data(), int(v.size()));
-    ::SelectObject(dc, oldPen);
-    ::SelectObject(dc, oldBrush);
-    DeleteObject(pen);
-    DeleteObject(brush);
     GdiFlush();
 
     int32_t count = 0;
@@ -110,8 +106,5 @@ int32_t CDrawPlyg::GetScanlines(std::vector<CScanline>& out) {
             j = k;
         }
     }
-    ::SelectObject(dc, oldBitmap);
-    DeleteDC(dc);
-    DeleteObject(mask);
     return count;
 }

@@ -3,6 +3,7 @@
 #include "kivra/overlay/CDrawTool.h"
 #include "kivra/overlay/CVecPoints.h"
 #include "kivra/overlay/PHStreamRegistry.h"
+#include "platform/win32/gdi_owner.h"
 
 namespace {
 const PHStreamRegistration kPositionRecord(6, &CDrawPosition::Create);
@@ -36,14 +37,12 @@ void CDrawPosition::Draw(HDC dc) {
     case plkPositionCross:
         if (selected) {
             // A white outline under the cross so it shows on any image.
-            HPEN white = CreatePen(PS_SOLID, CPenHolder::GetWidth() + 2, 0x00FFFFFF);
-            HGDIOBJ old = ::SelectObject(dc, white);
+            GdiObject white(CreatePen(PS_SOLID, CPenHolder::GetWidth() + 2, 0x00FFFFFF));
+            SelectedObject use(dc, white.Get());
             MoveToEx(dc, l, t, nullptr);
             LineTo(dc, r + 1, b + 1);
             MoveToEx(dc, l, b, nullptr);
             LineTo(dc, r + 1, t - 1);
-            ::SelectObject(dc, old);
-            DeleteObject(white);
         }
         MoveToEx(dc, l, t, nullptr);
         LineTo(dc, r + 1, b + 1);
@@ -78,7 +77,8 @@ PHInStream& CDrawPosition::Read(PHInStream& in, int32_t& remaining) {
     tl = ClampPoint(tl);
     int32_t consumed = 30;
     if (version == 2) {
-        br = POINT{tl.x + 5, tl.y + 5};
+        // Clamped as a stored corner is, so the record written back reads the same.
+        br = ClampPoint(POINT{tl.x + 5, tl.y + 5});
     } else {
         in.ReadI32(br.x);
         in.ReadI32(br.y);

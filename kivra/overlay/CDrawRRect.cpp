@@ -7,6 +7,7 @@
 #include "kivra/overlay/CVecPoints.h"
 #include "kivra/overlay/PHStreamRegistry.h"
 #include "kivra/overlay/RectRecords.h"
+#include "platform/win32/gdi_owner.h"
 #include "platform/win32/winuser.h"
 
 namespace {
@@ -28,10 +29,8 @@ void CDrawRRect::Draw(HDC dc) {
 bool CDrawRRect::Intersects(const RECT& q) {
     RECT nq = NormalizedRect(q), own = NormalizedRect(Rect()), out;
     if (!IntersectRect(&out, &nq, &own)) return false;
-    HRGN rgn = CreateRoundRectRgn(own.left, own.top, own.right, own.bottom, cornerW_, cornerH_);
-    bool hit = rgn && RectInRegion(rgn, &nq);
-    if (rgn) DeleteObject(rgn);
-    return hit;
+    GdiObject rgn(CreateRoundRectRgn(own.left, own.top, own.right, own.bottom, cornerW_, cornerH_));
+    return rgn && RectInRegion(rgn.Get(), &nq);
 }
 
 POINT CDrawRRect::CornerHandle() const {

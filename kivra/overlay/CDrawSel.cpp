@@ -1,5 +1,7 @@
 #include "kivra/overlay/CDrawSel.h"
 
+#include "platform/win32/gdi_owner.h"
+
 CDrawSel::CDrawSel() = default;
 CDrawSel::CDrawSel(const RECT& r) : CPositionHolder(r) {}
 
@@ -7,15 +9,12 @@ void CDrawSel::Draw(HDC dc) {
     RECT r = NormalizedRect(Rect());
     r.right -= 1;
     r.bottom -= 1;
-    HGDIOBJ oldBrush = ::SelectObject(dc, GetStockObject(NULL_BRUSH));
-    HPEN dot = CreatePen(PS_DOT, 0, 0x0000FFFF);
-    HGDIOBJ oldPen = ::SelectObject(dc, dot);
+    SelectedObject hollow(dc, GetStockObject(NULL_BRUSH));
+    GdiObject dot(CreatePen(PS_DOT, 0, 0x0000FFFF));
+    SelectedObject usePen(dc, dot.Get());
     int oldMode = SetBkMode(dc, OPAQUE);
     COLORREF oldColor = SetBkColor(dc, 0);
     Rectangle(dc, r.left, r.top, r.right, r.bottom);
     SetBkColor(dc, oldColor);
     SetBkMode(dc, oldMode);
-    ::SelectObject(dc, oldPen);
-    DeleteObject(dot);
-    ::SelectObject(dc, oldBrush);
 }

@@ -43,7 +43,8 @@ protected:
     CDrawLine* NewLineFromPoints(const RECT& r) override;
 };
 
-// Dotted one-pixel line over a known distance; from points it makes a plain line.
+// Dotted one-pixel line over a known distance; made from points it is a
+// calibration line too, with the owner's pen as every line from points.
 class CCalibrationTool : public CLineTool {
 public:
     explicit CCalibrationTool(CToolOwner* owner) : CLineTool(owner) {}
@@ -52,5 +53,6 @@ public:
 
 protected:
     CDrawLine* NewLine(const RECT& r) override;
+    CDrawLine* NewLineFromPoints(const RECT& r) override { return NewLine(r); }
     void StyleLine(CDrawLine* line) override;
 };

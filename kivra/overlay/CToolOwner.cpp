@@ -60,6 +60,7 @@ void CToolOwner::SetActiveCounter(const char* name, int32_t style, COLORREF colo
     counterStyle_ = style;
     counterColor_ = color;
     counterThickness_ = thickness;
+    counterSet_ = true;
 }
 
 void CToolOwner::SetGridData(float offsetX, float offsetY, float cellW, float cellH, float gapW, float gapH,

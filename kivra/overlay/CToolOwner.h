@@ -211,6 +211,11 @@ public:
     void SetAltDown(bool on) { altDown_ = on; }
     CalibrationRecord& GetCalibration() { return calibration_; }
     const std::string& GetActiveCounterName() const { return counterName_; }
+    // The counter tool styles its marks with these once SetActiveCounter has run.
+    bool HasActiveCounter() const { return counterSet_; }
+    int32_t GetActiveCounterStyle() const { return counterStyle_; }
+    COLORREF GetActiveCounterColor() const { return counterColor_; }
+    int32_t GetActiveCounterThickness() const { return counterThickness_; }
 
 protected:
     // Builds the tool list in table order; the tool classes fill it in.
@@ -275,6 +280,7 @@ private:
     COLORREF counterColor_ = 0;
     int32_t counterThickness_ = 0;
     int32_t counterStyle_ = 0;
+    bool counterSet_ = false;
     int32_t positionStyle_ = 0;
     int32_t positionSize_ = 5;
 };

@@ -9,6 +9,7 @@
 #include "kivra/overlay/CDrawText.h"
 #include "kivra/overlay/CHandleHolder.h"
 #include "kivra/overlay/CToolOwner.h"
+#include "platform/win32/gdi_owner.h"
 #include "platform/win32/winuser.h"
 
 namespace {
@@ -395,8 +396,8 @@ void CToolOwner::CentreOnOffset(POINT p, bool notify) {
 void CToolOwner::DrawGrid(HDC dc) {
     const float W = float(layoutWidth_), H = float(layoutHeight_);
     int oldMode = SetBkMode(dc, TRANSPARENT);
-    HPEN pen = CreatePen(PS_DOT, 1, gridColor_);
-    HGDIOBJ oldPen = ::SelectObject(dc, pen);
+    GdiObject pen(CreatePen(PS_DOT, 1, gridColor_));
+    SelectedObject usePen(dc, pen.Get());
     // Calibrated values are in units; a scale is units per pixel, so divide by it.
     float sx = gridCalibrated_ && calibration_.scaleX != 0.0f ? 1.0f / calibration_.scaleX : 1.0f;
     float sy = gridCalibrated_ && calibration_.scaleY != 0.0f ? 1.0f / calibration_.scaleY : 1.0f;
@@ -444,8 +445,6 @@ void CToolOwner::DrawGrid(HDC dc) {
         MoveToEx(dc, 0, y, nullptr);
         LineTo(dc, layoutWidth_, y);
     });
-    ::SelectObject(dc, oldPen);
-    ::DeleteObject(pen);
     SetBkMode(dc, oldMode);
 }
 
@@ -527,10 +526,8 @@ struct LineBoxes {
 bool WholeViewPending(HWND w, const RECT& client) {
     RECT pending{};
     if (!GetUpdateRect(w, &pending, FALSE) || !EqualRect(&pending, &client)) return false;
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
-    const bool whole = region && GetUpdateRgn(w, region, FALSE) == SIMPLEREGION;
-    if (region) ::DeleteObject(region);
-    return whole;
+    GdiObject region(CreateRectRgn(0, 0, 0, 0));
+    return region && GetUpdateRgn(w, region.Get(), FALSE) == SIMPLEREGION;
 }
 
 // What a paint on dc may change, in device pixels, widened by one pixel;

@@ -5,6 +5,7 @@
 #include <list>
 #include <string>
 
+#include "platform/win32/gdi_owner.h"
 #include "platform/win32/wingdi.h"
 
 class CToolOwner;
@@ -57,7 +58,7 @@ public:
 
 private:
     std::list<CTopText> entries_;
-    HFONT font_ = 0;
+    GdiObject font_;
     bool shown_ = true;
     CToolOwner* owner_;
     DWORD foreColor_ = 0x0000FFFF;  // OLE colours, translated when drawn

@@ -52,9 +52,7 @@ bool TopTextPosition(int32_t q, int32_t line, const RECT& a, int h, int w, int t
 
 CTopTextList::CTopTextList(CToolOwner* owner) : owner_(owner) {}
 
-CTopTextList::~CTopTextList() {
-    if (font_) DeleteObject(font_);
-}
+CTopTextList::~CTopTextList() = default;
 
 int32_t CTopTextList::AddTopText(const CTopText& entry) {
     auto it = std::find_if(entries_.begin(), entries_.end(), [&](const CTopText& e) { return e.SameSlot(entry); });
@@ -68,13 +66,12 @@ void CTopTextList::RemoveTopText(const CTopText& entry) {
 }
 
 void CTopTextList::SetFont(const LOGFONTA& font) {
-    if (font_) DeleteObject(font_);
-    font_ = CreateFontIndirectA(&font);
+    font_.Reset(CreateFontIndirectA(&font));
 }
 
 HFONT CTopTextList::GetFont() {
-    if (!font_) font_ = CreateFontIndirectA(&DefaultTopTextFont());
-    return font_;
+    if (!font_) font_.Reset(CreateFontIndirectA(&DefaultTopTextFont()));
+    return font_.Get();
 }
 
 void CTopTextList::Draw(HDC dc, bool useLayoutSize) {

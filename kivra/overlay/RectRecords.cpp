@@ -1,5 +1,7 @@
 #include "kivra/overlay/RectRecords.h"
 
+#include "kivra/overlay/CVecPoints.h"
+
 namespace rect_record {
 
 bool ReadBody(PHInStream& in, Body& b) {
@@ -29,7 +31,7 @@ void WriteBody(PHOutStream& out, CDrawObj& o, const RECT& r) {
 
 void ApplyStyle(CDrawObj& o, const Body& b) {
     o.CPenHolder::SetColor(b.penColor);
-    o.CPenHolder::SetWidth(b.penWidth);
+    o.CPenHolder::SetWidth(ClampPenWidth(b.penWidth));
     o.CBrushHolder::SetFilled(b.filled != 0);
     o.CBrushHolder::SetColor(b.brushColor);
 }

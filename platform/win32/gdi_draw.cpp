@@ -17,8 +17,12 @@ int PenDeviceWidth(const DC& dc, const Pen& pen) {
     if (pen.width <= 1 && (pen.style & PS_TYPE_MASK) != PS_GEOMETRIC) {
         if (pen.width == 0) return 1;
     }
-    int w = int(std::lround(pen.width * DeviceScaleX(dc)));
-    return w < 1 ? 1 : w;
+    // A pen wider than any surface covers it as well as a wider one would, and
+    // keeps the strokes' int arithmetic (2 x width, clip box grown by it) in range.
+    constexpr double kMaxDeviceWidth = 1 << 20;
+    const double w = std::round(pen.width * DeviceScaleX(dc));
+    if (!(w >= 1)) return 1;
+    return int(std::min(w, kMaxDeviceWidth));
 }
 
 namespace {

@@ -1,8 +1,8 @@
 // Overlay object records: the input loaded as an object set (16-bit records or
 // the variant form, picked by the first byte) into an imaging control with an
 // image, written back, the written set loaded into a second control and
-// written again (the same number of objects must come back), and both
-// controls drawn as view objects.
+// written again (the same number of objects and the same bytes must come
+// back), and both controls drawn as view objects.
 #include <cstdlib>
 #include <cstring>
 #include "kivra/control/CImageCtrl.h"
@@ -37,6 +37,19 @@ VARIANT Bytes(const uint8_t* data, size_t size) {
     v.vt = VT_ARRAY | VT_UI1;
     v.parray = a;
     return v;
+}
+
+bool SameBytes(const VARIANT& x, const VARIANT& y) {
+    if (x.vt != y.vt) return false;
+    if (x.vt != (VT_ARRAY | VT_UI1)) return true;
+    void* px = nullptr;
+    void* py = nullptr;
+    const ULONG nx = x.parray->rgsabound[0].cElements, ny = y.parray->rgsabound[0].cElements;
+    if (nx != ny || FAILED(SafeArrayAccessData(x.parray, &px))) return false;
+    const bool same = SUCCEEDED(SafeArrayAccessData(y.parray, &py)) && std::memcmp(px, py, nx) == 0;
+    if (py) SafeArrayUnaccessData(y.parray);
+    SafeArrayUnaccessData(x.parray);
+    return same;
 }
 
 void Draw(IDispatch* d) {
@@ -79,6 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (SUCCEEDED(Ctrl(a)->SaveObjects(format, &once)) && once.vt == (VT_ARRAY | VT_UI1)) {
             if (FAILED(Ctrl(b)->LoadObjects(format, once, 0, 0))) std::abort();
             if (Ctrl(a)->GetObjectCount() != Ctrl(b)->GetObjectCount()) std::abort();
+            // A saved set read and written again is the same to the byte.
+            VARIANT twice;
+            VariantInit(&twice);
+            if (FAILED(Ctrl(b)->SaveObjects(format, &twice)) || !SameBytes(once, twice)) std::abort();
+            VariantClear(&twice);
         }
         VariantClear(&once);
         Draw(a);

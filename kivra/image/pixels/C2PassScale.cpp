@@ -227,6 +227,7 @@ BOOL DibScaleTwoPass(const BITMAPINFO* src, const void* srcBits, BITMAPINFO* dst
 }
 
 #include "kivra/image/pixels/DibTransform.h"
+#include "platform/win32/gdi_owner.h"
 #include "platform/win32/windows.h"
 
 void ResampleTargetSize(int* width, int* height, int currentWidth, int currentHeight, BOOL keepAspect) {
@@ -254,11 +255,8 @@ HBITMAP DibResampleImage(const BITMAPINFO* src, const void* srcBits, int width, 
         return 0;
     }
     void* bitsOut = nullptr;
-    HBITMAP section = DibCreateSection(info, &bitsOut);
-    if (section && bitsOut && !DibScaleTwoPass(src, srcBits, info, bitsOut, f.get(), isSigned)) {
-        DeleteObject(section);
-        section = 0;
-    }
+    GdiObject section(DibCreateSection(info, &bitsOut));
+    if (section && bitsOut && !DibScaleTwoPass(src, srcBits, info, bitsOut, f.get(), isSigned)) section.Reset();
     DibFree(info);
-    return section;
+    return section.Release();
 }

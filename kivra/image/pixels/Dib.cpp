@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/win32/global_lock.h"
 #include "platform/win32/winbase.h"
 
 namespace {
@@ -193,19 +194,17 @@ HGLOBAL DibAllocGlobal(const BITMAPINFO* templ, BOOL copyColors) {
     if (image > kMaxDibBytes) return 0;
     UINT flags = GMEM_MOVEABLE;
     if (templ->bmiHeader.biBitCount < 8) flags |= GMEM_ZEROINIT;
-    HGLOBAL mem = GlobalAlloc(flags, SIZE_T(DibInfoSize(templ)) + SIZE_T(image));
-    if (!mem) return 0;
-    auto* info = static_cast<BITMAPINFO*>(GlobalLock(mem));
-    if (!info) {
-        GlobalFree(mem);
-        return 0;
+    GlobalMemory mem(GlobalAlloc(flags, SIZE_T(DibInfoSize(templ)) + SIZE_T(image)));
+    {
+        const GlobalLockScope<BITMAPINFO> lock{mem.Get()};
+        BITMAPINFO* info = lock.Get();
+        if (!info) return 0;
+        std::memcpy(info, templ, templ->bmiHeader.biSize);
+        if (HasBitfields(templ)) std::memcpy(DibMasks(info), DibMasks(templ), 12);
+        if (copyColors) DibCopyColorTable(info, templ);
+        else DibSetGrayColorTable(info);
     }
-    std::memcpy(info, templ, templ->bmiHeader.biSize);
-    if (HasBitfields(templ)) std::memcpy(DibMasks(info), DibMasks(templ), 12);
-    if (copyColors) DibCopyColorTable(info, templ);
-    else DibSetGrayColorTable(info);
-    GlobalUnlock(mem);
-    return mem;
+    return mem.Release();
 }
 
 HGLOBAL DibAllocGlobalFormat(LONG width, LONG height, UINT bits, const RGBQUAD* colours, UINT count,

@@ -6,8 +6,15 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "kivra/image/pixels/Dib.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -15,31 +22,62 @@ namespace {
 // image's own (repeated at its top and bottom); a ROI that touches the left or
 // right image edge copies that edge pixel unchanged; fn(above, row, below, out,
 // pixels) filters the rest of the ROI's row starting at its first pixel.
+//
+// Every output row depends on the source alone: with parallel set, a large ROI
+// is cut into bands of rows filtered on several threads (the same result).
 template <class Fn>
 void Engine(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi, bool sixteen,
-            Fn&& fn) {
+            Fn&& fn, bool parallel = false) {
     DibRows d(dst, dstBits), s(src, srcBits);
     if (!d || !s || d.bitCount != s.bitCount || d.width != s.width || d.height != s.height) return;
     if (sixteen ? s.bitCount != 16 : (s.bitCount != 8 && s.bitCount != 24 && s.bitCount != 32)) return;
     RECT r;
     if (!DibRoi(src, &r, roi)) return;
     int bpp = s.bitCount / 8;
-    DibForEachRow2(d, s, r, [&](BYTE* out, BYTE* row, int y) {
-        const BYTE* above = s.row(y > 0 ? y - 1 : y) + ptrdiff_t(r.left) * bpp;
-        const BYTE* below = s.row(y + 1 < s.height ? y + 1 : y) + ptrdiff_t(r.left) * bpp;
-        int x0 = r.left, x1 = r.right;
-        if (x0 == 0) {
-            std::memcpy(out, row, size_t(bpp));
-            ++x0;
+    auto rows = [&](const RECT& band) {
+        DibForEachRow2(d, s, band, [&](BYTE* out, BYTE* row, int y) {
+            const BYTE* above = s.row(y > 0 ? y - 1 : y) + ptrdiff_t(r.left) * bpp;
+            const BYTE* below = s.row(y + 1 < s.height ? y + 1 : y) + ptrdiff_t(r.left) * bpp;
+            int x0 = r.left, x1 = r.right;
+            if (x0 == 0) {
+                std::memcpy(out, row, size_t(bpp));
+                ++x0;
+            }
+            if (x1 == s.width) {
+                const ptrdiff_t last = ptrdiff_t(x1 - 1 - r.left) * bpp;
+                std::memcpy(out + last, row + last, size_t(bpp));
+                --x1;
+            }
+            if (x1 <= x0) return;
+            ptrdiff_t off = ptrdiff_t(x0 - r.left) * bpp;
+            fn(above + off, row + off, below + off, out + off, x1 - x0, bpp);
+        });
+    };
+    constexpr int64_t kBandPixels = int64_t(1) << 19;
+    const int64_t pixels = int64_t(r.right - r.left) * (r.bottom - r.top);
+    const int threads = parallel ? int(std::min<int64_t>({std::max(1u, std::thread::hardware_concurrency()), 8,
+                                                          pixels / kBandPixels}))
+                                 : 1;
+    if (threads <= 1) {
+        rows(r);
+        return;
+    }
+    std::vector<std::thread> bands;
+    const int height = r.bottom - r.top;
+    for (int t = 1; t < threads; ++t) {
+        RECT band = r;
+        band.top = r.top + int(int64_t(height) * t / threads);
+        band.bottom = r.top + int(int64_t(height) * (t + 1) / threads);
+        try {
+            bands.emplace_back(rows, band);
+        } catch (const std::system_error&) {
+            rows(band);  // no thread to be had: this one filters the band
         }
-        if (x1 == s.width) {
-            std::memcpy(out + ptrdiff_t(x1 - 1 - r.left) * bpp, row + ptrdiff_t(x1 - 1 - r.left) * bpp, size_t(bpp));
-            --x1;
-        }
-        if (x1 <= x0) return;
-        ptrdiff_t off = ptrdiff_t(x0 - r.left) * bpp;
-        fn(above + off, row + off, below + off, out + off, x1 - x0, bpp);
-    });
+    }
+    RECT first = r;
+    first.bottom = r.top + height / threads;
+    rows(first);
+    for (std::thread& b : bands) b.join();
 }
 
 // The nine neighbours of one position.
@@ -205,15 +243,66 @@ void SharpenApply8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const 
                    long long v = 8 * (a + 32) * r[i] - a * s8;
                    out[i] = v < 0 ? 0 : v >= 65536 ? 255 : BYTE(v >> 8);
                }
-           });
+           },
+           true);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+namespace {
+
+// Eight 16-bit samples widened to 32 bits.
+template <bool Signed>
+__attribute__((target("avx2"))) inline __m256i Load8(const BYTE* p) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return Signed ? _mm256_cvtepi16_epi32(x) : _mm256_cvtepu16_epi32(x);
+}
+
+// Eight samples a step in 32-bit lanes; the caller keeps the sums in range (the
+// amount) and [min, max] within the samples' type. Returns the samples done.
+template <bool Signed>
+__attribute__((target("avx2"))) int SharpenRow16Avx2(const BYTE* ra, const BYTE* r, const BYTE* rb, BYTE* out,
+                                                     int pixels, int amount, int min, int max) {
+    const __m256i centre = _mm256_set1_epi32(8 * (amount + 32)), weight = _mm256_set1_epi32(amount);
+    const __m256i lo = _mm256_set1_epi32(min), hi = _mm256_set1_epi32(max);
+    int i = 0;
+    for (; i + 8 <= pixels; i += 8) {
+        const BYTE *a = ra + 2 * i, *m = r + 2 * i, *b = rb + 2 * i;
+        const __m256i s8 = _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_add_epi32(Load8<Signed>(a - 2), Load8<Signed>(a)),
+                             _mm256_add_epi32(Load8<Signed>(a + 2), Load8<Signed>(m - 2))),
+            _mm256_add_epi32(_mm256_add_epi32(Load8<Signed>(m + 2), Load8<Signed>(b - 2)),
+                             _mm256_add_epi32(Load8<Signed>(b), Load8<Signed>(b + 2))));
+        __m256i v = _mm256_srai_epi32(
+            _mm256_sub_epi32(_mm256_mullo_epi32(centre, Load8<Signed>(m)), _mm256_mullo_epi32(weight, s8)), 8);
+        v = _mm256_min_epi32(_mm256_max_epi32(v, lo), hi);
+        const __m256i packed = Signed ? _mm256_packs_epi32(v, v) : _mm256_packus_epi32(v, v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)));
+    }
+    return i;
+}
+
+}  // namespace
+#endif
 
 void SharpenApply16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi,
                     int amount, BOOL isSigned, int min, int max) {
     long long a = amount < 0 ? 0 : amount;
+    // 32-bit lanes hold 8 (a + 32) x 65535 + 8 a x 65535 while a stays below 2000.
+    bool wide = false;
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    wide = avx2 && a <= 2000 && min >= (isSigned ? -32768 : 0) && max <= (isSigned ? 32767 : 65535) && min <= max;
+#endif
     Engine(dst, dstBits, src, srcBits, roi, true,
            [&](const BYTE* ra, const BYTE* r, const BYTE* rb, BYTE* out, int pixels, int) {
-               for (int i = 0; i < pixels; ++i) {
+               int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+               if (wide)
+                   i = isSigned ? SharpenRow16Avx2<true>(ra, r, rb, out, pixels, int(a), min, max)
+                                : SharpenRow16Avx2<false>(ra, r, rb, out, pixels, int(a), min, max);
+#endif
+               for (; i < pixels; ++i) {
                    auto at = [&](const BYTE* row, int k) {
                        const BYTE* p = row + 2 * (i + k);
                        return (long long)(isSigned ? DibRead16<true>(p) : DibRead16<false>(p));
@@ -223,7 +312,8 @@ void SharpenApply16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const
                    long long v = (8 * (a + 32) * at(r, 0) - a * s8) >> 8;
                    DibWrite16(out + 2 * i, int(v < min ? min : v > max ? max : v));
                }
-           });
+           },
+           true);
 }
 
 // ---- Custom 3 x 3 ---------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "kivra/image/pixels/Dib.h"
+#include "platform/win32/gdi_owner.h"
+#include "platform/win32/global_lock.h"
 #include "platform/win32/winbase.h"
 #include "platform/win32/wingdi.h"
 
@@ -322,20 +324,17 @@ HBITMAP QuantizeDib(const BITMAPINFO* src, const void* srcBits, BOOL medianCut) 
     BITMAPINFO* info = DibCreateInfo(src->bmiHeader.biWidth, h, 8);
     if (!info) return 0;
     void* bits = nullptr;
-    HBITMAP bitmap = DibCreateSection(info, &bits);
+    GdiObject bitmap(DibCreateSection(info, &bits));
     RGBQUAD quads[256];
-    if (!bitmap || !bits || !RunQuantizer(src, srcBits, medianCut != 0, quads, info, bits)) {
-        if (bitmap) DeleteObject(bitmap);
-        DibFree(info);
-        return 0;
-    }
+    const bool quantised = bitmap && bits && RunQuantizer(src, srcBits, medianCut != 0, quads, info, bits);
     DibFree(info);
-    HDC dc = CreateCompatibleDC(0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    SetDIBColorTable(dc, 0, 256, quads);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return bitmap;
+    if (!quantised) return 0;
+    OwnedDC dc(CreateCompatibleDC(0));
+    {
+        SelectedObject use(dc.Get(), bitmap.Get());
+        SetDIBColorTable(dc.Get(), 0, 256, quads);
+    }
+    return bitmap.Release();
 }
 
 HGLOBAL QuantizeGlobalDib(HGLOBAL src, BOOL medianCut, BOOL freeSource) {
@@ -350,22 +349,15 @@ HGLOBAL QuantizeGlobalDib(HGLOBAL src, BOOL medianCut, BOOL freeSource) {
         LONG h = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
         BITMAPINFOHEADER hdr;
         DWORD image = DibInitHeader(&hdr, w, h, 8);
-        out = GlobalAlloc(GMEM_DDESHARE | GMEM_ZEROINIT | GMEM_MOVEABLE,
-                          sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) + image);
-        auto* dst = out ? static_cast<BITMAPINFO*>(GlobalLock(out)) : nullptr;
-        if (dst) {
-            dst->bmiHeader = hdr;
-            if (RunQuantizer(info, DibBits(info), medianCut != 0, DibColorTable(dst), dst, DibBits(dst))) {
-                GlobalUnlock(out);
-            } else {
-                GlobalUnlock(out);
-                GlobalFree(out);
-                out = 0;
-            }
-        } else if (out) {
-            GlobalFree(out);
-            out = 0;
+        GlobalMemory made(GlobalAlloc(GMEM_DDESHARE | GMEM_ZEROINIT | GMEM_MOVEABLE,
+                                      sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) + image));
+        bool quantised = false;
+        if (GlobalLockScope<BITMAPINFO> dst{made.Get()}) {
+            dst.Get()->bmiHeader = hdr;
+            quantised = RunQuantizer(info, DibBits(info), medianCut != 0, DibColorTable(dst.Get()), dst.Get(),
+                                     DibBits(dst.Get()));
         }
+        if (quantised) out = made.Release();
     }
     GlobalUnlock(src);
     if (out && freeSource) GlobalFree(src);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "kivra/image/pixels/Dib.h"
+#include "platform/win32/global_lock.h"
 #include "platform/win32/winbase.h"
 
 namespace {
@@ -123,16 +124,13 @@ void DibCopyOutsideRect(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, c
 HGLOBAL DibCropToGlobal(const BITMAPINFO* info, const void* bits, const RECT* roi) {
     RECT r;
     if (!info || !bits || !DibRoi(info, &r, roi)) return 0;
-    HGLOBAL mem = DibAllocGlobalLike(info, r.right - r.left, r.bottom - r.top);
-    if (!mem) return 0;
-    auto* out = static_cast<BITMAPINFO*>(GlobalLock(mem));
-    if (!out) {
-        GlobalFree(mem);
-        return 0;
+    GlobalMemory mem(DibAllocGlobalLike(info, r.right - r.left, r.bottom - r.top));
+    {
+        const GlobalLockScope<BITMAPINFO> out{mem.Get()};
+        if (!out) return 0;
+        DibPasteRect(out.Get(), DibBits(out.Get()), 0, 0, info, bits, &r);
     }
-    DibPasteRect(out, DibBits(out), 0, 0, info, bits, &r);
-    GlobalUnlock(mem);
-    return mem;
+    return mem.Release();
 }
 
 namespace {

@@ -518,3 +518,53 @@ TEST(ImageCtrlContainers, MutatedFilesAndBlocks) {
     DeleteObject(bmp);
     DeleteDC(dc);
 }
+
+// A label ahead of its owner in a container (selected first, or the owner
+// moved to the front) is composed only once the owner is in: with the image's
+// 0.5 mm calibration and the owner's new id, in every container.
+TEST(ImageCtrlContainers, LabelsAheadOfTheirOwnersShowTheOwnersMeasureAndId) {
+    TempDir dir;
+    const std::string ct = CalibratedCt(dir.path);
+    if (ct.empty()) GTEST_SKIP() << "CT_small or dcmodify missing";
+    enum Form { kClip, kVariant, kFile };
+    struct Case {
+        Form form;
+        LONG labelType;
+    };
+    for (const Case k : {Case{kClip, 6}, Case{kClip, 8}, Case{kVariant, 6}, Case{kVariant, 8}, Case{kFile, 6},
+                         Case{kFile, 8}}) {
+        SCOPED_TRACE(testing::Message() << "form " << k.form << ", label type " << k.labelType);
+        Control a(200, 200), b(200, 200);
+        ASSERT_EQ(a.Load(ct), S_OK) << a.lastError;
+        ASSERT_EQ(b.Load(ct), S_OK) << b.lastError;
+        const LONG line = Create(a, 1003, {10, 20, 110, 20});  // 100 pixels: 50 mm
+        Label(a, line, k.labelType);
+        const LONG label = LabelId(a, line);
+        ASSERT_NE(label, 0);
+        ASSERT_EQ(LabelText(a, line), k.labelType == 6 ? "Length: 50.00 mm" : "Id: " + std::to_string(line));
+        if (k.form == kClip) {
+            // The label first in selection order: it comes first in the block.
+            ASSERT_EQ(a.Method(u"SelectObject", {Var(label), VarB(0)}), S_OK);
+            ASSERT_EQ(a.Method(u"SelectObject", {Var(line), VarB(-1)}), S_OK);
+            SendMessageW(a.hwnd, WM_COMMAND, 32774, 0);  // Copy
+            SendMessageW(b.hwnd, WM_COMMAND, 32775, 0);  // Paste
+        } else {
+            // Move To Front draws the line last, after its label.
+            ASSERT_EQ(a.Method(u"SelectObject", {Var(line), VarB(0)}), S_OK);
+            SendMessageW(a.hwnd, WM_COMMAND, 32771, 0);
+            ASSERT_EQ(Ids(a, u"Objects").back(), line);
+            if (k.form == kVariant) {
+                ASSERT_EQ(LoadBytes(b, 3, SaveBytes(a, 3)), S_OK) << b.lastError;
+            } else {
+                ASSERT_EQ(a.Method(u"SelectObject", {Var(-1), VarB(0)}), S_OK);  // all of layer 0
+                ASSERT_EQ(SaveFile(a, dir.path / "o.ph"), S_OK) << a.lastError;
+                ASSERT_EQ(LoadFile(b, dir.path / "o.ph"), S_OK) << b.lastError;
+            }
+        }
+        LONG owner = 0;
+        for (LONG id : Ids(b, u"Objects"))
+            if (LabelId(b, id) != 0) owner = id;
+        ASSERT_NE(owner, 0) << "the link survives";
+        EXPECT_EQ(LabelText(b, owner), k.labelType == 6 ? "Length: 50.00 mm" : "Id: " + std::to_string(owner));
+    }
+}

@@ -3,8 +3,10 @@
 // size and die with the image, CompareTo's reasons, and refused handles that
 // leave the shown image as it was.
 #include <cstring>
+#include <functional>
 #include <vector>
 
+#include "test_imagectrl_display_support.h"
 #include "test_imagectrl_exchange_support.h"
 
 using namespace exchange_test;
@@ -321,4 +323,67 @@ TEST(ImageCtrlDib, RenderFromDrawsIntoTheImage) {
     }
     orvo::RevokePointer(ti);
     DeleteObject(source);
+}
+
+// A bitmap has one owner. The one ImageHandle lends stays its image's, so a
+// second control refuses it (it would draw into freed pixels once the first
+// clears); one handed out by DetachImage, or a Duplicate, is the caller's to give.
+TEST(ImageCtrlDib, AttachRefusesABitmapAnotherImageOwns) {
+    if (!std::filesystem::exists(kCt)) GTEST_SKIP() << "pydicom files missing";
+    struct Case {
+        const char* handle;
+        std::function<LONG(Control&)> take;
+        HRESULT hr;
+    };
+    const Case cases[] = {
+        {"lent by ImageHandle", [](Control& a) { return LONG(a.Get(u"ImageHandle")); }, DISP_E_EXCEPTION},
+        {"handed out by DetachImage", [](Control& a) { return Detach(a, true).bitmap; }, S_OK},
+        {"a Duplicate",
+         [](Control& a) {
+             LONG copy = 0;
+             VARIANT out[2];
+             for (VARIANT& v : out) VariantInit(&v);
+             VARIANT info;
+             VariantInit(&info);
+             out[0].vt = VT_BYREF | VT_I4, out[0].plVal = &copy;
+             out[1].vt = VT_BYREF | VT_VARIANT, out[1].pvarVal = &info;
+             EXPECT_EQ(a.Method(u"Duplicate", {out[0], out[1]}), S_OK);
+             return copy;
+         },
+         S_OK},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.handle);
+        Control a, b(64, 64);
+        ASSERT_EQ(a.Load(kCt), S_OK);
+        ASSERT_EQ(b.Method(u"NewImage", {Var(16), Var(16), Var(8)}), S_OK);
+        const LONG before = LONG(b.Get(u"ImageHandle"));
+        const LONG h = k.take(a);
+        ASSERT_NE(h, 0);
+        for (const char16_t* member : {u"AttachImage", u"AttachFrame"}) {
+            VARIANT second;
+            VariantInit(&second);
+            if (member[6] == u'I') {
+                second.vt = VT_ERROR;
+                second.scode = DISP_E_PARAMNOTFOUND;
+            } else {
+                second = Var(3);
+            }
+            EXPECT_EQ(b.Method(member, {Var(h), second, VarB(VARIANT_TRUE), Var(0)}), k.hr)
+                << orvo::Utf8FromUtf16(member) << ": " << b.lastError;
+            if (k.hr != S_OK) {
+                EXPECT_EQ(b.lastError, "Invalid image data");
+                EXPECT_EQ(b.Get(u"ImageHandle"), before) << "the shown image stays";
+            } else {
+                EXPECT_EQ(b.Get(u"ImageHandle"), h);
+                if (member[6] == u'I') {
+                    Detached d = Detach(b, true);  // give it back for the second member
+                    ASSERT_EQ(d.bitmap, h);
+                }
+            }
+        }
+        ASSERT_EQ(a.Method(u"Clear", {}), S_OK);
+        Shot s(b, 64, 64);  // the second control draws what it owns
+        EXPECT_EQ(b.Get(u"ImageWidth"), k.hr == S_OK ? 128 : 16);
+    }
 }

@@ -195,4 +195,15 @@ inline float Measure(Control& c, LONG what, LONG id) {
     return v;
 }
 
+// CT_small copied into folder with a Pixel Spacing of 0.5 mm (dcmodify); ""
+// when the file or the tool is missing.
+inline std::string CalibratedCt(const std::filesystem::path& folder) {
+    const std::string source = imagectrl_test::kPydicom + "CT_small.dcm";
+    const std::string copy = (folder / "ct_half_mm.dcm").string();
+    if (!std::filesystem::exists(source) || std::system("command -v dcmodify >/dev/null 2>&1") != 0) return "";
+    std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
+    const std::string cmd = "dcmodify -nb -m '(0028,0030)=0.5\\0.5' '" + copy + "' >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0 ? copy : "";
+}
+
 }  // namespace objects_test

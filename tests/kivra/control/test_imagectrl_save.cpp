@@ -4,6 +4,7 @@
 // that report a refusal instead of S_OK.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "kivra/image/CDrawImage.h"
 #include "test_imagectrl_exchange_support.h"
@@ -223,4 +224,122 @@ TEST(ImageCtrlSave, MaximumIntensityProjection) {
     EXPECT_EQ(c.lastError, "Image bit depth not supported");
     DeleteObject(a);
     DeleteObject(b);
+}
+
+namespace {
+
+RECT Roi(Control& c) {
+    LONG v[4] = {-1, -1, -1, -1};
+    std::vector<VARIANT> out(4);
+    for (int i = 0; i < 4; ++i) {
+        VariantInit(&out[size_t(i)]);
+        out[size_t(i)].vt = VT_BYREF | VT_I4;
+        out[size_t(i)].plVal = &v[i];
+    }
+    EXPECT_EQ(c.Method(u"GetRoi", out), S_OK);
+    return RECT{v[0], v[1], v[2], v[3]};
+}
+
+}  // namespace
+
+// Members that give the image new pixels clear the region of interest as the
+// member SetRoi(0, 0, 0, 0) does: its object and frame go with the image's
+// rectangle, so GetRoi, the screen and Crop agree on the whole image.
+TEST(ImageCtrlSave, NewPixelsClearTheRegionOfInterestThroughSetRoi) {
+    if (!std::filesystem::exists(kCt)) GTEST_SKIP() << "pydicom files missing";
+    TempDir dir;
+    const std::string png = (dir.path / "ct.png").string();
+    std::string pngBytes;
+    {
+        Control c;
+        ASSERT_EQ(c.Load(kCt), S_OK);
+        ASSERT_EQ(Save(c, png), S_OK) << c.lastError;
+        pngBytes = Slurp(png);
+    }
+    const uint32_t memToken = orvo::RegisterPointer(pngBytes.data(), orvo::PointerKind::Bytes, pngBytes.size());
+    struct Case {
+        const char* member;
+        std::function<HRESULT(Control&)> call;
+        LONG width, height;
+    };
+    const Case cases[] = {
+        {"Resample", [](Control& c) { return c.Method(u"Resample", {Var(64), Var(64), VarB(VARIANT_TRUE), Var(0)}); },
+         64, 64},
+        {"ResampleExt", [](Control& c) { return c.Method(u"ResampleExt", {Var(96), Var(80), VarB(VARIANT_TRUE)}); }, 96,
+         80},
+        {"LoadDib",
+         [](Control& c) {
+             return c.Method(u"LoadDib", {Var(LONG(Num(c, u"GetDib", {}))), VarB(VARIANT_TRUE), VarB(VARIANT_FALSE)});
+         },
+         128, 128},
+        {"LoadMem",
+         [&](Control& c) { return c.Method(u"LoadMem", {Var(LONG(memToken)), Var(LONG(pngBytes.size()))}); }, 128,
+         128},
+        {"LoadPicture",
+         [](Control& c) {
+             VARIANT pic = Result(c, u"GetPicture", DISPATCH_METHOD, {});
+             const HRESULT hr = c.Method(u"LoadPicture", {pic});
+             VariantClear(&pic);
+             return hr;
+         },
+         128, 128},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.member);
+        Control c(160, 160);
+        ASSERT_EQ(c.Load(kCt), S_OK);
+        ASSERT_EQ(c.Method(u"SetRoi", {Var(10), Var(20), Var(50), Var(60)}), S_OK);
+        ASSERT_EQ(Roi(c).right, 50);
+        ASSERT_EQ(k.call(c), S_OK) << c.lastError;
+        ASSERT_EQ(c.Get(u"ImageWidth"), k.width);
+        const RECT r = Roi(c);
+        EXPECT_EQ(r.left, 0);
+        EXPECT_EQ(r.top, 0);
+        EXPECT_EQ(r.right, k.width);
+        EXPECT_EQ(r.bottom, k.height);
+        ASSERT_EQ(c.Method(u"Crop", {}), S_OK);
+        EXPECT_EQ(c.Get(u"ImageWidth"), k.width) << "nothing to crop";
+        EXPECT_EQ(c.Get(u"ImageHeight"), k.height);
+    }
+    orvo::RevokePointer(memToken);
+}
+
+// Save on an image object without pixels (after a failed Load, after Clear)
+// fails and writes nothing; a control that never had an image writes nothing
+// and succeeds.
+TEST(ImageCtrlSave, AnEmptyImageObjectIsNotSaved) {
+    if (!std::filesystem::exists(kCt)) GTEST_SKIP() << "pydicom files missing";
+    TempDir dir;
+    struct Case {
+        const char* state;
+        std::function<void(Control&)> make;
+        HRESULT hr;
+    };
+    const Case cases[] = {
+        {"never loaded", [](Control&) {}, S_OK},
+        {"failed load",
+         [&](Control& c) { EXPECT_EQ(c.Load((dir.path / "missing.dcm").string()), DISP_E_EXCEPTION); },
+         DISP_E_EXCEPTION},
+        {"cleared",
+         [](Control& c) {
+             ASSERT_EQ(c.Load(kCt), S_OK);
+             ASSERT_EQ(c.Method(u"Clear", {}), S_OK);
+         },
+         DISP_E_EXCEPTION},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.state);
+        Control c;
+        k.make(c);
+        for (const char* name : {"new.dcm", "new.png"}) {
+            EXPECT_EQ(Save(c, (dir.path / name).string()), k.hr);
+            EXPECT_EQ(c.lastError, k.hr == S_OK ? "" : "Unable to save image");
+            EXPECT_FALSE(Exists(dir.path / name));
+        }
+        // An earlier file of that name stays as it was.
+        const auto old = dir.path / "old.dcm";
+        { std::ofstream(old) << "old contents"; }
+        EXPECT_EQ(Save(c, old.string()), k.hr);
+        EXPECT_EQ(Slurp(old), "old contents");
+    }
 }

@@ -223,3 +223,55 @@ ds.VOILUTSequence = Sequence(items)
     ASSERT_EQ(c.Put(u"ActiveVoiLut", Var(0)), S_OK);
     EXPECT_EQ(c.Get(u"ActiveVoiLut"), 0);
 }
+
+// Putting the window back to its default: without a data set the chosen
+// table stays (only a data set has a table type of its own); with one, the
+// data set's linear table comes back at the very next paint, not a colour
+// table left on the display.
+TEST(ImageCtrlVoi, DefaultWindowKeepsOrResetsTheTableAsTheDataSetSays) {
+    struct Case {
+        const char* what;
+        LONG bits;
+        bool resetFirst;
+    };
+    for (const Case k : {Case{"8 bits, window reset", 8, true}, Case{"16 bits, window read", 16, false},
+                         Case{"16 bits, window reset", 16, true}}) {
+        SCOPED_TRACE(k.what);
+        Control c(64, 64);
+        ASSERT_EQ(c.Method(u"NewImage", {Var(32), Var(16), Var(k.bits)}), S_OK) << c.lastError;
+        ASSERT_EQ(c.Put(u"LutType", Var(2)), S_OK);
+        ASSERT_EQ(c.Put(u"LutParameter", VarF(3.0f)), S_OK);
+        if (k.resetFirst) {
+            ASSERT_EQ(c.Method(u"SetWindowWidthCenter", {VarF(0.0f), VarF(0.0f)}), S_OK);
+            Shot s(c, 64, 64);
+        }
+        EXPECT_GT(c.Get(u"WindowWidth"), 0.0);
+        EXPECT_EQ(c.Get(u"LutType"), 2);
+        EXPECT_EQ(c.Get(u"LutParameter"), 3.0);
+    }
+
+    if (!std::filesystem::exists(kCt)) GTEST_SKIP() << "pydicom test files are missing";
+    Control c(128, 128);
+    ASSERT_EQ(c.Put(u"Appearance", Var(0)), S_OK);
+    ASSERT_EQ(c.Load(kCt), S_OK) << c.lastError;
+    auto coloured = [&] {
+        Shot s(c, 128, 128);
+        int n = 0;
+        for (int y = 0; y < 128; y += 2)
+            for (int x = 0; x < 128; x += 2) {
+                const DWORD v = s.Rgb(x, y);
+                n += (v & 0xFF) != (v >> 8 & 0xFF) || (v >> 8 & 0xFF) != (v >> 16 & 0xFF);
+            }
+        return n;
+    };
+    // CT_small has no window of its own: a table chosen after the default
+    // window stays (the viewer sets a record's 0/0 window, then its table).
+    ASSERT_EQ(c.Method(u"SetWindowWidthCenter", {VarF(0.0f), VarF(0.0f)}), S_OK);
+    ASSERT_EQ(c.Put(u"LutType", Var(2)), S_OK);
+    ASSERT_EQ(c.Put(u"LutParameter", VarF(1.0f)), S_OK);  // "HOTIRON"
+    ASSERT_GT(coloured(), 100);
+    EXPECT_EQ(c.Get(u"LutType"), 2);
+    ASSERT_EQ(c.Method(u"SetWindowWidthCenter", {VarF(0.0f), VarF(0.0f)}), S_OK);
+    EXPECT_EQ(coloured(), 0) << "the first paint after the reset is grey";
+    EXPECT_EQ(c.Get(u"LutType"), 0);
+}

@@ -2,6 +2,7 @@
 // dcmdump, dcmdjpeg and ffprobe, the order of its checks, and the writer state
 // after failed starts (no frame ever reaches a missing writer).
 #include <algorithm>
+#include <cstddef>
 
 #include "kivra/control/CImageMF.h"
 #include "test_imagectrl_exchange_support.h"
@@ -48,6 +49,17 @@ void PrepareSource(MF& m, HBITMAP frame) {
                              {0x00080016, "1.2.840.10008.5.1.4.1.1.7.2"}})
         ASSERT_EQ(m.Call(u"AttributeText", DISPATCH_PROPERTYPUT, {Var(tag), VarS(text)}), S_OK) << m.error;
 }
+
+// A caller's BITMAPINFO (header and room for 256 colours) behind a token of its kind.
+struct CallerInfo {
+    BITMAPINFOHEADER h;
+    RGBQUAD c[256] = {};
+    uint32_t token = 0;
+    CallerInfo(LONG width, LONG height, WORD bits)
+        : h{sizeof(BITMAPINFOHEADER), width, height, 1, bits, BI_RGB, 0, 0, 0, 0, 0},
+          token(orvo::RegisterPointer(this, orvo::PointerKind::BitmapInfo, offsetof(CallerInfo, token))) {}
+    ~CallerInfo() { orvo::RevokePointer(token); }
+};
 
 std::string Probe(const std::string& file, const char* entry) {
     std::string s =
@@ -201,13 +213,8 @@ TEST(ImageMF, FileFramesMustFitTheWritersFormat) {
     HBITMAP frame = GraySection(32, 24, 0);
     MF m;
     PrepareSource(m, frame);
-    struct {
-        BITMAPINFOHEADER h;
-        RGBQUAD c[256];
-    } big{};
-    big.h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 64, 48, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
-    const uint32_t token = orvo::RegisterPointer(&big, orvo::PointerKind::BitmapInfo, sizeof big);
-    ASSERT_EQ(m.Method(u"SetImageInfo", {Var(LONG(token))}), S_OK) << m.error;
+    CallerInfo big(64, 48, 8);
+    ASSERT_EQ(m.Method(u"SetImageInfo", {Var(LONG(big.token))}), S_OK) << m.error;
     ASSERT_EQ(m.Method(u"SaveMultiframeStart", {VarS((dir.path / "o.dcm").string()), VarS(""), Var(2), VarF(0)}), S_OK)
         << m.error;
     EXPECT_EQ(m.Method(u"AddFrameFromFile", {VarS(bmp)}), DISP_E_EXCEPTION);
@@ -216,8 +223,59 @@ TEST(ImageMF, FileFramesMustFitTheWritersFormat) {
     EXPECT_EQ(m.error, "Invalid frame");
     // A size past the registered block is no BITMAPINFO.
     big.h.biClrUsed = 300;
-    EXPECT_EQ(m.Method(u"SetImageInfo", {Var(LONG(token))}), DISP_E_EXCEPTION);
+    EXPECT_EQ(m.Method(u"SetImageInfo", {Var(LONG(big.token))}), DISP_E_EXCEPTION);
     EXPECT_EQ(m.error, "Invalid info");
-    orvo::RevokePointer(token);
     DeleteObject(frame);
+}
+
+// SetImageInfo during a save changes the format of the next save only: the
+// writer encodes whole frames of the format it began with, so a frame of the
+// new format would be read past its end (a crash in the lossless encoder, or
+// heap bytes in the file). Frames are checked against the writer's format.
+TEST(ImageMF, FramesAreCheckedAgainstTheFormatTheSaveBeganWith) {
+    const std::string ct = kPydicom + "CT_small.dcm";
+    if (!std::filesystem::exists(ct)) GTEST_SKIP() << "pydicom files missing";
+    for (const char* tool : {"dcmdump", "dcmdjpeg"})
+        if (!Have(tool)) GTEST_SKIP() << tool << " missing";
+    TempDir dir;
+    const std::string out = (dir.path / "mf.dcm").string();
+    MF m;
+    ASSERT_EQ(m.Method(u"Load", {VarS(ct)}), S_OK) << m.error;  // 128 x 128, 16 bits
+    ASSERT_EQ(m.Method(u"SaveMultiframeStart", {VarS(out), VarS(""), Var(4), VarF(0)}), S_OK) << m.error;
+    CallerInfo small(8, 8, 16);
+    ASSERT_EQ(m.Method(u"SetImageInfo", {Var(LONG(small.token))}), S_OK) << m.error;
+    auto section = [](int side) {
+        BITMAPINFO bi{};
+        bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), side, side, 1, 16, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HBITMAP h = CreateDIBSection(0, &bi, DIB_RGB_COLORS, &bits, 0, 0);
+        std::memset(bits, 0x11, size_t(side) * size_t(side) * 2);
+        return h;
+    };
+    HBITMAP newFormat = section(8), started = section(128);
+    struct Case {
+        const char16_t* member;
+        VARIANT frame;
+        HRESULT hr;
+        const char* error;
+    };
+    const Case cases[] = {
+        {u"AddFrame", Var(LONG(uint32_t(newFormat))), DISP_E_EXCEPTION, "Invalid bitmap size"},
+        {u"AddFrame", Var(LONG(uint32_t(started))), S_OK, ""},
+        {u"AddFrameFromFile", VarS(ct), S_OK, ""},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(m.Method(k.member, {k.frame}), k.hr) << orvo::Utf8FromUtf16(k.member) << ": " << m.error;
+        EXPECT_EQ(m.error, k.error) << orvo::Utf8FromUtf16(k.member);
+    }
+    ASSERT_EQ(m.Method(u"SaveMultiframeClose", {}), S_OK) << m.error;
+    EXPECT_EQ(DumpString(out, "0028,0008"), "2");
+    // The frame from the file decodes to CT_small's own pixels.
+    const std::string native = out + ".native";
+    ASSERT_EQ(std::system(("dcmdjpeg '" + out + "' '" + native + "'").c_str()), 0);
+    const std::string pixels = PixelBytes(native), original = PixelBytes(ct);
+    ASSERT_EQ(pixels.size(), 2 * original.size());
+    EXPECT_EQ(pixels.substr(original.size()), original);
+    DeleteObject(newFormat);
+    DeleteObject(started);
 }

@@ -220,6 +220,26 @@ TEST(DC3Reader, MatchesDcmdump) {
     EXPECT_GE(compared, 15u);
 }
 
+// pydicom's no_meta.dcm holds one stray byte before its data set: a bare data
+// set is known by its first group (0008), so neither this reader nor DCMTK
+// takes it; without that byte it reads as DCMTK reads it.
+TEST(DC3Reader, BareDataSetAfterAStrayByteIsNoDicomFile) {
+    const std::string path = dicomtest::PydicomFile("no_meta.dcm");
+    if (path.empty()) GTEST_SKIP() << "python3-pydicom test files not installed";
+    DC3ifstream in;
+    EXPECT_FALSE(in.Open(path.c_str()));
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 1u);
+    const std::string bare = dicomtest::WriteTempFile("no_meta_bare.dcm", {bytes.begin() + 1, bytes.end()});
+    EXPECT_GT(Read(bare)->Count(), 20);
+    if (!dicomtest::HaveTool("dcmdump")) return;
+    bool ok = true;
+    dicomtest::Dcmdump(path, &ok);
+    EXPECT_FALSE(ok) << "DCMTK reads the file with the stray byte";
+    CompareWithDcmdump(bare, *Read(bare));
+}
+
 TEST(DC3Reader, SequencesItemsAndEncapsulatedPixelData) {
     // JPEG baseline: pixel data kept as OB of undefined length, fragments skipped.
     const std::string jpeg = dicomtest::PydicomFile("JPEG-lossy.dcm");

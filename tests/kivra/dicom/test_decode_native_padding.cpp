@@ -1,6 +1,7 @@
-// Native 8-bit frames are decoded into sections that are not zeroed first: the
-// samples must land bottom-up and every row's padding must still read zero, even
-// when the memory was used before.
+// Native 8- and 16-bit frames are decoded into sections that are not zeroed first:
+// the samples must land bottom-up and every row's padding must still read zero,
+// even when the memory was used before, and frames larger than one read of rows
+// come whole.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <fstream>
@@ -22,7 +23,7 @@ void Put(std::vector<uint8_t>& out, uint16_t g, uint16_t e, const char* vr, cons
     auto u16 = [&](uint32_t x) { out.push_back(uint8_t(x)), out.push_back(uint8_t(x >> 8)); };
     u16(g), u16(e);
     out.push_back(uint8_t(vr[0])), out.push_back(uint8_t(vr[1]));
-    if (!std::strcmp(vr, "OB")) {
+    if (!std::strcmp(vr, "OB") || !std::strcmp(vr, "OW")) {
         u16(0), u16(uint32_t(v.size())), u16(uint32_t(v.size()) >> 16);
     } else {
         u16(uint32_t(v.size()));
@@ -38,8 +39,10 @@ std::vector<uint8_t> Text(const char* s, uint8_t pad) {
 
 std::vector<uint8_t> US(uint16_t x) { return {uint8_t(x), uint8_t(x >> 8)}; }
 
-// Explicit little-endian gray 8-bit file of the given frames; sample i of the value is i * 7 + 1.
-std::string MakeGray(const std::string& name, int columns, int rows, int frames, std::vector<uint8_t>* pixels) {
+// Explicit little-endian gray file of the given frames, 8 or 16 bits (all stored,
+// unsigned); byte i of the value is i * 7 + 1.
+std::string MakeGray(const std::string& name, int columns, int rows, int frames, int bits,
+                     std::vector<uint8_t>* pixels) {
     std::vector<uint8_t> meta, body;
     Put(meta, 2, 1, "OB", {0, 1});
     Put(meta, 2, 2, "UI", Text("1.2.840.10008.5.1.4.1.1.7", 0));
@@ -55,15 +58,15 @@ std::string MakeGray(const std::string& name, int columns, int rows, int frames,
     Put(body, 0x28, 8, "IS", Text(std::to_string(frames).c_str(), ' '));
     Put(body, 0x28, 0x10, "US", US(uint16_t(rows)));
     Put(body, 0x28, 0x11, "US", US(uint16_t(columns)));
-    Put(body, 0x28, 0x100, "US", US(8));
-    Put(body, 0x28, 0x101, "US", US(8));
-    Put(body, 0x28, 0x102, "US", US(7));
+    Put(body, 0x28, 0x100, "US", US(uint16_t(bits)));
+    Put(body, 0x28, 0x101, "US", US(uint16_t(bits)));
+    Put(body, 0x28, 0x102, "US", US(uint16_t(bits - 1)));
     Put(body, 0x28, 0x103, "US", US(0));
-    pixels->resize(size_t(columns) * rows * frames);
+    pixels->resize(size_t(columns) * rows * frames * size_t(bits / 8));
     for (size_t i = 0; i < pixels->size(); ++i) (*pixels)[i] = uint8_t(i * 7 + 1);
     std::vector<uint8_t> value = *pixels;
     if (value.size() & 1) value.push_back(0);
-    Put(body, 0x7FE0, 0x10, "OB", value);
+    Put(body, 0x7FE0, 0x10, bits == 8 ? "OB" : "OW", value);
     file.insert(file.end(), body.begin(), body.end());
     const std::string path = Temp(name);
     std::ofstream(path, std::ios::binary)
@@ -87,7 +90,7 @@ HBITMAP DecodeOnUsedMemory(const std::string& file, int frame) {
 }
 
 struct PadCase {
-    int columns, rows, frames, frame;
+    int columns, rows, frames, frame, bits = 8;
 };
 
 class NativePadding : public ::testing::TestWithParam<PadCase> {};
@@ -96,27 +99,31 @@ TEST_P(NativePadding, SamplesBottomUpAndPaddingZero) {
     const PadCase c = GetParam();
     std::vector<uint8_t> pixels;
     const std::string file = MakeGray(
-        "pad_" + std::to_string(c.columns) + "x" + std::to_string(c.rows) + "_" + std::to_string(c.frames) + ".dcm",
-        c.columns, c.rows, c.frames, &pixels);
+        "pad_" + std::to_string(c.columns) + "x" + std::to_string(c.rows) + "_" + std::to_string(c.frames) + "_" +
+            std::to_string(c.bits) + ".dcm",
+        c.columns, c.rows, c.frames, c.bits, &pixels);
     HBITMAP bm = DecodeOnUsedMemory(file, c.frame);
     ASSERT_NE(bm, 0u) << DC3GetDecodeError();
     dc3dib::SectionView v;
     ASSERT_TRUE(dc3dib::View(bm, &v));
     ASSERT_EQ(v.width, c.columns);
     ASSERT_EQ(v.height, c.rows);
-    ASSERT_EQ(v.bits, 8);
-    const uint8_t* frame = pixels.data() + size_t(c.frame - 1) * c.columns * c.rows;
+    ASSERT_EQ(v.bits, c.bits);
+    const size_t rowBytes = size_t(c.columns) * size_t(c.bits / 8);
+    const uint8_t* frame = pixels.data() + size_t(c.frame - 1) * rowBytes * size_t(c.rows);
     for (int y = 0; y < c.rows; ++y) {
-        EXPECT_EQ(std::memcmp(v.Row(y), frame + size_t(y) * c.columns, size_t(c.columns)), 0) << "row " << y;
-        for (int64_t x = c.columns; x < v.stride; ++x)
+        EXPECT_EQ(std::memcmp(v.Row(y), frame + size_t(y) * rowBytes, rowBytes), 0) << "row " << y;
+        for (int64_t x = int64_t(rowBytes); x < v.stride; ++x)
             EXPECT_EQ(v.Row(y)[x], 0) << "padding of row " << y << " byte " << x;
     }
     DeleteObject(bm);
 }
 
-// Odd widths leave padding; widths of four do not (the frame is read straight into the section).
-INSTANTIATE_TEST_SUITE_P(Gray8, NativePadding,
+// Odd widths leave padding; rows of whole words do not (read in runs of rows and
+// copied into place: 1000 x 400 and 700 x 300 take several runs, the last one short).
+INSTANTIATE_TEST_SUITE_P(Gray, NativePadding,
                          ::testing::Values(PadCase{5, 3, 1, 1}, PadCase{5, 3, 2, 2}, PadCase{4, 3, 1, 1},
-                                           PadCase{8, 5, 3, 2}, PadCase{1, 1, 1, 1}));
+                                           PadCase{8, 5, 3, 2}, PadCase{1, 1, 1, 1}, PadCase{1000, 400, 2, 2},
+                                           PadCase{3, 5, 1, 1, 16}, PadCase{700, 300, 2, 2, 16}));
 
 }  // namespace

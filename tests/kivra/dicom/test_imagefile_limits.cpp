@@ -120,19 +120,25 @@ std::string FaxPage(const char* name, uint32_t width, uint32_t length, uint16_t 
 }
 
 // An uncompressed bilevel image of width x length without SamplesPerPixel:
-// a header, a directory and one strip of 16 bytes.
-std::string BareBilevel(const char* name, uint16_t width, uint16_t length) {
+// a header, a directory and one strip (or, tiled, one tile as large as the
+// image) of 16 bytes.
+std::string BareBilevel(const char* name, uint16_t width, uint16_t length, bool tiled = false) {
     std::vector<uint8_t> t = {'I', 'I', 42, 0, 8, 0, 0, 0};
     auto le = [&](uint32_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) t.push_back(uint8_t(v >> (8 * i)));
     };
-    const struct {
+    struct Entry {
         uint16_t tag, type;
         uint32_t value;
-    } entries[] = {{256, 3, width}, {257, 3, length}, {258, 3, 1},      {259, 3, 1},
-                   {262, 3, 0},     {273, 4, 0},      {278, 3, length}, {279, 4, 16}};
-    le(uint32_t(std::size(entries)), 2);
-    const size_t offsetAt = t.size() + 12 * 5 + 8;  // the strip offset's value
+    };
+    const std::vector<Entry> entries =
+        tiled ? std::vector<Entry>{{256, 3, width}, {257, 3, length}, {258, 3, 1}, {259, 3, 1}, {262, 3, 0},
+                                   {322, 3, width}, {323, 3, length}, {324, 4, 0}, {325, 4, 16}}
+              : std::vector<Entry>{{256, 3, width}, {257, 3, length}, {258, 3, 1},      {259, 3, 1},
+                                   {262, 3, 0},     {273, 4, 0},      {278, 3, length}, {279, 4, 16}};
+    le(uint32_t(entries.size()), 2);
+    // The value of the strip's or the tile's offset.
+    const size_t offsetAt = t.size() + 12 * (tiled ? 7 : 5) + 8;
     for (const auto& e : entries) {
         le(e.tag, 2);
         le(e.type, 2);
@@ -180,6 +186,8 @@ TEST(ImageFileLimits, TinyTiffsDeclaringHugeImagesFailWithoutMakingRoomForThem) 
     } cases[] = {
         {"a layout the RGBA reader refuses", FaxPage("unknown-photometric.tif", 10000, 9900, 126)},
         {"no SamplesPerPixel, the strip cut short", BareBilevel("bare-bilevel.tif", 10000, 9900)},
+        // Below the floor kept for fax strips, but a tile gets none.
+        {"tiled, the one tile cut short", BareBilevel("bare-tiled.tif", 10000, 9904, true)},
     };
     for (const auto& c : cases) {
         ASSERT_FALSE(c.file.empty()) << c.what;

@@ -160,7 +160,7 @@ TEST(LineTool, RightPressAbandonsTheSegmentSilently) {
     EXPECT_FALSE(c.tool->IsCapturing());
 }
 
-TEST(LineTool, CalibrationLineIsThinAndDottedAndFromPointsAPlainLine) {
+TEST(LineTool, CalibrationLineIsThinAndDottedAndFromPointsHasTheOwnersPen) {
     ToolControl c;
     c.SetLineWidth(5);
     CDrawTool* t = c.FindTool(plkToolCalibration);
@@ -175,7 +175,7 @@ TEST(LineTool, CalibrationLineIsThinAndDottedAndFromPointsAPlainLine) {
     EXPECT_EQ(t->CreateObjectFromPoints(v, 3, false), nullptr);
     CDrawObj* line = t->CreateObjectFromPoints(v, 4, false);
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->GetType(), plkToolLine);
+    EXPECT_EQ(line->GetType(), plkToolCalibration);
     EXPECT_EQ(line->CPenHolder::GetWidth(), 5);
     EXPECT_EQ(line->CPenHolder::GetColor(), c.foreColor);
     EXPECT_FALSE(BeingCreated(line));

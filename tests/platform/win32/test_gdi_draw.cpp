@@ -1,6 +1,8 @@
 // Pixel-exact checks of GDI's drawing rules on our own rasteriser.
 #include "test_gdi_util.h"
 
+#include <climits>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <random>
@@ -314,6 +316,35 @@ TEST(GdiDraw, WidePenAndInsideFrame) {
     EXPECT_EQ(w.Px(5, 4), kWhite);
     SelectObject(w.dc, GetStockObject(BLACK_PEN));
     DeleteObject(wide);
+}
+
+TEST(GdiDraw, PenWiderThanAnyIntCoversTheCanvas) {
+    // A record may carry any pen width: strokes grow the clip box by it and
+    // double it in ints, so past the int range they must still cover the canvas.
+    const struct {
+        const char* what;
+        int width;
+        std::function<void(HDC)> draw;
+    } cases[] = {
+        {"line", INT_MAX, [](HDC dc) { MoveToEx(dc, 2, 2, nullptr), LineTo(dc, 6, 4); }},
+        {"polyline", INT_MAX - 64, [](HDC dc) {
+             const POINT p[3] = {{1, 1}, {6, 1}, {6, 4}};
+             Polyline(dc, p, 3);
+         }},
+        {"rectangle", INT_MAX, [](HDC dc) { Rectangle(dc, 2, 2, 6, 4); }},
+        {"ellipse", INT_MAX, [](HDC dc) { Ellipse(dc, 2, 2, 6, 4); }},
+    };
+    for (const auto& k : cases) {
+        Canvas c(8, 6);
+        HPEN wide = CreatePen(PS_SOLID, k.width, RGB(0, 0, 0));
+        SelectObject(c.dc, wide);
+        SelectObject(c.dc, GetStockObject(NULL_BRUSH));
+        k.draw(c.dc);
+        EXPECT_EQ(c.Px(0, 0), kBlack) << k.what;
+        EXPECT_EQ(c.Px(7, 5), kBlack) << k.what;
+        SelectObject(c.dc, GetStockObject(BLACK_PEN));
+        DeleteObject(wide);
+    }
 }
 
 TEST(GdiDraw, EightBitDibTakesNearestPaletteIndex) {

@@ -1,5 +1,6 @@
 // 3 x 3 filters, sharpening and the custom kernel.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 
 #include "kivra/image/pixels/DibTestUtil.h"
@@ -174,5 +175,56 @@ TEST(DibFilter, RankFiltersMatchImageMagick) {
         Run8(c.id, src, out);
         for (int y = 1; y < 8; ++y)
             for (int x = 1; x < 12; ++x) ASSERT_EQ(out.Get(x, y), ref.At(x, y)) << x << "," << y;
+    }
+}
+
+// Sharpening of large 16-bit images runs in bands on several threads and eight
+// samples a step: every sample must be the formula's, 8 (a + 32) c - a (the
+// eight neighbours), shifted down 8 bits and limited, with the edge columns
+// copied and the top and bottom rows their own neighbours; for signed and
+// unsigned samples, an amount too large for 32-bit sums, and a ROI.
+TEST(DibFilter, SharpenLarge16MatchesTheFormula) {
+    struct Case {
+        bool isSigned;
+        int amount, min, max;
+        RECT roi;  // empty: the whole image
+    };
+    const Case cases[] = {{false, 40, 0, 4095, {}},           {true, 300, -32768, 32767, {}},
+                          {false, 1000, 0, 65535, {}},        {true, 5000, -2000, 2000, {}},
+                          {false, 77, 100, 60000, {3, 5, 2040, 1098}}};
+    const int w = 2048, h = 1100;
+    TestDib src(w, h, 16);
+    src.Fill([](int x, int y) { return (uint32_t(x * 7919 + y * 104729) * 2654435761u) >> 16; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "signed " << c.isSigned << " amount " << c.amount);
+        TestDib out(w, h, 16);
+        out.Fill([](int, int) { return 0xBEEF; });
+        const bool whole = c.roi.right == 0;
+        SharpenApply16(out.info(), out.bits(), src.info(), src.bits(), whole ? nullptr : &c.roi, c.amount,
+                       c.isSigned, c.min, c.max);
+        const RECT r = whole ? RECT{0, 0, w, h} : c.roi;
+        auto at = [&](int x, int y) -> long long {
+            const uint32_t v = src.Get(x, std::clamp(y, 0, h - 1));
+            return c.isSigned ? int16_t(v) : int(v);
+        };
+        int wrong = 0;
+        for (int y = 0; y < h && wrong < 5; ++y)
+            for (int x = 0; x < w && wrong < 5; ++x) {
+                uint32_t expected = 0xBEEF;
+                if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
+                    if (x == 0 || x == w - 1) {
+                        expected = src.Get(x, y);
+                    } else {
+                        const long long s8 = at(x - 1, y - 1) + at(x, y - 1) + at(x + 1, y - 1) + at(x - 1, y) +
+                                             at(x + 1, y) + at(x - 1, y + 1) + at(x, y + 1) + at(x + 1, y + 1);
+                        const long long v = (8 * (c.amount + 32) * at(x, y) - c.amount * s8) >> 8;
+                        expected = uint16_t(std::clamp<long long>(v, c.min, c.max));
+                    }
+                }
+                if (out.Get(x, y) != expected) {
+                    ADD_FAILURE() << "sample " << x << "," << y << ": " << out.Get(x, y) << " not " << expected;
+                    ++wrong;
+                }
+            }
     }
 }
