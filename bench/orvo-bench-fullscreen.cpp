@@ -202,8 +202,8 @@ void Glass(const fs::path& file, const char* label, int width, int height) {
         const double move = Ms(t0, Clock::now()) / 100;
         g.HideView();
         std::printf(
-            "   %s in %dx%d, glass %d px: %.3f ms per move, plain repaint %.3f ms, ratio %.2f (targets < 16.7 ms, "
-            "<= 3)\n",
+            "   %s in %dx%d, glass %d px: %.3f ms per move, plain repaint %.3f ms, ratio %.2f (target <= 3); per move "
+            "target < 16.7 ms\n",
             label, width, height, size, move, plain, plain > 0 ? move / plain : 0);
     }
 }

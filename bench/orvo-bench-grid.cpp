@@ -3,7 +3,7 @@
 // cold (the window opens on 4x4: 16 slices decoded into the frame cache)
 // and cached (4x4, then 1x1, then 4x4 again: every cell attaches a cached
 // bitmap), side by side with DCMTK's load + getOutputData of the same 16
-// slices in the same run. Not a test: run by hand (targets: cold <= 1.5,
+// slices in the same run. Not a test: run by hand (targets: cold <= 1.0,
 // cached <= 0.5 of DCMTK).
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
@@ -118,6 +118,6 @@ int main(int argc, char** argv) {
     std::printf("  cached (1x1, then 4x4 again: attach + paint)     %8.3f ms\n", k);
     std::printf("  of which the relayout alone (no paint)           %8.3f ms\n", Median(layoutOnly));
     std::printf("  DCMTK load + getOutputData of 16 slices          %8.3f ms\n", d);
-    std::printf("  cold / DCMTK = %.2f (target <= 1.5); cached / DCMTK = %.2f (target <= 0.5)\n", c / d, k / d);
+    std::printf("  cold / DCMTK = %.2f (target <= 1.0); cached / DCMTK = %.2f (target <= 0.5)\n", c / d, k / d);
     return 0;
 }

@@ -2,7 +2,7 @@
 // 512 x 512 CT stack in a real imaging control, paint included: cold (each
 // slice decoded into the frame cache) and cached (the cached bitmap only
 // attached), side by side with DCMTK's load + getOutputData of the same
-// slice in the same run. Not a test: run by hand (targets: cold <= 1.5,
+// slice in the same run. Not a test: run by hand (targets: cold <= 1.0,
 // cached <= 0.5 of DCMTK).
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
@@ -107,6 +107,6 @@ int main(int argc, char** argv) {
     std::printf("  cold (decode into the cache + attach + paint)  %8.3f ms\n", c);
     std::printf("  cached (attach + paint)                        %8.3f ms\n", k);
     std::printf("  DCMTK load + getOutputData                     %8.3f ms\n", d);
-    std::printf("  cold / DCMTK = %.2f (target <= 1.5); cached / DCMTK = %.2f (target <= 0.5)\n", c / d, k / d);
+    std::printf("  cold / DCMTK = %.2f (target <= 1.0); cached / DCMTK = %.2f (target <= 0.5)\n", c / d, k / d);
     return 0;
 }

@@ -6,10 +6,10 @@
 //  2. the exam window's View to the viewer's cells painted (2 x 2), against
 //     DCMTK's load + window of the images the window shows: the four slices
 //     of its cells and, counted as in 1, the slices whose thumbnails its album
-//     shows (target <= 2); the ratio against the four cells alone is printed too;
+//     shows (target <= 2); against the four cells alone (target <= 3);
 //  3. wheel steps through a 300-slice 512 x 512 stack in one cell, paint
 //     included, per step against DCMTK's load + window of the same slice
-//     (target <= 1.5), with the steps that scrolled the viewer's album apart,
+//     (target <= 1.0), with the steps that scrolled the viewer's album apart,
 //     and resident memory after 300 steps against after 10 (target < 2: the
 //     frame cache keeps its limit).
 // The exams are opened eight times (two exams alternating, so each open reads
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
                 const long after300 = ResidentKb();
                 std::printf(
                     "3. wheel steps through %d slices of 512x512, one cell: median %.3f ms per step, DCMTK %.3f ms; "
-                    "ratio ours/DCMTK %.2f (target <= 1.5)\n",
+                    "ratio ours/DCMTK %.2f (target <= 1.0)\n",
                     kSlices, Median(step), Median(peer), Median(step) / Median(peer));
                 std::printf("   of which the wheel's step without the paint %.3f ms; the cell is %dx%d\n",
                             Median(wheel), v->CellControl(1).Widget()->width(), v->CellControl(1).Widget()->height());
@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
         "2. View to the viewer's 2x2 cells painted: median %.1f ms, DCMTK load + window of the %zu slices shown "
         "(4 cells, %zu album thumbnails) %.1f ms; ratio ours/DCMTK %.2f (target <= 2)\n",
         Median(view), 4 + viewThumbs, viewThumbs, Median(viewPeer), Median(view) / Median(viewPeer));
-    std::printf("   against the 4 cells' slices alone (%.1f ms): ratio %.2f\n", Median(viewCellsPeer),
+    std::printf("   against the 4 cells' slices alone (%.1f ms): ratio %.2f (target <= 3)\n", Median(viewCellsPeer),
                 Median(view) / Median(viewCellsPeer));
     std::printf("   of which the click %.1f ms, its first paint %.1f ms, the grab's paint %.1f ms\n", Median(viewClick),
                 Median(viewEvents), Median(viewGrab));

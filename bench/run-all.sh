@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Builds every benchmark (Release) and runs each, printing one line per ratio,
+# Builds every benchmark (Release) and runs each three times (ROUNDS), printing
+# the machine once and one line per figure: its median over the runs, the spread
+# [lowest-highest] and, where the benchmark prints a target, whether it holds;
 # so that a figure quoted in a note can be checked again on this machine.
 #   bench/run-all.sh [BUILD_DIR]     (default build-bench; run on an idle machine)
+#   ONLY=orvo-bench-refresh bench/run-all.sh   runs the benchmarks whose names match
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
 jobs=${JOBS:-3}
 [ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+rounds=${ROUNDS:-3}
 benches=()
-for f in "$root"/bench/*.cpp; do benches+=("$(basename "$f" .cpp)"); done
+for f in "$root"/bench/*.cpp; do
+  b=$(basename "$f" .cpp)
+  [[ -z ${ONLY:-} || $b == *${ONLY}* ]] && benches+=("$b")
+done
 ninja -C "$build" -j"$jobs" "${benches[@]}" >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
@@ -36,33 +43,28 @@ if [ -f "$pyd/SC_rgb.dcm" ]; then
 fi
 head -c $((64 << 20)) /dev/urandom > "$work/crc.bin"
 
-# name: command; every output line that holds a ratio is printed after the name.
+# name: command; run $rounds times, each output kept, then one summary line per figure.
 run() {
   local name=$1; shift
-  local out
-  if ! out=$("$@" 2>&1); then
-    echo "$name: failed"; return
-  fi
-  local lines
-  lines=$(grep -i "ratio\|/ DCMTK\|/ImageMagick" <<<"$out" || true)
-  if [ "$name" = orvo-bench-decode ]; then
-    # One ratio per file: the fourth column of the table.
-    lines=$(awk 'NR > 1 && NF >= 4 {print $1 " " $4}' <<<"$out")
-  fi
-  if [ "$name" = orvo-bench-resample ]; then
-    lines=$(awk 'NF >= 6 && $2 ~ /^[0-9.]+$/ && $3 > 0 {printf "%s ours/convert %.2f\n", $1, $2 / $3}' <<<"$out")
-  fi
-  [ -n "$lines" ] || lines=$(tail -n 1 <<<"$out")
-  while IFS= read -r l; do echo "$name: $(sed 's/^ *//' <<<"$l")"; done <<<"$lines"
+  local outs=() r
+  for ((r = 1; r <= rounds; r++)); do
+    local out=$work/$name.$r
+    if "$@" >"$out.body" 2>&1; then echo "exit 0" >"$out"; else echo "exit $?" >"$out"; fi
+    cat "$out.body" >>"$out"
+    outs+=("$out")
+  done
+  python3 "$root/bench/support/summarize.py" "$name" "${outs[@]}"
 }
 
+echo "machine: $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(nproc) cores, load average at start $(cut -d' ' -f1-3 /proc/loadavg); $rounds runs each"
 for b in "${benches[@]}"; do
   case $b in
     orvo-bench-crc) run "$b" "$bin/$b" "$work/crc.bin" ;;
     orvo-bench-decode) run "$b" "$bin/$b" --repeat 30 "${decode_files[@]}" ;;
     orvo-bench-album) ORVO_KIVRA=$build/lib/libkivra.so ORVO_REGISTRY_DIR=$work/registry run "$b" "$bin/$b" ;;
     orvo-bench-scout) run "$b" "$bin/$b" "$build/lib/libkivra.so" "$build/lib/libvelkor.so" ;;
-    orvo-bench-grid | orvo-bench-refresh | orvo-bench-display | orvo-bench-cine | orvo-bench-fullscreen | orvo-bench-walk)
+    orvo-bench-grid | orvo-bench-refresh | orvo-bench-display | orvo-bench-cine | orvo-bench-fullscreen | orvo-bench-walk | \
+      orvo-bench-unsharp)
       run "$b" "$bin/$b" "$build/lib/libkivra.so" ;;
     *) run "$b" "$bin/$b" ;;
   esac

@@ -5,12 +5,14 @@
 
 #include "platform/win32/gdi_internal.h"
 #include "platform/win32/gdi_objects.h"
+#include "platform/win32/pixel_memory.h"
 
 namespace orvo::gdi {
 
 Bitmap::~Bitmap() {
     if (token) RevokePointer(token);
-    std::free(bits);
+    if (pooled) FreePixels(bits, size);
+    else std::free(bits);
 }
 
 namespace {
@@ -29,7 +31,8 @@ std::unique_ptr<Bitmap> NewBitmap(LONG w, LONG h, WORD bpp, bool topDown, bool z
     bm->stride = LONG(stride);
     bm->size = size_t(stride * h);
     bm->topDown = topDown;
-    bm->bits = static_cast<uint8_t*>(zero ? std::calloc(1, bm->size) : std::malloc(bm->size));
+    bm->bits = static_cast<uint8_t*>(AllocPixels(bm->size, zero));
+    bm->pooled = true;
     if (!bm->bits) return nullptr;
     return bm;
 }

@@ -22,6 +22,7 @@ struct Bitmap {
     DWORD masks[3] = {0, 0, 0};
     std::vector<RGBQUAD> colors;  // colour table (bpp <= 8)
     uint8_t* bits = nullptr;      // our memory, rows padded to 4 bytes
+    bool pooled = false;          // bits from AllocPixels (else the C library's)
     size_t size = 0;
     LONG stride = 0;
     bool dib = false;      // DIB section (GetObject gives a DIBSECTION)

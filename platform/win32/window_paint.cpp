@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/win32/gdi_internal.h"
+#include "platform/win32/pixel_memory.h"
 #include "platform/win32/window_internal.h"
 
 namespace orvo {
@@ -184,6 +185,31 @@ void InvalidateArea(Window* w, const Area& area, bool erase) {
 
 void InvalidateClient(Window* w, const QRegion& region, bool erase) { InvalidateArea(w, region, erase); }
 
+namespace {
+
+// The backing of a window is made again at every resize (a grid of cells is
+// laid out several times as it opens): over pixel memory, whose freed pages
+// serve the next one instead of a fault per new page.
+QImage NewBacking(QSize size) {
+    struct Pixels {
+        void* bits;
+        size_t bytes;
+    };
+    const size_t row = size_t(size.width()) * 4, bytes = row * size_t(size.height());
+    void* bits = gdi::AllocPixels(bytes, false);
+    if (!bits) return QImage(size, QImage::Format_RGB32);
+    auto* pixels = new Pixels{bits, bytes};
+    auto release = [](void* info) {
+        auto* p = static_cast<Pixels*>(info);
+        gdi::FreePixels(p->bits, p->bytes);
+        delete p;
+    };
+    return QImage(static_cast<uchar*>(bits), size.width(), size.height(), qsizetype(row), QImage::Format_RGB32, release,
+                  pixels);
+}
+
+}  // namespace
+
 void ResizeBacking(Window* w, QSize size) {
     QImage old = w->backing;
     QRect before = old.isNull() ? QRect() : old.rect();
@@ -192,7 +218,7 @@ void ResizeBacking(Window* w, QSize size) {
     if (size.isEmpty()) {
         w->backing = QImage();
     } else {
-        QImage img(size, QImage::Format_RGB32);
+        QImage img = NewBacking(size);
         DWORD c = GetSysColor(COLOR_WINDOW);
         img.fill(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
         // A window repainted whole has no use for its old pixels.

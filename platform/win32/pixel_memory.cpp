@@ -1,0 +1,153 @@
+#include "platform/win32/pixel_memory.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace orvo::gdi {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;  // the sanitizer sees each buffer's bounds only in its own allocations
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+constexpr size_t kSmall = size_t(128) << 10;  // below: the C library's
+constexpr size_t kGrain = size_t(16) << 10;   // pooled sizes are multiples of this
+constexpr size_t kHuge = size_t(2) << 20;     // the kernel's large page
+constexpr size_t kRegion = size_t(64) << 20;  // one region of the pool
+constexpr size_t kAlone = kRegion / 4;        // above: a mapping of its own
+constexpr size_t kPage = size_t(4) << 10;
+
+size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
+
+// Anonymous memory that may take large pages; null when none is left.
+uint8_t* MapLarge(size_t bytes, size_t align) {
+    void* p = mmap(nullptr, bytes + align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    // Trimmed to the alignment, so that whole large pages fit.
+    const uintptr_t start = uintptr_t(p), aligned = RoundUp(start, align);
+    if (aligned > start) munmap(p, aligned - start);
+    if (align > aligned - start) munmap(reinterpret_cast<void*>(aligned + bytes), align - (aligned - start));
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);  // a refusal leaves small pages
+    return reinterpret_cast<uint8_t*>(aligned);
+}
+
+struct Region {
+    uint8_t* base = nullptr;
+    std::map<size_t, size_t> free;  // offset -> length, neighbours merged
+    size_t used = 0;
+    size_t untouched = 0;  // from here on the region was never handed out: still zero
+};
+
+struct Pool {
+    std::mutex lock;
+    std::vector<std::unique_ptr<Region>> regions;
+
+    void* Take(size_t n, bool zero, size_t size) {
+        std::unique_lock<std::mutex> hold(lock);
+        Region* region = nullptr;
+        size_t offset = 0;
+        for (auto& r : regions) {
+            for (auto it = r->free.begin(); it != r->free.end(); ++it) {
+                if (it->second < n) continue;
+                region = r.get();
+                offset = it->first;
+                const size_t rest = it->second - n;
+                r->free.erase(it);
+                if (rest) r->free.emplace(offset + n, rest);
+                break;
+            }
+            if (region) break;
+        }
+        if (!region) {
+            auto r = std::make_unique<Region>();
+            r->base = MapLarge(kRegion, kHuge);
+            if (!r->base) return nullptr;
+            r->free.emplace(n, kRegion - n);
+            region = r.get();
+            regions.push_back(std::move(r));
+        }
+        region->used += n;
+        const size_t dirty = offset < region->untouched ? region->untouched - offset : 0;
+        if (offset + n > region->untouched) region->untouched = offset + n;
+        hold.unlock();
+        uint8_t* p = region->base + offset;
+        if (zero && dirty) std::memset(p, 0, dirty < size ? dirty : size);
+        return p;
+    }
+
+    // False when p is not in a region.
+    bool Give(void* p, size_t n) {
+        std::lock_guard<std::mutex> hold(lock);
+        for (size_t i = 0; i < regions.size(); ++i) {
+            Region& r = *regions[i];
+            const auto* b = static_cast<const uint8_t*>(p);
+            if (b < r.base || b >= r.base + kRegion) continue;
+            size_t offset = size_t(b - r.base), length = n;
+            auto next = r.free.lower_bound(offset);
+            if (next != r.free.end() && offset + length == next->first) {
+                length += next->second;
+                next = r.free.erase(next);
+            }
+            if (next != r.free.begin()) {
+                auto prev = std::prev(next);
+                if (prev->first + prev->second == offset) {
+                    offset = prev->first;
+                    length += prev->second;
+                    r.free.erase(prev);
+                }
+            }
+            r.free.emplace(offset, length);
+            r.used -= n;
+            // An empty region goes back, unless it is the last one: the next image reuses it.
+            if (r.used == 0 && regions.size() > 1) {
+                munmap(r.base, kRegion);
+                regions.erase(regions.begin() + ptrdiff_t(i));
+            }
+            return true;
+        }
+        return false;
+    }
+};
+
+Pool& ThePool() {
+    static Pool* pool = new Pool;  // never destroyed: bitmaps may be freed during exit
+    return *pool;
+}
+
+}  // namespace
+
+void* AllocPixels(size_t size, bool zero) {
+    if (!kPooled || size < kSmall) return zero ? std::calloc(1, size) : std::malloc(size);
+    const size_t n = RoundUp(size, kGrain);
+    if (n > kAlone) return MapLarge(RoundUp(size, kPage), kPage);  // fresh mappings are zero
+    return ThePool().Take(n, zero, size);
+}
+
+void FreePixels(void* p, size_t size) {
+    if (!p) return;
+    if (!kPooled || size < kSmall) {
+        std::free(p);
+        return;
+    }
+    const size_t n = RoundUp(size, kGrain);
+    if (n > kAlone) munmap(p, RoundUp(size, kPage));
+    else ThePool().Give(p, n);
+}
+
+}  // namespace orvo::gdi

@@ -1,0 +1,81 @@
+// Pixel memory: large buffers reuse freed memory, so a new section must still
+// read zero, and live buffers of every size class keep their bytes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/win32/pixel_memory.h"
+#include "platform/win32/windows.h"
+
+namespace {
+
+using orvo::gdi::AllocPixels;
+using orvo::gdi::FreePixels;
+
+bool AllBytes(const void* p, size_t n, uint8_t value) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i)
+        if (b[i] != value) return false;
+    return true;
+}
+
+TEST(PixelMemory, NewSectionReadsZeroWhereAnOldOneWasWritten) {
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 512, 512, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP first = CreateDIBSection(0, &bi, DIB_RGB_COLORS, &bits, 0, 0);
+    ASSERT_TRUE(first && bits);
+    std::memset(bits, 0xA5, size_t(512) * 512 * 4);
+    DeleteObject(first);
+    for (int i = 0; i < 2; ++i) {
+        void* again = nullptr;
+        HBITMAP second = CreateDIBSection(0, &bi, DIB_RGB_COLORS, &again, 0, 0);
+        ASSERT_TRUE(second && again);
+        EXPECT_TRUE(AllBytes(again, size_t(512) * 512 * 4, 0)) << "round " << i;
+        std::memset(again, 0x5A, size_t(512) * 512 * 4);
+        DeleteObject(second);
+    }
+}
+
+TEST(PixelMemory, FreedBufferServesTheNextOfItsSize) {
+    const size_t size = size_t(512) * 512 * 2;
+    void* a = AllocPixels(size, false);
+    ASSERT_NE(a, nullptr);
+    FreePixels(a, size);
+    void* b = AllocPixels(size, true);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_TRUE(AllBytes(b, size, 0));
+    FreePixels(b, size);
+}
+
+// Small, pooled and stand-alone sizes, freed out of order and allocated again:
+// every live buffer keeps its own bytes (none overlaps another).
+TEST(PixelMemory, LiveBuffersKeepTheirBytes) {
+    const size_t sizes[] = {100, 64 << 10, (128 << 10) + 1, 512 << 10, (3 << 20) + 5, 17 << 20, 40 << 20};
+    struct Live {
+        uint8_t* p;
+        size_t size;
+        uint8_t mark;
+    };
+    std::vector<Live> live;
+    uint8_t mark = 1;
+    auto add = [&](size_t size) {
+        auto* p = static_cast<uint8_t*>(AllocPixels(size, mark % 2 == 0));
+        ASSERT_NE(p, nullptr) << size;
+        if (mark % 2 == 0) EXPECT_TRUE(AllBytes(p, size, 0)) << size;
+        std::memset(p, mark, size);
+        live.push_back({p, size, mark++});
+    };
+    for (int round = 0; round < 3; ++round)
+        for (size_t s : sizes) add(s);
+    for (size_t i = 0; i < live.size(); i += 2) FreePixels(live[i].p, live[i].size), live[i].p = nullptr;
+    for (size_t s : sizes) add(s);
+    for (const Live& l : live)
+        if (l.p) EXPECT_TRUE(AllBytes(l.p, l.size, l.mark)) << "buffer of " << l.size << " bytes";
+    for (const Live& l : live) FreePixels(l.p, l.size);
+}
+
+}  // namespace
