@@ -3,15 +3,22 @@
 // language, help file, text table, hidden resource form), opens the main
 // window and the exam list and returns; the message loop runs until the main
 // window closes.
-// Shutdown unloads every form, deletes the temporary files this run left in
-// the work folder (the log stays) and ends.
+// Shutdown unloads every form, deletes the temporary files in the work
+// folder (the log with its lines stays; an empty work folder goes) and ends.
+// The side bar's Exit, the close box and the session ending (SIGTERM, SIGHUP)
+// all take that way. Start-up first removes what an earlier run left.
 //
 //   orvoview --version   prints the About box's version line and ends.
 //   ORVO_CLOSE_AFTER_START=<ms> (for tests) closes the main window that many
 //   milliseconds after start-up, as a user would, so start-up and shutdown
 //   run whole.
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +28,7 @@
 #include <string>
 
 #include "orvoview/core/ProgramFolders.h"
+#include "orvoview/core/WorkLeftovers.h"
 #include "orvoview/core/clsFontMetrics.h"
 #include "orvoview/core/clsUser.h"
 #include "orvoview/core/frmUnvisible.h"
@@ -30,6 +38,7 @@
 #include "orvoview/core/mdlSettings.h"
 #include "orvoview/core/mdlStrings.h"
 #include "orvoview/controls/frmMsg.h"
+#include "orvoview/exam/ImageRoot.h"
 #include "orvoview/exam/frmExam.h"
 #include "orvoview/exam/frmMain.h"
 #include "orvoview/exam/frmPatient.h"
@@ -42,6 +51,7 @@
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/cdpath.h"
 #include "platform/win32/qtapp.h"
+#include "platform/win32/winreg.h"
 
 #ifndef ORVO_VERSION_MAJOR
 #define ORVO_VERSION_MAJOR 0
@@ -72,6 +82,7 @@ struct StartUp {
     std::string workFolder;
     std::set<fs::path> workFilesAtStart;
     std::shared_ptr<Form> mainWindow;
+    bool endRequested = false;  // a signal asked the program to end
 };
 
 // The steps in their order; false when the program cannot go on.
@@ -83,7 +94,14 @@ bool Main(StartUp& s) {
     // 4. The field separator is the constant kFieldSeparator.
     // 5. The work folder "OrvoCD/" under the temporary folder, with the log.
     s.workFolder = orvo::WorkFolder();
+    // What earlier runs left (a killed one's index copy, unpacked exams, a
+    // half-written settings file): this copy is the only one running.
+    if (IsOwnWorkFolder(s.workFolder)) RemoveUnheldUnpackFolders();
+    RemoveWorkLeftovers(s.workFolder, false);
+    orvo::RemoveStaleRegistryTemporaries();
     s.workFilesAtStart = FilesIn(s.workFolder);
+    // A damaged settings file is read as far as it goes and saved again.
+    const String repaired = RepairSettingsFiles();
     // 6. The program folder.
     SetAppFolder(AppFolderOf(App().Path()));
     // 7. The user options and the language.
@@ -92,27 +110,36 @@ bool Main(StartUp& s) {
     App().HelpFile = ChooseHelpFile(AppFolder(), App().EXEName());
     // 9. The text table: the common layer, then the language's.
     LoadTexts(User().Language);
+    // An error escaping a form's load or another handler in the steps below
+    // ends start-up, as one escaping a step itself does.
+    // 10. The hidden resource form: strips, lists, localised, strips scaled
+    // (before any box: the boxes' buttons take their faces from the strips).
+    frmUnvisible& hidden = Unvisible();
+    RunStartUpStep([&] {
+        hidden.Load();
+        hidden.LoadResString();
+        hidden.ResizeImage(false);
+    });
+    if (!repaired.empty()) ShowMessageBox(repaired, App().Title);
     if (s.workFolder.empty()) {
         // Without a work folder nothing can be logged and no temporary file made.
         const String temp = GetTempDir();
         std::fprintf(stderr, "orvoview: cannot make the work folder OrvoCD under %s\n", ToUtf8(temp).c_str());
-        ShowMessageBox(GetTextById(2) + u"\r\n" + temp + u"OrvoCD", App().Title);
+        // (Croatian has no text 2: the box still says what went wrong)
+        String text = GetTextById(2);
+        if (text.empty()) text = u"The work folder cannot be made:";
+        ShowMessageBox(text + u"\r\n" + temp + u"OrvoCD", App().Title);
         return false;
     }
-    // 10. The hidden resource form: strips, lists, localised, strips scaled.
-    frmUnvisible& hidden = Unvisible();
-    hidden.Load();
-    hidden.LoadResString();
-    hidden.ResizeImage(false);
     // 11. The main window: it finds the CD index and opens the exam list,
     // whose exams open in the exam window.
     InstallExamWindow();
     viewer::InstallExamViewers();
-    s.mainWindow = ShowMainWindow();
+    RunStartUpStep([&] { s.mainWindow = ShowMainWindow(); });
     // 12. The exam-list form.
-    Default<frmPatient>().Load();
+    RunStartUpStep([] { Default<frmPatient>().Load(); });
     // 13. The viewer's strips in the viewer's colours.
-    hidden.ResizeImage(true);
+    RunStartUpStep([&] { hidden.ResizeImage(true); });
     return true;
 }
 
@@ -133,6 +160,39 @@ void Shutdown(StartUp& s) {
         std::error_code ec;
         fs::remove(file, ec);
     }
+    // The unpack folders, nopic.bmp, an empty log; the folder itself when
+    // nothing (no log line) is left in it.
+    if (IsOwnWorkFolder(s.workFolder)) RemoveUnheldUnpackFolders();
+    RemoveWorkLeftovers(s.workFolder, true);
+}
+
+// The session ending (SIGTERM, SIGHUP) or Ctrl+C closes the main window as
+// its close box does, so shutdown saves every setting. The handler only
+// writes to a pipe; the event loop does the closing.
+int gEndSignalPipe[2] = {-1, -1};
+
+void OnEndSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(gEndSignalPipe[1], &c, 1);
+}
+
+void CloseOnEndSignals(StartUp& s) {
+    if (::pipe2(gEndSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(gEndSignalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, [&s] {
+        char buffer[16];
+        while (::read(gEndSignalPipe[0], buffer, sizeof buffer) > 0) {
+        }
+        s.endRequested = true;
+        if (s.mainWindow && s.mainWindow->Loaded()) s.mainWindow->CloseRequested();
+        // Not closed (or not open yet): end all the same.
+        if (!s.mainWindow || s.mainWindow->Loaded()) QCoreApplication::exit(0);
+    });
+    struct sigaction action {};
+    action.sa_handler = &OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
 }
 
 // The About box's version line, in English.
@@ -170,7 +230,10 @@ int main(int argc, char** argv) {
     // platform's box, which never waits.
     if (!orvo::MessageBoxesAnswerThemselves()) InstallMessageBox();
 
+    // Errors escaping an event handler: the error box and the log.
+    InstallUnhandledErrorReporter();
     StartUp state;
+    CloseOnEndSignals(state);
     bool started = false;
     const bool clean = orvo::forms::Trap([&] { started = Main(state); });
     if (!clean) {
@@ -186,7 +249,9 @@ int main(int argc, char** argv) {
             QTimer::singleShot(std::atoi(close), app, [&state] {
                 if (state.mainWindow && state.mainWindow->Loaded()) state.mainWindow->CloseRequested();
             });
-        code = app->exec();
+        // Asked to end during start-up: the main window closes at once.
+        if (state.endRequested && state.mainWindow && state.mainWindow->Loaded()) state.mainWindow->CloseRequested();
+        code = state.endRequested ? 0 : app->exec();
         // The main window has closed: the measurement settings a dialog changed are kept.
         orvoview::viewer::StoreMeasures();
     }

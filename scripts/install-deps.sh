@@ -20,7 +20,7 @@ PACKAGES=(
   # tests
   libgtest-dev libgmock-dev
   # oracles and screenshots
-  dcmtk dicom3tools libgdcm-tools openjph-tools python3-pydicom imagemagick ffmpeg xvfb xauth libxml2-utils strace
+  dcmtk dicom3tools libgdcm-tools openjph-tools python3-pydicom imagemagick ffmpeg xvfb xauth openbox xdotool x11-utils libxml2-utils strace
 )
 
 missing=()

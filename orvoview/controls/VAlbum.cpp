@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "kivra/KIVRALibEvents.h"
 #include "orvoview/controls/VAlbumThumbCache.h"
 #include "orvoview/controls/frmImageInfo.h"
 #include "orvoview/core/clsImageOptions.h"
@@ -33,7 +34,6 @@ using orvo::com::Variant;
 
 namespace {
 
-constexpr DISPID kMouseDownId = 1, kDblClickId = 3, kPaintId = 5;
 constexpr OLE_COLOR kWorkspace = 0x8000000C;
 
 Variant Long(int32_t v) { return Variant(LONG(v)); }
@@ -420,6 +420,7 @@ public:
     explicit Thumbnails(VAlbum& a) : a_(a) {}
     uint32_t MakeDib(clsImage& r, bool formView) override {
         OleControl& cache = a_.ImageCache();
+        stepFile_ = r.Thumbnail;
         const bool test = formView && a_.saveTestThumb_ && a_.model_->TagOf(1) == 0;
         // A plain thumbnail file's picture is the same in every album: decoded once per process.
         const AlbumModel& m = *a_.model_;
@@ -484,16 +485,23 @@ public:
         uint32_t dib = 0;
         clean &= Step([&] { dib = uint32_t(ArgLong(cache.Call(u"GetDib"))); });
         if (test) View::SaveStage(cache, 5);
+        if (!clean) {
+            // A picture that fails a step after loading shows as no picture.
+            if (dib) GlobalFree(HGLOBAL(dib));
+            dib = BuiltInNoPicture();
+        }
         Trap([&] { cache.Call(u"Clear"); });
         if (shared && loaded && clean) AlbumThumbStore(key, dib);
         return dib;
     }
 
 private:
+    // A failed step is logged with the file, never a box per thumbnail: an
+    // album of undecodable pictures would show one for each.
     template <typename F>
-    static bool Step(F&& f) {
+    bool Step(F&& f) {
         if (Trap(f)) return true;
-        ShowError(ResolveText(u"#6038"));
+        LogError(u"VAlbum " + stepFile_);
         Err().Clear();
         return false;
     }
@@ -512,6 +520,7 @@ private:
         return v;
     }
     VAlbum& a_;
+    String stepFile_;  // the thumbnail whose steps run, for the log
 };
 
 // ---------------------------------------------------------------- the control
@@ -586,11 +595,11 @@ void VAlbum::MakeCellsAhead(int n) {
 void VAlbum::CellEvent(int n, DISPID id, DISPPARAMS& p) {
     if (!Ambient().UserMode) return;
     // Arguments arrive reversed.
-    if (id == kPaintId && p.cArgs >= 1) {
+    if (id == IImageCtrlEventsId::Paint && p.cArgs >= 1) {
         PaintCell(n, HDC(ArgLong(p.rgvarg[0])));
-    } else if (id == kMouseDownId && p.cArgs >= 4) {
+    } else if (id == IImageCtrlEventsId::MouseDown && p.cArgs >= 4) {
         model_->CellMouseDown(n, int16_t(ArgLong(p.rgvarg[3])), int16_t(ArgLong(p.rgvarg[2])));
-    } else if (id == kDblClickId) {
+    } else if (id == IImageCtrlEventsId::DblClick) {
         model_->CellDblClick(n);
     }
 }

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/win32/cdpath.h"
 #include "platform/win32/global_lock.h"
 
 namespace orvoview {
@@ -35,7 +36,7 @@ constexpr size_t kMaxFileBytes = size_t(4) << 20;
 
 std::optional<Stamp> StampOf(const String& path) {
     if (path.empty()) return std::nullopt;
-    const int fd = ::open(orvo::forms::ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = orvo::OpenRegularFile(orvo::forms::ToUtf8(path));  // a FIFO named by a CD never blocks
     if (fd < 0) return std::nullopt;
     struct stat st {};
     std::optional<Stamp> out;
@@ -154,6 +155,18 @@ void AlbumThumbForget(const String& path) {
     std::lock_guard<std::mutex> hold(c.lock);
     for (auto it = c.pictures.lower_bound(Key{path, INT16_MIN, INT16_MIN, false});
          it != c.pictures.end() && std::get<0>(it->first) == path;) {
+        c.bytes -= it->second.bytes.size();
+        it = c.pictures.erase(it);
+    }
+}
+
+void AlbumThumbForgetUnder(const String& folder) {
+    if (folder.empty()) return;
+    Cache& c = Shared();
+    std::lock_guard<std::mutex> hold(c.lock);
+    // The map is ordered by path: the folder's files stand together from its name on.
+    for (auto it = c.pictures.lower_bound(Key{folder, INT16_MIN, INT16_MIN, false});
+         it != c.pictures.end() && std::get<0>(it->first).compare(0, folder.size(), folder) == 0;) {
         c.bytes -= it->second.bytes.size();
         it = c.pictures.erase(it);
     }

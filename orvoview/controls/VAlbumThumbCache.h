@@ -27,6 +27,9 @@ uint32_t AlbumThumbCopy(const AlbumThumbKey& key);
 void AlbumThumbStore(const AlbumThumbKey& key, uint32_t dib);
 // Forgets the pictures of one file (its owner says it was written again).
 void AlbumThumbForget(const String& path);
+// Forgets the pictures of every file under folder (ending in "/"): a folder
+// of unpacked thumbnails that was deleted, whose names never come again.
+void AlbumThumbForgetUnder(const String& folder);
 // Forgets every picture (tests; a changed file is found by its bytes anyway).
 void AlbumThumbClear();
 

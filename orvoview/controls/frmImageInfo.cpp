@@ -19,6 +19,8 @@ using namespace orvo::forms;
 
 namespace {
 
+constexpr int kThumbOrigin = 180;  // the thumbnail box's top left corner, twips
+
 FormDesign InfoDesign() {
     return FormDesign{
         u"frmImageInfo",
@@ -30,7 +32,7 @@ FormDesign InfoDesign() {
          {u"ShowInTaskbar", false},
          {u"StartUpPosition", vbStartUpManual}},
         {
-            {u"VImage1", &Make<Image>, -1, 180, 180, 1680, 1260, {{u"Stretch", true}}, {}},
+            {u"VImage1", &Make<Image>, -1, kThumbOrigin, kThumbOrigin, 1680, 1260, {{u"Stretch", true}}, {}},
             {u"Picture1",
              &Make<PictureBox>,
              -1,
@@ -58,12 +60,19 @@ void PrintTabbed(PictureBox& box, const String& text, bool draw, float* width, f
     const float zone = 14 * box.TextWidth(u"0");
     const float lineHeight = box.TextHeight(u"a");
     const float x0 = box.CurrentX(), y0 = box.CurrentY();
+    // The labels' TABs (one, or two after a short label) all lead to one
+    // column: the zone after the widest label, whatever the font's widths.
+    float labels = 0;
+    for (const String& line : Split(text, u"\r\n"))
+        if (line.find(u'\t') != String::npos) labels = std::max(labels, box.TextWidth(line.substr(0, line.find(u'\t'))));
+    const float column = zone > 0 ? (std::floor(labels / zone) + 1) * zone : labels;
     float widest = 0, y = y0;
     for (const String& line : Split(text, u"\r\n")) {
         float x = x0;
         const std::vector<String> parts = Split(line, u"\t");
         for (size_t i = 0; i < parts.size(); ++i) {
-            if (i > 0) x = zone > 0 ? x0 + (std::floor((x - x0) / zone) + 1) * zone : x;
+            if (i > 0 && x - x0 <= column) x = x0 + column;
+            else if (i > 0) x = zone > 0 ? x0 + (std::floor((x - x0) / zone) + 1) * zone : x;
             if (draw && !parts[i].empty()) {
                 box.CurrentX(x);
                 box.CurrentY(y);
@@ -95,15 +104,26 @@ void frmImageInfo::ShowMessage(ImageInfoList& cImages, int32_t lFocus, int16_t i
     if (text.empty()) return;
     text_ = text;
     Load();
-    if (!pVisible)
-        VImage1->Move(kKeep, kKeep, float(PixelsToTwipsX(ImageOptions().ThumbnailWidth)),
-                      float(PixelsToTwipsY(ImageOptions().ThumbnailHeight)));
+    const float boxWidth = float(PixelsToTwipsX(ImageOptions().ThumbnailWidth));
+    const float boxHeight = float(PixelsToTwipsY(ImageOptions().ThumbnailHeight));
+    if (!pVisible) VImage1->Move(kKeep, kKeep, boxWidth, boxHeight);
     // From here on a failure leaves that step undone and the rest goes on.
     Trap([&] {
         const std::optional<ImageInfoFacts> facts = cImages.Facts(lFocus);
         Picture thumb;
         if (facts && !facts->SmallNotExist && !Trap([&] { thumb = LoadPicture(facts->Thumbnail); })) thumb = {};
-        VImage1->Picture(thumb ? thumb : NoPicture());
+        if (!thumb) thumb = NoPicture();
+        VImage1->Picture(thumb);
+        // The picture keeps its aspect inside the thumbnail box, centred, as
+        // the imaging control shows a thumbnail: only the control stretches.
+        const float w = float(thumb ? thumb.PixelWidth() : 0), h = float(thumb ? thumb.PixelHeight() : 0);
+        float fitWidth = boxWidth, fitHeight = boxHeight;
+        if (w > 0 && h > 0) {
+            if (h * boxWidth > w * boxHeight) fitWidth = std::max(1.0f, std::round(boxHeight * w / h));
+            else fitHeight = std::max(1.0f, std::round(boxWidth * h / w));
+        }
+        VImage1->Move(kThumbOrigin + (boxWidth - fitWidth) / 2, kThumbOrigin + (boxHeight - fitHeight) / 2, fitWidth,
+                      fitHeight);
     });
     Trap([&] {
         PictureBox& box = *Picture1;

@@ -1,5 +1,6 @@
 #include "orvoview/core/clsCommonDialog.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -95,7 +96,8 @@ bool clsCommonDialog::ShowFileDialog(bool save) {
         LogTrapped(u"clsCommonDialog.ShowFileDialog", u"Invalid procedure call or argument");
         return false;
     }
-    QFileDialog dialog(nullptr, Q(DialogTitle), Q(InitDir));
+    // Owned by the active window: above it, never lost behind it.
+    QFileDialog dialog(QApplication::activeWindow(), Q(DialogTitle), Q(InitDir));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     const long OFN_OVERWRITEPROMPT = 0x2, OFN_ALLOWMULTISELECT = 0x200;
     if (!save)

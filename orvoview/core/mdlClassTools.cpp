@@ -122,7 +122,9 @@ bool FileExist(const String& path) {
     if (path.empty()) return false;
     struct stat st {};
     const std::string native = Native(path);
-    return ::stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    // Only a regular file (links followed) is a file: a FIFO or a device a
+    // CD names would block or never end when read.
+    return ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DirExist(const String& path) { return !path.empty() && IsDirectory(Native(AddBackslash(path))); }
@@ -163,7 +165,10 @@ String GetTempName(const String& prefix, const String& newExtension, const Strin
         previous = made;
     }
     if (!previous.empty()) DeleteFileW(previous.c_str());
-    ShowError(u"#2105");
+    // The text table has no text 2105 in any language: the box says what failed.
+    String text = ResolveReference(u"#2105");
+    if (text.empty()) text = u"A temporary file cannot be made in " + dir;
+    ShowError(text);
     return {};
 }
 

@@ -32,7 +32,7 @@ bool CreateDirTree(const String& path);
 // nothing is created.
 bool CheckFolderPath(const String& path);
 
-bool FileExist(const String& path);  // False for the empty text
+bool FileExist(const String& path);  // a regular file (links followed); False for the empty text
 bool DirExist(const String& path);   // False for the empty text
 // Deletes the file; False (logged as "DeleteFile file:" + path) on failure.
 bool DeleteFile(const String& path);

@@ -78,28 +78,40 @@ int16_t SexLetterToCode(const String& text) {
     return 3;
 }
 
+// A number of a date or time text; a part the text does not reach reads 0
+// (DICOM times may stop after the hour or the minutes: "10", "1015").
+namespace {
+int TimePart(const String& text, int start, int length) {
+    const String part = forms::Mid(text, start, length);
+    return part.empty() ? 0 : forms::CInt(part);
+}
+}  // namespace
+
 String TextToDate(const String& text) {
     String result;
-    forms::Trap([&] {
+    // Failing silently leaves no error behind for the next report.
+    if (!forms::Trap([&] {
         const bool dotted = CharAt(text, 5) == u'.';
         const int year = forms::CInt(forms::Mid(text, 1, 4));
         const int month = forms::CInt(forms::Mid(text, dotted ? 6 : 5, 2));
         const int day = forms::CInt(forms::Mid(text, dotted ? 9 : 7, 2));
         if (year < 1800) return;
         result = forms::FormatDate(forms::DateSerial(year, month, day), u"Short Date");
-    });
+    }))
+        forms::Err().Clear();
     return result;
 }
 
 String TextToTime(const String& text) {
     String result;
-    forms::Trap([&] {
-        const bool colons = CharAt(text, 3) == u':';
-        const int hour = forms::CInt(forms::Mid(text, 1, 2));
-        const int minute = forms::CInt(forms::Mid(text, colons ? 4 : 3, 2));
-        const int second = forms::CInt(forms::Mid(text, colons ? 7 : 5, 2));
-        result = forms::FormatDate(forms::TimeSerial(hour, minute, second), u"Long Time");
-    });
+    if (!forms::Trap([&] {
+            const bool colons = CharAt(text, 3) == u':';
+            const int hour = forms::CInt(forms::Mid(text, 1, 2));
+            const int minute = TimePart(text, colons ? 4 : 3, 2);
+            const int second = TimePart(text, colons ? 7 : 5, 2);
+            result = forms::FormatDate(forms::TimeSerial(hour, minute, second), u"Long Time");
+        }))
+        forms::Err().Clear();
     return result;
 }
 

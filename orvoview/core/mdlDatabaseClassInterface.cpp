@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 
+#include "platform/forms/Event.h"
 #include "platform/forms/core/App.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/Format.h"
@@ -87,14 +89,77 @@ void Show(const String& message, const String& caption, bool newInstance) {
 }
 }  // namespace
 
+namespace {
+// The OneBoxScope in force: whether its one box has been shown.
+struct OneBoxGate {
+    int depth = 0;
+    bool shown = false;
+} gOneBox;
+
+// True when a box may show now (and, inside a scope, counts it).
+bool MayShowBox() {
+    if (gOneBox.depth == 0) return true;
+    if (gOneBox.shown) return false;
+    gOneBox.shown = true;
+    return true;
+}
+}  // namespace
+
+OneBoxScope::OneBoxScope() {
+    if (gOneBox.depth++ == 0) gOneBox.shown = false;
+}
+
+OneBoxScope::~OneBoxScope() { --gOneBox.depth; }
+
 void ShowError(const String& text) {
     const String resolved = ResolveReference(text);
     const ErrorBoxText box = ComposeError(resolved);
+    const bool show = MayShowBox();
     if (orvo::forms::Err().Number != 0) LogError(resolved);
-    Show(box.message, box.caption, true);
+    else if (!show) LogError(box.message);
+    if (show) Show(box.message, box.caption, true);
 }
 
-void ShowMessageBox(const String& text, const String& caption) { Show(text, caption, false); }
+void ShowMessageBox(const String& text, const String& caption) {
+    if (MayShowBox()) Show(text, caption, false);
+    else LogError(text);
+}
+
+namespace {
+bool gStartingUp = false;
+std::optional<orvo::forms::RuntimeError> gStartUpError;
+}  // namespace
+
+void ShowUnhandledError(const orvo::forms::RuntimeError& error) {
+    if (gStartingUp) {
+        // Start-up reports it once, as it ends.
+        if (!gStartUpError) gStartUpError = error;
+        return;
+    }
+    String source = u"Unhandled error";
+    if (!error.Source().empty()) source += u" " + error.Source();
+    std::fprintf(stderr, "orvoview: %s: %ld: %s\n", orvo::forms::ToUtf8(source).c_str(), error.Number(),
+                 orvo::forms::ToUtf8(error.Description()).c_str());
+    orvo::forms::Err().Set(error);
+    ShowError(source);
+    orvo::forms::Err().Clear();
+}
+
+void InstallUnhandledErrorReporter() { orvo::forms::SetUnhandledErrorReporter(&ShowUnhandledError); }
+
+void RunStartUpStep(const std::function<void()>& step) {
+    gStartingUp = true;
+    gStartUpError.reset();
+    struct Done {
+        ~Done() { gStartingUp = false; }
+    } done;
+    step();
+    if (gStartUpError) {
+        const orvo::forms::RuntimeError error = *gStartUpError;
+        gStartUpError.reset();
+        throw error;
+    }
+}
 
 void Trace(long, const String&) {}
 

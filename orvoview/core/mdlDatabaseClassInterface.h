@@ -56,6 +56,26 @@ ErrorBoxText ComposeError(const String& resolvedText);
 void ShowError(const String& text);
 void ShowMessageBox(const String& text, const String& caption);
 
+// While one lives (scopes nest), ShowError and ShowMessageBox show one box:
+// the first; later ones are only logged. One exam opening whose many files
+// fail the same way shows one box, not one per file.
+class OneBoxScope {
+public:
+    OneBoxScope();
+    ~OneBoxScope();
+    OneBoxScope(const OneBoxScope&) = delete;
+    OneBoxScope& operator=(const OneBoxScope&) = delete;
+};
+
+// An error that escaped an event handler: the error box and a log line, as
+// ShowError gives them inside a trap, with the source "Unhandled error" and
+// the error's own source. Installed as the runtime's reporter by Main.
+void ShowUnhandledError(const orvo::forms::RuntimeError& error);
+void InstallUnhandledErrorReporter();
+// Runs one step of start-up: an error that escapes an event handler inside
+// it (a form's load, say) is raised again here, so that it ends start-up.
+void RunStartUpStep(const std::function<void()>& step);
+
 // The trace sink of the viewer, full-screen view and exam window: accepts and drops.
 void Trace(long action, const String& text);
 

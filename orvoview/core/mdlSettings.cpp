@@ -188,6 +188,27 @@ SettingValue SettingsGet(int store, const String& section, const String& key, co
     return CurrentSettings().Get(store, section, key).value_or(def);
 }
 
+String RepairSettingsFiles() {
+    String message;
+    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        const std::string why = orvo::RegistryLoadError(hive);
+        if (why.empty()) continue;
+        const std::string copy = orvo::RepairRegistryHive(hive);
+        const String reason = orvo::forms::FromUtf8(why);
+        if (copy.empty()) {
+            // Not even a copy could be made: the file stays as it is, unsaved.
+            LogError(u"SettingsGet", 13, reason);
+            continue;
+        }
+        LogError(u"SettingsGet " + orvo::forms::FromUtf8(copy), 13, reason);
+        if (!message.empty()) message += u"\r\n\r\n";
+        message += u"A settings file was damaged (" + reason +
+                   u"). The settings that could be read are kept; the damaged file is saved as " +
+                   orvo::forms::FromUtf8(copy) + u".";
+    }
+    return message;
+}
+
 void SettingsSet(int store, const String& section, const String& key, const SettingValue& value) {
     CurrentSettings().Set(store, section, key, value);
 }

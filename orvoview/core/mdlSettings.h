@@ -67,6 +67,11 @@ void SetSettingsStore(SettingsStore* store);
 
 // The routines of the program. SettingsGet returns def when the value is missing.
 SettingValue SettingsGet(int store, const String& section, const String& key, const SettingValue& def);
+// A settings file that could not be read (one damaged line makes the store
+// refuse the whole file): the damaged file is kept beside it, what could be
+// read stays and is written back, and saving works again. Each repair is
+// logged; returns the message that tells the user, empty when all were sound.
+String RepairSettingsFiles();
 void SettingsSet(int store, const String& section, const String& key, const SettingValue& value);
 // Typed forms of SettingsGet for callers that know what they want.
 int32_t SettingsGetLong(int store, const String& section, const String& key, int32_t def);

@@ -1,15 +1,18 @@
 #include "orvoview/exam/CdFileOpener.h"
 
+#include <unistd.h>
+
 #include <QDesktopServices>
 #include <QUrl>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
+#include "orvoview/core/mdlClassTools.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/exam/CdIndex.h"
 #include "platform/forms/core/Strings.h"
+#include "platform/win32/cdpath.h"
 
 namespace orvoview {
 namespace {
@@ -44,6 +47,14 @@ bool IsWindowsAbsolute(const String& s) { return (s.size() >= 2 && s[1] == u':')
 
 }  // namespace
 
+bool MayOpenFrom(const String& cdFolder, const String& absolutePath) {
+    const fs::path p(ToUtf8(absolutePath));
+    if (!Trim(cdFolder).empty() && Inside(fs::path(ToUtf8(Trim(cdFolder))), p)) return true;
+    // What the readers unpacked from the CD (the legacy sound recording).
+    const String work = WorkFolder();
+    return !work.empty() && Inside(fs::path(ToUtf8(work)), p);
+}
+
 DesktopHandler& SystemDesktopHandler() {
     static QtDesktopHandler handler;
     return handler;
@@ -56,10 +67,14 @@ String AgreedFileKind(const String& absolutePath) {
     if (dot == String::npos || (slash != String::npos && dot < slash)) return {};
     const String ext = name.substr(dot + 1);
     unsigned char b[16] = {};
-    std::ifstream in(fs::path(ToUtf8(absolutePath)), std::ios::binary);
-    if (!in) return {};
-    in.read(reinterpret_cast<char*>(b), sizeof b);
-    const size_t n = size_t(in.gcount());
+    const int fd = orvo::OpenRegularFile(ToUtf8(absolutePath));
+    if (fd < 0) return {};
+    size_t n = 0;
+    for (ssize_t got = 0; n < sizeof b; n += size_t(got)) {
+        got = ::read(fd, b + n, sizeof b - n);
+        if (got <= 0) break;
+    }
+    ::close(fd);
     if (ext == u"pdf" && StartsWith(b, n, "%PDF-")) return u"pdf";
     if (ext == u"avi" && StartsWith(b, n, "RIFF") && StartsWith(b, n, "AVI ", 8)) return u"avi";
     if (ext == u"wav" && StartsWith(b, n, "RIFF") && StartsWith(b, n, "WAVE", 8)) return u"wav";
@@ -81,7 +96,7 @@ bool OpenCdFile(const String& cdFolder, const String& file, DesktopHandler& desk
     if (path.empty()) return false;
     const fs::path p(ToUtf8(path));
     std::error_code e;
-    if (!fs::is_regular_file(p, e) || !Inside(fs::path(ToUtf8(Trim(cdFolder))), p)) return false;
+    if (!fs::is_regular_file(p, e) || !MayOpenFrom(cdFolder, path)) return false;
     if (AgreedFileKind(path).empty()) return false;
     return desktop.OpenLocalFile(FromUtf8(fs::canonical(p, e).string()));
 }

@@ -1,7 +1,8 @@
 // Opening a document or media file of the CD with the desktop's handler.
 // Nothing from a CD is ever run: only a regular file inside the CD folder
-// whose extension and leading bytes agree on PDF, AVI, MPG, MP4, WAV, JPEG
-// or PNG is handed on; anything else is refused.
+// (or what the readers unpacked from it into the work folder) whose
+// extension and leading bytes agree on PDF, AVI, MPG, MP4, WAV, JPEG or PNG
+// is handed on; anything else is refused.
 #pragma once
 
 #include "platform/forms/core/Err.h"
@@ -23,8 +24,12 @@ DesktopHandler& SystemDesktopHandler();
 // disagree, the type is not allowed, or the file cannot be read.
 String AgreedFileKind(const String& absolutePath);
 
+// Whether an absolute path lies, links resolved, inside the CD folder or the
+// program's work folder: the only folders a CD's document or video is opened from.
+bool MayOpenFrom(const String& cdFolder, const String& absolutePath);
+
 // file: a Windows path relative to cdFolder, or an absolute path that must
-// lie inside it (links followed). True when the handler took the file.
+// lie inside it or the work folder (links followed). True when the handler took the file.
 bool OpenCdFile(const String& cdFolder, const String& file, DesktopHandler& desktop);
 
 // OpenCdFile with the system handler; a refusal shows text 6036 "Open File Error.".

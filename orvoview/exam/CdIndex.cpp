@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -37,25 +39,6 @@ std::string DecipherRecord(std::istream& in, const std::string& key) {
     return *text;
 }
 
-// The section names of an INI file, as the profile functions list them.
-std::vector<String> SectionNames(const String& iniFile) {
-    std::vector<char16_t> buffer(1 << 16);
-    for (;;) {
-        const DWORD n = GetPrivateProfileStringW(nullptr, nullptr, u"", reinterpret_cast<LPWSTR>(buffer.data()),
-                                                 DWORD(buffer.size()), reinterpret_cast<LPCWSTR>(iniFile.c_str()));
-        if (n + 2 < buffer.size() || buffer.size() >= (1u << 26)) {
-            std::vector<String> names;
-            for (size_t at = 0; at < n && buffer[at];) {
-                const String name(buffer.data() + at);
-                names.push_back(name);
-                at += name.size() + 1;
-            }
-            return names;
-        }
-        buffer.resize(buffer.size() * 4);
-    }
-}
-
 }  // namespace
 
 std::string DecipherIndexBytes(const std::string& bytes, const CdIndexKeys& keys) {
@@ -66,13 +49,17 @@ std::string DecipherIndexBytes(const std::string& bytes, const CdIndexKeys& keys
 }
 
 String DecipherIndex(const String& folder, const String& previousCopy, const CdIndexKeys& keys) {
-    const std::string indexPath = ToUtf8(folder + kIndexFileName);
-    std::ifstream file(indexPath, std::ios::binary);
-    if (!file) Raise(orvo::forms::errFileNotFound, u"DecipherIndex");
-    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
-    if (file.bad()) Raise(orvo::forms::errInputPastEnd, u"DecipherIndex");
-    file.close();
-    const std::string text = DecipherIndexBytes(bytes, keys);
+    const String index = IndexFilePath(folder);
+    errno = 0;
+    const auto bytes = orvo::ReadRegularFile(ToUtf8(index), kIndexMaxBytes);
+    if (!bytes) {
+        if (errno == ENOENT) Raise(orvo::forms::errFileNotFound, u"DecipherIndex", u"File not found: " + index);
+        if (errno == EFBIG)
+            Raise(orvo::forms::errInvalidCall, u"DecipherIndex", u"The index is larger than an index can be: " + index);
+        if (errno == EIO) Raise(orvo::forms::errInputPastEnd, u"DecipherIndex", u"The index cannot be read: " + index);
+        Raise(75, u"DecipherIndex", u"The index is not a file: " + index);
+    }
+    const std::string text = DecipherIndexBytes(*bytes, keys);
 
     const String copy = GetTempName(u"");
     if (copy.empty()) Raise(75, u"DecipherIndex", u"No temporary file can be made.");
@@ -119,12 +106,48 @@ int32_t IndexWholeNumber(const String& text) {
     return int32_t(value);
 }
 
+std::shared_ptr<const orvo::forms::IniTable> IndexTable(const String& iniFile) {
+    struct Cached {
+        std::string path;
+        struct stat st {};
+        std::shared_ptr<const orvo::forms::IniTable> table;
+    };
+    static Cached cached;
+    const std::string path = ToUtf8(iniFile);
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::make_shared<const orvo::forms::IniTable>();
+    if (cached.table && cached.path == path && cached.st.st_ino == st.st_ino && cached.st.st_dev == st.st_dev &&
+        cached.st.st_size == st.st_size && cached.st.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+        cached.st.st_mtim.tv_nsec == st.st_mtim.tv_nsec)
+        return cached.table;
+    auto table = orvo::forms::IniTable::Load(path);
+    cached = {path, st, std::make_shared<const orvo::forms::IniTable>(table ? std::move(*table) : orvo::forms::IniTable())};
+    return cached.table;
+}
+
+namespace {
+String valueOf(const orvo::forms::IniTable& table, const String& section, const String& key, const String& def) {
+    const String* found = table.Find(section, key);
+    // The profile read's buffer holds 2549 characters.
+    const String value = found ? orvo::forms::Trim(found->substr(0, 2549)) : String();
+    return value.empty() ? def : value;
+}
+}  // namespace
+
+String IndexString(const String& iniFile, const String& section, const String& key, const String& def) {
+    return valueOf(*IndexTable(iniFile), section, key, def);
+}
+
 std::vector<IndexEntry> ReadIndexEntries(const String& iniFile) {
-    const int32_t count = IndexWholeNumber(ReadIniString(u"Options", u"OrvoFileNo", u"0", iniFile));
+    const auto table = IndexTable(iniFile);
+    auto value = [&](const String& section, const String& key, const String& def) {
+        return valueOf(*table, section, key, def);
+    };
+    const int32_t count = IndexWholeNumber(value(u"Options", u"OrvoFileNo", u"0"));
     // Only sections that exist can name a file: walk those rather than every
     // number up to a count the CD gives.
     std::set<int32_t> numbers;
-    for (const String& section : SectionNames(iniFile)) {
+    for (const String& section : table->SectionNames()) {
         if (section.size() < 5 || orvo::forms::LCase(section.substr(0, 4)) != u"orvo") continue;
         const String digits = section.substr(4);
         if (digits.find_first_not_of(u"0123456789") != String::npos || digits[0] == u'0' || digits.size() > 10)
@@ -134,9 +157,9 @@ std::vector<IndexEntry> ReadIndexEntries(const String& iniFile) {
     }
     std::vector<IndexEntry> entries;
     for (int32_t i : numbers) {
-        const String name = ReadIniString(u"Orvo" + orvo::forms::CStr(long(i)), u"OrvoName", u"", iniFile);
+        const String name = value(u"Orvo" + orvo::forms::CStr(long(i)), u"OrvoName", u"");
         if (name.empty()) continue;
-        entries.push_back({name, IndexWholeNumber(ReadIniString(name, u"OrvoCRC", u"0", iniFile))});
+        entries.push_back({name, IndexWholeNumber(value(name, u"OrvoCRC", u"0"))});
     }
     return entries;
 }
@@ -148,12 +171,6 @@ String ExamFilePath(const String& folder, const String& name) {
     return resolved ? FromUtf8(*resolved) : String();
 }
 
-bool EmptyImageRoot() {
-    const String root = UnpackRoot();
-    if (root.empty()) return true;
-    std::error_code error;
-    std::filesystem::remove_all(ToUtf8(root) + "image", error);
-    return !error;
-}
+bool EmptyImageRoot() { return RemoveUnheldUnpackFolders(); }
 
 }  // namespace orvoview

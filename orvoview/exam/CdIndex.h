@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "orvoview/core/CdIndexCipher.h"
 #include "platform/forms/core/Err.h"
+#include "platform/forms/core/Ini.h"
 
 namespace orvoview {
 
@@ -20,16 +22,28 @@ using orvo::forms::String;
 // a record that does not decipher.
 std::string DecipherIndexBytes(const std::string& bytes, const CdIndexKeys& keys);
 
+// An index of 100,000 exams takes some 20 MB; a file above this bound is no index.
+constexpr uint64_t kIndexMaxBytes = 64ull << 20;
+
 // Deciphers folder + "view.ini" into a new temporary file (owner-only) in
 // the work folder and returns its path. The previous copy (when there is
 // one) is deleted only once the new one is written. Raises the error that
-// stopped it (53 for a missing index); nothing is shown.
+// stopped it (53 for a missing index), its text naming the file; nothing is
+// shown. Only a regular file of at most kIndexMaxBytes is read.
 String DecipherIndex(const String& folder, const String& previousCopy, const CdIndexKeys& keys);
 
 // A CRC or count text as a signed 32-bit number: decimal, or "&H" and
 // hexadecimal (8 digits wrap to negative). Raises 13 for a text that is no
 // whole number, 6 for one out of range. Blanks around it are ignored.
 int32_t IndexWholeNumber(const String& text);
+
+// The index copy parsed once, kept while the copy is the same file: each
+// look-up of the thousands an index holds must not read the copy again. An
+// empty table when the copy cannot be read.
+std::shared_ptr<const orvo::forms::IniTable> IndexTable(const String& iniFile);
+// A value of the index copy as ReadIniString reads it: blanks trimmed, the
+// default when empty.
+String IndexString(const String& iniFile, const String& section, const String& key, const String& def);
 
 // The entries of the index copy in index order: "OrvoName" of each section
 // "Orvo" + i (i = 1 .. "OrvoFileNo") whose name is not empty, with its
@@ -46,8 +60,8 @@ std::vector<IndexEntry> ReadIndexEntries(const String& iniFile);
 // "..") or is no plain relative name.
 String ExamFilePath(const String& folder, const String& name);
 
-// Deletes everything under the work folder's image root (unpacked images
-// and made thumbnails); false when some of it stayed.
+// Deletes the unpacked images and made thumbnails that no open window's
+// records name (RemoveUnheldUnpackFolders); false when some of it stayed.
 bool EmptyImageRoot();
 
 }  // namespace orvoview

@@ -11,6 +11,7 @@
 
 #include "platform/forms/core/DateTime.h"
 #include "platform/forms/core/Strings.h"
+#include "platform/win32/cdpath.h"
 
 namespace orvoview {
 
@@ -43,13 +44,14 @@ ExamFile::~ExamFile() { Close(); }
 
 void ExamFile::Open(const String& path) {
     Close();
-    int fd = ::open(ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // Never blocks on a FIFO or device a CD names: only regular files open.
+    int fd = orvo::OpenRegularFile(ToUtf8(path));
     if (fd < 0) {
         if (errno == ENOENT) Raise(errFileNotFound);
         accessError();
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
         ::close(fd);
         accessError();
     }

@@ -43,6 +43,13 @@ public:
     // A new absolute file name under the image root for image `id` of file
     // type `fileType` (an extension given instead when not empty), folder made.
     virtual String NewFileNameLarge(int32_t id, int32_t fileType, const String& extension = {}) = 0;
+    // A file the exam file names that the reading passes over, and why; the
+    // reading goes on. tell: the user is told too (else it is only logged).
+    virtual void FileSkipped(const String& name, const String& why, bool tell) {
+        (void)name;
+        (void)why;
+        (void)tell;
+    }
 };
 
 }  // namespace orvoview

@@ -4,8 +4,13 @@
 
 #include "orvoview/core/mdlClassTools.h"
 #include "orvoview/core/mdlConversions.h"
+#include "orvoview/core/mdlDatabaseClassInterface.h"
+#include "orvoview/exam/clsImage.h"
+#include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/DateTime.h"
 #include "platform/forms/core/Format.h"
+#include "platform/forms/core/Strings.h"
+#include "platform/win32/cdpath.h"
 
 namespace orvoview {
 
@@ -65,18 +70,48 @@ int ExamList::ReadExamList(const String& folder) {
     }
     // Every CRC is checked before the first row is shown.
     std::vector<String> accepted;
+    // An entry not listed gets a log line that says which and why; an index
+    // of thousands of such entries gets the first few and a count.
+    constexpr int kLoggedSkips = 20;
+    int skips = 0;
+    auto skipped = [&](const String& name, long number, const String& why) {
+        if (++skips <= kLoggedSkips) LogError(u"ExamList " + mPath + name, number, why);
+    };
+    // One resolver for all entries: it reads each folder of the CD once.
+    String root = mPath;
+    while (root.size() > 1 && root.back() == u'/') root.pop_back();
+    orvo::CdFolder cdFolder(orvo::forms::ToUtf8(root));
     for (const IndexEntry& entry : entries) {
-        const String path = ExamFilePath(mPath, entry.name);
-        if (path.empty()) continue;  // a name that leaves the folder
+        const auto resolved = cdFolder.Resolve(orvo::forms::ToUtf8(entry.name));
+        const String path = resolved ? orvo::forms::FromUtf8(*resolved) : String();
+        if (path.empty()) {
+            skipped(entry.name, 52, u"The name leaves the CD folder or is no file name.");
+            continue;
+        }
+        // Checked before the CRC: reading a file of gigabytes would hold up the
+        // start. (A missing file has CRC 0 and goes on to the reader.)
+        const std::optional<int64_t> length = FileLength(path);
+        if (length && *length > kExamFileMaxBytes) {
+            skipped(entry.name, 7, u"The file is larger than an exam file can be.");
+            continue;
+        }
         const std::optional<int32_t> actual = host_.FileCrc(path);
         if (actual && *actual == entry.crc) accepted.push_back(entry.name);
+        else skipped(entry.name, 5, actual ? u"The CRC does not match the index." : u"The CRC cannot be read.");
     }
+    if (skips > kLoggedSkips)
+        LogError(u"ExamList " + mPath, 5,
+                 orvo::forms::CStr(long(skips - kLoggedSkips)) + u" more entries of the index are not listed.");
     std::unique_ptr<ExamListProgress> progress;
     if (accepted.size() >= 2) progress = host_.OpenProgress(int32_t(accepted.size()));
     int rows = 0;
-    for (const String& name : accepted) {
-        if (progress && !progress->Next(name, mPath)) break;
-        if (AddOrvoToGrid(name)) ++rows;
+    {
+        // A CD of many broken exam files shows one box for them; each is logged.
+        const OneBoxScope oneBox;
+        for (const String& name : accepted) {
+            if (progress && !progress->Next(name, mPath)) break;
+            if (AddOrvoToGrid(name)) ++rows;
+        }
     }
     progress.reset();
     host_.Busy(false);

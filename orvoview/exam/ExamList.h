@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +17,8 @@
 namespace orvoview {
 
 constexpr int kExamColumns = 15;
+// The format's block lengths and file positions are 32-bit: no exam file is larger.
+constexpr int64_t kExamFileMaxBytes = INT32_MAX;
 using ExamRow = std::array<String, kExamColumns>;
 
 // One progress window over the loop that adds rows.

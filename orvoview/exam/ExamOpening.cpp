@@ -25,6 +25,11 @@ void ExamOpening::Open(const String& FileName) {
         multimedia_.Clear();
         ++reads_;
         sources_.ReadExam(FileName, exam_, images_, multimedia_, progress.get());
+        if (view_.Closed()) {
+            // Read again when the window opens anew.
+            path_.clear();
+            return;
+        }
         view_.ShowMultimedia(multimedia_);
         progress.reset();
         view_.ShowExam(exam_);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "orvoview/exam/ExamReportButton.h"
 #include "orvoview/exam/TopTextFile.h"
@@ -34,6 +35,9 @@ public:
     virtual void SetReportButton(bool enabled) = 0;
     virtual void SetViewButton(bool enabled) = 0;
     virtual std::unique_ptr<ExamProgress> OpenProgress(int32_t maximum) = 0;  // null: none
+    // The window was closed while the reading waited (in an error box, say):
+    // nothing may touch it any more.
+    virtual bool Closed() const { return false; }
 };
 
 // Where the exam comes from.
@@ -42,6 +46,8 @@ public:
     virtual ~ExamSources() = default;
     // The index's value in the exam file's section.
     virtual String IndexValue(const String& section, const String& key, const String& def) = 0;
+    // The names of the keys the index holds in the section.
+    virtual std::vector<String> IndexKeys(const String& section) = 0;
     virtual void ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& multimedia,
                           ExamProgress* progress) = 0;
     virtual String Modality(const clsImage& image) = 0;

@@ -1,6 +1,9 @@
 #include "orvoview/exam/ExamWindowSources.h"
 
+#include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlFunction.h"
+#include "orvoview/exam/CdIndex.h"
+#include "orvoview/exam/ImageRoot.h"
 #include "orvoview/exam/VImageServices.h"
 #include "orvoview/exam/clsVImage.h"
 #include "orvoview/exam/frmPatient.h"
@@ -37,7 +40,13 @@ ExamWindowSources::~ExamWindowSources() = default;
 String ExamWindowSources::IndexValue(const String& section, const String& key, const String& def) {
     const String file = indexFile_ ? indexFile_() : String();
     if (file.empty()) return def;
-    return ReadIniString(section, key, def, file);
+    return IndexString(file, section, key, def);
+}
+
+std::vector<String> ExamWindowSources::IndexKeys(const String& section) {
+    const String file = indexFile_ ? indexFile_() : String();
+    if (file.empty()) return {};
+    return IndexTable(file)->KeyNames(section);
 }
 
 void ExamWindowSources::ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& multimedia,
@@ -46,8 +55,22 @@ void ExamWindowSources::ReadExam(const String& file, clsExam& exam, clsImages& i
         if (auto* window = dynamic_cast<ExamWindowProgress*>(progress)) cancel = window->Next(name);
         else if (progress) progress->Step();
     };
-    reader_.ReadExam(file, exam, images, multimedia);
+    // This opening's own folder: another exam's records, still open in a
+    // viewer, name files of the same ids in theirs.
+    const UnpackFolderPtr folder = UnpackFolder::Make();
+    {
+        const UnpackingInto into(folder);
+        // However many of its files fail, one opening shows one box; each is logged.
+        const OneBoxScope oneBox;
+        host_.SetCurrentFile(file);
+        reader_.ReadExam(file, exam, images, multimedia);
+        host_.SetCurrentFile({});
+    }
     reader_.ProgressNextImage = nullptr;
+    if (folder)
+        for (const clsImages* list : {&images, &multimedia})
+            for (const ImagePtr& record : *list)
+                if (!record->Unpacked) record->Unpacked = folder;
 }
 
 String ExamWindowSources::Modality(const clsImage& image) {

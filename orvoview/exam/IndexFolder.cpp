@@ -1,10 +1,14 @@
 #include "orvoview/exam/IndexFolder.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "orvoview/core/mdlClassTools.h"
+#include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "platform/forms/core/App.h"
 #include "platform/forms/core/Strings.h"
+#include "platform/win32/cdpath.h"
 
 namespace orvoview {
 
@@ -17,6 +21,14 @@ String WithSlash(String folder) {
 }
 
 }  // namespace
+
+String IndexFilePath(const String& folder) {
+    const String f = WithSlash(folder);
+    String root = f;
+    while (root.size() > 1 && root.back() == u'/') root.pop_back();
+    const auto resolved = orvo::ResolveCdPath(orvo::forms::ToUtf8(root), orvo::forms::ToUtf8(kIndexFileName));
+    return resolved ? orvo::forms::FromUtf8(*resolved) : f + kIndexFileName;
+}
 
 String FirstSearchFolder() {
     const char* cd = std::getenv("ORVO_CD_DIR");
@@ -42,7 +54,16 @@ String FindIndexFolder(const String& first, const std::function<bool(const Strin
 }
 
 String FindIndexFolder(const String& first) {
-    return FindIndexFolder(first, [](const String& path) { return FileExist(path); });
+    // The folder part of each asked name, with the index in any letter case.
+    return FindIndexFolder(first, [](const String& path) {
+        const String index = IndexFilePath(path.substr(0, path.size() - kIndexFileName.size()));
+        if (FileExist(index)) return true;
+        // An index that is there but no file (a FIFO, a link to a device) is not read.
+        struct stat st {};
+        if (::stat(orvo::forms::ToUtf8(index).c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            LogError(u"FindIndexFolder " + index, 53, u"The index is no regular file.");
+        return false;
+    });
 }
 
 }  // namespace orvoview

@@ -13,6 +13,10 @@ using orvo::forms::String;
 
 inline const String kIndexFileName = u"view.ini";
 
+// The index file of folder: "view.ini" in any letter case, as every other
+// name on a CD is found (folder + "view.ini" when there is none).
+String IndexFilePath(const String& folder);
+
 // $ORVO_CD_DIR when set and not empty, else the program's folder; with a trailing "/".
 String FirstSearchFolder();
 // The folder holding path's last element ("/a/b/" and "/a/b" give "/a"); empty for "/" or a bare name.

@@ -11,9 +11,14 @@ class ProgramExamHost : public ExamHost {
 public:
     explicit ProgramExamHost(ImageServices& images) : images_(images) {}
 
+    // The exam file being read: the boxes below name it. Empty: none.
+    void SetCurrentFile(const String& file) { file_ = file; }
+
     void ShowMessageBox(int32_t textId) override;
     void ShowError(const String& context, const orvo::forms::RuntimeError& error) override;
     String NewFileNameLarge(int32_t id, int32_t fileType, const String& extension) override;
+    // Logged, and when told shown in the one box an exam opening may show.
+    void FileSkipped(const String& name, const String& why, bool tell) override;
     String SaveThumbnailFromLarge(const String& file, int32_t fileType, int32_t id) override {
         return images_.SaveThumbnailFromLarge(file, fileType, id);
     }
@@ -21,6 +26,7 @@ public:
 
 private:
     ImageServices& images_;
+    String file_;
 };
 
 }  // namespace orvoview

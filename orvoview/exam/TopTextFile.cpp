@@ -1,13 +1,16 @@
 #include "orvoview/exam/TopTextFile.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/Strings.h"
+#include "platform/win32/cdpath.h"
 #include "platform/win32/winbase.h"
 
 namespace orvoview {
@@ -37,6 +40,9 @@ struct Node {
 };
 
 // A "toptext" whose parent is a "toptextmain", with its children, read as the file streams by.
+// Layouts are a few kilobytes; anything near this is no layout file.
+constexpr uint64_t kTopTextMaxBytes = 4u << 20;
+
 struct Candidate {
     std::optional<Node> node;
     size_t depth = 0;  // its own level while it is open; 0 once closed
@@ -49,14 +55,24 @@ struct Candidate {
 // one pass, keeping one flag per open element and the two layouts that may be
 // chosen, so a file nested however deep is read without recursing.
 std::optional<Node> Select(const String& fileName, const String& modality) {
-    QString path = QString::fromUtf16(fileName.data(), qsizetype(fileName.size()));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // A Windows-style folder of the CD index.
-        file.setFileName(path.replace(u'\\', u'/'));
-        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    // A Windows-style folder of the CD index, and the name in any letter case.
+    String path = fileName;
+    for (char16_t& c : path)
+        if (c == u'\\') c = u'/';
+    const size_t slash = path.find_last_of(u'/');
+    if (slash != String::npos) {
+        const auto resolved = orvo::ResolveCdPath(ToUtf8(path.substr(0, std::max<size_t>(slash, 1))),
+                                                  ToUtf8(path.substr(slash + 1)));
+        if (resolved) path = FromUtf8(*resolved);
     }
-    QXmlStreamReader xml(&file);
+    errno = 0;
+    const auto bytes = orvo::ReadRegularFile(ToUtf8(path), kTopTextMaxBytes);
+    if (!bytes) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        Raise(errInvalidCall, u"LoadTopText",
+              (errno == EFBIG ? u"the layout file is too large: " : u"the layout file cannot be read: ") + path);
+    }
+    QXmlStreamReader xml(QByteArray::fromRawData(bytes->data(), qsizetype(bytes->size())));
     xml.setNamespaceProcessing(false);
     std::vector<uint8_t> inMain;  // per open element: whether it is a "toptextmain"
     bool rootSeen = false, rootIsMain = false;

@@ -1,5 +1,7 @@
 #include "orvoview/exam/clsIO.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <optional>
 
@@ -245,6 +247,19 @@ std::optional<String> existingUnder(orvo::CdFolder& folder, const String& name) 
     return pathText(*path);
 }
 
+// A referenced image the reading passes over: a name that resolves to
+// something on the CD that is no regular file of it (a folder, a FIFO, a link
+// leaving the CD) is told; a missing file or a name that leaves the folder is
+// only logged.
+void skippedImage(ExamHost& host, orvo::CdFolder& folder, const String& name) {
+    const std::optional<std::string> path = folder.Resolve(utf8Name(name));
+    struct stat st {};
+    const bool present = path && ::lstat(path->c_str(), &st) == 0;
+    host.FileSkipped(path ? pathText(*path) : name,
+                     present ? u"The image is no regular file of the CD." : u"The image file is not on the CD.",
+                     present);
+}
+
 // "img\0001.dcm" gives "img\thumb\m0001": the extension is cut only after the last separator.
 String thumbnailStem(const String& name) {
     size_t sep = name.find_last_of(u"\\/");
@@ -359,6 +374,7 @@ int32_t clsIO::ReadExam(const String& FileName, clsExam& cExam, clsImages& cImag
                 const String name = f.LongString();
                 std::optional<String> path = existingUnder(folder, name);
                 if (!path) {
+                    skippedImage(host_, folder, name);
                     // Its calibration and localizer records belong to no image here.
                     calibrationPending = false;
                     localizerOrphaned = true;

@@ -18,6 +18,7 @@
 namespace orvoview {
 
 using orvo::forms::String;
+class UnpackFolder;
 
 // A VARIANT that is either Empty (nullopt) or an array of bytes.
 using ByteVariant = std::optional<std::vector<uint8_t>>;
@@ -83,6 +84,9 @@ public:
     int32_t CalibrationID = 0;  // 0 none, 2 set from the exam file or the calibration dialog
     bool InReport = false;
     bool NeedDelete = false;   // FileName and Thumbnail are temporary files under the image root
+    // The exam opening's folder that FileName or Thumbnail lie in, held while
+    // this record lives; its files are deleted with the folder, never one by one.
+    std::shared_ptr<const UnpackFolder> Unpacked;
     int32_t CurrentFrame = 0;  // 0 whole image, k >= 1 frame k
     int32_t ActiveLocalizer = 0;
     String ImageUID;

@@ -11,7 +11,11 @@ namespace orvoview {
 using namespace orvo::forms;
 
 namespace {
-void deleteFiles(const clsImage& img) { DeleteImageFiles(img.NeedDelete, img.FileName, img.Thumbnail); }
+// Files in an exam opening's folder go with the folder: another window's
+// records may still name them.
+void deleteFiles(const clsImage& img) {
+    if (!img.Unpacked) DeleteImageFiles(img.NeedDelete, img.FileName, img.Thumbnail);
+}
 }  // namespace
 
 String clsImages::KeyOf(const clsImage& img) {
@@ -79,6 +83,7 @@ ImagePtr clsImages::Add(clsImage& Img) {
     r->SeriesUID = Img.SeriesUID;
     r->CT_MR_PET_dcm = Img.CT_MR_PET_dcm;
     r->NeedDelete = Img.NeedDelete;
+    r->Unpacked = Img.Unpacked;
     r->DA() = Img.DA();
     items_.Add(r, KeyOf(Img));
     return r;
@@ -111,6 +116,7 @@ ImagePtr clsImages::AddFile(clsImage& Img) {
     r->TempFileName = Img.TempFileName;
     r->TempThumbnail = Img.TempThumbnail;
     r->LargeSize = Img.LargeSize;
+    r->Unpacked = Img.Unpacked;
     r->SetCode(Img.Code());
     items_.Add(r, CStr(long(Img.ID())));
     return r;

@@ -224,7 +224,7 @@ String clsVImage::SaveThumbnailFromLarge(const String& LargeFileName, int32_t La
         v.Call(u"Clear");
     });
     if (!ok) {
-        ShowError(String());
+        ShowError(LargeFileName);  // the box says which file
         Err().Clear();
     }
     return name;
@@ -325,7 +325,7 @@ bool clsVImage::ExportFile(clsImage& cImage, const String& FileName) {
         const RuntimeError error(Err().Number, Err().Description, Err().Source);
         LogError(u"ExportFile Err FileName=" + cImage.FileName);
         Err().Set(error);
-        ShowError(String());
+        ShowError(cImage.FileName);
         Err().Clear();
     }
     Trap([&] { v.Call(u"Clear"); });

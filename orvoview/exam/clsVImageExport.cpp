@@ -1,7 +1,11 @@
 // clsVImage::ExportDicom: one image, or the record's AVI video, written as a
 // DICOM Part-10 file with the exam's patient and study attributes; the SOP
 // class follows the modality.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <random>
+#include <string>
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlClassTools.h"
@@ -34,6 +38,59 @@ String OrganisationUidRoot() {
     }
     return u"2.25.196383488190548743150547328213431437953";
 }
+
+// A UID is digits in dot-separated components, none with a leading zero, at most 64 characters.
+bool IsValidUid(const String& uid) {
+    if (uid.empty() || uid.size() > 64) return false;
+    size_t start = 0;
+    for (;;) {
+        const size_t dot = uid.find(u'.', start);
+        const String part = uid.substr(start, dot == String::npos ? String::npos : dot - start);
+        if (part.empty() || part.find_first_not_of(u"0123456789") != String::npos || (part.size() > 1 && part[0] == u'0'))
+            return false;
+        if (dot == String::npos) return true;
+        start = dot + 1;
+    }
+}
+
+// A new UID under the root: the root, ".", and a random number of as many
+// digits as fit in 64 characters (at most 19); a root too long for 8 more
+// digits gives a UUID-derived UID under "2.25" instead.
+// `from` given: the same new UID for the same source UID (an anonymised
+// study keeps its images together), else a random one.
+String NewUid(const String& root, const String& from = {}) {
+    static std::mt19937_64 random{std::random_device{}() ^
+                                  uint64_t(std::chrono::steady_clock::now().time_since_epoch().count())};
+    uint64_t a = random(), b = random();
+    if (!from.empty()) {
+        // FNV-1a over the source UID, twice with different seeds.
+        a = 1469598103934665603ull, b = 0x84222325cbf29ce4ull;
+        for (char16_t c : from) {
+            a = (a ^ uint64_t(c)) * 1099511628211ull;
+            b = (b ^ uint64_t(c)) * 1099511628211ull;
+        }
+    }
+    const int digits = int(std::min<size_t>(19, root.size() < 63 ? 63 - root.size() : 0));
+    if (!IsValidUid(root) || digits < 8) {
+        // "2.25." and a number of up to 38 digits (PS3.5 B.2), from two 64-bit halves.
+        const std::string n = std::to_string((a >> 1) | (uint64_t(1) << 62)) + std::to_string(b);
+        return u"2.25." + FromUtf8(n.substr(0, 38));
+    }
+    uint64_t low = 1;
+    for (int k = 1; k < digits; ++k) low *= 10;  // the smallest number of that many digits
+    return root + u"." + FromUtf8(std::to_string(low + a % (low * 9)));
+}
+
+// What a de-identified copy must not carry of what the export writes or the
+// source file holds (PS3.15 E.1, the basic profile): removed (X) and emptied (Z).
+constexpr uint32_t kRemovedWhenAnonymous[] = {
+    0x00080080, 0x00080081, 0x00080092, 0x00080094, 0x00081010, 0x00081030, 0x0008103E, 0x00081040, 0x00081048,
+    0x00081050, 0x00081060, 0x00081070, 0x00081080, 0x00101000, 0x00101001, 0x00101002, 0x00101010, 0x00101020,
+    0x00101030, 0x00101040, 0x00102154, 0x00102160, 0x001021B0, 0x00104000, 0x00181000, 0x00181030,
+    0x00204000, 0x00321032, 0x00380010, 0x00400253, 0x00400254, 0x00400275, 0x0040A730, 0x00100032,
+};
+constexpr uint32_t kEmptiedWhenAnonymous[] = {0x00100010, 0x00100020, 0x00100030, 0x00100040,
+                                              0x00080090, 0x00080050, 0x00200010};
 
 String Digits(int value, int width) {
     char b[16];
@@ -72,6 +129,7 @@ public:
     void operator()(uint32_t tag, const String& value) {
         v_.CallById(id_, DISPATCH_PROPERTYPUT, {Long(int32_t(tag)), Text(value)});
     }
+    void Remove(uint32_t tag) { v_.CallById(id_, DISPATCH_PROPERTYPUT, {Long(int32_t(tag)), Variant()}); }
 
 private:
     OleControl& v_;
@@ -125,10 +183,28 @@ bool clsVImage::ExportDicom(clsImage& cImg, String& ExportFN, bool bAviToDicom, 
             }
         }
         const String root = identity.UidRoot.empty() ? OrganisationUidRoot() : identity.UidRoot;
+        // A record without UIDs (the exam readers make none), and an anonymous
+        // copy, get new ones under the root; a UID no valid file may hold fails.
+        auto uid = [&](const String& own, const char16_t* what) {
+            if (own.empty()) return NewUid(root);
+            if (!IsValidUid(own))
+                Raise(errInvalidCall, u"clsVImage.ExportDicom", String(what) + u" is no valid UID: " + own);
+            return bAnonymize ? NewUid(root, own) : own;
+        };
+        const String instanceUid = uid(cImg.ImageUID, u"The SOP Instance UID");
+        const String seriesUid = uid(cImg.SeriesUID, u"The Series Instance UID");
+        const String studyUid = uid(cExam.UID, u"The Study Instance UID");
         put(0x00020012, root + u".9.1." + identity.AppVersion);
         put(0x00020013, u"v" + identity.AppVersion);
         put(0x00020016, sAET.empty() ? identity.AppName : sAET);
-        put(0x00080018, cImg.ImageUID);
+        put(0x00080018, instanceUid);
+        if (bAnonymize) {
+            for (uint32_t tag : kRemovedWhenAnonymous) put.Remove(tag);
+            for (uint32_t tag : kEmptiedWhenAnonymous) put(tag, String());
+            put.Remove(0x00200052);  // the frame of reference ties the copy to the source
+            put(0x00120062, u"YES");  // Patient Identity Removed
+            put(0x00120063, u"Basic Application Confidentiality Profile");
+        }
         // An anonymous copy carries the identifying attributes empty, whatever the source held.
         put(0x00100010, bAnonymize ? String() : cExam.PatientName);
         put(0x00100020, bAnonymize ? String() : CStr(long(cExam.PatientID)));
@@ -137,14 +213,14 @@ bool clsVImage::ExportDicom(clsImage& cImg, String& ExportFN, bool bAviToDicom, 
                            : identity.SexCode == u"2" ? u"F"
                            : identity.SexCode == u"3" ? u"O"
                                                       : u"";
-        put(0x00100040, sex);
-        put(0x0020000D, cExam.UID);
+        put(0x00100040, bAnonymize ? String() : sex);
+        put(0x0020000D, studyUid);
         put(0x00080020, studyDateText);
         put(0x00080030, studyTimeText);
-        put(0x00080090, cExam.colRefering.empty() ? String() : cExam.colRefering.front());
-        put(0x00200010, cExam.ExamNumber);
-        put(0x00080050, cExam.AccessionNumber);
-        put(0x0020000E, cImg.SeriesUID);
+        put(0x00080090, bAnonymize || cExam.colRefering.empty() ? String() : cExam.colRefering.front());
+        put(0x00200010, bAnonymize ? String() : cExam.ExamNumber);
+        put(0x00080050, bAnonymize ? String() : cExam.AccessionNumber);
+        put(0x0020000E, seriesUid);
         put(0x00080070, identity.PelkName);
         put(0x00200013, CStr(long(cImg.ImageNumber)));
         put(0x00200011, CStr(long(cImg.SeriesNumber)));
@@ -159,8 +235,10 @@ bool clsVImage::ExportDicom(clsImage& cImg, String& ExportFN, bool bAviToDicom, 
             }
         }
         if (!spacing.empty()) put(0x00280030, spacing);
-        put(0x00204000, cImg.Comment());
-        put(0x0008103E, cImg.SeriesDescription.substr(0, 64));
+        if (!bAnonymize) {
+            put(0x00204000, cImg.Comment());
+            put(0x0008103E, cImg.SeriesDescription.substr(0, 64));
+        }
         put(0x00080080, u"");
         if (cImg.WindowWidth > 0) {
             put(0x00281051, CStr(long(cImg.WindowWidth)));
@@ -249,7 +327,7 @@ bool clsVImage::ExportDicom(clsImage& cImg, String& ExportFN, bool bAviToDicom, 
             put(0x00080016, sop);
             // The file meta names the class and instance the file now holds, not the source's.
             put(0x00020002, sop);
-            put(0x00020003, cImg.ImageUID);
+            put(0x00020003, instanceUid);
             v.Call(u"Save", {Text(ExportFN)});
         }
         v.Call(u"Clear");

@@ -35,7 +35,9 @@ FormDesign DicomAttributesDesign() {
                           1050,
                           {{u"Rows", 2}, {u"Cols", 2}, {u"FixedRows", 1}, {u"FixedCols", 0}},
                           {}});
-    d.controls.push_back({u"VButton1", &Make<SSCommand>, -1, 4530, 1320, 1210, 375, {{u"Caption", u"Close"}}, {}});
+    // The Close face of the button strip: localising the button keeps "Close" (not the first face's "OK").
+    d.controls.push_back(
+        {u"VButton1", &Make<SSCommand>, -1, 4530, 1320, 1210, 375, {{u"Caption", u"Close"}, {u"PictureFrame", 3}}, {}});
     return d;
 }
 
@@ -63,6 +65,9 @@ void frmDicomAttributes::Form_Load() {
     if (!caption.empty() && caption[0] != u'#') Caption(caption);
     FormAdapter me(*this);
     LoadFormPosition(me, WindowState());
+    // The one button closes the window, from Enter and Esc too.
+    DefaultButton(&*VButton1);
+    CancelButton(&*VButton1);
 }
 
 void frmDicomAttributes::Form_Resize() {

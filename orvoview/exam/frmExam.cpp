@@ -48,7 +48,8 @@ public:
         });
     }
     bool Next(const String& fileName) override {
-        if (!window_->Loaded()) return window_->Cancel;
+        // Gone with its owner (the main window closed): the reading stops.
+        if (!window_->Loaded()) return true;
         bool last = false;
         Trap([&] {
             frmProgress& p = *window_;
@@ -87,9 +88,12 @@ String NameOf(const String& path) {
 
 String ExportFileName(const clsImage& image) {
     String name = NameOf(image.FileName);
-    if (image.LargeFT() != kFtAvi && image.LargeFT() != kFtMpg) return name;
+    // The dialog opens on "Windows Bitmap": a name of another type (a DICOM
+    // file's, a video's) is offered as a bitmap, not written as "x.dcm.bmp".
     const size_t dot = name.rfind(u'.');
-    if (!name.empty() && dot != 0) name = name.substr(0, dot) + u".bmp";
+    const String type = dot == String::npos ? String() : LCase(name.substr(dot));
+    if (name.empty() || type == u".bmp" || type == u".jpg" || type == u".png") return name;
+    if (dot != 0) name = name.substr(0, dot == String::npos ? name.size() : dot) + u".bmp";
     return name;
 }
 
@@ -108,6 +112,7 @@ public:
     String IndexValue(const String& section, const String& key, const String& def) override {
         return get().IndexValue(section, key, def);
     }
+    std::vector<String> IndexKeys(const String& section) override { return get().IndexKeys(section); }
     void ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& multimedia,
                   ExamProgress* progress) override {
         get().ReadExam(file, exam, images, multimedia, progress);
@@ -182,6 +187,7 @@ public:
     void SetViewButton(bool enabled) override {
         Trap([&] { f_.pbMainTool2(5).Enabled(enabled); });
     }
+    bool Closed() const override { return !f_.Loaded(); }
     std::unique_ptr<ExamProgress> OpenProgress(int32_t maximum) override {
         std::unique_ptr<ExamProgress> progress;
         if (!Trap([&] { progress = std::make_unique<ProgressWindow>(maximum); })) Err().Clear();
@@ -196,13 +202,13 @@ frmExam::frmExam()
     : Form(ExamWindowDesign()),
       slots_(std::make_unique<Slots>()),
       window_(std::make_unique<Window>(*this)),
-      opening_(std::make_unique<ExamOpening>(*window_, *slots_)),
-      commands_(std::make_unique<ExamCommands>(*opening_, *slots_, *slots_)) {
+      opening_(std::make_shared<ExamOpening>(*window_, *slots_)),
+      commands_(std::make_shared<ExamCommands>(*opening_, *slots_, *slots_)) {
     pbMainTool.On(&SSRibbon::Click, [this](int index) {
         if (toolBusy_) return;
         toolBusy_ = true;
         Trap([&] { ToolCommand(pbMainTool(index).PictureFrame(), index); });
-        Trap([&] { pbMainTool(index).Value(false); });
+        if (Loaded()) Trap([&] { pbMainTool(index).Value(false); });
         Err().Clear();
         toolBusy_ = false;
     });
@@ -222,11 +228,13 @@ frmExam::frmExam()
         if (tool2Busy_) return;
         tool2Busy_ = true;
         if (index == 5 &&
-            !Trap([&] { commands_->View(VAlbum1->Model().Focus, txtData(1).Text(), txtData(4).Text()); })) {
+            !Trap([&] {
+                std::shared_ptr(commands_)->View(VAlbum1->Model().Focus, txtData(1).Text(), txtData(4).Text());
+            })) {
             ShowError(String());
             Err().Clear();
         }
-        Trap([&] { pbMainTool2(index).Value(false); });
+        if (Loaded()) Trap([&] { pbMainTool2(index).Value(false); });
         Err().Clear();
         tool2Busy_ = false;
     });
@@ -237,7 +245,7 @@ frmExam::frmExam()
     });
     mnuCR.On(&Menu::Click, [this](int index) {
         String file;
-        if (Trap([&] { file = mnuCR(index).Tag(); })) commands_->OpenCustomReport(file);
+        if (Trap([&] { file = mnuCR(index).Tag(); })) std::shared_ptr(commands_)->OpenCustomReport(file);
         Err().Clear();
     });
     LVMultimedia.On(&ListView::DblClick, [this] { MultimediaDblClick(); });
@@ -417,14 +425,17 @@ void frmExam::Form_Unload(int16_t&) {
     Err().Clear();
     if (mImages().Count() > 0) mImages().Clear();
     commands_.reset();
-    opening_ = std::make_unique<ExamOpening>(*window_, *slots_);
-    commands_ = std::make_unique<ExamCommands>(*opening_, *slots_, *slots_);
+    opening_ = std::make_shared<ExamOpening>(*window_, *slots_);
+    commands_ = std::make_shared<ExamCommands>(*opening_, *slots_, *slots_);
 }
 
 void frmExam::ShowMe(const String& FileName, int32_t) {
     Show();
     ZOrder(0);
-    opening_->Open(FileName);
+    // (a copy held for the call: an unload under its error box replaces opening_)
+    std::shared_ptr(opening_)->Open(FileName);
+    // Closed while a box was open: touching a control would load it again.
+    if (!Loaded()) return;
     if (CurrentPath().empty()) {
         Trap([&] {
             pbMainTool(2).Enabled(false);
@@ -516,7 +527,7 @@ void frmExam::AlbumCurrentChange(int32_t focus) {
 void frmExam::AlbumDblClick(int32_t focus) {
     const bool showTopText = SettingsGetBool(kStoreUser, u"Forms\\FullScreen", u"ShowTopText", false);
     Trace(2, CStr(long(focus)));
-    if (!Trap([&] { commands_->AlbumDblClick(focus, showTopText); })) {
+    if (!Trap([&] { std::shared_ptr(commands_)->AlbumDblClick(focus, showTopText); })) {
         ShowError(String());
         Err().Clear();
     }
@@ -537,7 +548,7 @@ void frmExam::MultimediaDblClick() {
         Err().Clear();
         return;
     }
-    if (found) commands_->OpenMultimedia(id);
+    if (found) std::shared_ptr(commands_)->OpenMultimedia(id);
 }
 
 void frmExam::ExportFocusedImage() {
@@ -580,11 +591,11 @@ void frmExam::ToolCommand(int kind, int index) {
     case 4: HelpMenu(0, 1000); break;
     case 8:
         if (index > 0) {
-            commands_->OpenPdfReport();
+            std::shared_ptr(commands_)->OpenPdfReport();
         } else {
             const int32_t count = IndexNumberOrZero(Exam().CustomReportIndex);
             if (count == 1) {
-                commands_->OpenCustomReport(mnuCR(0).Tag());
+                std::shared_ptr(commands_)->OpenCustomReport(mnuCR(0).Tag());
             } else if (count > 1) {
                 SSRibbon& button = pbMainTool(0);
                 PopupCustomReports(button.Left(), button.Top() + button.Height());
@@ -617,7 +628,8 @@ void frmExam::LoadCustomReports() {
     Err().Clear();
     const String section = NameOf(CurrentPath());
     const std::vector<CustomReportEntry> reports =
-        ReadCustomReports([&](const String& key, const String& def) { return slots_->IndexValue(section, key, def); });
+        ReadCustomReports([&](const String& key, const String& def) { return slots_->IndexValue(section, key, def); },
+                          slots_->IndexKeys(section));
     const int count = int(reports.size());
     Trap([&] {
         SSRibbon& button = pbMainTool(0);

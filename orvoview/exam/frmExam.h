@@ -113,8 +113,10 @@ private:
 
     std::unique_ptr<Slots> slots_;
     std::unique_ptr<Window> window_;
-    std::unique_ptr<ExamOpening> opening_;
-    std::unique_ptr<ExamCommands> commands_;
+    // Shared: an opening or a command running under the window's unload (its
+    // error box open) keeps the one it runs in; the unload makes new ones.
+    std::shared_ptr<ExamOpening> opening_;
+    std::shared_ptr<ExamCommands> commands_;
     int examTab_ = 0;
     int imageTab_ = 0;
     bool toolBusy_ = false;   // pbMainTool group

@@ -203,9 +203,10 @@ void frmMain::SideBarClick(int16_t button) {
 void frmMain::HelpMenu(int16_t index, int32_t) {
     if (index == 0) {
         const String file = App().HelpFile;
-        // The help is an HTML file beside the program, shown by the desktop's browser.
+        // The help is an HTML file beside the program, shown by the desktop's
+        // browser; this version ships none, and says so.
         if (file.empty() || !FileExist(file)) {
-            ShowMessageBox(TextById(6036) + u"\r\n" + file, {});
+            ShowMessageBox(TextById(6074) + u"\r\n" + file, {});
             return;
         }
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(file)));

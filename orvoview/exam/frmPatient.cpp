@@ -140,7 +140,10 @@ public:
     std::optional<int32_t> FileCrc(const String& path) override { return crc_.CalculateLargeFile(path, false); }
     bool ReadPatient(const String& path, clsPatient& patient) override {
         if (!reader_) reader_ = std::make_unique<clsIO>(examHost_);
-        return reader_->ReadPatient(path, patient);
+        examHost_.SetCurrentFile(path);
+        const bool read = reader_->ReadPatient(path, patient);
+        examHost_.SetCurrentFile({});
+        return read;
     }
     std::unique_ptr<ExamListProgress> OpenProgress(int32_t max) override {
         return std::make_unique<WindowProgress>(max);

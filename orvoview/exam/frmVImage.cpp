@@ -1,14 +1,12 @@
 #include "orvoview/exam/frmVImage.h"
 
+#include "kivra/KIVRALibEvents.h"
 #include "platform/com/oleauto.h"
 
 namespace orvoview {
 namespace {
 
 using namespace orvo::forms;
-
-// The control's ConvertFrame event.
-constexpr DISPID kConvertFrameId = 29;
 
 FormDesign VImageDesign() {
     FormDesign d{u"frmVImage",
@@ -25,7 +23,7 @@ FormDesign VImageDesign() {
 
 frmVImage::frmVImage() : Form(VImageDesign()) {
     VImage1.On(&OleControl::ObjectEvent, [this](DISPID id, DISPPARAMS& p) {
-        if (id != kConvertFrameId || p.cArgs < 3) return;
+        if (id != IImageCtrlEventsId::ConvertFrame || p.cArgs < 3) return;
         // Arguments arrive reversed: Cancel, NumberFrames, CurrentFrame.
         VARIANT& cancelArg = p.rgvarg[0];
         auto number = [](const VARIANT& v) -> int32_t {

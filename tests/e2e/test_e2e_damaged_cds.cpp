@@ -11,6 +11,7 @@
 
 #include "E2eSupport.h"
 #include "E2eWindows.h"
+#include "tools/fixtures/HostileFiles.h"
 #include "tools/fixtures/SmallFiles.h"
 
 namespace e2e {
@@ -51,7 +52,8 @@ protected:
     // checked twice: strace's record of the program's calls (when strace is
     // installed) and an inotify watch on the decoys, the working folder and
     // the CD's folders.
-    std::vector<std::string> RunAndCheck() {
+    // indexName: the index the trace must see read ("" when none is read).
+    std::vector<std::string> RunAndCheck(const std::string& indexName = "view.ini") {
         Watch watch;
         watch.AddTree(f->outside, IN_ALL_EVENTS);
         watch.Add(f->cwd, IN_ALL_EVENTS);
@@ -60,10 +62,10 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_FALSE(SanitizerReport(run.output)) << run.output;
         EXPECT_EQ(watch.Events(), std::vector<std::string>{});
-        if (run.traced) {
+        if (run.traced && !indexName.empty()) {
             // The trace sees the program read the CD's index.
             EXPECT_TRUE(std::any_of(run.access.begin(), run.access.end(), [&](const FileAccess& a) {
-                return !a.paths.empty() && a.paths[0] == (f->cd / "view.ini").string();
+                return !a.paths.empty() && a.paths[0] == (f->cd / indexName).string();
             })) << "the trace misses the index";
             const std::vector<std::string> faults = AccessFaults(run, *f);
             EXPECT_TRUE(faults.empty()) << Joined(faults);
@@ -72,6 +74,14 @@ protected:
         return run.messages;
     }
     std::string Path(const std::string& name) const { return (f->cd / name).string(); }
+    // What the exam openings unpacked and made in the work folder (the log aside).
+    std::vector<std::string> UnpackedFiles() const {
+        std::vector<std::string> files;
+        for (const std::string& file : FilesUnder(f->work()))
+            if (file.find("/exam.") != std::string::npos || file.find("/image/") != std::string::npos)
+                files.push_back(file);
+        return files;
+    }
 
     std::unique_ptr<RunFolders> f;
     std::string cd, log;
@@ -124,7 +134,8 @@ TEST_F(DamagedCd, AnEntryOfCrcZeroForAMissingFileGoesToTheReaderWhichReportsIt) 
     WriteIndex(cd, {WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 1}), missing});
     const std::vector<std::string> shown = RunAndCheck();
     ASSERT_EQ(shown.size(), 1u) << Joined(shown);
-    EXPECT_TRUE(std::regex_match(shown[0], std::regex("Error\\|53: .+"))) << shown[0];
+    // The box says which file.
+    EXPECT_TRUE(std::regex_match(shown[0], std::regex("Error\\|" + Path("gone.orv") + "\\\\n53: .+"))) << shown[0];
     Windows w(f->cd, f->tmp, f->cwd);
     EXPECT_EQ(w.Rows(), std::vector<std::string>{Path("exam1.orv")});
     EXPECT_EQ(w.messages.shown, shown);
@@ -150,10 +161,11 @@ TEST_F(DamagedCd, TruncatedExamFilesShowWhatWasReadBeforeTheCut) {
     entries.push_back(EntryFor(cd, "exam4.orv"));
     WriteIndex(cd, entries);
 
-    const std::vector<std::string> listErrors{ErrorBox("", 62, kPastEnd), ErrorBox("", 62, kPastEnd)};
+    // One box for the list, naming the first broken file; each error is logged with its file.
+    const std::vector<std::string> listErrors{ErrorBox(Path("exam3.orv"), 62, kPastEnd)};
     EXPECT_EQ(RunAndCheck(), listErrors);
-    // Each error is logged with the error's text.
     EXPECT_EQ(std::regex_search(log, std::regex("\t62: " + kPastEnd)), true) << log;
+    EXPECT_NE(log.find(Path("exam4.orv") + "\t62: "), std::string::npos) << log;
 
     Windows w(f->cd, f->tmp, f->cwd);
     ASSERT_EQ(w.Rows(), (std::vector<std::string>{Path("exam1.orv"), Path("exam2.orv")}));
@@ -161,7 +173,7 @@ TEST_F(DamagedCd, TruncatedExamFilesShowWhatWasReadBeforeTheCut) {
     w.messages.shown.clear();
     orvoview::frmExam& exam = w.Open(2);
     EXPECT_EQ(orvo::forms::ToUtf8(exam.CurrentPath()), Path("exam2.orv"));
-    EXPECT_EQ(w.messages.shown, std::vector<std::string>{ErrorBox("", 62, kPastEnd)});
+    EXPECT_EQ(w.messages.shown, std::vector<std::string>{ErrorBox(Path("exam2.orv"), 62, kPastEnd)});
     EXPECT_EQ(exam.mImages().Count(), 2);
     EXPECT_EQ(exam.VAlbum1->ImagesCollection()->Count(), 2);
     EXPECT_EQ(orvo::forms::ToUtf8(exam.txtData(1).Text()), "E-2");
@@ -225,12 +237,14 @@ TEST_F(DamagedCd, LyingLengthsEndTheReadingWithAMessageAndKeepTheImagesBefore) {
         w.messages.shown.clear();
         orvoview::frmExam& exam = w.Open(long(i + 1));
         EXPECT_EQ(orvo::forms::ToUtf8(exam.CurrentPath()), w.Rows()[i]);
-        const std::string expected = cases[i].number ? ErrorBox("", cases[i].number, cases[i].description) : Box(2072);
+        // The box names the exam file.
+        const std::string expected = cases[i].number ? ErrorBox(w.Rows()[i], cases[i].number, cases[i].description)
+                                                     : kTitle + "|" + w.Rows()[i] + "\\n" + Text(2072);
         EXPECT_EQ(w.messages.shown, std::vector<std::string>{expected});
         EXPECT_EQ(exam.mImages().Count(), 2);
         EXPECT_EQ(exam.VAlbum1->ImagesCollection()->Count(), 2);
         // No half-written image is left in the work folder (these exams' images are all on the CD).
-        EXPECT_EQ(FilesUnder(f->work() / "image"), std::vector<std::string>{});
+        EXPECT_EQ(UnpackedFiles(), std::vector<std::string>{});
     }
     EXPECT_EQ(watch.Events(), std::vector<std::string>{});
 }
@@ -243,7 +257,7 @@ TEST_F(DamagedCd, AHeaderLengthThatLiesLosesThatRowOnly) {
     fx::WriteFile(Path("exam2.orv"), lie.Data());
     entries.push_back(EntryFor(cd, "exam2.orv"));
     WriteIndex(cd, entries);
-    EXPECT_EQ(RunAndCheck(), std::vector<std::string>{ErrorBox("", 62, kPastEnd)});
+    EXPECT_EQ(RunAndCheck(), std::vector<std::string>{ErrorBox(Path("exam2.orv"), 62, kPastEnd)});
     Windows w(f->cd, f->tmp, f->cwd);
     EXPECT_EQ(w.Rows(), std::vector<std::string>{Path("exam1.orv")});
 }
@@ -382,6 +396,8 @@ TEST_F(DamagedCd, PathsThatLeaveTheCdAreNeverFollowed) {
     watch.AddTree(f->cd, Watch::kChanges);
     orvoview::frmExam& exam = win.Open(2);
     EXPECT_EQ(win.messages.shown, std::vector<std::string>{});
+    // Each image left out is logged by name.
+    EXPECT_NE(ReadAll(f->work() / "orvo.log").find("evil.dcm"), std::string::npos);
     ASSERT_EQ(exam.mImages().Count(), 2);
     for (int i = 1; i <= 2; ++i)
         EXPECT_EQ(orvo::forms::ToUtf8(exam.mImages().Item(i)->FileName),
@@ -392,6 +408,110 @@ TEST_F(DamagedCd, PathsThatLeaveTheCdAreNeverFollowed) {
     exam.ToolCommand(0, 0);                      // the custom report's button: nothing outside opens
     Settle();
     EXPECT_EQ(watch.Events(), std::vector<std::string>{});
+}
+
+// ------------------------------------------------------------ hostile CDs
+
+// What nothing on a CD may do: hang the start, flood it with boxes, or leave
+// files behind. Each CD: the program comes up and ends by itself, its log
+// names what it left out, and the work folder keeps nothing of the run but
+// the log.
+TEST_F(DamagedCd, AHostileCdNeitherHangsNorFloodsTheProgram) {
+    namespace fs = std::filesystem;
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& cd)> write;
+        std::vector<std::string> rows;    // exam files listed, under the CD
+        size_t boxes;                      // boxes shown at the start
+        std::string logged;                // a text the log must hold
+        std::string index = "view.ini";    // the index as the CD names it
+    } cases[] = {
+        {"a FIFO the index names",
+         [](const std::string& cd) {
+             fx::IndexEntry fifo, fifo2;
+             fifo.FileName = "fifo.orv";
+             fifo.Crc = "0";
+             fifo2.FileName = "fifo2.orv";
+             fifo2.Crc = "77";
+             ASSERT_TRUE(fx::MakeFifo(cd + "/fifo.orv"));
+             ASSERT_TRUE(fx::MakeFifo(cd + "/fifo2.orv"));
+             WriteIndex(cd, {WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 1}), fifo, fifo2});
+         },
+         {"exam1.orv"}, 1, "fifo2.orv"},
+        {"an index that is a link to /dev/zero",
+         [](const std::string& cd) {
+             WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 1});
+             ASSERT_TRUE(fx::LinkToDevZero(cd + "/view.ini"));
+         },
+         // No index is found: the CD is asked for, and the log says why.
+         {}, 1, "view.ini", ""},
+        {"an exam file of 3 GB",
+         [](const std::string& cd) {
+             ASSERT_TRUE(fx::SparseFile(cd + "/big.orv", 3ull << 30, "PELKORVA"));
+             fx::IndexEntry big;
+             big.FileName = "big.orv";
+             big.Crc = "0";
+             WriteIndex(cd, {WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 1}), big});
+         },
+         {"exam1.orv"}, 0, "big.orv"},
+        {"an index in capitals",
+         [](const std::string& cd) {
+             WriteIndex(cd, {WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 1})});
+             fs::rename(cd + "/view.ini", cd + "/VIEW.INI");
+         },
+         {"exam1.orv"}, 0, "", "VIEW.INI"},
+        {"100,000 index entries",
+         [](const std::string& cd) {
+             const fx::IndexEntry e = WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 1});
+             ASSERT_TRUE(fx::WriteIndex(cd + "/view.ini", fx::ManyEntriesIndexText(100000, e.FileName, e.Crc, 1)));
+         },
+         {"exam1.orv"}, 0, "99979 more entries"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(f->cd);
+        fs::create_directories(f->cd);
+        fs::remove_all(f->work());
+        c.write(cd);
+        const std::vector<std::string> shown = RunAndCheck(c.index);
+        EXPECT_EQ(shown.size(), c.boxes) << Joined(shown);
+        if (!c.logged.empty()) EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        // Nothing of the run stays in the work folder but its log.
+        std::vector<std::string> left;
+        for (const std::string& file : FilesUnder(f->work()))
+            if (fs::path(file).filename().string().rfind("orvo.log", 0) != 0) left.push_back(file);
+        EXPECT_EQ(left, std::vector<std::string>{});
+        Windows w(f->cd, f->tmp, f->cwd);
+        std::vector<std::string> rows;
+        for (const std::string& r : c.rows) rows.push_back(Path(r));
+        EXPECT_EQ(w.Rows(), rows);
+    }
+}
+
+// Images that do not decode and have no thumbnail on the CD: the album shows
+// the no-picture image for each and the opening shows one box, naming a file;
+// every failure is in the log.
+TEST_F(DamagedCd, UndecodableImagesShowOneBoxForTheOpening) {
+    fx::OrvWriter w = ExamRecords(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 1});
+    for (int i = 1; i <= 4; ++i) {
+        const std::string name = "BAD\\junk" + std::to_string(i) + ".dcm";
+        std::filesystem::create_directories(f->cd / "BAD");
+        fx::WriteFile(Path("BAD/junk" + std::to_string(i) + ".dcm"), std::string(300 + i, char('A' + i)));
+        w.ImageHeader({}).ReferencedImage(name);
+    }
+    w.End().Save(Path("exam1.orv"));
+    WriteIndex(cd, {EntryFor(cd, "exam1.orv")});
+    EXPECT_EQ(RunAndCheck(), std::vector<std::string>{});
+    Windows win(f->cd, f->tmp, f->cwd);
+    ASSERT_EQ(win.Rows(), std::vector<std::string>{Path("exam1.orv")});
+    orvoview::frmExam& exam = win.Open(1);
+    ASSERT_EQ(win.messages.shown.size(), 1u) << Joined(win.messages.shown);
+    EXPECT_NE(win.messages.shown[0].find(Path("BAD/junk")), std::string::npos) << win.messages.shown[0];
+    EXPECT_EQ(exam.mImages().Count(), 5);
+    EXPECT_EQ(exam.VAlbum1->ImagesCollection()->Count(), 5);
+    const std::string logged = ReadAll(f->work() / "orvo.log");
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_NE(logged.find(Path("BAD/junk" + std::to_string(i) + ".dcm")), std::string::npos) << i;
 }
 
 // ------------------------------------------------------------ the check itself

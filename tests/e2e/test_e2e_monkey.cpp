@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QKeyEvent>
@@ -30,16 +31,20 @@
 #include <QPlainTextEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+
+#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -50,15 +55,18 @@
 #include "E2eSupport.h"
 #include "E2eWindows.h"
 #include "WalkSteps.h"
+#include "orvoview/controls/OutlookLayout.h"
 #include "orvoview/controls/VAlbum.h"
 #include "orvoview/controls/VOutlook.h"
 #include "orvoview/core/frmUnvisible.h"
+#include "orvoview/core/mdlSettings.h"
 #include "orvoview/exam/CdFileOpener.h"
 #include "orvoview/viewer/tools/clsMeasures.h"
 #include "orvoview/viewer/tools/frmScout.h"
 #include "platform/forms/ComboBox.h"
 #include "platform/forms/Menu.h"
 #include "platform/forms/PictureBox.h"
+#include "platform/forms/SSCommand.h"
 #include "platform/forms/SSRibbon.h"
 #include "platform/win32/gdi_objects.h"
 #include "platform/win32/winreg.h"
@@ -1131,4 +1139,123 @@ TEST_F(Monkey, OnACdFolderGivenARandomUserLeavesTheProgramStandingAndNothingBehi
 }
 
 }  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The heap in use now (glibc's count; 0 under a sanitizer's allocator),
+// without the style's drawing cache: it is bounded (its limit is checked
+// apart) and fills over the first hundred cycles, which would hide a leak.
+size_t HeapInUse() {
+    Settle(5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QPixmapCache::clear();
+    return mallinfo2().uordblks;
+}
+
+// A box that is still open when the user closes the main window (the
+// message loop runs inside it as in the real box, and the close comes from there).
+class BoxClosingTheMainWindow : public orvoview::MessageWindow {
+public:
+    explicit BoxClosingTheMainWindow(Form& main) : main_(main) {}
+    void ShowModal(const orvoview::String& message, const orvoview::String&, bool) override {
+        shown.push_back(orvo::forms::ToUtf8(message));
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [this] {
+            if (main_.Loaded()) main_.CloseRequested();
+        });
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    std::vector<std::string> shown;
+
+private:
+    Form& main_;
+};
+
+// The side bar's Exit button pressed and released as the user does.
+void PressExit(frmMain& main) {
+    QWidget* exit = main.VOutlook1->cmdButton(orvoview::kExitButton).Widget();
+    ASSERT_NE(exit, nullptr);
+    const QPoint at(exit->width() / 2, exit->height() / 2);
+    walk::WidgetMouse(exit, at, {QEvent::MouseButtonPress, QEvent::MouseButtonRelease});
+}
+
+}  // namespace
+
+// A long session (ORVO_MONKEY_CYCLES times the exam and its viewer opened and
+// closed; 200 in the sanitizer run with leak detection) keeps memory flat
+// once the caches have filled, gives back every form and bitmap, and ends
+// through the side bar's Exit with the settings kept. Then the main window
+// is closed while a damaged exam's error box is open: the exam opening stops
+// and loads no window again.
+TEST_F(Monkey, ALongSessionStaysFlatAndEndsThroughExitAndUnderAnErrorBox) {
+    const long cycles = EnvNumber("ORVO_MONKEY_CYCLES", 24);
+    {
+        walk::Program program(*f);
+        ASSERT_NE(program.viewers, nullptr);
+        // What the first cycle leaves is the program's for good (the exam window
+        // stays loaded, caches fill): later cycles must keep to it.
+        size_t bitmapsAfterFirst = 0, formsAfterFirst = 0;
+        std::vector<size_t> heap;
+        for (long i = 0; i < cycles; ++i) {
+            frmExam& exam = program.Open(f->cd / "exam1.orv");
+            ASSERT_TRUE(exam.Loaded());
+            frmViewer* v = walk::ViewOpenedBy(exam, *program.viewers);
+            ASSERT_NE(v, nullptr);
+            walk::WidgetClick(v->Get<orvo::forms::SSCommand>(u"cmdClose").Widget(), QPoint(4, 4));
+            QPointer<QWidget>(static_cast<Form&>(exam).Window())->close();
+            heap.push_back(HeapInUse());
+            ASSERT_TRUE(program.viewers->OpenWindows().empty()) << "cycle " << i;
+            if (i == 0) {
+                bitmapsAfterFirst = orvo::gdi::Bitmaps().live();
+                formsAfterFirst = orvo::forms::Forms().size();
+            }
+            std::string names;
+            for (Form* form : orvo::forms::Forms()) names += " " + orvo::forms::ToUtf8(form->Name());
+            ASSERT_EQ(orvo::forms::Forms().size(), formsAfterFirst) << "cycle " << i << ":" << names;
+            ASSERT_EQ(orvo::gdi::Bitmaps().live(), bitmapsAfterFirst) << "bitmaps not given back, cycle " << i;
+        }
+        if (cycles >= 8 && heap.back() != 0) {
+            // The first cycles fill the caches; after that a cycle keeps next to nothing.
+            const size_t half = heap.size() / 2;
+            const double perCycle = (double(heap.back()) - double(heap[half])) / double(heap.size() - 1 - half);
+            std::cout << "long session: heap in kB after cycles";
+            for (size_t i = 0; i < heap.size(); i += std::max<size_t>(1, heap.size() / 12))
+                std::cout << " " << i + 1 << ": " << heap[i] / 1024;
+            std::cout << " " << heap.size() << ": " << heap.back() / 1024 << "; " << perCycle / 1024
+                      << " kB a cycle in the second half" << std::endl;
+            EXPECT_LT(perCycle, 8.0 * 1024) << "memory grows with every cycle";
+            EXPECT_LE(QPixmapCache::cacheLimit(), 2048);
+        }
+
+        orvoview::SettingsSet(orvoview::kStoreUser, u"Main", u"FolderPath", orvoview::String(u"before"));
+        frmMain& main = program.w.Main();
+        PressExit(main);
+        EXPECT_FALSE(main.Loaded());
+        Settle(5);
+        EXPECT_FALSE(main.Loaded());
+        EXPECT_NE(orvo::forms::ToUtf8(orvoview::SettingsGetText(orvoview::kStoreUser, u"Main", u"FolderPath", {})),
+                  "before");
+    }
+    {
+        walk::Program program(*f);
+        // The exam file cut in half, opened as the list opens one.
+        const fs::path cut = f->root / "cut.orv";
+        const std::string whole = ReadAll(f->cd / "exam1.orv");
+        std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() / 2);
+        BoxClosingTheMainWindow box(program.w.Main());
+        orvoview::SetMessageWindow(&box);
+        frmExam& exam = orvo::forms::Default<frmExam>();
+        exam.ShowMe(orvo::forms::FromUtf8(cut.string()), 0);
+        Settle(5);
+        orvoview::SetMessageWindow(&program.w.messages);
+        EXPECT_FALSE(box.shown.empty()) << "no error box for the damaged exam";
+        EXPECT_FALSE(program.w.Main().Loaded());
+        EXPECT_FALSE(exam.Loaded()) << "the closed exam window was loaded again";
+        EXPECT_FALSE(orvo::forms::Default<frmPatient>().Loaded());
+    }
+}
+
 }  // namespace e2e

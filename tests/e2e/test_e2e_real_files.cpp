@@ -653,15 +653,18 @@ TEST_F(RealFiles, EveryPictureDcmtkRendersShowsInTheViewerAndNothingBreaks) {
     }
     EXPECT_EQ(seen.size(), inputs.size()) << "every file was shown once";
 
-    // The album's thumbnails tell the user of each file that cannot be
-    // loaded, once, in the program's own error box; no other box appears.
+    // The album's thumbnails tell the user of the files that cannot be
+    // loaded in the program's own error box, once per exam opening (the rest
+    // go to the log); no other box appears.
     size_t loadErrors = 0;
     for (const std::string& m : program.w.messages.shown) {
         EXPECT_EQ(m.rfind("Error|", 0), 0u) << m;
         loadErrors += m.find("Unable to load image") != std::string::npos;
     }
     EXPECT_EQ(loadErrors, program.w.messages.shown.size()) << "only load errors are reported";
-    EXPECT_EQ(loadErrors, unshown.size()) << "one error box for each file without a picture";
+    std::set<std::string> unshownExams;
+    for (size_t i : unshown) unshownExams.insert(Group(inputs[i]));
+    EXPECT_EQ(loadErrors, unshownExams.size()) << "one error box for each exam with files without a picture";
     std::string report;
     for (const std::string& o : outcomes) report += "  " + o + "\n";
     for (const std::string& m : program.w.messages.shown) report += "  message: " + m + "\n";

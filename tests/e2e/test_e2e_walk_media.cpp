@@ -481,11 +481,12 @@ TEST_F(Walk, AnImageExportedFromTheAlbumIsTheSliceAtItsWindow) {
         Settle(2);
     };
 
-    // ---- BMP: the dialog proposes the file's own name; the slice at its window, pixel for pixel.
+    // ---- BMP: the dialog proposes the file's own name as a bitmap (the first
+    // type it offers); the slice at its window, pixel for pixel.
     exportAs("slice.bmp", 0);
     EXPECT_EQ(menu.answered, 1);
     EXPECT_EQ(typed.title.toStdString(), Text(1195));
-    EXPECT_EQ(typed.proposed.toStdString(), source.filename().string()) << "only the name, never a folder";
+    EXPECT_EQ(typed.proposed.toStdString(), source.stem().string() + ".bmp") << "only the name, never a folder";
     ASSERT_EQ(typed.filters.size(), 3);
     const fs::path bmp = exports / "slice.bmp";
     ASSERT_TRUE(fs::exists(bmp));

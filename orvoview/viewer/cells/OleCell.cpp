@@ -210,7 +210,12 @@ std::unique_ptr<OleCell> MakeHostedCell() {
     auto host = orvo::forms::New<CellHost>();
     host->Load();
     orvo::forms::OleControl& control = host->VImage1.Get();
-    return std::make_unique<OleCell>(std::shared_ptr<void>(host), control);
+    // A loaded form lives until it is unloaded: the cell's end unloads it
+    // (else every cell made kept a form and an imaging control for good).
+    std::shared_ptr<void> owner(host.get(), [host](void*) {
+        if (host->Loaded()) host->Unload();
+    });
+    return std::make_unique<OleCell>(std::move(owner), control);
 }
 
 // Grid: relayout and view actions.

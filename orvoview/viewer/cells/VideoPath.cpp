@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/forms/core/Strings.h"
+#include "platform/win32/cdpath.h"
 
 namespace orvoview::viewer {
 
@@ -16,10 +17,15 @@ std::optional<String> CheckedVideoPath(const String& fileName, const String& roo
     const fs::path file = fs::canonical(name, ec);
     if (ec || !fs::is_regular_file(file, ec)) return std::nullopt;
     if (!root.empty()) {
-        const fs::path base = fs::canonical(orvo::forms::ToUtf8(root), ec);
-        if (ec) return std::nullopt;
-        const auto rel = file.lexically_relative(base);
-        if (rel.empty() || *rel.begin() == "..") return std::nullopt;
+        // The CD folder, or the work folder the exam readers unpack into.
+        auto inside = [&](const std::string& folder) {
+            std::error_code e;
+            const fs::path base = fs::canonical(folder, e);
+            if (e || folder.empty()) return false;
+            const auto rel = file.lexically_relative(base);
+            return !rel.empty() && *rel.begin() != "..";
+        };
+        if (!inside(orvo::forms::ToUtf8(root)) && !inside(orvo::WorkFolder())) return std::nullopt;
     }
     return orvo::forms::FromUtf8(file.string());
 }

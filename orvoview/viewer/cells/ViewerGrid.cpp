@@ -193,6 +193,13 @@ void ViewerGrid::SetCellGrid(int32_t x, int32_t y, int32_t FirstImageIndex, int3
             v.mLoadedCells = int16_t(n);
         }
         cell.SetPanOutside(v.cView->Protocol().PanOutside);
+        if (n <= newN) {
+            // Every cell of the layout shows the texts the others show (a cell made or kept
+            // hidden since the switch was last set would not): an unlabelled image reads as
+            // another kind of image.
+            cell.SetShowTopText(v.mShowTopText);
+            cell.SetCaliperVisible(v.mShowTopText);
+        }
 
         if (OnAllFirst != 0) {
             if (n > newN || n + OnAllFirst - 1 > count) {

@@ -70,9 +70,10 @@ void clsView::Load() {
     ToolVisible = ReadBool(u"ToolsVisible", true);
     ViewNumX = ReadCount(pre(u"NumViewsX"), 2, 1);
     ViewNumY = ReadCount(pre(u"NumViewsY"), 2, 1);
-    // The rate is stored as a whole number; 0 or less (a stored 0.5 fps) would stop the cine clock.
-    const int32_t fps = ReadLong(pre(u"FPS"), 25);
-    FPS = fps > 0 ? float(fps) : 25.0f;
+    // A rate of 1 or more is stored as a whole number, a slower one as its text; 0 or less
+    // (nothing sensible) would stop the cine clock.
+    const std::optional<double> fps = StoredNumber(pre(u"FPS"));
+    FPS = fps && *fps > 0 && *fps <= 1000 ? float(*fps) : 25.0f;
     ZoomIndex = ReadCount(pre(u"Zoom"), 7, 0);
     ZoomIndexAVI = ReadCount(pre(u"ZoomAVI"), 3, 0);
     Selection = int16_t(ReadCount(pre(u"Selection"), 2, INT16_MIN));
@@ -102,7 +103,9 @@ void clsView::Store() {
     Write(PrefixedKey(u"ShowTopText"), ShowTopText);
     Write(PrefixedKey(u"NumViewsX"), double(ViewNumX));
     Write(PrefixedKey(u"NumViewsY"), double(ViewNumY));
-    Write(PrefixedKey(u"FPS"), std::nearbyint(double(FPS)));  // a whole DWORD, halves to even
+    // A whole DWORD, halves to even; a rate under 1 would round to 0 (no rate), so it keeps its fraction as text.
+    if (FPS > 0 && FPS < 1) Write(PrefixedKey(u"FPS"), orvo::forms::CStr(std::round(double(FPS) * 1e4) / 1e4));
+    else Write(PrefixedKey(u"FPS"), std::nearbyint(double(FPS)));
     Write(PrefixedKey(u"Zoom"), double(ZoomIndex));
     Write(PrefixedKey(u"ZoomAVI"), double(ZoomIndexAVI));
     Write(u"ToolsVisible", ToolVisible);

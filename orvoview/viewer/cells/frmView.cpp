@@ -471,6 +471,7 @@ void frmView::ShowSeries(int32_t SeriesNumber, int32_t ExamID) {
     const int32_t examIndex = mExamImages ? mExamImages->GetIndexForSeries(SeriesNumber, ExamID) : 0;
     if (!examIndex) return;
     const bool wasVideo = mVideo, wasMulti = mMultiFrame;
+    const int16_t cellsX = mViewNumX, cellsY = mViewNumY;  // the cells as they stand
     StopAndClearView();
     // The chosen series is of another kind: the view's list is rebuilt from
     // the exam's around it and the mode decided again.
@@ -481,18 +482,43 @@ void frmView::ShowSeries(int32_t SeriesNumber, int32_t ExamID) {
     const clsImage& first = *mImage->Item(1);
     mMultiFrame = first.NOF > 1 && first.LargeFT() == kFtDicom;
     mVideo = first.NOF > 1 && !mMultiFrame;
+    const bool modeChanged = mVideo != wasVideo || mMultiFrame != wasMulti;
+    // A new kind of image takes its modality's protocol (a view opened on a
+    // video never read one; a multi-frame view's is one cell).
+    if (modeChanged && !mVideo && parts_.decoder) {
+        cView->mModality.clear();  // the new series' own
+        cView->SetModality(*mImage->Item(mFocus), *parts_.decoder);
+        cView->LoadProtocols(mExamTypeID, mExamType, mCurrProtocol);
+        if (mMultiFrame) {
+            cView->Protocol().x = cView->Protocol().Y = 1;
+            cView->Protocol().PanOutside = false;
+        }
+    }
     if (!mVideo && !mMultiFrame) DecideSeriesAlbum();
-    if (mVideo != wasVideo || mMultiFrame != wasMulti) ConfigureForMode();
+    if (modeChanged) ConfigureForMode();
     mActiveCell = 1;
     if (mVideo) {
-        RefreshImage(mFocus, 0);
-    } else if (mMultiFrame) {
         mViewNumX = mViewNumY = 1;
-        RefreshImage(mFocus, 1);
+        RefreshImage(mFocus, 0);
     } else {
-        SetUpStack();
-        RefreshImage(mFocus, 1);
+        // The grid is laid out again from the cells as they stand: a multi-frame
+        // series shows in one cell, a stack on its protocol's grid (or the grid
+        // it had when the mode stays), and a page from the chosen image fills it.
+        int32_t x = cellsX, y = cellsY;
+        if (mMultiFrame) x = y = 1;
+        else if (modeChanged) x = std::max<int32_t>(1, cView->Protocol().x), y = std::max<int32_t>(1, cView->Protocol().Y);
+        if (int64_t(x) * y > ViewerGrid::kMaxCells) x = y = 1;
+        mViewNumX = cellsX, mViewNumY = cellsY;
+        if (!mMultiFrame) SetUpStack();
+        grid_->SetCellGrid(x, y, 0, 0, false);
+        if (mMultiFrame) {
+            grid_->ShowImageAndFilter(mFocus, true, true);
+        } else {
+            grid_->MoveImage(mFocus, 2, 0, 0, 0);  // the page starts at the series, as a move within the list does
+        }
     }
+    // Another kind of image: the toolbar, zoom and player as a view of that kind opens with them.
+    if (modeChanged) ApplyStartDisplay();
     CheckSeries(mImage->Item(1)->SeriesNumber);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/forms/core/Conversion.h"
+
 namespace orvoview::viewer {
 
 namespace {
@@ -95,9 +97,13 @@ void DisplayMode::ApplyStartDisplay(int16_t zoomIndex, int16_t zoomIndexAVI, con
     s_.mZoomIndex = zoomIndex;
     mProtocolZoom = protocol.zoom;
     if (!p_.properties) return;
-    if (mProtocolZoom != 0) {
-        p_.properties->SetProperty(u"zoom", int16_t(activeCell), dibLeft, dibTop, mProtocolZoom / 100.0f);
-        p_.properties->SetProperty(u"showzoom", 0, mProtocolZoom / 100.0f, 0, 0);
+    // The protocol's zoom, else the stored entry of the zoom list ("200%" reads as 200, the fit entry as 0).
+    double zoom = mProtocolZoom;
+    if (zoom == 0 && p_.zoom && zoomIndex >= 0 && zoomIndex < p_.zoom->ListCount())
+        zoom = orvo::forms::Val(p_.zoom->List(zoomIndex));
+    if (zoom > 0) {
+        p_.properties->SetProperty(u"zoom", int16_t(activeCell), dibLeft, dibTop, zoom / 100.0);
+        p_.properties->SetProperty(u"showzoom", 0, zoom / 100.0, 0, 0);
     } else {
         p_.properties->SetProperty(u"stretch", int16_t(activeCell), 0, 0, 0);
         p_.properties->SetProperty(u"showzoom", 0, 0, 0, 0);

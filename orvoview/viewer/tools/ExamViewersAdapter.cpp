@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "orvoview/core/frmUnvisible.h"
 #include "orvoview/exam/ExamWindowViewers.h"
 #include "orvoview/exam/frmExam.h"
+#include "orvoview/viewer/cells/clsView.h"
 #include "orvoview/viewer/tools/frmFullScreen.h"
 #include "orvoview/viewer/tools/frmViewer.h"
 #include "platform/forms/Idle.h"
@@ -120,9 +122,15 @@ std::unique_ptr<ExamViewersAdapter>& Installed() {
 void InstallExamViewers() {
     Installed() = std::make_unique<ExamViewersAdapter>();
     SetExamViewers(Installed().get());
+    // The viewer's button strips take the background colours the user set, read afresh at each recolouring.
+    SetViewColorsSource([] {
+        const clsView settings;
+        return ViewColors{settings.vBackColor, settings.vBackColorDown};
+    });
 }
 
 void RemoveExamViewers() {
+    SetViewColorsSource(nullptr);
     SetExamViewers(nullptr);
     Installed().reset();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
+#include "orvoview/viewer/cells/FlagScope.h"
 #include "platform/forms/core/Conversion.h"
 
 namespace orvoview::viewer {
@@ -73,7 +74,10 @@ void FullScreenCine::FireTimer() {
     if (!navigation_ || frames_ < 2) return;
     mFrame = pacer_.GetCurrentFrames(1);
     if (p_.slider) {
-        if (p_.slider->Value() != mFrame) p_.slider->SetValue(mFrame);  // its change handler shows the frame
+        if (p_.slider->Value() != mFrame) {
+            const FlagScope stepping(stepping_);  // the slider's events are the tick's, not the user's
+            p_.slider->SetValue(mFrame);  // its change handler shows the frame
+        }
     } else {
         ShowSliderFrame();
     }

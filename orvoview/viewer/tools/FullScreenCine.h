@@ -50,6 +50,8 @@ public:
     void NavigationKey(int32_t& keyCode);
 
     bool Playing() const;
+    // True while the tick moves the slider: a change or scroll then is none of the user's.
+    bool Stepping() const { return stepping_; }
     bool NavigationVisible() const { return navigation_; }
     int32_t Frame() const { return mFrame; }
     int32_t Frames() const { return frames_; }
@@ -71,6 +73,7 @@ private:
     int32_t frames_ = 0;
     int32_t mFrame = 1;
     bool navigation_ = false;
+    bool stepping_ = false;
     std::set<int32_t> failed_;  // frames that did not decode during this showing
 };
 

@@ -42,6 +42,8 @@ public:
     virtual double CurrentPosition() = 0;  // seconds
     virtual void SetCurrentPosition(double seconds) = 0;
     virtual double Duration() = 0;  // seconds
+    // Why the last name was refused ("" when it was not).
+    virtual orvo::forms::String ErrorDescription() { return {}; }
 };
 // Seeking leaves the video paused; nothing while the player is hidden.
 void SendMediaPlayerCode(IFullScreenPlayer& player, int32_t keyCode);

@@ -6,12 +6,14 @@
 #include "orvoview/viewer/tools/FullScreenZoom.h"
 #include "orvoview/core/mdlSettings.h"
 #include "platform/forms/core/Conversion.h"
+#include "platform/forms/core/Err.h"
 
 namespace orvoview::viewer {
 
 namespace {
 
 const String kMpeg2MainLevel = u"1.2.840.10008.1.2.4.100";
+constexpr long kPlayerFailed = long(int32_t(0x80004005));  // E_FAIL, as the player control raises it
 
 enum Key : int16_t {
     kSpace = 32,
@@ -112,8 +114,13 @@ void FullScreenViewer::ShowMedia(clsImage& r, bool mpeg2Dicom) {
     const auto name = FullScreenMediaName(r.FileName, mpeg2Dicom, p_.cdFolder);
     if (!name || !p_.player->SetFileName(*name)) {
         const bool held = handshake_.OpenFailed();
-        LogError(u"frmFullScreen.RefreshImage", 0, u"media not opened: " + r.FileName);
-        if (p_.showError) p_.showError(r.FileName);
+        // A name outside the CD is no file the player may open; else the player says why.
+        const long number = name ? kPlayerFailed : long(orvo::forms::errBadFileName);
+        String why = name ? p_.player->ErrorDescription() : orvo::forms::ErrorText(number);
+        if (why.empty()) why = orvo::forms::ErrorText(orvo::forms::errInvalidCall);
+        why += u" (" + r.FileName + u")";
+        if (p_.showError) p_.showError(number, why);
+        else LogError(u"frmFullScreen.RefreshImage", number, why);
         if (held) Close();
         return;
     }
@@ -188,8 +195,8 @@ void FullScreenViewer::RefreshImage(int32_t focus) {
         }
     } catch (const orvo::forms::RuntimeError& e) {
         handshake_.OpenFailed();
-        LogError(u"frmFullScreen.RefreshImage", e.Number(), e.Description());
-        if (p_.showError) p_.showError(e.Description());
+        if (p_.showError) p_.showError(e.Number(), e.Description());
+        else LogError(u"frmFullScreen.RefreshImage", e.Number(), e.Description());
     }
 }
 
@@ -224,6 +231,24 @@ void FullScreenViewer::PressPlay(bool play) { SetFullScreenProperty(*this, u"pla
 void FullScreenViewer::PlayButtonClick(int32_t button, bool down) {
     if (pPlayMF) return;
     SetFullScreenProperty(*this, u"playstopmf", double(button), down);
+}
+
+void FullScreenViewer::SliderKey(int16_t& keyCode) {
+    switch (keyCode) {
+    case kUp:
+    case kDown: {
+        StopCineByButton();
+        int32_t k = keyCode == kUp ? kHome : kEnd;
+        cine_.NavigationKey(k);
+        keyCode = 0;
+        break;
+    }
+    case kLeft:
+    case kRight:
+    case kHome:
+    case kEnd: StopCineByButton(); break;  // the slider moves by its own step
+    default: break;
+    }
 }
 
 void FullScreenViewer::SetPlayStopMultiFrame(int32_t button, bool down) {
@@ -424,7 +449,7 @@ bool FullScreenViewer::Close() {
     }
     p_.image->SetVisible(false);
     if (mFocus >= 1 && mFocus <= mScreenImages->Count() && p_.selectInExam)
-        p_.selectInExam(mScreenImages->Item(mFocus)->ID());
+        p_.selectInExam(mScreenImages->Item(mFocus)->ExamID, mScreenImages->Item(mFocus)->ID());
     ReleaseFrames();
     if (p_.unload) p_.unload();
     return true;

@@ -33,7 +33,7 @@ struct FullScreenViewerParts {
     // Transfer Syntax UID of a DICOM file ("" when unreadable).
     std::function<String(const clsImage&)> transferSyntax;
     // The record's calibration onto the control (the measuring tools' rule).
-    std::function<void(ICell&, const clsImage&)> applyCalibration;
+    std::function<void(ICell&, clsImage&)> applyCalibration;
     std::function<void(bool visible)> showNavigation;
     // The album at the right edge: shown with the images when several were selected.
     std::function<void(bool visible)> showAlbum;  // the bar of play, stop and the frame slider
@@ -41,8 +41,9 @@ struct FullScreenViewerParts {
     // not broadcast while pPlayMF is raised.
     std::function<void(int32_t button, bool down)> setPlayButton;
     std::function<void()> beep;
-    std::function<void(const String& message)> showError;
-    std::function<void(int32_t imageID)> selectInExam;  // the exam window's album on close
+    // A failure while showing an image or opening a clip: the error number and its description.
+    std::function<void(long number, const String& description)> showError;
+    std::function<void(int32_t examID, int32_t imageID)> selectInExam;  // the exam window's album on close
     std::function<void()> unload;                       // the form goes away
 };
 
@@ -76,6 +77,11 @@ public:
     // The play and stop buttons, as their clicks broadcast them.
     void PressPlay(bool play);
     void PlayButtonClick(int32_t button, bool down);
+    // The user pressed or dragged the frame slider: cine stops as the stop button stops it.
+    void SliderTouched() { StopCineByButton(); }
+    // A key on the slider: arrows, Home and End stop cine; Up goes to the first frame,
+    // Down to the last (keyCode becomes 0 where the key is consumed).
+    void SliderKey(int16_t& keyCode);
     // Image popup (items of mnuZoom and its zoom submenu).
     FullScreenPopup PreparePopup();
     void PopupClick(int32_t item);

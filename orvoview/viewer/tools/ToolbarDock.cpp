@@ -145,6 +145,8 @@ void ToolbarDock::mnuToolPosition_Click(int16_t item) {
     case 40:
         s_.mToolAutoHide = !s_.mToolAutoHide;
         if (p_.menus) p_.menus->SetChecked(kMenu, 40, s_.mToolAutoHide);
+        // Auto-hide off: a toolbar hidden by it comes back before the cells make room for it.
+        if (!s_.mToolAutoHide && s_.mToolsVisible && p_.toolbar) p_.toolbar->SetVisible(true);
         if (p_.arrangeCells) p_.arrangeCells();
         break;
     case 60:

@@ -1,8 +1,10 @@
 #include "orvoview/viewer/tools/frmCalibration.h"
 
 #include "orvoview/core/mdlConversions.h"
+#include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
+#include "orvoview/core/mdlStrings.h"
 #include "orvoview/viewer/tools/Calibration.h"
 #include "orvoview/viewer/tools/DialogDesign.h"
 #include "orvoview/viewer/tools/clsMeasureTextBoxes.h"
@@ -17,6 +19,8 @@ using namespace orvo::forms;
 namespace {
 
 const String kFormat = u"#0.0000";
+// The text table has no text for it: the one message of this dialog in English only.
+const String kNoLengthText = u"The calibration line has no length. Draw a longer line, or press Cancel.";
 
 FormDesign CalibrationDesign() {
     FormDesign d = FixedDialogDesign(u"frmCalibration", 3375, 2580);
@@ -104,9 +108,8 @@ void frmCalibration::OK() {
     }
     const std::optional<PixelSize> p = CalibrateLine(float(L), float(a), orgDX_, orgDY_);
     if (!p) {
-        // A line without length cannot be calibrated on: nothing changes.
-        result_ = false;
-        Unload();
+        // A line without length cannot be calibrated on: the user is told why, the dialog stays for Cancel.
+        ShowMessageBox(kNoLengthText, GetTextById(1239));
         return;
     }
     SetCalibrationID(m_.Calibration, 1, p->XW, p->YH, float(a), Trim(cmb->Text()));

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kivra/KIVRALibEvents.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/controls/VAlbum.h"
+#include "orvoview/controls/frmImageInfo.h"
+#include "orvoview/exam/frmExam.h"
+#include "orvoview/viewer/cells/CalibrationUnits.h"
 #include "orvoview/core/clsMonitors.h"
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlSettings.h"
@@ -35,20 +39,9 @@ namespace {
 
 const String kSection = u"Forms\\FullScreen";
 constexpr int32_t kToolMagnifyingGlass = 1023;
+constexpr int32_t kItemProperties = 130, kItemPlayerProperties = 70;
 constexpr double kNavWidth = 201, kNavHeight = 30;  // pixels
 constexpr double kAlbumWidth = 130;                 // one column of thumbnails and the scroll bar
-
-// Events of the imaging control.
-enum : DISPID {
-    kMouseDown = 1,
-    kMouseMove = 2,
-    kDblClick = 3,
-    kMouseUp = 4,
-    kWheel = 6,
-    kZoomChanged = 7,
-    kPanChanged = 8,
-    kContrastChanged = 28
-};
 
 FormDesign FullScreenDesign() {
     FormDesign d{u"frmFullScreen",
@@ -142,9 +135,27 @@ public:
     double CurrentPosition() override { return p_.CurrentPosition(); }
     void SetCurrentPosition(double s) override { p_.CurrentPosition(s); }
     double Duration() override { return p_.Duration(); }
+    String ErrorDescription() override { return p_.ErrorDescription(); }
 
 private:
     MediaPlayer& p_;
+};
+
+// The images shown, as the image-information window reads them.
+class ScreenInfoList final : public ImageInfoList {
+public:
+    explicit ScreenInfoList(std::shared_ptr<clsImages> list) : list_(std::move(list)) {}
+    std::optional<ImageInfoFacts> Facts(int32_t index) override {
+        if (!list_ || index < 1 || index > list_->Count()) return std::nullopt;
+        clsImage& r = *list_->Item(index);
+        return ImageInfoFacts{r.FileName, r.Thumbnail, r.NOF,      r.Width,
+                              r.Height,   r.BitCount,  r.LargeFT(), r.SmallNotExist()};
+    }
+    int32_t CountSelected() override { return list_ ? list_->CountSelected() : 0; }
+    int64_t SelectedLargeFileSize() override { return list_ ? list_->CalculateSelectedLargeFileSize() : 0; }
+
+private:
+    std::shared_ptr<clsImages> list_;
 };
 
 // A run-time menu array of the form as the glass builds it.
@@ -255,8 +266,23 @@ void frmFullScreen::Form_Load() {
         while (!uid.empty() && (uid.back() == u'\0' || uid.back() == u' ')) uid.pop_back();
         return uid;
     };
-    p.showError = [](const String& text) { LogError(u"frmFullScreen.RefreshImage", 0, text); };
-    p.selectInExam = [](int32_t) {};
+    p.applyCalibration = [](ICell& cell, clsImage& r) {
+        // The viewer's rule: a DICOM image of calibration 1 keeps the file's spacing, any other its record's.
+        const ControlScale scale = ImageCalibration(r);
+        cell.SetMetricCalibration(scale.x, scale.y, scale.unit);
+    };
+    p.showError = [](long number, const String& description) {
+        // The error box: no text of its own, the number and the description (logged with it).
+        ErrObject& err = Err();
+        err.Number = number, err.Description = description, err.Source = u"frmFullScreen.RefreshImage";
+        ShowError(String());
+        err.Clear();
+    };
+    p.selectInExam = [](int32_t examID, int32_t imageID) {
+        // The exam window's album shows the image last seen; no exam window, nothing to select.
+        auto& exam = DefaultInstance<frmExam>();
+        if (exam && exam->Loaded()) exam->SelectOneImage(examID, imageID);
+    };
     p.unload = [this] { Unload(); };
     p.setPlayButton = [this](int32_t button, bool down) { Get<SSRibbon>(u"pbMain", button).Value(down); };
     p.showNavigation = [this](bool on) {
@@ -279,8 +305,15 @@ void frmFullScreen::Form_Load() {
     // A thumbnail pressed in the album shows that image.
     Get<VAlbum>(u"VAlbum1").Model().MouseDown +=
         [this](int32_t& focus, int16_t&, int16_t&) { a_->viewer->RefreshImage(focus); };
-    Get<Slider>(u"Slider1").Change += [this] { a_->viewer->Cine().ShowSliderFrame(); };
-    Get<Slider>(u"Slider1").Scroll += [this] { a_->viewer->Cine().ShowSliderFrame(); };
+    // The user's hand on the slider stops cine first, else the next tick takes the slider back.
+    Slider& slider = Get<Slider>(u"Slider1");
+    slider.Change += [this] { a_->viewer->Cine().ShowSliderFrame(); };
+    slider.Scroll += [this] {
+        if (!a_->viewer->Cine().Stepping()) a_->viewer->SliderTouched();
+        a_->viewer->Cine().ShowSliderFrame();
+    };
+    slider.MouseDown += [this](int16_t, int16_t, float, float) { a_->viewer->SliderTouched(); };
+    slider.KeyDown += [this](int16_t& key, int16_t) { a_->viewer->SliderKey(key); };
     Get<Timer>(u"Timer1").Tick += [this] { SetFullScreenProperty(*a_->viewer, u"Timer", 0.0); };
     Get<MediaPlayer>(u"MediaPlayer1").ReadyStateChange += [this](int32_t s) {
         a_->viewer->PlayerReadyStateChange(s);
@@ -300,13 +333,15 @@ void frmFullScreen::Form_Load() {
     // The player: its size menu on the right button, Esc on a double click.
     for (const PopupItem& c : kPlayerCaptions)
         Get<Menu>(u"mnuZoomAVISub", c.item).Caption(c.text ? GetText(c.text) : u"-");
-    Get<Menu>(u"mnuZoomAVISub", 70).Visible(false);  // image information: not offered here
     MediaPlayer& player = Get<MediaPlayer>(u"MediaPlayer1");
     player.DblClick += [this] { a_->viewer->Close(); };
     player.MouseDown += [this](int16_t button, int16_t, float, float) { PlayerPopup(button); };
     Get<Menu>(u"mnuZoomAVI").Visible(false);
     ControlArray<Menu>(this, u"mnuZoomAVISub").On(&Menu::Click, [this](int item) { ChangeAviSize(item); });
-    mnuZoomSub.On(&Menu::Click, [this](int item) { a_->viewer->PopupClick(item); });
+    mnuZoomSub.On(&Menu::Click, [this](int item) {
+        if (item == kItemProperties) ShowProperties();
+        else a_->viewer->PopupClick(item);
+    });
     mnuZoomSubZoom.On(&Menu::Click, [this](int item) { a_->viewer->ZoomSubmenuClick(item); });
     mnuMagGlass.On(&Menu::Click, [this](int item) { a_->magnifier.ClickMenu(item); });
     mnuLevelWidth.On(&Menu::Click, [this](int i) {
@@ -364,7 +399,15 @@ void frmFullScreen::PlaceMediaPlayer() {
     player.Move(r.left, r.top, r.width, r.height);
 }
 
+void frmFullScreen::ShowProperties() {
+    FullScreenViewer& v = *a_->viewer;
+    if (v.Images().Count() == 0) return;
+    ScreenInfoList list(v.SharedImages());
+    Default<frmImageInfo>().ShowMessage(list, v.Focus(), 1, this);
+}
+
 void frmFullScreen::ChangeAviSize(int32_t item) {
+    if (item == kItemPlayerProperties) return ShowProperties();
     MediaPlayer& player = Get<MediaPlayer>(u"MediaPlayer1");
     const MediaDisplaySize d = ChangeAviSizeValue(item, player.DisplaySize());
     player.DisplaySize(d.size);
@@ -383,10 +426,10 @@ void frmFullScreen::ImageEvent(DISPID id, DISPPARAMS& p) {
     FullScreenViewer& v = *a_->viewer;
     try {
         switch (id) {
-        case kDblClick:
+        case IImageCtrlEventsId::DblClick:
             if (EventArgL(p, 0) == 1) v.Close();
             break;
-        case kMouseDown:
+        case IImageCtrlEventsId::MouseDown:
             if (a_->image.IsImage() && a_->image.ActiveTool() == kToolMagnifyingGlass && EventArgL(p, 0) == 1) {
                 if (v.Cine().Playing()) SetFullScreenProperty(v, u"playstopmf", 1.0, true);
                 int32_t x = EventArgL(p, 2), y = EventArgL(p, 3);
@@ -399,19 +442,21 @@ void frmFullScreen::ImageEvent(DISPID id, DISPPARAMS& p) {
                 Popup(EventArgL(p, 0));
             }
             break;
-        case kMouseMove:
+        case IImageCtrlEventsId::MouseMove:
             if (a_->image.ActiveTool() == kToolMagnifyingGlass && EventArgL(p, 0) == 1) {
                 int32_t x = EventArgL(p, 2), y = EventArgL(p, 3);
                 a_->magnifier.MovePan(x, y, false);
             }
             break;
-        case kMouseUp: a_->magnifier.HideView(); break;
-        case kWheel: v.Wheel(int16_t(EventArgL(p, 0)), EventArgL(p, 1)); break;
-        case kZoomChanged:
+        case IImageCtrlEventsId::MouseUp: a_->magnifier.HideView(); break;
+        case IImageCtrlEventsId::MouseWheel: v.Wheel(int16_t(EventArgL(p, 0)), EventArgL(p, 1)); break;
+        case IImageCtrlEventsId::ZoomChanged:
             if (!v.pIgnoreZoom) SetFullScreenProperty(v, u"zoom", EventArg(p, 0));
             break;
-        case kPanChanged: SetFullScreenProperty(v, u"pan", EventArg(p, 0), EventArg(p, 1)); break;
-        case kContrastChanged: SetFullScreenProperty(v, u"widthcenter", EventArg(p, 0), EventArg(p, 1)); break;
+        case IImageCtrlEventsId::PanChanged: SetFullScreenProperty(v, u"pan", EventArg(p, 0), EventArg(p, 1)); break;
+        case IImageCtrlEventsId::ContrastChanged:
+            SetFullScreenProperty(v, u"widthcenter", EventArg(p, 0), EventArg(p, 1));
+            break;
         default: break;
         }
     } catch (const RuntimeError& e) {

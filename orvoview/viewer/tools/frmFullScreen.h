@@ -48,6 +48,7 @@ private:
     void Popup(int32_t button);  // marks the image popup; the right button opens it
     void PlayerPopup(int16_t button);
     void ChangeAviSize(int32_t item);
+    void ShowProperties();  // the image-information window for the image shown, modal
     void PlaceMediaPlayer();
     std::unique_ptr<Parts> a_;
 };

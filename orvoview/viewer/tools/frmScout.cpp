@@ -1,5 +1,6 @@
 #include "orvoview/viewer/tools/frmScout.h"
 
+#include "kivra/KIVRALibEvents.h"
 #include "orvoview/core/FormPosition.h"
 #include "orvoview/core/mdlMain.h"
 #include "platform/forms/core/Conversion.h"
@@ -10,8 +11,6 @@ using namespace orvo::forms;
 
 namespace {
 
-// Events of the imaging control handled here.
-constexpr DISPID kDblClickId = 3, kKeyDownId = 31;
 constexpr int16_t kKeyEscape = 27;
 
 FormDesign ScoutDesign() {
@@ -73,9 +72,9 @@ void frmScout::Form_KeyDown(int16_t& KeyCode, int16_t) {
 }
 
 void frmScout::LocalizerEvent(DISPID id, DISPPARAMS& p) {
-    if (id == kDblClickId) {
+    if (id == IImageCtrlEventsId::DblClick) {
         if (mOwner.ShowScoutLine) mOwner.ShowScoutLine();
-    } else if (id == kKeyDownId && p.cArgs >= 2) {
+    } else if (id == IImageCtrlEventsId::KeyDown && p.cArgs >= 2) {
         // Arguments arrive reversed: Shift, then KeyCode by reference.
         const VARIANT& code = p.rgvarg[1];
         const int16_t key = code.vt == (VT_BYREF | VT_I2) && code.piVal ? *code.piVal

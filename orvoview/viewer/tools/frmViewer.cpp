@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "kivra/KIVRALibEvents.h"
 #include "orvoview/controls/VAlbum.h"
 #include "orvoview/controls/VGrayLevel.h"
 #include "orvoview/controls/VPanel.h"
@@ -133,7 +134,8 @@ FormDesign ViewerDesign() {
     add({u"GrayLevel", &Make<VGrayLevel>, -1, kRowLeft, 1290, kRowWidth, kRowHeight, {}, u"VPanel1(7)"});
     add({u"cmbZoom", &Make<ComboBox>, -1, 690, 15, 780, 330, {{u"Style", 2L}}, u"VPanel1(1)"});
     add({u"cmbRate", &Make<ComboBox>, -1, 1725, 15, 765, 330, {{u"Style", 2L}}, u"VPanel1(2)"});
-    add({u"Slider1", &Make<Slider>, -1, kRowLeft, 2910, kRowWidth, 390, {}, u"VPanel1(7)"});
+    // Images and frames count from 1.
+    add({u"Slider1", &Make<Slider>, -1, kRowLeft, 2910, kRowWidth, 390, {{u"Min", 1L}}, u"VPanel1(7)"});
     const struct {
         int index;
         double left, width;
@@ -1279,25 +1281,26 @@ void frmViewer::CellEvent(int16_t i, DISPID id, DISPPARAMS& p) {
     if (!commands_ || !a_ || !a_->mouse) return;
     CellMouse& m = *a_->mouse;
     ObjectEvents& o = *a_->objectEvents;
+    namespace ev = IImageCtrlEventsId;
     Trap([&] {
         switch (id) {
-        case 1: m.MouseDown(i, ArgI(p, 0), ArgI(p, 1), ArgF(p, 2), ArgF(p, 3)); break;
-        case 2: m.MouseMove(i, ArgI(p, 0), ArgI(p, 1), ArgF(p, 2), ArgF(p, 3)); break;
-        case 3: m.DblClick(i, ArgI(p, 0), ArgI(p, 1), ArgF(p, 2), ArgF(p, 3)); break;
-        case 4: m.MouseUp(i, ArgI(p, 0), ArgI(p, 1), ArgF(p, 2), ArgF(p, 3)); break;
-        case 6: m.MouseWheel(i, ArgI(p, 0), EventArgL(p, 1), ArgF(p, 2), ArgF(p, 3)); break;
-        case 8: m.PanChanged(i, EventArgL(p, 0), EventArgL(p, 1)); break;
-        case 28: m.ContrastChanged(i, ArgF(p, 0), ArgF(p, 1)); break;
-        case 13: o.ChangeSelection(i); break;
-        case 14: o.DeleteObject(i, EventArgL(p, 0)); break;
-        case 16: o.NewObject(i, EventArgL(p, 0)); break;
-        case 17: o.DeleteSelection(i); break;
-        case 18: o.MoveObject(i, EventArgL(p, 0)); break;
-        case 19: o.ScaleObject(i, EventArgL(p, 0)); break;
-        case 20: o.MoveSelection(i); break;
-        case 25: o.RoiChanged(i); break;
-        case 27: o.ProbeCreated(i, EventArgL(p, 0)); break;
-        case 30: o.DeleteSelectionEnd(i); break;
+        case ev::MouseDown: m.MouseDown(i, ArgI(p, 0), ArgI(p, 1), ArgF(p, 2), ArgF(p, 3)); break;
+        case ev::MouseMove: m.MouseMove(i, ArgI(p, 0), ArgI(p, 1), ArgF(p, 2), ArgF(p, 3)); break;
+        case ev::DblClick: m.DblClick(i, ArgI(p, 0), ArgI(p, 1), ArgF(p, 2), ArgF(p, 3)); break;
+        case ev::MouseUp: m.MouseUp(i, ArgI(p, 0), ArgI(p, 1), ArgF(p, 2), ArgF(p, 3)); break;
+        case ev::MouseWheel: m.MouseWheel(i, ArgI(p, 0), EventArgL(p, 1), ArgF(p, 2), ArgF(p, 3)); break;
+        case ev::PanChanged: m.PanChanged(i, EventArgL(p, 0), EventArgL(p, 1)); break;
+        case ev::ContrastChanged: m.ContrastChanged(i, ArgF(p, 0), ArgF(p, 1)); break;
+        case ev::ChangeSelection: o.ChangeSelection(i); break;
+        case ev::DeleteObject: o.DeleteObject(i, EventArgL(p, 0)); break;
+        case ev::NewObject: o.NewObject(i, EventArgL(p, 0)); break;
+        case ev::DeleteSelection: o.DeleteSelection(i); break;
+        case ev::MoveObject: o.MoveObject(i, EventArgL(p, 0)); break;
+        case ev::ScaleObject: o.ScaleObject(i, EventArgL(p, 0)); break;
+        case ev::MoveSelection: o.MoveSelection(i); break;
+        case ev::RoiChanged: o.RoiChanged(i); break;
+        case ev::ProbeCreated: o.ProbeCreated(i, EventArgL(p, 0)); break;
+        case ev::DeleteSelectionEnd: o.DeleteSelectionEnd(i); break;
         default: break;
         }
     });
@@ -1307,8 +1310,10 @@ void frmViewer::LocalizerEvent(DISPID id, DISPPARAMS& p) {
     if (!commands_) return;
     ViewerTopText& t = commands_->TopText();
     Trap([&] {
-        if (id == 1) t.Localizer_MouseDown(ArgI(p, 0), ArgI(p, 1), EventArgL(p, 2), EventArgL(p, 3));
-        else if (id == 3) t.Localizer_DblClick();
+        if (id == IImageCtrlEventsId::MouseDown)
+            t.Localizer_MouseDown(ArgI(p, 0), ArgI(p, 1), EventArgL(p, 2), EventArgL(p, 3));
+        else if (id == IImageCtrlEventsId::DblClick)
+            t.Localizer_DblClick();
     });
 }
 

@@ -19,7 +19,7 @@ namespace {
 // The toolbar adapter the engine presses buttons 48 and 63 through.
 class ButtonsAsToolbar : public IToolbar {
 public:
-    explicit ButtonsAsToolbar(IButtons* b) : b_(b) {}
+    ButtonsAsToolbar(IButtons* b, IPanel* panel) : b_(b), panel_(panel) {}
     bool Value(int32_t i) override { return b_ && b_->Value(i); }
     void SetValue(int32_t i, bool d) override {
         if (b_) b_->SetValue(i, d);
@@ -27,10 +27,14 @@ public:
     void SetEnabled(int32_t i, bool on) override {
         if (b_) b_->SetEnabled(i, on);
     }
-    void SetVisible(bool) override {}
+    // The auto-hidden toolbar goes once the cells are laid out under it.
+    void SetVisible(bool on) override {
+        if (panel_) panel_->SetVisible(on);
+    }
 
 private:
     IButtons* b_;
+    IPanel* panel_;
 };
 
 // The zoom keys of the start display go through the engine's own broadcast.
@@ -46,8 +50,8 @@ private:
 };
 
 // The engine presses buttons through our adapter unless the caller gave it a toolbar.
-ViewerParts WithToolbar(ViewerParts parts, IButtons* buttons) {
-    if (!parts.toolbar) parts.toolbar = new ButtonsAsToolbar(buttons);
+ViewerParts WithToolbar(ViewerParts parts, IButtons* buttons, IPanel* panel) {
+    if (!parts.toolbar) parts.toolbar = new ButtonsAsToolbar(buttons, panel);
     return parts;
 }
 
@@ -59,7 +63,8 @@ ViewerToolState frmViewerCommands::State() {
 }
 
 frmViewerCommands::frmViewerCommands(ViewerParts parts, CommandParts commands)
-    : frmView(WithToolbar(std::move(parts), commands.toolbar.buttons)), c_(std::move(commands)) {
+    : frmView(WithToolbar(std::move(parts), commands.toolbar.buttons, commands.toolbar.toolbarPanel)),
+      c_(std::move(commands)) {
     c_.toolbar.ops = this;
     DockParts dock = c_.dock;
     if (!dock.buttons) dock.buttons = c_.toolbar.buttons;
@@ -270,9 +275,7 @@ void frmViewerCommands::LoadWindow() {
     } else {
         RefreshXY(x, y);
     }
-    ICell* active = Cell(mActiveCell);
-    mode_->ApplyStartDisplay(cView->ZoomIndex, cView->ZoomIndexAVI, cView->Protocol(), mActiveCell,
-                             active && !mVideo ? active->DibLeft() : 0, active && !mVideo ? active->DibTop() : 0);
+    ApplyStartDisplay();
     if (!mVideo && b) {
         const int32_t t = cView->Protocol().DTool;
         const int16_t button = ViewerToolbar::ToolToButton(t);
@@ -290,6 +293,12 @@ void frmViewerCommands::LoadWindow() {
     }
     if (c_.dock.separators) c_.dock.separators->SetVisible(10, false);
     if (f && mHasExtras) f->SetVisible(u"Localizer", -1, true);
+}
+
+void frmViewerCommands::ApplyStartDisplay() {
+    ICell* active = Cell(mActiveCell);
+    mode_->ApplyStartDisplay(cView->ZoomIndex, cView->ZoomIndexAVI, cView->Protocol(), mActiveCell,
+                             active && !mVideo ? active->DibLeft() : 0, active && !mVideo ? active->DibTop() : 0);
 }
 
 void frmViewerCommands::ConfigureForMode() {

@@ -157,6 +157,7 @@ public:
 protected:
     void LoadWindow() override;
     void ConfigureForMode() override;
+    void ApplyStartDisplay() override;
 
 private:
     ViewerToolState State();

@@ -15,6 +15,7 @@
 #include "orvoview/controls/frmImageInfo.h"
 #include "orvoview/controls/frmToolTip.h"
 #include "orvoview/core/clsImageOptions.h"
+#include "tools/fixtures/SmallFiles.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/core/App.h"
 #include "platform/forms/core/Strings.h"
@@ -157,6 +158,35 @@ TEST(ImageInfo, ModelessLayoutAndRefreshInPlace) {
     EXPECT_FALSE(info.Loaded());
 }
 
+// The thumbnail keeps its aspect in the thumbnail box, centred: a square
+// thumbnail is shown square, a wide one as wide as the box.
+TEST(ImageInfo, TheThumbnailKeepsItsAspect) {
+    Screen().SetLogicalDpiForTesting(96);
+    const fs::path dir = controls_test::FreshDir("info-aspect");
+    const float boxW = float(PixelsToTwipsX(ImageOptions().ThumbnailWidth));
+    const float boxH = float(PixelsToTwipsY(ImageOptions().ThumbnailHeight));
+    const struct {
+        int width, height;
+    } cases[] = {{84, 84}, {112, 84}, {112, 40}, {20, 84}};
+    auto& info = Default<frmImageInfo>();
+    for (const auto& c : cases) {
+        const fs::path thumb = dir / ("m" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".jpg");
+        const auto bytes = orvo::fixtures::GreyJpeg(c.width, c.height, 1);
+        std::ofstream(thumb, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        OneImage list;
+        list.facts.FileName = W(thumb.string());
+        list.facts.Thumbnail = W(thumb.string());
+        list.facts.Width = int16_t(c.width), list.facts.Height = int16_t(c.height), list.facts.BitCount = 8;
+        info.ShowMessage(list, 1, 0, nullptr);
+        const float w = info.VImage1->Width(), h = info.VImage1->Height();
+        EXPECT_NEAR(w * float(c.height), h * float(c.width), std::max(w, h) * 2) << c.width << "x" << c.height;
+        EXPECT_TRUE(std::abs(w - boxW) < 16 || std::abs(h - boxH) < 16) << c.width << "x" << c.height;
+        EXPECT_NEAR(info.VImage1->Left() + w / 2, 180 + boxW / 2, 8);
+        EXPECT_NEAR(info.VImage1->Top() + h / 2, 180 + boxH / 2, 8);
+    }
+    info.Unload();
+}
+
 TEST(ImageInfo, ModalShowReturnsAfterClose) {
     const fs::path dir = controls_test::FreshDir("info-modal");
     OneImage list;
@@ -167,4 +197,24 @@ TEST(ImageInfo, ModalShowReturnsAfterClose) {
     EXPECT_FALSE(info.pVisible);
     EXPECT_FALSE(info.Loaded());
     EXPECT_EQ(info.Text().substr(0, 20), u"File does not exist.");
+}
+
+// Every value of the information text in one column: the short "Colors:"
+// label's two TABs lead where the others' one does, whatever the font.
+TEST(ImageInfo, ValuesShareOneColumn) {
+    auto& info = Default<frmImageInfo>();
+    info.Load();
+    PictureBox& box = *info.Picture1;
+    const auto width = [&](const String& text) {
+        float w = 0, h = 0;
+        box.CurrentX(0);
+        box.CurrentY(0);
+        PrintTabbed(box, text, false, &w, &h);
+        return w;
+    };
+    const float others = width(u"Filename:\tX\r\nNo. of frames:\tX\r\nImage size:\tX");
+    EXPECT_GT(others, box.TextWidth(u"No. of frames:") + box.TextWidth(u"X"));
+    EXPECT_EQ(width(u"Filename:\tX\r\nColors:\t\tX\r\nNo. of frames:\tX\r\nImage size:\tX"), others)
+        << "the Colors value sits apart";
+    ReleaseDefault<frmImageInfo>();
 }

@@ -64,6 +64,10 @@ TEST_F(DecimalCommaLocale, DatesAndTimesInTheUsersFormat) {
     EXPECT_EQ(TextToTime(u"093005"), u"9:30:05");
     EXPECT_EQ(TextToTime(u"23:59:01"), u"23:59:01");
     EXPECT_EQ(TextToTime(u"xx"), u"");
+    // DICOM times may stop after the minutes or the hour.
+    EXPECT_EQ(TextToTime(u"1015"), u"10:15:00");
+    EXPECT_EQ(TextToTime(u"10:15"), u"10:15:00");
+    EXPECT_EQ(TextToTime(u"07"), u"7:00:00");
 
     String value = u" 15.3.2004. ";
     EXPECT_TRUE(IsDateMy(value));
@@ -199,4 +203,19 @@ TEST(SmallRoutines, ClipboardTakesOnlySingleImages) {
     EXPECT_FALSE(ImageCopiesToClipboard(false, 4, 2));
     EXPECT_FALSE(ImageCopiesToClipboard(false, 9, 1));
     EXPECT_FALSE(ImageCopiesToClipboard(true, 0, 1));
+}
+
+// A failed reading is silent and leaves no error behind: the next plain box
+// and log line must not carry it.
+TEST_F(DecimalCommaLocale, FailedDatesAndTimesLeaveNoErrorBehind) {
+    for (const String& text : {String(u""), String(u"garbage"), String(u"2004ab15")}) {
+        forms::Err().Clear();
+        EXPECT_EQ(TextToDate(text), u"");
+        EXPECT_EQ(forms::Err().Number, 0) << core_test::U8(text);
+    }
+    for (const String& text : {String(u"xx"), String(u"")}) {
+        forms::Err().Clear();
+        EXPECT_EQ(TextToTime(text), u"");
+        EXPECT_EQ(forms::Err().Number, 0) << core_test::U8(text);
+    }
 }

@@ -6,6 +6,8 @@
 #include "orvoview/core/CoreTestSupport.h"
 #include "orvoview/core/mdlClassTools.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
+#include "orvoview/core/clsUser.h"
+#include "orvoview/core/mdlStrings.h"
 
 using namespace orvoview;
 using core_test::W;
@@ -91,4 +93,35 @@ TEST(ClassTools, DeletingAMissingFileIsLogged) {
     EXPECT_FALSE(DeleteFile(W((dir / "f.txt").string())));
     const std::string log = core_test::ReadAll(core_test::LogPath()).substr(before);
     EXPECT_NE(log.find("DeleteFile file:"), std::string::npos) << log;
+}
+
+namespace {
+struct LastBox : MessageWindow {
+    void ShowModal(const String& message, const String& caption, bool) override {
+        text = message;
+        this->caption = caption;
+        ++count;
+    }
+    String text, caption;
+    int count = 0;
+};
+}  // namespace
+
+// No temporary name can be made (a folder too deep for a temporary file's
+// name): the box says so and names the folder, never an empty box.
+TEST(ClassTools, AFailingTemporaryNameSaysWhatFailed) {
+    fs::path deep = core_test::FreshDir("temp-deep");
+    while (deep.string().size() < 300) deep /= "a-rather-long-folder-name";
+    fs::create_directories(deep);
+    LastBox box;
+    SetMessageWindow(&box);
+    LoadTexts(kLanguageEnglish);
+    SetTextResolver(&ResolveText);
+    orvo::forms::Err().Clear();
+    const String name = GetTempName(u"", {}, W(deep.string()));
+    SetMessageWindow(nullptr);
+    SetTextResolver(nullptr);
+    EXPECT_EQ(name, u"");
+    ASSERT_EQ(box.count, 1);
+    EXPECT_EQ(core_test::U8(box.text), "A temporary file cannot be made in " + deep.string());
 }

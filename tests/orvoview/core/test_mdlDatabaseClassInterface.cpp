@@ -6,6 +6,9 @@
 
 #include "orvoview/core/CoreTestSupport.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
+#include "platform/forms/Event.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Screen.h"
 
 using namespace orvoview;
 using core_test::ReadAll;
@@ -117,4 +120,55 @@ TEST_F(LogTest, ErrorBoxesComposeTextAndTrappedError) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
     EXPECT_NE(log.find("\tCannot make a file\t76: Path not found\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\t\t76: Path not found\r\n"), std::string::npos) << log;
+}
+
+// An error no trap caught (it escaped an event handler) reaches the user in
+// the error box and the log, with the handler's source; nothing stays in Err.
+TEST_F(LogTest, AnErrorEscapingAHandlerReachesTheBoxAndTheLog) {
+    RecordingWindow window;
+    SetMessageWindow(&window);
+    InstallUnhandledErrorReporter();
+    forms::Event<> click;
+    bool after = false;
+    click += [] { forms::Raise(13, u"frmTest.cmdGo"); };
+    click += [&] { after = true; };
+    click();
+    forms::SetUnhandledErrorReporter(nullptr);
+    SetMessageWindow(nullptr);
+    ASSERT_EQ(window.shown.size(), 1u);
+    EXPECT_EQ(window.shown[0].caption, u"Error");
+    EXPECT_EQ(window.shown[0].message, u"Unhandled error frmTest.cmdGo\r\n13: Type mismatch");
+    EXPECT_NE(Log().find("\tUnhandled error frmTest.cmdGo\t13: Type mismatch\r\n"), std::string::npos) << Log();
+    EXPECT_TRUE(after);
+    EXPECT_EQ(forms::Err().Number, 0);
+}
+
+namespace {
+class FailingLoad : public forms::Form {
+public:
+    FailingLoad() : Form(forms::FormDesign{u"frmFailing", 3000, 2000, {}, {}}) {}
+    void Form_Load() override { forms::Raise(429, u"frmFailing", u"ActiveX component can't create object"); }
+};
+}  // namespace
+
+// An error escaping a form's load during start-up ends start-up: the step
+// raises it again; outside start-up the same error only reaches the box.
+TEST_F(LogTest, AnErrorInAFormsLoadEndsAStartUpStep) {
+    RecordingWindow window;
+    SetMessageWindow(&window);
+    InstallUnhandledErrorReporter();
+    long raised = 0;
+    try {
+        RunStartUpStep([] { forms::New<FailingLoad>()->Load(); });
+    } catch (const forms::RuntimeError& e) {
+        raised = e.Number();
+    }
+    EXPECT_EQ(raised, 429);
+    EXPECT_TRUE(window.shown.empty());  // start-up's end reports it
+    forms::New<FailingLoad>()->Load();
+    forms::SetUnhandledErrorReporter(nullptr);
+    SetMessageWindow(nullptr);
+    EXPECT_EQ(window.shown.size(), 1u);
+    for (forms::Form* f : forms::Forms()) f->Unload();
+    forms::DoEvents();
 }

@@ -56,14 +56,14 @@ TEST_F(TextTable, CountsPerLanguageAfterLayering) {
     const struct {
         int32_t language;
         int filled;
-    } cases[] = {{1, 1338}, {0, 1387}, {6, 1329}, {3, 1338}, {-1, 1338}};
+    } cases[] = {{1, 1339}, {0, 1388}, {6, 1330}, {3, 1339}, {-1, 1339}};
     for (const auto& c : cases) {
         Load(c.language);
         EXPECT_EQ(FilledSlots(), c.filled) << "language " << c.language;
     }
     ClearTexts();
     LoadTextsCommon();
-    EXPECT_EQ(FilledSlots(), 122);
+    EXPECT_EQ(FilledSlots(), 123);
 }
 
 TEST_F(TextTable, LayersDecideWhatEachLanguageReads) {

@@ -122,18 +122,32 @@ TEST_F(Program, PrintsTheVersionLineOfTheAboutBox) {
 }
 
 TEST_F(Program, StartsAndEndsLeavingNoTemporaryFile) {
-    // A file of an earlier run stays: start-up never empties the work folder.
-    fs::create_directories(dir_ / "tmp" / "OrvoCD");
-    { std::ofstream(dir_ / "tmp" / "OrvoCD" / "old1A.TMP") << "x"; }
+    // What an earlier run left (one killed: its index copy, an unpacked exam,
+    // the written no-picture image) goes at start; a file the program does
+    // not make stays.
+    const fs::path work = dir_ / "tmp" / "OrvoCD";
+    fs::create_directories(work / "exam.Ab12Cd" / "image" / "0");
+    fs::create_directories(work / "image" / "thumb" / "0");
+    for (const char* name : {"old1A.TMP", "2F.TMP", "~tmFFFF.TMP", "nopic.bmp", "notes.txt", "old1A.TMP.txt"})
+        std::ofstream(work / name) << "x";
+    { std::ofstream(work / "exam.Ab12Cd" / "image" / "0" / "1.bmp") << "x"; }
     auto env = env_;
     env["ORVO_CLOSE_AFTER_START"] = "1";
     const Child r = Start(env, {}, dir_ / "out");
     EXPECT_EQ(Wait(r), 0) << core_test::ReadAll(r.output);
-    const std::vector<std::string> left = Tree(dir_ / "tmp");
-    for (const auto& name : left)
-        EXPECT_TRUE(name == "OrvoCD" || name == "OrvoCD/orvo.log" || name == "OrvoCD/old1A.TMP") << name;
-    EXPECT_TRUE(fs::exists(dir_ / "tmp" / "OrvoCD" / "old1A.TMP"));
+    std::vector<std::string> left = Tree(dir_ / "tmp");
+    left.erase(std::remove(left.begin(), left.end(), "OrvoCD/orvo.log"), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"OrvoCD", "OrvoCD/notes.txt", "OrvoCD/old1A.TMP.txt"}));
     EXPECT_EQ(core_test::ReadAll(r.output), "");
+
+    // With nothing foreign in it, the work folder goes too unless the log has a line.
+    fs::remove(work / "notes.txt");
+    fs::remove(work / "old1A.TMP.txt");
+    const Child again = Start(env, {}, dir_ / "out2");
+    EXPECT_EQ(Wait(again), 0) << core_test::ReadAll(again.output);
+    left = Tree(dir_ / "tmp");
+    if (fs::exists(work / "orvo.log")) EXPECT_GT(fs::file_size(work / "orvo.log"), 0u);
+    else EXPECT_TRUE(left.empty()) << left.front();
 }
 
 TEST_F(Program, ASecondCopyEndsSilently) {
@@ -173,4 +187,79 @@ TEST_F(Program, WithoutTheImagingLibraryItEndsWithTheErrorsMessage) {
     EXPECT_NE(core_test::ReadAll(r.output).find("can't create object"), std::string::npos)
         << core_test::ReadAll(r.output);
     EXPECT_NE(core_test::ReadAll(dir_ / "tmp" / "OrvoCD" / "orvo.log").find("\tMain\t429: "), std::string::npos);
+}
+
+namespace {
+
+// A registry of the run's own, with the test program's registrations (Kivra)
+// and the given per-user hive text (none when empty).
+fs::path OwnRegistry(const fs::path& dir, std::map<std::string, std::string>& env, const std::string& userHive) {
+    const fs::path shared = std::getenv("ORVO_REGISTRY_DIR") ? std::getenv("ORVO_REGISTRY_DIR") : "";
+    const fs::path own = dir / "registry";
+    fs::create_directories(own);
+    for (const char* hive : {"HKEY_CLASSES_ROOT.reg", "HKEY_LOCAL_MACHINE.reg"})
+        if (fs::exists(shared / hive)) fs::copy_file(shared / hive, own / hive);
+    if (!userHive.empty()) std::ofstream(own / "HKEY_CURRENT_USER.reg", std::ios::binary) << userHive;
+    env["ORVO_REGISTRY_DIR"] = own.string();
+    return own;
+}
+
+// Waits until the program holds its instance lock and has had time to start.
+void WaitUntilStarted(const fs::path& runtimeDir) {
+    for (int i = 0; i < 500 && Tree(runtimeDir).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+}
+
+}  // namespace
+
+// The session ending (SIGTERM) closes the main window as its close box does:
+// exit status 0 and the main window's settings saved.
+TEST_F(Program, TheSessionEndingClosesItCleanlyAndKeepsTheSettings) {
+    const fs::path registry = OwnRegistry(dir_, env_, {});
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        fs::remove(registry / "HKEY_CURRENT_USER.reg");
+        const Child r = Start(env_, {}, dir_ / "out");
+        WaitUntilStarted(dir_ / "run");
+        ASSERT_TRUE(Running(r)) << core_test::ReadAll(r.output);
+        kill(r.pid, signal);
+        EXPECT_EQ(Wait(r), 0) << core_test::ReadAll(r.output);
+        const std::string user = core_test::ReadAll(registry / "HKEY_CURRENT_USER.reg");
+        EXPECT_NE(user.find("[HKEY_CURRENT_USER\\Software\\PELK\\OrvoView\\Main]"), std::string::npos) << user;
+        EXPECT_NE(user.find("\"FolderPath\"="), std::string::npos) << user;
+        EXPECT_NE(user.find("[HKEY_CURRENT_USER\\Software\\PELK\\OrvoView\\Forms\\Main]"), std::string::npos);
+    }
+}
+
+// A settings file with one bad line: what can be read is used, the damaged
+// file is kept beside it, the user is told once (and the log), and the
+// settings are saved again at the end. A stale temporary of a killed save goes.
+TEST_F(Program, ASettingsFileWithABadLineIsReadAndSavedAgain) {
+    const std::string hive =
+        "REGEDIT4\n\n"
+        "[HKEY_CURRENT_USER\\Software\\PELK\\OrvoView\\Forms\\Measure]\n"
+        "\"Keep\"=dword:0000002a\n"
+        "\"Bad\"=dword:zz\n\n"
+        "; end of hive: 1 keys, 2 values\n";
+    const fs::path registry = OwnRegistry(dir_, env_, hive);
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const fs::path stale = registry / ("HKEY_CURRENT_USER.reg.tmp." + std::to_string(dead));
+    std::ofstream(stale) << "half";
+    auto env = env_;
+    env["ORVO_CLOSE_AFTER_START"] = "1";
+    const Child r = Start(env, {}, dir_ / "out");
+    EXPECT_EQ(Wait(r), 0) << core_test::ReadAll(r.output);
+    EXPECT_EQ(core_test::ReadAll(registry / "HKEY_CURRENT_USER.reg.bad"), hive);
+    EXPECT_FALSE(fs::exists(stale));
+    const std::string user = core_test::ReadAll(registry / "HKEY_CURRENT_USER.reg");
+    EXPECT_NE(user.find("\"Keep\"=dword:0000002a"), std::string::npos) << user;
+    EXPECT_EQ(user.find("\"Bad\""), std::string::npos) << user;
+    EXPECT_NE(user.find("\"FolderPath\"="), std::string::npos) << user;
+    const std::string log = core_test::ReadAll(dir_ / "tmp" / "OrvoCD" / "orvo.log");
+    EXPECT_NE(log.find("\tSettingsGet " + (registry / "HKEY_CURRENT_USER.reg.bad").string() + "\t13: " +
+                       (registry / "HKEY_CURRENT_USER.reg").string() + ": line 5: bad value data\r\n"),
+              std::string::npos)
+        << log;
 }

@@ -39,7 +39,7 @@ const std::set<int> kCommon = Ids({{2160, 2161},
                                    {5573, 5584},
                                    {5845, 5845},
                                    {5972, 5972},
-                                   {6000, 6073}});
+                                   {6000, 6074}});
 // Common ids that Croatian leaves with the English common text.
 const std::set<int> kCroatianKeepsCommon = Ids({{5402, 5416}, {5423, 5426}, {5434, 5437}, {5972, 5972}});
 // English ids without a Croatian text.
@@ -65,7 +65,7 @@ const std::set<int> kCroatianOnly = Ids({{113, 113},
                                          {1955, 1987},
                                          {1996, 1999}});
 // The only common ids Slovenian writes itself.
-const std::set<int> kSlovenianRewrites = {4479, 4738, 5110};
+const std::set<int> kSlovenianRewrites = {4479, 4738, 5110, 6074};
 // English ids without a Slovenian text.
 const std::set<int> kSlovenianLacks =
     Ids({{339, 342}, {1507, 1507}, {1852, 1852}, {1862, 1862}, {1988, 1988}, {4836, 4837}});
@@ -246,12 +246,13 @@ TEST_F(TextResources, FilesAreWellFormed) {
 }
 
 TEST_F(TextResources, FinalCountsPerLanguage) {
-    EXPECT_EQ(common_->size(), 122u);
-    EXPECT_EQ(Final(*common_, *english_).size(), 1338u);
-    EXPECT_EQ(Final(*common_, *croatian_).size(), 1387u);
-    EXPECT_EQ(Final(*common_, *slovenian_).size(), 1329u);
-    EXPECT_EQ(At(Final(*common_, *english_), 6073), "My Exams");  // the highest id filled
-    for (const Layer* layer : {common_, english_, croatian_, slovenian_}) EXPECT_LE(layer->rbegin()->first, 6073);
+    EXPECT_EQ(common_->size(), 123u);
+    EXPECT_EQ(Final(*common_, *english_).size(), 1339u);
+    EXPECT_EQ(Final(*common_, *croatian_).size(), 1388u);
+    EXPECT_EQ(Final(*common_, *slovenian_).size(), 1330u);
+    // The highest id filled: the word that no help file ships.
+    EXPECT_EQ(At(Final(*common_, *english_), 6074), "The help file is not part of this version of the program.");
+    for (const Layer* layer : {common_, english_, croatian_, slovenian_}) EXPECT_LE(layer->rbegin()->first, 6074);
 }
 
 TEST_F(TextResources, CommonLayerAndEnglishRewrites) {
@@ -261,8 +262,8 @@ TEST_F(TextResources, CommonLayerAndEnglishRewrites) {
     EXPECT_EQ(At(*common_, 5103), "Admission ID");
     EXPECT_EQ(At(*common_, 6060), "Use only aplication monitor");
 
-    // English rewrites 94 common ids, changing only the two texts above.
-    EXPECT_EQ(CommonIdsOf(*english_).size(), 94u);
+    // English rewrites 95 common ids, changing only the two texts above.
+    EXPECT_EQ(CommonIdsOf(*english_).size(), 95u);
     for (int id : CommonIdsOf(*english_)) {
         if (id == 5103 || id == 6060) continue;
         EXPECT_EQ(At(*english_, id), At(*common_, id)) << id;

@@ -1,11 +1,14 @@
 // The CD file opener: only files inside the CD folder whose extension and
 // first bytes agree reach the desktop's handler; nothing else does.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "ExamTestSupport.h"
+#include "orvoview/core/mdlClassTools.h"
 #include "orvoview/exam/CdFileOpener.h"
 
 namespace orvoview::test {
@@ -85,6 +88,36 @@ TEST(CdFileOpener, OnlyAgreeingFilesInsideTheCdOpen) {
                 << desktop.opened[0];
         }
     }
+}
+
+}  // namespace
+}  // namespace orvoview::test
+
+namespace orvoview::test {
+namespace {
+
+// The legacy exam's sound recording is unpacked into the work folder: the
+// opener takes it there too, and a FIFO or another folder of the disk never.
+TEST(CdFileOpener, TheWorkFolderOpensAndSpecialFilesDoNot) {
+    TempDir t;
+    const char* oldTmp = getenv("TMPDIR");
+    const std::string saved = oldTmp ? oldTmp : "";
+    std::filesystem::create_directories(t / "tmp");
+    setenv("TMPDIR", (t / "tmp").c_str(), 1);
+    const std::string work = ToUtf8(WorkFolder());
+    const std::string cd = t / "cd", wav = std::string("RIFF\x10\0\0\0WAVEfmt ", 16);
+    Write(work + "exam.test/image/0/1.wav", wav);
+    Write(t / "other/1.wav", wav);
+    Write(cd + "/files/mm/keep.txt", "");
+    ASSERT_EQ(::mkfifo((cd + "/files/mm/mm9.wav").c_str(), 0600), 0);
+    RecordingDesktop desktop;
+    EXPECT_TRUE(OpenCdFile(FromUtf8(cd + "/"), FromUtf8(work + "exam.test/image/0/1.wav"), desktop));
+    EXPECT_FALSE(OpenCdFile(FromUtf8(cd + "/"), FromUtf8(t / "other/1.wav"), desktop));
+    EXPECT_FALSE(OpenCdFile(FromUtf8(cd + "/"), u"files\\mm\\mm9.wav", desktop));
+    EXPECT_EQ(AgreedFileKind(FromUtf8(cd + "/files/mm/mm9.wav")), u"");
+    EXPECT_EQ(desktop.opened.size(), 1u);
+    if (oldTmp) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -3,11 +3,17 @@
 // rules, and the message for a file that is not DICOM.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
 #include <sstream>
 
 #include "VImageTestSupport.h"
 #include "orvoview/exam/frmDicomAttributes.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/Screen.h"
 
 namespace orvoview::test {
 namespace {
@@ -84,6 +90,43 @@ TEST_F(VImageTest, AttributeWindowResizeKeepsTheMargins) {
     EXPECT_NEAR(g.Width(), f->ScaleWidth() - 240, 15);
     EXPECT_NEAR(g.Top() + g.Height(), b.Top() - 60, 15);
     f->Unload();
+}
+
+// The window closes from its button's keys too: Enter and Esc, wherever the focus is.
+TEST_F(VImageTest, AttributeWindowClosesWithEnterAndEsc) {
+    clsImage ct;
+    ct.SetLargeFT(kFtDicom);
+    ct.FileName = FromUtf8(kCtSmall);
+    for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        auto f = orvo::forms::New<frmDicomAttributes>();
+        ASSERT_TRUE(f->Fill(ct));
+        f->Show();
+        EXPECT_EQ(orvo::forms::ToUtf8(orvo::forms::Replace(orvo::forms::Trim(f->VButton1->Caption()), u"&", u"")),
+                  "Close");
+        QWidget* grid = f->Grid->Widget();
+        QApplication::setActiveWindow(f->Window());
+        grid->setFocus();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(grid, &press);
+        EXPECT_FALSE(f->Loaded()) << key;
+        orvo::forms::DoEvents();
+    }
+    // Its button, clicked as the mouse clicks it.
+    auto f = orvo::forms::New<frmDicomAttributes>();
+    ASSERT_TRUE(f->Fill(ct));
+    f->Show();
+    QWidget* button = f->VButton1->Widget();
+    QWidget* face = button->childAt(button->rect().center());
+    if (!face) face = button;
+    const QPoint at = face->mapFrom(button, button->rect().center());
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        if (!f->Loaded()) break;
+        QMouseEvent e(t, QPointF(at), QPointF(face->mapToGlobal(at)), Qt::LeftButton,
+                      t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(face, &e);
+    }
+    EXPECT_FALSE(f->Loaded()) << "its button closes it";
+    orvo::forms::DoEvents();
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ public:
         progressMaximum = maximum;
         return std::make_unique<Progress>(steps);
     }
+    bool Closed() const override { return closed; }
     std::vector<std::string> events;
+    bool closed = false;
     bool report = true, view = true;
     int32_t progressMaximum = 0;
     int steps = 0;
@@ -60,6 +62,7 @@ public:
         auto it = index.find(ToUtf8(section) + "/" + ToUtf8(key));
         return it == index.end() ? def : FromUtf8(it->second);
     }
+    std::vector<String> IndexKeys(const String& section) override { return SectionKeys(index, section); }
     void ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages&, ExamProgress* progress) override {
         reads.push_back(ToUtf8(file));
         exam.ExamNumber = u"E1";
@@ -113,6 +116,31 @@ TEST(ExamOpening, ReadsOnceAndKeepsTheExamOnAnEmptyRow) {
     EXPECT_EQ(sources.reads.size(), 1u);
     EXPECT_EQ(opening.Images().Count(), 3);
     EXPECT_EQ(opening.CurrentPath(), exam);
+}
+
+// The window closed while the reading waited in an error box (the main
+// window closed under it): the opening touches the window no more, and the
+// exam is read again when the window opens anew.
+TEST(ExamOpening, AWindowClosedDuringTheReadingIsNotTouchedAgain) {
+    RecordingView view;
+    struct ClosingSources : FakeSources {
+        RecordingView* view = nullptr;
+        void ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& mm,
+                      ExamProgress* progress) override {
+            FakeSources::ReadExam(file, exam, images, mm, progress);
+            view->closed = true;
+        }
+    } closing;
+    closing.view = &view;
+    ExamOpening opening(view, closing);
+    opening.Open(u"cut.orv");
+    EXPECT_EQ(view.events, (std::vector<std::string>{"busy", "exam:"}));
+    EXPECT_EQ(opening.CurrentPath(), u"");
+    view.closed = false;
+    closing.view = &view;
+    view.events.clear();
+    opening.Open(u"cut.orv");
+    EXPECT_EQ(closing.reads.size(), 2u);
 }
 
 TEST(ExamOpening, BadIndexNumbersAndNoImages) {
@@ -228,6 +256,10 @@ public:
         if (section == u"exam1.orv" && key == u"PdfCrc")
             return FromUtf8(std::to_string(*ZlibCrc(FromUtf8(cd_ + "/exam1.pdf"))));
         return def;
+    }
+    std::vector<String> IndexKeys(const String& section) override {
+        if (section == u"exam1.orv") return {u"PdfName", u"PdfCrc"};
+        return {};
     }
     void ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& mm, ExamProgress*) override {
         reader_.ReadExam(file, exam, images, mm);

@@ -57,6 +57,7 @@ public:
         auto it = index.find(ToUtf8(section) + "/" + ToUtf8(key));
         return it == index.end() ? def : FromUtf8(it->second);
     }
+    std::vector<String> IndexKeys(const String& section) override { return SectionKeys(index, section); }
     void ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& mm, ExamProgress* p) override {
         reads.push_back(ToUtf8(file));
         if (fill) fill(ToUtf8(file), exam, images, mm, p);
@@ -451,14 +452,17 @@ TEST_F(ExamWindowTest, ExportWritesTheFocusedImageAndShowsAFailure) {
     EXPECT_EQ(messages.shown.size(), 1u);
 }
 
-// A video's frame is written as an image: the name offered must be one that writes.
-TEST(ExamExport, AVideoOffersItsNameAsABitmap) {
+// The dialog opens on "Windows Bitmap": a video's frame or a DICOM image is
+// offered under a bitmap's name (else the dialog writes "IM0001.dcm.bmp").
+TEST(ExamExport, ANameOfAnotherTypeIsOfferedAsABitmap) {
     const struct {
         int32_t type;
         const char* file;
         const char* offered;
     } cases[] = {{kFtJpg, "C:\\CD\\photo.jpg", "photo.jpg"},
-                 {kFtDicom, "cd/IM0001.dcm", "IM0001.dcm"},
+                 {kFtDicom, "cd/IM0001.dcm", "IM0001.bmp"},
+                 {kFtDicom, "cd/DICOM/IM0002", "IM0002.bmp"},
+                 {kFtJpg, "cd/shot.PNG", "shot.PNG"},
                  {kFtAvi, "C:\\CD\\VIDEO\\clip.avi", "clip.bmp"},
                  {kFtMpg, "cd/a.b/movie.mpg", "movie.bmp"},
                  {kFtAvi, "cd/clip", "clip.bmp"},
@@ -523,13 +527,24 @@ TEST(ExamWindowReports, CustomReportsFromTheIndex) {
         {{}, {}},
         {{{"CReportNo", "x"}, {"CReportCaption1", "A"}}, {}},
         {{{"CReportNo", "-2"}}, {}},
-        {{{"CReportNo", " 2 "}, {"CReportCaption1", "A"}, {"CReportFileName1", "a.pdf"}}, {"A", ""}},
+        // Only the numbers the section holds are listed, whatever the count says.
+        {{{"CReportNo", " 2 "}, {"CReportCaption1", "A"}, {"CReportFileName1", "a.pdf"}}, {"A"}},
+        {{{"CReportNo", "2000000000"}, {"CReportFileName1", "a.pdf"}, {"creportcaption7", "G"}}, {"", "G"}},
+        {{{"CReportNo", "3"}, {"CReportCaption1", "A"}, {"CReportFileName1", "a.pdf"}, {"CReportCaption4", "D"}},
+         {"A"}},
     };
     for (const Case& c : cases) {
-        const auto reports = ReadCustomReports([&](const String& key, const String& def) {
-            auto it = c.index.find(ToUtf8(key));
-            return it == c.index.end() ? def : FromUtf8(it->second);
-        });
+        std::vector<String> keys;
+        for (const auto& [k, v] : c.index) keys.push_back(FromUtf8(k));
+        const auto reports = ReadCustomReports(
+            [&](const String& key, const String& def) {
+                auto it = c.index.find(ToUtf8(key));
+                if (it == c.index.end())  // keys match in any letter case
+                    for (auto i = c.index.begin(); i != c.index.end(); ++i)
+                        if (LCase(FromUtf8(i->first)) == LCase(key)) it = i;
+                return it == c.index.end() ? def : FromUtf8(it->second);
+            },
+            keys);
         std::vector<std::string> captions;
         for (const CustomReportEntry& r : reports) captions.push_back(ToUtf8(r.caption));
         EXPECT_EQ(captions, c.captions);

@@ -4,6 +4,8 @@
 // under a decimal-comma locale.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "VImageTestSupport.h"
 #include "orvoview/exam/clsVImage.h"
 #include "platform/forms/core/Locale.h"
@@ -135,6 +137,60 @@ TEST_F(ExportDicomTest, AnonymisedCopyCarriesNoIdentity) {
     EXPECT_EQ(field(d, "(0010,0020)"), "");
     EXPECT_EQ(field(d, "(0010,0030)"), "");
     EXPECT_EQ(field(d, "(0008,0020)"), "20240305");
+}
+
+// A record as the exam readers make it has no UIDs: the copy gets new ones
+// under the UID root, the file meta names the same instance, and dciodvfy
+// (when installed) finds no UID missing.
+TEST_F(ExportDicomTest, ARecordWithoutUidsGetsNewOnesUnderTheRoot) {
+    img.ImageUID.clear();
+    img.SeriesUID.clear();
+    exam.UID.clear();
+    identity.UidRoot = u"1.2.826.0.1.3680043.2.1143";
+    ASSERT_TRUE(exportAs("new1.dcm", false));
+    ASSERT_TRUE(exportAs("new2.dcm", false));
+    const std::string d1 = Shell("dcmdump -M -Un " + Quote(path("new1.dcm")));
+    const std::string d2 = Shell("dcmdump -M -Un " + Quote(path("new2.dcm")));
+    const std::regex uid("1\\.2\\.826\\.0\\.1\\.3680043\\.2\\.1143\\.[1-9][0-9]{7,}");
+    for (const char* tag : {"(0008,0018)", "(0020,000d)", "(0020,000e)", "(0002,0003)"}) {
+        EXPECT_TRUE(std::regex_match(field(d1, tag), uid)) << tag << " " << field(d1, tag);
+        EXPECT_LE(field(d1, tag).size(), 64u) << tag;
+        EXPECT_NE(field(d1, tag), field(d2, tag)) << tag;
+    }
+    EXPECT_EQ(field(d1, "(0002,0003)"), field(d1, "(0008,0018)"));
+    const std::string verify = Shell("command -v dciodvfy >/dev/null && dciodvfy " + Quote(path("new1.dcm")));
+    EXPECT_FALSE(std::regex_search(verify, std::regex("Error[^\n]*UID"))) << verify;
+}
+
+TEST_F(ExportDicomTest, AUidNoFileMayHoldFailsAndWritesNothing) {
+    img.SeriesUID = u"1.2.abc";
+    String fn = FromUtf8(path("bad-uid.dcm")), err;
+    clsVImage v;
+    EXPECT_FALSE(v.ExportDicom(img, fn, false, 0, false, false, err, false, u"", exam, identity));
+    EXPECT_FALSE(std::filesystem::exists(path("bad-uid.dcm")));
+    EXPECT_NE(ToUtf8(err).find("1.2.abc"), std::string::npos) << ToUtf8(err);
+}
+
+// The basic de-identification profile for what the export writes and what
+// the source (CT_small, which has all of these) carries.
+TEST_F(ExportDicomTest, AnonymisedCopyFollowsTheBasicProfile) {
+    ASSERT_TRUE(exportAs("anon1.dcm", false, true));
+    const std::string d = Shell("dcmdump -M -Un " + Quote(path("anon1.dcm")));
+    for (const char* removed : {"(0010,1002)", "(0010,1010)", "(0010,1000)", "(0020,4000)", "(0008,103e)"})
+        EXPECT_EQ(d.find(removed), std::string::npos) << removed;
+    for (const char* emptied : {"(0010,0040)", "(0008,0090)", "(0008,0050)", "(0020,0010)", "(0008,0080)"})
+        EXPECT_EQ(field(d, emptied), "") << emptied;
+    EXPECT_EQ(field(d, "(0012,0062)"), "YES");
+    // New UIDs, the same for the same source: the copies of one study stay one study.
+    EXPECT_NE(field(d, "(0020,000d)"), "1.2.826.0.1.3680043.2.1143.1.3");
+    EXPECT_NE(field(d, "(0008,0018)"), "1.2.826.0.1.3680043.2.1143.1.1");
+    EXPECT_EQ(field(d, "(0002,0003)"), field(d, "(0008,0018)"));
+    img.ImageUID = u"1.2.826.0.1.3680043.2.1143.1.9";
+    ASSERT_TRUE(exportAs("anon2.dcm", false, true));
+    const std::string d2 = Shell("dcmdump -M -Un " + Quote(path("anon2.dcm")));
+    EXPECT_EQ(field(d2, "(0020,000d)"), field(d, "(0020,000d)"));
+    EXPECT_EQ(field(d2, "(0020,000e)"), field(d, "(0020,000e)"));
+    EXPECT_NE(field(d2, "(0008,0018)"), field(d, "(0008,0018)"));
 }
 
 TEST_F(ExportDicomTest, PixelSpacingUsesPointsUnderADecimalComma) {

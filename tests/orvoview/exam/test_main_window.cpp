@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include "orvoview/controls/ControlTexts.h"
@@ -18,6 +20,8 @@
 #include "orvoview/exam/frmMain.h"
 #include "orvoview/exam/frmPatient.h"
 #include "platform/com/objbase.h"
+#include "platform/forms/core/App.h"
+#include "platform/forms/Screen.h"
 #include "tests/orvoview/exam/CdTestSupport.h"
 
 namespace orvoview::test {
@@ -246,10 +250,68 @@ TEST_F(MainWindowTest, PlacementAfterClosingMaximisedAndMinimised) {
     EXPECT_NEAR(third.Left(), 900, 30);
 }
 
+// The side bar's Exit as the user presses it, with the real mouse events on
+// its button: the bar's mouse handling runs on after the click closed the
+// window, in a bar that is still there; the main window's settings are kept
+// and no window loads again.
+TEST_F(MainWindowTest, TheSideBarsExitClosesTheWindowAndKeepsItsSettings) {
+    const std::string cd = dir / "cd";
+    std::filesystem::create_directories(cd);
+    WriteCd(cd, {"A1"});
+    SettingsSet(kStoreUser, u"Main", u"FolderPath", String(u"none yet"));
+    frmMain& main = openMain(cd);
+    DoEvents();
+    QWidget* exitButton = main.VOutlook1->cmdButton(kExitButton).Widget();
+    ASSERT_NE(exitButton, nullptr);
+    const QPointF at(exitButton->width() / 2.0, exitButton->height() / 2.0);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, exitButton->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(exitButton, &event);
+    }
+    EXPECT_FALSE(main.Loaded());
+    DoEvents();
+    EXPECT_FALSE(main.Loaded());
+    EXPECT_FALSE(list().Loaded());
+    EXPECT_EQ(U8(SettingsGetText(kStoreUser, u"Main", u"FolderPath", {})), cd + "/");
+    EXPECT_EQ(SettingsGetLong(kStoreUser, u"Forms\\Main", u"WindowState", -1), vbMaximized);
+}
+
 TEST(SideBar, WidthFollowsTheButtonsAndTheScreen) {
     EXPECT_EQ(SideBarWidth(15, 72, false), 15 * 76);
     EXPECT_EQ(SideBarWidth(15, 72, true), 15 * 75);
     EXPECT_EQ(SideBarWidth(12, 72, false), 12 * 81);
+}
+
+// This version ships no help file: Help says so, naming the file it looked for.
+TEST_F(MainWindowTest, HelpWithoutAHelpFileSaysItIsNotShipped) {
+    frmMain& main = openMain(dir / "program");
+    const std::string missing = std::string(dir / "program") + "/orvo.chm";
+    const String saved = App().HelpFile;
+    App().HelpFile = FromUtf8(missing);
+    messages.shown.clear();
+    main.HelpMenu(0, 1000);
+    App().HelpFile = saved;
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], "The help file is not part of this version of the program.\r\n" + missing);
+}
+
+// The frame's children take its inner size on every resize, not on the first only.
+TEST_F(MainWindowTest, ChildWindowsFollowEveryResizeOfTheFrame) {
+    const std::string cd = dir / "cd";
+    std::filesystem::create_directories(cd);
+    WriteCd(cd, {"A1"});
+    frmMain& main = openMain(cd);
+    main.WindowState(vbNormal);
+    for (float width : {9000.0f, 12000.0f, 7500.0f}) {
+        main.Move(0, 0, width, 6000);
+        DoEvents();
+        Form& child = list();
+        ASSERT_TRUE(child.Loaded());
+        EXPECT_NEAR(child.Width(), main.InnerWidth(), 15) << width;
+        EXPECT_NEAR(child.Height(), main.InnerHeight(), 15) << width;
+        EXPECT_NEAR(child.ScaleWidth(), main.InnerWidth(), 15) << "the window inside its frame, " << width;
+    }
 }
 
 }  // namespace

@@ -91,22 +91,24 @@ TEST_F(Settings, PrefixesAdjustmentsAndBadValues) {
     EXPECT_EQ(ct->SetModality(image, decoder), u"CT");
 }
 
-TEST_F(Settings, FpsStaysAWholeNumberAndZeroLoadsAs25) {
+TEST_F(Settings, FpsStaysAWholeNumberARateUnderOneKeepsItsFractionAndZeroLoadsAs25) {
     auto view = ViewOf(u"CT");
-    for (const auto& [set, stored, loaded] : {std::tuple{12.5f, 12.0, 12.0f},
-                                              {13.5f, 14.0, 14.0f},
-                                              {0.5f, 0.0, 25.0f},
-                                              {0.1f, 0.0, 25.0f},
-                                              {30.0f, 30.0, 30.0f}}) {
+    for (const auto& [set, stored, loaded] : {std::tuple{12.5f, SettingValue(12.0), 12.0f},
+                                              {13.5f, SettingValue(14.0), 14.0f},
+                                              {0.5f, SettingValue(String(u"0.5")), 0.5f},
+                                              {0.1f, SettingValue(String(u"0.1")), 0.1f},
+                                              {30.0f, SettingValue(30.0), 30.0f}}) {
         view->FPS = set;
         view->Store();
-        EXPECT_EQ(std::get<double>(*store.Stored(u"CTFPS")), stored) << set;
+        EXPECT_EQ(*store.Stored(u"CTFPS"), stored) << set;
         view->Load();
         EXPECT_EQ(view->FPS, loaded) << set;
     }
-    store.Put(u"CTFPS", -3.0);
-    view->Load();
-    EXPECT_EQ(view->FPS, 25);
+    for (const SettingValue& bad : {SettingValue(-3.0), SettingValue(0.0), SettingValue(String(u"x"))}) {
+        store.Put(u"CTFPS", bad);
+        view->Load();
+        EXPECT_EQ(view->FPS, 25);
+    }
 }
 
 TEST_F(Settings, WriteOrderOfStoreAndStoreColor) {

@@ -6,15 +6,21 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
-#include "orvoview/viewer/tools/FullScreenViewer.h"
-#include "orvoview/viewer/tools/frmFullScreen.h"
 #include "orvoview/controls/VAlbum.h"
+#include "orvoview/controls/frmImageInfo.h"
+#include "orvoview/viewer/tools/FullScreenViewer.h"
+#include "orvoview/viewer/tools/ObjectEventsOleCell.h"
+#include "orvoview/viewer/tools/clsMeasures.h"
+#include "orvoview/viewer/tools/frmFullScreen.h"
+#include "platform/forms/Menu.h"
+#include "platform/forms/Slider.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/MediaPlayer.h"
 #include "platform/forms/SSRibbon.h"
@@ -45,10 +51,22 @@ protected:
         orvo::fixtures::PhantomSpec ct;
         ct.Slices = 1;
         const auto s = orvo::fixtures::WritePhantomSeries(ct, temp.path(), "ct").at(0);
+        spacing = ct.PixelSpacing;
         Add(1, c.Path, 30);
         Add(2, s.Path, 1);
+        orvoview::SetMessageWindow(&messages);
     }
-    void TearDown() override { orvoview::SetLogFolder(""); }
+    void TearDown() override {
+        orvoview::SetMessageWindow(nullptr);
+        orvoview::SetLogFolder("");
+    }
+    // The message boxes shown, as "caption|text".
+    struct Messages : orvoview::MessageWindow {
+        void ShowModal(const orvoview::String& message, const orvoview::String& caption, bool) override {
+            shown.push_back(orvo::forms::ToUtf8(caption + u"|" + message));
+        }
+        std::vector<std::string> shown;
+    };
     void Add(int32_t id, const std::string& path, int32_t nof) {
         orvoview::clsImage r;
         r.SetID(id);
@@ -68,6 +86,8 @@ protected:
     orvo_test::KivraScope kivra;
     orvo_test::TempDir temp{"orvo-fullscreen-form"};
     orvoview::clsImages exam;
+    double spacing = 0;  // mm, the CT slice's own
+    Messages messages;
 };
 
 TEST_F(FullScreenForm, MultiFramePlaysThenASingleImageStopsItAndEscCloses) {
@@ -148,11 +168,89 @@ TEST_F(FullScreenForm, AVideoPlaysInThePlayerAndATruncatedOneStillCloses) {
     t.start();
     while (player.ReadyState() != 4 && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(player.ReadyState(), 4);
+    EXPECT_EQ(messages.shown, std::vector<std::string>{});
     v.ShowNextImage();  // the truncated clip: an error, nothing held back
     EXPECT_NE(v.Handshake().Ready(), 0);
+    ASSERT_EQ(messages.shown.size(), 1u) << "the user is told, not left before a black screen";
+    EXPECT_EQ(messages.shown[0].rfind("Error|", 0), 0u) << messages.shown[0];
+    EXPECT_NE(messages.shown[0].find(cut.filename().string()), std::string::npos) << messages.shown[0];
     int16_t esc = 27;
     v.KeyDown(esc, 0);
     EXPECT_FALSE(Open());
+}
+
+// A 100-pixel line measures as the viewer measures it: with the file's spacing
+// for calibration 1, else with the record's calibration, in its unit.
+TEST_F(FullScreenForm, ALineMeasuresWithTheRecordsCalibrationAsInTheViewer) {
+    struct Case {
+        int32_t id;
+        float pixel;
+        const char16_t* unit;
+        double length;
+    };
+    for (const Case& k : {Case{1, 0, u"", 100 * spacing}, Case{2, 0.25f, u"mm", 25.0}, Case{3, 0.02f, u"cm", 2.0},
+                          Case{4, 0.25f, u"\u00b5m", 0.025}}) {
+        orvoview::clsImage& r = *exam.Item(2);
+        r.CalibrationID = k.id;
+        r.Calibration().XW = r.Calibration().YH = k.pixel;
+        r.Calibration().Unit = k.unit;
+        auto form = orvo::forms::New<frmFullScreen>();
+        form->ShowMe(exam, 2, false, orvo::forms::FromUtf8(temp.path()));
+        OleToolCell image(*form->VImage1);
+        const int32_t line = image.CreateObject(plkToolLine, {10, 20, 110, 20});
+        EXPECT_NEAR(image.GetMeasure(kMeasureLength, line), k.length, k.length * 1e-4) << "calibration " << k.id;
+        form->Viewer().Close();
+        EXPECT_FALSE(Open());
+    }
+}
+
+// Pressed or dragged, the frame slider stops cine: the next tick leaves it where the hand put it.
+TEST_F(FullScreenForm, TheSliderPressedOrDraggedDuringCineStopsIt) {
+    auto form = orvo::forms::New<frmFullScreen>();
+    form->ShowMe(exam, 1, false, orvo::forms::FromUtf8(temp.path()));
+    FullScreenViewer& v = form->Viewer();
+    auto& slider = form->Get<orvo::forms::Slider>(u"Slider1");
+    auto& play = form->Get<orvo::forms::SSRibbon>(u"pbMain", 0);
+    ASSERT_TRUE(v.Cine().Playing());
+    slider.MouseDown(1, 0, 5, 5);
+    EXPECT_FALSE(v.Cine().Playing());
+    EXPECT_FALSE(play.Value());
+    EXPECT_TRUE(form->Get<orvo::forms::SSRibbon>(u"pbMain", 1).Value()) << "the stop button shows it";
+    play.Value(true);  // again, then a drag
+    ASSERT_TRUE(v.Cine().Playing());
+    slider.Value(12);  // the hand drags it (the slider scrolls on each change)
+    EXPECT_FALSE(v.Cine().Playing());
+    EXPECT_FALSE(form->Get<orvo::forms::Timer>(u"Timer1").Enabled()) << "no tick takes the slider back";
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(slider.Value(), 12);
+    EXPECT_EQ(v.Cine().Frame(), 12);
+    v.Close();
+}
+
+// "Properties..." of the image popup, and "Image Properties" of the player's,
+// open the image-information window on the image shown.
+TEST_F(FullScreenForm, PropertiesShowsTheImageInformationOfTheImageShown) {
+    auto form = orvo::forms::New<frmFullScreen>();
+    form->ShowMe(exam, 2, false, orvo::forms::FromUtf8(temp.path()));
+    EXPECT_TRUE(form->Get<orvo::forms::Menu>(u"mnuZoomAVISub", 70).Visible());
+    std::vector<orvoview::String> texts;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto& info = orvo::forms::DefaultInstance<orvoview::frmImageInfo>();
+        if (info && info->Loaded() && info->Visible()) {
+            texts.push_back(info->Text());
+            info->Unload();
+        }
+    });
+    answer.start(20);
+    form->Get<orvo::forms::Menu>(u"mnuZoomSub", 130).Click();
+    form->Get<orvo::forms::Menu>(u"mnuZoomAVISub", 70).Click();
+    ASSERT_EQ(texts.size(), 2u);
+    const std::string file = fs::path(orvo::forms::ToUtf8(exam.Item(2)->FileName)).filename().string();
+    for (const auto& t : texts) EXPECT_NE(orvo::forms::ToUtf8(t).find(file), std::string::npos) << orvo::forms::ToUtf8(t);
+    form->Viewer().Close();
 }
 
 TEST_F(FullScreenForm, TheExamWindowsLauncherOpensIt) {

@@ -96,8 +96,8 @@ struct FullScreenViewing : ::testing::Test {
         };
         p.beep = [this] { ++beeps; };
         p.unload = [this] { ++unloads; };
-        p.showError = [this](const String&) { ++errors; };
-        p.selectInExam = [this](int32_t id) { examSelections.push_back(id); };
+        p.showError = [this](long, const String&) { ++errors; };
+        p.selectInExam = [this](int32_t, int32_t id) { examSelections.push_back(id); };
         v = std::make_unique<FullScreenViewer>(p);
         slider.onChange = [this] { v->Cine().ShowSliderFrame(); };
     }

@@ -10,6 +10,7 @@
 
 #include "test_measure_support.h"
 #include "orvoview/core/frmUnvisible.h"
+#include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/viewer/tools/Calibration.h"
 #include "orvoview/viewer/tools/frmCalibration.h"
 #include "orvoview/viewer/tools/clsMeasureToolDialogs.h"
@@ -32,6 +33,30 @@ protected:
     void SetUp() override { EnsureFormsReady(); }
     MemorySettings store;
 };
+
+// The message boxes the program shows, as text.
+struct ShownMessages : orvoview::MessageWindow {
+    ShownMessages() { orvoview::SetMessageWindow(this); }
+    ~ShownMessages() override { orvoview::SetMessageWindow(nullptr); }
+    void ShowModal(const String& message, const String& caption, bool) override { shown.push_back(caption + u"|" + message); }
+    std::vector<String> shown;
+};
+
+TEST_F(MeasureDialogs, CalibrationOnALineWithoutLengthSaysWhyAndStaysOpen) {
+    ShownMessages messages;
+    clsMeasures m;
+    auto form = New<frmCalibration>(m);
+    form->Prepare(0, 0, 0);  // a click without a drag: the line has no length
+    form->Text1(1).Text(u"10");
+    form->OK();
+    EXPECT_TRUE(form->Loaded()) << "the dialog stays for the user to cancel";
+    EXPECT_FALSE(form->Result());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].find(u"no length"), String::npos);
+    EXPECT_EQ(m.Calibration.ID, 0) << "nothing is calibrated";
+    form->VButton1(1).Value(true);  // Cancel
+    EXPECT_FALSE(form->Loaded());
+}
 
 TEST_F(MeasureDialogs, CalibrationDialogComputesThePixelSizeAndRemembersTheUnit) {
     clsMeasures m;

@@ -1,0 +1,370 @@
+// The walk through the demo CD on a real X desktop: Xvfb with the openbox
+// window manager, the program's windows in this process on Qt's xcb platform,
+// every click and key real X input (xdotool). After each step the window
+// manager's view is checked: the window that should be active is, the exam
+// list fills the maximised frame, a message box and a modal dialog stay above
+// their owner after a click on it and carry no minimise or maximise button,
+// a key pressed after a click in an image acts, every cell of a 4 x 4 layout
+// has its texts. With ORVO_WALK_SHOTS set, the screen of the main stages is
+// kept there.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMenu>
+#include <QScreen>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <cstring>
+
+#include "E2eSupport.h"
+#include "WalkSteps.h"
+#include "XDesktop.h"
+#include "orvoview/controls/VAlbum.h"
+#include "orvoview/controls/frmMsg.h"
+#include "orvoview/exam/frmDicomAttributes.h"
+#include "platform/forms/FlexGrid.h"
+#include "platform/forms/Screen.h"
+#include "platform/win32/qtapp.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using orvo::forms::Form;
+using orvo::forms::OleControl;
+using orvo::forms::SSCommand;
+using orvoview::viewer::frmViewer;
+using walk::Position;
+
+XDesktop& Desktop() { return ProcessDesktop(); }
+
+bool Until(const std::function<bool()>& cond) {
+    return XDesktop::WaitFor(cond, [] { Settle(1); });
+}
+
+unsigned long XId(QWidget* w) { return w ? (unsigned long)(w->window()->winId()) : 0; }
+unsigned long XId(Form& f) { return XId(f.Window()); }
+
+// A real click (or double click) at a point of a widget.
+void ClickAt(QWidget* w, QPoint local, int button = 1, int repeat = 1) {
+    const QPoint g = w->mapToGlobal(local);
+    Desktop().Click(g.x(), g.y(), button, repeat);
+}
+void ClickMiddle(QWidget* w, int button = 1, int repeat = 1) {
+    ClickAt(w, QPoint(w->width() / 2, w->height() / 2), button, repeat);
+}
+
+bool Has(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// The window asks for no minimise or maximise button, in its functions and
+// its decorations (_MOTIF_WM_HINTS: flags, functions, decorations, ...), as
+// window managers read it; openbox keeps its own buttons on dialogs whatever
+// a window asks, so its allowed actions are not what the program controls.
+bool AsksNoMinMax(const XDesktop& x, unsigned long w) {
+    const auto hints = x.Atoms(w, "_MOTIF_WM_HINTS");
+    if (hints.size() < 3) return false;
+    const unsigned long flags = std::stoul(hints[0], nullptr, 0), functions = std::stoul(hints[1], nullptr, 0),
+                        decorations = std::stoul(hints[2], nullptr, 0);
+    const bool noFunctions = (flags & 1) && !(functions & 1) && !(functions & (8 | 16));
+    const bool noButtons = (flags & 2) && !(decorations & 1) && !(decorations & (32 | 64));
+    return noFunctions && noButtons;
+}
+
+// Steps run from a timer, inside whatever loop runs then (a modal window's
+// own): each is tried until it says it is done, then the next.
+class Script {
+public:
+    explicit Script(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {}
+    bool Done() const { return next_ >= steps_.size(); }
+    size_t Step() const { return next_; }
+
+private:
+    std::vector<std::function<bool()>> steps_;
+    size_t next_ = 0;
+    bool busy_ = false;
+    walk::Poll poll_{[this] {
+        if (busy_ || Done()) return;
+        busy_ = true;  // a step's own pumping must not run the next one
+        if (steps_[next_]()) ++next_;
+        busy_ = false;
+    }};
+};
+
+// A modal form or a menu left open long after its step: a failure, and
+// closed so that the walk ends instead of waiting in its loop for ever.
+class ModalWatchdog {
+public:
+    explicit ModalWatchdog(std::chrono::seconds limit = std::chrono::seconds(20)) : limit_(limit) {}
+
+private:
+    std::chrono::seconds limit_;
+    std::map<Form*, std::chrono::steady_clock::time_point> since_;
+    walk::Poll poll_{[this] {
+        const auto now = std::chrono::steady_clock::now();
+        for (Form* form : orvo::forms::Forms()) {
+            if (!form->Visible() || !form->Window() || form->Window()->isEnabled() == false) continue;
+            if (!dynamic_cast<orvoview::frmMsg*>(form) && !dynamic_cast<orvoview::frmDicomAttributes*>(form)) continue;
+            auto [at, fresh] = since_.emplace(form, now);
+            if (!fresh && now - at->second > limit_) {
+                ADD_FAILURE() << orvo::forms::ToUtf8(form->Name()) << " still open: closed by the test";
+                since_.erase(at);
+                form->Hide();
+                return;
+            }
+        }
+        for (auto it = since_.begin(); it != since_.end();) {
+            const auto& forms = orvo::forms::Forms();
+            const bool shown = std::find(forms.begin(), forms.end(), it->first) != forms.end() && it->first->Visible();
+            it = shown ? std::next(it) : since_.erase(it);
+        }
+    }};
+};
+
+class DesktopWalk : public walk::Walk {
+protected:
+    void SetUp() override {
+        if (const std::string missing = XDesktop::Missing(); !missing.empty())
+            GTEST_SKIP() << "no X desktop to walk on, not installed: " << missing;
+        ASSERT_TRUE(Desktop().Running()) << Desktop().Error();
+        orvo::EnsureGuiApplication();
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "the application was made on " << QGuiApplication::platformName().toStdString();
+        walk::Walk::SetUp();
+    }
+    void Screen(const std::string& name) {
+        const char* dir = std::getenv("ORVO_WALK_SHOTS");
+        if (!dir || !*dir) return;
+        fs::create_directories(dir);
+        EXPECT_TRUE(Desktop().Screenshot(fs::path(dir) / ("desktop-" + name + ".png"))) << name;
+    }
+};
+
+// Where the main window's child windows live.
+QRect MdiRoom(Form& main) {
+    auto* area = main.Window()->findChild<QMdiArea*>();
+    return area ? QRect(area->viewport()->mapTo(main.Window(), QPoint(0, 0)), area->viewport()->size()) : QRect();
+}
+QRect InMain(Form& main, QWidget* w) { return QRect(w->mapTo(main.Window(), QPoint(0, 0)), w->size()); }
+
+TEST_F(DesktopWalk, TheDemoCdWithRealInputUnderAWindowManager) {
+    using namespace orvoview;
+    XDesktop& x = Desktop();
+    walk::Program program(*f);
+    Windows& w = program.w;
+    InstallMessageBox();  // the real boxes, shown and answered on the desktop
+    ModalWatchdog watchdog;
+    Form& main = w.Main();
+    const unsigned long mainId = XId(main);
+
+    // ---- the main window opens maximised and active; the exam list fills its frame.
+    ASSERT_TRUE(Until([&] { return x.ActiveWindow() == mainId; })) << "active: " << x.ActiveWindow();
+    ASSERT_TRUE(Until([&] { return Has(x.Atoms(mainId, "_NET_WM_STATE"), "_NET_WM_STATE_MAXIMIZED_VERT"); }));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_TRUE(Until([&] { return main.Window()->width() >= screen.width() - 20; }));
+    QWidget* list = w.List().Window();
+    EXPECT_TRUE(Until([&] { return InMain(main, list) == MdiRoom(main); }))
+        << "the exam list " << InMain(main, list).width() << "x" << InMain(main, list).height() << " in a room of "
+        << MdiRoom(main).width() << "x" << MdiRoom(main).height();
+    QWidget* grid = w.List().Grid1->Widget();
+    EXPECT_LE(InMain(main, grid).right(), MdiRoom(main).right()) << "the grid is cut off";
+    Settle(5);
+    Screen("main-maximised");
+
+    // ---- a message box (the missing help file's) over the main window: a
+    // click on the main window leaves it above; Esc closes it.
+    {
+        unsigned long boxId = 0;
+        Script script({[&] {
+                           Form* box = nullptr;
+                           for (Form* form : orvo::forms::Forms())
+                               if (dynamic_cast<frmMsg*>(form) && form->Visible()) box = form;
+                           if (!box) return false;
+                           boxId = XId(*box);
+                           return x.ActiveWindow() == boxId;
+                       },
+                       [&] {
+                           EXPECT_EQ(x.TransientFor(boxId), mainId) << "the box belongs to the main window";
+                           EXPECT_TRUE(x.Above(boxId, mainId));
+                           EXPECT_TRUE(AsksNoMinMax(x, boxId)) << "a message box has no minimise or maximise button";
+                           // A click on the (disabled) main window, away from the box.
+                           x.Click(screen.left() + 200, screen.bottom() - 40);
+                           return true;
+                       },
+                       [&] {
+                           // The click goes to the disabled main window; the box comes back to the front.
+                           if (x.ActiveWindow() != boxId) return false;
+                           EXPECT_TRUE(x.Above(boxId, mainId)) << "a click on the main window hid the box";
+                           Screen("message-box-over-main");
+                           x.Key("Escape");
+                           return true;
+                       }});
+        ClickMiddle(w.List().pbMainTool(101).Widget());  // Help: no help file ships with the build
+        EXPECT_TRUE(Until([&] { return script.Done(); })) << "stopped at step " << script.Step();
+        EXPECT_TRUE(Until([&] { return x.ActiveWindow() == mainId; })) << "the main window is active again";
+        EXPECT_TRUE(main.Window()->isEnabled());
+    }
+
+    // ---- the CT exam: a double click on its row; the exam window takes the frame.
+    auto& g = *w.List().Grid1;
+    const std::vector<std::string> rows = w.Rows();
+    const long row = long(std::find(rows.begin(), rows.end(), (f->cd / "exam1.orv").string()) - rows.begin()) + 1;
+    ASSERT_LT(row, g.Rows());
+    g.TopRow(1);
+    Settle(2);
+    const int tpp = int(orvo::forms::Screen().TwipsPerPixelY());
+    int y = 0;
+    for (long r = 0; r < row; ++r) y += int(g.RowHeight(r)) / tpp;
+    y += int(g.RowHeight(row)) / tpp / 2;
+    ClickAt(grid, QPoint(grid->width() / 3, y), 1, 2);
+    frmExam& exam = orvo::forms::Default<frmExam>();
+    ASSERT_TRUE(Until([&] { return exam.Loaded() && exam.Visible(); }));
+    EXPECT_TRUE(Until([&] { return InMain(main, static_cast<Form&>(exam).Window()) == MdiRoom(main); }));
+
+    // ---- the viewer: active once open; a click in a cell, then the keys page.
+    const size_t before = program.viewers->OpenWindows().size();
+    ClickMiddle(exam.pbMainTool2(5).Widget());
+    ASSERT_TRUE(Until([&] { return program.viewers->OpenWindows().size() > before; }));
+    frmViewer& v = *program.viewers->OpenWindows().back();
+    EXPECT_TRUE(Until([&] { return x.ActiveWindow() == XId(v); })) << "the viewer is the active window";
+    // The window manager's maximising resize lays the CT's 3 x 2 out first.
+    Until([&] { return v.Window()->isMaximized() && v.CellControl(6).Visible(); });
+    Settle(10);
+    v.Commands().RefreshXY(4, 4);
+    ASSERT_TRUE(Until([&] { return v.Commands().mViewNumX * v.Commands().mViewNumY == 16; }));
+    Settle(10);
+    for (int i = 1; i <= 16; ++i) {
+        const QImage cell = walk::Grab(v.CellControl(i));
+        int yellow = 0;
+        for (int yy = 0; yy < std::min(cell.height(), 30); ++yy)
+            for (int xx = 0; xx < cell.width(); ++xx) {
+                const QRgb p = cell.pixel(xx, yy);
+                yellow += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 80;
+            }
+        EXPECT_GT(yellow, 20) << "cell " << i << " of the 4 x 4 layout shows its texts";
+    }
+    Screen("viewer-4x4");
+    v.Commands().RefreshXY(3, 2);
+    Settle(10);
+    const int32_t first = Position(v, 1);
+    ClickMiddle(v.CellControl(1).Widget());
+    Settle(5);
+    x.Key("Next");
+    EXPECT_TRUE(Until([&] { return Position(v, 1) != first; })) << "Page Down after a click in a cell";
+    x.Key("Prior");
+    EXPECT_TRUE(Until([&] { return Position(v, 1) == first; })) << "Page Up after a click in a cell";
+    ClickMiddle(v.Get<SSCommand>(u"cmdClose").Widget());
+    ASSERT_TRUE(Until([&] { return program.viewers->OpenWindows().empty(); }));
+
+    // ---- full screen from the album: a click on the image, then the keys page and Esc closes.
+    {
+        OleControl* thumb = exam.VAlbum1->vImg(2);
+        ASSERT_NE(thumb, nullptr);
+        ClickMiddle(thumb->Widget(), 1, 2);
+        viewer::frmFullScreen* full = nullptr;
+        ASSERT_TRUE(Until([&] { return (full = walk::OpenFullScreen()) != nullptr && full->Visible(); }));
+        EXPECT_TRUE(Until([&] { return x.ActiveWindow() == XId(*full); })) << "full screen is the active window";
+        Settle(5);
+        ClickMiddle(full->VImage1->Widget());
+        Settle(5);
+        const QImage shown = walk::Grab(*full->VImage1);
+        x.Key("Next");
+        EXPECT_TRUE(Until([&] { return walk::Grab(*full->VImage1) != shown; })) << "Page Down in full screen";
+        x.Key("Escape");
+        EXPECT_TRUE(Until([&] { return walk::OpenFullScreen() == nullptr; })) << "Esc closes full screen";
+    }
+
+    // ---- the DICOM attributes from the album's menu: above its owner, no
+    // minimise or maximise button; Esc and Enter close it, and it comes back
+    // where it was.
+    {
+        OleControl* thumb = exam.VAlbum1->vImg(1);
+        ASSERT_NE(thumb, nullptr);
+        XDesktop::Rect where[3];
+        for (int round = 0; round < 3; ++round) {
+            unsigned long dialogId = 0;
+            bool chosen = false;
+            Script script({[&] {
+                               // The album's menu: its "Attributes..." item.
+                               auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                               if (!menu) return false;
+                               for (QAction* a : menu->actions())
+                                   if (a->text().contains(QLatin1String("Attributes"))) {
+                                       ClickAt(menu, menu->actionGeometry(a).center());
+                                       chosen = true;
+                                       return true;
+                                   }
+                               return false;
+                           },
+                           [&] {
+                               auto& d = orvo::forms::Default<frmDicomAttributes>();
+                               if (!d.Loaded() || !d.Visible()) return false;
+                               dialogId = XId(d);
+                               return x.ActiveWindow() == dialogId;
+                           },
+                           [&] {
+                               where[round] = x.Geometry(dialogId);
+                               EXPECT_EQ(x.TransientFor(dialogId), mainId) << "owned by the active form's window";
+                               EXPECT_TRUE(AsksNoMinMax(x, dialogId)) << "a dialog has no minimise or maximise button";
+                               x.Click(screen.left() + 200, screen.bottom() - 40);
+                               return true;
+                           },
+                           [&] {
+                               if (x.ActiveWindow() != dialogId) return false;
+                               EXPECT_TRUE(x.Above(dialogId, mainId)) << "a click on the main window hid the dialog";
+                               if (round == 0) Screen("attributes-over-main");
+                               if (round == 0) x.Key("Escape");
+                               if (round == 1) x.Key("Return");
+                               if (round == 2) x.Key("Escape");
+                               return true;
+                           }});
+            ClickMiddle(thumb->Widget());
+            Settle(3);
+            ClickMiddle(thumb->Widget(), 3);
+            EXPECT_TRUE(Until([&] { return script.Done(); })) << "round " << round << ": stopped at step " << script.Step();
+            EXPECT_TRUE(chosen);
+            EXPECT_TRUE(Until([&] {
+                auto& d = orvo::forms::Default<frmDicomAttributes>();
+                return !d.Loaded() || !d.Visible();
+            })) << "round " << round << ": the attributes window closes";
+            EXPECT_TRUE(Until([&] { return main.Window()->isEnabled(); }));
+        }
+        for (int round = 1; round < 3; ++round) {
+            EXPECT_EQ(where[round].x, where[0].x) << round;
+            EXPECT_EQ(where[round].y, where[0].y) << round;
+            EXPECT_EQ(where[round].width, where[0].width) << round;
+            EXPECT_EQ(where[round].height, where[0].height) << round;
+        }
+    }
+
+    // ---- back to the exam list (the side bar's command): it comes in front
+    // and fills the frame again.
+    w.List().ShowMe({});  // what the side bar's first button does
+    EXPECT_TRUE(Until([&] {
+        return list->isVisible() && InMain(main, list) == MdiRoom(main) &&
+               QApplication::widgetAt(grid->mapToGlobal(grid->rect().center())) &&
+               grid->isAncestorOf(QApplication::widgetAt(grid->mapToGlobal(grid->rect().center())));
+    })) << "the exam list is in front";
+    Screen("exam-list-again");
+    exam.Unload();
+    Settle();
+}
+
+}  // namespace
+}  // namespace e2e
+
+// The desktop before anything makes the Qt application: it is made on it.
+int main(int argc, char** argv) {
+    bool listing = false;
+    for (int i = 1; i < argc; ++i) listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!listing && e2e::XDesktop::Missing().empty() && e2e::ProcessDesktop().Running())
+        e2e::ProcessDesktop().UseForThisProcess();
+    return RUN_ALL_TESTS();
+}
