@@ -11,6 +11,7 @@
 #include "orvoview/controls/frmToolTip.h"
 #include "orvoview/viewer/cells/GrayBarControl.h"
 #include "orvoview/core/frmUnvisible.h"
+#include "orvoview/core/mdlClassTools.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlResStringsFun.h"
 #include "orvoview/core/mdlStrings.h"
@@ -22,6 +23,7 @@
 #include "orvoview/viewer/cells/ViewerGrid.h"
 #include "orvoview/viewer/cells/ViewerTopText.h"
 #include "orvoview/viewer/tools/CellMouse.h"
+#include "orvoview/viewer/tools/ExamViewersAdapter.h"
 #include "orvoview/viewer/tools/FormAdapters.h"
 #include "orvoview/viewer/tools/LocalizerMenu.h"
 #include "orvoview/viewer/tools/MagnifierOleControl.h"
@@ -1100,7 +1102,9 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     parts.player = a.player.get();
     parts.cineTimer = a.cine.get();
     parts.clock = &a.clock;
-    parts.mediaRoot = u"/";
+    // Videos play only from the exam's CD folder or the work folder.
+    parts.mediaRoot = ExamWindowCdFolder();
+    if (parts.mediaRoot.empty()) parts.mediaRoot = WorkFolder();
     parts.moveButtons = &a.move;
     parts.optAll = &a.options;
     parts.viewers = &OpenViewerWindows();

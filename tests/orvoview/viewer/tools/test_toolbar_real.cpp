@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include "orvoview/core/frmUnvisible.h"
+#include "orvoview/core/mdlClassTools.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlStrings.h"
 #include "orvoview/viewer/cells/ViewerTestSupport.h"
@@ -143,7 +144,18 @@ TEST_F(RealViewer, TwoWindowsShareTheToolAndTheLineWidthReachesEveryCell) {
 }
 
 TEST_F(RealViewer, AVideoPlaysAndStopsAndACutClipGivesTheCodecMessage) {
-    const fs::path clip = temp.Path() / "clip.avi";
+    // Videos play only from the CD folder or the work folder: no exam window
+    // is open here, so the clips go to the work folder.
+    const fs::path videos = fs::path(orvo::forms::ToUtf8(orvoview::WorkFolder())) / "viewer-clips";
+    fs::create_directories(videos);
+    struct Gone {
+        fs::path p;
+        ~Gone() {
+            std::error_code e;
+            fs::remove_all(p, e);
+        }
+    } gone{videos};
+    const fs::path clip = videos / "clip.avi";
     const std::string cmd =
         "ffmpeg -loglevel error -y -f lavfi -i testsrc=duration=2:size=160x120:rate=25 -c:v mjpeg " + clip.string();
     if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "ffmpeg could not make the clip";
@@ -173,7 +185,7 @@ TEST_F(RealViewer, AVideoPlaysAndStopsAndACutClipGivesTheCodecMessage) {
     EXPECT_NE(w.Get<orvo::forms::MediaPlayer>(u"MediaPlayer1").PlayState(), 2);
 
     // The same clip cut after its header.
-    const fs::path cut = temp.Path() / "cut.avi";
+    const fs::path cut = videos / "cut.avi";
     {
         std::ifstream in(clip, std::ios::binary);
         std::vector<char> head(4096);
