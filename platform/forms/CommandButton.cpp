@@ -8,8 +8,9 @@
 namespace orvo::forms {
 
 CommandButton::~CommandButton() {
-    if (form_ && default_) form_->DefaultButton(nullptr);
-    if (form_ && cancel_) form_->CancelButton(nullptr);
+    // A retired button's form may have loaded again (or gone): not its default any more.
+    if (form_ && default_ && !Retired()) form_->DefaultButton(nullptr);
+    if (form_ && cancel_ && !Retired()) form_->CancelButton(nullptr);
 }
 
 QWidget* CommandButton::CreateWidget(QWidget* parent) {

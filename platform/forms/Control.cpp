@@ -41,6 +41,11 @@ std::unordered_map<const Control*, QPointer<QWidget>>& live() {
     static std::unordered_map<const Control*, QPointer<QWidget>> m;
     return m;
 }
+// Controls of an unloaded form kept until the running handlers return.
+std::unordered_map<const Control*, QPointer<QWidget>>& retired() {
+    static std::unordered_map<const Control*, QPointer<QWidget>> m;
+    return m;
+}
 
 void dragOverAt(QPoint global, int16_t forcedState = -1) {
     DragState& d = drag();
@@ -86,6 +91,62 @@ void endDrag(bool drop, QPoint global) {
     }
 }
 
+constexpr const char* kKeysPreviewedProperty = "orvoFormsKeysPreviewed";
+
+// Keys of a window made inside a control after the control (a hosted
+// control's own window): the form's key preview sees them first, as it sees
+// the control's; the window then handles what the preview left.
+class KeyPreviewWatcher : public QObject {
+public:
+    KeyPreviewWatcher(Control* control, QObject* parent) : QObject(parent), control_(control) {
+        parent->setProperty(kKeysPreviewedProperty, true);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Control* control_;
+};
+
+// (a popup of the control, a drop-down list say, keeps its keys)
+void WatchLaterChild(Control* c, QObject* child) {
+    if (child && child->isWidgetType() && !static_cast<QWidget*>(child)->isWindow())
+        child->installEventFilter(new KeyPreviewWatcher(c, child));
+}
+
+bool KeyPreviewWatcher::eventFilter(QObject* watched, QEvent* event) {
+    if (!live().count(control_)) return false;
+    if (event->type() == QEvent::ChildAdded) {
+        WatchLaterChild(control_, static_cast<QChildEvent*>(event)->child());
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    // Once, where the key arrives: the parents it may reach after see it as previewed.
+    if (watched != QApplication::focusWidget()) return false;
+    auto* ke = static_cast<QKeyEvent*>(event);
+    const bool down = event->type() == QEvent::KeyPress;
+    Form& form = control_->Parent();
+    if (int16_t code = int16_t(orvo::VirtualKeyFromQt(ke->key(), ke->modifiers()))) {
+        const int16_t shift = ShiftOf(int(ke->modifiers()));
+        code = down ? form.PreviewKeyDown(code, shift) : form.PreviewKeyUp(code, shift);
+        if (code == 0 || !live().count(control_)) return true;
+    }
+    if (down && !ke->text().isEmpty() && ke->text()[0].unicode() >= 8) {
+        const String typed = FromUtf8(ke->text().toStdString());
+        if (!typed.empty() && form.PreviewKeyPress(int16_t(Asc(typed))) == 0) return true;
+        if (!live().count(control_)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool KeyPreviewedBelow(const QObject* receiver) {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && focus != receiver && focus->property(kKeysPreviewedProperty).isValid();
+}
+
+namespace {
+
 class ControlWatcher : public QObject {
 public:
     explicit ControlWatcher(Control* control, QObject* parent) : QObject(parent), control_(control) {}
@@ -130,6 +191,8 @@ public:
                 c->MouseDown(ButtonOf(int(me->button())), shift, x, y);
             } else if (event->type() == QEvent::MouseButtonRelease) {
                 c->MouseUp(ButtonOf(int(me->button())), shift, x, y);
+                // (a MouseUp handler that unloaded the form retired the control)
+                if (!live().count(c)) return false;
                 if (me->button() == Qt::LeftButton && w->rect().contains(p) && clickOnUp(c)) c->Click();
             } else if (event->type() == QEvent::MouseMove) {
                 c->MouseMove(ButtonOf(int(me->buttons())), shift, x, y);
@@ -139,6 +202,9 @@ public:
             (void)watched;
             return false;
         }
+        case QEvent::ChildAdded:
+            WatchLaterChild(c, static_cast<QChildEvent*>(event)->child());
+            return false;
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             if (!raisesInput(c)) return false;
@@ -147,21 +213,23 @@ public:
             int16_t shift = ShiftOf(int(ke->modifiers()));
             int16_t code = int16_t(orvo::VirtualKeyFromQt(ke->key(), ke->modifiers()));
             Form& form = c->Parent();
+            // (a key a window inside the control left to its parents was previewed there)
+            const bool previewed = KeyPreviewedBelow(watched);
             if (code) {
-                code = down ? form.PreviewKeyDown(code, shift) : form.PreviewKeyUp(code, shift);
+                if (!previewed) code = down ? form.PreviewKeyDown(code, shift) : form.PreviewKeyUp(code, shift);
                 if (code == 0) return true;
                 if (down) c->KeyDown(code, shift);
                 else c->KeyUp(code, shift);
-                if (code == 0) return true;
+                if (code == 0 || !live().count(c)) return true;
             }
             if (down && !ke->text().isEmpty() && ke->text()[0].unicode() >= 8) {
                 String typed = FromUtf8(ke->text().toStdString());
                 int16_t ascii = typed.empty() ? 0 : int16_t(Asc(typed));
                 int16_t original = ascii;
-                ascii = form.PreviewKeyPress(ascii);
+                if (!previewed) ascii = form.PreviewKeyPress(ascii);
                 if (ascii == 0) return true;
                 c->KeyPress(ascii);
-                if (ascii == 0) return true;
+                if (ascii == 0 || !live().count(c)) return true;
                 if (ascii != original) {
                     // A replaced character goes on as if typed.
                     QString text = QString::fromStdU16String(Chr(uint8_t(ascii)));
@@ -273,11 +341,16 @@ Control::~Control() {
     if (drag().source == this) endDrag(false, QCursor::pos());
     if (drag().overControl == this) drag().overControl = nullptr;
     auto it = live().find(this);
-    if (it != live().end()) {
+    if (it == live().end()) {
+        it = retired().find(this);
+        if (it == retired().end()) return;
+    }
+    {
         // Out of the live list first: hiding a widget with the focus sends
         // it a FocusOut, and its filters must not reach this control.
         QPointer<QWidget> w = it->second;
-        live().erase(it);
+        live().erase(this);
+        retired().erase(this);
         // Later, not now: the control may be going away inside its own widget's event.
         if (w) {
             w->blockSignals(true);
@@ -287,6 +360,20 @@ Control::~Control() {
         }
     }
 }
+
+void Control::Retire() {
+    auto it = live().find(this);
+    if (it == live().end()) return;
+    QPointer<QWidget> w = it->second;
+    retired()[this] = w;
+    live().erase(it);
+    if (w) {
+        w->blockSignals(true);
+        w->hide();
+    }
+}
+
+bool Control::Retired() const { return retired().count(this) != 0; }
 
 void Control::Attach(Form& form, ContainerBase& container, const String& name, int index) {
     form_ = &form;

@@ -45,6 +45,10 @@ public:
     // Moves the control into another container (keeps its twips position).
     void Container(ContainerBase& container);
     HWND hWnd() const;
+    // Its form was unloaded while a handler runs: no event reaches it any more
+    // and its widget is hidden; it is destroyed once the handlers have returned.
+    virtual void Retire();
+    bool Retired() const;
 
     // ---- geometry, in the container's ScaleMode units ----
     float Left() const;

@@ -19,6 +19,13 @@ void SetUnhandledErrorReporter(ErrorReporter reporter);
 void ReportUnhandledError(const RuntimeError& error);
 // Runs body as an event handler: errors are reported, never thrown.
 void RunHandler(const std::function<void()>& body);
+// True while an event handler runs (one waiting in a modal box included).
+bool InEventHandler();
+// Runs work once no event handler is on the stack: at once when none is,
+// else from the event loop after the outermost handler has returned. A form
+// unloaded under a running handler is torn down this way, so the handler
+// never runs on in freed controls.
+void AfterEventHandlers(std::function<void()> work);
 
 template <typename... Args>
 class Event {

@@ -25,6 +25,9 @@ void TagFormWidget(QWidget* widget, Form* form);
 Form* FormOfWidget(const QWidget* widget);
 // Mouse, key, focus and drag routing for a control's widget (and its children).
 void WatchControlWidget(QWidget* widget, Control* control);
+// True when the key event reaching `receiver` came up from a window inside a
+// control that passed it through its form's key preview already.
+bool KeyPreviewedBelow(const QObject* receiver);
 // Qt's mouse button and modifier state as the runtime's Button and Shift.
 int16_t ButtonOf(int qtButtons);
 int16_t ShiftOf(int qtModifiers);

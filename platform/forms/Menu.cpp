@@ -15,7 +15,7 @@ Menu::Menu() = default;
 Menu::~Menu() {
     delete action_;
     if (submenu_) submenu_->deleteLater();
-    if (form_) UpdateBar();
+    if (form_ && !Retired()) UpdateBar();
 }
 
 QWidget* Menu::CreateWidget(QWidget*) {
@@ -76,8 +76,9 @@ void Menu::UpdateBar() {
 void Menu::Caption(const String& caption) {
     caption_ = caption;
     if (!action_) return;
+    // A separator's text would show beside its line, as a section title does.
     action_->setSeparator(caption == u"-");
-    action_->setText(QString::fromStdU16String(caption));
+    action_->setText(caption == u"-" ? QString() : QString::fromStdU16String(caption));
     if (submenu_) submenu_->setTitle(action_->text());
 }
 

@@ -36,12 +36,17 @@ QWidget* Timer::CreateWidget(QWidget*) {
     return nullptr;  // invisible at run time
 }
 
+void Timer::Retire() {
+    Control::Retire();
+    Restart();
+}
+
 void Timer::Restart() {
     if (!timer_) return;
     // A new Interval or Enabled starts the count again, as the runtime does.
     timer_->stop();
     due_ = -1;
-    if (!Control::Enabled() || interval_ <= 0) return;
+    if (!Control::Enabled() || interval_ <= 0 || Retired()) return;
     if (ManualClockOn()) due_ = ManualClockMilliseconds() + double(interval_);
     else timer_->start(int(interval_));
 }

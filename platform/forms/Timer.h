@@ -19,6 +19,7 @@ public:
     void Interval(long milliseconds);
     void Enabled(bool enabled) override;
     using Control::Enabled;
+    void Retire() override;
 
     // The runtime's Timer event (C++ cannot give a member its class's name).
     Event<> Tick;

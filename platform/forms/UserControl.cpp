@@ -88,6 +88,11 @@ UserControl::~UserControl() {
     while (!impl_->controls.empty()) impl_->controls.pop_back();
 }
 
+void UserControl::Retire() {
+    for (auto& c : impl_->controls) c->Retire();
+    Control::Retire();
+}
+
 QWidget* UserControl::CreateWidget(QWidget* parent) {
     auto* w = new UserControlWidget(this, parent);
     // An opaque control paints every pixel it covers: what lies under it is

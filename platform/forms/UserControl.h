@@ -43,6 +43,7 @@ public:
     void BorderStyle(int style);
     void Cls();
     void Refresh() override;
+    void Retire() override;  // its constituents too
 
     // The host's side of persistence: a new control, or one with saved properties.
     void InitProperties();

@@ -197,14 +197,15 @@ struct MediaPlayer::State {
     }
 
     // Positions the decoder so that the picture at 'seconds' is on show.
-    void SeekTo(double seconds) {
+    // False when the media ran out there without a picture (true when it did not seek).
+    bool SeekTo(double seconds) {
         ahead.clear();
         ended = false;
         sound.clear();
-        if (!decoder) return;
+        if (!decoder) return true;
         const double d = Duration();
         seconds = std::max(0.0, d > 0 ? std::min(seconds, d) : seconds);
-        if (!decoder->Seek(seconds)) return;
+        if (!decoder->Seek(seconds)) return true;
         const double frame = decoder->FrameRate() > 0 ? 1.0 / decoder->FrameRate() : 0;
         // Pictures that end before the wanted time are dropped; the last one
         // starting at or before it is shown.
@@ -227,6 +228,7 @@ struct MediaPlayer::State {
             }
         }
         if (have) Show(shown);
+        return have || !ended;
     }
 
     void Tick() {
@@ -368,7 +370,15 @@ bool MediaPlayer::SetFileName(const std::string& name) {
     }
     s.decoder = std::move(decoder);
     s.SetPlayState(mpStopped);
-    s.SeekTo(0);  // the first picture is on show before playing
+    // The first picture is on show before playing. A video of which not even
+    // that decodes (a file cut short after its headers) does not open.
+    if (!s.SeekTo(0) && s.decoder->HasVideo()) {
+        s.decoder.reset();
+        s.readyState = mpReadyStateUninitialized;
+        s.SetPlayState(mpClosed);
+        s.PostError(kErrorFail, "no picture of the video can be decoded");
+        return false;
+    }
     s.pendingAutoStart = s.autoStart;
     const unsigned generation = s.openGeneration;
     QTimer::singleShot(0, &s.context, [this, generation] {

@@ -2,7 +2,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "platform/media/MediaDecoder.h"
+#include "platform/media/MediaStream.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -47,16 +51,14 @@ int Send(Decoder& d, const AVPacket* packet) {
     return Receive(d);
 }
 
-HRESULT ToPackedDib(const AVFrame* f, BYTE** out, DWORD* size) {
-    const int w = f->width, h = f->height;
+// A zeroed packed DIB of w x h, 24 bits bottom-up, with its header written
+// (and `slack` bytes to spare after it); its row stride and size.
+HRESULT NewPackedDib(int w, int h, size_t slack, BYTE** block, size_t* stride, size_t* total) {
     if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return Fail(kInvalidMediaType, "picture size out of range");
-    const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
-    const size_t total = sizeof(BITMAPINFOHEADER) + stride * size_t(h);
-    // swscale's vector code may write a little past the end of a row; the
-    // first picture row is the last one in memory, so leave room after it.
-    constexpr size_t kScalerSlack = 64;
-    auto* block = static_cast<BYTE*>(std::calloc(1, total + kScalerSlack));
-    if (!block) return Fail(E_OUTOFMEMORY, "out of memory");
+    *stride = (size_t(w) * 3 + 3) & ~size_t(3);
+    *total = sizeof(BITMAPINFOHEADER) + *stride * size_t(h);
+    *block = static_cast<BYTE*>(std::calloc(1, *total + slack));
+    if (!*block) return Fail(E_OUTOFMEMORY, "out of memory");
     BITMAPINFOHEADER hdr{};
     hdr.biSize = sizeof hdr;
     hdr.biWidth = w;
@@ -64,8 +66,20 @@ HRESULT ToPackedDib(const AVFrame* f, BYTE** out, DWORD* size) {
     hdr.biPlanes = 1;
     hdr.biBitCount = 24;
     hdr.biCompression = BI_RGB;
-    hdr.biSizeImage = DWORD(stride * size_t(h));
-    std::memcpy(block, &hdr, sizeof hdr);
+    hdr.biSizeImage = DWORD(*stride * size_t(h));
+    std::memcpy(*block, &hdr, sizeof hdr);
+    return S_OK;
+}
+
+HRESULT ToPackedDib(const AVFrame* f, BYTE** out, DWORD* size) {
+    const int w = f->width, h = f->height;
+    // swscale's vector code may write a little past the end of a row; the
+    // first picture row is the last one in memory, so leave room after it.
+    constexpr size_t kScalerSlack = 64;
+    size_t stride = 0, total = 0;
+    BYTE* block = nullptr;
+    if (const HRESULT hr = NewPackedDib(w, h, kScalerSlack, &block, &stride, &total); FAILED(hr)) return hr;
+    const BITMAPINFOHEADER hdr = *reinterpret_cast<const BITMAPINFOHEADER*>(block);
     SwsContext* sws =
         sws_getContext(w, h, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
     if (!sws) {
@@ -77,6 +91,43 @@ HRESULT ToPackedDib(const AVFrame* f, BYTE** out, DWORD* size) {
     int dstStride[4] = {-int(stride), 0, 0, 0};
     sws_scale(sws, f->data, f->linesize, 0, h, dst, dstStride);
     sws_freeContext(sws);
+    *out = block;
+    *size = DWORD(total);
+    return S_OK;
+}
+
+// An MPEG program stream (what FFmpeg writes for MPEG-2 unless told
+// otherwise) or transport stream, not a bare video stream.
+bool InContainer(const uint8_t* d, size_t n) {
+    if (n >= 4 && d[0] == 0 && d[1] == 0 && d[2] == 1 && d[3] == 0xBA) return true;
+    return n > 2 * 188 && d[0] == 0x47 && d[188] == 0x47 && d[2 * 188] == 0x47;
+}
+
+// The first picture of a stream in a container, demuxed as the player demuxes it.
+HRESULT FirstPictureDemuxed(const uint8_t* data, size_t length, BYTE** out, DWORD* size) {
+    orvo::media::MediaDecoder decoder;
+    std::string error;
+    if (!decoder.Open(orvo::media::MemoryMediaStream(std::vector<uint8_t>(data, data + length)), &error))
+        return Fail(kInvalidMediaType, error.empty() ? "video stream cannot be demuxed" : error.c_str());
+    if (!decoder.HasVideo()) return Fail(kInvalidMediaType, "video stream holds no picture");
+    orvo::media::VideoPicture picture;
+    for (;;) {
+        const auto item = decoder.Next(&picture, nullptr, false);
+        if (item == orvo::media::MediaDecoder::Picture) break;
+        if (item != orvo::media::MediaDecoder::Sound) return Fail(kInvalidMediaType, "video stream holds no picture");
+    }
+    const int w = picture.width, h = picture.height;
+    if (w > 0 && h > 0 && picture.bgrx.size() < size_t(w) * 4 * size_t(h))
+        return Fail(kInvalidMediaType, "picture size out of range");
+    size_t stride = 0, total = 0;
+    BYTE* block = nullptr;
+    if (const HRESULT hr = NewPackedDib(w, h, 0, &block, &stride, &total); FAILED(hr)) return hr;
+    // Bottom-up rows of blue, green, red.
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* src = picture.bgrx.data() + size_t(y) * size_t(w) * 4;
+        BYTE* dst = block + sizeof(BITMAPINFOHEADER) + stride * size_t(h - 1 - y);
+        for (int x = 0; x < w; ++x) std::memcpy(dst + size_t(x) * 3, src + size_t(x) * 4, 3);
+    }
     *out = block;
     *size = DWORD(total);
     return S_OK;
@@ -101,6 +152,7 @@ HRESULT MediaDetFirstPicture(const uint8_t* data, size_t length, int codec, BYTE
     case MEDIADET_HEVC: id = AV_CODEC_ID_HEVC; break;
     default: return Fail(E_INVALIDARG, "unknown video codec");
     }
+    if (InContainer(data, length)) return FirstPictureDemuxed(data, length, packedDib, size);
     const AVCodec* c = avcodec_find_decoder(id);
     if (!c) return Fail(kInvalidMediaType, "no decoder for the video codec");
     Decoder d;

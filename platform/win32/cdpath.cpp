@@ -1,6 +1,7 @@
 // Windows paths from a CD resolved under the CD folder, and the work folder.
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -227,6 +228,49 @@ std::optional<std::string> CdFolder::ExistingFile(const std::string& windowsPath
     struct stat st {};
     if (r->type != DT_DIR && stat(r->path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return r->path;
     return std::nullopt;
+}
+
+int OpenRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
+        ::close(fd);
+        errno = folder ? EISDIR : ENODEV;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::optional<std::string> ReadRegularFile(const std::string& path, uint64_t maxBytes) {
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    fstat(fd, &st);
+    if (uint64_t(st.st_size) > maxBytes) {
+        ::close(fd);
+        errno = EFBIG;
+        return std::nullopt;
+    }
+    std::string bytes(size_t(st.st_size), '\0');
+    size_t done = 0;
+    // Never more than the bound, even when the file grows while it is read.
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            errno = EIO;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    ::close(fd);
+    bytes.resize(done);
+    return bytes;
 }
 
 std::string WorkFolder() {

@@ -1,6 +1,7 @@
 // Windows paths from a CD (exam index, exam files) resolved under the CD folder.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,15 @@ private:
     struct Cache;
     std::unique_ptr<Cache> cache_;
 };
+
+// A file named by a CD opened for reading: without blocking (a FIFO or a
+// device never hangs the caller) and only when it is a regular file (links
+// followed). The descriptor, blocking again and close-on-exec, or -1 with
+// errno ENOENT (missing), EISDIR (a folder) or ENODEV (any other kind).
+int OpenRegularFile(const std::string& path);
+// The whole of a regular file (as OpenRegularFile) of at most maxBytes;
+// nullopt with errno as above, EFBIG when it is larger, EIO on a read error.
+std::optional<std::string> ReadRegularFile(const std::string& path, uint64_t maxBytes);
 
 // The work folder "<temp>/OrvoCD/", created on first use; empty on failure.
 std::string WorkFolder();

@@ -73,7 +73,8 @@ HANDLE createFile(const std::string& path, DWORD access, DWORD disposition, DWOR
     bool rd = access & (GENERIC_READ | kGenericAll | 0x1u);
     bool wr = access & (GENERIC_WRITE | kGenericAll | 0x2u | 0x4u);
     int mode = rd && wr ? O_RDWR : wr ? O_WRONLY : O_RDONLY;
-    int oflags = mode | O_CLOEXEC;
+    // Without blocking: opening a FIFO for reading would wait for a writer.
+    int oflags = mode | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     bool existed = false;
     int fd = -1;
     mode_t perm = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
@@ -108,6 +109,14 @@ HANDLE createFile(const std::string& path, DWORD access, DWORD disposition, DWOR
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
+    // Files here are disk files: a FIFO, socket or device (a link to
+    // /dev/zero on a CD) would block or never end.
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+        close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (flags & FILE_FLAG_SEQUENTIAL_SCAN) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     auto file = std::make_unique<FileObject>();
     file->fd = fd;

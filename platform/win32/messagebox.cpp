@@ -79,7 +79,10 @@ int messageBox(HWND owner, const QString& text, const QString& caption, UINT typ
             if (b == want) return b;
         return buttons[def];
     }
-    QMessageBox box(WidgetFromWindow(owner));
+    // Without an owner the box belongs to the active window and stays above it.
+    QWidget* parent = owner ? WidgetFromWindow(owner) : nullptr;
+    if (!parent) parent = QApplication::activeWindow();
+    QMessageBox box(parent);
     box.setWindowTitle(caption);
     box.setText(text);
     switch (type & MB_ICONMASK) {

@@ -1,6 +1,8 @@
 // The registry API on the file-backed store: one tree per hive, loaded lazily,
 // written back atomically after each change, shared by the whole process.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -574,6 +578,71 @@ uint64_t RegistryGeneration(HKEY hive) {
     if (idx < 0) return 0;
     ensureLoaded(s, s.hives[idx]);
     return s.hives[idx].generation;
+}
+
+std::string RepairRegistryHive(HKEY hive) {
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    int idx = hiveIndex(hive);
+    if (idx < 0) return {};
+    Hive& h = s.hives[idx];
+    WriteLock writing(s);
+    ensureLoaded(s, h);
+    if (h.error.empty()) return {};
+    const std::string path = hivePath(s, h);
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return {};
+    // The damaged file is kept first: nothing of it may be lost.
+    std::string copy = path + ".bad";
+    struct stat st {};
+    for (int n = 2; ::stat(copy.c_str(), &st) == 0; ++n) {
+        if (n > 999) return {};
+        copy = path + ".bad" + std::to_string(n);
+    }
+    {
+        std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) {
+            ::unlink(copy.c_str());
+            return {};
+        }
+    }
+    auto tree = std::make_shared<Key>();
+    orvo::reg::SalvageHive(text, h.name, *tree);
+    const std::string error = std::move(h.error);
+    h.tree = tree;
+    h.error.clear();
+    ++h.epoch;
+    if (saveHive(s, h) != ERROR_SUCCESS) {
+        h.error = error;
+        return {};
+    }
+    return copy;
+}
+
+int RemoveStaleRegistryTemporaries() {
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    const std::string& dir = directory(s);
+    int removed = 0;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return 0;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        const size_t at = name.find(".reg.tmp.");
+        if (at == std::string::npos) continue;
+        const std::string digits = name.substr(at + 9);
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = pid_t(std::stol(digits));
+        // Its writer still runs (or is another user's): not ours to touch.
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        if (::unlink((dir + name).c_str()) == 0) ++removed;
+    }
+    ::closedir(d);
+    return removed;
 }
 
 std::string RegistryLoadError(HKEY hive) {

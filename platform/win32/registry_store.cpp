@@ -233,85 +233,106 @@ std::string SerializeHive(const Key& root, const std::string& hiveName) {
     return out;
 }
 
-std::string ParseHive(const std::string& text, const std::string& hiveName, Key& root) {
+namespace {
+
+// One pass for both readers: strict stops at the first problem, salvage
+// keeps it (the first one) and reads on past the line.
+std::string readHive(const std::string& text, const std::string& hiveName, Key& root, bool salvage) {
     Key result;
     result.name = root.name;
     Key* current = nullptr;
     size_t keys = 0, values = 0;
     bool trailer = false;
     size_t lineNo = 0;
-    size_t pos = 0;
-    auto fail = [&](const std::string& why) { return "line " + std::to_string(lineNo) + ": " + why; };
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) {
-            ++lineNo;
-            return fail("the file ends inside a line (cut short)");
-        }
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (trailer) {
-            if (!line.empty()) return fail("text after the end of the hive");
-            continue;
-        }
-        if (lineNo == 1) {
-            if (line != kHeader) return fail("not a registry hive file");
-            continue;
-        }
-        if (line.empty()) continue;
+    // What is wrong with one line, or empty.
+    auto readLine = [&](const std::string& line) -> std::string {
+        if (trailer) return line.empty() ? "" : "text after the end of the hive";
+        if (lineNo == 1) return line == kHeader ? "" : "not a registry hive file";
+        if (line.empty()) return {};
         if (line.compare(0, strlen(kTrailer), kTrailer) == 0) {
             std::string expect =
                 std::string(kTrailer) + std::to_string(keys) + " keys, " + std::to_string(values) + " values";
-            if (line != expect) return fail("the key and value counts do not match the trailer (cut short?)");
             trailer = true;
-            continue;
+            return line == expect ? "" : "the key and value counts do not match the trailer (cut short?)";
         }
-        if (line[0] == ';') continue;
+        if (line[0] == ';') return {};
         if (line[0] == '[') {
-            if (line.back() != ']') return fail("bad key line");
+            // Values under a bad key line have no home: they are skipped with it.
+            current = nullptr;
+            if (line.back() != ']') return "bad key line";
             std::string path;
-            if (!unescapePath(line.substr(1, line.size() - 2), path)) return fail("bad key escape");
+            if (!unescapePath(line.substr(1, line.size() - 2), path)) return "bad key escape";
             if (strncasecmp(path.c_str(), hiveName.c_str(), hiveName.size()) != 0 ||
                 (path.size() > hiveName.size() && path[hiveName.size()] != '\\'))
-                return fail("key outside this hive");
-            current = &result;
-            size_t p = hiveName.size();
-            while (p < path.size()) {
+                return "key outside this hive";
+            std::vector<std::u16string> parts;
+            for (size_t p = hiveName.size(); p < path.size();) {
                 size_t next = path.find('\\', p + 1);
                 if (next == std::string::npos) next = path.size();
                 std::string part = path.substr(p + 1, next - p - 1);
-                if (part.empty()) return fail("empty key name");
-                current = childFor(*current, Utf16FromUtf8(part));
+                if (part.empty()) return "empty key name";
+                parts.push_back(Utf16FromUtf8(part));
                 p = next;
             }
+            current = &result;
+            for (const std::u16string& part : parts) current = childFor(*current, part);
             ++keys;
-            continue;
+            return {};
         }
-        if (!current) return fail("value before any key");
+        if (!current) return "value before any key";
         Value v;
         size_t p = 0;
         if (line[0] == '@') {
             p = 1;
         } else {
             std::string name;
-            if (!parseQuoted(line, p, name)) return fail("bad value name");
-            if (name.empty()) return fail("bad value name");
+            if (!parseQuoted(line, p, name) || name.empty()) return "bad value name";
             v.name = Utf16FromUtf8(name);
         }
-        if (p >= line.size() || line[p] != '=') return fail("missing '='");
-        if (!parseData(line.substr(p + 1), v)) return fail("bad value data");
+        if (p >= line.size() || line[p] != '=') return "missing '='";
+        if (!parseData(line.substr(p + 1), v)) return "bad value data";
         std::u16string folded = Fold(v.name);
         for (const Value& old : current->values)
-            if (Fold(old.name) == folded) return fail("value named twice");
+            if (Fold(old.name) == folded) return "value named twice";
         current->values.push_back(std::move(v));
         ++values;
+        return {};
+    };
+    std::string first;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        ++lineNo;
+        std::string why;
+        if (end == std::string::npos) {
+            why = "the file ends inside a line (cut short)";
+            pos = text.size();
+        } else {
+            std::string line = text.substr(pos, end - pos);
+            pos = end + 1;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            why = readLine(line);
+        }
+        if (why.empty()) continue;
+        why = "line " + std::to_string(lineNo) + ": " + why;
+        if (!salvage) return why;
+        if (first.empty()) first = why;
     }
-    if (!trailer) return "the end-of-hive line is missing (file cut short)";
+    if (!trailer && first.empty()) first = "the end-of-hive line is missing (file cut short)";
+    if (!salvage && !first.empty()) return first;
     root.values = std::move(result.values);
     root.subkeys = std::move(result.subkeys);
-    return {};
+    return first;
+}
+
+}  // namespace
+
+std::string ParseHive(const std::string& text, const std::string& hiveName, Key& root) {
+    return readHive(text, hiveName, root, false);
+}
+
+std::string SalvageHive(const std::string& text, const std::string& hiveName, Key& root) {
+    return readHive(text, hiveName, root, true);
 }
 
 }  // namespace orvo::reg

@@ -40,5 +40,9 @@ std::u16string Fold(const std::u16string& name);
 std::string SerializeHive(const Key& root, const std::string& hiveName);
 // Fills root from text; on failure returns the reason and leaves root empty.
 std::string ParseHive(const std::string& text, const std::string& hiveName, Key& root);
+// Reads what can be read from a damaged hive: a bad line is skipped (a bad
+// key line with the values under it), a missing or wrong header or trailer
+// and a last line cut short are passed over. Returns the first problem.
+std::string SalvageHive(const std::string& text, const std::string& hiveName, Key& root);
 
 }  // namespace orvo::reg

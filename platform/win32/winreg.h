@@ -76,6 +76,14 @@ std::string RegistryDirectory();
 void ReloadRegistry();
 // Where a hive could not be read (cut short, corrupt): the reason, else empty.
 std::string RegistryLoadError(HKEY hive);
+// A hive that could not be read is left alone until this is asked: the file
+// is copied beside itself ("<hive>.reg.bad", numbered when taken), what can
+// be read from it is kept and written back, and writes work again. Returns
+// the copy's path; empty when the hive was sound or the copy failed.
+std::string RepairRegistryHive(HKEY hive);
+// Deletes the temporary files of saves that a killed process left
+// ("<hive>.reg.tmp.<pid>" of a process that no longer runs). Returns how many.
+int RemoveStaleRegistryTemporaries();
 // Changes whenever what the hive holds may have changed (a write in this
 // process, or the file read in again): look-ups keyed on it may be kept.
 uint64_t RegistryGeneration(HKEY hive);

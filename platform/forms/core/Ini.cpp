@@ -26,64 +26,22 @@ String unquote(const String& v) {
     return v;
 }
 
-struct Entry {
-    String key, value;
-};
-struct Section {
-    String name;
-    std::vector<Entry> entries;
-};
-
-std::optional<std::vector<Section>> readIni(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
-    String text = orvo::ToUtf16(bytes);
-    std::vector<Section> sections;
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t end = text.find_first_of(u"\r\n", pos);
-        if (end == String::npos) end = text.size();
-        String line = trim(text.substr(pos, end - pos));
-        pos = end + 1;
-        if (line.empty() || line[0] == u';') continue;
-        if (line[0] == u'[') {
-            size_t close = line.find(u']');
-            sections.push_back({trim(line.substr(1, close == String::npos ? String::npos : close - 1)), {}});
-            continue;
-        }
-        if (sections.empty()) continue;  // lines before the first section belong to none
-        size_t eq = line.find(u'=');
-        if (eq == String::npos) sections.back().entries.push_back({line, {}});
-        else sections.back().entries.push_back({trim(line.substr(0, eq)), unquote(trim(line.substr(eq + 1)))});
-    }
-    return sections;
-}
-
-bool same(const String& a, const String& b) { return orvo::FoldCase(a) == orvo::FoldCase(b); }
-
 // The answer as text; lists carry their NUL separators.
 String lookup(const std::string& file, const String* section, const String* key, const String& def, bool& list) {
     list = section == nullptr || key == nullptr;
-    auto ini = readIni(file);
+    const auto ini = orvo::forms::IniTable::Load(file);
     String out;
     if (!section) {
         if (ini)
-            for (const Section& s : *ini) out += s.name + u'\0';
+            for (const String& name : ini->SectionNames()) out += name + u'\0';
         return out;
     }
     if (ini) {
-        for (const Section& s : *ini) {
-            if (!same(s.name, *section)) continue;
-            if (!key) {
-                for (const Entry& e : s.entries) out += e.key + u'\0';
-                return out;
-            }
-            for (const Entry& e : s.entries)
-                if (same(e.key, *key)) return e.value;
-            break;  // only the first section of a name counts
+        if (!key) {
+            for (const String& name : ini->KeyNames(*section)) out += name + u'\0';
+            return out;
         }
+        if (const String* value = ini->Find(*section, *key)) return *value;
     }
     if (list) return out;
     size_t last = def.find_last_not_of(u' ');
@@ -116,6 +74,69 @@ DWORD copyOut(const std::basic_string<Char>& value, bool list, Char* buffer, DWO
 }
 
 }  // namespace
+
+namespace orvo::forms {
+
+IniTable::IniTable(const std::string& ansiText) {
+    std::string bytes = ansiText;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+    const String text = orvo::ToUtf16(bytes);
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find_first_of(u"\r\n", pos);
+        if (end == String::npos) end = text.size();
+        String line = trim(text.substr(pos, end - pos));
+        pos = end + 1;
+        if (line.empty() || line[0] == u';') continue;
+        if (line[0] == u'[') {
+            size_t close = line.find(u']');
+            sections_.push_back({trim(line.substr(1, close == String::npos ? String::npos : close - 1)), {}, {}});
+            first_.emplace(orvo::FoldCase(sections_.back().name), sections_.size() - 1);
+            continue;
+        }
+        if (sections_.empty()) continue;  // lines before the first section belong to none
+        Section& s = sections_.back();
+        size_t eq = line.find(u'=');
+        if (eq == String::npos) s.entries.push_back({line, {}});
+        else s.entries.push_back({trim(line.substr(0, eq)), unquote(trim(line.substr(eq + 1)))});
+        s.first.emplace(orvo::FoldCase(s.entries.back().key), s.entries.size() - 1);
+    }
+}
+
+std::optional<IniTable> IniTable::Load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return IniTable(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+const IniTable::Section* IniTable::section(std::u16string_view name) const {
+    // Only the first section of a name counts.
+    auto it = first_.find(orvo::FoldCase(String(name)));
+    return it == first_.end() ? nullptr : &sections_[it->second];
+}
+
+const std::u16string* IniTable::Find(std::u16string_view name, std::u16string_view key) const {
+    const Section* s = section(name);
+    if (!s) return nullptr;
+    auto it = s->first.find(orvo::FoldCase(String(key)));
+    return it == s->first.end() ? nullptr : &s->entries[it->second].value;
+}
+
+std::vector<std::u16string> IniTable::SectionNames() const {
+    std::vector<String> names;
+    names.reserve(sections_.size());
+    for (const Section& s : sections_) names.push_back(s.name);
+    return names;
+}
+
+std::vector<std::u16string> IniTable::KeyNames(std::u16string_view name) const {
+    std::vector<String> names;
+    if (const Section* s = section(name))
+        for (const Entry& e : s->entries) names.push_back(e.key);
+    return names;
+}
+
+}  // namespace orvo::forms
 
 DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer, DWORD size,
                                LPCWSTR fileName) {

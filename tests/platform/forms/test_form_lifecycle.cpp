@@ -10,6 +10,7 @@
 
 #include "forms_recorder.h"
 #include "platform/forms/CommandButton.h"
+#include "platform/forms/Label.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/Timer.h"
 #include "platform/forms/core/Clock.h"
@@ -363,4 +364,89 @@ TEST(FormLifecycle, AnErrorInAHandlerIsReportedAndTheRaiserGoesOn) {
     EXPECT_EQ(after, 5);  // the next handler still ran
     EXPECT_EQ(Err().Number, 9);
     SetUnhandledErrorReporter(nullptr);
+}
+
+namespace {
+
+// A label that counts the instances alive: when a form's controls go is seen.
+class CountedLabel : public Label {
+public:
+    CountedLabel() { ++alive; }
+    ~CountedLabel() override { --alive; }
+    static inline int alive = 0;
+};
+
+class SelfClosing : public RecordingForm {
+public:
+    explicit SelfClosing(Recorder* r)
+        : RecordingForm(
+              r, FormDesign{u"frmSelf",
+                            3000,
+                            2000,
+                            {},
+                            {{u"lbl", &Make<CountedLabel>, -1, 0, 0, 900, 300, {{u"Caption", u"x"}}},
+                             {u"tmr", &Make<Timer>, -1, 0, 0, 0, 0, {{u"Interval", 10}, {u"Enabled", true}}},
+                             {u"cmd", &Make<CommandButton>, -1, 120, 600, 1200, 400, {{u"Caption", u"Close"}}}}}) {
+        tmr.On(&Timer::Tick, [this] { ++ticks; });
+    }
+    Ctl<CountedLabel> lbl{this, u"lbl"};
+    Ctl<Timer> tmr{this, u"tmr"};
+    Ctl<CommandButton> cmd{this, u"cmd"};
+    int ticks = 0;
+};
+
+}  // namespace
+
+// A handler that unloads its own form (an Exit button) goes on in controls
+// that are still there; they go once the handler has returned.
+TEST(FormLifecycle, AFormUnloadedByItsOwnHandlerKeepsItsControlsUntilTheHandlerReturns) {
+    Recorder rec;
+    auto f = New<SelfClosing>(&rec);
+    f->Show();
+    CountedLabel& label = *f->lbl;
+    ASSERT_EQ(CountedLabel::alive, 1);
+    int aliveInHandler = -1;
+    String captionInHandler;
+    f->cmd->Click += [&] {
+        f->Unload();
+        aliveInHandler = CountedLabel::alive;
+        captionInHandler = label.Caption();  // the handler still holds it
+    };
+    f->cmd->Click();
+    EXPECT_FALSE(f->Loaded());
+    EXPECT_EQ(aliveInHandler, 1);
+    EXPECT_EQ(captionInHandler, u"x");
+    DoEvents();
+    EXPECT_EQ(CountedLabel::alive, 0);
+    EXPECT_FALSE(f->Loaded());  // nothing loaded it again
+}
+
+// A form unloaded while a handler of it waits in a modal box (the main window
+// closed under an error box): its controls stay until the box is answered and
+// the handler has returned, its timers stop at once, and nothing loads it again.
+TEST(FormLifecycle, AFormUnloadedUnderAModalBoxIsTornDownAfterTheHandler) {
+    Recorder rec;
+    auto f = New<SelfClosing>(&rec);
+    f->Show();
+    auto box = New<Dialog>(&rec);
+    int ticksAtUnload = -1, ticksAfterBox = -1, aliveAfterBox = -1;
+    f->cmd->Click += [&] {
+        QTimer::singleShot(30, [&] {
+            f->Unload();
+            ticksAtUnload = f->ticks;
+            QTimer::singleShot(80, [&] { box->Hide(); });
+        });
+        box->Show(vbModal);
+        ticksAfterBox = f->ticks;
+        aliveAfterBox = CountedLabel::alive;
+    };
+    f->cmd->Click();
+    EXPECT_FALSE(f->Loaded());
+    EXPECT_GE(ticksAtUnload, 0);
+    EXPECT_EQ(ticksAfterBox, ticksAtUnload);  // no tick after the unload
+    EXPECT_EQ(aliveAfterBox, 1);
+    DoEvents();
+    EXPECT_EQ(CountedLabel::alive, 0);
+    box->Unload();
+    DoEvents();
 }

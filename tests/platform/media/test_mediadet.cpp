@@ -77,6 +77,9 @@ TEST_P(FirstPicture, MatchesFfmpegDecode) {
 
 INSTANTIATE_TEST_SUITE_P(Codecs, FirstPicture,
                          ::testing::Values(Case{"mpeg2", "-c:v mpeg2video -f mpeg2video", MEDIADET_MPEG2},
+                                           // FFmpeg's default for MPEG-2: a program stream around the video
+                                           Case{"mpeg2_program", "-c:v mpeg2video -f mpeg", MEDIADET_MPEG2},
+                                           Case{"mpeg2_transport", "-c:v mpeg2video -f mpegts", MEDIADET_MPEG2},
                                            Case{"h264", "-c:v libx264 -pix_fmt yuv420p -f h264", MEDIADET_H264},
                                            Case{"hevc", "-c:v libx265 -pix_fmt yuv420p -f hevc", MEDIADET_HEVC}));
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/win32/cdpath.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/windows.h"
 
@@ -313,6 +316,36 @@ TEST(PathHelpers, BehaveAsTheShellDoes) {
     EXPECT_FALSE(PathFileExistsA("/no/such/file"));
     EXPECT_TRUE(PathIsDirectoryA("\\tmp"));
     EXPECT_FALSE(PathIsDirectoryA("/proc/self/exe"));
+}
+
+// A FIFO or a device (as a CD may name) never blocks an open and is no file;
+// a regular file still opens, and a link to one too.
+TEST_F(Files, SpecialFilesNeitherBlockNorOpen) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", path("zero").c_str()), 0);
+    spit(path("plain"), "abc");
+    ASSERT_EQ(symlink(path("plain").c_str(), path("link").c_str()), 0);
+    for (const char* name : {"fifo", "zero"}) {
+        HANDLE h = CreateFileA(path(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, 0);
+        EXPECT_EQ(h, INVALID_HANDLE_VALUE) << name;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED)) << name;
+        EXPECT_EQ(orvo::OpenRegularFile(path(name)), -1) << name;
+        EXPECT_FALSE(orvo::ReadRegularFile(path(name), 1 << 20)) << name;
+    }
+    for (const char* name : {"plain", "link"}) {
+        HANDLE h = CreateFileA(path(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, 0);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << name;
+        char buffer[8] = {};
+        DWORD got = 0;
+        EXPECT_TRUE(ReadFile(h, buffer, sizeof buffer, &got, nullptr));
+        EXPECT_EQ(std::string(buffer, got), "abc");
+        CloseHandle(h);
+        EXPECT_EQ(orvo::ReadRegularFile(path(name), 3), std::optional<std::string>("abc")) << name;
+    }
+    // A bound below the file's size refuses it whole.
+    errno = 0;
+    EXPECT_FALSE(orvo::ReadRegularFile(path("plain"), 2));
+    EXPECT_EQ(errno, EFBIG);
 }
 
 }  // namespace

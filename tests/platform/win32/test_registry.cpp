@@ -328,3 +328,68 @@ TEST_F(Registry, ConcurrentWritersLoseNothing) {
 }
 
 }  // namespace
+
+// A hive with one damaged line is left alone until the program asks for a
+// repair: then the damaged file is kept beside it, every good value is read,
+// and writes work again. A second repair of a sound hive does nothing.
+TEST_F(Registry, AHiveWithABadLineIsRepairedKeepingWhatCanBeRead) {
+    HKEY key = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\PELK\\OrvoView\\Forms\\Measure", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    DWORD a = 7, b = 9;
+    ASSERT_EQ(RegSetValueExA(key, "A", 0, REG_DWORD, reinterpret_cast<BYTE*>(&a), 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "Broken", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "B", 0, REG_DWORD, reinterpret_cast<BYTE*>(&b), 4), ERROR_SUCCESS);
+    RegCloseKey(key);
+    const std::string file = hiveFile("HKEY_CURRENT_USER");
+    std::string text = slurp(file);
+    const size_t at = text.find("\"Broken\"=");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, text.find('\n', at) - at, "\"Broken\"=dword:zz");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    orvo::ReloadRegistry();
+    ASSERT_FALSE(orvo::RegistryLoadError(HKEY_CURRENT_USER).empty());
+    EXPECT_EQ(slurp(file), text);  // untouched until asked
+
+    const std::string copy = orvo::RepairRegistryHive(HKEY_CURRENT_USER);
+    EXPECT_EQ(copy, file + ".bad");
+    EXPECT_EQ(slurp(copy), text);
+    EXPECT_EQ(orvo::RegistryLoadError(HKEY_CURRENT_USER), "");
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\PELK\\OrvoView\\Forms\\Measure", 0, KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
+    for (auto [name, want] : {std::pair{"A", 7u}, std::pair{"B", 9u}}) {
+        DWORD got = 0, size = 4;
+        EXPECT_EQ(RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size), ERROR_SUCCESS);
+        EXPECT_EQ(got, want) << name;
+    }
+    DWORD size = 4;
+    EXPECT_EQ(RegQueryValueExA(key, "Broken", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    DWORD c = 3;
+    EXPECT_EQ(RegSetValueExA(key, "C", 0, REG_DWORD, reinterpret_cast<BYTE*>(&c), 4), ERROR_SUCCESS);
+    RegCloseKey(key);
+    orvo::ReloadRegistry();
+    EXPECT_EQ(orvo::RegistryLoadError(HKEY_CURRENT_USER), "");  // the file written back is sound
+    EXPECT_EQ(orvo::RepairRegistryHive(HKEY_CURRENT_USER), "");
+    EXPECT_FALSE(fs::exists(file + ".bad2"));
+}
+
+// A save's temporary file that a killed process left goes; a live writer's stays.
+TEST_F(Registry, TemporaryFilesOfKilledWritersAreRemoved) {
+    const pid_t dead = fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    HKEY key = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    const std::string stale = hiveFile("HKEY_CURRENT_USER") + ".tmp." + std::to_string(dead);
+    const std::string live = hiveFile("HKEY_CURRENT_USER") + ".tmp." + std::to_string(getppid());
+    std::ofstream(stale) << "half";
+    std::ofstream(live) << "half";
+    EXPECT_EQ(orvo::RemoveStaleRegistryTemporaries(), 1);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(hiveFile("HKEY_CURRENT_USER")));
+}
