@@ -98,6 +98,14 @@ std::string Id(unsigned long w) { return std::to_string(w); }
 
 }  // namespace
 
+std::string XDesktop::WhyNoDemoProgram() {
+    if (const std::string missing = Missing(); !missing.empty()) return "no X desktop to test on, not installed: " + missing;
+    if (!ServersRegistered() || !ProgramBuilt()) return "the program or Kivra is not built";
+    if (!std::filesystem::exists(std::filesystem::path(ORVO_BINARY_DIR) / "demo-cd" / "view.ini"))
+        return "the demo CD is not built";
+    return {};
+}
+
 std::string XDesktop::Missing() {
     std::string missing;
     for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "import"})

@@ -24,6 +24,9 @@ class XDesktop {
 public:
     // The tools missing to make one ("Xvfb openbox"), empty when none is.
     static std::string Missing();
+    // Why the real program cannot be run on a desktop here (a tool, the
+    // program, Kivra or the demo CD missing); empty when it can.
+    static std::string WhyNoDemoProgram();
 
     explicit XDesktop(int width = 1280, int height = 1024);
     ~XDesktop();

@@ -21,11 +21,8 @@ struct Way {
 };
 
 TEST(ExitPaths, EveryWayOutEndsCleanlyAndKeepsTheSettings) {
-    if (const std::string missing = XDesktop::Missing(); !missing.empty())
-        GTEST_SKIP() << "no X desktop to test on, not installed: " << missing;
-    if (!ServersRegistered() || !ProgramBuilt()) GTEST_SKIP() << "the program or Kivra is not built";
+    if (const std::string why = XDesktop::WhyNoDemoProgram(); !why.empty()) GTEST_SKIP() << why;
     const fs::path demo = fs::path(ORVO_BINARY_DIR) / "demo-cd";
-    if (!fs::exists(demo / "view.ini")) GTEST_SKIP() << "the demo CD is not built";
     XDesktop desktop;
     ASSERT_TRUE(desktop.Running()) << desktop.Error();
 
