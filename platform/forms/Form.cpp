@@ -9,11 +9,13 @@
 #include <QMenu>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +43,12 @@ std::vector<Form*>& loadedForms() {
 Form*& activeForm() {
     static Form* form = nullptr;
     return form;
+}
+
+// The modal forms shown now, the innermost last.
+std::vector<Form*>& modalForms() {
+    static std::vector<Form*> forms;
+    return forms;
 }
 
 // The form's client: controls live here; mouse and paint on the bare form go to the form.
@@ -78,6 +86,7 @@ private:
     }
     // Keys reach the form itself when no control has the focus.
     void key(QKeyEvent* e, bool down) {
+        if (KeyPreviewedBelow(this)) return;
         int16_t shift = ShiftOf(int(e->modifiers()));
         int16_t code = int16_t(orvo::VirtualKeyFromQt(e->key(), e->modifiers()));
         bool preview = form_->KeyPreview();
@@ -103,7 +112,19 @@ protected:
         if (form_) form_->CloseRequested();
     }
     void changeEvent(QEvent* e) override {
-        if (e->type() == QEvent::ActivationChange && isActiveWindow() && form_) form_->NoteActivated();
+        if (e->type() == QEvent::ActivationChange && isActiveWindow() && !isEnabled() && !modalForms().empty()) {
+            // A click on a window a modal one keeps disabled brings the modal
+            // window back to the front and the keyboard to it, as the system does.
+            QPointer<QWidget> modal = modalForms().back()->Window();
+            if (modal && modal != this)
+                QTimer::singleShot(0, modal, [modal] {
+                    if (!modal || !modal->isVisible()) return;
+                    modal->raise();
+                    modal->activateWindow();
+                });
+        } else if (e->type() == QEvent::ActivationChange && isActiveWindow() && form_) {
+            form_->NoteActivated();
+        }
         QWidget::changeEvent(e);
     }
 
@@ -135,7 +156,58 @@ Qt::WindowFlags flagsFor(int border, bool controlBox, bool minButton, bool maxBu
     return f;
 }
 
+// A modal window stays above the window it belongs to: its owner's, else
+// the active form's (an MDI child's frame), never a hidden helper window.
+void OwnByActiveWindow(QWidget* w, Form* owner) {
+    Form* by = owner ? owner : activeForm();
+    QWidget* top = by && by->Loaded() && by->Window() ? by->Window()->window() : nullptr;
+    if (!top || top == w || !top->isVisible()) top = QApplication::activeWindow();
+    if (!top || top == w || !w->isWindow()) return;
+    // (set even where the window is its owner's child: one made native before
+    // it was given its owner keeps the helper window otherwise)
+    w->winId();
+    if (QWindow* handle = w->windowHandle(); handle && top->windowHandle())
+        handle->setTransientParent(top->windowHandle());
+}
+
+// An MDI child's place and size are its frame's in the MDI area.
+QMdiSubWindow* subWindowOf(QWidget* w) { return w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr; }
+
+// The window manager's frame of a top-level window: known once it framed
+// the window; before that (a window made but not shown yet), the frame the
+// last framed window had, so that a place and size stored as a frame come
+// back as the same frame.
+QMargins& lastFrameMargins() {
+    static QMargins m;
+    return m;
+}
+QMargins frameMarginsOf(QWidget* w, bool* estimated = nullptr) {
+    if (estimated) *estimated = false;
+    if (!w || !w->isWindow() || (w->windowFlags() & Qt::FramelessWindowHint)) return {};
+    const QRect frame = w->frameGeometry(), inner = w->geometry();
+    if (frame != inner) {
+        const QMargins m(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                         frame.bottom() - inner.bottom());
+        if (!w->isMaximized() && !w->isFullScreen()) lastFrameMargins() = m;
+        return m;
+    }
+    if (w->isVisible()) return {};
+    if (estimated) *estimated = !lastFrameMargins().isNull();
+    return lastFrameMargins();
+}
+QRect frameRectOf(QWidget* w) {
+    if (QMdiSubWindow* sub = subWindowOf(w)) return sub->geometry();
+    bool estimated = false;
+    const QMargins m = frameMarginsOf(w, &estimated);
+    if (!estimated) return w->frameGeometry();
+    // Qt keeps the place given to a window not made yet as its frame's.
+    if (!w->testAttribute(Qt::WA_WState_Created)) return QRect(w->pos(), w->size().grownBy(m));
+    return w->geometry().marginsAdded(m);
+}
+
 }  // namespace
+
+constexpr int kStyleCacheKilobytes = 2048;
 
 struct Form::Impl {
     QPointer<FormWindow> window;
@@ -182,6 +254,14 @@ Form* ActiveForm() { return activeForm(); }
 
 Form::Form(FormDesign design) : design_(std::move(design)), impl_(std::make_unique<Impl>()) {
     orvo::EnsureGuiApplication();
+    // The style caches its drawings of controls per palette, and every new
+    // form's coloured controls bring palettes of their own: the cache only
+    // fills up to its limit. A small limit keeps a long session flat sooner.
+    static const bool styleCacheLimited = [] {
+        QPixmapCache::setCacheLimit(kStyleCacheKilobytes);
+        return true;
+    }();
+    (void)styleCacheLimited;
     caption_ = design_.name;
     for (const Property& p : design_.props) ApplyFormProperty(p);
 }
@@ -379,20 +459,38 @@ ContainerBase& Form::ContainerNamed(const String& spec) {
 }
 
 void Form::DestroyWindow() {
-    // Children before their containers: the reverse of creation.
-    while (!impl_->controls.empty()) impl_->controls.pop_back();
+    // A handler (this form's or one waiting in a modal box) may still hold
+    // the controls: they go quiet now and are destroyed after it returns.
+    auto controls = std::make_shared<std::vector<std::unique_ptr<Control>>>(std::move(impl_->controls));
+    impl_->controls.clear();
+    // Either way they are out of reach before the window hides (a box losing
+    // the focus then must not validate).
+    if (InEventHandler()) {
+        for (auto& c : *controls) c->Retire();
+    } else {
+        // Children before their containers: the reverse of creation.
+        while (!controls->empty()) controls->pop_back();
+    }
     impl_->arrayTemplates.clear();
     impl_->defaultButton = impl_->cancelButton = nullptr;
-    if (impl_->window) {
+    QPointer<QWidget> window = impl_->window.data(), sub;
+    if (window) {
         impl_->window->form_ = nullptr;
         // Events still reach the window until deleteLater runs (an MDI area
         // activating the next child, say): they must not find this form.
         TagFormWidget(impl_->window, nullptr);
         impl_->window->hide();
         // An MDI child's frame goes with it.
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(impl_->window->parentWidget())) sub->deleteLater();
-        impl_->window->deleteLater();
+        sub = qobject_cast<QMdiSubWindow*>(impl_->window->parentWidget());
+        // (an empty frame left on show would take clicks until it goes)
+        if (sub) sub->hide();
     }
+    AfterEventHandlers([controls, window, sub] {
+        // Children before their containers: the reverse of creation.
+        while (!controls->empty()) controls->pop_back();
+        if (sub) sub->deleteLater();
+        if (window) window->deleteLater();
+    });
     impl_->window = nullptr;
     impl_->client = nullptr;
     impl_->menuBar = nullptr;
@@ -410,6 +508,7 @@ void Form::Show(int modal, Form* owner) {
         w->show();
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
             sub->show();
+            sub->raise();  // shown, a child comes in front of the others
             sub->widget()->setFocus();
         }
         if (!impl_->resizedOnce) NoteResized();
@@ -423,19 +522,28 @@ void Form::Show(int modal, Form* owner) {
         Qt::WindowFlags f = flagsFor(borderStyle_, controlBox_, minButton_, maxButton_, topMost_, showInTaskbar_, true);
         if (w->parentWidget() != owner->Window()) w->setParent(owner->Window(), f);
     }
+    if (modal == vbModal) OwnByActiveWindow(w, impl_->owner);
     if (!w->isVisible() && !impl_->resizedOnce) {
         QRect screen =
             QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1024, 768);
-        QRect frame = w->frameGeometry();
+        bool estimated = false;
+        const QMargins margins = frameMarginsOf(w, &estimated);
+        QRect frame = frameRectOf(w);
         QPoint at;
         if (positioned_) {
             at = QPoint(TwipsToPixelsX(left_), TwipsToPixelsY(top_));
+            // A place stored on another desktop: the title bar stays on a screen.
+            const QScreen* on = QGuiApplication::screenAt(at + QPoint(frame.width() / 2, 0));
+            const QRect room = on ? on->availableGeometry() : screen;
+            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - frame.width())));
+            at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height())));
         } else if (startUpPosition_ == vbStartUpOwner && impl_->owner && impl_->owner->Window()) {
             at = impl_->owner->Window()->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2);
         } else {
             at = screen.center() - QPoint(frame.width() / 2, frame.height() / 2);
         }
-        w->move(at);
+        if (estimated && w->testAttribute(Qt::WA_WState_Created)) w->move(at + QPoint(margins.left(), margins.top()));
+        else w->move(at);
     }
     if (windowState_ == vbMaximized) w->showMaximized();
     else if (windowState_ == vbMinimized) w->showMinimized();
@@ -459,7 +567,9 @@ void Form::Show(int modal, Form* owner) {
     std::shared_ptr<Form> hold = weak_from_this().lock();  // alive until the loop is left
     QEventLoop loop;
     impl_->modalLoop = &loop;
+    modalForms().push_back(this);
     if (w->isVisible()) loop.exec(QEventLoop::DialogExec);
+    modalForms().erase(std::remove(modalForms().begin(), modalForms().end(), this), modalForms().end());
     impl_->modalLoop = nullptr;
     for (auto& p : impl_->disabledByModal)
         if (p) p->setEnabled(true);
@@ -475,6 +585,8 @@ void Form::EndModal() {
 void Form::Hide() {
     if (!loaded_) Load();
     if (impl_->window) impl_->window->hide();
+    // An MDI child's frame too: an empty one would take the clicks meant for the window under it.
+    if (QMdiSubWindow* sub = subWindowOf(impl_->window)) sub->hide();
     if (activeForm() == this) {
         activeForm() = nullptr;
         RunHandler([&] { Form_Deactivate(); });
@@ -523,7 +635,9 @@ bool Form::FinishUnload() {
     impl_->owner = nullptr;
     // Let go later: the caller may be this form's own event procedure.
     if (auto keep = std::move(impl_->keepAlive)) {
-        if (QCoreApplication::instance())
+        // (after the handlers, from the event loop: nothing of the form is on the stack then)
+        if (InEventHandler()) AfterEventHandlers([keep]() mutable { keep.reset(); });
+        else if (QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [keep]() mutable { keep.reset(); }, Qt::QueuedConnection);
     }
@@ -630,36 +744,57 @@ void Form::Caption(const String& caption) {
 
 float Form::Left() const {
     QWidget* w = impl_->window;
-    return w ? float(PixelsToTwipsX(w->frameGeometry().x())) : float(left_);
+    return w ? float(PixelsToTwipsX(frameRectOf(w).x())) : float(left_);
 }
 
 float Form::Top() const {
     QWidget* w = impl_->window;
-    return w ? float(PixelsToTwipsY(w->frameGeometry().y())) : float(top_);
+    return w ? float(PixelsToTwipsY(frameRectOf(w).y())) : float(top_);
 }
 
 float Form::Width() const {
     QWidget* w = impl_->window;
-    return w ? float(PixelsToTwipsX(w->frameGeometry().width())) : float(design_.width);
+    return w ? float(PixelsToTwipsX(frameRectOf(w).width())) : float(design_.width);
 }
 
 float Form::Height() const {
     QWidget* w = impl_->window;
-    return w ? float(PixelsToTwipsY(w->frameGeometry().height())) : float(design_.height);
+    return w ? float(PixelsToTwipsY(frameRectOf(w).height())) : float(design_.height);
 }
 
 void Form::Move(float left, float top, float width, float height) {
     Load();
     QWidget* w = impl_->window;
+    if (QMdiSubWindow* sub = subWindowOf(w)) {
+        // The frame in the MDI area takes the rectangle; the window fills it at once.
+        QRect g = sub->geometry();
+        const int dw = sub->width() - w->width(), dh = sub->height() - w->height();
+        if (left != kKeep) g.moveLeft(TwipsToPixelsX(left));
+        if (top != kKeep) g.moveTop(TwipsToPixelsY(top));
+        if (width != kKeep) g.setWidth(std::max(0, TwipsToPixelsX(width)));
+        if (height != kKeep) g.setHeight(std::max(0, TwipsToPixelsY(height)));
+        const QSize inner(std::max(0, g.width() - dw), std::max(0, g.height() - dh));
+        // (a child without a sizable border keeps a fixed size: the new one)
+        if (w->minimumSize() == w->maximumSize()) w->setFixedSize(inner);
+        sub->setGeometry(g);
+        w->resize(inner);
+        left_ = PixelsToTwipsX(g.x()), top_ = PixelsToTwipsY(g.y());
+        positioned_ = true;
+        return;
+    }
     // A window made now has its frame where the platform knows it before showing,
     // so the client (ScaleWidth, ScaleHeight) is right before Show too.
     if ((width != kKeep || height != kKeep) && !mdiChild_ && !w->testAttribute(Qt::WA_WState_Created)) w->winId();
-    QRect frame = w->frameGeometry(), inner = w->geometry();
+    bool estimated = false;
+    const QMargins margins = frameMarginsOf(w, &estimated);
+    QRect frame = frameRectOf(w), inner = w->geometry();
     int dw = frame.width() - inner.width(), dh = frame.height() - inner.height();
     if (left != kKeep || top != kKeep) {
         int x = left == kKeep ? frame.x() : TwipsToPixelsX(left);
         int y = top == kKeep ? frame.y() : TwipsToPixelsY(top);
-        w->move(x, y);
+        // A window made but not framed yet is placed by its client.
+        if (estimated && w->testAttribute(Qt::WA_WState_Created)) w->move(x + margins.left(), y + margins.top());
+        else w->move(x, y);
         left_ = PixelsToTwipsX(x), top_ = PixelsToTwipsY(y);
         positioned_ = true;
     }
@@ -750,8 +885,10 @@ void Form::Refresh() {
 
 void Form::ZOrder(int position) {
     if (!impl_->window) return;
-    if (position == 0) impl_->window->raise();
-    else impl_->window->lower();
+    // An MDI child goes in front of (or behind) the others with its frame.
+    QWidget* target = subWindowOf(impl_->window) ? static_cast<QWidget*>(subWindowOf(impl_->window)) : impl_->window;
+    if (position == 0) target->raise();
+    else target->lower();
 }
 
 void Form::SetFocus() {

@@ -136,6 +136,27 @@ TEST(FormDesktop, ModalFormWithoutOwnerBelongsToTheActiveForm) {
     DoEvents();
 }
 
+TEST(FormDesktop, APlaceGivenOneSideAtATimeBeforeShowingIsKept) {
+    // A window framed once: the frame of the next one is known before it is made.
+    auto framed = New<frmPlain>(u"frmFramed");
+    framed->Show();
+    const float framedWidth = framed->Width();  // read with its frame
+    framed->Unload();
+    const float left = 100 * Screen().TwipsPerPixelX(), top = 80 * Screen().TwipsPerPixelY();
+    auto f = New<frmPlain>(u"frmPlaced");
+    f->Load();
+    f->Left(left);
+    f->Top(top);  // the left side read back as the frame's, not moved by the margin
+    EXPECT_EQ(f->Left(), left);
+    EXPECT_EQ(f->Top(), top);
+    EXPECT_EQ(f->Width(), framedWidth);
+    f->Show();
+    EXPECT_EQ(f->Left(), left);
+    EXPECT_EQ(f->Top(), top);
+    EXPECT_EQ(f->Width(), framedWidth);
+    f->Unload();
+}
+
 TEST(FormDesktop, MenuSeparatorHasNoText) {
     auto main = New<frmFrame>();
     main->Load();
