@@ -5,6 +5,7 @@
 // gives the codec message with the play button released. With
 // ORVO_SCREENSHOT_DIR set (under Xvfb) it also takes the screenshots.
 #include <dlfcn.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -146,7 +147,8 @@ TEST_F(RealViewer, TwoWindowsShareTheToolAndTheLineWidthReachesEveryCell) {
 TEST_F(RealViewer, AVideoPlaysAndStopsAndACutClipGivesTheCodecMessage) {
     // Videos play only from the CD folder or the work folder: no exam window
     // is open here, so the clips go to the work folder.
-    const fs::path videos = fs::path(orvo::forms::ToUtf8(orvoview::WorkFolder())) / "viewer-clips";
+    const fs::path videos =
+        fs::path(orvo::forms::ToUtf8(orvoview::WorkFolder())) / ("viewer-clips-" + std::to_string(getpid()));
     fs::create_directories(videos);
     struct Gone {
         fs::path p;
