@@ -20,7 +20,7 @@ std::vector<CustomReportEntry> ReadCustomReports(const std::function<String(cons
     for (const String& key : keys) {
         const String k = LCase(key);
         String digits;
-        for (const String prefix : {String(u"creportcaption"), String(u"creportfilename")})
+        for (const String& prefix : {String(u"creportcaption"), String(u"creportfilename")})
             if (k.size() > prefix.size() && k.compare(0, prefix.size(), prefix) == 0) digits = k.substr(prefix.size());
         if (digits.empty() || digits.size() > 10 || digits[0] == u'0' ||
             digits.find_first_not_of(u"0123456789") != String::npos)

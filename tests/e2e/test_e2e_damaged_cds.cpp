@@ -475,7 +475,9 @@ TEST_F(DamagedCd, AHostileCdNeitherHangsNorFloodsTheProgram) {
         c.write(cd);
         const std::vector<std::string> shown = RunAndCheck(c.index);
         EXPECT_EQ(shown.size(), c.boxes) << Joined(shown);
-        if (!c.logged.empty()) EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        if (!c.logged.empty()) {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        }
         // Nothing of the run stays in the work folder but its log.
         std::vector<std::string> left;
         for (const std::string& file : FilesUnder(f->work()))

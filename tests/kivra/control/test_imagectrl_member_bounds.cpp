@@ -113,7 +113,9 @@ TEST(ImageCtrlMemberBounds, SixteenBitObjectsMovedByTheOffsetStayWithinTheLimits
         EXPECT_EQ(c.lastScode, k.result) << k.what;
         const std::vector<LONG> ids = objects_test::Ids(c, u"Objects");
         ASSERT_EQ(ids.size(), k.objects) << k.what;
-        if (!ids.empty()) EXPECT_EQ(objects_test::Data(c, ids.front()), k.firstData) << k.what;
+        if (!ids.empty()) {
+            EXPECT_EQ(objects_test::Data(c, ids.front()), k.firstData) << k.what;
+        }
     }
 }
 

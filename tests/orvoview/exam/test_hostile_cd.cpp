@@ -122,7 +122,7 @@ TEST_F(HostileCd, IndexAndLayoutAreFoundInAnyLetterCase) {
 }
 
 TEST_F(HostileCd, ALayoutFileThatIsNoFileIsLoggedNotWaitedFor) {
-    for (const std::string& kind : {"fifo", "zero"}) {
+    for (const std::string kind : {"fifo", "zero"}) {
         fs::remove(cd + "/toptext.xml");
         ASSERT_TRUE(kind == "fifo" ? fx::MakeFifo(cd + "/toptext.xml") : fx::LinkToDevZero(cd + "/toptext.xml"));
         TopTextLayout layout;

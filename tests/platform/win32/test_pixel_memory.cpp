@@ -65,7 +65,9 @@ TEST(PixelMemory, LiveBuffersKeepTheirBytes) {
     auto add = [&](size_t size) {
         auto* p = static_cast<uint8_t*>(AllocPixels(size, mark % 2 == 0));
         ASSERT_NE(p, nullptr) << size;
-        if (mark % 2 == 0) EXPECT_TRUE(AllBytes(p, size, 0)) << size;
+        if (mark % 2 == 0) {
+            EXPECT_TRUE(AllBytes(p, size, 0)) << size;
+        }
         std::memset(p, mark, size);
         live.push_back({p, size, mark++});
     };
@@ -74,7 +76,9 @@ TEST(PixelMemory, LiveBuffersKeepTheirBytes) {
     for (size_t i = 0; i < live.size(); i += 2) FreePixels(live[i].p, live[i].size), live[i].p = nullptr;
     for (size_t s : sizes) add(s);
     for (const Live& l : live)
-        if (l.p) EXPECT_TRUE(AllBytes(l.p, l.size, l.mark)) << "buffer of " << l.size << " bytes";
+        if (l.p) {
+            EXPECT_TRUE(AllBytes(l.p, l.size, l.mark)) << "buffer of " << l.size << " bytes";
+        }
     for (const Live& l : live) FreePixels(l.p, l.size);
 }
 
