@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/com/bstr.h"
 #include "platform/com/com_internal.h"
 #include "platform/com/oleauto.h"
 #include "platform/win32/winnls.h"
@@ -104,3 +105,9 @@ BSTR AllocBstr(const std::string& utf8) {
 }
 
 }  // namespace orvo::com::internal
+
+namespace orvo::com {
+
+std::string Ansi(BSTR text) { return text ? orvo::FromUtf16(std::u16string(text, SysStringLen(text))) : std::string(); }
+
+}  // namespace orvo::com

@@ -66,4 +66,8 @@ private:
     BSTR s_ = nullptr;
 };
 
+// A BSTR in the ANSI code page, as the 8-bit interfaces take text; a null
+// BSTR is an empty text.
+std::string Ansi(BSTR text);
+
 }  // namespace orvo::com

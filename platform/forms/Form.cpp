@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <utility>
 
 #include "platform/forms/ControlRef.h"
 #include "platform/forms/FormsInternal.h"
@@ -57,6 +59,7 @@ public:
     explicit FormClient(Form* form, QWidget* parent) : QWidget(parent), form_(form) {
         setAutoFillBackground(true);
         setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(true);  // the form hears moves over its bare area with no button down too
     }
 
 protected:
@@ -128,8 +131,30 @@ protected:
         QWidget::changeEvent(e);
     }
 
+    bool event(QEvent* e) override {
+        const bool done = QWidget::event(e);
+        switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+        case QEvent::ActivationChange:
+            if (pendingAt || pendingSize) QTimer::singleShot(0, this, [this] { PlaceOnceFramed(); });
+            break;
+        default: break;
+        }
+        return done;
+    }
+
 public:
+    // A place and size asked for before the window manager framed the window
+    // (the first window of the process has no frame to go by) were applied
+    // as the window's own; they are applied again as the frame once it is known.
+    void PlaceOnceFramed();
+
     Form* form_;
+    std::optional<QPoint> pendingAt;
+    std::optional<QSize> pendingSize;
 };
 
 Qt::WindowFlags flagsFor(int border, bool controlBox, bool minButton, bool maxButton, bool topMost, bool taskbar,
@@ -194,6 +219,21 @@ QMargins frameMarginsOf(QWidget* w, bool* estimated = nullptr) {
     if (w->isVisible()) return {};
     if (estimated) *estimated = !lastFrameMargins().isNull();
     return lastFrameMargins();
+}
+void FormWindow::PlaceOnceFramed() {
+    if (!pendingAt && !pendingSize) return;
+    // (a maximized window gets its normal place when it leaves that state)
+    if (!isVisible() || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+    const QMargins m = frameMarginsOf(this);
+    if (m.isNull()) return;
+    const std::optional<QPoint> at = std::exchange(pendingAt, std::nullopt);
+    const std::optional<QSize> size = std::exchange(pendingSize, std::nullopt);
+    if (size) {
+        const QSize inner = size->shrunkBy(m).expandedTo(QSize(0, 0));
+        if (minimumSize() == maximumSize()) setFixedSize(inner);
+        else resize(inner);
+    }
+    if (at) move(*at);  // a framed window is placed by its frame
 }
 QRect frameRectOf(QWidget* w) {
     if (QMdiSubWindow* sub = subWindowOf(w)) return sub->geometry();
@@ -544,6 +584,7 @@ void Form::Show(int modal, Form* owner) {
         }
         if (estimated && w->testAttribute(Qt::WA_WState_Created)) w->move(at + QPoint(margins.left(), margins.top()));
         else w->move(at);
+        if (impl_->window->pendingAt) impl_->window->pendingAt = at;
     }
     if (windowState_ == vbMaximized) w->showMaximized();
     else if (windowState_ == vbMinimized) w->showMinimized();
@@ -806,6 +847,16 @@ void Form::Move(float left, float top, float width, float height) {
         if (!w->isVisible() && impl_->client)
             impl_->client->resize(cw,
                                   ch - (impl_->menuBar && impl_->menuBar->isVisible() ? impl_->menuBar->height() : 0));
+    }
+    // No frame known yet: what was asked is the frame's once the window manager framed the window.
+    FormWindow* fw = impl_->window;
+    if (!estimated && margins.isNull() && !(w->windowFlags() & Qt::FramelessWindowHint) &&
+        QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        if (left != kKeep || top != kKeep) fw->pendingAt = frameRectOf(w).topLeft();
+        if (width != kKeep || height != kKeep) fw->pendingSize = frameRectOf(w).size();
+    } else {
+        fw->pendingAt.reset();
+        fw->pendingSize.reset();
     }
 }
 

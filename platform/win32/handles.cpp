@@ -22,7 +22,12 @@ HandleTableBase::HandleTableBase(HandleKind kind, Deleter deleter)
 
 HandleTableBase::~HandleTableBase() {
     // Objects still alive at process exit are left to the OS: their deleters may
-    // reach other tables that are already gone.
+    // reach other tables that are already gone. Their slots stay reachable, so
+    // a leak checker counts them as kept (stock objects, windows still open),
+    // not as lost.
+    if (impl_->live == 0) return;
+    static auto* kept = new std::vector<Impl*>;
+    kept->push_back(impl_.release());
 }
 
 uint32_t HandleTableBase::insert(void* object) {

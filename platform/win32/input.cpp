@@ -78,6 +78,28 @@ void releaseGrab() {
     s.grabbed = nullptr;
 }
 
+// A popup (a menu, a list dropping down) takes the mouse, as a menu does: the
+// window holding the capture loses it. Else a popup opened on a button-down
+// eats the button-up, and the capture (a grab on X) keeps every later click.
+// Watches only while a capture is held.
+class PopupTakesCapture : public QObject {
+public:
+    static void Watch(bool on) {
+        static PopupTakesCapture* watch = new PopupTakesCapture;
+        if (!qApp) return;
+        if (on) qApp->installEventFilter(watch);  // once: installing again moves it to the front
+        else qApp->removeEventFilter(watch);
+    }
+
+private:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        // A popup's Show comes before it grabs, so the release cannot undo its grab.
+        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->windowType() == Qt::Popup)
+            ReleaseCapture();
+        return false;
+    }
+};
+
 }  // namespace
 
 void UpdateModifierState(Qt::KeyboardModifiers m) {
@@ -359,6 +381,7 @@ HWND SetCapture(HWND hwnd) {
     if (old == hwnd) return old;
     s.capture = hwnd;
     releaseGrab();
+    PopupTakesCapture::Watch(true);
     if (w->client && w->client->isVisible() && QGuiApplication::platformName() != QLatin1String("offscreen")) {
         w->client->grabMouse();
         s.grabbed = w->client;
@@ -372,6 +395,7 @@ BOOL ReleaseCapture() {
     HWND old = valid(s.capture);
     s.capture = 0;
     releaseGrab();
+    PopupTakesCapture::Watch(false);
     if (old) SendMessageInternal(old, WM_CAPTURECHANGED, 0, 0, true);
     return TRUE;
 }

@@ -108,6 +108,15 @@ TEST(ComOwners, BstrOwnsCopiesAndOutParameters) {
     EXPECT_EQ(Bstr::Copy(a.Get()).View(), u"Kivra");
 }
 
+TEST(ComOwners, AnsiTakesTheAnsiPageAndNullAsEmpty) {
+    EXPECT_EQ(orvo::com::Ansi(nullptr), "");
+    EXPECT_EQ(orvo::com::Ansi(Bstr(u"").Get()), "");
+    const Bstr text(std::u16string(u"A\0B", 3));  // a BSTR may hold a null; the length counts
+    EXPECT_EQ(orvo::com::Ansi(text.Get()), std::string("A\0B", 3));
+    EXPECT_EQ(orvo::com::Ansi(Bstr(u"\u00e9").Get()), "\xe9");  // the same byte in 1252 and 1250
+    EXPECT_EQ(orvo::com::Ansi(Bstr(u"\u4e2d").Get()), "?");     // no ANSI page holds it
+}
+
 TEST(ComOwners, VariantClearsBeforeReuseAndCopiesDeep) {
     Variant text(std::u16string_view(u"abc"));
     ASSERT_EQ(text.vt, VT_BSTR);

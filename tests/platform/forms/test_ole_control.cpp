@@ -109,7 +109,7 @@ TEST(OleControl, FormHostsTheImagingControlAndLoadsCtSmall) {
     std::vector<orvo::com::Variant> bad;
     bad.emplace_back(std::u16string_view(u"/no/such/file.dcm"));
     EXPECT_FALSE(Trap([&] { v.Call(u"Load", std::move(bad)); }));
-    EXPECT_EQ(Err().Description, u"Unable to load image");
+    EXPECT_EQ(Err().Description, u"Unable to load image: Could not open file");
     EXPECT_EQ(Err().Source, u"Kivra.ImageCtrl.1");
     EXPECT_FALSE(Trap([&] { v.Get(u"NoSuchMember"); }));
     EXPECT_EQ(Err().Number, 438);

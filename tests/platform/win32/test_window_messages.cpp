@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QScreen>
 #include <QTimer>
 
@@ -170,6 +171,27 @@ TEST_F(WindowMessages, CaptureByAHiddenWindowIsRefused) {
     HWND inHiddenParent = Child(Top(QRect(0, 0, 50, 50), WS_POPUP), 2, QRect(0, 0, 10, 10));
     EXPECT_EQ(SetCapture(inHiddenParent), 0u);
     EXPECT_EQ(GetCapture(), 0u);
+}
+
+// A menu opened on a button-down eats the button-up: it takes the capture, or
+// the holder would keep every later click (a grab on X).
+TEST_F(WindowMessages, APopupOpeningTakesTheCapture) {
+    HWND top = Top();
+    HWND a = Child(top, 1, QRect(0, 0, 100, 100));
+    ASSERT_EQ(SetCapture(a), 0u);
+    Log().clear();
+    QMenu menu;
+    menu.addAction(QStringLiteral("item"));
+    menu.popup(QPoint(10, 10));
+    EXPECT_EQ(GetCapture(), 0u);
+    ASSERT_NE(Last(a, WM_CAPTURECHANGED), nullptr);
+    EXPECT_EQ(Last(a, WM_CAPTURECHANGED)->lp, 0);
+    menu.close();
+    // Without a capture a popup leaves the windows alone.
+    Log().clear();
+    menu.popup(QPoint(10, 10));
+    EXPECT_TRUE(MessagesOf(a).empty());
+    menu.close();
 }
 
 TEST_F(WindowMessages, ActivationTellsBothWindowsOnceAndGivesTheFocus) {
