@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/bstr.h"
 #include "platform/com/oleauto.h"
 #include "platform/win32/winnls.h"
 #include "velkor/DicomReading.h"
@@ -21,11 +22,7 @@ HRESULT Refuse(HRESULT hr) {
     return hr;
 }
 
-// BSTR to the ANSI code page; a null BSTR is an empty text.
-std::string Ansi(BSTR text) {
-    if (text == nullptr) return {};
-    return orvo::FromUtf16(std::u16string(text, SysStringLen(text)));
-}
+using orvo::com::Ansi;
 
 // A new zero-based VT_I4 vector with these values, handed to *out after
 // destroying what *out held.

@@ -35,7 +35,7 @@ public:
     HRESULT STDMETHODCALLTYPE OnRequestEdit(DISPID) override { return S_OK; }
     void Detach() { ctrl_ = nullptr; }
 
-    IConnectionPoint* point = nullptr;  // where it is connected
+    ComPtr<IConnectionPoint> point;  // where it is connected
     DWORD cookie = 0;
 
 private:
@@ -43,7 +43,7 @@ private:
 };
 
 CImageCtrl::CImageCtrl() {
-    fontSink = new CFontNotifyImpl(this);
+    fontSink.Attach(new CFontNotifyImpl(this));  // born with its one reference
     topTextList = new CTopTextList(this);
     SetProbeType(plkToolEllipse);
 }
@@ -55,27 +55,20 @@ CImageCtrl::~CImageCtrl() {
     fontHolder = nullptr;
     delete topTextList;
     topTextList = nullptr;
-    if (cachedBitmap) ::DeleteObject(cachedBitmap);
-    cachedBitmap = 0;
+    cachedBitmap.Reset();
     spareOffscreen_.Reset();
     DropUnderlay();
     backgroundBrush_.Reset();
-    if (picture) picture->Release();
-    picture = nullptr;
+    picture.Reset();
     DisconnectFontSink();
     fontSink->Detach();
-    fontSink->Release();
-    fontSink = nullptr;
+    fontSink.Reset();
     measureLabels.clear();
-    if (Font) Font->Release();
-    Font = nullptr;
+    Font.Reset();
     DeleteAllObjects(-1);
     events_.UnadviseAll();
     propertyNotify_.UnadviseAll();
     DestroyControlWindow();
-    if (site_) site_->Release();
-    if (adviseSink_) adviseSink_->Release();
-    if (viewSink_) viewSink_->Release();
 }
 
 HRESULT CImageCtrl::QueryInterface(REFIID riid, void** object) {
@@ -117,8 +110,7 @@ HRESULT CImageCtrl::FindConnectionPoint(REFIID riid, IConnectionPoint** point) {
 
 void CImageCtrl::SetCacheOffscreen(bool on) {
     CToolOwner::SetCacheOffscreen(on);
-    if (cachedBitmap) ::DeleteObject(cachedBitmap);
-    cachedBitmap = 0;
+    cachedBitmap.Reset();
 }
 
 void CImageCtrl::SetButtonTool(int index, int32_t toolId) {
@@ -287,10 +279,7 @@ HRESULT CImageCtrl::put_TabStop(VARIANT_BOOL v) {
 }
 
 HRESULT CImageCtrl::get_Font(IFontDisp** v) {
-    if (!v) return E_POINTER;
-    *v = Font;
-    if (Font) Font->AddRef();
-    return S_OK;
+    return Font.CopyTo(v);
 }
 
 HRESULT CImageCtrl::put_Font(IFontDisp* v) {
@@ -308,16 +297,14 @@ HRESULT CImageCtrl::putref_Font(IFontDisp* v) {
 }
 
 void CImageCtrl::SetFontFrom(IFontDisp* v, bool clone) {
-    if (Font) Font->Release();
-    Font = nullptr;
+    Font.Reset();
     if (v) {
         if (clone) {
             ComPtr<IFont> f, copy;
             if (SUCCEEDED(v->QueryInterface(IID_IFont, f.PutVoid())) && SUCCEEDED(f->Clone(copy.Put())) && copy)
-                copy->QueryInterface(IID_IFontDisp, reinterpret_cast<void**>(&Font));
+                copy->QueryInterface(IID_IFontDisp, Font.PutVoid());
         } else {
             Font = v;
-            Font->AddRef();
         }
     }
     ComPtr<IFont> f;
@@ -333,16 +320,14 @@ void CImageCtrl::ConnectFontSink() {
     if (!Font || FAILED(Font->QueryInterface(IID_IConnectionPointContainer, c.PutVoid()))) return;
     ComPtr<IConnectionPoint> p;
     if (SUCCEEDED(c->FindConnectionPoint(IID_IPropertyNotifySink, p.Put())) && p &&
-        SUCCEEDED(p->Advise(fontSink, &fontSink->cookie)))
-        fontSink->point = p.Detach();
+        SUCCEEDED(p->Advise(fontSink.Get(), &fontSink->cookie)))
+        fontSink->point = std::move(p);
 }
 
 void CImageCtrl::DisconnectFontSink() {
     if (!fontSink || !fontSink->point) return;
-    IConnectionPoint* p = fontSink->point;
-    fontSink->point = nullptr;
+    const ComPtr<IConnectionPoint> p = std::move(fontSink->point);
     p->Unadvise(fontSink->cookie);
-    p->Release();
 }
 
 void CImageCtrl::OnFontChanged() {
@@ -356,8 +341,6 @@ void CImageCtrl::OnFontChanged() {
 
 // Font at site time: a clone of the ambient font, else the built-in one.
 HRESULT CImageCtrl::SetClientSite(IOleClientSite* site) {
-    if (site) site->AddRef();
-    if (site_) site_->Release();
     site_ = site;
     if (!site || Font) return S_OK;
     ComPtr<IDispatch> ambient;
@@ -375,10 +358,8 @@ HRESULT CImageCtrl::SetClientSite(IOleClientSite* site) {
     }
     if (!Font) {
         FONTDESC d{sizeof(FONTDESC), const_cast<LPOLESTR>(u"times new roman"), CY{140000}, 700, 0, TRUE, FALSE, FALSE};
-        IFontDisp* fd = nullptr;
-        if (SUCCEEDED(OleCreateFontIndirect(&d, IID_IFontDisp, reinterpret_cast<void**>(&fd)))) {
-            Font = fd;
-        }
+        ComPtr<IFontDisp> fd;
+        if (SUCCEEDED(OleCreateFontIndirect(&d, IID_IFontDisp, fd.PutVoid()))) Font = std::move(fd);
     }
     if (Font) {
         delete fontHolder;
@@ -391,10 +372,7 @@ HRESULT CImageCtrl::SetClientSite(IOleClientSite* site) {
 }
 
 HRESULT CImageCtrl::GetClientSite(IOleClientSite** site) {
-    if (!site) return E_POINTER;
-    *site = site_;
-    if (site_) site_->AddRef();
-    return S_OK;
+    return site_.CopyTo(site);
 }
 
 }  // namespace kivra

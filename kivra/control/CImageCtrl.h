@@ -2,8 +2,9 @@
 // view mapping, tools and object layers live in that base), a windowed
 // ActiveX control (OLE object, in-place object, view object, persistence
 // through a stream and a property bag) and the event source of
-// _IImageCtrlEvents. Members whose group has not landed yet answer E_NOTIMPL
-// (CImageCtrlPending*.cpp, one file per group).
+// _IImageCtrlEvents. The members live in CImageCtrl*.cpp, one file per group
+// (Load, View, Paint, Voi, Save, Objects, ...); CreateViewRectangle alone
+// answers E_NOTIMPL.
 #pragma once
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "kivra/control/ImageAttributeAccess.h"
 #include "kivra/control/KIVRALib.h"
 #include "kivra/overlay/CToolOwner.h"
+#include "platform/com/comptr.h"
 #include "platform/com/connection_point.h"
 #include "platform/com/oleidl.h"
 #include "platform/win32/gdi_owner.h"
@@ -260,6 +262,7 @@ public:
     HRESULT STDMETHODCALLTYPE put_CaliperVisible(VARIANT_BOOL value) override;
     HRESULT STDMETHODCALLTYPE SetActiveCounter(BSTR CounterName, CounterStyleConstants Style, OLE_COLOR color,
                                                LONG Thickness) override;
+    using CToolOwner::SetActiveCounter;  // the tool owner's 8-bit form stays callable
     HRESULT STDMETHODCALLTYPE MoveObject(LONG id, LONG x, LONG y) override;
     HRESULT STDMETHODCALLTYPE CalculateMipImage(LONG pBitmapInfo, LONG pBitmapBits) override;
     HRESULT STDMETHODCALLTYPE GetHistogram(LONG Bins, VARIANT* vhisto) override;
@@ -446,31 +449,31 @@ public:
     SHORT Appearance = 1;
     LONG MousePointer = 0;
     CDrawImage* image = nullptr;
-    IFontDisp* Font = nullptr;
+    orvo::com::ComPtr<IFontDisp> Font;
     LONG FontTransparency = 1;
     CFontHolder* fontHolder = nullptr;
     LONG WandPrecision = 30;
     BYTE SelectionVisible = 1;
     LONG ProbeWidth = 10, ProbeHeight = 10;
     std::vector<std::string> measureLabels;
-    CFontNotifyImpl* fontSink = nullptr;
+    orvo::com::ComPtr<CFontNotifyImpl> fontSink;
     CTopTextList* topTextList = nullptr;
     BYTE ShowTopText = 0;
     BYTE ObjectsVisible = 1;
-    IPicture* picture = nullptr;
+    orvo::com::ComPtr<IPicture> picture;
     BYTE ScoutLinesVisible = 1;
     BYTE CaliperVisible = 0;
     LONG CaliperPosition = 1;
     FLOAT CompressionQuality = 85.0f;
     LONG LoadOptions = 0;
-    HBITMAP cachedBitmap = 0;
+    GdiObject cachedBitmap;
     // The last paint's off-screen bitmap, taken again while the target DC keeps
     // the bitmap it had selected and the size stays (no new pages each paint).
     GdiObject spareOffscreen_;
     HGDIOBJ spareTarget_ = 0;
     int spareTargetBits_ = 0, spareWidth_ = 0, spareHeight_ = 0;
-    HBITMAP TakeOffscreen(HDC d, int w, int h);
-    void KeepOffscreen(HDC d, int w, int h, HBITMAP bitmap);
+    GdiObject TakeOffscreen(HDC d, int w, int h);
+    void KeepOffscreen(HDC d, int w, int h, GdiObject bitmap);
     // What lies under the objects (background, image, picture, grid), kept
     // for the whole client once a paint asked only for lines: a line that
     // moves then costs a copy of its box, not a new stretch of the image.
@@ -543,9 +546,9 @@ private:
 
     HWND hwnd_ = 0;
     VARIANT_BOOL thumbnailValue_ = 0;  // ThumbnailMode reads back the value put
-    IOleClientSite* site_ = nullptr;
-    IAdviseSink* adviseSink_ = nullptr;  // IOleObject::Advise
-    IAdviseSink* viewSink_ = nullptr;    // IViewObject::SetAdvise
+    orvo::com::ComPtr<IOleClientSite> site_;
+    orvo::com::ComPtr<IAdviseSink> adviseSink_;  // IOleObject::Advise
+    orvo::com::ComPtr<IAdviseSink> viewSink_;    // IViewObject::SetAdvise
     SIZEL extent_{5080, 5080};
     bool needsSave_ = false;
     orvo::com::ConnectionPoint events_{static_cast<IConnectionPointContainer*>(this), DIID__IImageCtrlEvents};

@@ -11,6 +11,7 @@
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3SequenceOfItems.h"
 #include "kivra/image/CDrawImage.h"
+#include "platform/com/bstr.h"
 #include "platform/win32/winnls.h"
 
 namespace kivra {
@@ -210,8 +211,8 @@ HRESULT CImageCtrl::DumpAttributes(BSTR ItemSeparator, BSTR RowSeparator, BSTR* 
     DC3ListofAttributes* set = DataSetOf(image);
     if (!set) return S_OK;
     DumpFormat f;
-    BstrToAnsi(ItemSeparator, &f.item, CP_ACP);
-    BstrToAnsi(RowSeparator, &f.row, CP_ACP);
+    f.item = orvo::com::Ansi(ItemSeparator);
+    f.row = orvo::com::Ansi(RowSeparator);
     if (f.item.empty()) f.item = "\t";
     if (f.row.empty()) f.row = "\n";
     std::string out;

@@ -31,6 +31,7 @@
 #include "kivra/overlay/CPositionHolder.h"
 #include "kivra/overlay/PHByteStream.h"
 #include "kivra/overlay/PHStreamRegistry.h"
+#include "platform/win32/global_lock.h"
 #include "platform/win32/windows.h"
 #include "platform/win32/winnls.h"
 
@@ -502,15 +503,14 @@ void CImageCtrl::CopyObjects() {
     if (!OpenClipboard(hwnd_)) return;
     EmptyClipboard();
     const UINT format = RegisterClipboardFormatA(kClipFormat);
-    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, set.size())) {
-        if (void* p = GlobalLock(block)) {
-            std::memcpy(p, set.data(), set.size());
-            GlobalUnlock(block);
-            if (!SetClipboardData(format, block)) GlobalFree(block);
-        } else {
-            GlobalFree(block);
-        }
+    GlobalMemory block(GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, set.size()));
+    bool filled = false;
+    if (GlobalLockScope<> p{block.Get()}) {
+        std::memcpy(p.Get(), set.data(), set.size());
+        filled = true;
     }
+    // Once taken, the block is the clipboard's.
+    if (filled && SetClipboardData(format, block.Get())) (void)block.Release();
     CloseClipboard();
 }
 

@@ -12,6 +12,7 @@
 #include "kivra/image/CDrawImageOperations.h"
 #include "kivra/image/pixels/Dib.h"
 #include "platform/com/olepicture.h"
+#include "platform/win32/global_lock.h"
 #include "platform/win32/windows.h"
 
 namespace kivra {
@@ -183,8 +184,7 @@ HRESULT CImageCtrl::DetachImage(LONG* hBitmap, VARIANT*, LONG* pAttributes, VARI
     }
     image->Detach();
     // Nothing the control keeps may still name the handed-out bitmap.
-    if (cachedBitmap) ::DeleteObject(cachedBitmap);
-    cachedBitmap = 0;
+    cachedBitmap.Reset();
     imageTokens_.Sync(image);
     return S_OK;
 }
@@ -194,6 +194,7 @@ HRESULT CImageCtrl::DetachImage(LONG* hBitmap, VARIANT*, LONG* pAttributes, VARI
 HRESULT CImageCtrl::LoadDib(LONG hDib, VARIANT_BOOL ShouldDelete, VARIANT_BOOL KeepAttribute) {
     const HGLOBAL dib = HGLOBAL(uint32_t(hDib));
     if (dib && !IsPackedDib(dib)) return E_INVALIDARG;
+    GlobalMemory given(ShouldDelete == VARIANT_TRUE ? dib : 0);  // the caller's block, ours once read
     // A picture laid out as the one shown (an album pages through thumbnails
     // of one size) takes over its section: no section freed and another made.
     CDibSectionLite reused;
@@ -209,9 +210,9 @@ HRESULT CImageCtrl::LoadDib(LONG hDib, VARIANT_BOOL ShouldDelete, VARIANT_BOOL K
     if (!KeepAttribute || !image) RenewImage(true);
     if (reused.GetHandle()) {
         image->SetImageFromSection(reused, true, true, image->GetAttributeList());
-        if (ShouldDelete == VARIANT_TRUE) GlobalFree(dib);
         imageTokens_.RevokeAll();  // new pixels, though in the same section
     } else {
+        (void)given.Release();  // SetImageFromDib frees it when asked
         image->SetImageFromDib(dib, true, true, image->GetAttributeList(), ShouldDelete == VARIANT_TRUE);
     }
     imageTokens_.Sync(image);
@@ -240,17 +241,17 @@ HRESULT CImageCtrl::GetPicture(IPicture** result) {
     if (!result) return E_INVALIDARG;
     *result = nullptr;
     if (!HasPixels(image)) return Fail(u"No image");
-    const HBITMAP copy = image->DuplicateBitmap();
+    GdiObject copy(image->DuplicateBitmap());
     if (!copy) return S_OK;
     PICTDESC desc{};
     desc.cbSizeofstruct = sizeof desc;
     desc.picType = PICTYPE_BITMAP;
-    desc.bmp.hbitmap = copy;
+    desc.bmp.hbitmap = copy.Get();
     if (FAILED(OleCreatePictureIndirect(&desc, IID_IPicture, TRUE, reinterpret_cast<void**>(result))) || !*result) {
         *result = nullptr;
-        ::DeleteObject(copy);
         return Fail(u"Unable to duplicate image");
     }
+    (void)copy.Release();  // the picture owns it now (fOwn)
     return S_OK;
 }
 

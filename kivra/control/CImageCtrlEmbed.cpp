@@ -14,8 +14,9 @@ namespace kivra {
 HRESULT CImageCtrl::BurnObjects(bool everything) {
     CDibSectionLite copy(*image);
     if (!copy.GetHandle()) return E_OUTOFMEMORY;
-    HDC dc = CreateCompatibleDC(0);
-    if (!dc) return E_OUTOFMEMORY;
+    OwnedDC mem(CreateCompatibleDC(0));
+    if (!mem) return E_OUTOFMEMORY;
+    const HDC dc = mem.Get();
     HGDIOBJ oldBitmap = ::SelectObject(dc, copy.GetHandle());
     HPALETTE oldPalette = 0;
     if (HPALETTE pal = image->GetPalette()) {
@@ -43,7 +44,7 @@ HRESULT CImageCtrl::BurnObjects(bool everything) {
     GdiFlush();
     if (oldPalette) SelectPalette(dc, oldPalette, FALSE);
     ::SelectObject(dc, oldBitmap);
-    DeleteDC(dc);
+    mem.Reset();
     DeleteAllQuiet();
     if (everything) {
         image->SetImageFromSection(copy, false, true, image->GetAttributeList());

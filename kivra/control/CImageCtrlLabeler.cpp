@@ -4,6 +4,7 @@
 
 #include "kivra/control/CImageCtrl.h"
 #include "kivra/overlay/CLabelerTool.h"
+#include "platform/com/bstr.h"
 #include "platform/com/olectl.h"
 #include "platform/win32/winnls.h"
 
@@ -23,8 +24,7 @@ HRESULT CImageCtrl::get_LabelerText(BSTR* value) {
 }
 
 HRESULT CImageCtrl::put_LabelerText(BSTR value) {
-    if (CLabelerTool* tool = Labeler(*this))
-        tool->SetText(value ? orvo::FromUtf16(std::u16string(value, SysStringLen(value))) : std::string());
+    if (CLabelerTool* tool = Labeler(*this)) tool->SetText(orvo::com::Ansi(value));
     return S_OK;
 }
 
@@ -52,7 +52,7 @@ HRESULT CImageCtrl::put_LabelerStep(LONG value) {
 
 HRESULT CImageCtrl::SetActiveCounter(BSTR CounterName, CounterStyleConstants Style, OLE_COLOR color, LONG Thickness) {
     if (!CounterName || SysStringLen(CounterName) == 0) return S_OK;
-    const std::string name = orvo::FromUtf16(std::u16string(CounterName, SysStringLen(CounterName)));
+    const std::string name = orvo::com::Ansi(CounterName);
     COLORREF rgb = 0;
     if (FAILED(OleTranslateColor(color, 0, &rgb))) rgb = 0;
     CToolOwner::SetActiveCounter(name.c_str(), int32_t(Style), rgb, int32_t(Thickness));

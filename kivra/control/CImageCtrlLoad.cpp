@@ -5,6 +5,8 @@
 
 #include "kivra/control/CImageCtrl.h"
 #include "kivra/control/KivraModule.h"
+#include "kivra/dicom/DC3DecodeError.h"
+#include "kivra/dicom/ImageFile.h"
 #include "kivra/image/CDrawImage.h"
 #include "platform/com/comptr.h"
 #include "platform/win32/handles.h"
@@ -17,6 +19,16 @@ namespace {
 enum LoadKind { kLoad, kThumbnail, kAttributes, kRaw, kNew, kFrame, kMem, kPicture };
 
 HRESULT Fail(const char16_t* text) { return orvo::com::ReportError(DISP_E_EXCEPTION, kImageCtrlProgId, text); }
+
+// The member's text with why the image object's load failed: the pixel
+// decoder's reason for a DICOM file, else the image file library's code.
+HRESULT FailWithReason(const char16_t* text) {
+    std::string why = DC3GetDecodeError();
+    if (why.empty() && ImageFileLastError() != IMAGEFILE_READY) why = ImageFileErrorText(ImageFileLastError());
+    while (!why.empty() && (why.back() == '.' || why.back() == '\n')) why.pop_back();
+    if (why.empty()) return Fail(text);
+    return Fail((std::u16string(text) + u": " + orvo::ToUtf16(why, CP_UTF8)).c_str());
+}
 
 template <class T>
 HRESULT Out(T* out, T value) {
@@ -53,7 +65,8 @@ void CImageCtrl::AfterLoad(int kind) {
 
 HRESULT CImageCtrl::Load(BSTR filename) {
     RenewImage(true);
-    if (!image->Load(orvo::AnsiFileNameFromWide(filename).c_str())) return Fail(u"Unable to load image");
+    DC3ClearDecodeError();
+    if (!image->Load(orvo::AnsiFileNameFromWide(filename).c_str())) return FailWithReason(u"Unable to load image");
     AfterLoad(kLoad);
     return S_OK;
 }
@@ -147,9 +160,7 @@ HRESULT CImageCtrl::LoadPicture(IPicture* pic) {
             }
         }
     } else if (type == PICTYPE_METAFILE || type == PICTYPE_ENHMETAFILE) {
-        pic->AddRef();
-        if (picture) picture->Release();
-        picture = pic;
+        picture = held;
         ViewChange();
     } else {
         hr = Fail(u"Wrong type");

@@ -12,6 +12,7 @@
 #include "kivra/overlay/CPositionHolder.h"
 #include "kivra/overlay/CRoiTool.h"
 #include "kivra/overlay/PositionMarkInfo.h"
+#include "platform/com/bstr.h"
 #include "platform/win32/windows.h"
 #include "platform/win32/winnls.h"
 
@@ -109,7 +110,7 @@ HRESULT CImageCtrl::get_MeasureLabels(BSTR* value) {
 }
 
 HRESULT CImageCtrl::put_MeasureLabels(BSTR value) {
-    const std::string text = value ? orvo::FromUtf16(std::u16string(value, SysStringLen(value))) : std::string();
+    const std::string text = orvo::com::Ansi(value);
     measureLabels = SplitAtBackslash(text);
     for (int layer = 0; layer < 2; ++layer)
         for (CDrawObj* o : GetLayer(layer))

@@ -16,11 +16,11 @@
 #include "kivra/overlay/CDrawTool.h"
 #include "kivra/overlay/CFontHolder.h"
 #include "kivra/overlay/CPositionHolder.h"
+#include "platform/com/bstr.h"
 #include "platform/com/comptr.h"
 #include "platform/com/olectl.h"
 #include "platform/com/olefont.h"
 #include "platform/win32/windows.h"
-#include "platform/win32/winnls.h"
 
 namespace kivra {
 
@@ -28,7 +28,7 @@ namespace {
 
 HRESULT Fail(const char16_t* text) { return orvo::com::ReportError(DISP_E_EXCEPTION, kImageCtrlProgId, text); }
 
-std::string Ansi(BSTR s) { return s ? orvo::FromUtf16(std::u16string(s, SysStringLen(s))) : std::string(); }
+using orvo::com::Ansi;
 
 bool IsRoi(CDrawObj* o) { return o && o->GetType() == plkToolRoi; }
 
@@ -351,10 +351,9 @@ HRESULT CImageCtrl::CreateMetafileObject(LONG hEnhMetafile, BSTR filename, LONG 
             return Fail(u"Invalid metafile handle");
         }
     } else {
-        HENHMETAFILE file = GetEnhMetaFileW(reinterpret_cast<LPCWSTR>(name.c_str()));
+        const OwnedEnhMetaFile file(GetEnhMetaFileW(reinterpret_cast<LPCWSTR>(name.c_str())));
         if (!file) return Fail(u"Invalid metafile file");
-        o = new CDrawEnhMetafile(file, r);
-        DeleteEnhMetaFile(file);
+        o = new CDrawEnhMetafile(file.Get(), r);  // keeps a copy
     }
     if (!o->GetPicture()) {
         delete o;

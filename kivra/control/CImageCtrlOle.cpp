@@ -92,7 +92,7 @@ HRESULT CImageCtrl::DoVerb(LONG verb, MSG*, IOleClientSite* site, LONG, HWND par
         case OLEIVERB_SHOW:
         case OLEIVERB_UIACTIVATE:
         case OLEIVERB_INPLACEACTIVATE: {
-            IOleClientSite* s = site ? site : site_;
+            IOleClientSite* s = site ? site : site_.Get();
             orvo::com::ComPtr<IOleInPlaceSite> ip;
             RECT r = pos ? *pos : RECT{0, 0, 0, 0};
             if (s) s->QueryInterface(IID_IOleInPlaceSite, ip.PutVoid());
@@ -135,8 +135,6 @@ HRESULT CImageCtrl::GetExtent(DWORD aspect, LONG, DVTARGETDEVICE*, SIZEL* size) 
 
 HRESULT CImageCtrl::Advise(IAdviseSink* sink, DWORD* cookie) {
     if (!sink || !cookie) return E_POINTER;
-    sink->AddRef();
-    if (adviseSink_) adviseSink_->Release();
     adviseSink_ = sink;
     *cookie = 1;
     return S_OK;
@@ -144,8 +142,7 @@ HRESULT CImageCtrl::Advise(IAdviseSink* sink, DWORD* cookie) {
 
 HRESULT CImageCtrl::Unadvise(DWORD cookie) {
     if (cookie != 1 || !adviseSink_) return OLE_E_NOCONNECTION;
-    adviseSink_->Release();
-    adviseSink_ = nullptr;
+    adviseSink_.Reset();
     return S_OK;
 }
 
@@ -194,8 +191,6 @@ HRESULT CImageCtrl::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC dr
 }
 
 HRESULT CImageCtrl::SetAdvise(DWORD, DWORD, IAdviseSink* sink) {
-    if (sink) sink->AddRef();
-    if (viewSink_) viewSink_->Release();
     viewSink_ = sink;
     return S_OK;
 }
@@ -203,10 +198,7 @@ HRESULT CImageCtrl::SetAdvise(DWORD, DWORD, IAdviseSink* sink) {
 HRESULT CImageCtrl::GetAdvise(DWORD* aspects, DWORD* flags, IAdviseSink** sink) {
     if (aspects) *aspects = DVASPECT_CONTENT;
     if (flags) *flags = 0;
-    if (sink) {
-        *sink = viewSink_;
-        if (viewSink_) viewSink_->AddRef();
-    }
+    if (sink) viewSink_.CopyTo(sink);
     return S_OK;
 }
 

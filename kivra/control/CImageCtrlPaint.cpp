@@ -87,19 +87,19 @@ void CImageCtrl::DrawPicture(HDC p) {
 
 // A compatible bitmap of w x h for d; the spare one when d still has the
 // bitmap selected that it was made for. Colour-table depths are always new.
-HBITMAP CImageCtrl::TakeOffscreen(HDC d, int w, int h) {
+GdiObject CImageCtrl::TakeOffscreen(HDC d, int w, int h) {
     GdiObject spare = std::move(spareOffscreen_);
     HGDIOBJ target = 0;
     const int bits = TargetBits(d, &target);
     if (spare && (bits < 0 || bits > 8) && target == spareTarget_ && bits == spareTargetBits_ && w == spareWidth_ &&
         h == spareHeight_)
-        return spare.Release();
+        return spare;
     spare.Reset();
-    return CreateCompatibleBitmap(d, w, h);
+    return GdiObject(CreateCompatibleBitmap(d, w, h));
 }
 
-void CImageCtrl::KeepOffscreen(HDC d, int w, int h, HBITMAP bitmap) {
-    spareOffscreen_.Reset(bitmap);
+void CImageCtrl::KeepOffscreen(HDC d, int w, int h, GdiObject bitmap) {
+    spareOffscreen_ = std::move(bitmap);
     spareTargetBits_ = TargetBits(d, &spareTarget_);
     spareWidth_ = w;
     spareHeight_ = h;
@@ -195,23 +195,20 @@ void CImageCtrl::DrawSteps(HDC d, const RECT& b) {
         HPALETTE oldPal = palette ? SelectPalette(d, palette, FALSE) : 0;
         if (palette) RealizePalette(d);
         {
-            SelectedObject cached(mem.Get(), cachedBitmap);
+            SelectedObject cached(mem.Get(), cachedBitmap.Get());
             BitBlt(d, b.left, b.top, bw, bh, mem.Get(), 0, 0, SRCCOPY);
         }
         if (oldPal) SelectPalette(d, oldPal, TRUE);
         return;
     }
-    if (!GetCacheOffscreen() && cachedBitmap) {
-        ::DeleteObject(cachedBitmap);
-        cachedBitmap = 0;
-    }
+    if (!GetCacheOffscreen()) cachedBitmap.Reset();
     // 3-4. Background brush and the drawing context.
     HBRUSH background = BackgroundBrush();
     if (!background) return;
     const bool hasPixels = image && image->GetHandle();
     HDC p = d;
-    HDC mem = 0;
-    HBITMAP bitmap = 0;
+    GdiObject bitmap;
+    OwnedDC mem;  // deleted before the bitmap it may still hold
     HGDIOBJ oldBitmap = 0;
     int saved = 0;
     // Window and memory DCs here draw into an image that is shown only once the
@@ -234,23 +231,21 @@ void CImageCtrl::DrawSteps(HDC d, const RECT& b) {
         SetViewMapping(d);
         SetBrushOrgEx(d, b.left + b.left % 8, b.top + b.top % 8, nullptr);
     } else if (GetUseOffscreen() || GetCacheOffscreen()) {
-        mem = CreateCompatibleDC(d);
-        bitmap = mem && bw > 0 && bh > 0 ? TakeOffscreen(d, bw, bh) : 0;
+        mem.Reset(CreateCompatibleDC(d));
+        if (mem && bw > 0 && bh > 0) bitmap = TakeOffscreen(d, bw, bh);
         if (mem && bitmap) {
-            oldBitmap = ::SelectObject(mem, bitmap);
+            oldBitmap = ::SelectObject(mem.Get(), bitmap.Get());
             // The image paints over its own area: fill only what it leaves.
             RECT all{0, 0, bw, bh}, keep = ImageCover(image, *this);
             OffsetRect(&keep, -b.left, -b.top);
-            FillAround(mem, all, keep, background);
-            SetViewMapping(mem);
-            OffsetViewportOrgEx(mem, -b.left, -b.top, nullptr);
-            SetBrushOrgEx(mem, b.left % 8, b.top % 8, nullptr);
-            p = mem;
+            FillAround(mem.Get(), all, keep, background);
+            SetViewMapping(mem.Get());
+            OffsetViewportOrgEx(mem.Get(), -b.left, -b.top, nullptr);
+            SetBrushOrgEx(mem.Get(), b.left % 8, b.top % 8, nullptr);
+            p = mem.Get();
         } else {
-            if (bitmap) ::DeleteObject(bitmap);
-            if (mem) DeleteDC(mem);
-            bitmap = 0;
-            mem = 0;
+            bitmap.Reset();
+            mem.Reset();
         }
     }
     const bool direct = p == d && !inPlace;
@@ -285,19 +280,14 @@ void CImageCtrl::DrawSteps(HDC d, const RECT& b) {
     if (callerState) RestoreDC(d, callerState);
     if (mem) {
         ResetMapping(d);
-        ResetMapping(mem);
+        ResetMapping(mem.Get());
         HPALETTE oldPal = palette ? SelectPalette(d, palette, FALSE) : 0;
         if (palette) RealizePalette(d);
-        BitBlt(d, b.left, b.top, bw, bh, mem, 0, 0, SRCCOPY);
+        BitBlt(d, b.left, b.top, bw, bh, mem.Get(), 0, 0, SRCCOPY);
         if (oldPal) SelectPalette(d, oldPal, TRUE);
-        ::SelectObject(mem, oldBitmap);
-        if (GetCacheOffscreen()) {
-            if (cachedBitmap && cachedBitmap != bitmap) ::DeleteObject(cachedBitmap);
-            cachedBitmap = bitmap;
-        } else {
-            KeepOffscreen(d, bw, bh, bitmap);
-        }
-        DeleteDC(mem);
+        ::SelectObject(mem.Get(), oldBitmap);
+        if (GetCacheOffscreen()) cachedBitmap = std::move(bitmap);
+        else KeepOffscreen(d, bw, bh, std::move(bitmap));
     }
 }
 

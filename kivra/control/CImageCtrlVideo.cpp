@@ -12,6 +12,7 @@
 #include "kivra/dicom/CFrameProcessor.h"
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/image/CDrawImage.h"
+#include "platform/com/bstr.h"
 #include "platform/win32/winnls.h"
 
 namespace kivra {
@@ -47,11 +48,10 @@ HRESULT CImageCtrl::ConvertAvi(BSTR aviname, BSTR dcmname, BSTR outsyntax, Conve
 
 HRESULT CImageCtrl::ConvertAviFrames(BSTR aviname, LONG StartFrame, LONG EndFrame, BSTR dcmname, BSTR outsyntax,
                                      ConvertAviConstants convertType) {
-    auto ansi = [](BSTR s) { return orvo::FromUtf16(std::u16string(s, SysStringLen(s))); };
     // Files go by the wide name, so names the ANSI page cannot hold work too.
     const std::string source = orvo::AnsiFileNameFromWide(aviname);
     const std::string target = orvo::AnsiFileNameFromWide(dcmname);
-    const std::string syntax = outsyntax ? ansi(outsyntax) : std::string();
+    const std::string syntax = orvo::com::Ansi(outsyntax);
     HRESULT rc;
     if (EndsWith(target, ".avi", 4)) {
         rc = ConvertDicomToAvi(source.c_str(), target.c_str(), outsyntax ? syntax.c_str() : nullptr, hwnd_,

@@ -129,8 +129,7 @@ HRESULT CImageCtrl::OutputPixelRange(LONG MinPixelValue, LONG MaxPixelValue) {
         MinPixelValue > MaxPixelValue)
         return Fail(u"Invalid pixel value range, must be between 0 and 255");
     if (image) image->SetOutputPixelRange(int(MinPixelValue), int(MaxPixelValue));
-    if (cachedBitmap) ::DeleteObject(cachedBitmap);
-    cachedBitmap = 0;
+    cachedBitmap.Reset();
     ViewChange();
     return S_OK;
 }

@@ -12,6 +12,7 @@
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/image/CDrawImage.h"
 #include "kivra/image/pixels/Dib.h"
+#include "platform/com/bstr.h"
 #include "platform/com/oaidl.h"
 #include "platform/win32/windows.h"
 #include "platform/win32/winnls.h"
@@ -26,7 +27,7 @@ constexpr uint32_t kFrameIncrementPointer = DC3TAG(0x0028, 0x0009);
 
 HRESULT Fail(const char16_t* text) { return orvo::com::ReportError(DISP_E_EXCEPTION, kImageMFProgId, text); }
 
-std::string Ansi(BSTR s) { return s ? orvo::FromUtf16(std::u16string(s, SysStringLen(s))) : std::string(); }
+using orvo::com::Ansi;
 
 // A frame bitmap must be a DIB section (the writers read its bits directly).
 bool DibSectionOf(HBITMAP h, DIBSECTION* ds) {

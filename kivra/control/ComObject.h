@@ -7,6 +7,7 @@
 #include <new>
 
 #include "kivra/control/KivraModule.h"
+#include "platform/com/comptr.h"
 #include "platform/com/dispatch_table.h"
 
 namespace kivra {
@@ -23,12 +24,9 @@ public:
     static HRESULT CreateInstance(REFIID riid, void** object) {
         if (!object) return E_POINTER;
         *object = nullptr;
-        auto* obj = new (std::nothrow) Derived;
+        orvo::com::ComPtr<Derived> obj(new (std::nothrow) Derived);  // gone again if riid is refused
         if (!obj) return E_OUTOFMEMORY;
-        obj->AddRef();
-        HRESULT hr = obj->QueryInterface(riid, object);
-        obj->Release();
-        return hr;
+        return obj->QueryInterface(riid, object);
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kivra/control/KivraModule.h"
+#include "platform/com/bstr.h"
 #include "platform/com/oleauto.h"
 #include "platform/win32/winnls.h"
 
@@ -23,7 +24,6 @@ HRESULT Out(T* out, T value) {
 
 inline VARIANT_BOOL Vb(bool on) { return on ? VARIANT_TRUE : VARIANT_FALSE; }
 
-// A null BSTR is an empty text.
-inline std::string Ansi(BSTR s) { return s ? orvo::FromUtf16(std::u16string(s, SysStringLen(s))) : std::string(); }
+using orvo::com::Ansi;
 
 }  // namespace kivra::ctrl

@@ -147,11 +147,8 @@ bool CResampleFrameProcessor::Start(const BITMAPINFO* h) {
 }
 
 void CResampleFrameProcessor::FreeBlock() {
-    if (m_block) {
-        GlobalUnlock(m_block);
-        GlobalFree(m_block);
-        m_block = 0;
-    }
+    if (m_block) GlobalUnlock(m_block.Get());
+    m_block.Reset();
 }
 
 bool CResampleFrameProcessor::FreeBuffers() {
@@ -169,12 +166,11 @@ bool CResampleFrameProcessor::Process(const BITMAPINFO* h, const void* bits, con
         return true;
     }
     FreeBlock();
-    m_block = DibResampleToGlobal(h, bits, m_width, m_height);
+    m_block.Reset(DibResampleToGlobal(h, bits, m_width, m_height));
     if (!m_block) return false;
-    auto* info = static_cast<BITMAPINFO*>(GlobalLock(m_block));
+    auto* info = static_cast<BITMAPINFO*>(GlobalLock(m_block.Get()));
     if (!info) {
-        GlobalFree(m_block);
-        m_block = 0;
+        m_block.Reset();
         return false;
     }
     *outHeader = info;

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/win32/wintypes.h"
+#include "platform/win32/global_lock.h"
 
 class CFrameProcessor {
 public:
@@ -81,5 +81,5 @@ private:
     int m_width, m_height;
     bool m_changed = false;
     std::vector<BYTE> m_outHeader;
-    HGLOBAL m_block = 0;
+    GlobalMemory m_block;  // locked while held
 };

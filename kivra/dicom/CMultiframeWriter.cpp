@@ -19,6 +19,7 @@
 #include "kivra/dicom/DC3ostream.h"
 #include "kivra/dicom/SaveImageAsDicom.h"
 #include "kivra/image/pixels/Dib.h"
+#include "platform/win32/global_lock.h"
 #include "platform/win32/windows.h"
 
 CMultiframeWriter::CMultiframeWriter(const char* uid, DC3ListofAttributes* dataSet, const BITMAPINFO* header,
@@ -125,13 +126,13 @@ void CMultiframeWriter::AddGlobalFrame(HGLOBAL block) {
 void CMultiframeWriter::AddFrame(const void* bits) {
     if (!m_open || !m_pixels || m_written >= m_planned || !bits) return;
     const auto* header = reinterpret_cast<const BITMAPINFO*>(m_header.data());
-    HGLOBAL jpeg = 0;
-    if (m_syntax->codec == DC3CodecJpegLossy) jpeg = EncodeJpegLossy(header, bits, int(m_quality));
+    GlobalMemory jpeg;
+    if (m_syntax->codec == DC3CodecJpegLossy) jpeg.Reset(EncodeJpegLossy(header, bits, int(m_quality)));
     else if (m_syntax->codec == DC3CodecJpegLossless)
-        jpeg = EncodeJpegLossless(header, bits, std::strcmp(m_syntax->uid, "1.2.840.10008.1.2.4.70") == 0 ? 1 : 6, 0);
+        jpeg.Reset(
+            EncodeJpegLossless(header, bits, std::strcmp(m_syntax->uid, "1.2.840.10008.1.2.4.70") == 0 ? 1 : 6, 0));
     if (!jpeg) return;
-    Append(m_pixels->AddFragmentFromGlobal(*m_out, jpeg));
-    GlobalFree(jpeg);
+    Append(m_pixels->AddFragmentFromGlobal(*m_out, jpeg.Get()));
 }
 
 BOOL CMultiframeWriter::IsGood() { return m_out && m_out->Good() ? TRUE : FALSE; }

@@ -7,6 +7,7 @@
 #include "kivra/dicom/DC3DecodeError.h"
 #include "kivra/image/pixels/Dib.h"
 #include "kivra/image/pixels/DibTransform.h"
+#include "platform/win32/gdi_owner.h"
 #include "platform/win32/windows.h"
 
 namespace dc3dib {
@@ -37,15 +38,14 @@ HBITMAP CreateSection(int width, int height, int bits, const RGBQUAD* colours, u
         else GrayRamp(info.c);
     }
     void* p = nullptr;
-    HBITMAP bm = overwrite ? orvo::CreateDIBSectionForOverwrite(reinterpret_cast<BITMAPINFO*>(&info), &p)
-                           : CreateDIBSection(0, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &p, 0, 0);
+    GdiObject bm(overwrite ? orvo::CreateDIBSectionForOverwrite(reinterpret_cast<BITMAPINFO*>(&info), &p)
+                           : CreateDIBSection(0, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &p, 0, 0));
     if (!bm || !p) {
-        if (bm) DeleteObject(bm);
         DC3SetDecodeError("DIB section cannot be made");
         return 0;
     }
     if (outBits) *outBits = static_cast<uint8_t*>(p);
-    return bm;
+    return bm.Release();  // the caller's
 }
 
 bool View(HBITMAP bitmap, SectionView* out) {
@@ -62,12 +62,10 @@ bool View(HBITMAP bitmap, SectionView* out) {
 
 void ColourTable(HBITMAP bitmap, RGBQUAD* t) {
     GrayRamp(t);
-    HDC dc = CreateCompatibleDC(0);
+    OwnedDC dc(CreateCompatibleDC(0));
     if (!dc) return;
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    GetDIBColorTable(dc, 0, 256, t);
-    SelectObject(dc, old);
-    DeleteDC(dc);
+    SelectedObject held(dc.Get(), bitmap);
+    GetDIBColorTable(dc.Get(), 0, 256, t);
 }
 
 HBITMAP ResampleFitted(HBITMAP source, int width, int height) {

@@ -20,6 +20,8 @@
 #include "kivra/image/pixels/Dib.h"
 #include "kivra/image/pixels/DibLut.h"
 #include "kivra/image/pixels/DibTransform.h"
+#include "platform/win32/gdi_owner.h"
+#include "platform/win32/global_lock.h"
 #include "platform/win32/windows.h"
 
 HBITMAP DecodeVideoFrame(const dc3pixel::PixelSource& source, int codec);  // DC3FrameVideo.cpp
@@ -229,7 +231,7 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
     // first (a full pass over it) and the row padding is cleared here instead.
     const bool fills = !scaled && !(im.planar != 0 && im.samples > 1);
     uint8_t* bits = nullptr;
-    HBITMAP bm = dc3dib::CreateSection(width, height, bitCount, colours, &bits, fills);
+    GdiObject bm(dc3dib::CreateSection(width, height, bitCount, colours, &bits, fills));
     if (!bm) return 0;
     const int64_t stride = dc3dib::Stride(width, bitCount);
     const int64_t pixelBytes = int64_t(width) * (bitCount / 8);
@@ -237,10 +239,6 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
         for (int y = 0; y < height; ++y) std::memset(bits + y * stride + pixelBytes, 0, size_t(stride - pixelBytes));
     }
     auto outRow = [&](int y) { return bits + (height - 1 - y) * stride; };
-    auto fail = [&](const char* reason) {
-        DeleteObject(bm);
-        return Fail(reason);
-    };
 
     NormalizeParams norm;
     const bool normalizeRows =
@@ -256,7 +254,7 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
         std::vector<uint8_t>& run = Scratch(size_t(runRows * rowBytes));
         for (int y = 0; y < height; y += runRows) {
             const int n = std::min(runRows, height - y);
-            if (!src.Read(start + y * rowBytes, run.data(), n * rowBytes)) return fail("pixel data cannot be read");
+            if (!src.Read(start + y * rowBytes, run.data(), n * rowBytes)) return Fail("pixel data cannot be read");
             for (int k = 0; k < n; ++k) {
                 const uint8_t* from = run.data() + k * rowBytes;
                 if (normalizeRows) {
@@ -267,14 +265,14 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
             }
         }
         if (normalizeRows) *normalized = true;
-        return bm;
+        return bm.Release();
     }
 
     const int64_t lead = pairs ? (start & 1) : 0;
     const int64_t span =
         pairs ? std::min((frameBytes + lead + 1) & ~int64_t(1), src.size - (start - lead)) : frameBytes;
     std::vector<uint8_t>& scratch = Scratch(size_t(scaled ? rowBytes : span + 1));
-    if (!scaled && !src.Read(start - lead, scratch.data(), span)) return fail("pixel data cannot be read");
+    if (!scaled && !src.Read(start - lead, scratch.data(), span)) return Fail("pixel data cannot be read");
     if (pairs) {
         for (int64_t i = 0; i + 1 < span; i += 2) std::swap(scratch[size_t(i)], scratch[size_t(i + 1)]);
     }
@@ -298,8 +296,8 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
                 for (int x = 0; x < im.columns; ++x, d += im.samples) *d = *plane++;
             }
         }
-        ConvertYbr(im, bm);
-        return bm;
+        ConvertYbr(im, bm.Get());
+        return bm.Release();
     }
 
     std::vector<uint8_t> expanded;
@@ -308,7 +306,7 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
     for (int r = 0; r < im.rows && outY < height; ++r) {
         if (scaled && !KeepRow(r, height, im.rows)) continue;
         uint8_t* row = scaled ? frameData : frameData + r * dataRowBytes;
-        if (scaled && !src.Read(start + r * rowBytes, row, rowBytes)) return fail("pixel data cannot be read");
+        if (scaled && !src.Read(start + r * rowBytes, row, rowBytes)) return Fail("pixel data cannot be read");
         if (bytesPerSample == 2 && byteOrder != 0 && !wide) {
             for (int64_t i = 0; i + 1 < rowBytes; i += 2) std::swap(row[i], row[i + 1]);
         }
@@ -326,43 +324,39 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
         else ResampleRow(outRow(outY), width, row, im.columns, bitCount);
         ++outY;
     }
-    if (bitCount == 24) ConvertYbr(im, bm);
+    if (bitCount == 24) ConvertYbr(im, bm.Get());
     if (normalizeRows) *normalized = true;
-    return bm;
+    return bm.Release();
 }
 
 HBITMAP DecodeRle(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo& im, int frame) {
     if (!CheckSampleLayout(im)) return 0;
-    HGLOBAL block = ReadEncapsulatedFrame(stream, ds, frame);
+    const GlobalMemory block(ReadEncapsulatedFrame(stream, ds, frame));
     if (!block) return 0;
     const int bitCount = BitCount(im);
     RGBQUAD table[256];
     const RGBQUAD* colours;
     PaletteTable(im, bitCount, stream, ds, table, &colours);
     uint8_t* bits = nullptr;
-    HBITMAP bm = dc3dib::CreateSection(im.columns, im.rows, bitCount, colours, &bits);
-    if (bm) {
-        BITMAPINFOHEADER h;
-        DibInitHeader(&h, im.columns, im.rows, bitCount);
-        const bool ok = WideColour(im) ? DecodeRleWideFrame(block, &h, bits, im.bitsAllocated / 8, im.bitsStored)
-                                       : DecodeRleFrame(block, &h, bits, im.rows, im.columns);
-        if (!ok) {
-            DeleteObject(bm);
-            bm = 0;
-        }
-    }
-    GlobalFree(block);
-    if (bm) ConvertYbr(im, bm);
-    return bm;
+    GdiObject bm(dc3dib::CreateSection(im.columns, im.rows, bitCount, colours, &bits));
+    if (!bm) return 0;
+    BITMAPINFOHEADER h;
+    DibInitHeader(&h, im.columns, im.rows, bitCount);
+    const bool ok = WideColour(im) ? DecodeRleWideFrame(block.Get(), &h, bits, im.bitsAllocated / 8, im.bitsStored)
+                                   : DecodeRleFrame(block.Get(), &h, bits, im.rows, im.columns);
+    if (!ok) return 0;
+    ConvertYbr(im, bm.Get());
+    return bm.Release();
 }
 
 HBITMAP DecodeJpeg(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo& im, int frame, bool lossless,
                    int width, int height) {
-    HGLOBAL block = ReadEncapsulatedFrame(stream, ds, frame);
+    const GlobalMemory block(ReadEncapsulatedFrame(stream, ds, frame));
     if (!block) return 0;
+    const GlobalLockScope<const uint8_t> data{block.Get()};
     dc3jpeg::DecodeRequest rq;
-    rq.length = GlobalSize(block);
-    rq.data = static_cast<const uint8_t*>(GlobalLock(block));
+    rq.length = GlobalSize(block.Get());
+    rq.data = data.Get();
     rq.targetWidth = width;
     rq.targetHeight = height;
     rq.rgbImage = im.samples == 3 && im.Is("RGB");
@@ -374,10 +368,7 @@ HBITMAP DecodeJpeg(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo&
             rq.colours = table;
         }
     }
-    HBITMAP bm = rq.data ? dc3jpeg::DecodeWith(rq) : Fail("frame cannot be read");
-    GlobalUnlock(block);
-    GlobalFree(block);
-    return bm;
+    return rq.data ? dc3jpeg::DecodeWith(rq) : Fail("frame cannot be read");
 }
 
 // JPEG-LS and JPEG 2000: the codec makes the frame; the target size only lets
@@ -385,7 +376,7 @@ HBITMAP DecodeJpeg(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo&
 HBITMAP DecodeLsOr2000(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo& im, int frame, bool j2k, int width,
                        int height) {
     if (!CheckSampleLayout(im)) return 0;
-    HGLOBAL block = ReadEncapsulatedFrame(stream, ds, frame);
+    const GlobalMemory block(ReadEncapsulatedFrame(stream, ds, frame));
     if (!block) return 0;
     FrameLayout layout;
     layout.rows = im.rows;
@@ -398,12 +389,13 @@ HBITMAP DecodeLsOr2000(DC3istream* stream, DC3ListofAttributes* ds, const ImageI
     }
     RGBQUAD table[256];
     PaletteTable(im, layout.bitCount, stream, ds, table, &layout.colours);
-    const auto* data = static_cast<const uint8_t*>(GlobalLock(block));
-    HBITMAP bm = !data ? Fail("frame cannot be read")
-                 : j2k ? DecodeJpeg2000Frame(data, GlobalSize(block), layout)
-                       : DecodeJpegLsFrame(data, GlobalSize(block), layout);
-    GlobalUnlock(block);
-    GlobalFree(block);
+    HBITMAP bm = 0;
+    {
+        const GlobalLockScope<const uint8_t> data{block.Get()};
+        bm = !data ? Fail("frame cannot be read")
+             : j2k ? DecodeJpeg2000Frame(data.Get(), data.Size(), layout)
+                   : DecodeJpegLsFrame(data.Get(), data.Size(), layout);
+    }
     if (bm) ConvertYbr(im, bm);
     return bm;
 }
@@ -469,12 +461,8 @@ HBITMAP DecodeFrameImpl(DC3istream* stream, DC3ListofAttributes* ds, int frame, 
     default: bm = Fail(kUndecodable); break;
     }
     if (bm && width > 0 && height > 0) {
-        HBITMAP resized = ResizeDibSection(bm, width, height);
-        if (!resized) {
-            DeleteObject(bm);
-            return 0;
-        }
-        bm = resized;
+        bm = ResizeDibSection(GdiObject(bm), width, height);
+        if (!bm) return 0;
     }
     if (bm) DC3ClearDecodeError();
     return bm;
@@ -535,15 +523,13 @@ void ResampleRow(void* destination, int d, const void* source, int s, int bitCou
     }
 }
 
-HBITMAP ResizeDibSection(HBITMAP bitmap, int width, int height) {
+HBITMAP ResizeDibSection(GdiObject bitmap, int width, int height) {
     dc3dib::SectionView v;
-    if (!dc3dib::View(bitmap, &v)) return Fail("not a DIB section");
+    if (!dc3dib::View(bitmap.Get(), &v)) return Fail("not a DIB section");
     int w = width, h = height;
     FitSize(&w, &h, v.width, v.height);
-    if (w == v.width && h == v.height) return bitmap;
-    HBITMAP copy = dc3dib::ResampleFitted(bitmap, width, height);
-    if (copy) DeleteObject(bitmap);
-    return copy;
+    if (w == v.width && h == v.height) return bitmap.Release();
+    return dc3dib::ResampleFitted(bitmap.Get(), width, height);
 }
 
 uint16_t GetOverlayBitMask(DC3ListofAttributes* ds) {

@@ -4,7 +4,7 @@
 // from. Every failure gives null (or 0) with the reason in DC3GetDecodeError().
 #pragma once
 #include <cstdint>
-#include "platform/win32/wintypes.h"
+#include "platform/win32/gdi_owner.h"
 
 class DC3istream;
 class DC3ListofAttributes;
@@ -34,9 +34,10 @@ int DecodeRleFrame(HGLOBAL block, const BITMAPINFOHEADER* header, void* bits, in
 // Nearest-neighbour row resampling; 24 and 32 bits also reverse each pixel's bytes
 // (red-green-blue to blue-green-red, alpha-red-green-blue to blue-green-red-alpha).
 void ResampleRow(void* destination, int destinationCount, const void* source, int sourceCount, int bitCount);
-// The same bitmap when it already has the fitted size, else a nearest-neighbour copy
-// fitted into width x height (the old one deleted). Null when the copy fails.
-HBITMAP ResizeDibSection(HBITMAP bitmap, int width, int height);
+// Takes the bitmap: the same one when it already has the fitted size, else a
+// nearest-neighbour copy fitted into width x height (the old one deleted, as it
+// is when null comes back).
+HBITMAP ResizeDibSection(GdiObject bitmap, int width, int height);
 // name: "vdicommpeg2:" followed by a DICOM file name. The first picture of its
 // video stream as a packed DIB (malloc'd; a previous block in *packedDib is freed).
 HRESULT GrabVideoFrame(const char* name, int frame, BYTE** packedDib, DWORD* size);

@@ -14,11 +14,11 @@
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/dicom/DC3ostream.h"
 #include "platform/win32/winnls.h"
-#include "platform/win32/winreg.h"
+#include "platform/win32/uid_root.h"
 
 namespace {
-// A UUID-derived root (ITU-T X.667) until the deployment sets its own.
-std::string g_uidRoot = "2.25.196383488190548743150547328213431437953";
+std::string g_uidRoot = orvo::kBuiltInUidRoot;
+bool g_uidRootChosen = false;  // the settings are read once, or a caller chose
 
 const char* kImplementationVersion = "kvr_3.0.63.75";
 const char* kSourceAE = "AENOTSPECIFIED";
@@ -59,47 +59,17 @@ bool HasValue(DC3ListofAttributes* ds, DC3Tag tag) {
 }
 }  // namespace
 
-namespace {
-bool g_uidRootChosen = false;
-
-// A root must leave room for ".9.17.3.0.63.75" inside a 64-character UID and
-// be made of numeric components.
-bool IsUsableUidRoot(const std::string& root) {
-    if (root.empty() || root.size() > 64 - 15 || root.front() == '.' || root.back() == '.') return false;
-    for (size_t i = 0; i < root.size(); ++i) {
-        const char c = root[i];
-        if (c == '.' ? root[i + 1] == '.' : (c < '0' || c > '9')) return false;
-    }
-    return true;
-}
-
-// The deployment's root from the settings ("UidRoot" under Software\PELK\Kivra,
-// the user's first, then the machine's); empty when none is set.
-std::string UidRootFromSettings() {
-    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-        HKEY key = 0;
-        if (RegOpenKeyExA(hive, "Software\\PELK\\Kivra", 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
-        char buffer[80] = {};
-        DWORD size = sizeof buffer - 1, type = 0;
-        const LONG r = RegQueryValueExA(key, "UidRoot", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-        RegCloseKey(key);
-        if (r == ERROR_SUCCESS && type == REG_SZ && IsUsableUidRoot(buffer)) return buffer;
-    }
-    return std::string();
-}
-}  // namespace
-
 const char* DC3GetOrganisationUidRoot() {
     if (!g_uidRootChosen) {
         g_uidRootChosen = true;
-        const std::string fromSettings = UidRootFromSettings();
+        const std::string fromSettings = orvo::UidRootFromSettings();
         if (!fromSettings.empty()) g_uidRoot = fromSettings;
     }
     return g_uidRoot.c_str();
 }
 
 void DC3SetOrganisationUidRoot(const char* root) {
-    if (root && IsUsableUidRoot(root)) {
+    if (root && orvo::IsUsableUidRoot(root)) {
         g_uidRoot = root;
         g_uidRootChosen = true;
     }

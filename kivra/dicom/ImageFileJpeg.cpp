@@ -312,23 +312,22 @@ HGLOBAL ImageFileReadJpeg(ImageFileRequest* r) {
     if (s->created) jpeg_destroy_decompress(&s->cinfo);
     delete s->view;
     std::fclose(s->file);
-    HGLOBAL dib = s->dib;
+    GlobalMemory dib(s->dib);
     bool retry = s->retryWithGlue;
     bool failed = s->failed;
     delete s;
     if (!ok) {
         // A failed decode leaves no half-filled image behind.
-        if (dib) GlobalFree(dib);
+        dib.Reset();
         if (retry) {
-            dib = DecodeWithGlue(r, false);
-            r->result = dib;
-            return dib;
+            r->result = DecodeWithGlue(r, false);
+            return r->result;
         }
         if (!failed) Fail(nullptr, IMAGEFILE_UNSUPPORTED);  // the library has shown its own message
         return 0;
     }
-    r->result = dib;
-    return dib;
+    r->result = dib.Release();  // the caller's
+    return r->result;
 }
 
 HGLOBAL ImageFileReadJpeg12(ImageFileRequest* r) {

@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include "kivra/dicom/ImageFileInternal.h"
+#include "platform/win32/global_lock.h"
 #include "platform/win32/windows.h"
 
 using namespace imagefile;
@@ -207,16 +208,16 @@ HGLOBAL ImageFileReadPng(ImageFileRequest* r) {
         return 0;
     }
     bool ok = ReadBody(r, &s, sourceBytes);
+    GlobalMemory dib(s.dib);  // a failed read leaves no half-filled image behind
     png_destroy_read_struct(&s.png, &s.info, nullptr);
     if (s.file) std::fclose(s.file);
     delete s.view;
     if (!ok) {
-        if (s.dib) GlobalFree(s.dib);
         if (!s.failed) Fail(nullptr, IMAGEFILE_UNSUPPORTED);  // silent, as the library's errors are
         return 0;
     }
-    r->result = s.dib;
-    return s.dib;
+    r->result = dib.Release();  // the caller's
+    return r->result;
 }
 
 BOOL ImageFileWritePng(ImageFileRequest* r) {

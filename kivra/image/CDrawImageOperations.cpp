@@ -23,6 +23,7 @@
 #include "kivra/image/pixels/CGenericFilter.h"
 #include "kivra/image/pixels/DibTransform.h"
 #include "kivra/image/pixels/GeometryHelpers.h"
+#include "platform/win32/gdi_owner.h"
 #include "platform/win32/windows.h"
 
 namespace {
@@ -414,12 +415,9 @@ namespace {
 // (dx, dy, dw, dh) of dst.
 bool Blit(const CDibSectionLite& dst, int dx, int dy, int dw, int dh, const CDibSectionLite& src, int x, int y, int w,
           int h) {
-    HDC dd = CreateCompatibleDC(0), sd = CreateCompatibleDC(0);
-    if (!dd || !sd) {
-        if (dd) DeleteDC(dd);
-        if (sd) DeleteDC(sd);
-        return false;
-    }
+    const OwnedDC dstDC(CreateCompatibleDC(0)), srcDC(CreateCompatibleDC(0));
+    if (!dstDC || !srcDC) return false;
+    const HDC dd = dstDC.Get(), sd = srcDC.Get();
     HGDIOBJ oldD = SelectObject(dd, dst.GetHandle());
     HGDIOBJ oldS = SelectObject(sd, src.GetHandle());
     HPALETTE oldPd = 0, oldPs = 0;
@@ -439,8 +437,6 @@ bool Blit(const CDibSectionLite& dst, int dx, int dy, int dw, int dh, const CDib
     if (oldPs) SelectPalette(sd, oldPs, FALSE);
     SelectObject(dd, oldD);
     SelectObject(sd, oldS);
-    DeleteDC(dd);
-    DeleteDC(sd);
     return ok != FALSE;
 }
 

@@ -7,12 +7,9 @@ CBrushHolder::~CBrushHolder() { Release(); }
 void CBrushHolder::ReleaseHandle() { Release(); }
 
 HBRUSH CBrushHolder::GetBrush() {
-    if (useCount_ == 0) {
-        if (handle_) DeleteObject(handle_);
-        handle_ = CreateBrushIndirect(&brush_);
-    }
+    if (useCount_ == 0) handle_.Reset(CreateBrushIndirect(&brush_));
     AddRef();
-    return handle_;
+    return handle_.Get();
 }
 
 void CBrushHolder::SetStyle(int style) {

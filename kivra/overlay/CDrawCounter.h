@@ -29,8 +29,8 @@ public:
     void DrawCreationHandles(HDC, int) override {}
 
     // CounterStyleConstants; other values draw a plus sign.
-    virtual void SetStyle(int32_t style) { style_ = style; }
-    virtual int32_t GetStyle() const { return style_; }
+    void SetStyle(int32_t style) override { style_ = style; }
+    int32_t GetStyle() const override { return style_; }
     virtual int32_t GetPointCount() const { return int32_t(points_.size()); }
 
     const std::vector<POINT>& Points() const { return points_; }

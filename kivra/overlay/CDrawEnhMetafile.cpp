@@ -52,24 +52,21 @@ CDrawEnhMetafile::CDrawEnhMetafile(const char16_t* name, const RECT& r) : CPosit
 }
 
 CDrawEnhMetafile::CDrawEnhMetafile(HENHMETAFILE picture, const RECT& r) : CPositionHolder(r) {
-    picture_ = picture ? CopyEnhMetaFileA(picture, nullptr) : 0;
+    if (picture) picture_.Reset(CopyEnhMetaFileA(picture, nullptr));
     UpdateNaturalSize();
     FitEmptyRect();
 }
 
 CDrawEnhMetafile::~CDrawEnhMetafile() { DeletePicture(); }
 
-void CDrawEnhMetafile::DeletePicture() {
-    if (picture_) DeleteEnhMetaFile(picture_);
-    picture_ = 0;
-}
+void CDrawEnhMetafile::DeletePicture() { picture_.Reset(); }
 
 void CDrawEnhMetafile::LoadByName(const std::u16string& name) {
     name_ = name;
     DeletePicture();
     UINT size = 0;
     if (const BYTE* bits = FindEmfResource(name.c_str(), &size)) {
-        picture_ = SetEnhMetaFileBits(size, bits);
+        picture_.Reset(SetEnhMetaFileBits(size, bits));
         return;
     }
     if (!StaysInFolder(name)) return;
@@ -80,14 +77,14 @@ void CDrawEnhMetafile::LoadByName(const std::u16string& name) {
     PathRemoveFileSpecW(path);
     if (!PathAppendW(path, name.c_str())) return;
     PathAddExtensionW(path, u".emf");
-    picture_ = GetEnhMetaFileW(path);
+    picture_.Reset(GetEnhMetaFileW(path));
 }
 
 void CDrawEnhMetafile::UpdateNaturalSize() {
     naturalW_ = naturalH_ = 1;
     if (!picture_) return;
     ENHMETAHEADER h{};
-    if (!GetEnhMetaFileHeader(picture_, sizeof h, &h)) return;
+    if (!GetEnhMetaFileHeader(picture_.Get(), sizeof h, &h)) return;
     int64_t w = std::llabs(int64_t(h.rclBounds.right) - h.rclBounds.left + 1);
     int64_t ht = std::llabs(int64_t(h.rclBounds.bottom) - h.rclBounds.top + 1);
     naturalW_ = w == 0 || w > INT32_MAX ? 1 : int32_t(w);
@@ -238,7 +235,7 @@ void CDrawEnhMetafile::Draw(HDC dc) {
         Rectangle(dc, r.left, r.top, r.right, r.bottom);
     } else {
         NotedState noted{GetCurrentObject(dc, OBJ_BRUSH), GetCurrentObject(dc, OBJ_PEN), GetBkMode(dc)};
-        EnumEnhMetaFile(dc, picture_, &CDrawEnhMetafile::PlayRecord, &noted, &r);
+        EnumEnhMetaFile(dc, picture_.Get(), &CDrawEnhMetafile::PlayRecord, &noted, &r);
     }
     RestoreDC(dc);
 }
@@ -248,7 +245,7 @@ std::string CDrawEnhMetafile::PayloadName() const { return orvo::FromUtf16(name_
 int32_t CDrawEnhMetafile::GetStreamSize() {
     if (!name_.empty()) return kFixedBody + int32_t(PayloadName().size());
     if (!picture_) return kFixedBody;
-    return kFixedBody + int32_t(GetEnhMetaFileBits(picture_, 0, nullptr));
+    return kFixedBody + int32_t(GetEnhMetaFileBits(picture_.Get(), 0, nullptr));
 }
 
 PHOutStream& CDrawEnhMetafile::Write(PHOutStream& out) {
@@ -264,8 +261,8 @@ PHOutStream& CDrawEnhMetafile::Write(PHOutStream& out) {
     } else {
         std::vector<BYTE> bits;
         if (picture_) {
-            bits.resize(GetEnhMetaFileBits(picture_, 0, nullptr));
-            if (!bits.empty()) GetEnhMetaFileBits(picture_, UINT(bits.size()), bits.data());
+            bits.resize(GetEnhMetaFileBits(picture_.Get(), 0, nullptr));
+            if (!bits.empty()) GetEnhMetaFileBits(picture_.Get(), UINT(bits.size()), bits.data());
         }
         out.WriteI32(0);
         out.WriteI32(int32_t(bits.size()));
@@ -298,7 +295,7 @@ PHInStream& CDrawEnhMetafile::Read(PHInStream& in, int32_t& remaining) {
         if (n > 0 && !in.ReadBytes(bytes.data(), bytes.size())) return in;
         if (kind == 0) {
             name_.clear();
-            if (n > 0) picture_ = SetEnhMetaFileBits(UINT(n), bytes.data());
+            if (n > 0) picture_.Reset(SetEnhMetaFileBits(UINT(n), bytes.data()));
         } else {
             LoadByName(orvo::ToUtf16(std::string(bytes.begin(), bytes.end()), CP_ACP));
         }

@@ -8,6 +8,7 @@
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CHandleHolder.h"
 #include "kivra/overlay/ObjectOf.h"
+#include "platform/win32/gdi_owner.h"
 
 class CDrawEnhMetafile : public CDrawObj, public ObjectOf, public virtual CHandleHolder {
 public:
@@ -43,7 +44,7 @@ public:
     // A point or a flat rectangle takes the picture's proportions (and keeps them).
     void FitEmptyRect();
 
-    HENHMETAFILE GetPicture() const { return picture_; }
+    HENHMETAFILE GetPicture() const { return picture_.Get(); }
     bool GetKeepAspect() const { return keepAspect_; }
     void SetKeepAspect(bool on) { keepAspect_ = on; }
     SIZE GetNaturalSize() const { return SIZE{naturalW_, naturalH_}; }
@@ -56,7 +57,7 @@ private:
     void DeletePicture();
     std::string PayloadName() const;
 
-    HENHMETAFILE picture_ = 0;
+    OwnedEnhMetaFile picture_;
     bool keepAspect_ = false;
     int32_t naturalW_ = 1;
     int32_t naturalH_ = 1;

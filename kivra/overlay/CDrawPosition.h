@@ -30,8 +30,8 @@ public:
     void DrawCreationHandles(HDC, int) override {}
 
     // PositionStyleConstants; other values draw a circle.
-    virtual void SetStyle(int32_t style) { style_ = style; }
-    virtual int32_t GetStyle() const { return style_; }
+    void SetStyle(int32_t style) override { style_ = style; }
+    int32_t GetStyle() const override { return style_; }
     virtual void SetNumber(int32_t number) { number_ = number; }
     virtual int32_t GetNumber() const { return number_; }
 

@@ -12,6 +12,7 @@
 #include "kivra/overlay/MeasureLabel.h"
 #include "kivra/overlay/CVecPoints.h"
 #include "kivra/overlay/PHStreamRegistry.h"
+#include "platform/win32/gdi_owner.h"
 #include "platform/win32/winnls.h"
 #include "platform/win32/winuser.h"
 
@@ -184,27 +185,24 @@ struct MeasuringKey {
 
 // A font to measure with, per description. A font holder makes and deletes its
 // handle around every use, which costs more than the measurement; a handle made
-// from the same LOGFONT is the same font. The few kept live as long as the process.
+// from the same LOGFONT is the same font. The few kept live as long as the thread.
 HFONT MeasuringFont(const LOGFONTA& lf) {
     struct Kept {
         LOGFONTA lf;
-        HFONT font;
+        GdiObject font;
     };
     thread_local std::vector<Kept> kept;
     for (size_t i = 0; i < kept.size(); ++i)
         if (std::memcmp(&kept[i].lf, &lf, sizeof lf) == 0) {
             std::rotate(kept.begin(), kept.begin() + ptrdiff_t(i), kept.begin() + ptrdiff_t(i) + 1);  // most recent first
-            return kept.front().font;
+            return kept.front().font.Get();
         }
-    HFONT font = CreateFontIndirectA(&lf);
+    GdiObject font(CreateFontIndirectA(&lf));
     if (!font) return 0;
     constexpr size_t kMax = 8;
-    if (kept.size() == kMax) {
-        DeleteObject(kept.back().font);
-        kept.pop_back();
-    }
-    kept.insert(kept.begin(), Kept{lf, font});
-    return font;
+    if (kept.size() == kMax) kept.pop_back();
+    kept.insert(kept.begin(), Kept{lf, std::move(font)});
+    return kept.front().font.Get();
 }
 
 }  // namespace

@@ -30,12 +30,9 @@ void CFontHolder::SetFromIFont(IFont* font) {
 void CFontHolder::ReleaseHandle() { Release(); }
 
 HFONT CFontHolder::GetFont() {
-    if (useCount_ == 0) {
-        if (handle_) DeleteObject(handle_);
-        handle_ = CreateFontIndirectA(&font_);
-    }
+    if (useCount_ == 0) handle_.Reset(CreateFontIndirectA(&font_));
     AddRef();
-    return handle_;
+    return handle_.Get();
 }
 
 void CFontHolder::SetTransparent(bool transparent) { transparent_ = transparent; }

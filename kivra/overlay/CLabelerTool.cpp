@@ -39,10 +39,14 @@ void CLabelerTool::OnLButtonDown(UINT, POINT point) {
     text->SetTransparent(owner->GetFontTransparency());
     text->SetText(texts_[size_t(index_)].c_str());
     text->SetLabelType(plkLabelText);
-    // The click point is the text's vertical middle.
-    RECT r;
-    text->GetRect(r);
-    OffsetRect(&r, 0, -((r.bottom - r.top) / 2));
+    // The click point is the middle of the text as it is drawn: its measured
+    // extent, every line of it (the new object's rectangle is one character).
+    SIZE size{};
+    int32_t ascent = 0;
+    text->MeasureText(size, ascent);
+    RECT r{p.x - size.cx / 2, p.y - size.cy / 2, 0, 0};
+    r.right = r.left + size.cx;
+    r.bottom = r.top + size.cy;
     text->ChangeRect(r);
     text->BuildLabelText();
     owner->InvalidateObject(text);

@@ -43,20 +43,17 @@ CMetafile::CMetafile(const char* fileName) {
         bool ok = ReadMetaHeader(file, header_);
         CloseHandle(file);
         if (!ok) return;
-        metafile_ = GetMetaFileA(fileName);
+        metafile_.Reset(GetMetaFileA(fileName));
         if (!metafile_) return;
     }
     if (header_.mtType == 1 || header_.mtType == 2) {
-        EnumMetaFile(0, metafile_, &CMetafile::EnumProc, LPARAM(this));
+        EnumMetaFile(0, metafile_.Get(), &CMetafile::EnumProc, LPARAM(this));
     } else {
-        DeleteMetaFile(metafile_);
-        metafile_ = 0;
+        metafile_.Reset();
     }
 }
 
 CMetafile::~CMetafile() {
-    if (metafile_) DeleteMetaFile(metafile_);
-    if (bits_) GlobalFree(bits_);
     for (METARECORD* r : records_) std::free(r);
 }
 
@@ -66,8 +63,7 @@ const METARECORD* CMetafile::GetObjectAt(int32_t i) const {
 }
 
 bool CMetafile::LoadPlaceable(HANDLE file) {
-    if (metafile_) DeleteMetaFile(metafile_);
-    metafile_ = 0;
+    metafile_.Reset();
     SetFilePointer(file, 0, nullptr, FILE_BEGIN);
     BYTE p[kPlaceableSize];
     if (!ReadExact(file, p, kPlaceableSize) || !ReadMetaHeader(file, header_)) return false;
@@ -85,20 +81,13 @@ bool CMetafile::LoadPlaceable(HANDLE file) {
     // The size field is the file's claim: it cannot exceed what the file holds.
     DWORD fileSize = GetFileSize(file, nullptr);
     if (bytes == 0 || fileSize == INVALID_FILE_SIZE || bytes > uint64_t(fileSize) - kPlaceableSize) return false;
-    bits_ = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, SIZE_T(bytes));
-    if (!bits_) return false;
-    void* data = GlobalLock(bits_);
+    bits_.Reset(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, SIZE_T(bytes)));
+    GlobalLockScope<BYTE> data{bits_.Get()};
     if (!data) return false;
     SetFilePointer(file, LONG(kPlaceableSize), nullptr, FILE_BEGIN);
-    if (!ReadExact(file, data, DWORD(bytes))) {
-        GlobalUnlock(bits_);
-        GlobalFree(bits_);
-        bits_ = 0;
-        return false;
-    }
-    metafile_ = SetMetaFileBitsEx(UINT(GlobalSize(bits_)), static_cast<const BYTE*>(data));
-    GlobalUnlock(bits_);
-    return metafile_ != 0;
+    if (!ReadExact(file, data.Get(), DWORD(bytes))) return false;
+    metafile_.Reset(SetMetaFileBitsEx(UINT(data.Size()), data.Get()));
+    return bool(metafile_);
 }
 
 void CMetafile::AddRecord(const METARECORD* record) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/win32/gdi_owner.h"
+#include "platform/win32/global_lock.h"
 #include "platform/win32/windows.h"
 
 // The 22-byte header that precedes a placeable metafile.
@@ -29,7 +31,7 @@ public:
     // Record copy i, or null outside 0 ≤ i < count (or where a copy failed).
     const METARECORD* GetObjectAt(int32_t i) const;
 
-    HMETAFILE GetHandle() const { return metafile_; }
+    HMETAFILE GetHandle() const { return metafile_.Get(); }
     const METAHEADER& GetHeader() const { return header_; }
     const PlaceableHeader& GetPlaceableHeader() const { return placeable_; }
     bool IsPlaceable() const { return isPlaceable_; }
@@ -39,10 +41,10 @@ private:
     void AddRecord(const METARECORD* record);
     static int EnumProc(HDC dc, HANDLETABLE* table, METARECORD* record, int objects, LPARAM self);
 
-    HMETAFILE metafile_ = 0;
+    OwnedMetaFile metafile_;
     METAHEADER header_{};
     PlaceableHeader placeable_{};
     bool isPlaceable_ = false;
-    HGLOBAL bits_ = 0;
+    GlobalMemory bits_;  // the placeable file's records
     std::vector<METARECORD*> records_;
 };

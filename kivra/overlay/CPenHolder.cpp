@@ -7,12 +7,9 @@ CPenHolder::~CPenHolder() { Release(); }
 void CPenHolder::ReleaseHandle() { Release(); }
 
 HPEN CPenHolder::GetPen() {
-    if (useCount_ == 0) {
-        if (handle_) DeleteObject(handle_);
-        handle_ = CreatePenIndirect(&pen_);
-    }
+    if (useCount_ == 0) handle_.Reset(CreatePenIndirect(&pen_));
     AddRef();
-    return handle_;
+    return handle_.Get();
 }
 
 void CPenHolder::SetStyle(int style) { pen_.lopnStyle = UINT(style); }

@@ -206,18 +206,17 @@ float CToolOwner::GetEffectiveZoom(HDC dc) {
     if (!GetHwnd() && !HasRenderBounds()) return 1.0f;
     if (ViewMap m; !dc && KnownViewMap(*this, m)) return float(m.vExt.cx) / float(m.wExt.cx);
     HDC use = dc;
-    HDC own = 0;
+    OwnedDC own;
     if (!use) {
-        own = CreateCompatibleDC(0);
-        SetViewMapping(own);
-        use = own;
+        own.Reset(CreateCompatibleDC(0));
+        SetViewMapping(own.Get());
+        use = own.Get();
     }
     float z = 1.0f;
     SIZE v{}, wext{};
     if (use && GetMapMode(use) == MM_ISOTROPIC && GetViewportExtEx(use, &v) && GetWindowExtEx(use, &wext) &&
         wext.cx != 0)
         z = float(v.cx) / float(wext.cx);
-    if (own) DeleteDC(own);
     return z;
 }
 

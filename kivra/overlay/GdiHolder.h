@@ -1,7 +1,7 @@
 // Use-counted GDI handle: the handle lives only while counted uses hold it.
 #pragma once
 
-#include "platform/win32/wingdi.h"
+#include "platform/win32/gdi_owner.h"
 
 template <class Handle>
 class GdiHolder {
@@ -15,16 +15,13 @@ public:
     // At count 0 a handle that is still set is deleted as well.
     virtual void Release() {
         if (useCount_ > 0) --useCount_;
-        if (useCount_ == 0 && handle_) {
-            DeleteObject(handle_);
-            handle_ = 0;
-        }
+        if (useCount_ == 0) handle_.Reset();
     }
     virtual int GetUseCount() const { return useCount_; }
 
-    Handle GetHandleValue() const { return handle_; }
+    Handle GetHandleValue() const { return handle_.Get(); }
 
 protected:
     int useCount_ = 0;
-    Handle handle_ = 0;
+    GdiObject handle_;
 };

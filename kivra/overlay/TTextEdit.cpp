@@ -17,23 +17,6 @@ std::map<HWND, TTextEdit*>& Editors() {
     return editors;
 }
 
-std::u16string Wide(const char* text) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    std::u16string out(size_t(n > 0 ? n : 1), u'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text, -1, reinterpret_cast<LPWSTR>(out.data()), n);
-    out.resize(out.size() - 1);
-    return out;
-}
-
-std::string Narrow(const std::u16string& text) {
-    if (text.empty()) return std::string();
-    auto src = reinterpret_cast<LPCWSTR>(text.c_str());
-    const int n = WideCharToMultiByte(CP_ACP, 0, src, int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_ACP, 0, src, int(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
 }  // namespace
 
 TTextEdit::TTextEdit(CDrawText* object, CToolOwner* owner) : object_(object), owner_(owner) {}
@@ -73,7 +56,7 @@ bool TTextEdit::Create(HWND parent, const RECT& r) {
 }
 
 void TTextEdit::SetText(const char* text) {
-    if (hwnd_) SetWindowTextW(hwnd_, reinterpret_cast<LPCWSTR>(Wide(text ? text : "").c_str()));
+    if (hwnd_) SetWindowTextW(hwnd_, reinterpret_cast<LPCWSTR>(orvo::ToUtf16(text ? text : "").c_str()));
 }
 
 void TTextEdit::Destroy() {
@@ -93,7 +76,7 @@ void TTextEdit::OnDestroy() {
     std::u16string text(size_t(n) + 1, u'\0');
     GetWindowTextW(hwnd_, reinterpret_cast<LPWSTR>(text.data()), n + 1);
     text.resize(size_t(n));
-    object_->SetText(Narrow(text).c_str());
+    object_->SetText(orvo::FromUtf16(text).c_str());
     RECT r{0, 0, 0, 0};
     GetClientRect(hwnd_, &r);
     MapWindowPoints(hwnd_, GetParent(hwnd_), reinterpret_cast<POINT*>(&r), 2);

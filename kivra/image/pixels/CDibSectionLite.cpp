@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "kivra/image/pixels/Dib.h"
-#include "platform/win32/winbase.h"
+#include "platform/win32/global_lock.h"
 #include "platform/win32/wingdi.h"
 
 namespace {
@@ -38,11 +38,10 @@ CDibSectionLite::CDibSectionLite(HBITMAP bitmap, bool own) {
 CDibSectionLite::~CDibSectionLite() { Free(); }
 
 int CDibSectionLite::Free() {
-    if (own_ && bitmap_) DeleteObject(bitmap_);
-    if (palette_) DeleteObject(palette_);
-    bitmap_ = 0;
+    if (!own_) (void)bitmap_.Release();  // lent: its owner deletes it
+    bitmap_.Reset();
     bits_ = nullptr;
-    palette_ = 0;
+    palette_.Reset();
     own_ = true;
     std::memset(info_, 0, sizeof(info_));
     return 0;
@@ -53,7 +52,7 @@ int CDibSectionLite::Create(LONG width, LONG height, UINT bitCount) {
     BITMAPINFO* info = GetInfo();
     DibInitHeader(&info->bmiHeader, width, height, bitCount);
     DibSetGrayColorTable(info);
-    bitmap_ = DibCreateSection(info, &bits_);
+    bitmap_.Reset(DibCreateSection(info, &bits_));
     if (!bitmap_) bits_ = nullptr;
     CreatePaletteFromColorTable();
     return 1;
@@ -78,7 +77,7 @@ int CDibSectionLite::CreateFromDib(const BITMAPINFO* src, const void* srcBits) {
     info->bmiHeader.biHeight = AbsHeight(src->bmiHeader);
     // The section holds exactly its rows; a larger size field would promise more.
     info->bmiHeader.biSizeImage = DWORD(DibStride(info)) * DWORD(info->bmiHeader.biHeight);
-    bitmap_ = DibCreateSection(info, &bits_);
+    bitmap_.Reset(DibCreateSection(info, &bits_));
     if (!bitmap_ || !bits_) {
         Free();
         return 0;
@@ -105,7 +104,7 @@ void CDibSectionLite::SetBitmap(HBITMAP bitmap, bool own) {
     DIBSECTION ds{};
     BITMAP bm{};
     if (GetObject(bitmap, sizeof(ds), &ds) == int(sizeof(ds)) && ds.dsBmih.biSize != 0) {
-        bitmap_ = bitmap;
+        bitmap_.Reset(bitmap);
         bits_ = ds.dsBm.bmBits.get();
         info->bmiHeader = ds.dsBmih;
         info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -113,15 +112,13 @@ void CDibSectionLite::SetBitmap(HBITMAP bitmap, bool own) {
         if (info->bmiHeader.biClrUsed > 256) info->bmiHeader.biClrUsed = 256;
         UINT colours = DibColorCount(info);
         if (info->bmiHeader.biBitCount <= 8 && colours) {
-            HDC dc = CreateCompatibleDC(0);
-            HGDIOBJ old = SelectObject(dc, bitmap);
-            GetDIBColorTable(dc, 0, colours, DibColorTable(info));
-            SelectObject(dc, old);
-            DeleteDC(dc);
+            OwnedDC dc(CreateCompatibleDC(0));
+            SelectedObject held(dc.Get(), bitmap);
+            GetDIBColorTable(dc.Get(), 0, colours, DibColorTable(info));
         }
     } else if (GetObject(bitmap, sizeof(bm), &bm) == int(sizeof(bm))) {
         // A device-dependent bitmap: only its size and depth are known.
-        bitmap_ = bitmap;
+        bitmap_.Reset(bitmap);
         bits_ = bm.bmBits.get();
         info->bmiHeader.biWidth = bm.bmWidth;
         info->bmiHeader.biHeight = bm.bmHeight;
@@ -134,7 +131,7 @@ void CDibSectionLite::SetBitmap(HBITMAP bitmap, bool own) {
 }
 
 void CDibSectionLite::Detach() {
-    bitmap_ = 0;
+    (void)bitmap_.Release();  // its holder owns it now
     bits_ = nullptr;
     Free();
 }
@@ -142,13 +139,11 @@ void CDibSectionLite::Detach() {
 void CDibSectionLite::TakeOver(CDibSectionLite& other) {
     if (&other == this) return;
     Free();
-    bitmap_ = other.bitmap_;
+    bitmap_ = std::move(other.bitmap_);
     bits_ = other.bits_;
-    palette_ = other.palette_;
+    palette_ = std::move(other.palette_);
     std::memcpy(info_, other.info_, sizeof(info_));
-    other.bitmap_ = 0;
     other.bits_ = nullptr;
-    other.palette_ = 0;
     other.Free();
     own_ = true;
 }
@@ -157,11 +152,9 @@ void CDibSectionLite::WriteColorTableToSection() {
     if (!bitmap_) return;
     UINT n = DibColorCount(GetInfo());
     if (!n || GetBitCount() > 8) return;
-    HDC dc = CreateCompatibleDC(0);
-    HGDIOBJ old = SelectObject(dc, bitmap_);
-    SetDIBColorTable(dc, 0, n, DibColorTable(GetInfo()));
-    SelectObject(dc, old);
-    DeleteDC(dc);
+    OwnedDC dc(CreateCompatibleDC(0));
+    SelectedObject held(dc.Get(), bitmap_.Get());
+    SetDIBColorTable(dc.Get(), 0, n, DibColorTable(GetInfo()));
 }
 
 void CDibSectionLite::SetColorTableFrom(const BITMAPINFO* src) {
@@ -178,8 +171,7 @@ void CDibSectionLite::SetColors(UINT first, UINT count, const RGBQUAD* quads) {
 void CDibSectionLite::CreatePaletteFromColorTable() {
     const BITMAPINFO* info = GetInfo();
     if (info->bmiHeader.biBitCount > 8) return;
-    if (palette_) DeleteObject(palette_);
-    palette_ = 0;
+    palette_.Reset();
     UINT n = info->bmiHeader.biSize ? DibColorCount(info) : 0;
     if (n > 256) n = 256;
     if (!n) return;
@@ -190,7 +182,7 @@ void CDibSectionLite::CreatePaletteFromColorTable() {
     lp->palNumEntries = WORD(n);
     const RGBQUAD* t = DibColorTable(info);
     for (UINT i = 0; i < n; ++i) lp->palPalEntry[i] = PALETTEENTRY{t[i].rgbRed, t[i].rgbGreen, t[i].rgbBlue, 0};
-    palette_ = CreatePalette(lp);
+    palette_.Reset(CreatePalette(lp));
     std::free(lp);
 }
 
@@ -221,23 +213,22 @@ HBITMAP CDibSectionLite::DuplicateBitmap() const {
         const BITMAPINFOHEADER& h = GetInfo()->bmiHeader;
         copy.Create(h.biWidth, AbsHeight(h), h.biBitCount);
         if (!copy.bitmap_) return 0;
-        HDC dc = CreateCompatibleDC(0);
-        HPALETTE oldPal = palette_ ? SelectPalette(dc, palette_, FALSE) : 0;
-        if (palette_) RealizePalette(dc);
-        GetDIBits(dc, bitmap_, 0, UINT(AbsHeight(h)), copy.bits_, copy.GetInfo(), DIB_RGB_COLORS);
-        if (palette_) SelectPalette(dc, oldPal, FALSE);
-        DeleteDC(dc);
+        OwnedDC dc(CreateCompatibleDC(0));
+        HPALETTE oldPal = palette_ ? SelectPalette(dc.Get(), palette_.Get(), FALSE) : 0;
+        if (palette_) RealizePalette(dc.Get());
+        GetDIBits(dc.Get(), bitmap_.Get(), 0, UINT(AbsHeight(h)), copy.bits_, copy.GetInfo(), DIB_RGB_COLORS);
+        if (palette_) SelectPalette(dc.Get(), oldPal, FALSE);
     }
-    HBITMAP out = copy.bitmap_;
-    copy.Detach();
-    return out;
+    return copy.bitmap_.Release();  // the caller's now
 }
 
 int CDibSectionLite::LoadGlobalDib(HGLOBAL mem, bool freeIt) {
     if (!mem) return 1;
-    auto* info = static_cast<const BITMAPINFO*>(GlobalLock(mem));
+    GlobalMemory taken(freeIt ? mem : 0);
+    GlobalLockScope<const BITMAPINFO> locked{mem};
+    const BITMAPINFO* info = locked.Get();
     if (!info) return 0;
-    SIZE_T size = GlobalSize(mem);
+    SIZE_T size = locked.Size();
     bool fits = size >= sizeof(BITMAPINFOHEADER) && info->bmiHeader.biSize >= sizeof(BITMAPINFOHEADER) &&
                 info->bmiHeader.biWidth > 0 && size >= DibInfoSize(info) &&
                 size - DibInfoSize(info) >= SIZE_T(DibStride(info)) * SIZE_T(AbsHeight(info->bmiHeader));
@@ -246,8 +237,6 @@ int CDibSectionLite::LoadGlobalDib(HGLOBAL mem, bool freeIt) {
     } else {
         Free();
     }
-    GlobalUnlock(mem);
-    if (freeIt) GlobalFree(mem);
     return fits ? 1 : 0;
 }
 
@@ -255,15 +244,12 @@ HGLOBAL CDibSectionLite::GetGlobalDib() const {
     if (!bits_) return 0;
     const BITMAPINFO* info = GetInfo();
     DWORD infoSize = DibInfoSize(info), imageSize = DibImageSize(info);
-    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(infoSize) + imageSize);
-    if (!mem) return 0;
-    auto* p = static_cast<BYTE*>(GlobalLock(mem));
-    if (!p) {
-        GlobalFree(mem);
-        return 0;
+    GlobalMemory mem(GlobalAlloc(GMEM_MOVEABLE, SIZE_T(infoSize) + imageSize));
+    {
+        GlobalLockScope<BYTE> p{mem.Get()};
+        if (!p) return 0;
+        std::memcpy(p.Get(), info, infoSize);
+        std::memcpy(p.Get() + infoSize, bits_, imageSize);
     }
-    std::memcpy(p, info, infoSize);
-    std::memcpy(p + infoSize, bits_, imageSize);
-    GlobalUnlock(mem);
-    return mem;
+    return mem.Release();
 }

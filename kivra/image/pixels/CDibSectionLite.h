@@ -4,7 +4,7 @@
 // a packed DIB in movable global memory.
 #pragma once
 
-#include "platform/win32/wintypes.h"
+#include "platform/win32/gdi_owner.h"
 
 class CDibSectionLite {
 public:
@@ -40,11 +40,11 @@ public:
     // info block + bits in new movable global memory owned by the caller.
     HGLOBAL GetGlobalDib() const;
 
-    HBITMAP GetHandle() const { return bitmap_; }
+    HBITMAP GetHandle() const { return bitmap_.Get(); }
     void* GetBits() const { return bits_; }
     BITMAPINFO* GetInfo() { return reinterpret_cast<BITMAPINFO*>(info_); }
     const BITMAPINFO* GetInfo() const { return reinterpret_cast<const BITMAPINFO*>(info_); }
-    HPALETTE GetPalette() const { return palette_; }
+    HPALETTE GetPalette() const { return palette_.Get(); }
     bool IsOwner() const { return own_; }
     LONG GetWidth() const { return GetInfo()->bmiHeader.biWidth; }
     LONG GetHeight() const { return GetInfo()->bmiHeader.biHeight; }
@@ -55,9 +55,9 @@ public:
 private:
     void WriteColorTableToSection();
 
-    bool own_ = true;
-    HBITMAP bitmap_ = 0;
+    bool own_ = true;  // false: bitmap_ is lent and Free gives it back untouched
+    GdiObject bitmap_;
     alignas(4) BYTE info_[kInfoBytes] = {};
     void* bits_ = nullptr;
-    HPALETTE palette_ = 0;
+    GdiObject palette_;
 };

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "kivra/image/pixels/Dib.h"
-#include "platform/win32/wingdi.h"
+#include "platform/win32/gdi_owner.h"
 
 HBITMAP DibCreateSection(const BITMAPINFO* info, void** outBits) {
     void* bits = nullptr;
@@ -47,11 +47,9 @@ BITMAPINFO* DibInfoFromBitmap(HBITMAP bitmap) {
     std::memcpy(info, &h, sizeof(h));
     if (h.biCompression == BI_BITFIELDS) std::memcpy(DibMasks(info), ds.dsBitfields, 12);
     if (h.biBitCount <= 8 && colours) {
-        HDC dc = CreateCompatibleDC(0);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        GetDIBColorTable(dc, 0, colours, DibColorTable(info));
-        SelectObject(dc, old);
-        DeleteDC(dc);
+        OwnedDC dc(CreateCompatibleDC(0));
+        SelectedObject held(dc.Get(), bitmap);
+        GetDIBColorTable(dc.Get(), 0, colours, DibColorTable(info));
     }
     return info;
 }

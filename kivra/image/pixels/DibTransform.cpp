@@ -7,8 +7,8 @@
 
 #include "kivra/image/pixels/Dib.h"
 #include "kivra/image/pixels/DibLut.h"
-#include "platform/win32/winbase.h"
-#include "platform/win32/wingdi.h"
+#include "platform/win32/gdi_owner.h"
+#include "platform/win32/global_lock.h"
 
 namespace {
 
@@ -37,49 +37,47 @@ void StepNearest(int d0, int d1, int s0, int s1, Fn&& copy) {
 bool InRange(int v, int n) { return v >= 0 && v < n; }
 
 // A section or global block shaped like src at a new size, with its info and bits.
+// An image being made, as a DIB section or a packed DIB in global memory;
+// whatever was made is freed unless taken.
 struct NewDib {
+    enum Kind { Section, Global };
     BITMAPINFO* info = nullptr;  // malloc'd copy of the header (sections) or the locked block
     void* bits = nullptr;
-    HBITMAP bitmap = 0;
-    HGLOBAL global = 0;
+    GdiObject bitmap;
+    GlobalMemory global;
+    const Kind kind;
 
-    static NewDib Section(const BITMAPINFO* like, int w, int h) {
-        NewDib n;
-        n.info = DibCreateInfoEx(w, h, like->bmiHeader.biBitCount, DibColorTableOrNull(like), DibColorCount(like),
-                                 DibMasksOrNull(like));
-        if (n.info) n.bitmap = DibCreateSection(n.info, &n.bits);
-        return n;
+    NewDib(Kind k, const BITMAPINFO* like, int w, int h) : kind(k) {
+        if (kind == Section) {
+            info = DibCreateInfoEx(w, h, like->bmiHeader.biBitCount, DibColorTableOrNull(like), DibColorCount(like),
+                                   DibMasksOrNull(like));
+            if (info) bitmap.Reset(DibCreateSection(info, &bits));
+        } else {
+            global.Reset(DibAllocGlobalLike(like, w, h));
+            if (global) info = static_cast<BITMAPINFO*>(GlobalLock(global.Get()));
+            if (info) bits = DibBits(info);
+        }
     }
-    static NewDib Global(const BITMAPINFO* like, int w, int h) {
-        NewDib n;
-        n.global = DibAllocGlobalLike(like, w, h);
-        if (n.global) n.info = static_cast<BITMAPINFO*>(GlobalLock(n.global));
-        if (n.info) n.bits = DibBits(n.info);
-        return n;
-    }
+    ~NewDib() { Unhold(); }
+    NewDib(const NewDib&) = delete;
+    NewDib& operator=(const NewDib&) = delete;
+
     bool ok() const { return info && bits; }
     HBITMAP takeSection() {
-        DibFree(info);
-        info = nullptr;
-        return bitmap;
+        Unhold();
+        return bitmap.Release();
     }
     HGLOBAL takeGlobal() {
-        if (global) GlobalUnlock(global);
-        info = nullptr;
-        return global;
+        Unhold();
+        return global.Release();
     }
-    void discard() {
-        if (bitmap) {
-            DibFree(info);
-            DeleteObject(bitmap);
-        } else if (global) {
-            if (info) GlobalUnlock(global);
-            GlobalFree(global);
-        }
+
+private:
+    // Frees the header copy of a section, unlocks a global block.
+    void Unhold() {
+        if (kind == Section) DibFree(info);
+        else if (info) GlobalUnlock(global.Get());
         info = nullptr;
-        bits = nullptr;
-        bitmap = 0;
-        global = 0;
     }
 };
 
@@ -144,11 +142,8 @@ HBITMAP DibResample(const BITMAPINFO* src, const void* srcBits, int width, int h
     FitSize(&fw, &fh, s.width, s.height);
     int w = letterbox ? width : fw, h = letterbox ? height : fh;
     if (fw > w || fh > h) return 0;  // a requested side below 2 cannot hold the fit
-    NewDib out = NewDib::Section(src, w, h);
-    if (!out.ok()) {
-        out.discard();
-        return 0;
-    }
+    NewDib out(NewDib::Section, src, w, h);
+    if (!out.ok()) return 0;
     if (letterbox && s.bitCount >= 8 && (fw < w || fh < h)) std::memset(out.bits, 0, DibImageSize(out.info));
     StretchInto(out, (w - fw) / 2, (h - fh) / 2, fw, fh, src, srcBits);
     return out.takeSection();
@@ -157,11 +152,8 @@ HBITMAP DibResample(const BITMAPINFO* src, const void* srcBits, int width, int h
 HBITMAP DibResampleSection(const BITMAPINFO* src, const void* srcBits, int width, int height) {
     DibRows s(src, srcBits);
     if (!s || width <= 0 || height <= 0) return 0;
-    NewDib out = NewDib::Section(src, width, height);
-    if (!out.ok()) {
-        out.discard();
-        return 0;
-    }
+    NewDib out(NewDib::Section, src, width, height);
+    if (!out.ok()) return 0;
     StretchInto(out, 0, 0, width, height, src, srcBits);
     return out.takeSection();
 }
@@ -169,11 +161,8 @@ HBITMAP DibResampleSection(const BITMAPINFO* src, const void* srcBits, int width
 HGLOBAL DibResampleToGlobal(const BITMAPINFO* src, const void* srcBits, int width, int height) {
     DibRows s(src, srcBits);
     if (!s || width <= 0 || height <= 0) return 0;
-    NewDib out = NewDib::Global(src, width, height);
-    if (!out.ok()) {
-        out.discard();
-        return 0;
-    }
+    NewDib out(NewDib::Global, src, width, height);
+    if (!out.ok()) return 0;
     StretchInto(out, 0, 0, width, height, src, srcBits);
     return out.takeGlobal();
 }
@@ -222,11 +211,8 @@ HGLOBAL DibRotate(const BITMAPINFO* src, const void* srcBits, double angle, COLO
     int nw = int(std::ceil(max4(0, w * c, w * c + h * sn, h * sn) - F));
     int nh = int(std::ceil(max4(0, h * c - w * sn, -w * sn, h * c) - H));
     if (nw <= 0 || nh <= 0) return 0;
-    NewDib out = NewDib::Global(src, nw, nh);
-    if (!out.ok()) {
-        out.discard();
-        return 0;
-    }
+    NewDib out(NewDib::Global, src, nw, nh);
+    if (!out.ok()) return 0;
     DibRows d(out.info, out.bits);
 
     // The fill of palette formats; 16-bit and wider pixels get the background directly.

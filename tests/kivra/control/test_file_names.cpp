@@ -111,7 +111,7 @@ TEST(ImageCtrlFileNames, MissingFilesStillFail) {
     for (const Name& n : kNames) {
         const std::string client = dir.path.string() + "\\" + n.client + ".dcm";
         EXPECT_EQ(c.Method(u"Load", {VarS(client)}), DISP_E_EXCEPTION) << n.onDisk;
-        EXPECT_EQ(c.lastError, "Unable to load image");
+        EXPECT_EQ(c.lastError, "Unable to load image: Could not open file");
         EXPECT_EQ(c.Method(u"LoadAttributes", {VarS(client)}), DISP_E_EXCEPTION) << n.onDisk;
     }
 }

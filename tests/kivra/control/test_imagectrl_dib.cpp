@@ -104,7 +104,7 @@ TEST(ImageCtrlDib, DetachAttachRoundTripWithoutCopy) {
     EXPECT_EQ(c.Get(u"IsImage"), 0);
     EXPECT_EQ(c.Get(u"ImageHandle"), 0);
     EXPECT_EQ(Num(c, u"GetDib", {}), 0);
-    EXPECT_EQ(c.Object()->cachedBitmap, HBITMAP(0));
+    EXPECT_EQ(c.Object()->cachedBitmap.Get(), HBITMAP(0));
     EXPECT_EQ(orvo::ResolvePointer(uint32_t(oldInfo)), nullptr) << "token of the old pixels revoked";
     c.Object()->Invalidate(true);  // painting without pixels neither crashes nor touches the bitmap
     BITMAP bm{};

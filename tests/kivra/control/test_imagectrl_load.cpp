@@ -97,7 +97,7 @@ TEST(ImageCtrlLoad, FailuresCarryTheirTexts) {
         const char* error;
     };
     std::vector<Case> cases = {
-        {u"Load", {text("/no/such/file.dcm")}, "Unable to load image"},
+        {u"Load", {text("/no/such/file.dcm")}, "Unable to load image: Could not open file"},  // with the reason
         {u"LoadThumbnail", {text("/no/such/file.dcm"), Var(64), Var(64)}, "Unable to load thumbnail image"},
         {u"LoadAttributes", {text("/no/such/file.dcm")}, "Unable to load image attributes"},
         {u"NewImage", {Var(0), Var(0), Var(7)}, "Unable to create image"},

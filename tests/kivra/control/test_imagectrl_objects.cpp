@@ -566,3 +566,46 @@ TEST(ImageCtrlObjects, LabelerStepping) {
     VariantClear(&blank);
     EXPECT_EQ(c.Object()->GetActiveCounterName(), "Cells") << "an empty name changes nothing";
 }
+
+// A click of the labeler tool drops its label centred on the point: the text
+// as painted (its rectangle after a paint is the extent drawn) has the click
+// at its middle, whatever the text's width; the object's own rectangle holds it.
+TEST(ImageCtrlObjects, LabelerCentresItsTextOnTheClick) {
+    const LPARAM at = LPARAM(DWORD(WORD(120)) | (DWORD(WORD(90)) << 16));
+    const struct {
+        const char16_t* text;
+        const char* label;
+    } cases[] = {{u"C1", "C1"}, {u"A wider label", "wide"}, {u"two\r\nlines", "two lines"}};
+    for (const auto& [shown, label] : cases) {
+        Control c(240, 180);
+        ASSERT_EQ(c.Method(u"NewImage", {Var(240), Var(180), Var(24)}), S_OK) << c.lastError;
+        VARIANT text = Str(std::u16string(shown) + u"\\next");
+        ASSERT_EQ(c.Put(u"LabelerText", text), S_OK);
+        VariantClear(&text);
+        ASSERT_EQ(c.Put(u"ActiveTool", Var(1025)), S_OK);
+        SendMessageW(c.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(c.hwnd, WM_LBUTTONUP, 0, at);
+        const std::vector<LONG> ids = Ids(c, u"Objects");
+        ASSERT_EQ(ids.size(), 1u) << "one label per click";
+        auto* placed = dynamic_cast<CDrawText*>(Find(c, ids[0]));
+        ASSERT_NE(placed, nullptr);
+        const RECT fitted = placed->Rect();
+        InvalidateRect(c.hwnd, nullptr, TRUE);
+        UpdateWindow(c.hwnd);
+        SendMessageW(c.hwnd, WM_PAINT, 0, 0);
+        // The click is in the window's pixels, the object in the view's units.
+        POINT drawn[2] = {{placed->Rect().left, placed->Rect().top}, {placed->Rect().right, placed->Rect().bottom}};
+        HDC dc = GetDC(c.hwnd);
+        c.Object()->SetViewMapping(dc);
+        LPtoDP(dc, drawn, 2);
+        ReleaseDC(c.hwnd, dc);
+        const RECT painted = placed->Rect();
+        EXPECT_TRUE(fitted.left <= painted.left && fitted.top <= painted.top && fitted.right >= painted.right &&
+                    fitted.bottom >= painted.bottom)
+            << label;
+        ASSERT_GT(drawn[1].x - drawn[0].x, 4);
+        ASSERT_GT(drawn[1].y - drawn[0].y, 4);
+        EXPECT_NEAR((drawn[0].x + drawn[1].x) / 2.0, 120, 1) << label;
+        EXPECT_NEAR((drawn[0].y + drawn[1].y) / 2.0, 90, 1) << label;
+    }
+}

@@ -75,9 +75,9 @@ TEST(ImageCtrlPicture, MetafilePictureStaysOverLaterImages) {
     ASSERT_EQ(c.Method(u"NewImage", {Var(16), Var(16), Var(24)}), S_OK);
     EXPECT_EQ(c.Method(u"LoadPicture", {PictureArg(pic)}), S_OK) << c.lastError;
     EXPECT_EQ(c.Get(u"ImageWidth"), 16);  // the image is untouched
-    EXPECT_EQ(c.Object()->picture, pic);
+    EXPECT_EQ(c.Object()->picture.Get(), pic);
     ASSERT_EQ(c.Method(u"NewImage", {Var(20), Var(20), Var(8)}), S_OK);
-    EXPECT_EQ(c.Object()->picture, pic);
+    EXPECT_EQ(c.Object()->picture.Get(), pic);
     c.sink.events.clear();
     UpdateWindow(c.hwnd);
     SendMessageW(c.hwnd, WM_PAINT, 0, 0);

@@ -257,11 +257,11 @@ TEST(ImageCtrlWindow, CachedFrameIsCopiedUntilTheFlagIsCleared) {
     HGDIOBJ old = SelectObject(mem, shot);
     c.sink.events.clear();
     SendMessageW(c.hwnd, WM_PAINT, WPARAM(mem), 0);
-    EXPECT_NE(o->cachedBitmap, HBITMAP(0));
+    EXPECT_NE(o->cachedBitmap.Get(), HBITMAP(0));
     SendMessageW(c.hwnd, WM_PAINT, WPARAM(mem), 0);
     EXPECT_EQ(c.sink.Of(kPaint).size(), 1u);
     o->SetCacheOffscreen(false);
-    EXPECT_EQ(o->cachedBitmap, HBITMAP(0));
+    EXPECT_EQ(o->cachedBitmap.Get(), HBITMAP(0));
     SendMessageW(c.hwnd, WM_PAINT, WPARAM(mem), 0);
     EXPECT_EQ(c.sink.Of(kPaint).size(), 2u);
     SelectObject(mem, old);

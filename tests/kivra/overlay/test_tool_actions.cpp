@@ -75,8 +75,8 @@ TEST(LabelerTool, ClicksPlaceTheTextsByStepAndRepeatTheLast) {
         auto* first = dynamic_cast<CDrawText*>(c.GetLayer(0).front());
         RECT r;
         first->GetRect(r);
-        EXPECT_EQ(r.left, 20);
-        EXPECT_NEAR((r.top + r.bottom) / 2, 50, 3);  // the click is the text's vertical middle
+        EXPECT_NEAR((r.left + r.right) / 2, 20, 3);  // the click is the text's middle
+        EXPECT_NEAR((r.top + r.bottom) / 2, 50, 3);
         EXPECT_EQ(first->GetLabelType(), plkLabelText);
         EXPECT_FALSE(first->IsBeingCreated());
     }

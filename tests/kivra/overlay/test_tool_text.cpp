@@ -123,6 +123,28 @@ TEST(TextTool, EmptyingAnExistingTextDeletesItWithoutEvent) {
     EXPECT_EQ(s.c.Count("DeleteObject"), 0);
 }
 
+// The object keeps ANSI text and the box is wide: both ways through the ANSI
+// page, and what the page cannot hold becomes its default character.
+TEST(TextTool, EditingGoesThroughTheAnsiPage) {
+    TextScene s;
+    struct {
+        int32_t v[6];
+        char text[8];
+    } block{{20, 20, 90, 40, 0, 0}, "\xb0\x43 \xe9"};
+    auto* text = static_cast<CDrawText*>(s.t->CreateObjectFromPoints(block.v, 6 + 2, false));
+    ASSERT_NE(text, nullptr);
+    s.c.DblClk(30, 25);
+    ASSERT_NE(s.Box(), 0u);
+    char16_t shown[16] = {};
+    GetWindowTextW(s.Box(), reinterpret_cast<LPWSTR>(shown), 16);
+    EXPECT_EQ(std::u16string(shown), u"\u00b0C \u00e9");
+    SendMessageW(s.Box(), WM_KEYDOWN, VK_END, 0);
+    SendMessageW(s.Box(), WM_CHAR, WPARAM(0x4e2d), 0);
+    s.Type("!");
+    s.c.Click(150, 120);
+    EXPECT_EQ(text->GetTextString(), "\xb0\x43 \xe9?!");
+}
+
 TEST(TextTool, CancelKeepsAnExistingTextUnchanged) {
     // A frame change or DeleteSelection cancels the active tool during the edit.
     TextScene s;

@@ -208,6 +208,15 @@ TEST(DibTransform, ResampleSectionsAndGlobals) {
     GlobalFree(g);
 }
 
+// A size no section may hold (over 1 GiB of pixels) fails and leaves nothing
+// behind: the header made for the section goes too (the leak check of the
+// sanitizer build sees it).
+TEST(DibTransform, ResampleBeyondASectionFailsCleanly) {
+    TestDib src(100, 50, 24);
+    EXPECT_EQ(DibResample(src.info(), src.bits(), 30000, 30000, TRUE), 0u);
+    EXPECT_EQ(DibResampleSection(src.info(), src.bits(), 30000, 30000), 0u);
+}
+
 TEST(DibTransform, BitCountConversions) {
     TestDib pal(3, 2, 8), rgb(3, 2, 24), gray(3, 2, 8), wide(3, 2, 16);
     pal.table()[1] = RGBQUAD{10, 20, 30, 0};
