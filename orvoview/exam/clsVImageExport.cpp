@@ -9,11 +9,12 @@
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlClassTools.h"
+#include "orvoview/exam/clsCalibration.h"
 #include "orvoview/exam/clsVImage.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/DateTime.h"
 #include "platform/forms/core/Strings.h"
-#include "platform/win32/winreg.h"
+#include "platform/win32/uid_root.h"
 
 namespace orvoview {
 namespace {
@@ -24,19 +25,11 @@ using orvo::com::Variant;
 Variant Text(const String& s) { return Variant(std::u16string_view(s)); }
 Variant Long(int32_t v) { return Variant(LONG(v)); }
 
-// The organisation's root, as Kivra's writer reads it: "UidRoot" under
-// Software\PELK\Kivra (the user's, then the machine's), else the built-in one.
+// The organisation's root as Kivra's writer takes it: the setting when it is
+// usable, else the built-in one.
 String OrganisationUidRoot() {
-    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-        HKEY key = 0;
-        if (RegOpenKeyExA(hive, "Software\\PELK\\Kivra", 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
-        char buffer[80] = {};
-        DWORD size = sizeof buffer - 1, type = 0;
-        const LONG r = RegQueryValueExA(key, "UidRoot", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-        RegCloseKey(key);
-        if (r == ERROR_SUCCESS && type == REG_SZ && buffer[0]) return FromUtf8(buffer);
-    }
-    return u"2.25.196383488190548743150547328213431437953";
+    const std::string fromSettings = orvo::UidRootFromSettings();
+    return FromUtf8(fromSettings.empty() ? std::string(orvo::kBuiltInUidRoot) : fromSettings);
 }
 
 // A UID is digits in dot-separated components, none with a leading zero, at most 64 characters.
@@ -100,18 +93,6 @@ String Digits(int value, int width) {
 
 String DateText8(Date d) { return Digits(Year(d), 4) + Digits(Month(d), 2) + Digits(Day(d), 2); }
 String TimeText6(Date d) { return Digits(Hour(d), 2) + Digits(Minute(d), 2) + Digits(Second(d), 2); }
-
-// Millimetres per unit of a calibration; 0 for a unit that is no length.
-double MillimetresPer(const String& unit) {
-    static const struct {
-        const char16_t* unit;
-        double factor;
-    } table[] = {{u"km", 1000000}, {u"m", 1000},        {u"dm", 100},      {u"cm", 10},
-                 {u"mm", 1},       {u"\u00b5m", 0.001}, {u"nm", 0.000001}, {u"pm", 0.000000001}};
-    for (const auto& t : table)
-        if (unit == t.unit) return t.factor;
-    return 0;
-}
 
 int32_t BitCount(OleControl& v) {
     Variant bits = v.Get(u"ImageBitCount");
@@ -227,7 +208,7 @@ bool clsVImage::ExportDicom(clsImage& cImg, String& ExportFN, bool bAviToDicom, 
         put(0x00282110, cImg.LargeFT() == kFtJpg ? u"01" : u"00");
         String spacing;
         if (cImg.CalibrationID > 1) {
-            const double f = MillimetresPer(cImg.Calibration().Unit);
+            const double f = MillimetresPerUnit(cImg.Calibration().Unit);
             if (f > 0) {
                 const double yh = double(cImg.Calibration().YH) * f, xw = double(cImg.Calibration().XW) * f;
                 if (!(yh <= 3.4e38 && xw <= 3.4e38)) Raise(errOverflow, u"clsVImage.ExportDicom");

@@ -239,6 +239,7 @@ frmExam::frmExam()
         tool2Busy_ = false;
     });
     ribDiag.On(&SSRibbon::Click, [this](int index) {
+        // The voice and verify buttons have no command here: they only spring back.
         Trap([&] {
             if (ribDiag(index).Value()) ribDiag(index).Value(false);
         });
@@ -325,6 +326,7 @@ void frmExam::WireAlbum() {
         model.CurrentChange += [this](int32_t& focus) { AlbumCurrentChange(focus); };
         model.DblClick += [this](int32_t& focus) { AlbumDblClick(focus); };
         model.PopupMenuClick += [this](int32_t& command) {
+            // Of the commands the album raises only Export acts here; key images have no use.
             if (command == kExportCommand) ExportFocusedImage();
         };
     });

@@ -192,11 +192,13 @@ void frmMain::SideBarClick(int16_t button) {
         });
         break;
     case 9:
+        // Log off: the exam window and the list close (the list deletes its index copy).
+        for (Form* child : Children()) Trap([&] { child->Unload(); });
         ReleaseDefault<frmPatient>();
         pSubMainLoad = true;
         break;
     case 10: Unload(); break;
-    default: break;
+    default: break;  // 4 and 6 have no command in this window
     }
 }
 

@@ -2,13 +2,6 @@
 
 namespace orvoview::viewer {
 
-double MillimetresPerUnit(const String& unit) {
-    static const double factors[8] = {1e-9, 1e-6, 1e-3, 1, 10, 100, 1000, 1e6};
-    for (size_t i = 0; i < kCalibrationUnits.size(); ++i)
-        if (unit == kCalibrationUnits[i]) return factors[i];
-    return 0;
-}
-
 ControlScale ControlCalibration(const clsCalibration& c) {
     if (c.Unit.empty()) return {c.XW, c.YH, plkUnitDefault};
     if (c.Unit == u"mm") return {c.XW, c.YH, plkUnitMm};

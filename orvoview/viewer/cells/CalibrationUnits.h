@@ -4,7 +4,6 @@
 // image shown anew) and the measure tools.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "orvoview/exam/clsCalibration.h"
@@ -18,12 +17,8 @@ constexpr int32_t plkUnitPixel = 1;
 constexpr int32_t plkUnitMm = 2;
 constexpr int32_t plkUnitCm = 3;
 
-// The units of the calibration dialog, by list index (clsMeasures::TableDefUnit).
-inline const std::array<String, 8> kCalibrationUnits{u"pm", u"nm", u"\u00b5m", u"mm", u"cm", u"dm", u"m", u"km"};
-constexpr int16_t kDefaultUnitIndex = 3;  // "mm"
-
-// Millimetres per unit for the unit list's lengths; 0 for any other text.
-double MillimetresPerUnit(const String& unit);
+// The calibration dialog's list index of kCalibrationUnits' "mm" (clsMeasures::TableDefUnit).
+constexpr int16_t kDefaultUnitIndex = 3;
 
 // "mm" and "cm" pass as they are, the other lengths of the unit list are
 // turned into mm, "pixels" is the pixel unit, an empty unit leaves the

@@ -1,13 +1,19 @@
 // The exam window as a form (offscreen) with fake exam sources, a fake
 // desktop handler and recording viewers: the fields, album, multimedia list,
 // report and custom-report buttons, tabs, export, layout; then the real
-// program pieces on the demo CD, opened from the main window.
+// program pieces on the demo CD, opened from the main window, and every
+// command of the exam and main windows pressed there.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QThread>
+#include <QTimer>
+#include <QWidget>
 
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +23,8 @@
 
 #include "VImageTestSupport.h"
 #include "orvoview/controls/ControlTexts.h"
+#include "orvoview/controls/frmAbout.h"
+#include "orvoview/core/clsDDE.h"
 #include "orvoview/core/clsUser.h"
 #include "orvoview/core/mdlConversions.h"
 #include "orvoview/core/mdlMain.h"
@@ -33,6 +41,8 @@
 #include "orvoview/exam/frmPatient.h"
 #include "orvoview/exam/frmProgress.h"
 #include "platform/forms/MDIForm.h"
+#include "platform/forms/Screen.h"
+#include "platform/forms/core/App.h"
 #include "tools/fixtures/ByteWriter.h"
 #include "tools/fixtures/SmallFiles.h"
 
@@ -89,15 +99,33 @@ public:
     HostFrame() : MDIForm(FormDesign{u"frmHostFrame", 15000, 11000, {{u"Caption", u"Host"}}, {}}) {}
 };
 
+// Chooses an item of the next popup menu while it is open.
+void ChooseInNextPopup(Menu& popup, Menu& item, Menu* expectedDefault) {
+    QTimer::singleShot(50, [&popup, &item, expectedDefault] {
+        QMenu* menu = popup.SubMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->isVisible());
+        if (expectedDefault) {
+            EXPECT_EQ(menu->defaultAction(), expectedDefault->Action());
+        }
+        item.Action()->trigger();
+        menu->close();
+    });
+}
+
 // The window with its two dialogs answered by the test.
 class TestExamWindow : public frmExam {
 public:
     std::function<bool(clsCommonDialog&)> answerExport;
     std::vector<std::pair<float, float>> menuPopups;
+    bool realPopup = false;  // the custom-report menu pops up as it does for the user
 
 protected:
     bool AskExportFile(clsCommonDialog& dialog) override { return answerExport && answerExport(dialog); }
-    void PopupCustomReports(float x, float y) override { menuPopups.push_back({x, y}); }
+    void PopupCustomReports(float x, float y) override {
+        menuPopups.push_back({x, y});
+        if (realPopup) frmExam::PopupCustomReports(x, y);
+    }
 };
 
 void AddImage(clsImages& images, int32_t id, int32_t fileType, const std::string& file, const std::string& thumb,
@@ -394,6 +422,14 @@ TEST_F(ExamWindowTest, CustomReportsMenuAndButtonFollowEachExam) {
     w.mnuCR(1).Click();
     ASSERT_EQ(desktop.opened.size(), 1u);
     EXPECT_EQ(desktop.opened[0], fs::canonical(cd + "/files/creport/two.pdf").string());
+    // The menu as it pops up: its first item chosen.
+    w.realPopup = true;
+    ChooseInNextPopup(*w.mnuCRMain, w.mnuCR(0), nullptr);
+    Press(w.pbMainTool(0));
+    w.realPopup = false;
+    ASSERT_EQ(desktop.opened.size(), 2u);
+    EXPECT_EQ(desktop.opened[1], fs::canonical(cd + "/files/creport/one.pdf").string());
+    desktop.opened.pop_back();
 
     // One long caption: cut on the button, whole in its tool tip.
     const std::string longCaption = "A custom report with a caption far too long for the button";
@@ -585,23 +621,48 @@ void Settle() {
     }
 }
 
-TEST_F(VImageTest, DemoCdExamOpensFromTheMainWindow) {
-    const std::string cd = std::string(ORVO_BINARY_DIR) + "/demo-cd";
-    if (!fs::exists(cd + "/exam1.orv")) GTEST_SKIP() << "the demo CD is not built";
-    LoadTexts(kLanguageEnglish);
-    SetTextResolver(&ResolveText);
-    const char* oldCd = std::getenv("ORVO_CD_DIR");
-    const std::string savedCd = oldCd ? oldCd : "";
-    ::setenv("ORVO_CD_DIR", cd.c_str(), 1);
-    StandInViewers().viewers.clear();
-    StandInViewers().fullScreen.clear();
+// The program's main window, exam list and exam window on the demo CD, with
+// the real sources (Kivra through COM) and the stand-in viewers.
+class DemoCdWindows : public VImageTest {
+protected:
+    void SetUp() override {
+        VImageTest::SetUp();
+        if (IsSkipped()) return;
+        cd = std::string(ORVO_BINARY_DIR) + "/demo-cd";
+        if (!fs::exists(cd + "/exam1.orv")) GTEST_SKIP() << "the demo CD is not built";
+        LoadTexts(kLanguageEnglish);
+        SetTextResolver(&ResolveText);
+        if (const char* old = std::getenv("ORVO_CD_DIR")) savedCd = old;
+        ::setenv("ORVO_CD_DIR", cd.c_str(), 1);
+        StandInViewers().viewers.clear();
+        StandInViewers().fullScreen.clear();
+        main = New<frmMain>();
+        main->SetMountTable(&drives);
+        SetMainWindow(main.get());
+        InstallExamWindow();
+        main->Show();
+    }
+    void TearDown() override {
+        if (main) {
+            if (main->Loaded()) main->Unload();
+            RemoveExamWindow();
+            SetMainWindow(nullptr);
+            main.reset();
+            ReleaseDefault<frmPatient>();
+            SetTextResolver(nullptr);
+            if (savedCd) ::setenv("ORVO_CD_DIR", savedCd->c_str(), 1);
+            else ::unsetenv("ORVO_CD_DIR");
+        }
+        VImageTest::TearDown();
+    }
 
+    std::string cd;
     NoDrives drives;
-    auto main = New<frmMain>();
-    main->SetMountTable(&drives);
-    SetMainWindow(main.get());
-    InstallExamWindow();
-    main->Show();
+    std::shared_ptr<frmMain> main;
+    std::optional<std::string> savedCd;
+};
+
+TEST_F(DemoCdWindows, ExamOpensFromTheMainWindow) {
     const char* shots = std::getenv("ORVO_SCREENSHOT_DIR");
     if (shots && *shots) {
         // No window manager maximises under Xvfb: the frame takes the screen itself.
@@ -665,15 +726,172 @@ TEST_F(VImageTest, DemoCdExamOpensFromTheMainWindow) {
         const std::string cmd = "import -window root '" + std::string(shots) + "/exam-window-2.png'";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     }
+}
 
-    main->Unload();
-    RemoveExamWindow();
-    SetMainWindow(nullptr);
-    main.reset();
-    ReleaseDefault<frmPatient>();
-    SetTextResolver(nullptr);
-    if (oldCd) ::setenv("ORVO_CD_DIR", savedCd.c_str(), 1);
-    else ::unsetenv("ORVO_CD_DIR");
+// A left click as the mouse gives it; `held` runs while the button is down.
+void ClickWidget(QWidget* widget, const std::function<void()>& held = {}) {
+    ASSERT_NE(widget, nullptr);
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const bool press = type == QEvent::MouseButtonPress;
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, press ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+        if (press && held) held();
+    }
+}
+
+// Every command the exam window and the main window wire, pressed as the user
+// presses it on the demo CD's first exam: what opens, what the user is told,
+// and the buttons sprung back.
+TEST_F(DemoCdWindows, EveryCommandOfTheExamAndMainWindowsActs) {
+    main->SideBarClick(1);
+    frmExam& w = Default<frmExam>();
+    ASSERT_EQ(U8(w.CurrentPath()), cd + "/exam1.orv");
+    RecordingDesktop desktop;
+    w.UseDesktop(&desktop);
+    const String savedHelp = App().HelpFile;
+    App().HelpFile = FromUtf8(cd + "/no-help.chm");
+    const std::string noHelp = "|The help file is not part of this version of the program.";
+    const std::string report = fs::canonical(cd + "/exam1.pdf").string();
+    const std::string custom = fs::canonical(cd + "/files/creport/summary.pdf").string();
+    int lookWhileHeld = -1;
+    bool attributesShown = false;
+    std::string aboutCaption;
+    struct Case {
+        const char* command;
+        std::function<void()> press;
+        std::string opened, told;
+        std::function<void()> after = {};  // what else the command leaves
+    };
+    frmPatient& list = Default<frmPatient>();
+    auto listShowsTheCd = [&] {
+        EXPECT_TRUE(list.Loaded());
+        EXPECT_EQ(U8(list.Grid1->TextMatrix(1, 0)), cd + "/exam1.orv");
+    };
+    // The reporting link's queue is worked off by the main window's timer only after a log off.
+    auto tickRuns = [&](bool runs) {
+        DDE().Add(u"NOOP()");
+        const size_t before = DDE().Pending();
+        for (int i = 0; i < (runs ? 800 : 150) && DDE().Pending() > 0; ++i) {  // a tick is due every second
+            QThread::msleep(10);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(DDE().Pending(), runs ? 0u : before);
+    };
+    const Case cases[] = {
+        {"report button", [&] { ClickWidget(w.pbMainTool(2).Widget()); }, report, ""},
+        {"custom report button", [&] { ClickWidget(w.pbMainTool(0).Widget()); }, custom, ""},
+        {"custom report menu item", [&] { w.mnuCR(0).Click(); }, custom, ""},
+        {"refresh button", [&] { ClickWidget(w.pbMainTool(100).Widget()); }, "", ""},
+        {"help button",
+         [&] { ClickWidget(w.pbMainTool(101).Widget(), [&] { lookWhileHeld = w.pbMainTool(102).Look(); }); }, "",
+         noHelp},
+        {"help arrow, Contents",
+         [&] {
+             ChooseInNextPopup(main->mnuPopUp(0), main->mnuHelp(0), &main->mnuHelp(0));
+             ClickWidget(w.pbMainTool(102).Widget(), [&] { lookWhileHeld = w.pbMainTool(101).Look(); });
+         },
+         "", noHelp},
+        {"diagnosis button", [&] { ClickWidget(w.ribDiag(0).Widget()); }, "", ""},
+        {"main help menu, Contents", [&] { main->mnuHelp(0).Click(); }, "", noHelp},
+        {"main help menu, hidden search item", [&] { main->mnuHelp(1).Click(); }, "", ""},
+        {"main help menu, About",
+         [&] {
+             QTimer::singleShot(50, [&] {
+                 for (Form* f : Forms())
+                     if (auto* about = dynamic_cast<frmAbout*>(f); about && about->Visible()) {
+                         aboutCaption = U8(about->Caption());
+                         about->Unload();
+                     }
+             });
+             main->mnuHelp(3).Click();
+         },
+         "", "", [&] { EXPECT_EQ(aboutCaption, "About Orvo Viewer") << "shown modal, closed by the user"; }},
+        {"album's DICOM attributes item",
+         [&] {
+             int32_t dicom = 0;
+             for (int32_t i = w.mImages().Count(); i >= 1; --i)
+                 if (w.mImages().Item(i)->LargeFT() == kFtDicom) dicom = i;
+             ASSERT_GT(dicom, 0);
+             w.VAlbum1->Model().SelectOneImage(dicom);
+             QTimer::singleShot(50, [&] {
+                 auto& shown = DefaultInstance<frmDicomAttributes>();
+                 ASSERT_TRUE(shown && shown->Loaded());
+                 EXPECT_GT(shown->Grid->Rows(), 10);
+                 attributesShown = true;
+                 shown->Unload();
+             });
+             w.VAlbum1->Model().MenuClick(78);
+             ReleaseDefault<frmDicomAttributes>();
+         },
+         "", "", [&] { EXPECT_TRUE(attributesShown); }},
+        {"keys typed in the exam date",
+         [&] {
+             TextBox& date = w.txtData(4);
+             date.Text(u"");
+             for (char key : {'v', 'V', '7'}) {
+                 for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                     QKeyEvent event(type, key == '7' ? Qt::Key_7 : Qt::Key_V,
+                                     key == 'V' ? Qt::ShiftModifier : Qt::NoModifier, QString(QChar(key)));
+                     QApplication::sendEvent(date.Widget(), &event);
+                 }
+             }
+         },
+         "", "", [&] { EXPECT_EQ(U8(w.txtData(4).Text()), "7") << "a typed v is dropped"; }},
+        {"exam tab Addendum, image tab Multimedia",
+         [&] {
+             w.TabStrip1->Tabs()(5).Selected(true);
+             w.TabStrip3->Tabs()(2).Selected(true);
+         },
+         "", "",
+         [&] {
+             EXPECT_TRUE(w.fraData(4).Visible());
+             EXPECT_FALSE(w.fraData(0).Visible());
+             EXPECT_TRUE(w.LVMultimedia->Visible());
+             EXPECT_FALSE(w.fraImageData->Visible());
+         }},
+        {"side bar Search, the CD's folder",
+         [&] {
+             ChooseInNextPopup(*main->mnuConnectM, main->mnuConnect(0), nullptr);
+             ClickWidget(main->VOutlook1->cmdButton(2).Widget());
+         },
+         "", "", listShowsTheCd},
+        {"side bar Patient", [&] { ClickWidget(main->VOutlook1->cmdButton(0).Widget()); }, "", "", listShowsTheCd},
+        {"timer before a log off", [&] { tickRuns(false); }, "", ""},
+        // Log Off is hidden on the bar; its command stays.
+        {"log off", [&] { main->SideBarClick(9); }, "", "",
+         [&] {
+             EXPECT_FALSE(w.Loaded());
+             EXPECT_FALSE(DefaultInstance<frmPatient>());
+             EXPECT_TRUE(main->pSubMainLoad);
+             tickRuns(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        desktop.opened.clear();
+        messages.shown.clear();
+        lookWhileHeld = -1;
+        c.press();
+        DoEvents();
+        EXPECT_EQ(desktop.opened, c.opened.empty() ? std::vector<std::string>{} : std::vector{c.opened}) << c.command;
+        EXPECT_EQ(messages.shown.size(), c.told.empty() ? 0u : 1u) << c.command;
+        if (!c.told.empty() && !messages.shown.empty()) {
+            EXPECT_EQ(messages.shown[0].rfind(c.told, 0), 0u) << c.command << ": " << messages.shown[0];
+        }
+        if (c.after) c.after();
+        if (!w.Loaded()) continue;
+        for (int i : {0, 2, 100, 101, 102}) EXPECT_FALSE(w.pbMainTool(i).Value()) << c.command << ", button " << i;
+        EXPECT_FALSE(w.ribDiag(0).Value()) << c.command;
+        // The help button and its arrow are one split button: each shows the other pressed while held.
+        if (std::string(c.command).rfind("help ", 0) == 0) {
+            EXPECT_EQ(lookWhileHeld, 2) << c.command;
+        }
+        EXPECT_EQ(w.pbMainTool(101).Look(), 0) << c.command;
+        EXPECT_EQ(w.pbMainTool(102).Look(), 0) << c.command;
+    }
+    App().HelpFile = savedHelp;
+    w.UseDesktop(nullptr);
 }
 
 }  // namespace

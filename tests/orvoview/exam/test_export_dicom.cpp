@@ -4,11 +4,13 @@
 // under a decimal-comma locale.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 
 #include "VImageTestSupport.h"
 #include "orvoview/exam/clsVImage.h"
 #include "platform/forms/core/Locale.h"
+#include "platform/win32/winreg.h"
 
 namespace orvoview::test {
 namespace {
@@ -160,6 +162,35 @@ TEST_F(ExportDicomTest, ARecordWithoutUidsGetsNewOnesUnderTheRoot) {
     EXPECT_EQ(field(d1, "(0002,0003)"), field(d1, "(0008,0018)"));
     const std::string verify = Shell("command -v dciodvfy >/dev/null && dciodvfy " + Quote(path("new1.dcm")));
     EXPECT_FALSE(std::regex_search(verify, std::regex("Error[^\n]*UID"))) << verify;
+}
+
+// The root comes from the same setting Kivra's writer reads, and as the writer
+// does, the export takes the built-in root for a setting that is no usable root.
+TEST_F(ExportDicomTest, TheRootSettingIsTakenOnlyWhenItIsAUsableRoot) {
+    img.ImageUID.clear();
+    const std::string builtIn = "2.25.196383488190548743150547328213431437953";
+    const struct {
+        const char* setting;
+        std::string root;
+    } cases[] = {{"1.2.826.0.1.3680043.9.1234", "1.2.826.0.1.3680043.9.1234"},
+                 {"1.2.abc", builtIn},
+                 {"1..2", builtIn},
+                 {"", builtIn}};
+    int n = 0;
+    for (const auto& c : cases) {
+        HKEY key = 0;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\PELK\\Kivra", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, "UidRoot", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.setting),
+                       DWORD(std::strlen(c.setting) + 1));
+        RegCloseKey(key);
+        const std::string name = "root" + std::to_string(++n) + ".dcm";
+        ASSERT_TRUE(exportAs(name, false)) << c.setting;
+        const std::string d = Shell("dcmdump -M -Un " + Quote(path(name)));
+        EXPECT_EQ(field(d, "(0002,0012)"), c.root + ".9.1.1.0.0") << c.setting;
+        EXPECT_EQ(field(d, "(0008,0018)").rfind(c.root + ".", 0), 0u) << c.setting << " " << field(d, "(0008,0018)");
+    }
 }
 
 TEST_F(ExportDicomTest, AUidNoFileMayHoldFailsAndWritesNothing) {

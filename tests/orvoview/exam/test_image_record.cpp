@@ -1,6 +1,7 @@
 // The image record: defaults, sub-objects, file sizes, texts and the DIB it owns.
 #include <gtest/gtest.h>
 
+#include "orvoview/exam/clsCalibration.h"
 #include "orvoview/exam/clsImage.h"
 #include "platform/win32/winbase.h"
 #include "tests/orvoview/exam/ExamTestSupport.h"
@@ -69,6 +70,18 @@ TEST(ImageRecord, FreesItsDibExactlyOnce) {
         img.Dib = 0;
     }
     EXPECT_EQ(GlobalSize(h2), 0u);
+}
+
+// The calibration dialog's lengths and what the export and the viewer's cells
+// make of them; anything else is no length.
+TEST(ImageRecord, CalibrationUnitsInMillimetres) {
+    // The last: Greek mu is not the micro sign the dialog offers.
+    const std::pair<String, double> cases[] = {
+        {u"pm", 1e-9}, {u"nm", 1e-6},  {u"\u00b5m", 1e-3}, {u"mm", 1}, {u"cm", 10},  {u"dm", 100},    {u"m", 1000},
+        {u"km", 1e6},  {u"pixels", 0}, {u"", 0},           {u"MM", 0}, {u"inch", 0}, {u"\u03bcm", 0},
+    };
+    for (const auto& [unit, mm] : cases) EXPECT_EQ(MillimetresPerUnit(unit), mm) << orvo::forms::ToUtf8(unit);
+    for (const String& unit : kCalibrationUnits) EXPECT_GT(MillimetresPerUnit(unit), 0) << orvo::forms::ToUtf8(unit);
 }
 
 }  // namespace
