@@ -176,12 +176,13 @@ ShellResult XDesktop::Run(const std::string& command) const {
 
 void XDesktop::Key(const std::string& keys) const { Run("xdotool key --clearmodifiers " + Quoted(keys)); }
 void XDesktop::Type(const std::string& text) const { Run("xdotool type --delay 5 " + Quoted(text)); }
-void XDesktop::Move(int x, int y) const {
-    Run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
-}
+// No --sync: it waits for the pointer to move, which it never does when it is
+// already there (a second click on one spot hung for seconds). The server
+// takes XTEST events in order, so a press after the move lands at the point.
+void XDesktop::Move(int x, int y) const { Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)); }
 void XDesktop::Click(int x, int y, int button, int repeat) const {
-    Move(x, y);
-    Run("xdotool click --repeat " + std::to_string(repeat) + " --delay 80 " + std::to_string(button));
+    Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click --repeat " +
+        std::to_string(repeat) + " --delay 80 " + std::to_string(button));
 }
 void XDesktop::Drag(int x0, int y0, int x1, int y1, int button) const {
     Move(x0, y0);

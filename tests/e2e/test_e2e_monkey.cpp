@@ -38,6 +38,7 @@
 #include <QWidget>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -1141,6 +1142,9 @@ TEST_F(Monkey, OnACdFolderGivenARandomUserLeavesTheProgramStandingAndNothingBehi
 }  // namespace
 }  // namespace e2e
 
+// Qt exports it for debugging tools; its header is private.
+extern quintptr qtHookData[];
+
 namespace e2e {
 namespace {
 
@@ -1152,6 +1156,61 @@ size_t HeapInUse() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QPixmapCache::clear();
     return mallinfo2().uordblks;
+}
+
+// The resident size in kB (/proc/self/statm counts pages).
+long ResidentKb() {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Every QObject alive, through Qt's hooks for debugging tools (qhooks_p.h:
+// slot 3 is called on each construction, 4 on each destruction).
+class LiveQObjects {
+public:
+    LiveQObjects() {
+        if (qtHookData[1] < 5 || qtHookData[3] || qtHookData[4]) return;
+        instance_ = this;
+        qtHookData[3] = reinterpret_cast<quintptr>(&Added);
+        qtHookData[4] = reinterpret_cast<quintptr>(&Removed);
+    }
+    ~LiveQObjects() {
+        if (instance_ != this) return;
+        qtHookData[3] = qtHookData[4] = 0;
+        instance_ = nullptr;
+    }
+    bool Counting() const { return instance_ == this; }
+    size_t Count() const { return live_.size(); }
+    // The classes of the objects made since `since` that are still alive.
+    std::map<std::string, int> NewerThan(uint64_t since) const {
+        std::map<std::string, int> out;
+        for (const auto& [o, n] : live_)
+            if (n > since) ++out[o->metaObject()->className()];
+        return out;
+    }
+    uint64_t Made() const { return made_; }
+
+private:
+    static void Added(QObject* o) {
+        std::lock_guard<std::mutex> lock(instance_->m_);
+        instance_->live_[o] = ++instance_->made_;
+    }
+    static void Removed(QObject* o) {
+        std::lock_guard<std::mutex> lock(instance_->m_);
+        instance_->live_.erase(o);
+    }
+    static inline LiveQObjects* instance_ = nullptr;
+    std::mutex m_;
+    std::map<QObject*, uint64_t> live_;
+    uint64_t made_ = 0;
+};
+
+// The handles of each GDI kind alive.
+std::vector<size_t> GdiHandles() {
+    using namespace orvo::gdi;
+    return {Bitmaps().live(), Pens().live(), Brushes().live(), Fonts().live(), Regions().live(), Palettes().live(),
+            DCs().live()};
 }
 
 // A box that is still open when the user closes the main window (the
@@ -1185,8 +1244,9 @@ void PressExit(frmMain& main) {
 }  // namespace
 
 // A long session (ORVO_MONKEY_CYCLES times the exam and its viewer opened and
-// closed; 200 in the sanitizer run with leak detection) keeps memory flat
-// once the caches have filled, gives back every form and bitmap, and ends
+// closed; 200 in the sanitizer run with leak detection: ASAN_OPTIONS=detect_leaks=1
+// LSAN_OPTIONS=suppressions=tests/lsan-system.supp) keeps memory flat once the
+// caches have filled, gives back every form, GDI handle and Qt object, and ends
 // through the side bar's Exit with the settings kept. Then the main window
 // is closed while a damaged exam's error box is open: the exam opening stops
 // and loads no window again.
@@ -1198,7 +1258,11 @@ TEST_F(Monkey, ALongSessionStaysFlatAndEndsThroughExitAndUnderAnErrorBox) {
         // What the first cycle leaves is the program's for good (the exam window
         // stays loaded, caches fill): later cycles must keep to it.
         size_t bitmapsAfterFirst = 0, formsAfterFirst = 0;
-        std::vector<size_t> heap;
+        std::vector<size_t> heap, objects;
+        std::vector<long> resident;
+        std::vector<std::vector<size_t>> handles;
+        LiveQObjects qobjects;
+        uint64_t madeAfterSecond = 0;
         for (long i = 0; i < cycles; ++i) {
             frmExam& exam = program.Open(f->cd / "exam1.orv");
             ASSERT_TRUE(exam.Loaded());
@@ -1207,6 +1271,10 @@ TEST_F(Monkey, ALongSessionStaysFlatAndEndsThroughExitAndUnderAnErrorBox) {
             walk::WidgetClick(v->Get<orvo::forms::SSCommand>(u"cmdClose").Widget(), QPoint(4, 4));
             QPointer<QWidget>(static_cast<Form&>(exam).Window())->close();
             heap.push_back(HeapInUse());
+            resident.push_back(ResidentKb());
+            objects.push_back(qobjects.Count());
+            handles.push_back(GdiHandles());
+            if (i == 1) madeAfterSecond = qobjects.Made();
             ASSERT_TRUE(program.viewers->OpenWindows().empty()) << "cycle " << i;
             if (i == 0) {
                 bitmapsAfterFirst = orvo::gdi::Bitmaps().live();
@@ -1226,6 +1294,19 @@ TEST_F(Monkey, ALongSessionStaysFlatAndEndsThroughExitAndUnderAnErrorBox) {
                 std::cout << " " << i + 1 << ": " << heap[i] / 1024;
             std::cout << " " << heap.size() << ": " << heap.back() / 1024 << "; " << perCycle / 1024
                       << " kB a cycle in the second half" << std::endl;
+            const size_t twenty = std::min<size_t>(19, heap.size() - 1);
+            std::cout << "long session: resident kB after cycle " << twenty + 1 << ": " << resident[twenty]
+                      << ", after cycle " << heap.size() << ": " << resident.back() << std::endl;
+            // A cycle keeps no GDI handle and no Qt object of its own (a thread
+            // of a pool or a part made once on first use may come late: not one a cycle).
+            EXPECT_EQ(handles.back(), handles[1]) << "GDI handles (bitmaps, pens, brushes, fonts, regions, palettes, DCs)";
+            if (qobjects.Counting()) {
+                std::string kept;
+                for (const auto& [name, n] : qobjects.NewerThan(madeAfterSecond))
+                    kept += " " + name + " " + std::to_string(n);
+                EXPECT_LT(long(objects.back()) - long(objects[half]), long(heap.size() - 1 - half))
+                    << "Qt objects made since cycle 2 still alive:" << kept;
+            }
             EXPECT_LT(perCycle, 8.0 * 1024) << "memory grows with every cycle";
             EXPECT_LE(QPixmapCache::cacheLimit(), 2048);
         }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "E2eSupport.h"
 #include "XDesktop.h"
@@ -40,6 +41,35 @@ TEST(XDesktopProgram, MainWindowMaximisedAndClosedFromTheWindowManager) {
     desktop.Key("alt+F4");
     EXPECT_EQ(program->Wait(std::chrono::seconds(30)), 0) << program->Output();
 }
+
+#ifdef ORVO_VIEW_PROGRAM
+// The viewer tool on files that do not load: the reason from inside the
+// imaging control's Load reaches the terminal, and each window stays open, empty.
+TEST(XDesktopProgram, ViewToolSaysWhyAFileDoesNotLoad) {
+    if (const std::string why = XDesktop::WhyNoDemoProgram(); !why.empty()) GTEST_SKIP() << why;
+    XDesktop desktop;
+    ASSERT_TRUE(desktop.Running()) << desktop.Error();
+    RunFolders f(Scratch() / "view-tool");
+    const fs::path ct = "/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm";
+    if (!fs::exists(ct)) GTEST_SKIP() << "pydicom's test files are not installed";
+    // Cut inside the pixel data, and a text file under a DICOM name.
+    const fs::path cut = f.cwd / "cut.dcm", text = f.cwd / "text.dcm";
+    fs::copy_file(ct, cut);
+    fs::resize_file(cut, fs::file_size(ct) - 1000);
+    std::ofstream(text) << "not an image\n";
+    const std::vector<std::pair<fs::path, std::string>> cases = {
+        {cut, "Unable to load image: pixel data is shorter than the image"},
+        {text, "Unable to load image: Unknown file format"},
+    };
+    auto tool = desktop.Start({ORVO_VIEW_PROGRAM, cut.string(), text.string()}, ProgramEnvironment(f));
+    EXPECT_TRUE(XDesktop::WaitFor([&] { return tool->Windows().size() == cases.size(); })) << tool->Output();
+    for (const auto& [file, line] : cases)
+        EXPECT_NE(tool->Output().find("orvo-view: " + file.string() + ": " + line + "\n"), std::string::npos)
+            << tool->Output();
+    EXPECT_TRUE(tool->Running()) << "the tool stays with its windows";
+    tool->Stop();
+}
+#endif
 
 }  // namespace
 }  // namespace e2e

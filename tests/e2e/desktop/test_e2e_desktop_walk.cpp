@@ -11,9 +11,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 
 #include <algorithm>
@@ -57,6 +61,18 @@ void ClickAt(QWidget* w, QPoint local, int button = 1, int repeat = 1) {
 }
 void ClickMiddle(QWidget* w, int button = 1, int repeat = 1) {
     ClickAt(w, QPoint(w->width() / 2, w->height() / 2), button, repeat);
+}
+
+// A real click on the open popup menu's first item that `which` picks; false while there is none.
+bool ClickMenuItem(const std::function<bool(QAction*)>& which) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return false;
+    for (QAction* a : menu->actions())
+        if (which(a)) {
+            ClickAt(menu, menu->actionGeometry(a).center());
+            return true;
+        }
+    return false;
 }
 
 bool Has(const std::vector<std::string>& list, const std::string& item) {
@@ -233,8 +249,8 @@ TEST_F(DesktopWalk, TheDemoCdWithRealInputUnderAWindowManager) {
     ASSERT_TRUE(Until([&] { return program.viewers->OpenWindows().size() > before; }));
     frmViewer& v = *program.viewers->OpenWindows().back();
     EXPECT_TRUE(Until([&] { return x.ActiveWindow() == XId(v); })) << "the viewer is the active window";
-    // The window manager's maximising resize lays the CT's 3 x 2 out first.
-    Until([&] { return v.Window()->isMaximized() && v.CellControl(6).Visible(); });
+    // The CT's 3 x 2 is laid out first (the viewer opens in the normal state).
+    EXPECT_TRUE(Until([&] { return v.CellControl(6).Visible(); }));
     Settle(10);
     v.Commands().RefreshXY(4, 4);
     ASSERT_TRUE(Until([&] { return v.Commands().mViewNumX * v.Commands().mViewNumY == 16; }));
@@ -280,9 +296,56 @@ TEST_F(DesktopWalk, TheDemoCdWithRealInputUnderAWindowManager) {
         EXPECT_TRUE(Until([&] { return walk::OpenFullScreen() == nullptr; })) << "Esc closes full screen";
     }
 
+    // ---- export from the album's menu: a click on the file dialog's type
+    // list opens it; Esc closes the list, then the dialog, writing nothing.
+    {
+        OleControl* thumb = exam.VAlbum1->vImg(1);
+        ASSERT_NE(thumb, nullptr);
+        QPointer<QFileDialog> dialog;
+        QPointer<QComboBox> types;  // goes with the dialog
+        bool opened = false;
+        Script script({[&] { return ClickMenuItem([](QAction* a) { return a->data().toInt() == 62; }); },  // Export
+                       [&] {
+                           dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                           if (!dialog || x.ActiveWindow() != XId(dialog)) return false;
+                           types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                           if (!types || !types->isVisible()) return false;
+                           ClickMiddle(types);
+                           return true;
+                       },
+                       [&] {
+                           if (types && !types->view()->isVisible()) return false;
+                           opened = types;
+                           x.Key("Escape");
+                           return true;
+                       },
+                       [&] {
+                           if (types && types->view()->isVisible()) return false;
+                           x.Key("Escape");
+                           return true;
+                       }});
+        // A dialog left open is closed, so that the walk ends instead of waiting in its loop.
+        const auto since = std::chrono::steady_clock::now();
+        walk::Poll rescue([&] {
+            if (script.Done() || std::chrono::steady_clock::now() - since < std::chrono::seconds(20)) return;
+            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                ADD_FAILURE() << "the export dialog still open at step " << script.Step() << ": closed by the test";
+                d->reject();
+            }
+        });
+        ClickMiddle(thumb->Widget());
+        Settle(3);
+        ClickMiddle(thumb->Widget(), 3);
+        EXPECT_TRUE(Until([&] { return script.Done(); })) << "export: stopped at step " << script.Step();
+        EXPECT_TRUE(opened) << "a click on the file type list opens it";
+        EXPECT_TRUE(Until([&] { return !QApplication::activeModalWidget(); })) << "the export dialog closes";
+        EXPECT_TRUE(Until([&] { return x.ActiveWindow() == mainId; })) << "the main window is active again";
+    }
+
     // ---- the DICOM attributes from the album's menu: above its owner, no
-    // minimise or maximise button; Esc and Enter close it, and it comes back
-    // where it was.
+    // minimise or maximise button; a click on its button, Enter and Esc close
+    // it, the main window is active again and takes the next round's clicks,
+    // and it comes back where it was.
     {
         OleControl* thumb = exam.VAlbum1->vImg(1);
         ASSERT_NE(thumb, nullptr);
@@ -292,15 +355,8 @@ TEST_F(DesktopWalk, TheDemoCdWithRealInputUnderAWindowManager) {
             bool chosen = false;
             Script script({[&] {
                                // The album's menu: its "Attributes..." item.
-                               auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                               if (!menu) return false;
-                               for (QAction* a : menu->actions())
-                                   if (a->text().contains(QLatin1String("Attributes"))) {
-                                       ClickAt(menu, menu->actionGeometry(a).center());
-                                       chosen = true;
-                                       return true;
-                                   }
-                               return false;
+                               return chosen = ClickMenuItem(
+                                          [](QAction* a) { return a->text().contains(QLatin1String("Attributes")); });
                            },
                            [&] {
                                auto& d = orvo::forms::Default<frmDicomAttributes>();
@@ -319,7 +375,10 @@ TEST_F(DesktopWalk, TheDemoCdWithRealInputUnderAWindowManager) {
                                if (x.ActiveWindow() != dialogId) return false;
                                EXPECT_TRUE(x.Above(dialogId, mainId)) << "a click on the main window hid the dialog";
                                if (round == 0) Screen("attributes-over-main");
-                               if (round == 0) x.Key("Escape");
+                               // A real click on its button: the album's control held the mouse
+                               // through the menu, and the click went there.
+                               if (round == 0)
+                                   ClickMiddle(orvo::forms::Default<frmDicomAttributes>().VButton1->Widget());
                                if (round == 1) x.Key("Return");
                                if (round == 2) x.Key("Escape");
                                return true;
@@ -334,6 +393,8 @@ TEST_F(DesktopWalk, TheDemoCdWithRealInputUnderAWindowManager) {
                 return !d.Loaded() || !d.Visible();
             })) << "round " << round << ": the attributes window closes";
             EXPECT_TRUE(Until([&] { return main.Window()->isEnabled(); }));
+            EXPECT_TRUE(Until([&] { return x.ActiveWindow() == mainId; }))
+                << "round " << round << ": the main window is active again";
         }
         for (int round = 1; round < 3; ++round) {
             EXPECT_EQ(where[round].x, where[0].x) << round;
