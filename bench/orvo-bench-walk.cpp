@@ -3,7 +3,8 @@
 //  1. the exam list's double click to the exam window with its album painted,
 //     against DCMTK's load + window (setWindow + getOutputData) of the slices
 //     whose thumbnails the album shows (target <= 2);
-//  2. the exam window's View to the viewer's cells painted (2 x 2), against
+//  2. the exam window's View to the viewer's cells painted (2 x 2: the click
+//     and its first paint, which must paint the four cells), against
 //     DCMTK's load + window of the images the window shows: the four slices
 //     of its cells and, counted as in 1, the slices whose thumbnails its album
 //     shows (target <= 2); against the four cells alone (target <= 3);
@@ -110,6 +111,23 @@ std::vector<std::string> AlbumFiles(orvoview::VAlbum& album, const orvoview::cls
     return files;
 }
 
+// Counts the paints of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+// w and the widgets inside it (a control paints in a window of its own).
+template <class F>
+void ForEachPainter(QWidget* w, F&& f) {
+    f(w);
+    for (QWidget* c : w->findChildren<QWidget*>()) f(c);
+}
+
 long ResidentKb() {
     std::ifstream in("/proc/self/statm");
     long size = 0, resident = 0;
@@ -162,12 +180,30 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "orvo-bench-walk: no viewer opened\n");
                 return 1;
             }
+            // The window's first paint is what the user waits for: the cells
+            // must have painted in it. A grab paints every control once more
+            // into a picture of its own; timed apart, not counted.
+            std::vector<PaintCounter> cellPaints(4);
+            for (int i = 1; i <= 4; ++i) {
+                ForEachPainter(v->CellControl(i).Widget(),
+                               [&](QWidget* w) { w->installEventFilter(&cellPaints[size_t(i - 1)]); });
+            }
             const auto t2 = Clock::now();
             QApplication::processEvents();
             const auto t3 = Clock::now();
+            int painted = 0;
+            for (int i = 1; i <= 4; ++i) {
+                ForEachPainter(v->CellControl(i).Widget(),
+                               [&](QWidget* w) { w->removeEventFilter(&cellPaints[size_t(i - 1)]); });
+                painted += cellPaints[size_t(i - 1)].paints > 0;
+            }
+            if (painted < 4) {
+                std::fprintf(stderr, "orvo-bench-walk: the first paint after View painted %d of 4 cells\n", painted);
+                status = 1;
+            }
             v->Window()->grab();
             const auto t4 = Clock::now();
-            view.push_back(Ms(t1, t4));
+            view.push_back(Ms(t1, t3));
             viewClick.push_back(Ms(t1, t2));
             viewEvents.push_back(Ms(t2, t3));
             viewGrab.push_back(Ms(t3, t4));
@@ -239,8 +275,10 @@ int main(int argc, char** argv) {
         Median(view), 4 + viewThumbs, viewThumbs, Median(viewPeer), Median(view) / Median(viewPeer));
     std::printf("   against the 4 cells' slices alone (%.1f ms): ratio %.2f (target <= 3)\n", Median(viewCellsPeer),
                 Median(view) / Median(viewCellsPeer));
-    std::printf("   of which the click %.1f ms, its first paint %.1f ms, the grab's paint %.1f ms\n", Median(viewClick),
-                Median(viewEvents), Median(viewGrab));
+    std::printf(
+        "   of which the click %.1f ms, its first paint %.1f ms; a grab's second paint of the window %.1f ms "
+        "(not counted)\n",
+        Median(viewClick), Median(viewEvents), Median(viewGrab));
     std::error_code ignored;
     fs::remove_all(dir, ignored);
     return status;

@@ -370,7 +370,7 @@ void FastRows(const FastJob& j) {
     const int* const yt = j.yt.data() - j.visTop;
     // A palette copy: one table look-up per pixel, the masking done once in the table.
     uint32_t device[256];
-    if constexpr (K == SrcKind::Index8 && Code == 0xCC && Contig)
+    if constexpr (K == SrcKind::Index8 && Code == 0xCC)
         for (int i = 0; i < 256; ++i) device[i] = (lut[i] & 0xFFFFFF) | alpha;
     // Rows of surfaces that share no memory are independent: they are written in
     // the destination's memory order, which streams forward through a bottom-up one.
@@ -378,12 +378,28 @@ void FastRows(const FastJob& j) {
     for (const QRect& rc : *j.area) {
         const int xa = std::max(rc.left(), j.vxLo), xb = std::min(rc.right(), j.vxHi);
         if (xa > xb) continue;
+        // An enlarging copy reads each source row for several destination rows:
+        // from separate memory they come out the same, so the first is copied.
+        const uint32_t* same = nullptr;
+        int samePy = -1;
         for (int k = 0, rows = rc.height(); k < rows; ++k) {
             const int y = backward ? rc.bottom() - k : rc.top() + k;
             const int py = yt[y];
             if (py < 0) continue;
             const uint8_t* srow = sbase + ptrdiff_t(py) * sstep;
             auto* drow = reinterpret_cast<uint32_t*>(dbase + ptrdiff_t(y) * dstep);
+            if constexpr (Code == 0xCC) {
+                if (j.disjoint && py == samePy) {
+                    std::memcpy(drow + xa, same + xa, size_t(xb - xa + 1) * 4);
+                    continue;
+                }
+                same = drow;
+                samePy = py;
+            }
+            if constexpr (K == SrcKind::Index8 && Code == 0xCC && !Contig) {
+                for (int x = xa; x <= xb; ++x) drow[x] = device[srow[xt[x]]];
+                continue;
+            }
             if constexpr (K == SrcKind::Index8 && Code == 0xCC && Contig) {
                 const uint8_t* __restrict s = srow + xa + xOff;
                 uint32_t* __restrict out = drow + xa;
