@@ -19,6 +19,8 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2
   # tests
   libgtest-dev libgmock-dev
+  # format check (scripts/check-format.sh)
+  clang-format
   # oracles and screenshots
   dcmtk dicom3tools libgdcm-tools openjph-tools python3-pydicom imagemagick ffmpeg xvfb xauth openbox xdotool x11-utils libxml2-utils strace
 )
