@@ -89,8 +89,7 @@ int main(int argc, char** argv) {
     QImage qsrc(grey.data(), kSource, kSource, kSource, QImage::Format_Grayscale8);
 
     std::printf("HALFTONE StretchDIBits of an 8-bit grey %dx%d DIB into a 32-bit DIB section,\n", kSource, kSource);
-    std::printf("against QImage::scaled(Qt::SmoothTransformation) of the same picture; best of %d rounds\n",
-                rounds);
+    std::printf("against QImage::scaled(Qt::SmoothTransformation) of the same picture; best of %d rounds\n", rounds);
 
     for (const int n : {616, 360, 150, 1024}) {
         if (only && n != only) continue;
@@ -103,9 +102,7 @@ int main(int argc, char** argv) {
         HGDIOBJ old = SelectObject(dc, bm);
         SetStretchBltMode(dc, HALFTONE);
         const double ours = TimePerCall(
-            [&] {
-                StretchDIBits(dc, 0, 0, n, n, 0, 0, kSource, kSource, bits.data(), bi, DIB_RGB_COLORS, SRCCOPY);
-            },
+            [&] { StretchDIBits(dc, 0, 0, n, n, 0, 0, kSource, kSource, bits.data(), bi, DIB_RGB_COLORS, SRCCOPY); },
             rounds);
         volatile int sink = 0;
         const double qt = TimePerCall(
@@ -116,8 +113,9 @@ int main(int argc, char** argv) {
             rounds);
         // What writing the target's pixels once costs (a lower bound for any scaler into it).
         const double floor = TimePerCall([&] { std::memset(p, int(sink) & 1, size_t(n) * size_t(n) * 4); }, rounds);
-        std::printf("  %4dx%-4d  ours %7.3f ms  Qt %7.3f ms  ratio ours/Qt %5.2f  (writing the pixels alone %6.3f ms)\n",
-                    n, n, ours, qt, ours / qt, floor);
+        std::printf(
+            "  %4dx%-4d  ours %7.3f ms  Qt %7.3f ms  ratio ours/Qt %5.2f  (writing the pixels alone %6.3f ms)\n", n, n,
+            ours, qt, ours / qt, floor);
         SelectObject(dc, old);
         DeleteDC(dc);
         DeleteObject(bm);

@@ -181,8 +181,7 @@ void CloseOnEndSignals(StartUp& s) {
     auto* notifier = new QSocketNotifier(gEndSignalPipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, [&s] {
         char buffer[16];
-        while (::read(gEndSignalPipe[0], buffer, sizeof buffer) > 0) {
-        }
+        while (::read(gEndSignalPipe[0], buffer, sizeof buffer) > 0) {}
         s.endRequested = true;
         if (s.mainWindow && s.mainWindow->Loaded()) s.mainWindow->CloseRequested();
         // Not closed (or not open yet): end all the same.

@@ -14,10 +14,8 @@ extern const size_t kEntryCount;
 
 namespace {
 
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
+bool SameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
@@ -26,8 +24,7 @@ bool SameLetters(std::string_view a, std::string_view b)
 
 }  // namespace
 
-Picture FindPicture(std::string_view name)
-{
+Picture FindPicture(std::string_view name) {
     for (size_t i = 0; i < generated::kEntryCount; ++i) {
         const std::string_view stored = generated::kEntries[i].name;
         const size_t dot = stored.rfind('.');
@@ -39,8 +36,7 @@ Picture FindPicture(std::string_view name)
 
 size_t PictureCount() { return generated::kEntryCount; }
 
-std::string_view PictureName(size_t index)
-{
+std::string_view PictureName(size_t index) {
     return index < generated::kEntryCount ? std::string_view(generated::kEntries[index].name) : std::string_view();
 }
 

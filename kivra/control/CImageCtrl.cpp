@@ -278,9 +278,7 @@ HRESULT CImageCtrl::put_TabStop(VARIANT_BOOL v) {
     return StockPut(DISPID_TABSTOP, [&] { TabStop = v; });
 }
 
-HRESULT CImageCtrl::get_Font(IFontDisp** v) {
-    return Font.CopyTo(v);
-}
+HRESULT CImageCtrl::get_Font(IFontDisp** v) { return Font.CopyTo(v); }
 
 HRESULT CImageCtrl::put_Font(IFontDisp* v) {
     if (!RequestEdit(DISPID_FONT)) return S_FALSE;
@@ -371,8 +369,6 @@ HRESULT CImageCtrl::SetClientSite(IOleClientSite* site) {
     return S_OK;
 }
 
-HRESULT CImageCtrl::GetClientSite(IOleClientSite** site) {
-    return site_.CopyTo(site);
-}
+HRESULT CImageCtrl::GetClientSite(IOleClientSite** site) { return site_.CopyTo(site); }
 
 }  // namespace kivra

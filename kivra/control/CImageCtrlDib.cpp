@@ -217,7 +217,7 @@ HRESULT CImageCtrl::LoadDib(LONG hDib, VARIANT_BOOL ShouldDelete, VARIANT_BOOL K
     }
     imageTokens_.Sync(image);
     SetImageSize(image->Width(), image->Height());
-    SetRoi(0, 0, 0, 0);  // the region's object and frame go too, not only the image's rectangle
+    SetRoi(0, 0, 0, 0);       // the region's object and frame go too, not only the image's rectangle
     ApplyImageCalibration();  // labels of surviving objects follow the new spacing
     ViewChange();
     return S_OK;

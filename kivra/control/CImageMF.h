@@ -74,7 +74,7 @@ private:
     LONG filter_ = 0;
     std::vector<BYTE> format_;        // format override: header and colour table or masks
     std::vector<BYTE> writerFormat_;  // copy of the frame format at the start of the save
-    std::string sourceName_;    // ANSI name given to Load; empty after LoadFromImage
+    std::string sourceName_;          // ANSI name given to Load; empty after LoadFromImage
     bool aviMode_ = false;
     FLOAT quality_ = 85.0f;
     ImageTokens tokens_;

@@ -45,8 +45,8 @@ HRESULT CAviWriteFile::Open(const char* fileName, const BITMAPINFO* header, int 
         m_usable = false;
         return E_INVALIDARG;
     }
-    HRESULT hr = AVIFileOpenA(&m_file, m_target->TemporaryName().c_str(), OF_CREATE | OF_SHARE_EXCLUSIVE | OF_WRITE,
-                              nullptr);
+    HRESULT hr =
+        AVIFileOpenA(&m_file, m_target->TemporaryName().c_str(), OF_CREATE | OF_SHARE_EXCLUSIVE | OF_WRITE, nullptr);
     if (hr == 0) {
         m_info = AVISTREAMINFO{};
         m_info.fccType = streamtypeVIDEO;

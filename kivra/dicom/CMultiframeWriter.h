@@ -56,7 +56,7 @@ private:
     std::unique_ptr<DC3TransferSyntax> m_syntax;
     std::unique_ptr<DC3ofstream> m_out;
     std::unique_ptr<DC3ifstream> m_source;
-    std::unique_ptr<ReplacingFile> m_target;  // the temporary file the frames go to
+    std::unique_ptr<ReplacingFile> m_target;    // the temporary file the frames go to
     DC3EncapsulatedFrames* m_pixels = nullptr;  // owned by the data set once inserted
     std::vector<DC3Attribute*> m_trailing;      // written after the pixel data, at End
     int64_t m_framesValue = -1;                 // Number of Frames value position

@@ -13,10 +13,10 @@ namespace dc3pixel {
 
 struct PixelSource {
     DC3istream* stream = nullptr;
-    int64_t offset = -1;              // start of the value in the stream
-    const uint8_t* memory = nullptr;  // or the value in memory
-    int64_t size = 0;                 // readable bytes of the value
-    int byteOrder = 0;                // of lengths and offsets inside the value
+    int64_t offset = -1;                                // start of the value in the stream
+    const uint8_t* memory = nullptr;                    // or the value in memory
+    int64_t size = 0;                                   // readable bytes of the value
+    int byteOrder = 0;                                  // of lengths and offsets inside the value
     std::shared_ptr<const std::vector<uint8_t>> whole;  // a small value read at once (memory points into it)
 
     // False (reason set) when the value can be read from neither.

@@ -108,8 +108,8 @@ struct BlankLine {
     SIZE windowExt, viewportExt;
     bool operator==(const BlankLine& o) const {
         return std::memcmp(&font, &o.font, sizeof font) == 0 && mapMode == o.mapMode && dpiY == o.dpiY &&
-               windowExt.cx == o.windowExt.cx && windowExt.cy == o.windowExt.cy &&
-               viewportExt.cx == o.viewportExt.cx && viewportExt.cy == o.viewportExt.cy;
+               windowExt.cx == o.windowExt.cx && windowExt.cy == o.windowExt.cy && viewportExt.cx == o.viewportExt.cx &&
+               viewportExt.cy == o.viewportExt.cy;
     }
 };
 
@@ -178,8 +178,8 @@ struct MeasuringKey {
     SIZE windowExt, viewportExt;
     bool operator==(const MeasuringKey& o) const {
         return std::memcmp(&font, &o.font, sizeof font) == 0 && withFont == o.withFont && mapped == o.mapped &&
-               windowExt.cx == o.windowExt.cx && windowExt.cy == o.windowExt.cy &&
-               viewportExt.cx == o.viewportExt.cx && viewportExt.cy == o.viewportExt.cy;
+               windowExt.cx == o.windowExt.cx && windowExt.cy == o.windowExt.cy && viewportExt.cx == o.viewportExt.cx &&
+               viewportExt.cy == o.viewportExt.cy;
     }
 };
 
@@ -194,7 +194,8 @@ HFONT MeasuringFont(const LOGFONTA& lf) {
     thread_local std::vector<Kept> kept;
     for (size_t i = 0; i < kept.size(); ++i)
         if (std::memcmp(&kept[i].lf, &lf, sizeof lf) == 0) {
-            std::rotate(kept.begin(), kept.begin() + ptrdiff_t(i), kept.begin() + ptrdiff_t(i) + 1);  // most recent first
+            std::rotate(kept.begin(), kept.begin() + ptrdiff_t(i),
+                        kept.begin() + ptrdiff_t(i) + 1);  // most recent first
             return kept.front().font.Get();
         }
     GdiObject font(CreateFontIndirectA(&lf));

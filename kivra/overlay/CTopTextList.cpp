@@ -65,9 +65,7 @@ void CTopTextList::RemoveTopText(const CTopText& entry) {
     entries_.remove_if([&](const CTopText& e) { return e.SameSlot(entry); });
 }
 
-void CTopTextList::SetFont(const LOGFONTA& font) {
-    font_.Reset(CreateFontIndirectA(&font));
-}
+void CTopTextList::SetFont(const LOGFONTA& font) { font_.Reset(CreateFontIndirectA(&font)); }
 
 HFONT CTopTextList::GetFont() {
     if (!font_) font_.Reset(CreateFontIndirectA(&DefaultTopTextFont()));

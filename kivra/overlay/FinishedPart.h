@@ -24,9 +24,8 @@ Part* FinishedPart(Object* object) {
     auto it = offsets.find(type);
     if (it == offsets.end()) {
         Part* part = dynamic_cast<Part*>(object);
-        const std::intptr_t offset = part ? reinterpret_cast<std::intptr_t>(part) -
-                                                reinterpret_cast<std::intptr_t>(object)
-                                          : kNone;
+        const std::intptr_t offset =
+            part ? reinterpret_cast<std::intptr_t>(part) - reinterpret_cast<std::intptr_t>(object) : kNone;
         it = offsets.emplace(type, offset).first;
     }
     if (it->second == kNone) return nullptr;

@@ -64,7 +64,8 @@ void PrintTabbed(PictureBox& box, const String& text, bool draw, float* width, f
     // column: the zone after the widest label, whatever the font's widths.
     float labels = 0;
     for (const String& line : Split(text, u"\r\n"))
-        if (line.find(u'\t') != String::npos) labels = std::max(labels, box.TextWidth(line.substr(0, line.find(u'\t'))));
+        if (line.find(u'\t') != String::npos)
+            labels = std::max(labels, box.TextWidth(line.substr(0, line.find(u'\t'))));
     const float column = zone > 0 ? (std::floor(labels / zone) + 1) * zone : labels;
     float widest = 0, y = y0;
     for (const String& line : Split(text, u"\r\n")) {

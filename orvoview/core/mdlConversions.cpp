@@ -91,13 +91,13 @@ String TextToDate(const String& text) {
     String result;
     // Failing silently leaves no error behind for the next report.
     if (!forms::Trap([&] {
-        const bool dotted = CharAt(text, 5) == u'.';
-        const int year = forms::CInt(forms::Mid(text, 1, 4));
-        const int month = forms::CInt(forms::Mid(text, dotted ? 6 : 5, 2));
-        const int day = forms::CInt(forms::Mid(text, dotted ? 9 : 7, 2));
-        if (year < 1800) return;
-        result = forms::FormatDate(forms::DateSerial(year, month, day), u"Short Date");
-    }))
+            const bool dotted = CharAt(text, 5) == u'.';
+            const int year = forms::CInt(forms::Mid(text, 1, 4));
+            const int month = forms::CInt(forms::Mid(text, dotted ? 6 : 5, 2));
+            const int day = forms::CInt(forms::Mid(text, dotted ? 9 : 7, 2));
+            if (year < 1800) return;
+            result = forms::FormatDate(forms::DateSerial(year, month, day), u"Short Date");
+        }))
         forms::Err().Clear();
     return result;
 }

@@ -121,7 +121,8 @@ std::shared_ptr<const orvo::forms::IniTable> IndexTable(const String& iniFile) {
         cached.st.st_mtim.tv_nsec == st.st_mtim.tv_nsec)
         return cached.table;
     auto table = orvo::forms::IniTable::Load(path);
-    cached = {path, st, std::make_shared<const orvo::forms::IniTable>(table ? std::move(*table) : orvo::forms::IniTable())};
+    cached = {path, st,
+              std::make_shared<const orvo::forms::IniTable>(table ? std::move(*table) : orvo::forms::IniTable())};
     return cached.table;
 }
 

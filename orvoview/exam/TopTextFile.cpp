@@ -61,8 +61,8 @@ std::optional<Node> Select(const String& fileName, const String& modality) {
         if (c == u'\\') c = u'/';
     const size_t slash = path.find_last_of(u'/');
     if (slash != String::npos) {
-        const auto resolved = orvo::ResolveCdPath(ToUtf8(path.substr(0, std::max<size_t>(slash, 1))),
-                                                  ToUtf8(path.substr(slash + 1)));
+        const auto resolved =
+            orvo::ResolveCdPath(ToUtf8(path.substr(0, std::max<size_t>(slash, 1))), ToUtf8(path.substr(slash + 1)));
         if (resolved) path = FromUtf8(*resolved);
     }
     errno = 0;

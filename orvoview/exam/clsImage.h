@@ -83,7 +83,7 @@ public:
     bool ReadOnly = false;
     int32_t CalibrationID = 0;  // 0 none, 2 set from the exam file or the calibration dialog
     bool InReport = false;
-    bool NeedDelete = false;   // FileName and Thumbnail are temporary files under the image root
+    bool NeedDelete = false;  // FileName and Thumbnail are temporary files under the image root
     // The exam opening's folder that FileName or Thumbnail lie in, held while
     // this record lives; its files are deleted with the folder, never one by one.
     std::shared_ptr<const UnpackFolder> Unpacked;

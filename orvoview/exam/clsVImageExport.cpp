@@ -39,7 +39,8 @@ bool IsValidUid(const String& uid) {
     for (;;) {
         const size_t dot = uid.find(u'.', start);
         const String part = uid.substr(start, dot == String::npos ? String::npos : dot - start);
-        if (part.empty() || part.find_first_not_of(u"0123456789") != String::npos || (part.size() > 1 && part[0] == u'0'))
+        if (part.empty() || part.find_first_not_of(u"0123456789") != String::npos ||
+            (part.size() > 1 && part[0] == u'0'))
             return false;
         if (dot == String::npos) return true;
         start = dot + 1;
@@ -79,8 +80,8 @@ String NewUid(const String& root, const String& from = {}) {
 constexpr uint32_t kRemovedWhenAnonymous[] = {
     0x00080080, 0x00080081, 0x00080092, 0x00080094, 0x00081010, 0x00081030, 0x0008103E, 0x00081040, 0x00081048,
     0x00081050, 0x00081060, 0x00081070, 0x00081080, 0x00101000, 0x00101001, 0x00101002, 0x00101010, 0x00101020,
-    0x00101030, 0x00101040, 0x00102154, 0x00102160, 0x001021B0, 0x00104000, 0x00181000, 0x00181030,
-    0x00204000, 0x00321032, 0x00380010, 0x00400253, 0x00400254, 0x00400275, 0x0040A730, 0x00100032,
+    0x00101030, 0x00101040, 0x00102154, 0x00102160, 0x001021B0, 0x00104000, 0x00181000, 0x00181030, 0x00204000,
+    0x00321032, 0x00380010, 0x00400253, 0x00400254, 0x00400275, 0x0040A730, 0x00100032,
 };
 constexpr uint32_t kEmptiedWhenAnonymous[] = {0x00100010, 0x00100020, 0x00100030, 0x00100040,
                                               0x00080090, 0x00080050, 0x00200010};
@@ -182,7 +183,7 @@ bool clsVImage::ExportDicom(clsImage& cImg, String& ExportFN, bool bAviToDicom, 
         if (bAnonymize) {
             for (uint32_t tag : kRemovedWhenAnonymous) put.Remove(tag);
             for (uint32_t tag : kEmptiedWhenAnonymous) put(tag, String());
-            put.Remove(0x00200052);  // the frame of reference ties the copy to the source
+            put.Remove(0x00200052);   // the frame of reference ties the copy to the source
             put(0x00120062, u"YES");  // Patient Identity Removed
             put(0x00120063, u"Basic Application Confidentiality Profile");
         }

@@ -227,8 +227,7 @@ frmExam::frmExam()
     pbMainTool2.On(&SSRibbon::Click, [this](int index) {
         if (tool2Busy_) return;
         tool2Busy_ = true;
-        if (index == 5 &&
-            !Trap([&] {
+        if (index == 5 && !Trap([&] {
                 std::shared_ptr(commands_)->View(VAlbum1->Model().Focus, txtData(1).Text(), txtData(4).Text());
             })) {
             ShowError(String());

@@ -14,7 +14,8 @@ HRESULT InvokeById(IDispatch* target, DISPID id, WORD flags, std::span<VARIANT> 
     std::reverse_copy(args.begin(), args.end(), reversed.data());
     DISPID put = DISPID_PROPERTYPUT;
     bool isPut = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) && !args.empty();
-    DISPPARAMS params{args.empty() ? nullptr : reversed.data(), isPut ? &put : nullptr, UINT(args.size()), isPut ? 1u : 0u};
+    DISPPARAMS params{args.empty() ? nullptr : reversed.data(), isPut ? &put : nullptr, UINT(args.size()),
+                      isPut ? 1u : 0u};
     return target->Invoke(id, IID_NULL, 0x409, flags, &params, result, excepInfo, argErr);
 }
 

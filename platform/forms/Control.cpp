@@ -202,9 +202,7 @@ public:
             (void)watched;
             return false;
         }
-        case QEvent::ChildAdded:
-            WatchLaterChild(c, static_cast<QChildEvent*>(event)->child());
-            return false;
+        case QEvent::ChildAdded: WatchLaterChild(c, static_cast<QChildEvent*>(event)->child()); return false;
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             if (!raisesInput(c)) return false;

@@ -39,7 +39,7 @@ public:
     virtual String TypeName() const = 0;  // "CommandButton", "Label", ...
     const String& Name() const { return name_; }
     const String& FoldedName() const { return foldedName_; }  // UCase(Name()), kept for look-ups by name
-    int Index() const { return index_; }  // -1 outside a control array
+    int Index() const { return index_; }                      // -1 outside a control array
     Form& Parent() const { return *form_; }
     ContainerBase& Container() const { return *container_; }
     // Moves the control into another container (keeps its twips position).

@@ -44,7 +44,7 @@ protected:
         const auto offset = [&](qreal w) {
             return a & Qt::AlignRight ? r.width() - w : a & Qt::AlignHCenter ? (r.width() - w) / 2 : 0.0;
         };
-        const qreal yoff = a & Qt::AlignBottom ? r.height() - height
+        const qreal yoff = a & Qt::AlignBottom    ? r.height() - height
                            : a & Qt::AlignVCenter ? (r.height() - height) / 2
                                                   : 0.0;
         const bool clip = !r.contains(QRectF(r.x() + offset(width), r.y() + yoff, width, height));
@@ -67,10 +67,9 @@ private:
             checked_ = t;
             plain_ = true;
             for (QChar c : t)
-                if (c.unicode() < 0x20 || c.unicode() == 0x9c || c.unicode() == 0x7f ||
-                    c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c.isSurrogate() ||
-                    c.direction() == QChar::DirR || c.direction() == QChar::DirAL ||
-                    c.direction() == QChar::DirRLE || c.direction() == QChar::DirRLO ||
+                if (c.unicode() < 0x20 || c.unicode() == 0x9c || c.unicode() == 0x7f || c == QChar::LineSeparator ||
+                    c == QChar::ParagraphSeparator || c.isSurrogate() || c.direction() == QChar::DirR ||
+                    c.direction() == QChar::DirAL || c.direction() == QChar::DirRLE || c.direction() == QChar::DirRLO ||
                     c.direction() == QChar::DirRLI || c.direction() == QChar::DirAN) {
                     plain_ = false;
                     break;

@@ -45,8 +45,7 @@ private:
         QRect rect;
         qreal dpr = 0;
         const QStyle* style = nullptr;
-        int orientation = 0, tickPosition = 0, tickInterval = 0, minimum = 0, maximum = 0, singleStep = 0,
-            pageStep = 0;
+        int orientation = 0, tickPosition = 0, tickInterval = 0, minimum = 0, maximum = 0, singleStep = 0, pageStep = 0;
         bool upsideDown = false;
         int direction = 0;
         QStyle::State state;

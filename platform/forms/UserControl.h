@@ -69,7 +69,7 @@ public:
     float EventY(int pixelY) const override;
 
     // Runtime side.
-    void PaintWidget(QWidget* widget, const QRegion& region);  // the region the paint shows
+    void PaintWidget(QWidget* widget, const QRegion& region);                    // the region the paint shows
     void DeliverMouse(int kind, int16_t button, int16_t shift, int px, int py);  // 0 down, 1 move, 2 up, 3 dbl
     void DeliverKey(bool down, int16_t& code, int16_t shift);
     void DeliverKeyPress(int16_t& ascii);

@@ -162,7 +162,8 @@ void StrokeDevice(DC& dc, Canvas& cv, const std::vector<POINT>& dp, bool closed)
                     const bool on = !period || onAt[size_t(phase)];
                     if (period && ++phase == period) phase = 0;
                     if (x < left || x > right || y < top || y > bottom || !(on || opaque)) return;
-                    if (direct) std::memcpy(sf.base + ptrdiff_t(y) * sf.rowStep + 4 * ptrdiff_t(x), on ? &fg32 : &bg32, 4);
+                    if (direct)
+                        std::memcpy(sf.base + ptrdiff_t(y) * sf.rowStep + 4 * ptrdiff_t(x), on ? &fg32 : &bg32, 4);
                     else cv.setInClip(x, y, on ? fg.fg : bg);
                     x0 = std::min(x0, x);
                     x1 = std::max(x1, x);

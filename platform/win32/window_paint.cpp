@@ -156,10 +156,10 @@ void Unite(QRegion& update, const QRegion& r) { update += r; }
 void Unite(QRegion& update, const QRect& r) {
     if (update.rectCount() == 1) {
         const QRect u = update.boundingRect();
-        const bool column = u.left() == r.left() && u.right() == r.right() && u.top() <= r.bottom() + 1 &&
-                            r.top() <= u.bottom() + 1;
-        const bool row = u.top() == r.top() && u.bottom() == r.bottom() && u.left() <= r.right() + 1 &&
-                         r.left() <= u.right() + 1;
+        const bool column =
+            u.left() == r.left() && u.right() == r.right() && u.top() <= r.bottom() + 1 && r.top() <= u.bottom() + 1;
+        const bool row =
+            u.top() == r.top() && u.bottom() == r.bottom() && u.left() <= r.right() + 1 && r.left() <= u.right() + 1;
         if (column || row) {
             update = QRegion(u.united(r));
             return;

@@ -290,5 +290,4 @@ struct Program {
     orvoview::viewer::ExamViewersAdapter* viewers = nullptr;
 };
 
-
 }  // namespace e2e::walk

@@ -99,7 +99,8 @@ std::string Id(unsigned long w) { return std::to_string(w); }
 }  // namespace
 
 std::string XDesktop::WhyNoDemoProgram() {
-    if (const std::string missing = Missing(); !missing.empty()) return "no X desktop to test on, not installed: " + missing;
+    if (const std::string missing = Missing(); !missing.empty())
+        return "no X desktop to test on, not installed: " + missing;
     if (!ServersRegistered() || !ProgramBuilt()) return "the program or Kivra is not built";
     if (!std::filesystem::exists(std::filesystem::path(ORVO_BINARY_DIR) / "demo-cd" / "view.ini"))
         return "the demo CD is not built";
@@ -148,9 +149,8 @@ XDesktop::XDesktop(int width, int height) : width_(width), height_(height) {
     }
     display_ = ":" + number;
     wm_ = Spawn({"openbox", "--sm-disable"}, {{"DISPLAY", display_}}, folder_ / "openbox.log");
-    const bool managed = WaitFor([&] {
-        return Run("xprop -root -notype _NET_SUPPORTING_WM_CHECK").output.find('#') != std::string::npos;
-    });
+    const bool managed = WaitFor(
+        [&] { return Run("xprop -root -notype _NET_SUPPORTING_WM_CHECK").output.find('#') != std::string::npos; });
     if (!managed) {
         error_ = "openbox did not start: " + ReadAll(folder_ / "openbox.log");
         End(wm_);
@@ -170,9 +170,7 @@ void XDesktop::UseForThisProcess() const {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
 
-ShellResult XDesktop::Run(const std::string& command) const {
-    return Shell("DISPLAY=" + display_ + " " + command);
-}
+ShellResult XDesktop::Run(const std::string& command) const { return Shell("DISPLAY=" + display_ + " " + command); }
 
 void XDesktop::Key(const std::string& keys) const { Run("xdotool key --clearmodifiers " + Quoted(keys)); }
 void XDesktop::Type(const std::string& text) const { Run("xdotool type --delay 5 " + Quoted(text)); }

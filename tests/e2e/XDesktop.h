@@ -34,7 +34,7 @@ public:
     XDesktop& operator=(const XDesktop&) = delete;
 
     bool Running() const { return server_ > 0 && wm_ > 0; }
-    const std::string& Error() const { return error_; }  // why it did not start
+    const std::string& Error() const { return error_; }      // why it did not start
     const std::string& Display() const { return display_; }  // ":93"
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -65,7 +65,7 @@ public:
     bool Above(unsigned long upper, unsigned long lower) const;  // in Stacking()
     unsigned long TransientFor(unsigned long w) const;           // WM_TRANSIENT_FOR
     std::string Title(unsigned long w) const;                    // _NET_WM_NAME, else WM_NAME
-    Rect Geometry(unsigned long w) const;  // the client area on the screen
+    Rect Geometry(unsigned long w) const;                        // the client area on the screen
     // An atom list property by name ("_NET_WM_STATE" gives "_NET_WM_STATE_MAXIMIZED_VERT" ...).
     std::vector<std::string> Atoms(unsigned long w, const std::string& property) const;
     // What the window manager offers for the window (_NET_WM_ALLOWED_ACTIONS):
@@ -98,7 +98,8 @@ public:
 
     private:
         friend class XDesktop;
-        Program(const XDesktop& d, pid_t pid, std::filesystem::path log) : desktop_(d), pid_(pid), log_(std::move(log)) {}
+        Program(const XDesktop& d, pid_t pid, std::filesystem::path log)
+            : desktop_(d), pid_(pid), log_(std::move(log)) {}
         const XDesktop& desktop_;
         pid_t pid_;
         int status_ = -1;

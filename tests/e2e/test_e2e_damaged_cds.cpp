@@ -421,10 +421,10 @@ TEST_F(DamagedCd, AHostileCdNeitherHangsNorFloodsTheProgram) {
     struct Case {
         std::string name;
         std::function<void(const std::string& cd)> write;
-        std::vector<std::string> rows;    // exam files listed, under the CD
-        size_t boxes;                      // boxes shown at the start
-        std::string logged;                // a text the log must hold
-        std::string index = "view.ini";    // the index as the CD names it
+        std::vector<std::string> rows;   // exam files listed, under the CD
+        size_t boxes;                    // boxes shown at the start
+        std::string logged;              // a text the log must hold
+        std::string index = "view.ini";  // the index as the CD names it
     } cases[] = {
         {"a FIFO the index names",
          [](const std::string& cd) {
@@ -437,14 +437,19 @@ TEST_F(DamagedCd, AHostileCdNeitherHangsNorFloodsTheProgram) {
              ASSERT_TRUE(fx::MakeFifo(cd + "/fifo2.orv"));
              WriteIndex(cd, {WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 1}), fifo, fifo2});
          },
-         {"exam1.orv"}, 1, "fifo2.orv"},
+         {"exam1.orv"},
+         1,
+         "fifo2.orv"},
         {"an index that is a link to /dev/zero",
          [](const std::string& cd) {
              WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 1});
              ASSERT_TRUE(fx::LinkToDevZero(cd + "/view.ini"));
          },
          // No index is found: the CD is asked for, and the log says why.
-         {}, 1, "view.ini", ""},
+         {},
+         1,
+         "view.ini",
+         ""},
         {"an exam file of 3 GB",
          [](const std::string& cd) {
              ASSERT_TRUE(fx::SparseFile(cd + "/big.orv", 3ull << 30, "PELKORVA"));
@@ -453,19 +458,26 @@ TEST_F(DamagedCd, AHostileCdNeitherHangsNorFloodsTheProgram) {
              big.Crc = "0";
              WriteIndex(cd, {WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 1}), big});
          },
-         {"exam1.orv"}, 0, "big.orv"},
+         {"exam1.orv"},
+         0,
+         "big.orv"},
         {"an index in capitals",
          [](const std::string& cd) {
              WriteIndex(cd, {WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 1})});
              fs::rename(cd + "/view.ini", cd + "/VIEW.INI");
          },
-         {"exam1.orv"}, 0, "", "VIEW.INI"},
+         {"exam1.orv"},
+         0,
+         "",
+         "VIEW.INI"},
         {"100,000 index entries",
          [](const std::string& cd) {
              const fx::IndexEntry e = WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 1});
              ASSERT_TRUE(fx::WriteIndex(cd + "/view.ini", fx::ManyEntriesIndexText(100000, e.FileName, e.Crc, 1)));
          },
-         {"exam1.orv"}, 0, "99979 more entries"},
+         {"exam1.orv"},
+         0,
+         "99979 more entries"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

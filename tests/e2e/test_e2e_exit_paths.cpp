@@ -80,7 +80,8 @@ void SetProbeWidth(XDesktop& d, unsigned long main, XDesktop::Program& program, 
     d.Type(std::to_string(width));
     d.Click(g.x + 72 + 40, g.y + 120 + 12);
     // The dialog's owner, the main window, comes to the front and takes the way out.
-    ASSERT_TRUE(XDesktop::WaitFor([&] { return d.ActiveWindow() == main; })) << "the main window is not in front after the dialog";
+    ASSERT_TRUE(XDesktop::WaitFor([&] { return d.ActiveWindow() == main; }))
+        << "the main window is not in front after the dialog";
 }
 
 // One section of a settings file, up to the next.
@@ -151,8 +152,11 @@ TEST(ExitPaths, EveryWayOutEndsCleanlyAndKeepsTheSettings) {
         const size_t section = user.find("[HKEY_CURRENT_USER\\Software\\PELK\\OrvoView\\Forms\\Main]");
         ASSERT_NE(section, std::string::npos) << user;
         const std::string stored = user.substr(section);
-        for (const auto& [key, pixels] : {std::pair<const char*, int>{"Left", frame.x}, {"Top", frame.y},
-                                          {"Width", frame.width}, {"Height", frame.height}, {"WindowState", 0}}) {
+        for (const auto& [key, pixels] : {std::pair<const char*, int>{"Left", frame.x},
+                                          {"Top", frame.y},
+                                          {"Width", frame.width},
+                                          {"Height", frame.height},
+                                          {"WindowState", 0}}) {
             char line[64];
             std::snprintf(line, sizeof line, "\"%s\"=dword:%08x\n", key, unsigned(pixels * 15));
             EXPECT_NE(stored.find(line), std::string::npos) << line << stored;

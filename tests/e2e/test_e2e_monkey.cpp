@@ -1209,8 +1209,8 @@ private:
 // The handles of each GDI kind alive.
 std::vector<size_t> GdiHandles() {
     using namespace orvo::gdi;
-    return {Bitmaps().live(), Pens().live(), Brushes().live(), Fonts().live(), Regions().live(), Palettes().live(),
-            DCs().live()};
+    return {Bitmaps().live(), Pens().live(),     Brushes().live(), Fonts().live(),
+            Regions().live(), Palettes().live(), DCs().live()};
 }
 
 // A box that is still open when the user closes the main window (the
@@ -1299,7 +1299,8 @@ TEST_F(Monkey, ALongSessionStaysFlatAndEndsThroughExitAndUnderAnErrorBox) {
                       << ", after cycle " << heap.size() << ": " << resident.back() << std::endl;
             // A cycle keeps no GDI handle and no Qt object of its own (a thread
             // of a pool or a part made once on first use may come late: not one a cycle).
-            EXPECT_EQ(handles.back(), handles[1]) << "GDI handles (bitmaps, pens, brushes, fonts, regions, palettes, DCs)";
+            EXPECT_EQ(handles.back(), handles[1])
+                << "GDI handles (bitmaps, pens, brushes, fonts, regions, palettes, DCs)";
             if (qobjects.Counting()) {
                 std::string kept;
                 for (const auto& [name, n] : qobjects.NewerThan(madeAfterSecond))

@@ -69,7 +69,6 @@ using walk::CellDrag;
 using walk::CellMouse;
 using walk::CellSegment;
 using walk::Click;
-using walk::WidgetDoubleClick;
 using walk::Distinct;
 using walk::Grab;
 using walk::Key;
@@ -78,8 +77,9 @@ using walk::OpenFullScreen;
 using walk::Position;
 using walk::Program;
 using walk::ViewOpenedBy;
-using walk::Walk;
 using walk::WaitFor;
+using walk::Walk;
+using walk::WidgetDoubleClick;
 
 // The whole walk on the copy of the CD in f.
 void WalkTheDemoCd(const std::unique_ptr<RunFolders>& f, walk::Shots& shots) {

@@ -91,7 +91,8 @@ TEST_F(Walk, FullScreenMeasuresAsTheViewerDoesAndClosesOnTheImageLastSeen) {
     orvoview::frmExam& ct = program.Open(f->cd / "exam1.orv");
     ASSERT_TRUE(ct.Loaded());
     // A CT slice (no scout) whose record carries a calibration of its own, as an exam file may store.
-    const int32_t slice = FirstWhere(ct, [](orvoview::clsImage& r) { return r.SeriesNumber == 2 && r.DA().Localizer == 0; });
+    const int32_t slice =
+        FirstWhere(ct, [](orvoview::clsImage& r) { return r.SeriesNumber == 2 && r.DA().Localizer == 0; });
     ASSERT_GE(slice, 1);
     ASSERT_LT(slice, ct.VAlbum1->ImagesCollection()->Count());
     orvoview::clsImage& record = *ct.VAlbum1->ImagesCollection()->Item(slice);

@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const orvoview::CdIndexKeys keys{"key-one", "key-two", "[ORVO]"};
     orvo::forms::Trap([&] {
-        const std::string text = orvoview::DecipherIndexBytes(std::string(reinterpret_cast<const char*>(data), size), keys);
+        const std::string text =
+            orvoview::DecipherIndexBytes(std::string(reinterpret_cast<const char*>(data), size), keys);
         const std::string ini = folder + "/index.ini";
         {
             std::ofstream out(ini, std::ios::binary | std::ios::trunc);

@@ -55,9 +55,9 @@ void Engine(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* s
     };
     constexpr int64_t kBandPixels = int64_t(1) << 19;
     const int64_t pixels = int64_t(r.right - r.left) * (r.bottom - r.top);
-    const int threads = parallel ? int(std::min<int64_t>({std::max(1u, std::thread::hardware_concurrency()), 8,
-                                                          pixels / kBandPixels}))
-                                 : 1;
+    const int threads =
+        parallel ? int(std::min<int64_t>({std::max(1u, std::thread::hardware_concurrency()), 8, pixels / kBandPixels}))
+                 : 1;
     if (threads <= 1) {
         rows(r);
         return;
@@ -234,17 +234,18 @@ const FilterTableEntry* FindFilter(int id) {
 void SharpenApply8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* srcBits, const RECT* roi,
                    int amount) {
     long long a = amount < 0 ? 0 : amount;
-    Engine(dst, dstBits, src, srcBits, roi, false,
-           [&](const BYTE* ra, const BYTE* r, const BYTE* rb, BYTE* out, int pixels, int step) {
-               int count = pixels * step;
-               for (int i = 0; i < count; ++i) {
-                   long long s8 = ra[i - step] + ra[i] + ra[i + step] + r[i - step] + r[i + step] + rb[i - step] +
-                                  rb[i] + rb[i + step];
-                   long long v = 8 * (a + 32) * r[i] - a * s8;
-                   out[i] = v < 0 ? 0 : v >= 65536 ? 255 : BYTE(v >> 8);
-               }
-           },
-           true);
+    Engine(
+        dst, dstBits, src, srcBits, roi, false,
+        [&](const BYTE* ra, const BYTE* r, const BYTE* rb, BYTE* out, int pixels, int step) {
+            int count = pixels * step;
+            for (int i = 0; i < count; ++i) {
+                long long s8 = ra[i - step] + ra[i] + ra[i + step] + r[i - step] + r[i + step] + rb[i - step] + rb[i] +
+                               rb[i + step];
+                long long v = 8 * (a + 32) * r[i] - a * s8;
+                out[i] = v < 0 ? 0 : v >= 65536 ? 255 : BYTE(v >> 8);
+            }
+        },
+        true);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -267,11 +268,11 @@ __attribute__((target("avx2"))) int SharpenRow16Avx2(const BYTE* ra, const BYTE*
     int i = 0;
     for (; i + 8 <= pixels; i += 8) {
         const BYTE *a = ra + 2 * i, *m = r + 2 * i, *b = rb + 2 * i;
-        const __m256i s8 = _mm256_add_epi32(
-            _mm256_add_epi32(_mm256_add_epi32(Load8<Signed>(a - 2), Load8<Signed>(a)),
-                             _mm256_add_epi32(Load8<Signed>(a + 2), Load8<Signed>(m - 2))),
-            _mm256_add_epi32(_mm256_add_epi32(Load8<Signed>(m + 2), Load8<Signed>(b - 2)),
-                             _mm256_add_epi32(Load8<Signed>(b), Load8<Signed>(b + 2))));
+        const __m256i s8 =
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_add_epi32(Load8<Signed>(a - 2), Load8<Signed>(a)),
+                                              _mm256_add_epi32(Load8<Signed>(a + 2), Load8<Signed>(m - 2))),
+                             _mm256_add_epi32(_mm256_add_epi32(Load8<Signed>(m + 2), Load8<Signed>(b - 2)),
+                                              _mm256_add_epi32(Load8<Signed>(b), Load8<Signed>(b + 2))));
         __m256i v = _mm256_srai_epi32(
             _mm256_sub_epi32(_mm256_mullo_epi32(centre, Load8<Signed>(m)), _mm256_mullo_epi32(weight, s8)), 8);
         v = _mm256_min_epi32(_mm256_max_epi32(v, lo), hi);
@@ -294,26 +295,27 @@ void SharpenApply16(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const
     static const bool avx2 = __builtin_cpu_supports("avx2");
     wide = avx2 && a <= 2000 && min >= (isSigned ? -32768 : 0) && max <= (isSigned ? 32767 : 65535) && min <= max;
 #endif
-    Engine(dst, dstBits, src, srcBits, roi, true,
-           [&](const BYTE* ra, const BYTE* r, const BYTE* rb, BYTE* out, int pixels, int) {
-               int i = 0;
+    Engine(
+        dst, dstBits, src, srcBits, roi, true,
+        [&](const BYTE* ra, const BYTE* r, const BYTE* rb, BYTE* out, int pixels, int) {
+            int i = 0;
 #if defined(__x86_64__) || defined(__i386__)
-               if (wide)
-                   i = isSigned ? SharpenRow16Avx2<true>(ra, r, rb, out, pixels, int(a), min, max)
-                                : SharpenRow16Avx2<false>(ra, r, rb, out, pixels, int(a), min, max);
+            if (wide)
+                i = isSigned ? SharpenRow16Avx2<true>(ra, r, rb, out, pixels, int(a), min, max)
+                             : SharpenRow16Avx2<false>(ra, r, rb, out, pixels, int(a), min, max);
 #endif
-               for (; i < pixels; ++i) {
-                   auto at = [&](const BYTE* row, int k) {
-                       const BYTE* p = row + 2 * (i + k);
-                       return (long long)(isSigned ? DibRead16<true>(p) : DibRead16<false>(p));
-                   };
-                   long long s8 =
-                       at(ra, -1) + at(ra, 0) + at(ra, 1) + at(r, -1) + at(r, 1) + at(rb, -1) + at(rb, 0) + at(rb, 1);
-                   long long v = (8 * (a + 32) * at(r, 0) - a * s8) >> 8;
-                   DibWrite16(out + 2 * i, int(v < min ? min : v > max ? max : v));
-               }
-           },
-           true);
+            for (; i < pixels; ++i) {
+                auto at = [&](const BYTE* row, int k) {
+                    const BYTE* p = row + 2 * (i + k);
+                    return (long long)(isSigned ? DibRead16<true>(p) : DibRead16<false>(p));
+                };
+                long long s8 =
+                    at(ra, -1) + at(ra, 0) + at(ra, 1) + at(r, -1) + at(r, 1) + at(rb, -1) + at(rb, 0) + at(rb, 1);
+                long long v = (8 * (a + 32) * at(r, 0) - a * s8) >> 8;
+                DibWrite16(out + 2 * i, int(v < min ? min : v > max ? max : v));
+            }
+        },
+        true);
 }
 
 // ---- Custom 3 x 3 ---------------------------------------------------------

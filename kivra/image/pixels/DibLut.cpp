@@ -364,7 +364,6 @@ void Lut16ToRgbExcluding(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, 
 
 namespace {
 
-
 // The ramp's parts: its ends, and its table over the window values samples can hold.
 struct RampParts {
     BYTE atLo = 0, atHi = 0;
@@ -408,7 +407,6 @@ struct RampParts {
         return map;
     }
 };
-
 
 #if defined(__x86_64__) || defined(__i386__)
 #define KIVRA_AVX2 __attribute__((target("avx2,fma")))

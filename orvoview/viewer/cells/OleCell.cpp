@@ -289,7 +289,7 @@ void OleCell::AddScoutLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const
     NoteScoutLine();
     const uint64_t before = c_.ChangeSerial();
     Carry(before, c_.CallAlone(u"AddScoutLine", {Variant(LONG(x1)), Variant(LONG(y1)), Variant(LONG(x2)),
-                                                  Variant(LONG(y2)), Variant(label)}));
+                                                 Variant(LONG(y2)), Variant(label)}));
 }
 
 // Display: drawing objects kept per image.

@@ -90,7 +90,7 @@ private:
     bool mRateQuiet = false;
     bool inTick_ = false;
     std::optional<int32_t> changeShown_;  // the value a Change just showed, until the next Scroll
-    std::set<int32_t> failedFrames_;  // frames of failedFile_ whose decoding failed (logged once)
+    std::set<int32_t> failedFrames_;      // frames of failedFile_ whose decoding failed (logged once)
     String failedFile_;
 };
 

@@ -212,8 +212,9 @@ void ViewerTopText::ShowLocalizerLines(int32_t cell) {
         auto isImage = [&] { return image ? *image : *(image = c->IsImage()); };
         if (HasMammoLabel(other) && isImage()) RedrawMammoLabel(*c, other);
         if (!wantLine || other.LargeFT() != kFtDicom) continue;
-        const int32_t with =
-            view_.mNewSeries == -2 ? pos : view_.mExamImages ? view_.mExamImages->GetIndex(other.ID()) : 0;
+        const int32_t with = view_.mNewSeries == -2 ? pos
+                             : view_.mExamImages    ? view_.mExamImages->GetIndex(other.ID())
+                                                    : 0;
         if (scout->MayCross(index, with) && isImage()) scout->GetIntersectionLine(index, *c, with);
     }
 

@@ -506,7 +506,8 @@ void frmView::ShowSeries(int32_t SeriesNumber, int32_t ExamID) {
         // it had when the mode stays), and a page from the chosen image fills it.
         int32_t x = cellsX, y = cellsY;
         if (mMultiFrame) x = y = 1;
-        else if (modeChanged) x = std::max<int32_t>(1, cView->Protocol().x), y = std::max<int32_t>(1, cView->Protocol().Y);
+        else if (modeChanged)
+            x = std::max<int32_t>(1, cView->Protocol().x), y = std::max<int32_t>(1, cView->Protocol().Y);
         if (int64_t(x) * y > ViewerGrid::kMaxCells) x = y = 1;
         mViewNumX = cellsX, mViewNumY = cellsY;
         if (!mMultiFrame) SetUpStack();

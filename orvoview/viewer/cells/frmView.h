@@ -133,7 +133,7 @@ protected:
     virtual void StoreImageWidthCenter(int32_t Focus, int32_t ww, int32_t wc, int32_t bitCount);
     virtual void ShowSeriesCaption(int32_t cell);
     virtual void CheckSeries(int32_t SeriesNumber);  // the "checkseries" broadcast
-    virtual void ApplyStartDisplay() {}               // toolbar, zoom and player as a view of its mode opens
+    virtual void ApplyStartDisplay() {}              // toolbar, zoom and player as a view of its mode opens
 
     void BuildSeriesMenu(const clsImages& cImage);
     void DecideSeriesAlbum();

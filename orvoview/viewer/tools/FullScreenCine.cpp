@@ -76,7 +76,7 @@ void FullScreenCine::FireTimer() {
     if (p_.slider) {
         if (p_.slider->Value() != mFrame) {
             const FlagScope stepping(stepping_);  // the slider's events are the tick's, not the user's
-            p_.slider->SetValue(mFrame);  // its change handler shows the frame
+            p_.slider->SetValue(mFrame);          // its change handler shows the frame
         }
     } else {
         ShowSliderFrame();

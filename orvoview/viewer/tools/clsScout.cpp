@@ -468,8 +468,8 @@ void clsScout::PutWindow(IScoutView& view, Held& held, Windowed& last, float wid
     float w = 0, c = 0;
     int32_t lut = 0;
     const bool same = last.known && last.file == file && !file.empty() && last.width == width && last.center == center;
-    if (!same || !(shown || (view.Window(w, c, lut) && w == last.shownWidth && c == last.shownCenter &&
-                             lut == last.shownLut))) {
+    if (!same ||
+        !(shown || (view.Window(w, c, lut) && w == last.shownWidth && c == last.shownCenter && lut == last.shownLut))) {
         last.known = false;
         view.SetWindowWidthCenter(width, center);
         if (!view.Window(w, c, lut)) return;

@@ -161,7 +161,7 @@ private:
     };
     std::optional<Crossing> crossing_;
     bool AskCrossing(int32_t forslice, int32_t withslice, std::vector<int32_t>& line);
-    Held held_, held2_;          // mView's, mView2's
+    Held held_, held2_;  // mView's, mView2's
     // The matching's buffers, kept from step to step.
     struct Scratch {
         std::vector<std::pair<size_t, size_t>> oldRuns, newRuns;

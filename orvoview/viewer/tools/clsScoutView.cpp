@@ -29,7 +29,6 @@ double Number(Variant v) {
 
 }  // namespace
 
-
 void OleScoutView::Load(const String& fileName) { c_.Call(u"Load", {Variant(std::u16string_view(fileName))}); }
 void OleScoutView::Clear() { c_.Call(u"Clear"); }
 void OleScoutView::DeleteAll() { c_.Call(u"DeleteAll"); }

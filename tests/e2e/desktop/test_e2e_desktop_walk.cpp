@@ -386,12 +386,14 @@ TEST_F(DesktopWalk, TheDemoCdWithRealInputUnderAWindowManager) {
             ClickMiddle(thumb->Widget());
             Settle(3);
             ClickMiddle(thumb->Widget(), 3);
-            EXPECT_TRUE(Until([&] { return script.Done(); })) << "round " << round << ": stopped at step " << script.Step();
+            EXPECT_TRUE(Until([&] { return script.Done(); }))
+                << "round " << round << ": stopped at step " << script.Step();
             EXPECT_TRUE(chosen);
             EXPECT_TRUE(Until([&] {
                 auto& d = orvo::forms::Default<frmDicomAttributes>();
                 return !d.Loaded() || !d.Visible();
-            })) << "round " << round << ": the attributes window closes";
+            })) << "round "
+                << round << ": the attributes window closes";
             EXPECT_TRUE(Until([&] { return main.Window()->isEnabled(); }));
             EXPECT_TRUE(Until([&] { return x.ActiveWindow() == mainId; }))
                 << "round " << round << ": the main window is active again";

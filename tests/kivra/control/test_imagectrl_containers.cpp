@@ -531,8 +531,8 @@ TEST(ImageCtrlContainers, LabelsAheadOfTheirOwnersShowTheOwnersMeasureAndId) {
         Form form;
         LONG labelType;
     };
-    for (const Case k : {Case{kClip, 6}, Case{kClip, 8}, Case{kVariant, 6}, Case{kVariant, 8}, Case{kFile, 6},
-                         Case{kFile, 8}}) {
+    for (const Case k :
+         {Case{kClip, 6}, Case{kClip, 8}, Case{kVariant, 6}, Case{kVariant, 8}, Case{kFile, 6}, Case{kFile, 8}}) {
         SCOPED_TRACE(testing::Message() << "form " << k.form << ", label type " << k.labelType);
         Control a(200, 200), b(200, 200);
         ASSERT_EQ(a.Load(ct), S_OK) << a.lastError;

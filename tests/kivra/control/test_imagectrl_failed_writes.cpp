@@ -22,7 +22,8 @@ constexpr rlim_t kLimit = 1000;  // bytes; below every file written here
 HRESULT WithFullDisk(const std::function<HRESULT()>& f) {
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
-    struct sigaction ignore {}, before{};
+    struct sigaction ignore {
+    }, before{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &before);
     rlimit small{kLimit, old.rlim_max};
@@ -67,10 +68,12 @@ TEST(ImageCtrlFailedWrites, TheEarlierFileSurvivesASaveThatFailsPartWay) {
              VariantClear(&v);
              return hr;
          }},
-        {"Save as DICOM", "image.dcm", [&](const std::string& name) {
+        {"Save as DICOM", "image.dcm",
+         [&](const std::string& name) {
              return c.Method(u"Save", {VarS(name), VarB(0), VarB(VARIANT_TRUE)});
          }},
-        {"Save as PNG", "image.png", [&](const std::string& name) {
+        {"Save as PNG", "image.png",
+         [&](const std::string& name) {
              return c.Method(u"Save", {VarS(name), VarB(0), VarB(VARIANT_TRUE)});
          }},
         {"SaveAttributes", "attributes.dcm",

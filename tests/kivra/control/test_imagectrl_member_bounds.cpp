@@ -93,7 +93,7 @@ TEST(ImageCtrlMemberBounds, SixteenBitObjectsMovedByTheOffsetStayWithinTheLimits
         const char* what;
         LONG dx, dy;
         HRESULT result;
-        size_t objects;              // after the call; the image held one before
+        size_t objects;               // after the call; the image held one before
         std::vector<LONG> firstData;  // the line's points, when one is there
     } cases[] = {
         {"no offset", 0, 0, S_OK, 1, {10, 20, 30, 40}},
@@ -149,8 +149,8 @@ TEST(ImageCtrlMemberBounds, ZoomTakesEveryPositiveValueAndIgnoresTheRest) {
         float value;
         bool taken;
     } cases[] = {
-        {2.0f, true}, {0.0f, false}, {-1.0f, false}, {nan, false}, {2.0f, false},  // the same zoom again
-        {0.01f, true}, {40.0f, true},                                             // beyond what the tools reach
+        {2.0f, true},  {0.0f, false}, {-1.0f, false}, {nan, false}, {2.0f, false},  // the same zoom again
+        {0.01f, true}, {40.0f, true},                                               // beyond what the tools reach
     };
     float zoom = 2.0f;
     for (const auto& k : cases) {

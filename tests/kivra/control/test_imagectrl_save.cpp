@@ -263,18 +263,26 @@ TEST(ImageCtrlSave, NewPixelsClearTheRegionOfInterestThroughSetRoi) {
         LONG width, height;
     };
     const Case cases[] = {
-        {"Resample", [](Control& c) { return c.Method(u"Resample", {Var(64), Var(64), VarB(VARIANT_TRUE), Var(0)}); },
+        {"Resample",
+         [](Control& c) {
+             return c.Method(u"Resample", {Var(64), Var(64), VarB(VARIANT_TRUE), Var(0)});
+         },
          64, 64},
-        {"ResampleExt", [](Control& c) { return c.Method(u"ResampleExt", {Var(96), Var(80), VarB(VARIANT_TRUE)}); }, 96,
-         80},
+        {"ResampleExt",
+         [](Control& c) {
+             return c.Method(u"ResampleExt", {Var(96), Var(80), VarB(VARIANT_TRUE)});
+         },
+         96, 80},
         {"LoadDib",
          [](Control& c) {
              return c.Method(u"LoadDib", {Var(LONG(Num(c, u"GetDib", {}))), VarB(VARIANT_TRUE), VarB(VARIANT_FALSE)});
          },
          128, 128},
         {"LoadMem",
-         [&](Control& c) { return c.Method(u"LoadMem", {Var(LONG(memToken)), Var(LONG(pngBytes.size()))}); }, 128,
-         128},
+         [&](Control& c) {
+             return c.Method(u"LoadMem", {Var(LONG(memToken)), Var(LONG(pngBytes.size()))});
+         },
+         128, 128},
         {"LoadPicture",
          [](Control& c) {
              VARIANT pic = Result(c, u"GetPicture", DISPATCH_METHOD, {});
@@ -317,8 +325,7 @@ TEST(ImageCtrlSave, AnEmptyImageObjectIsNotSaved) {
     };
     const Case cases[] = {
         {"never loaded", [](Control&) {}, S_OK},
-        {"failed load",
-         [&](Control& c) { EXPECT_EQ(c.Load((dir.path / "missing.dcm").string()), DISP_E_EXCEPTION); },
+        {"failed load", [&](Control& c) { EXPECT_EQ(c.Load((dir.path / "missing.dcm").string()), DISP_E_EXCEPTION); },
          DISP_E_EXCEPTION},
         {"cleared",
          [](Control& c) {

@@ -98,10 +98,9 @@ class NativePadding : public ::testing::TestWithParam<PadCase> {};
 TEST_P(NativePadding, SamplesBottomUpAndPaddingZero) {
     const PadCase c = GetParam();
     std::vector<uint8_t> pixels;
-    const std::string file = MakeGray(
-        "pad_" + std::to_string(c.columns) + "x" + std::to_string(c.rows) + "_" + std::to_string(c.frames) + "_" +
-            std::to_string(c.bits) + ".dcm",
-        c.columns, c.rows, c.frames, c.bits, &pixels);
+    const std::string file = MakeGray("pad_" + std::to_string(c.columns) + "x" + std::to_string(c.rows) + "_" +
+                                          std::to_string(c.frames) + "_" + std::to_string(c.bits) + ".dcm",
+                                      c.columns, c.rows, c.frames, c.bits, &pixels);
     HBITMAP bm = DecodeOnUsedMemory(file, c.frame);
     ASSERT_NE(bm, 0u) << DC3GetDecodeError();
     dc3dib::SectionView v;

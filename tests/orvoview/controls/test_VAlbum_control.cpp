@@ -423,7 +423,8 @@ TEST(VAlbumControl, CellsMovedByAScrollShowAndAnswerForTheirOwnImage) {
     int32_t pressed = 0;
     album.Model().MouseDown += [&](int32_t& focus, int16_t&, int16_t&) { pressed = focus; };
     std::vector<std::pair<long, long>> places;  // of cells 1 to 6 as laid out
-    for (int u = 1; u <= 6; ++u) places.emplace_back(std::lround(album.vImg(u)->Left()), std::lround(album.vImg(u)->Top()));
+    for (int u = 1; u <= 6; ++u)
+        places.emplace_back(std::lround(album.vImg(u)->Left()), std::lround(album.vImg(u)->Top()));
     for (long r : {1L, 2L, 1L, 0L, 1L}) {
         album.VScroll1().Value(r);
         DoEvents();
@@ -433,11 +434,12 @@ TEST(VAlbumControl, CellsMovedByAScrollShowAndAnswerForTheirOwnImage) {
             OleControl& c = *album.vImg(u);
             EXPECT_EQ(std::lround(c.Left()), places[size_t(u - 1)].first) << "row " << r << " cell " << u;
             EXPECT_EQ(std::lround(c.Top()), places[size_t(u - 1)].second) << "row " << r << " cell " << u;
-            EXPECT_TRUE(c.Widget()->geometry().topLeft() == QPoint(int(places[size_t(u - 1)].first),
-                                                                    int(places[size_t(u - 1)].second)))
+            EXPECT_TRUE(c.Widget()->geometry().topLeft() ==
+                        QPoint(int(places[size_t(u - 1)].first), int(places[size_t(u - 1)].second)))
                 << "row " << r << " cell " << u;
             CellPixels px(c);
-            EXPECT_EQ(px.At(px.W() / 2, px.H() / 2), RGB(GreyOf(i), GreyOf(i), GreyOf(i))) << "row " << r << " cell " << u;
+            EXPECT_EQ(px.At(px.W() / 2, px.H() / 2), RGB(GreyOf(i), GreyOf(i), GreyOf(i)))
+                << "row " << r << " cell " << u;
             VARIANTARG args[4];  // MouseDown(Button, Shift, X, Y), reversed
             args[3].vt = VT_I2, args[3].iVal = 1;
             args[2].vt = VT_I2, args[2].iVal = 0;

@@ -401,10 +401,25 @@ TEST(VAlbumModel, RowsStillOnShowKeepTheirPicturesWhileScrolling) {
         {"as many rows as shown", [&] { model.ScrollChanged(0); }, 9},
         {"a thumbnail made anew", [&] { model.RefreshThumbnail(5); }, 1},
         {"the same place again", [&] { model.ScrollChanged(0); }, 0},
-        {"by focus", [&] { model.Focus = 12; model.ShowFocus(); }, 3},
-        {"another list", [&] { list = MakeList(20); model.ImagesCollection(list); }, 9},
+        {"by focus",
+         [&] {
+             model.Focus = 12;
+             model.ShowFocus();
+         },
+         3},
+        {"another list",
+         [&] {
+             list = MakeList(20);
+             model.ImagesCollection(list);
+         },
+         9},
         {"one row down in it", [&] { model.ScrollChanged(1); }, 3},
-        {"a narrower grid", [&] { model.SetGrid(2, 3); view.cells = 6; }, -1},
+        {"a narrower grid",
+         [&] {
+             model.SetGrid(2, 3);
+             view.cells = 6;
+         },
+         -1},
         {"one row down in it", [&] { model.ScrollChanged(model.Value() + 1); }, 2},
     };
     for (const Step& s : steps) {

@@ -165,14 +165,13 @@ TEST(ImageInfo, TheThumbnailKeepsItsAspect) {
     const fs::path dir = controls_test::FreshDir("info-aspect");
     const float boxW = float(PixelsToTwipsX(ImageOptions().ThumbnailWidth));
     const float boxH = float(PixelsToTwipsY(ImageOptions().ThumbnailHeight));
-    const struct {
-        int width, height;
-    } cases[] = {{84, 84}, {112, 84}, {112, 40}, {20, 84}};
+    const struct { int width, height; } cases[] = {{84, 84}, {112, 84}, {112, 40}, {20, 84}};
     auto& info = Default<frmImageInfo>();
     for (const auto& c : cases) {
         const fs::path thumb = dir / ("m" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".jpg");
         const auto bytes = orvo::fixtures::GreyJpeg(c.width, c.height, 1);
-        std::ofstream(thumb, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(thumb, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         OneImage list;
         list.facts.FileName = W(thumb.string());
         list.facts.Thumbnail = W(thumb.string());

@@ -112,15 +112,16 @@ TEST(VPanel, CaptionChangesLeaveThePanelAsAWholeDrawingOfIt) {
     const struct {
         int16_t alignment;
         const char16_t* caption;
-    } steps[] = {{2, u"Patient"}, {2, u"A much longer caption"}, {2, u"Short"}, {2, u""},
-                 {1, u"Back"},    {1, u"Back again"},            {0, u"W"},     {0, u"Wide"}};
+    } steps[] = {{2, u"Patient"}, {2, u"A much longer caption"},
+                 {2, u"Short"},   {2, u""},
+                 {1, u"Back"},    {1, u"Back again"},
+                 {0, u"W"},       {0, u"Wide"}};
     for (const auto& step : steps) {
         if (panel.Alignment() != step.alignment) panel.Alignment(step.alignment);
         settle();
         panel.Caption(step.caption);
         settle();
-        EXPECT_EQ(onScreen(), orvo_test::FreshDrawing(panel.Widget()))
-            << orvo::forms::ToUtf8(step.caption);
+        EXPECT_EQ(onScreen(), orvo_test::FreshDrawing(panel.Widget())) << orvo::forms::ToUtf8(step.caption);
     }
     host->Unload();
 }

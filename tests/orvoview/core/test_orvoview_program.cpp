@@ -206,7 +206,8 @@ fs::path OwnRegistry(const fs::path& dir, std::map<std::string, std::string>& en
 
 // Waits until the program holds its instance lock and has had time to start.
 void WaitUntilStarted(const fs::path& runtimeDir) {
-    for (int i = 0; i < 500 && Tree(runtimeDir).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 500 && Tree(runtimeDir).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 }
 
@@ -258,8 +259,8 @@ TEST_F(Program, ASettingsFileWithABadLineIsReadAndSavedAgain) {
     EXPECT_EQ(user.find("\"Bad\""), std::string::npos) << user;
     EXPECT_NE(user.find("\"FolderPath\"="), std::string::npos) << user;
     const std::string log = core_test::ReadAll(dir_ / "tmp" / "OrvoCD" / "orvo.log");
-    EXPECT_NE(log.find("\tSettingsGet " + (registry / "HKEY_CURRENT_USER.reg.bad").string() + "\t13: " +
-                       (registry / "HKEY_CURRENT_USER.reg").string() + ": line 5: bad value data\r\n"),
+    EXPECT_NE(log.find("\tSettingsGet " + (registry / "HKEY_CURRENT_USER.reg.bad").string() +
+                       "\t13: " + (registry / "HKEY_CURRENT_USER.reg").string() + ": line 5: bad value data\r\n"),
               std::string::npos)
         << log;
 }

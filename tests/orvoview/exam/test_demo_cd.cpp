@@ -147,7 +147,9 @@ TEST_F(DemoCd, ExamsReadBack) {
     clsImages i2, m2;
     io.ReadExam(FromUtf8(cd() + "/exam2.orv"), e2, i2, m2);
     EXPECT_TRUE(host.errors.empty());
-    EXPECT_EQ(U8(e2.PatientName), "\xC5\xBD" "agar, Ivan");
+    EXPECT_EQ(U8(e2.PatientName),
+              "\xC5\xBD"
+              "agar, Ivan");
     ASSERT_EQ(i2.Count(), 3);
     EXPECT_EQ(i2.Item(1)->NOF, 12);
     EXPECT_EQ(i2.Item(2)->LargeFT(), 9);

@@ -295,8 +295,9 @@ TEST_F(Activation, ClassesChangedByAnotherProcessAreSeen) {
     ASSERT_TRUE(inChild("DllRegisterServer"));
     for (int twice = 0; twice < 2; ++twice) {
         ASSERT_EQ(CLSIDFromProgID(u"OrvoTest.Calc", &clsid), S_OK);
-        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&calc)),
-                  S_OK);
+        ASSERT_EQ(
+            CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&calc)),
+            S_OK);
         calc->Release();
     }
     ASSERT_TRUE(inChild("DllUnregisterServer"));

@@ -59,11 +59,8 @@ struct PaintCounter : QObject {
 
 TEST(SliderLook, KeptTickMarksFollowEveryChangeOfTheSlider) {
     orvo::EnsureGuiApplication();
-    Form form(FormDesign{u"frmSlider",
-                         9000,
-                         7000,
-                         {},
-                         {{u"sld", &Make<Slider>, -1, 150, 150, 3000, 450, {{u"Max", 20}}}}});
+    Form form(
+        FormDesign{u"frmSlider", 9000, 7000, {}, {{u"sld", &Make<Slider>, -1, 150, 150, 3000, 450, {{u"Max", 20}}}}});
     form.Load();
     form.Show();
     Slider& s = form.Get<Slider>(u"sld");
@@ -132,8 +129,8 @@ TEST(ThreeDButtonLook, TheSameValueRepaintsNothingAndANewOneRepaintsTheButtonAlo
 
     PaintCounter counter;
     QWidget* client = cmd.Widget()->parentWidget();
-    for (QObject* o : {static_cast<QObject*>(cmd.Widget()), static_cast<QObject*>(rib.Widget()),
-                       static_cast<QObject*>(client)})
+    for (QObject* o :
+         {static_cast<QObject*>(cmd.Widget()), static_cast<QObject*>(rib.Widget()), static_cast<QObject*>(client)})
         o->installEventFilter(&counter);
 
     const struct {

@@ -41,8 +41,7 @@ public:
 
 class frmList : public Form {
 public:
-    frmList()
-        : Form(FormDesign{u"frmList", 3000, 2000, {{u"MDIChild", true}, {u"BorderStyle", vbBSNone}}, {}}) {}
+    frmList() : Form(FormDesign{u"frmList", 3000, 2000, {{u"MDIChild", true}, {u"BorderStyle", vbBSNone}}, {}}) {}
 };
 
 class frmKeys : public RecordingForm {
@@ -77,7 +76,8 @@ TEST(FormDesktop, MdiChildFollowsItsMoveAndHidesWithItsFrame) {
     EXPECT_EQ(list->Width(), float(PixelsToTwipsX(w)));
     EXPECT_EQ(list->Height(), float(PixelsToTwipsY(h)));
     list->Move(150, 300, 3000, 1500);
-    EXPECT_EQ(sub->geometry(), QRect(TwipsToPixelsX(150), TwipsToPixelsY(300), TwipsToPixelsX(3000), TwipsToPixelsY(1500)));
+    EXPECT_EQ(sub->geometry(),
+              QRect(TwipsToPixelsX(150), TwipsToPixelsY(300), TwipsToPixelsX(3000), TwipsToPixelsY(1500)));
     EXPECT_EQ(list->Left(), 150);
     EXPECT_EQ(list->Top(), 300);
 

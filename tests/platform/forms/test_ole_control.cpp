@@ -65,11 +65,12 @@ public:
 class frmViewer : public Form {
 public:
     frmViewer()
-        : Form(FormDesign{u"frmViewer",
-                          6000,
-                          6000,
-                          {{u"ScaleMode", 3}},
-                          {{u"VImage1", &Make<VImageControl>, 1, 0, 0, 3840, 3840, {{u"Tag", u"cell 1"}, {u"BackColor", 0L}}}}}) {
+        : Form(FormDesign{
+              u"frmViewer",
+              6000,
+              6000,
+              {{u"ScaleMode", 3}},
+              {{u"VImage1", &Make<VImageControl>, 1, 0, 0, 3840, 3840, {{u"Tag", u"cell 1"}, {u"BackColor", 0L}}}}}) {
         VImage1.On(&OleControl::ObjectEvent, [this](int index, DISPID id, DISPPARAMS& p) {
             if (id != 1) return;  // MouseDown(Button, Shift, X, Y)
             mouseDowns.push_back({index, p.cArgs ? p.rgvarg[p.cArgs - 1].iVal : -1});
@@ -178,8 +179,8 @@ TEST(OleControl, MemberIdsFollowTheNameNotWhereItIsKept) {
     if (!kivra().ok()) GTEST_SKIP() << "libkivra.so not built in this build folder";
     auto f = New<frmViewer>();
     VImageControl& v = f->VImage1(1);
-    const char16_t* names[] = {u"ImageWidth", u"ImageHeight", u"ImageWidth", u"IsImage", u"Image",
-                               u"ImageWidthX", u"Load",       u"NoSuchMember", u"ImageWidth"};
+    const char16_t* names[] = {u"ImageWidth",  u"ImageHeight", u"ImageWidth",   u"IsImage",   u"Image",
+                               u"ImageWidthX", u"Load",        u"NoSuchMember", u"ImageWidth"};
     std::vector<DISPID> expected;
     for (const char16_t* n : names) {
         // Each name at its own fresh place first: the id from a lookup that remembers nothing.

@@ -290,7 +290,8 @@ TEST(GdiBlitFast, IndexedSourcesTakeTheirTableColoursOnRgbTargets) {
                 const int sw = 13, sh = 7, dw = sw * scale, dh = sh * scale;
                 std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * 4);
                 auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
-                bi->bmiHeader = {sizeof(BITMAPINFOHEADER), sw, -sh, 1, WORD(k.bpp), BI_RGB, 0, 0, 0, DWORD(k.colorsUsed), 0};
+                bi->bmiHeader = {sizeof(BITMAPINFOHEADER), sw, -sh, 1, WORD(k.bpp), BI_RGB, 0, 0, 0,
+                                 DWORD(k.colorsUsed),      0};
                 for (int i = 0; i < 256; ++i)
                     bi->bmiColors[i] = {BYTE(rng()), BYTE(rng()), BYTE(rng()), BYTE(rng() | 1)};
                 const int srcStride = ((sw * k.bpp + 31) / 32) * 4;

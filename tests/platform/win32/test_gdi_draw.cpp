@@ -327,7 +327,8 @@ TEST(GdiDraw, PenWiderThanAnyIntCoversTheCanvas) {
         std::function<void(HDC)> draw;
     } cases[] = {
         {"line", INT_MAX, [](HDC dc) { MoveToEx(dc, 2, 2, nullptr), LineTo(dc, 6, 4); }},
-        {"polyline", INT_MAX - 64, [](HDC dc) {
+        {"polyline", INT_MAX - 64,
+         [](HDC dc) {
              const POINT p[3] = {{1, 1}, {6, 1}, {6, 4}};
              Polyline(dc, p, 3);
          }},

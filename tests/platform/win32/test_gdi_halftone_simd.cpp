@@ -14,14 +14,14 @@
 namespace {
 
 struct Call {
-    int sw, sh;              // the source DIB
-    int sx, sy, sww, shh;    // the source rectangle (negative extents mirror)
-    int dw, dh;              // the destination extent (negative mirrors)
-    int clip = 0;            // 0 none, 1 one rectangle, 2 a region of several
+    int sw, sh;            // the source DIB
+    int sx, sy, sww, shh;  // the source rectangle (negative extents mirror)
+    int dw, dh;            // the destination extent (negative mirrors)
+    int clip = 0;          // 0 none, 1 one rectangle, 2 a region of several
     bool topDownSrc = false;
     bool topDownDst = false;
     DWORD rop = SRCCOPY;
-    bool ramp = true;        // colour i is level i, else a grey table of its own
+    bool ramp = true;  // colour i is level i, else a grey table of its own
 };
 
 // A 32-bit DIB section of either row order, filled with noise.
@@ -128,8 +128,8 @@ TEST(GdiHalftoneSimd, EnlargedGreyFramesMatchTheGeneralPathAtEveryVectorWidth) {
         {1, 1, 0, 0, 1, 1, 5, 7},     // a one-pixel source
         {1, 9, 0, 0, 1, 9, 40, 23},
         {12, 1, 0, 0, 12, 1, 71, 3},
-        {200, 30, 0, 0, 200, 30, 257, 61, 0, true, true},  // both top-down
-        {200, 30, 0, 0, 200, 30, -257, 61},                // mirrored across
+        {200, 30, 0, 0, 200, 30, 257, 61, 0, true, true},    // both top-down
+        {200, 30, 0, 0, 200, 30, -257, 61},                  // mirrored across
         {200, 30, 0, 0, 200, 30, 257, -61, 0, false, true},  // mirrored down
         {200, 30, 0, 30, 200, -30, 257, 44},                 // a mirrored source rectangle
         {300, 40, 57, 9, 150, 21, 333, 47},                  // a source sub-rectangle

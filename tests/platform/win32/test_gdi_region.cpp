@@ -183,7 +183,8 @@ TEST(GdiRegion, OwnClipAndBaseClipMeetInEveryCombination) {
                      {"two rectangles", true, two},
                      {"empty", true, QRegion()},
                      {"past the surface", true, QRegion(-3, -3, 30, 30)}},
-      base[] = {{"no base", false, {}}, {"base rectangle", true, QRegion(0, 3, 12, 5)}, {"base of two", true, two}};
+            base[] = {
+                {"no base", false, {}}, {"base rectangle", true, QRegion(0, 3, 12, 5)}, {"base of two", true, two}};
     for (const Clip& a : own)
         for (const Clip& b : base) {
             SCOPED_TRACE(testing::Message() << a.name << ", " << b.name);

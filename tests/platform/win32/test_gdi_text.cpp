@@ -46,12 +46,9 @@ TEST(GdiText, SubstitutedFacesHaveTheirTargetsMetrics) {
     struct Case {
         const char* windowsFace;
         const char* installed;
-    } cases[] = {{"Tahoma", "Liberation Sans"},
-                 {"MS Sans Serif", "Liberation Sans"},
-                 {"tahoma", "Liberation Sans"},
-                 {"Segoe UI", "DejaVu Sans"},
-                 {"Arial", "Liberation Sans"},
-                 {"Times New Roman", "Liberation Serif"}};
+    } cases[] = {{"Tahoma", "Liberation Sans"}, {"MS Sans Serif", "Liberation Sans"},
+                 {"tahoma", "Liberation Sans"}, {"Segoe UI", "DejaVu Sans"},
+                 {"Arial", "Liberation Sans"},  {"Times New Roman", "Liberation Serif"}};
     for (const auto& k : cases) {
         HFONT a = Font(k.windowsFace, -14), b = Font(k.installed, -14);
         TEXTMETRICA ta = Metrics(dc, a), tb = Metrics(dc, b);

@@ -189,8 +189,10 @@ TEST(DibFilter, SharpenLarge16MatchesTheFormula) {
         int amount, min, max;
         RECT roi;  // empty: the whole image
     };
-    const Case cases[] = {{false, 40, 0, 4095, {}},           {true, 300, -32768, 32767, {}},
-                          {false, 1000, 0, 65535, {}},        {true, 5000, -2000, 2000, {}},
+    const Case cases[] = {{false, 40, 0, 4095, {}},
+                          {true, 300, -32768, 32767, {}},
+                          {false, 1000, 0, 65535, {}},
+                          {true, 5000, -2000, 2000, {}},
                           {false, 77, 100, 60000, {3, 5, 2040, 1098}}};
     const int w = 2048, h = 1100;
     TestDib src(w, h, 16);
@@ -200,8 +202,8 @@ TEST(DibFilter, SharpenLarge16MatchesTheFormula) {
         TestDib out(w, h, 16);
         out.Fill([](int, int) { return 0xBEEF; });
         const bool whole = c.roi.right == 0;
-        SharpenApply16(out.info(), out.bits(), src.info(), src.bits(), whole ? nullptr : &c.roi, c.amount,
-                       c.isSigned, c.min, c.max);
+        SharpenApply16(out.info(), out.bits(), src.info(), src.bits(), whole ? nullptr : &c.roi, c.amount, c.isSigned,
+                       c.min, c.max);
         const RECT r = whole ? RECT{0, 0, w, h} : c.roi;
         auto at = [&](int x, int y) -> long long {
             const uint32_t v = src.Get(x, std::clamp(y, 0, h - 1));

@@ -98,7 +98,8 @@ TEST(CellDirty, TheCellsAnswersAreTheControlsWhateverCameBetween) {
          },
          true},
         {"emptied through the control itself (the drawings' flag stays)", [&] { c.Call(u"Clear"); }, true},
-        {"a new picture again (the flag cleared), and a scout line", [&] {
+        {"a new picture again (the flag cleared), and a scout line",
+         [&] {
              c.Call(u"NewImage", {Variant(LONG(64)), Variant(LONG(48)), Variant(LONG(24))});
              cell->AddScoutLine(0, 5, 63, 5, {});
          },

@@ -293,8 +293,7 @@ TEST_F(Localizer, MenuItemsStayOnlyWhileTheyAreTheOnesWanted) {
              stepped.Images().Item(1)->SeriesNumber += 1;
          },
          false},
-        {"the first localizer chosen for the series",
-         2,
+        {"the first localizer chosen for the series", 2,
          [&] {
              for (int32_t i = 1; i <= stepped.Images().Count(); ++i) stepped.Images().Item(i)->ActiveLocalizer = 1;
          },

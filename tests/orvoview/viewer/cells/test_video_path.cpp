@@ -37,8 +37,12 @@ TEST(VideoPath, OnlyTheCdFolderAndTheWorkFolderPlay) {
         std::string file;
         bool plays;
     } cases[] = {
-        {base + "/cd/a.avi", true},       {work + "a.avi", true},           {base + "/elsewhere/a.avi", false},
-        {base + "/cd/link.avi", false},   {"http://host/a.avi", false},     {"cd/a.avi", false},
+        {base + "/cd/a.avi", true},
+        {work + "a.avi", true},
+        {base + "/elsewhere/a.avi", false},
+        {base + "/cd/link.avi", false},
+        {"http://host/a.avi", false},
+        {"cd/a.avi", false},
         {base + "/cd/../elsewhere/a.avi", false},
     };
     for (const auto& c : cases) EXPECT_EQ(CheckedVideoPath(FromUtf8(c.file), cd).has_value(), c.plays) << c.file;

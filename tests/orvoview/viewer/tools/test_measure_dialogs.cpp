@@ -38,7 +38,9 @@ protected:
 struct ShownMessages : orvoview::MessageWindow {
     ShownMessages() { orvoview::SetMessageWindow(this); }
     ~ShownMessages() override { orvoview::SetMessageWindow(nullptr); }
-    void ShowModal(const String& message, const String& caption, bool) override { shown.push_back(caption + u"|" + message); }
+    void ShowModal(const String& message, const String& caption, bool) override {
+        shown.push_back(caption + u"|" + message);
+    }
     std::vector<String> shown;
 };
 

@@ -765,8 +765,7 @@ TEST_F(KeptLinesTest, APenKeptFromTheLastStepNeverDrawsALineInAnotherPen) {
              int32_t count = 0;
              try {
                  s.ShowLocalizer(4, 2, count);
-             } catch (...) {
-             }
+             } catch (...) {}
              v.failColorAt = 0;
          }},
         {"floating window reopened",
