@@ -372,7 +372,7 @@ void FullScreenViewer::ShowTopText(bool on) {
         clsImage& r = *mScreenImages->Item(mFocus);
         clsTopTextColl& text = TopTextOf(r);
         text.TTrec.AddColl(cTopText);
-        text.AddImage(*p_.image, mPatientName, mExamNumber, mExamDate, r, mTopTextID, mExamData);
+        text.AddImage(*p_.image, mPatientName, mExamNumber, mExamDate, r, mTopTextID, mExamData, p_.patient);
     }
     p_.image->SetShowTopText(on);
     p_.image->SetCaliperVisible(on);

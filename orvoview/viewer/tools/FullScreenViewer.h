@@ -12,6 +12,7 @@
 #include "orvoview/exam/TopTextFile.h"
 #include "orvoview/exam/clsExam.h"
 #include "orvoview/exam/clsImages.h"
+#include "orvoview/exam/clsPatient.h"
 #include "orvoview/viewer/cells/clsTTRecordColl.h"
 #include "orvoview/viewer/tools/FullScreenCine.h"
 #include "orvoview/viewer/tools/FullScreenMedia.h"
@@ -44,7 +45,8 @@ struct FullScreenViewerParts {
     // A failure while showing an image or opening a clip: the error number and its description.
     std::function<void(long number, const String& description)> showError;
     std::function<void(int32_t examID, int32_t imageID)> selectInExam;  // the exam window's album on close
-    std::function<void()> unload;                       // the form goes away
+    std::function<void()> unload;                                       // the form goes away
+    const clsPatient* patient = nullptr;  // the exam list's patient, for the overlay's patient fields
 };
 
 // The image popup's marks, computed at each mouse down that opens it.

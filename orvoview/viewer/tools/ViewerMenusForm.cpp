@@ -88,6 +88,17 @@ void AddViewerMenusDesign(FormDesign& d) {
               {25, u"Use as Active Processing"},
               {30, u"Apply Active Processing"},
               {40, u"Apply Processing to All Images", false}});
+    // The toolbar panel's right-button menu.
+    AddPopup(d, u"mnuToolPositionMain", u"mnuToolPosition",
+             {{0, u"#4815"},
+              {1, u"-"},
+              {2, u"#4816"},
+              {3, u"Right", false},
+              {4, u"#4817"},
+              {30, u"-"},
+              {40, u"#4818"},
+              {50, u"-"},
+              {60, u"#4824"}});
 }
 
 int32_t FormMenuArray::Count() { return int32_t(form_.Indexes(name_).size()); }

@@ -1,5 +1,7 @@
 #include "orvoview/viewer/tools/frmFullScreen.h"
 
+#include <QApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,7 @@
 #include "orvoview/controls/VAlbum.h"
 #include "orvoview/controls/frmImageInfo.h"
 #include "orvoview/exam/frmExam.h"
+#include "orvoview/exam/frmPatient.h"
 #include "orvoview/viewer/cells/CalibrationUnits.h"
 #include "orvoview/core/clsMonitors.h"
 #include "orvoview/core/mdlMain.h"
@@ -148,7 +151,7 @@ public:
     std::optional<ImageInfoFacts> Facts(int32_t index) override {
         if (!list_ || index < 1 || index > list_->Count()) return std::nullopt;
         clsImage& r = *list_->Item(index);
-        return ImageInfoFacts{r.FileName, r.Thumbnail, r.NOF,      r.Width,
+        return ImageInfoFacts{r.FileName, r.Thumbnail, r.NOF,       r.Width,
                               r.Height,   r.BitCount,  r.LargeFT(), r.SmallNotExist()};
     }
     int32_t CountSelected() override { return list_ ? list_->CountSelected() : 0; }
@@ -193,6 +196,7 @@ constexpr std::pair<int, const char16_t*> kZoomCaptions[] = {{30, u"25%"},  {40,
 class FormAlbum : public IAlbum {
 public:
     explicit FormAlbum(VAlbum& a) : a_(a) {}
+    // Nothing to do here: full screen selects the image shown and neither focuses nor marks thumbnails.
     void SetFocus(int32_t) override {}
     void MarkShown(const std::vector<int32_t>&) override {}
     void Refresh() override { a_.Refresh(); }
@@ -232,6 +236,7 @@ struct frmFullScreen::Parts {
     VImageDecoder decoder;
     clsCacheColl cache;
     clsMagnGlass magnifier;
+    clsPatient patient;  // the exam list's patient as full screen opened
     std::unique_ptr<FullScreenViewer> viewer;
 };
 
@@ -284,6 +289,9 @@ void frmFullScreen::Form_Load() {
         if (exam && exam->Loaded()) exam->SelectOneImage(examID, imageID);
     };
     p.unload = [this] { Unload(); };
+    p.beep = [] { QApplication::beep(); };  // next at the last image, previous at the first
+    if (auto& list = DefaultInstance<frmPatient>(); list && list->Loaded()) a_->patient = list->cPatient();
+    p.patient = &a_->patient;
     p.setPlayButton = [this](int32_t button, bool down) { Get<SSRibbon>(u"pbMain", button).Value(down); };
     p.showNavigation = [this](bool on) {
         Control& bar = Get<Control>(u"picNavigation");
@@ -305,6 +313,10 @@ void frmFullScreen::Form_Load() {
     // A thumbnail pressed in the album shows that image.
     Get<VAlbum>(u"VAlbum1").Model().MouseDown +=
         [this](int32_t& focus, int16_t&, int16_t&) { a_->viewer->RefreshImage(focus); };
+    // The album never keeps the keyboard: the keys are the image's.
+    Get<VAlbum>(u"VAlbum1").GotFocus += [this] {
+        if (VImage1->Visible()) VImage1->SetFocus();
+    };
     // The user's hand on the slider stops cine first, else the next tick takes the slider back.
     Slider& slider = Get<Slider>(u"Slider1");
     slider.Change += [this] { a_->viewer->Cine().ShowSliderFrame(); };

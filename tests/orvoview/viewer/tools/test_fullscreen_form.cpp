@@ -4,14 +4,22 @@
 // the exam window's launcher opens the form.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
+#include <QWidget>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <thread>
+#include <vector>
 
+#include "kivra/KIVRALibEvents.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/controls/VAlbum.h"
 #include "orvoview/controls/frmImageInfo.h"
@@ -19,14 +27,15 @@
 #include "orvoview/viewer/tools/ObjectEventsOleCell.h"
 #include "orvoview/viewer/tools/clsMeasures.h"
 #include "orvoview/viewer/tools/frmFullScreen.h"
-#include "platform/forms/Menu.h"
-#include "platform/forms/Slider.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/MediaPlayer.h"
+#include "platform/forms/Menu.h"
 #include "platform/forms/SSRibbon.h"
+#include "platform/forms/Slider.h"
 #include "platform/forms/Timer.h"
 #include "platform/forms/core/Strings.h"
 #include "support/KivraScope.h"
+#include "ModalAnswer.h"
 #include "support/RegistryScope.h"
 #include "support/TempDir.h"
 #include "tools/fixtures/PhantomSeries.h"
@@ -249,7 +258,8 @@ TEST_F(FullScreenForm, PropertiesShowsTheImageInformationOfTheImageShown) {
     form->Get<orvo::forms::Menu>(u"mnuZoomAVISub", 70).Click();
     ASSERT_EQ(texts.size(), 2u);
     const std::string file = fs::path(orvo::forms::ToUtf8(exam.Item(2)->FileName)).filename().string();
-    for (const auto& t : texts) EXPECT_NE(orvo::forms::ToUtf8(t).find(file), std::string::npos) << orvo::forms::ToUtf8(t);
+    for (const auto& t : texts)
+        EXPECT_NE(orvo::forms::ToUtf8(t).find(file), std::string::npos) << orvo::forms::ToUtf8(t);
     form->Viewer().Close();
 }
 
@@ -270,6 +280,149 @@ TEST_F(FullScreenForm, TheExamWindowsLauncherOpensIt) {
     EXPECT_EQ(others.viewers.size(), 1u);  // viewer windows stay with the other launcher
     form->Viewer().Close();
     EXPECT_FALSE(Open());
+}
+
+// A key let go as the keyboard gives it to the form (it previews its keys).
+void ReleaseKey(orvo::forms::Form& f, int key) {
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.ClientWidget(), &release);
+}
+
+// The events the form wires, raised as its controls raise them (the imaging
+// control's with their arguments reversed), each with what the user sees next.
+TEST_F(FullScreenForm, EachControlEventOfTheFormReachesWhatItDrives) {
+    for (int i = 1; i <= 2; ++i) exam.Item(i)->Selected = true;  // the album beside the image
+    auto form = orvo::forms::New<frmFullScreen>();
+    form->ShowMe(exam, 2, false, orvo::forms::FromUtf8(temp.path()));
+    FullScreenViewer& v = form->Viewer();
+    ASSERT_EQ(v.Focus(), 2);
+    auto fire = [&](DISPID id, std::initializer_list<double> declared) {
+        viewer_test::RaiseEvent(*form->VImage1, id, declared);
+    };
+    auto& album = form->Get<orvoview::VAlbum>(u"VAlbum1");
+    auto& slider = form->Get<orvo::forms::Slider>(u"Slider1");
+    namespace ev = IImageCtrlEventsId;
+
+    const struct {
+        const char* hook;
+        std::function<void()> raise;
+        std::function<void()> check;
+    } rows[] = {
+        {"VAlbum1 MouseDown: the thumbnail pressed is shown",
+         [&] {
+             int32_t focus = 1;
+             int16_t button = 1, shift = 0;
+             album.Model().MouseDown(focus, button, shift);
+         },
+         [&] { EXPECT_EQ(v.Focus(), 1); }},
+        {"Timer1.Tick: the cine steps on",
+         [&] {
+             ASSERT_TRUE(v.Cine().Playing()) << "a multi-frame image plays as it is shown";
+             const int32_t before = v.Cine().Frame();
+             std::this_thread::sleep_for(std::chrono::milliseconds(250));
+             form->Get<orvo::forms::Timer>(u"Timer1").Tick();
+             EXPECT_GT(v.Cine().Frame(), before);
+         },
+         [] {}},
+        {"Slider1 KeyDown Down: cine stops on the last frame",
+         [&] {
+             int16_t key = 40;
+             slider.KeyDown(key, 0);
+         },
+         [&] {
+             EXPECT_FALSE(v.Cine().Playing());
+             EXPECT_EQ(v.Cine().Frame(), 30);
+         }},
+        {"Slider1 Change: the frame under the slider is shown",
+         [&] {
+             slider.Value(7);
+             slider.Change();
+         },
+         [&] { EXPECT_EQ(v.Cine().Frame(), 7); }},
+        {"VImage1 MouseWheel with Ctrl: the next image",
+         [&] {
+             fire(ev::MouseWheel, {2, -120, 10, 10});
+         },
+         [&] { EXPECT_EQ(v.Focus(), 2); }},
+        {"VImage1 ContrastChanged: the image keeps the window dragged",
+         [&] {
+             fire(ev::ContrastChanged, {100, 50});
+         },
+         [&] {
+             EXPECT_FLOAT_EQ(v.Image().WindowWidth(), 100);
+             EXPECT_FLOAT_EQ(v.Image().WindowCenter(), 50);
+         }},
+        {"VImage1 MouseDown right: the image's popup menu opens",
+         [&] { EXPECT_TRUE(viewer_test::PopupShown([&] {
+                   fire(ev::MouseDown, {2, 0, 10, 10});
+               })); }, [] {}},
+        {"mnuLevelWidth(0).Click: the record's own window again", [&] { form->mnuLevelWidth(0).Click(); },
+         [&] {
+             EXPECT_FLOAT_EQ(v.Image().WindowWidth(), 256);
+             EXPECT_FLOAT_EQ(v.Image().WindowCenter(), 128);
+         }},
+        {"mnuZoomSubZoom(80).Click: 200%", [&] { form->mnuZoomSubZoom(80).Click(); },
+         [&] { EXPECT_FLOAT_EQ(v.Image().Zoom(), 2.0f); }},
+        {"VImage1 ZoomChanged: the zoom the control took stays", [&] { fire(ev::ZoomChanged, {1.5}); },
+         [&] { EXPECT_FLOAT_EQ(v.Image().Zoom(), 1.5f); }},
+        {"Form KeyUp previous track, next track: the image before, then the next",
+         [&] {
+             ReleaseKey(*form, Qt::Key_MediaPrevious);
+             EXPECT_EQ(v.Focus(), 1);
+             ReleaseKey(*form, Qt::Key_MediaNext);
+             EXPECT_EQ(v.Focus(), 2);
+         },
+         [] {}},
+        {"VAlbum1 GotFocus: the keyboard goes on to the image",
+         [&] {
+             ASSERT_TRUE(album.Widget());
+             album.Widget()->setFocus();
+             album.GotFocus();
+             QWidget* image = form->VImage1->Widget();
+             QWidget* focus = form->Window()->focusWidget();
+             EXPECT_TRUE(image && focus && (focus == image || image->isAncestorOf(focus)));
+         },
+         [] {}},
+        {"MediaPlayer1 MouseDown right: the player's size menu opens",
+         [&] {
+             auto& player = form->Get<orvo::forms::MediaPlayer>(u"MediaPlayer1");
+             EXPECT_TRUE(viewer_test::PopupShown([&] { player.MouseDown(2, 0, 5, 5); }));
+             EXPECT_EQ(form->Get<orvo::forms::Menu>(u"mnuZoomAVISub", 10).Checked(), player.DisplaySize() == 4);
+         },
+         [] {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.hook);
+        r.raise();
+        r.check();
+    }
+    // A double click of the left button closes the form.
+    fire(ev::DblClick, {1, 0, 10, 10});
+    EXPECT_FALSE(Open());
+
+    // So does a double click on the bare form, or on the player.
+    const struct {
+        const char* hook;
+        std::function<void(frmFullScreen&)> raise;
+    } closers[] = {
+        {"Form DblClick",
+         [](frmFullScreen& f) {
+             QWidget* w = f.ClientWidget();
+             QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                             Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(w, &dbl);
+         }},
+        {"MediaPlayer1 DblClick",
+         [](frmFullScreen& f) { f.Get<orvo::forms::MediaPlayer>(u"MediaPlayer1").DblClick(); }},
+    };
+    for (const auto& c : closers) {
+        SCOPED_TRACE(c.hook);
+        auto again = orvo::forms::New<frmFullScreen>();
+        again->ShowMe(exam, 2, false, orvo::forms::FromUtf8(temp.path()));
+        ASSERT_TRUE(Open());
+        c.raise(*again);
+        EXPECT_FALSE(Open());
+    }
 }
 
 }  // namespace

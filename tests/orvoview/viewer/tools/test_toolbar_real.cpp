@@ -18,11 +18,13 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include "orvoview/controls/VGrayLevel.h"
 #include "orvoview/core/frmUnvisible.h"
 #include "orvoview/core/mdlClassTools.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlStrings.h"
 #include "orvoview/viewer/cells/ViewerTestSupport.h"
+#include "orvoview/viewer/cells/clsView.h"
 #include "orvoview/viewer/tools/frmViewer.h"
 #include "platform/com/objbase.h"
 #include "platform/forms/MediaPlayer.h"
@@ -163,6 +165,10 @@ TEST_F(RealViewer, AVideoPlaysAndStopsAndACutClipGivesTheCodecMessage) {
     if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "ffmpeg could not make the clip";
     frmViewer& w = Open(clip, 1, orvoview::kFtAvi, 50);
     ASSERT_TRUE(w.Commands().Video());
+    // A video's window/level bar spans the 8-bit range.
+    auto& bar = w.Get<orvoview::VGrayLevel>(u"GrayLevel");
+    EXPECT_EQ(bar.Low(), 0);
+    EXPECT_EQ(bar.High(), 255);
     Pump(300);
     // The player keeps the area beside the side column when the window is resized.
     auto& player = w.Get<orvo::forms::MediaPlayer>(u"MediaPlayer1");
@@ -238,6 +244,21 @@ TEST_F(RealViewer, Screenshots) {
     w.PressButton(112);  // the width sub-panel stands on the bottom toolbar
     shot("viewer-bottom-widths.png");
     EXPECT_EQ(w.Commands().ToolPosition(), 4);
+    w.PressButton(112);
+    w.Commands().CloseWindow();
+
+    // A dark background chosen by the user reaches the window, its panels and button strips.
+    orvoview::viewer::clsView dark;
+    dark.vBackColor = 0x202020;
+    dark.vBackColorDown = 0x101010;
+    dark.vForeColor = 0xE0E0E0;
+    dark.vBorderColor = 0x404040;
+    dark.vFocusColor = 0x00C000;
+    dark.StoreColor();
+    orvoview::Unvisible().ResizeImage(true);
+    frmViewer& d = Open(kFiles / "CT_small.dcm", 4);
+    EXPECT_EQ(d.BackColor(), OLE_COLOR(0x202020));
+    shot("viewer-dark.png");
 }
 
 }  // namespace

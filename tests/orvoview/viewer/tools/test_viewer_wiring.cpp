@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QThread>
 #include <QWidget>
@@ -18,8 +20,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
+#include "kivra/KIVRALibEvents.h"
 #include "orvoview/controls/VAlbum.h"
+#include "orvoview/controls/VGrayLevel.h"
 #include "orvoview/core/clsUser.h"
 #include "orvoview/core/frmUnvisible.h"
 #include "orvoview/core/mdlMain.h"
@@ -29,21 +34,35 @@
 #include "orvoview/exam/frmExam.h"
 #include "orvoview/exam/frmMain.h"
 #include "orvoview/exam/frmPatient.h"
+#include "orvoview/viewer/cells/ViewerCine.h"
+#include "orvoview/viewer/cells/ViewerDisplay.h"
 #include "orvoview/viewer/cells/ViewerGrid.h"
+#include "orvoview/viewer/cells/ViewerTopTextColl.h"
 #include "orvoview/viewer/cells/clsView.h"
 #include "orvoview/viewer/tools/CellMouse.h"
 #include "orvoview/viewer/tools/ExamViewersAdapter.h"
 #include "orvoview/viewer/tools/FullScreenViewer.h"
+#include "orvoview/viewer/tools/ObjectEventsOleCell.h"
 #include "orvoview/viewer/tools/ViewerAlbums.h"
 #include "orvoview/viewer/tools/clsScoutLines.h"
 #include "orvoview/viewer/tools/frmFullScreen.h"
+#include "orvoview/viewer/tools/frmCalibrationSelect.h"
+#include "orvoview/viewer/tools/frmMeasureSetup.h"
 #include "orvoview/viewer/tools/frmScout.h"
 #include "orvoview/viewer/tools/frmViewer.h"
+#include "platform/forms/ComboBox.h"
+#include "platform/forms/Menu.h"
 #include "platform/forms/SSCommand.h"
+#include "platform/forms/SSOption.h"
 #include "platform/forms/SSRibbon.h"
+#include "platform/forms/Screen.h"
+#include "platform/forms/Slider.h"
+#include "platform/forms/FormsInternal.h"
+#include "platform/forms/Timer.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/win32/gdi_objects.h"
 #include "support/KivraScope.h"
+#include "ModalAnswer.h"
 
 namespace orvoview::test {
 namespace {
@@ -704,6 +723,392 @@ TEST_F(ViewerWiring, ViewLeavesTheCellsAsAResizeToTheSameSizeLaysThemOut) {
         EXPECT_EQ(again[i].picture, shown[i].picture) << "cell " << i + 1;
     }
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0];
+}
+
+// A key as the keyboard gives it: to the widget with the focus in the form's window, else the form itself.
+void SendKey(Form& f, int key) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != f.Window()) target = f.ClientWidget();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier), release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+    Settle(2);
+}
+
+// The mouse moved over the window's own area (no control under it), at a point of its client area.
+void SendMouseMove(Form& f, QPoint at) {
+    QWidget* w = f.ClientWidget();
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+    Settle(1);
+}
+
+int ScoutWindows() {
+    int n = 0;
+    for (Form* f : Forms())
+        if (auto* w = dynamic_cast<viewer::frmScout*>(f); w && w->Loaded()) ++n;
+    return n;
+}
+
+// Whether `open` showed a form of type F (closed again).
+template <class F>
+bool ShownAndClosed(const std::function<void()>& open) {
+    return viewer_test::ClosedWhileOpen(
+        [] {
+            for (Form* f : Forms())
+                if (auto* d = dynamic_cast<F*>(f); d && d->Loaded() && d->Visible()) {
+                    d->Unload();
+                    return true;
+                }
+            return false;
+        },
+        open);
+}
+
+std::string Bytes(const ByteVariant& v) { return v ? std::string(v->begin(), v->end()) : std::string(); }
+
+// A cell's event as its control raises it, settled.
+void CellEvent(frmViewer& v, int cell, DISPID id, std::initializer_list<double> declared) {
+    viewer_test::RaiseEvent(v.CellControl(cell), id, declared);
+    Settle(2);
+}
+
+// The events the viewer window wires that no walk above reaches, each raised
+// on the real window as its control raises it, with what the user sees next.
+TEST_F(ViewerWiring, EachControlEventOfTheViewerWindowReachesWhatItDrives) {
+    const std::string cd = std::string(ORVO_BINARY_DIR) + "/demo-cd";
+    if (!fs::exists(cd + "/exam1.orv")) GTEST_SKIP() << "the demo CD is not built";
+    DemoCdExam program(cd);
+    frmViewer* opened = program.View();
+    ASSERT_NE(opened, nullptr);
+    frmViewer& v = *opened;
+    viewer::frmViewerCommands& c = v.Commands();
+    auto& bar = v.Get<VGrayLevel>(u"GrayLevel");
+    c.SetActiveCell(1);
+    auto Window = [&](const char16_t* name) {
+        orvo::com::Variant d;
+        const orvo::com::Variant value = v.CellControl(1).Get(name);
+        return SUCCEEDED(VariantChangeType(d.Put(), &value, 0, VT_R8)) ? d.dblVal : -1.0;
+    };
+    const double openedWidth = Window(u"WindowWidth"), openedCenter = Window(u"WindowCenter");
+
+    const struct {
+        const char* hook;
+        std::function<void()> raise;
+        std::function<void()> check;
+    } rows[] = {
+        {"OptAll(0).Click: an action reaches the active cell only", [&] { v.Get<SSOption>(u"OptAll", 0).Click(); },
+         [&] { EXPECT_EQ(c.View().Selection, 0); }},
+        {"OptAll(2).Click: an action reaches every cell", [&] { v.Get<SSOption>(u"OptAll", 2).Click(); },
+         [&] { EXPECT_EQ(c.View().Selection, 2); }},
+        {"cmbRate.Click: the rate chosen paces the cine timer",
+         [&] {
+             auto& rate = v.Get<ComboBox>(u"cmbRate");
+             ASSERT_GE(rate.ListCount(), 2);
+             auto& timer = v.Get<Timer>(u"Timer1");
+             rate.ListIndex(0);
+             rate.Click();
+             const long first = timer.Interval();
+             rate.ListIndex(rate.ListCount() - 1);
+             rate.Click();
+             EXPECT_GT(first, 0);
+             EXPECT_NE(timer.Interval(), first) << "two rates, one interval";
+         },
+         [] {}},
+        {"tmrTools.Tick: the colour and width panels close",
+         [&] {
+             v.Get<Control>(u"toolsColor").Visible(true);
+             v.Get<Timer>(u"tmrTools").Enabled(true);
+             v.Get<Timer>(u"tmrTools").Tick();
+         },
+         [&] {
+             EXPECT_FALSE(v.Get<Control>(u"toolsColor").Visible());
+             EXPECT_FALSE(v.Get<Control>(u"toolsWidth").Visible());
+             EXPECT_FALSE(v.Get<Timer>(u"tmrTools").Enabled());
+         }},
+        {"tmrTooltip.Tick: the tip is shown once",
+         [&] {
+             v.Get<Timer>(u"tmrTooltip").Enabled(true);
+             v.Get<Timer>(u"tmrTooltip").Tick();
+         },
+         [&] { EXPECT_FALSE(v.Get<Timer>(u"tmrTooltip").Enabled()); }},
+        {"pbMain MouseEnter, MouseExit: the tip waits while the mouse is over a button",
+         [&] {
+             auto& button = v.Get<SSRibbon>(u"pbMain", 5);
+             button.MouseEnter(0, 0, 5, 5);
+             EXPECT_TRUE(v.Get<Timer>(u"tmrTooltip").Enabled());
+             button.MouseExit();
+             EXPECT_FALSE(v.Get<Timer>(u"tmrTooltip").Enabled());
+         },
+         [] {}},
+        {"mnuLocalizer(30), (20).Click: the localizer shows the active slice's line, then every line",
+         [&] {
+             ASSERT_TRUE(c.HasLocalizer()) << "the CT exam has scouts";
+             v.mnuLocalizer(30).Click();
+             EXPECT_FALSE(c.Scout()->DisplayAllLines());
+             v.mnuLocalizer(20).Click();
+             EXPECT_TRUE(c.Scout()->DisplayAllLines());
+         },
+         [] {}},
+        {"mnuLocalizer(10).Click twice: one large localizer window",
+         [&] {
+             v.mnuLocalizer(10).Click();
+             v.mnuLocalizer(10).Click();
+         },
+         [&] { EXPECT_EQ(ScoutWindows(), 1); }},
+        {"Localizer MouseDown right: the localizer menu opens",
+         [&] {
+             EXPECT_TRUE(viewer_test::PopupShown([&] {
+                 VARIANTARG args[4];
+                 args[3].vt = VT_I2, args[3].iVal = 2;  // Button
+                 args[2].vt = VT_I2, args[2].iVal = 0;  // Shift
+                 args[1].vt = VT_I4, args[1].lVal = 10;
+                 args[0].vt = VT_I4, args[0].lVal = 10;
+                 DISPPARAMS p{args, nullptr, 4, 0};
+                 v.Get<OleControl>(u"Localizer").ObjectEvent(IImageCtrlEventsId::MouseDown, p);
+             }));
+         },
+         [] {}},
+        {"VImage1.DragOver of the toolbar: low on the screen docks it at the bottom, high at the top",
+         [&] {
+             OleControl& cell = v.CellControl(1);
+             Control& tools = v.Get<Control>(u"tools");
+             const float screenPixels = Screen().Height() / Screen().TwipsPerPixelY();
+             cell.DragOver(tools, 10, screenPixels - cell.Top() - 5, 0);
+             EXPECT_EQ(c.ToolPosition(), 4);
+             cell.DragOver(tools, 10, 5 - cell.Top(), 0);
+             EXPECT_EQ(c.ToolPosition(), 2);
+         },
+         [] {}},
+        {"VImage1 ContrastChanged: the window/level bar shows the cell's new window",
+         [&] {
+             VARIANTARG args[2];
+             args[1].vt = VT_R4, args[1].fltVal = 321;  // Width
+             args[0].vt = VT_R4, args[0].fltVal = 45;   // Center
+             DISPPARAMS p{args, nullptr, 2, 0};
+             v.CellControl(1).ObjectEvent(IImageCtrlEventsId::ContrastChanged, p);
+         },
+         [&] {
+             EXPECT_EQ(bar.WindowWidth(), 321);
+             EXPECT_EQ(bar.WindowCenter(), 45);
+             EXPECT_NEAR(Window(u"WindowWidth"), 321, 0.5) << "and the active cell takes it";
+             EXPECT_NEAR(Window(u"WindowCenter"), 45, 0.5);
+         }},
+        {"mnuLevelWidth(0).Click: the active image's own window comes back", [&] { v.mnuLevelWidth(0).Click(); },
+         [&] {
+             EXPECT_NEAR(Window(u"WindowWidth"), openedWidth, 0.5);
+             EXPECT_NEAR(Window(u"WindowCenter"), openedCenter, 0.5);
+         }},
+        {"Form KeyDown PageDown, PageUp; KeyUp next track, previous track: a page on and back",
+         [&] {
+             for (const auto& [on, back] :
+                  {std::pair{Qt::Key_PageDown, Qt::Key_PageUp}, std::pair{Qt::Key_MediaNext, Qt::Key_MediaPrevious}}) {
+                 const int32_t first = Position(v, 1);
+                 SendKey(v, on);
+                 EXPECT_GT(Position(v, 1), first) << on;
+                 SendKey(v, back);
+                 EXPECT_EQ(Position(v, 1), first) << back;
+             }
+         },
+         [] {}},
+        {"Form MouseMove with auto-hide: the toolbar at the top edge, away below it",
+         [&] {
+             Control& tools = v.Get<Control>(u"tools");
+             c.Dock().mnuToolPosition_Click(40);  // auto-hide on
+             ASSERT_FALSE(tools.Visible());
+             SendMouseMove(v, QPoint(200, 2));
+             EXPECT_TRUE(tools.Visible());
+             SendMouseMove(v, QPoint(200, 300));
+             EXPECT_FALSE(tools.Visible());
+             c.Dock().mnuToolPosition_Click(40);
+         },
+         [] {}},
+        {"mnuXY(200).Click: the image album goes and comes back",
+         [&] {
+             auto& album = v.Get<VAlbum>(u"VAlbum1");
+             const bool shown = album.Visible();
+             v.mnuXY(200).Click();
+             EXPECT_NE(album.Visible(), shown);
+             v.mnuXY(200).Click();
+             EXPECT_EQ(album.Visible(), shown);
+         },
+         [] {}},
+        {"mnuMeasure(10).Click: the calibration choice opens for the active image",
+         [&] { EXPECT_TRUE(ShownAndClosed<viewer::frmSelectCalibration>([&] { v.mnuMeasure(10).Click(); })); }, [] {}},
+        {"mnuMeasure(30).Click: the measurement settings open",
+         [&] { EXPECT_TRUE(ShownAndClosed<viewer::frmSelectForMeasure>([&] { v.mnuMeasure(30).Click(); })); }, [] {}},
+        {"VImage1 PanChanged: the other cells of the series pan with it",
+         [&] {
+             v.Get<SSOption>(u"OptAll", 2).Click();
+             ASSERT_TRUE(v.CellControl(2).Widget());
+             for (int i : {1, 2}) {  // a fitted image has nowhere to pan
+                 v.CellControl(i).Put(u"Stretch", orvo::com::Variant(false));
+                 v.CellControl(i).Put(u"Zoom", orvo::com::Variant(2.0f));
+             }
+             Settle(2);
+             const QImage before = v.CellControl(2).Widget()->grab().toImage();
+             v.CellControl(1).Call(u"Pan", {orvo::com::Variant(LONG(30)), orvo::com::Variant(LONG(20))});
+             CellEvent(v, 1, IImageCtrlEventsId::PanChanged, {30, 20});
+             Settle(2);
+             EXPECT_NE(v.CellControl(2).Widget()->grab().toImage(), before);
+         },
+         [] {}},
+        {"VImage1 ProbeCreated: the shape is measured as a probe",
+         [&] {
+             viewer::OleToolCell cell(v.CellControl(1));
+             const int32_t id = cell.CreateObject(viewer::plkToolRect, {10, 10, 40, 40});
+             ASSERT_GT(id, 0);
+             CellEvent(v, 1, IImageCtrlEventsId::ProbeCreated, {double(id)});
+             const std::string objects = Bytes(cell.SaveObjects());
+             EXPECT_NE(objects.find("Density: "), std::string::npos) << "the probe's label";
+             EXPECT_EQ(objects.find("Area: "), std::string::npos) << "not the rectangle's";
+             cell.DeleteObject(id);
+         },
+         [] {}},
+        {"VImage1 RoiChanged: a region drawn ends the region tool",
+         [&] {
+             v.PressButton(5);
+             v.PressButton(45);
+             ASSERT_TRUE(v.Get<SSRibbon>(u"pbMain", 45).Value());
+             viewer::OleToolCell cell(v.CellControl(1));
+             cell.SetRoi({10, 10, 60, 60});
+             CellEvent(v, 1, IImageCtrlEventsId::RoiChanged, {10, 10, 50, 50});
+         },
+         [&] {
+             EXPECT_FALSE(v.Get<SSRibbon>(u"pbMain", 45).Value());
+             EXPECT_TRUE(v.Get<SSRibbon>(u"pbMain", 5).Value()) << "the tool before it";
+         }},
+        {"Slider1 GotFocus, LostFocus: the window notes the slider's focus",
+         [&] {
+             auto& slider = v.Get<Slider>(u"Slider1");
+             slider.GotFocus();
+             EXPECT_TRUE(c.Cine().mSliderFocus);
+             slider.LostFocus();
+             EXPECT_FALSE(c.Cine().mSliderFocus);
+         },
+         [] {}},
+        {"VAlbum1 GotFocus: the keyboard goes on to the active cell",
+         [&] {
+             auto& album = v.Get<VAlbum>(u"VAlbum1");
+             ASSERT_TRUE(album.Widget());
+             album.Widget()->setFocus();
+             album.GotFocus();
+         },
+         [&] {
+             QWidget* cell = v.CellControl(c.ActiveCell()).Widget();
+             QWidget* focus = v.Window()->focusWidget();
+             EXPECT_TRUE(cell && focus && (focus == cell || cell->isAncestorOf(focus)));
+         }},
+        {"mnuMontage(25), (30).Click: the active cell's processing goes to the other cells of the series",
+         [&] {
+             c.SetActiveCell(1);
+             const int32_t other = Position(v, 2);
+             ASSERT_GE(other, 1);
+             const size_t before = c.Cache().Item(other).Action.Lines.size();
+             v.mnuMontage(25).Click();
+             v.mnuMontage(30).Click();
+             EXPECT_GT(c.Cache().Item(other).Action.Lines.size(), before);
+         },
+         [] {}},
+        {"tools MouseDown right: the toolbar's position menu opens, and its items dock the toolbar",
+         [&] {
+             EXPECT_TRUE(viewer_test::PopupShown([&] { v.Get<Control>(u"tools").MouseDown(2, 0, 5, 5); }));
+             ControlArray<Menu> items(&v, u"mnuToolPosition");
+             EXPECT_EQ(items(2).Checked(), c.ToolPosition() != 4);
+             items(4).Click();
+             EXPECT_EQ(c.ToolPosition(), 4);
+             items(2).Click();
+             EXPECT_EQ(c.ToolPosition(), 2);
+         },
+         [] {}},
+        {"tools MouseDown left, then Form DragDrop: the drag starts and the drop docks the toolbar",
+         [&] {
+             Control& tools = v.Get<Control>(u"tools");
+             tools.MouseDown(1, 0, 5, 5);
+             EXPECT_TRUE(DragInProgress());
+             tools.Drag(vbCancel);
+             const float screenPixels = Screen().Height() / Screen().TwipsPerPixelY();
+             FormEvents::DragDrop(v, tools, 10, screenPixels - 5);
+             EXPECT_EQ(c.ToolPosition(), 4);
+             FormEvents::DragDrop(v, tools, 10, 5);
+             EXPECT_EQ(c.ToolPosition(), 2);
+         },
+         [] {}},
+        {"Form Deactivate: the next press on a cell activates it again",
+         [&] {
+             v.NoteActivated();
+             program.Exam().NoteActivated();
+             EXPECT_TRUE(c.mDeactivated);
+             CellEvent(v, c.ActiveCell(), IImageCtrlEventsId::MouseDown, {1, 0, 20, 20});
+             CellEvent(v, c.ActiveCell(), IImageCtrlEventsId::MouseUp, {1, 0, 20, 20});
+             EXPECT_FALSE(c.mDeactivated);
+             v.NoteActivated();
+         },
+         [] {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.hook);
+        r.raise();
+        Settle(2);
+        r.check();
+    }
+
+    // TimerClose.Tick: the delayed close closes the window and its localizer window.
+    v.Get<Timer>(u"TimerClose").Enabled(true);
+    v.Get<Timer>(u"TimerClose").Tick();
+    Settle(10);
+    EXPECT_TRUE(program.viewers->OpenWindows().empty());
+    EXPECT_EQ(ScoutWindows(), 0);
+}
+
+// The overlay's patient fields come from the patient selected in the exam
+// list, in the viewer and full screen alike.
+TEST_F(ViewerWiring, TheOverlaysPatientFieldsShowTheExamListsPatient) {
+    const std::string cd = std::string(ORVO_BINARY_DIR) + "/demo-cd";
+    if (!fs::exists(cd + "/exam1.orv")) GTEST_SKIP() << "the demo CD is not built";
+    DemoCdExam program(cd);
+    frmPatient& list = Default<frmPatient>();
+    ASSERT_TRUE(list.Loaded());
+    const clsPatient patient = list.cPatient();
+    ASSERT_FALSE(patient.Code.empty()) << "the exam list selects the CD's patient";
+    ASSERT_FALSE(patient.sSex.empty());
+    frmExam& exam = program.Exam();
+    ViewerArguments args;
+    args.images = &exam.mImages();
+    args.focus = 1;
+    args.layout.ID = 1;
+    args.layout.Lines = {{u"PatientCode", 0, 1, u"Code:", true}, {u"PatientSex", 0, 2, u"Sex:", true}};
+    auto shows = [](clsImage& r, const String& text) {
+        viewer::clsTopTextColl& t = viewer::TopTextOf(r);
+        for (int32_t i = 1; i <= t.Count(); ++i)
+            if (t.Item(i).Caption == text) return true;
+        return false;
+    };
+
+    program.viewers->OpenViewer(args);
+    ASSERT_EQ(program.viewers->OpenWindows().size(), 1u);
+    frmViewer& v = *program.viewers->OpenWindows()[0];
+    Settle(5);
+    const int32_t position = Position(v, 1);
+    ASSERT_GE(position, 1);
+    clsImage& shown = *v.Commands().Images().Item(position);
+    EXPECT_TRUE(shows(shown, u"Code: " + patient.Code));
+    EXPECT_TRUE(shows(shown, u"Sex: " + patient.sSex));
+    v.Get<SSCommand>(u"cmdClose").Click();
+    Settle(5);
+
+    viewer::OpenFullScreenViewer(args, true, FromUtf8(cd));
+    viewer::frmFullScreen* form = OpenFullScreen();
+    ASSERT_NE(form, nullptr);
+    Settle(5);
+    viewer::FullScreenViewer& f = form->Viewer();
+    ASSERT_GE(f.Focus(), 1);
+    EXPECT_TRUE(shows(*f.SharedImages()->Item(f.Focus()), u"Code: " + patient.Code));
+    int16_t esc = 27;
+    f.KeyDown(esc, 0);
+    Settle(10);
+    EXPECT_EQ(OpenFullScreen(), nullptr);
 }
 
 }  // namespace
