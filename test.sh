@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test. ORVO_SANITIZE=1 builds
-# with AddressSanitizer and UndefinedBehaviorSanitizer into its own folder.
+# with AddressSanitizer and UndefinedBehaviorSanitizer into its own folder;
+# ORVO_WERROR=1 turns compiler warnings into errors.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,6 +16,8 @@ max_jobs=$(( mem_kb / 1500000 ))
 
 build=build
 extra=()
+# CI builds with warnings as errors.
+[ "${ORVO_WERROR:-0}" = "1" ] && extra+=(-DORVO_WERROR=ON)
 if [ "${ORVO_SANITIZE:-0}" = "1" ]; then
   build=build-asan
   extra+=(-DORVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
