@@ -170,7 +170,11 @@ void XDesktop::UseForThisProcess() const {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
 
-ShellResult XDesktop::Run(const std::string& command) const { return Shell("DISPLAY=" + display_ + " " + command); }
+// Bounded: an X tool that waits (for a click, a window that is gone) fails the
+// test instead of hanging it.
+ShellResult XDesktop::Run(const std::string& command) const {
+    return Shell("DISPLAY=" + display_ + " timeout -k 5 60 sh -c " + Quoted(command));
+}
 
 void XDesktop::Key(const std::string& keys) const { Run("xdotool key --clearmodifiers " + Quoted(keys)); }
 void XDesktop::Type(const std::string& text) const { Run("xdotool type --delay 5 " + Quoted(text)); }
@@ -211,18 +215,23 @@ bool XDesktop::Above(unsigned long upper, unsigned long lower) const {
     return u != s.end() && l != s.end() && u > l;
 }
 unsigned long XDesktop::TransientFor(unsigned long w) const {
+    if (w == 0) return 0;
     const std::string out = Run("xprop -id " + Id(w) + " -notype WM_TRANSIENT_FOR").output;
     if (out.find('#') == std::string::npos) return 0;
     const auto ids = Ids(out.substr(out.find('#') + 1), true);
     return ids.empty() ? 0 : ids.front();
 }
 std::string XDesktop::Title(unsigned long w) const {
+    if (w == 0) return {};
     std::string t = Run("xdotool getwindowname " + Id(w)).output;
     while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
     return t;
 }
+// No window (0) asks for nothing: xwininfo and xprop take a missing id as
+// "pick one with the mouse" and wait for a click.
 XDesktop::Rect XDesktop::Geometry(unsigned long w) const {
     Rect r;
+    if (w == 0) return r;
     for (const std::string& line : Lines(Run("xwininfo -id " + Id(w)).output)) {
         const auto value = [&](const char* key, int& out) {
             const size_t at = line.find(key);
@@ -236,6 +245,7 @@ XDesktop::Rect XDesktop::Geometry(unsigned long w) const {
     return r;
 }
 std::vector<std::string> XDesktop::Atoms(unsigned long w, const std::string& property) const {
+    if (w == 0) return {};
     const std::string out = Run("xprop -id " + Id(w) + " -notype " + property).output;
     std::vector<std::string> atoms;
     // "NAME = A, B" (or "NAME: A, B" for some types)

@@ -26,6 +26,7 @@ namespace {
 // The window manager's frame of w on the screen.
 XDesktop::Rect Frame(const XDesktop& d, unsigned long w) {
     XDesktop::Rect r = d.Geometry(w);
+    if (w == 0) return r;
     int left = 0, right = 0, top = 0, bottom = 0;
     const std::string extents = d.Run("xprop -id " + std::to_string(w) + " _NET_FRAME_EXTENTS").output;
     const size_t eq = extents.find('=');
@@ -59,8 +60,8 @@ void SetProbeWidth(XDesktop& d, unsigned long main, XDesktop::Program& program, 
     };
     unsigned long viewer = 0;
     ASSERT_TRUE(XDesktop::WaitFor([&] {
-        viewer = d.ActiveWindow();
-        if (viewer != main && others() > before) return true;
+        viewer = d.ActiveWindow();  // 0 while no window is active, between two
+        if (viewer != 0 && viewer != main && others() > before) return true;
         every([&] { d.Click(roomX + 53 + 26, roomY + 19); });
         return false;
     })) << "the first exam's viewer did not open";
