@@ -58,7 +58,8 @@ TEST(CodePage, KnownCharactersConvertBothWays) {
     }
 }
 
-// Python's codecs are the oracle for every byte of the single-byte pages.
+// Python's codecs are the oracle for every byte of the single-byte pages. One
+// interpreter prints every table: starting it costs more than the whole check.
 TEST(CodePage, SingleBytePagesMatchPythonCodecs) {
     const std::pair<UINT, const char*> pages[] = {
         {1250, "cp1250"},     {1251, "cp1251"},     {1252, "cp1252"},     {1253, "cp1253"},     {1254, "cp1254"},
@@ -66,27 +67,30 @@ TEST(CodePage, SingleBytePagesMatchPythonCodecs) {
         {28591, "latin_1"},   {28592, "iso8859_2"}, {28593, "iso8859_3"}, {28594, "iso8859_4"}, {28595, "iso8859_5"},
         {28596, "iso8859_6"}, {28597, "iso8859_7"}, {28598, "iso8859_8"}, {28599, "iso8859_9"},
     };
-    for (const auto& [page, codec] : pages) {
+    std::string codecs;
+    for (const auto& page : pages) codecs += std::string("'") + page.second + "',";
+    const std::string cmd = "python3 -c \"for c in [" + codecs +
+                            "]:\n for b in range(256):\n  try: print(ord(bytes([b]).decode(c)))\n"
+                            "  except Exception: print(-1)\" 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) GTEST_SKIP() << "python3 is not available";
+    std::vector<long> tables;
+    long v;
+    while (fscanf(p, "%ld", &v) == 1) tables.push_back(v);
+    pclose(p);
+    if (tables.size() != 256 * std::size(pages)) GTEST_SKIP() << "python3 gave no tables";
+    for (size_t i = 0; i < std::size(pages); ++i) {
+        const auto& [page, codec] = pages[i];
         SCOPED_TRACE(codec);
-        std::string cmd = std::string(
-                              "python3 -c \"import sys\nfor b in range(256):\n try: "
-                              "print(ord(bytes([b]).decode('") +
-                          codec + "')))\n except Exception: print(-1)\" 2>/dev/null";
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) GTEST_SKIP() << "python3 is not available";
-        std::vector<long> want;
-        long v;
-        while (fscanf(p, "%ld", &v) == 1) want.push_back(v);
-        pclose(p);
-        if (want.size() != 256) GTEST_SKIP() << "python3 gave no table for " << codec;
+        const long* want = tables.data() + 256 * i;
         for (int b = 0; b < 256; ++b) {
             char byte = char(b);
             char16_t w = 0;
             ASSERT_EQ(MultiByteToWideChar(page, 0, &byte, 1, &w, 1), 1);
             // Undefined bytes: the C1 control of that value below 0xA0, else U+FFFD.
-            long expect = want[size_t(b)] >= 0 ? want[size_t(b)] : b < 0xA0 ? b : 0xFFFD;
+            long expect = want[b] >= 0 ? want[b] : b < 0xA0 ? b : 0xFFFD;
             EXPECT_EQ(long(w), expect) << "byte " << b;
-            if (want[size_t(b)] >= 0) {  // and back to the same byte
+            if (want[b] >= 0) {  // and back to the same byte
                 char back = 0;
                 ASSERT_EQ(WideCharToMultiByte(page, 0, &w, 1, &back, 1, nullptr, nullptr), 1);
                 EXPECT_EQ(uint8_t(back), b);
