@@ -65,15 +65,22 @@ void SetProbeWidth(XDesktop& d, unsigned long main, XDesktop::Program& program, 
         every([&] { d.Click(roomX + 53 + 26, roomY + 19); });
         return false;
     })) << "the first exam's viewer did not open";
-    const XDesktop::Rect v = d.Geometry(viewer);
     sent = now() - std::chrono::hours(1);
     unsigned long dialog = 0;
-    ASSERT_TRUE(XDesktop::WaitFor([&] {
-        dialog = d.ActiveWindow();
-        if (dialog != viewer && dialog != main && dialog != 0) return true;
-        if (dialog == viewer) every([&] { d.Click(v.x + 293 + 11, v.y + 12, 3); });
-        return false;
-    })) << "no probe dialog";
+    ASSERT_TRUE(XDesktop::WaitFor(
+        [&] {
+            dialog = d.ActiveWindow();
+            if (dialog != viewer && dialog != main && dialog != 0) return true;
+            // The viewer's place is read at each try: the window manager may still be placing it.
+            if (dialog == viewer)
+                every([&] {
+                    const XDesktop::Rect v = d.Geometry(viewer);
+                    d.Click(v.x + 293 + 11, v.y + 12, 3);
+                });
+            return false;
+        },
+        {}, std::chrono::seconds(40)))
+        << "no probe dialog";
     EXPECT_EQ(d.Title(dialog), "Probe Setup");
     const XDesktop::Rect g = d.Geometry(dialog);
     d.Click(g.x + 72 + 20, g.y + 38 + 10);
