@@ -7,7 +7,9 @@
 // run (target <= 1.5). Then the magnifying glass: time
 // per mouse move (pan and both repaints) at 256 and 1024 px against one plain
 // repaint of the source, the full-screen image (and a 1:1 cell for the CT).
-// Controls are sized in screen pixels and paint clipped to their client area.
+// The cine's control is sized in screen pixels and paints clipped to its client
+// area; the glass and its source are the full-screen form's, shown, and repaint
+// as the program does (Refresh, then Qt putting the windows on the screen).
 // Not a test: run by hand with the path of libkivra.so.
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
@@ -30,6 +32,9 @@
 #include "orvoview/viewer/tools/FullScreenCine.h"
 #include "orvoview/viewer/tools/MagnifierOleControl.h"
 #include "platform/com/objbase.h"
+#include "platform/forms/ControlRef.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/OleControl.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/windows.h"
@@ -167,45 +172,91 @@ double DcmtkPerFrame(const fs::path& file) {
     return frames ? Ms(t0, Clock::now()) / frames : 0;
 }
 
-// The source shows the whole image fitted into width x height pixels, as the
-// full-screen form's Fit does.
+// The full-screen form's image and glass as it designs them: a borderless
+// form measuring in pixels, the glass above the image.
+struct GlassForm : orvo::forms::Form {
+    static orvo::forms::FormDesign Design() {
+        using namespace orvo::forms;
+        FormDesign d{u"frmGlassBench", 9600, 7200, {{u"BorderStyle", 0L}, {u"ScaleMode", 3L}, {u"BackColor", 0L}}, {}};
+        d.controls.push_back({u"VImage1",
+                              &Make<OleControl>,
+                              -1,
+                              0,
+                              0,
+                              640,
+                              480,
+                              {{u"ProgID", u"Kivra.ImageCtrl"}, {u"BackColor", 0L}},
+                              {}});
+        d.controls.push_back({u"MagnGlass",
+                              &Make<OleControl>,
+                              -1,
+                              0,
+                              0,
+                              256,
+                              256,
+                              {{u"ProgID", u"Kivra.ImageCtrl"}, {u"Visible", false}, {u"ScrollBars", false}},
+                              {}});
+        return d;
+    }
+    GlassForm() : Form(Design()) {}
+    orvo::forms::Ctl<orvo::forms::OleControl> VImage1{this, u"VImage1"};
+    orvo::forms::Ctl<orvo::forms::OleControl> MagnGlass{this, u"MagnGlass"};
+};
+
+// What the program's message loop does between two mouse moves: Qt's pending
+// paints of the form, put on the screen.
+void ShowOnScreen() {
+    MSG m;
+    while (PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+}
+
+// The form fills a width x height screen and its image the form, showing the
+// whole image fitted, as the full-screen form does.
 void Glass(const fs::path& file, const char* label, int width, int height) {
-    auto source = MakeHostedCell(), glass = MakeHostedCell();
-    BenchPaintHost host(std::max(1024, width));
-    SizeInPixels(*source, width, height);
-    glass->Control().Put(u"ScrollBars", orvo::com::Variant(false));  // as the forms design their glass
-    OleMagnifierControl src(source->Control(), *source), lens(glass->Control(), *glass);
-    source->Control().Call(u"Load", {orvo::com::Variant(std::u16string_view(orvo::forms::FromUtf8(file.string())))});
+    auto form = orvo::forms::New<GlassForm>();
+    form->Load();
+    form->Move(0, 0, float(width) * orvo::forms::Screen().TwipsPerPixelX(),
+               float(height) * orvo::forms::Screen().TwipsPerPixelY());
+    form->Show();
+    form->VImage1->Move(0, 0, form->ScaleWidth(), form->ScaleHeight());
+    OleCell source(form->VImage1.Get()), glass(form->MagnGlass.Get());
+    OleMagnifierControl src(form->VImage1.Get(), source), lens(form->MagnGlass.Get(), glass);
+    source.Control().Call(u"Load", {orvo::com::Variant(std::u16string_view(orvo::forms::FromUtf8(file.string())))});
     orvoview::clsImage record;
     record.SetLargeFT(orvoview::kFtDicom);
     record.FileName = orvo::forms::FromUtf8(file.string());
+    ShowOnScreen();
     double plain = 0;
     {
         const auto t0 = Clock::now();
-        for (int i = 0; i < 50; ++i) Paint(*source, host);
+        for (int i = 0; i < 50; ++i) {
+            source.Refresh();
+            ShowOnScreen();
+        }
         plain = Ms(t0, Clock::now()) / 50;
     }
     for (int size : {256, 1024}) {
-        // The host measures in twips, as the glass then does.
-        clsMagnGlass g(orvo::forms::Screen().TwipsPerPixelX(), orvo::forms::Screen().TwipsPerPixelY());
+        clsMagnGlass g;
         g.Width = g.Height = size;
-        g.InitView(&lens, &src, false);
+        g.InitView(&lens, &src, true);
         g.LoadView(record);
         g.ShowView();
+        ShowOnScreen();
         const auto t0 = Clock::now();
         for (int i = 0; i < 100; ++i) {
             int32_t x = 100 + i * 3, y = 100 + i * 2;
-            g.MovePan(x, y, false);  // its repaints are requests; the paints below do them
-            Paint(*glass, host);
-            Paint(*source, host);
+            g.MovePan(x, y, false);  // moves the glass and refreshes both
+            ShowOnScreen();
         }
         const double move = Ms(t0, Clock::now()) / 100;
         g.HideView();
+        ShowOnScreen();
         std::printf(
             "   %s in %dx%d, glass %d px: %.3f ms per move, plain repaint %.3f ms, ratio %.2f (target <= 3); per move "
             "target < 16.7 ms\n",
             label, width, height, size, move, plain, plain > 0 ? move / plain : 0);
     }
+    form->Unload();
 }
 
 }  // namespace

@@ -97,6 +97,10 @@ struct Window {
     QRegion stale;
     QImage* paintTarget = nullptr;  // what the window's DCs draw on during such a paint
     bool syncing = false;           // painting such parts into `backing` for a reader
+    // Invalid client parts that Qt cannot show (outside a parent): painted once
+    // shown or read, with the erase they were asked with.
+    QRegion hidden;
+    bool hiddenErase = false;
     QRegion update;
     uint64_t updateSerial = 0;  // additions to update, and scrolls
     bool erase = false;

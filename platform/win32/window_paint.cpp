@@ -46,6 +46,48 @@ void markDirty(HWND hwnd, const QRect& r) {
 
 void sendPaint(HWND hwnd);
 
+// The part of the client Qt can show: a child is cut by every ancestor (Qt
+// paints a top-level whole, on the screen or off it).
+QRect shownClient(const Window* w) {
+    QRect r = clientRect(w);
+    QPoint at(0, 0);  // the client's origin in the coordinates of p's parent
+    for (const QWidget* p = w->client; p && !p->isWindow() && p->parentWidget(); p = p->parentWidget()) {
+        at += p->pos();
+        r &= p->parentWidget()->rect().translated(-at);
+    }
+    return r;
+}
+
+// The update region outside what Qt shows, and outside what it is about to
+// copy, is left to be painted when shown or read: a glass larger than its form
+// paints only what the form shows of it.
+void deferHidden(Window* w, const QRegion& exposed) {
+    if (w->update.isEmpty() || !w->client) return;
+    const QRect shown = shownClient(w);
+    if (shown.contains(w->update.boundingRect())) return;
+    QRegion keep = w->update & shown;
+    if (!exposed.isEmpty()) keep += w->update & exposed;
+    QRegion hidden = w->update - keep;
+    if (hidden.isEmpty()) return;
+    w->hidden += hidden;
+    w->hiddenErase = w->hiddenErase || w->erase;
+    w->update = keep;
+    if (keep.isEmpty()) w->erase = false;
+}
+
+// Hidden parts within area (all of them for an empty one) are invalid again;
+// false when there were none.
+bool reviveHidden(Window* w, const QRegion& area) {
+    if (w->hidden.isEmpty()) return false;
+    const QRegion again = area.isEmpty() ? w->hidden : w->hidden & area;
+    if (again.isEmpty()) return false;
+    w->hidden -= again;
+    w->update += again;
+    w->erase = w->erase || w->hiddenErase;
+    if (w->hidden.isEmpty()) w->hiddenErase = false;
+    return true;
+}
+
 // Parts of the window painted straight to the screen are older in its image.
 // Where a DC on the image is about to draw, they become invalid: repainted
 // later, as Windows repaints what is invalid, never shown as the older pixels.
@@ -54,14 +96,16 @@ void sendPaint(HWND hwnd);
 // the screen at any time).
 void onStalePixels(HWND hwnd, const QRegion& area, bool read) {
     Window* w = FindWindowObject(hwnd);
-    if (!w || w->stale.isEmpty() || w->paintTarget) return;
+    if (!w || w->paintTarget || (w->stale.isEmpty() && w->hidden.isEmpty())) return;
     const QRegion s = area.isEmpty() ? w->stale : w->stale & area;
-    if (s.isEmpty()) return;
     w->stale -= s;
     if (!read || w->inQtPaint) {
-        InvalidateClient(w, s, false);
+        if (!s.isEmpty()) InvalidateClient(w, s, false);
         return;
     }
+    // Hidden parts are owed a paint already (one drawn on there is painted
+    // over when shown, as Windows never shows it): a reader gets them painted.
+    if (!reviveHidden(w, area) && s.isEmpty()) return;
     w->update += s;
     w->syncing = true;  // what it paints is on the screen already
     sendPaint(hwnd);
@@ -232,6 +276,7 @@ void ResizeBacking(Window* w, QSize size) {
     if (w->ownDC) SetDCImage(w->ownDC, &w->backing);
     QRect now(QPoint(0, 0), size);
     w->stale &= QRegion(now);
+    w->hidden &= QRegion(now);
     InvalidateClient(w, all ? QRegion(now) : QRegion(now) - QRegion(before), true);
 }
 
@@ -246,11 +291,16 @@ void ReleaseWindowDCs(Window* w) {
 void PaintClient(HWND hwnd, QWidget* widget, const QRegion& exposed) {
     Window* w = FindWindowObject(hwnd);
     if (!w) return;
-    // What was painted straight to the screen is painted again where it is shown now.
-    if (!w->stale.isEmpty() && !w->inQtPaint) {
-        const QRegion again = w->stale & exposed;
-        w->stale -= again;
-        w->update += again;
+    // What was painted straight to the screen, or not at all as Qt could not
+    // show it, is painted where it is shown now.
+    if (!w->inQtPaint) {
+        if (!w->stale.isEmpty()) {
+            const QRegion again = w->stale & exposed;
+            w->stale -= again;
+            w->update += again;
+        }
+        reviveHidden(w, exposed);
+        deferHidden(w, exposed);
     }
     bool onScreen = false;
     if (!w->update.isEmpty() && !w->inQtPaint) {
@@ -342,7 +392,8 @@ BOOL UpdateWindow(HWND hwnd) {
     Window* w = GetWindowObject(hwnd);
     if (!w) return FALSE;
     if (w->update.isEmpty() || !IsWindowVisible(hwnd) || w->inQtPaint) return TRUE;
-    sendPaint(hwnd);
+    deferHidden(w, QRegion());
+    if (!w->update.isEmpty()) sendPaint(hwnd);
     return TRUE;
 }
 
@@ -483,6 +534,8 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     QRect area = src & clipR;
     QRect moved = src.translated(dx, dy) & area;
     onStalePixels(hwnd, QRegion(), false);  // the image's older pixels are not moved onto the screen
+    // Nor its unpainted ones: they move with the update region.
+    reviveHidden(w, QRegion());
     if (!w->backing.isNull() && !moved.isEmpty()) {
         QImage piece = w->backing.copy(moved.translated(-dx, -dy));
         QPainter p(&w->backing);
