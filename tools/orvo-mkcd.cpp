@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // File-type codes of the exam format.
-constexpr int32_t kFtBmp = 0, kFtJpg = 1, kFtDicom = 4, kFtAvi = 9;
+constexpr int32_t kFtJpg = 1, kFtDicom = 4, kFtAvi = 9;
 
 Bytes readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

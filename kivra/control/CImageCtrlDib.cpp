@@ -12,6 +12,7 @@
 #include "kivra/image/CDrawImageOperations.h"
 #include "kivra/image/pixels/Dib.h"
 #include "platform/com/olepicture.h"
+#include "platform/win32/dib_stride.h"
 #include "platform/win32/global_lock.h"
 #include "platform/win32/windows.h"
 
@@ -46,7 +47,7 @@ uint64_t RowBytes(const BITMAPINFOHEADER& h) {
     if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biBitCount == 0 ||
         h.biBitCount > 32 || (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS))
         return 0;
-    const uint64_t stride = (uint64_t(h.biWidth) * h.biBitCount + 31) / 32 * 4;
+    const uint64_t stride = uint64_t(orvo::DibRowStride(h.biWidth, h.biBitCount));
     return stride * uint64_t(h.biHeight < 0 ? -int64_t(h.biHeight) : int64_t(h.biHeight));
 }
 

@@ -66,7 +66,7 @@ bool FrameFromSection(HBITMAP section, Window* window, DC3ListofAttributes* ds, 
     } else if (colours) {
         dc3dib::GrayRamp(table);
     }
-    int64_t stride = dc3dib::Stride(v.width, bits);
+    int64_t stride = orvo::DibRowStride(v.width, bits);
     out->bits.assign(size_t(stride * v.height), 0);
     if (v.bits != 16) {
         for (int y = 0; y < v.height; ++y)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kivra/dicom/ReplacingFile.h"
+#include "platform/win32/dib_stride.h"
 #include "platform/win32/winbase.h"
 
 namespace {
@@ -18,7 +19,7 @@ DWORD InfoBytes(const BITMAPINFOHEADER& h) {
 DWORD ImageBytes(const BITMAPINFOHEADER& h) {
     if (h.biSizeImage) return h.biSizeImage;
     int64_t height = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
-    return DWORD(((int64_t(h.biWidth) * h.biBitCount + 31) / 32) * 4 * height);
+    return DWORD(orvo::DibRowStride(h.biWidth, h.biBitCount) * height);
 }
 
 }  // namespace

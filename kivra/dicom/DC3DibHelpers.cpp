@@ -23,7 +23,7 @@ void GrayRamp(RGBQUAD* t) {
 
 HBITMAP CreateSection(int width, int height, int bits, const RGBQUAD* colours, uint8_t** outBits, bool overwrite) {
     if (outBits) *outBits = nullptr;
-    if (width <= 0 || height <= 0 || Stride(width, bits) * height > kMaxSectionBytes) {
+    if (width <= 0 || height <= 0 || orvo::DibRowStride(width, bits) * height > kMaxSectionBytes) {
         DC3SetDecodeError("image size out of range");
         return 0;
     }
@@ -54,7 +54,7 @@ bool View(HBITMAP bitmap, SectionView* out) {
     out->width = ds.dsBmih.biWidth;
     out->height = ds.dsBmih.biHeight < 0 ? -ds.dsBmih.biHeight : ds.dsBmih.biHeight;
     out->bits = ds.dsBmih.biBitCount;
-    out->stride = Stride(out->width, out->bits);
+    out->stride = orvo::DibRowStride(out->width, out->bits);
     out->base = static_cast<uint8_t*>(ds.dsBm.bmBits.get());
     out->header = ds.dsBmih;
     return out->base != nullptr && out->width > 0 && out->height > 0 && ds.dsBmih.biHeight > 0;

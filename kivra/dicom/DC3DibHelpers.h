@@ -4,12 +4,11 @@
 // bottom-up section, and the decoders' own resampling and byte order.
 #pragma once
 #include <cstdint>
+
+#include "platform/win32/dib_stride.h"
 #include "platform/win32/wintypes.h"
 
 namespace dc3dib {
-
-// Bytes per row, padded to 4.
-inline int64_t Stride(int64_t width, int bits) { return ((width * bits + 31) / 32) * 4; }
 
 // 256 gray entries, entry i = (i, i, i).
 void GrayRamp(RGBQUAD* table256);

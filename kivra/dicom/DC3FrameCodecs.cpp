@@ -17,7 +17,7 @@ HBITMAP FillSection(const FrameLayout& layout, int width, int height, int precis
     uint8_t* bits = nullptr;
     HBITMAP bm = dc3dib::CreateSection(width, height, bitCount, bitCount == 8 ? layout.colours : nullptr, &bits, true);
     if (!bm) return 0;
-    const int64_t stride = dc3dib::Stride(width, bitCount);
+    const int64_t stride = orvo::DibRowStride(width, bitCount);
     const int64_t used = int64_t(width) * (bitCount / 8);
     // Colour wider than a byte a sample shows its top eight bits, as native data does.
     const int shift = std::max(0, precision - 8);

@@ -155,7 +155,7 @@ HBITMAP DecodeOneBit(const ImageInfo& im, const dc3pixel::PixelSource& src, int 
     uint8_t* bits = nullptr;
     HBITMAP bm = dc3dib::CreateSection(im.columns, im.rows, 8, nullptr, &bits);
     if (!bm) return 0;
-    const int64_t stride = dc3dib::Stride(im.columns, 8);
+    const int64_t stride = orvo::DibRowStride(im.columns, 8);
     int64_t bit = first - from * 8;
     for (int y = 0; y < im.rows; ++y) {
         uint8_t* row = bits + (im.rows - 1 - y) * stride;
@@ -233,7 +233,7 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
     uint8_t* bits = nullptr;
     GdiObject bm(dc3dib::CreateSection(width, height, bitCount, colours, &bits, fills));
     if (!bm) return 0;
-    const int64_t stride = dc3dib::Stride(width, bitCount);
+    const int64_t stride = orvo::DibRowStride(width, bitCount);
     const int64_t pixelBytes = int64_t(width) * (bitCount / 8);
     if (fills && stride > pixelBytes) {
         for (int y = 0; y < height; ++y) std::memset(bits + y * stride + pixelBytes, 0, size_t(stride - pixelBytes));

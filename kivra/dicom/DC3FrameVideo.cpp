@@ -49,7 +49,7 @@ HBITMAP DecodeVideoFrame(const dc3pixel::PixelSource& source, int codec) {
     uint8_t* bits = nullptr;
     HBITMAP bm = dc3dib::CreateSection(h.biWidth, h.biHeight, h.biBitCount, nullptr, &bits);
     if (bm) {
-        const int64_t image = dc3dib::Stride(h.biWidth, h.biBitCount) * h.biHeight;
+        const int64_t image = orvo::DibRowStride(h.biWidth, h.biBitCount) * h.biHeight;
         const int64_t have = int64_t(size) - int64_t(sizeof h);
         std::memcpy(bits, packed + sizeof h, size_t(have < image ? have : image));
     }

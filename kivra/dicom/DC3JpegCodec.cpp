@@ -50,7 +50,7 @@ const uint8_t* DibRow(const BITMAPINFO* info, const void* bits, int y) {
     const BITMAPINFOHEADER& h = info->bmiHeader;
     const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
     if (y < 0 || y >= height) return nullptr;
-    const int64_t stride = dc3dib::Stride(h.biWidth, h.biBitCount);
+    const int64_t stride = orvo::DibRowStride(h.biWidth, h.biBitCount);
     const int memoryRow = h.biHeight > 0 ? height - 1 - y : y;
     return static_cast<const uint8_t*>(bits) + memoryRow * stride;
 }

@@ -55,7 +55,7 @@ static int DecodeRleBytes(const uint8_t* data, size_t size, const BITMAPINFOHEAD
     }
     const size_t plane = size_t(rows) * size_t(columns);
     std::vector<uint8_t> buffer(plane);
-    const int64_t stride = dc3dib::Stride(columns, h->biBitCount);
+    const int64_t stride = orvo::DibRowStride(columns, h->biBitCount);
     auto* base = static_cast<uint8_t*>(bits);
     for (int s = 0; s < segments; ++s) {
         const uint32_t offset = dc3::Load32(data + 4 + 4 * s, 0);
@@ -116,7 +116,7 @@ int DecodeRleWideFrame(HGLOBAL block, const BITMAPINFOHEADER* h, void* bits, int
         const size_t plane = size_t(rows) * size_t(columns);
         std::vector<uint64_t> values(plane);
         std::vector<uint8_t> buffer(plane);
-        const int64_t stride = dc3dib::Stride(columns, h->biBitCount);
+        const int64_t stride = orvo::DibRowStride(columns, h->biBitCount);
         const uint64_t mask = (uint64_t(1) << bitsStored) - 1;
         ok = 1;
         for (int c = 0; c < samples && ok; ++c) {

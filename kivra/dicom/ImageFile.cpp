@@ -179,14 +179,14 @@ void Progress(ImageFileRequest* request, HGLOBAL dib, LONG width, LONG height, L
 
 bool Plausible(int64_t width, int64_t height, int bits, int64_t fileBytes, int64_t ratio) {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
-    int64_t bytes = Stride(width, bits) * height;
+    int64_t bytes = orvo::DibRowStride(width, bits) * height;
     if (bytes > kMaxDibBytes) return false;
     return bytes <= fileBytes * ratio + 65536;
 }
 
 HGLOBAL AllocDib(LONG width, LONG height, int bits, int colours, DWORD clrUsed) {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return 0;
-    int64_t image = Stride(width, bits) * height;
+    int64_t image = orvo::DibRowStride(width, bits) * height;
     if (image > kMaxDibBytes) return 0;
     HGLOBAL h = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE | GMEM_ZEROINIT,
                             SIZE_T(sizeof(BITMAPINFOHEADER) + colours * 4 + image));
@@ -226,7 +226,7 @@ DibView::DibView(HGLOBAL dib) : handle(dib) {
     height = h->biHeight < 0 ? -h->biHeight : h->biHeight;
     topDown = h->biHeight < 0;
     bitCount = h->biBitCount;
-    stride = Stride(width, bitCount);
+    stride = orvo::DibRowStride(width, bitCount);
     if (infoBytes + stride * height > int64_t(size)) return;  // a block too small for its header
     colourCount = count;
     bits = block + infoBytes;
@@ -560,7 +560,7 @@ HGLOBAL ResizedCopy(HGLOBAL dib, LONG width, LONG height) {
     int bits = src.bitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return 0;
     int64_t infoBytes = src.bits - src.block;
-    int64_t image = Stride(width, bits) * height;
+    int64_t image = orvo::DibRowStride(width, bits) * height;
     if (image > kMaxDibBytes || width > kMaxSide || height > kMaxSide) return 0;
     HGLOBAL out = GlobalAlloc(GMEM_DDESHARE | GMEM_ZEROINIT | GMEM_MOVEABLE, SIZE_T(infoBytes + image));
     if (!out) return 0;
@@ -570,7 +570,7 @@ HGLOBAL ResizedCopy(HGLOBAL dib, LONG width, LONG height) {
     h->biWidth = width;
     h->biHeight = src.topDown ? -height : height;
     h->biSizeImage = DWORD(image);
-    int64_t stride = Stride(width, bits);
+    int64_t stride = orvo::DibRowStride(width, bits);
     for (LONG y = 0; y < height; ++y) {
         LONG sy = LONG(int64_t(y) * src.height / height);
         const BYTE* from = src.Row(sy);

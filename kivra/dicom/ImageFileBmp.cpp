@@ -107,7 +107,7 @@ BOOL ImageFileReadBmp(ImageFileRequest* r) {
         Fail(r, IMAGEFILE_BAD_BMP);
         return FALSE;
     }
-    int64_t image = Stride(h.biWidth, h.biBitCount) * height;
+    int64_t image = orvo::DibRowStride(h.biWidth, h.biBitCount) * height;
     int colours = h.biBitCount <= 8 ? int(h.biClrUsed ? h.biClrUsed : full) : int(h.biClrUsed);
     if (haveMasks) colours = 0;
     int64_t info = 40 + (haveMasks ? 12 : 0) + int64_t(colours) * 4;
@@ -138,7 +138,7 @@ BOOL ImageFileReadBmp(ImageFileRequest* r) {
     if (h.biHeight < 0) {
         auto* hd = reinterpret_cast<BITMAPINFOHEADER*>(block);
         hd->biHeight = height;
-        int64_t stride = Stride(h.biWidth, h.biBitCount);
+        int64_t stride = orvo::DibRowStride(h.biWidth, h.biBitCount);
         std::vector<BYTE> tmp(static_cast<size_t>(stride));
         for (LONG i = 0; i < height / 2; ++i) {
             BYTE* a = bits + i * stride;

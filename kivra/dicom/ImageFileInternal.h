@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "kivra/dicom/ImageFile.h"
+#include "platform/win32/dib_stride.h"
 
 namespace imagefile {
 
@@ -12,8 +13,6 @@ namespace imagefile {
 constexpr int64_t kMaxDibBytes = int64_t(1) << 30;
 constexpr LONG kMaxSide = 65535;
 
-// bits may be a file's own product (65535 x 65535): the sums stay in 64 bits.
-inline int64_t Stride(int64_t width, int64_t bits) { return ((width * bits + 31) / 32) * 4; }
 // The DIB bit count that holds samples of this many bits: 1, 4, 8, 16, 24 or 32.
 constexpr UINT RoundBitCount(UINT bits) {
     return bits <= 1 ? 1 : bits <= 4 ? 4 : bits <= 8 ? 8 : bits <= 16 ? 16 : bits <= 24 ? 24 : 32;

@@ -267,7 +267,7 @@ bool WriteLossless(ImageFileRequest* r, const DibView& v, bool grayPalette) {
     if (v.bitCount == 8 && !grayPalette) {
         h->biBitCount = 24;
         h->biClrUsed = 0;
-        int64_t stride = Stride(v.width, 24);
+        int64_t stride = orvo::DibRowStride(v.width, 24);
         h->biSizeImage = DWORD(stride * v.height);
         bits.resize(size_t(stride * v.height));
         for (LONG y = 0; y < v.height; ++y) {

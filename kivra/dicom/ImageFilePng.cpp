@@ -105,7 +105,7 @@ bool ReadBody(ImageFileRequest* r, ReadState* s, int64_t sourceBytes) {
     } else if (outType == PNG_COLOR_TYPE_GRAY && outDepth <= 8) {
         colours = 1 << outDepth;
     }
-    if (png_get_rowbytes(png, info) > size_t(Stride(width, bits))) {
+    if (png_get_rowbytes(png, info) > size_t(orvo::DibRowStride(width, bits))) {
         Fail(r, IMAGEFILE_UNSUPPORTED);
         s->failed = true;
         return false;

@@ -53,7 +53,7 @@ struct TiffCloser {
 // keeps small files with real images readable.
 bool SizeJustified(int64_t width, int64_t height, int64_t bits, int64_t fileBytes) {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
-    const int64_t bytes = Stride(width, bits) * height;
+    const int64_t bytes = orvo::DibRowStride(width, bits) * height;
     return bytes <= kMaxDibBytes && bytes <= std::max<int64_t>(fileBytes * 4096, int64_t(16) << 20);
 }
 
@@ -232,8 +232,9 @@ BOOL ImageFileReadTiff(ImageFileRequest* r) {
     const int64_t storedBits = int64_t(std::max<int>(bps, 1)) * std::max<int>(spp, 1);
     // Tiles are no fax strips: no floor for them, the file's size bounds the image
     // before libtiff's RGBA reader is given room for its 32-bit pixels.
-    if (!SizeJustified(width, length, storedBits, fileSize) || Stride(width, bits) * int64_t(length) > kMaxDibBytes ||
-        (tiled && Stride(width, storedBits) * int64_t(length) > fileSize * 4096 + 65536)) {
+    if (!SizeJustified(width, length, storedBits, fileSize) ||
+        orvo::DibRowStride(width, bits) * int64_t(length) > kMaxDibBytes ||
+        (tiled && orvo::DibRowStride(width, storedBits) * int64_t(length) > fileSize * 4096 + 65536)) {
         Fail(r, IMAGEFILE_BAD_TIF);
         return FALSE;
     }

@@ -200,17 +200,10 @@ void CDrawPPoly::MoveHandle(int handle, int x, int y) {
 }
 
 PHInStream& CDrawPPoly::Read(PHInStream& in, int32_t& remaining) {
-    uint16_t version = 0;
-    if (!in.ReadU16(version) || version != 3) return in;
-    int32_t id = 0, width = 0, count = 0;
-    uint32_t color = 0, link = 0;
-    float lsx = 1, lsy = 1, rot = 0, usx = 1, usy = 1, pw = 1, ph = 1;
+    RecordHead head;
+    if (!ReadRecordHead(in, 3, head)) return in;
+    float rot = 0, usx = 1, usy = 1, pw = 1, ph = 1;
     POINT c{};
-    in.ReadI32(id);
-    in.ReadU32(color);
-    in.ReadI32(width);
-    in.ReadF32(lsx);
-    in.ReadF32(lsy);
     in.ReadI32(c.x);
     in.ReadI32(c.y);
     in.ReadF32(rot);
@@ -218,56 +211,28 @@ PHInStream& CDrawPPoly::Read(PHInStream& in, int32_t& remaining) {
     in.ReadF32(usy);
     in.ReadF32(pw);
     in.ReadF32(ph);
-    if (!in.ReadI32(count)) return in;
-    lsx = SaneScale(lsx), lsy = SaneScale(lsy), usx = SaneScale(usx), usy = SaneScale(usy);
+    usx = SaneScale(usx), usy = SaneScale(usy);
     rot = std::isfinite(rot) ? rot : 0.0f;
     pw = SaneScale(pw), ph = SaneScale(ph);
-    // Counts come from the file: everything must lie inside the record.
-    int64_t left = int64_t(remaining) - 54;
-    if (!RecordCountFits(count, 4, left, 4)) {
-        in.SetFailBad();
-        return in;
-    }
-    left -= 4 * int64_t(count);
-    SetId(id);
     bool recomputed = false;
-    bool read = polypoly::ReadVertices(
-        in, count, left,
-        // Empty polygons keep their place.
-        [&](int32_t i) {
-            while (polygons_.size() < size_t(i)) polygons_.emplace_back();
-        },
-        [&](POINT v, int32_t i, bool last) {
-            AddVertex(v, last, i);
-            recomputed |= last;
-        });
-    if (!read) return in;
+    // Empty polygons keep their place (AddVertex past the end appends one).
+    const int32_t count = ReadVertexBlock(
+        in, remaining, 54, head.id, 0, [&](POINT v, int32_t i, bool last) { AddVertex(v, last, i); }, recomputed);
+    if (count < 0) return in;
     while (polygons_.size() < size_t(count)) polygons_.emplace_back();
     if (!recomputed && !polygons_.empty()) AddVertex(POINT{0, 0}, true, -1);
-    if (!in.ReadU32(link)) return in;
-    TakeLinkWord(link);
-    RECT r;
-    GetRect(r);
-    SetReferenceSize(ClampedSpan(r.left, r.right), ClampedSpan(r.top, r.bottom));
+    if (!ReadRecordLink(in)) return in;
     centre_ = ClampPoint(c);
     SetRotation(rot);
-    SetScale(lsx, lsy);
+    SetScale(head.scaleX, head.scaleY);
     SetUserScale(usx, usy);
     SetPhysicalSize(pw, ph);
-    CPenHolder::SetColor(color);
-    CPenHolder::SetWidth(ClampPenWidth(width));
-    RecalcBounds();
-    remaining -= GetStreamSize();
+    EndRecordRead(head, remaining);
     return in;
 }
 
 PHOutStream& CDrawPPoly::Write(PHOutStream& out) {
-    out.WriteU16(3);
-    out.WriteI32(GetId());
-    out.WriteU32(CPenHolder::GetColor());
-    out.WriteI32(CPenHolder::GetWidth());
-    out.WriteF32(GetScaleX());
-    out.WriteF32(GetScaleY());
+    WriteRecordHead(out, 3);
     out.WriteI32(centre_.x);
     out.WriteI32(centre_.y);
     out.WriteF32(rotation_);
@@ -275,7 +240,6 @@ PHOutStream& CDrawPPoly::Write(PHOutStream& out) {
     out.WriteF32(userY_);
     out.WriteF32(physW_);
     out.WriteF32(physH_);
-    polypoly::WriteVertices(out, polygons_);
-    out.WriteU32(MakeLinkWord());
+    WriteRecordTail(out);
     return out;
 }

@@ -117,68 +117,33 @@ void CDrawPPolyScaled::MoveHandle(int handle, int x, int y) {
 }
 
 PHInStream& CDrawPPolyScaled::Read(PHInStream& in, int32_t& remaining) {
-    uint16_t version = 0;
-    if (!in.ReadU16(version) || version != 1) return in;
-    int32_t id = 0, width = 0, count = 0;
-    uint32_t color = 0, link = 0;
-    float lsx = 1, lsy = 1, usx = 1, usy = 1;
-    in.ReadI32(id);
-    in.ReadU32(color);
-    in.ReadI32(width);
-    in.ReadF32(lsx);
-    in.ReadF32(lsy);
+    RecordHead head;
+    if (!ReadRecordHead(in, 1, head)) return in;
+    float usx = 1, usy = 1;
     in.ReadF32(usx);
     in.ReadF32(usy);
-    if (!in.ReadI32(count)) return in;
-    lsx = SaneScale(lsx), lsy = SaneScale(lsy), usx = SaneScale(usx), usy = SaneScale(usy);
-    int64_t left = int64_t(remaining) - 34;
-    if (!RecordCountFits(count, 4, left, 4)) {
-        in.SetFailBad();
-        return in;
-    }
-    left -= 4 * int64_t(count);
-    SetId(id);
+    usx = SaneScale(usx), usy = SaneScale(usy);
     bool recomputed = false;
-    bool read = polypoly::ReadVertices(
-        in, count, left,
-        [&](int32_t i) {
-            while (polygons_.size() < size_t(i) + 1) polygons_.emplace_back();
-        },
-        [&](POINT v, int32_t i, bool last) {
-            AddVertex(v, last, i);
-            recomputed |= last;
-        });
-    if (!read) return in;
+    const int32_t count = ReadVertexBlock(
+        in, remaining, 34, head.id, 1, [&](POINT v, int32_t i, bool last) { AddVertex(v, last, i); }, recomputed);
+    if (count < 0) return in;
     if (!recomputed && GetPointCount() > 0) {
         RECT r{};
         polypoly::VertexBounds(polygons_, POINT{0, 0}, &r);
         SetRect(r);
         rawBounds_ = r;
     }
-    if (!in.ReadU32(link)) return in;
-    TakeLinkWord(link);
-    RECT r;
-    GetRect(r);
-    SetReferenceSize(ClampedSpan(r.left, r.right), ClampedSpan(r.top, r.bottom));
-    SetScale(lsx, lsy);
+    if (!ReadRecordLink(in)) return in;
+    SetScale(head.scaleX, head.scaleY);
     SetUserScale(usx, usy);
-    CPenHolder::SetColor(color);
-    CPenHolder::SetWidth(ClampPenWidth(width));
-    RecalcBounds();
-    remaining -= GetStreamSize();
+    EndRecordRead(head, remaining);
     return in;
 }
 
 PHOutStream& CDrawPPolyScaled::Write(PHOutStream& out) {
-    out.WriteU16(1);
-    out.WriteI32(GetId());
-    out.WriteU32(CPenHolder::GetColor());
-    out.WriteI32(CPenHolder::GetWidth());
-    out.WriteF32(GetScaleX());
-    out.WriteF32(GetScaleY());
+    WriteRecordHead(out, 1);
     out.WriteF32(userX_);
     out.WriteF32(userY_);
-    polypoly::WriteVertices(out, polygons_);
-    out.WriteU32(MakeLinkWord());
+    WriteRecordTail(out);
     return out;
 }

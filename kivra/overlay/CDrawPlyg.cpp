@@ -8,6 +8,7 @@
 #include "kivra/overlay/CToolOwner.h"
 #include "kivra/overlay/PHStreamRegistry.h"
 #include "kivra/overlay/ScanlineStatistics.h"
+#include "platform/win32/dib_stride.h"
 #include "platform/win32/gdi_owner.h"
 
 namespace {
@@ -90,7 +91,7 @@ int32_t CDrawPlyg::GetScanlines(std::vector<CScanline>& out) {
     GdiFlush();
 
     int32_t count = 0;
-    size_t stride = ((size_t(w) * 8 + 31) / 32) * 4;
+    size_t stride = size_t(orvo::DibRowStride(w, 8));
     const uint8_t* base = static_cast<const uint8_t*>(bits);
     for (int64_t i = 0; i < h; ++i) {
         const uint8_t* row = base + size_t(h - 1 - i) * stride;  // bottom-up rows

@@ -5,14 +5,15 @@
 #include <deque>
 
 #include "kivra/overlay/COutline.h"
+#include "platform/win32/dib_stride.h"
 
 CFill::CFill(const BITMAPINFOHEADER* header, const void* bits, int32_t tolerance)
     : header_(header), tolerance_(tolerance), bits_(static_cast<const uint8_t*>(bits)) {
     if (header && bits && header->biWidth > 0 && header->biHeight != 0) {
         width_ = header->biWidth;
         height_ = std::abs(header->biHeight);
-        maskStride_ = ((width_ + 31) >> 3) & ~3;
-        pixelStride_ = ((int32_t(header->biBitCount) * width_ + 31) >> 3) & ~3;
+        maskStride_ = int32_t(orvo::DibRowStride(width_, 1));
+        pixelStride_ = int32_t(orvo::DibRowStride(width_, header->biBitCount));
         mask_.assign(size_t(maskStride_) * size_t(height_), 0);
     }
 }
@@ -153,7 +154,7 @@ int32_t BuildOutline(const std::vector<CScanline>& runs, std::vector<POINT>& poi
         maxY = std::max(maxY, s.y);
     }
     const int32_t w = maxX - minX + 10, h = maxY - minY + 10;
-    const int32_t stride = (w + 3) & ~3;
+    const int32_t stride = int32_t(orvo::DibRowStride(w, 8));
     // An 8-bit mask, bottom-up like a DIB: 255 where the runs are.
     std::vector<uint8_t> bits(size_t(stride) * size_t(h), 0);
     for (const CScanline& s : runs) {

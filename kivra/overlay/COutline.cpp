@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/win32/dib_stride.h"
+
 namespace {
 
 constexpr int kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
@@ -11,12 +13,12 @@ constexpr uint8_t kNeeds[8] = {0x01, 0x03, 0x04, 0x0C, 0x10, 0x30, 0x40, 0xC0};
 
 }  // namespace
 
-COutline::COutline(const BITMAPINFOHEADER* mask, const uint8_t* bits) : mask_(mask), bits_(bits) {
+COutline::COutline(const BITMAPINFOHEADER* mask, const uint8_t* bits) : bits_(bits) {
     // Only 8-bit masks with rows we can address are traced; anything else is an empty mask.
     if (mask && bits && mask->biBitCount == 8 && mask->biWidth > 0 && mask->biHeight != 0) {
         maxX_ = mask->biWidth - 1;
         maxY_ = std::abs(mask->biHeight) - 1;
-        stride_ = ((int(mask->biBitCount) * mask->biWidth + 31) / 32) * 4;
+        stride_ = int(orvo::DibRowStride(mask->biWidth, mask->biBitCount));
     }
 }
 

@@ -29,7 +29,6 @@ public:
 private:
     bool Inside(int x, int y) const;
 
-    const BITMAPINFOHEADER* mask_;
     std::vector<uint8_t> moves_;
     int maxX_ = -1;
     int maxY_ = -1;

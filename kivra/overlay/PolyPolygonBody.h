@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kivra/overlay/CDrawObj.h"
+#include "kivra/overlay/CPenHolder.h"
 #include "kivra/overlay/CPolyPosHolder.h"
 #include "kivra/overlay/CToolOwner.h"
 #include "kivra/overlay/PolyPolygons.h"
@@ -72,6 +73,83 @@ protected:
         *v = POINT{x, y};
         this->RecalcBounds();
         this->InvalidateThroughOwner();
+    }
+
+    // The record both objects stream: the head, their own fields, the polygon
+    // count and vertex blocks, the link word.
+    struct RecordHead {
+        int32_t id = 0, width = 0;
+        uint32_t color = 0;
+        float scaleX = 1, scaleY = 1;
+    };
+    // Version, id, pen colour and width, list scale; false for another version.
+    static bool ReadRecordHead(PHInStream& in, uint16_t version, RecordHead& head) {
+        uint16_t v = 0;
+        if (!in.ReadU16(v) || v != version) return false;
+        in.ReadI32(head.id);
+        in.ReadU32(head.color);
+        in.ReadI32(head.width);
+        in.ReadF32(head.scaleX);
+        in.ReadF32(head.scaleY);
+        head.scaleX = SaneScale(head.scaleX), head.scaleY = SaneScale(head.scaleY);
+        return true;
+    }
+    // The count and vertex blocks; the record has remaining bytes, fixedBytes of
+    // them up to and with the count. Counts come from the file: all must lie
+    // inside the record. Polygons up to i + ahead exist before polygon i's
+    // vertices go to add(v, i, last); recomputed tells whether a last one went.
+    // The count, or -1 when the stream failed.
+    template <class Add>
+    int32_t ReadVertexBlock(PHInStream& in, int32_t remaining, int64_t fixedBytes, int32_t id, size_t ahead, Add&& add,
+                            bool& recomputed) {
+        int32_t count = 0;
+        if (!in.ReadI32(count)) return -1;
+        int64_t left = int64_t(remaining) - fixedBytes;
+        if (!RecordCountFits(count, 4, left, 4)) {
+            in.SetFailBad();
+            return -1;
+        }
+        left -= 4 * int64_t(count);
+        this->SetId(id);
+        const bool read = polypoly::ReadVertices(
+            in, count, left,
+            [&](int32_t i) {
+                while (polygons_.size() < size_t(i) + ahead) polygons_.emplace_back();
+            },
+            [&](POINT v, int32_t i, bool last) {
+                add(v, i, last);
+                recomputed |= last;
+            });
+        return read ? count : -1;
+    }
+    // The link word, and the reference size of the rectangle it leaves; false on a short read.
+    bool ReadRecordLink(PHInStream& in) {
+        uint32_t link = 0;
+        if (!in.ReadU32(link)) return false;
+        this->TakeLinkWord(link);
+        RECT r;
+        this->GetRect(r);
+        this->SetReferenceSize(ClampedSpan(r.left, r.right), ClampedSpan(r.top, r.bottom));
+        return true;
+    }
+    // The head's pen, then the bounds; the record counts as read.
+    void EndRecordRead(const RecordHead& head, int32_t& remaining) {
+        this->CPenHolder::SetColor(head.color);
+        this->CPenHolder::SetWidth(ClampPenWidth(head.width));
+        this->RecalcBounds();
+        remaining -= this->GetStreamSize();
+    }
+    void WriteRecordHead(PHOutStream& out, uint16_t version) {
+        out.WriteU16(version);
+        out.WriteI32(this->GetId());
+        out.WriteU32(this->CPenHolder::GetColor());
+        out.WriteI32(this->CPenHolder::GetWidth());
+        out.WriteF32(this->GetScaleX());
+        out.WriteF32(this->GetScaleY());
+    }
+    void WriteRecordTail(PHOutStream& out) {
+        polypoly::WriteVertices(out, polygons_);
+        out.WriteU32(this->MakeLinkWord());
     }
 
     Polygons polygons_;

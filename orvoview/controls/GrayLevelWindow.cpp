@@ -12,7 +12,7 @@ namespace {
 
 // A 32-bit result, or nothing where the runtime would raise an overflow.
 std::optional<int32_t> Fits32(double v) {
-    if (!std::isfinite(v) || v > 2147483647.0 || v < -2147483648.0) return std::nullopt;
+    if (!std::isfinite(v) || v > INT32_MAX || v < INT32_MIN) return std::nullopt;
     return int32_t(v);
 }
 

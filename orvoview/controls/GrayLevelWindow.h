@@ -22,11 +22,15 @@ public:
     std::function<int()> pointer = [] { return 0; };
     std::function<void(int)> setPointer = [](int) {};
 
-    float WindowCenter = 128, WindowWidth = 256;
-    int32_t WindowMin = 0, WindowMax = 256;
-    int32_t Low = 0, High = 256;
-    int32_t Border = 2;
-    int32_t X1 = 10, X2 = 20;
+    // A new bar: the 256 grey levels of an 8-bit image, all of them in the window.
+    static constexpr int32_t kDefaultLevels = 256;
+    static constexpr int32_t kDefaultBorder = 2, kDefaultX1 = 10, kDefaultX2 = 20;
+
+    float WindowCenter = kDefaultLevels / 2, WindowWidth = kDefaultLevels;
+    int32_t WindowMin = 0, WindowMax = kDefaultLevels;
+    int32_t Low = 0, High = kDefaultLevels;
+    int32_t Border = kDefaultBorder;
+    int32_t X1 = kDefaultX1, X2 = kDefaultX2;
     bool DragLeftEdge = false, DragRightEdge = false, DragWindow = false;
     int32_t DragLastX = 0;
     int32_t Inset = 0, InnerRight = 0, InnerLeft = 0;

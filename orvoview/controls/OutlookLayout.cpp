@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvoview/core/Twips.h"
+
 namespace orvoview {
 
 SlotTable BuildSlotTable(int slotDepth, bool connectVisible) {
@@ -15,14 +17,14 @@ SlotTable BuildSlotTable(int slotDepth, bool connectVisible) {
 }
 
 int OutlookIconSize(double twipsPerPixel) {
-    if (twipsPerPixel < 12) return 48;
-    if (twipsPerPixel < 15) return 40;
+    if (twipsPerPixel < kTwipsPerPixel120Dpi) return 48;
+    if (twipsPerPixel < kTwipsPerPixel96Dpi) return 40;
     return 32;
 }
 
 OutlookOffsets LayoutOffsets(bool userMode, bool mainMaximized, double twipsPerPixelX) {
     if (!userMode) return {0, 0};
-    const bool exact15 = twipsPerPixelX == 15;
+    const bool exact15 = twipsPerPixelX == kTwipsPerPixel96Dpi;
     if (mainMaximized) return {-2, exact15 ? -2 : 3};
     return {-1, exact15 ? -1 : 0};
 }
@@ -75,8 +77,8 @@ OutlookFaceGeometry FaceGeometry(double canvasWidth, double buttonHeight, int s,
                                  double line1Width, double line1Height) {
     OutlookFaceGeometry g;
     g.iconX = RoundHalfEven((canvasWidth - s) / 2);
-    if (twoLines) g.iconY = tppY < 15 ? 6 : 4;
-    else g.iconY = RoundHalfEven((buttonHeight - s - line1Height) / 3) + (tppY < 15 ? 2 : 0);
+    if (twoLines) g.iconY = tppY < kTwipsPerPixel96Dpi ? 6 : 4;
+    else g.iconY = RoundHalfEven((buttonHeight - s - line1Height) / 3) + (tppY < kTwipsPerPixel96Dpi ? 2 : 0);
     g.line1X = (canvasWidth - line1Width) / 2;
     g.line1Y = g.iconY == 4 ? s + 5 : s + 1.6 * g.iconY;
     return g;

@@ -128,7 +128,7 @@ void AlbumModel::ShowFocus() {
     const bool ok = Trap([&] {
         const long v = AlbumShowFocusValue(Focus, FirstShown(), value_, cols_, rows_);
         if (v == value_) return;
-        if (v < 0 || v > std::max(0L, scroll_.max)) orvo::forms::Raise(380, u"Value");
+        if (v < 0 || v > std::max(0L, scroll_.max)) orvo::forms::Raise(orvo::forms::errInvalidPropertyValue, u"Value");
         scroll_.value = v;
         view_.ApplyScroll(scroll_);
         ScrollChanged(v);

@@ -14,8 +14,8 @@ AlbumGrid AlbumGridFor(const AlbumGeometry& g, int tw, int th) {
     int x = stepX > 0 ? Floor(double(g.ScaleWidth - g.ScrollBarWidth - b) / stepX) : 1;
     int y = stepY > 0 ? Floor(double(g.ScaleHeight) / stepY) : 1;
     AlbumGrid grid;
-    grid.cols = int16_t(std::clamp(x, 1, 32767));
-    grid.rows = int16_t(std::clamp(y, 1, 32767));
+    grid.cols = int16_t(std::clamp<int>(x, 1, INT16_MAX));
+    grid.rows = int16_t(std::clamp<int>(y, 1, INT16_MAX));
     return grid;
 }
 

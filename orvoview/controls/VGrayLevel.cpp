@@ -14,6 +14,9 @@ using namespace orvo::forms;
 
 namespace {
 
+constexpr int32_t kLevels = GrayLevelWindow::kDefaultLevels;
+constexpr long kDefaultBorderColor = 0x404040;
+
 // The grey ramp: a BMP file among the program's pictures, drawn straight from its bytes.
 struct Ramp {
     const BITMAPINFO* info = nullptr;
@@ -107,39 +110,40 @@ void VGrayLevel::SetWidthCenter(float width, float center, bool notcountx1x2, bo
 }
 
 void VGrayLevel::UserControl_InitProperties() {
-    w_.Border = 2, w_.X1 = 10, w_.X2 = 20;
-    w_.WindowWidth = 256, w_.WindowCenter = 128;
-    w_.Low = 0, w_.High = 256, w_.WindowMin = 0, w_.WindowMax = 256;
+    w_.Border = GrayLevelWindow::kDefaultBorder;
+    w_.X1 = GrayLevelWindow::kDefaultX1, w_.X2 = GrayLevelWindow::kDefaultX2;
+    w_.WindowWidth = kLevels, w_.WindowCenter = kLevels / 2;
+    w_.Low = 0, w_.High = kLevels, w_.WindowMin = 0, w_.WindowMax = kLevels;
     w_.CalcInnerArea();
 }
 
 void VGrayLevel::UserControl_ReadProperties(const PropertyBag& bag) {
-    w_.Border = int32_t(bag.ReadProperty(u"Border", 2).AsLong());
+    w_.Border = int32_t(bag.ReadProperty(u"Border", GrayLevelWindow::kDefaultBorder).AsLong());
     w_.CalcInnerArea();
-    w_.X1 = int32_t(bag.ReadProperty(u"X1", 10).AsLong());
-    w_.X2 = int32_t(bag.ReadProperty(u"X2", 20).AsLong());
-    w_.WindowWidth = float(bag.ReadProperty(u"WindowWidth", 256.0).AsDouble());
-    w_.WindowCenter = float(bag.ReadProperty(u"WindowCenter", 128.0).AsDouble());
+    w_.X1 = int32_t(bag.ReadProperty(u"X1", GrayLevelWindow::kDefaultX1).AsLong());
+    w_.X2 = int32_t(bag.ReadProperty(u"X2", GrayLevelWindow::kDefaultX2).AsLong());
+    w_.WindowWidth = float(bag.ReadProperty(u"WindowWidth", double(kLevels)).AsDouble());
+    w_.WindowCenter = float(bag.ReadProperty(u"WindowCenter", kLevels / 2.0).AsDouble());
     w_.Low = int32_t(bag.ReadProperty(u"Low", 0).AsLong());
-    w_.High = int32_t(bag.ReadProperty(u"High", 256).AsLong());
+    w_.High = int32_t(bag.ReadProperty(u"High", kLevels).AsLong());
     w_.WindowMin = int32_t(bag.ReadProperty(u"WindowMin", 0).AsLong());
-    w_.WindowMax = int32_t(bag.ReadProperty(u"WindowMax", 256).AsLong());
+    w_.WindowMax = int32_t(bag.ReadProperty(u"WindowMax", kLevels).AsLong());
     Control::BackColor(OLE_COLOR(bag.ReadProperty(u"BackColor", long(vbButtonFace)).AsLong()));
-    borderColor_ = OLE_COLOR(bag.ReadProperty(u"BorderColor", long(0x404040)).AsLong());
+    borderColor_ = OLE_COLOR(bag.ReadProperty(u"BorderColor", kDefaultBorderColor).AsLong());
 }
 
 void VGrayLevel::UserControl_WriteProperties(PropertyBag& bag) {
-    bag.WriteProperty(u"Border", long(w_.Border), 2);
-    bag.WriteProperty(u"X1", long(w_.X1), 10);
-    bag.WriteProperty(u"X2", long(w_.X2), 20);
-    bag.WriteProperty(u"WindowWidth", double(w_.WindowWidth), 256.0);
-    bag.WriteProperty(u"WindowCenter", double(w_.WindowCenter), 128.0);
+    bag.WriteProperty(u"Border", long(w_.Border), GrayLevelWindow::kDefaultBorder);
+    bag.WriteProperty(u"X1", long(w_.X1), GrayLevelWindow::kDefaultX1);
+    bag.WriteProperty(u"X2", long(w_.X2), GrayLevelWindow::kDefaultX2);
+    bag.WriteProperty(u"WindowWidth", double(w_.WindowWidth), double(kLevels));
+    bag.WriteProperty(u"WindowCenter", double(w_.WindowCenter), kLevels / 2.0);
     bag.WriteProperty(u"Low", long(w_.Low), 0);
-    bag.WriteProperty(u"High", long(w_.High), 256);
+    bag.WriteProperty(u"High", long(w_.High), kLevels);
     bag.WriteProperty(u"WindowMin", long(w_.WindowMin), 0);
-    bag.WriteProperty(u"WindowMax", long(w_.WindowMax), 256);
+    bag.WriteProperty(u"WindowMax", long(w_.WindowMax), kLevels);
     bag.WriteProperty(u"BackColor", long(Control::BackColor()), long(vbButtonFace));
-    bag.WriteProperty(u"BorderColor", long(borderColor_), long(0x404040));
+    bag.WriteProperty(u"BorderColor", long(borderColor_), kDefaultBorderColor);
 }
 
 void VGrayLevel::UserControl_Click() {

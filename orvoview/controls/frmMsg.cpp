@@ -53,7 +53,7 @@ int WrappedLineCount(const String& text, const StdFont& font, int widthPixels) {
     LOGFONTW lf{};
     const int dpi = std::max(1, GetDeviceCaps(dc, LOGPIXELSY));
     lf.lfHeight = -RoundHalfEven(double(font.Size) * dpi / 72);
-    lf.lfWeight = font.Bold ? 700 : font.Weight;
+    lf.lfWeight = font.Bold ? FW_BOLD : font.Weight;
     lf.lfItalic = font.Italic;
     lf.lfCharSet = BYTE(font.Charset);
     const size_t n = std::min(font.Name.size(), size_t(31));

@@ -61,14 +61,14 @@ std::optional<std::string> DecryptText(std::string_view text, std::string_view k
     uint8_t c = 0;
     for (size_t p = 0; p < n; p += 2) {
         unsigned h = uint8_t(text[p]);
-        if (h >= 97) {
-            h -= 97;
+        if (h >= 'a') {
+            h -= 'a';
             if (h <= 15) h *= 16;
         }
         // An odd last letter is its own partner.
         const size_t second = p + 1 < n ? p + 1 : p;
         const unsigned l = uint8_t(text[second]);
-        if (l >= 97 && l - 97 <= 15) c = uint8_t(h + (l - 97));
+        if (l >= 'a' && l - 'a' <= 15) c = uint8_t(h + (l - 'a'));
         const uint16_t m = pc1.Mix();
         const uint8_t q = uint8_t(c ^ (m >> 8) ^ (m & 0xFF));
         c = q;

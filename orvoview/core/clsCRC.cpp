@@ -80,13 +80,15 @@ clsCRC::clsCRC(std::unique_ptr<CrcEngine> engine) : engine_(std::move(engine)) {
 
 CrcEngine* clsCRC::Engine() {
     if (!engine_) engine_ = CreateVCrcEngine();
-    if (!engine_) orvo::forms::Raise(429, u"clsCRC", u"ActiveX component can't create object");
+    if (!engine_)
+        orvo::forms::Raise(orvo::forms::errCantCreateObject, u"clsCRC", u"ActiveX component can't create object");
     return engine_.get();
 }
 
 int32_t clsCRC::AddBytes(std::span<const uint8_t> bytes) {
     int32_t reg = reg_;
-    if (!Engine()->BufferCrc(bytes, reg)) orvo::forms::Raise(5, u"clsCRC", u"Error during Crc calculaton");
+    if (!Engine()->BufferCrc(bytes, reg))
+        orvo::forms::Raise(orvo::forms::errInvalidCall, u"clsCRC", u"Error during Crc calculaton");
     reg_ = reg;
     return Value();
 }
@@ -112,7 +114,7 @@ std::optional<int32_t> clsCRC::CalculateFile(const String& path) {
     const bool trapped = orvo::forms::Trap([&] { ok = Engine()->FileCrc(path, crc); });
     if (trapped && ok) return crc;
     if (trapped) {
-        orvo::forms::Err().Number = 5;
+        orvo::forms::Err().Number = orvo::forms::errInvalidCall;
         orvo::forms::Err().Description = u"Error during Crc calculaton";
     }
     LogError(u"clsCRC.CalculateFile " + path);
@@ -125,7 +127,7 @@ std::optional<int32_t> clsCRC::CalculateLargeFile(const String& path, bool callD
     const OwnedFile file(Opened(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                             FILE_FLAG_SEQUENTIAL_SCAN, 0)));
     auto fail = [&](const String& why) -> std::optional<int32_t> {
-        orvo::forms::Err().Number = 5;
+        orvo::forms::Err().Number = orvo::forms::errInvalidCall;
         orvo::forms::Err().Description = why;
         LogError(u"clsCRC.CalculateLargeFile " + path);
         orvo::forms::Err().Clear();

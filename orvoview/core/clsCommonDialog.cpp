@@ -37,7 +37,7 @@ bool EndsWithNoCase(const String& text, const String& end) {
 }
 
 void LogTrapped(const String& context, const String& why) {
-    forms::Err().Number = 5;
+    forms::Err().Number = forms::errInvalidCall;
     forms::Err().Description = why;
     LogError(context);
     forms::Err().Clear();

@@ -12,6 +12,9 @@ namespace forms = orvo::forms;
 
 namespace {
 
+// The handles of the virtual monitors count from here, apart from the real ones'.
+constexpr int32_t kFirstVirtualHandle = 1001;
+
 class PlatformMonitorSystem final : public MonitorSystem {
 public:
     int MonitorCount() override { return GetSystemMetrics(SM_CMONITORS); }
@@ -72,9 +75,12 @@ void clsMonitors::Refresh() {
     // The probe runs to the desktop's width and height as it always has; a
     // desktop that does not start at the origin is covered to its far edge too.
     const int32_t lastX = std::max(width, left + width), lastY = std::max(height, top + height);
-    for (int64_t y = top; y <= lastY; y += 480) {
-        for (int64_t x = left; x <= lastX; x += 640) {
-            const int32_t handle = GetMonitorFromXYPoint(int32_t(x + 320), int32_t(y + 240), MONITOR_DEFAULTTONULL);
+    // A probe in the middle of every 640 x 480 tile finds each monitor of that size or more.
+    constexpr int32_t kTileWidth = 640, kTileHeight = 480;
+    for (int64_t y = top; y <= lastY; y += kTileHeight) {
+        for (int64_t x = left; x <= lastX; x += kTileWidth) {
+            const int32_t handle =
+                GetMonitorFromXYPoint(int32_t(x + kTileWidth / 2), int32_t(y + kTileHeight / 2), MONITOR_DEFAULTTONULL);
             if (handle == 0 || handle == -1 || Monitors.Exists(Key(handle))) continue;
             clsMonitor record;
             GetMonitorInformation(handle, record);
@@ -92,7 +98,7 @@ void clsMonitors::RefreshVirtual() {
         return;
     }
     const int columns = std::max(1, Options.MultiMonitorVirtualX), rows = std::max(1, Options.MultiMonitorVirtualY);
-    int32_t handle = 1001;
+    int32_t handle = kFirstVirtualHandle;
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= columns; ++c) {
             clsMonitor cell;

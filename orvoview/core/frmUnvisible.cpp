@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPixmap>
 
+#include "orvoview/core/Twips.h"
 #include "orvoview/core/mdlResStringsFun.h"
 #include "platform/com/comptr.h"
 #include "platform/com/ocidl.h"
@@ -43,7 +44,7 @@ Variant PictureArgument(const Picture& picture) {
     IPictureDisp* disp = nullptr;
     if (FAILED(OleCreatePictureIndirect(&desc, IID_IPictureDisp, TRUE, reinterpret_cast<void**>(&disp))) || !disp) {
         DeleteObject(bitmap);
-        Raise(7, u"frmUnvisible.RecolorStrip");
+        Raise(errOutOfMemory, u"frmUnvisible.RecolorStrip");
     }
     v.vt = VT_DISPATCH;
     v.pdispVal = disp;
@@ -96,8 +97,8 @@ FormDesign UnvisibleDesign() {
 }  // namespace
 
 double StripScale(double twipsPerPixel) {
-    if (twipsPerPixel < 12) return 1.5;
-    if (twipsPerPixel < 15) return 1.25;
+    if (twipsPerPixel < kTwipsPerPixel120Dpi) return 1.5;
+    if (twipsPerPixel < kTwipsPerPixel96Dpi) return 1.25;
     return 1.0;
 }
 

@@ -29,7 +29,7 @@ private:
 std::optional<int32_t> ToLong(double v) {
     if (!std::isfinite(v)) return std::nullopt;
     const double r = orvo::forms::Round(v);
-    if (r < -2147483648.0 || r > 2147483647.0) return std::nullopt;
+    if (r < INT32_MIN || r > INT32_MAX) return std::nullopt;
     return int32_t(r);
 }
 

@@ -60,7 +60,7 @@ bool RoundToLong(double value, int32_t& out) {
     std::fesetround(FE_TONEAREST);
     const double r = std::nearbyint(value);
     std::fesetround(saved);
-    if (r < -2147483648.0 || r > 2147483647.0) return false;
+    if (r < INT32_MIN || r > INT32_MAX) return false;
     out = int32_t(r);
     return true;
 }

@@ -57,12 +57,12 @@ String DecipherIndex(const String& folder, const String& previousCopy, const CdI
         if (errno == EFBIG)
             Raise(orvo::forms::errInvalidCall, u"DecipherIndex", u"The index is larger than an index can be: " + index);
         if (errno == EIO) Raise(orvo::forms::errInputPastEnd, u"DecipherIndex", u"The index cannot be read: " + index);
-        Raise(75, u"DecipherIndex", u"The index is not a file: " + index);
+        Raise(orvo::forms::errPathFileAccess, u"DecipherIndex", u"The index is not a file: " + index);
     }
     const std::string text = DecipherIndexBytes(*bytes, keys);
 
     const String copy = GetTempName(u"");
-    if (copy.empty()) Raise(75, u"DecipherIndex", u"No temporary file can be made.");
+    if (copy.empty()) Raise(orvo::forms::errPathFileAccess, u"DecipherIndex", u"No temporary file can be made.");
     const std::string copyPath = ToUtf8(copy);
     // The deciphered index names patients: only its owner may read it.
     ::chmod(copyPath.c_str(), S_IRUSR | S_IWUSR);
@@ -73,7 +73,8 @@ String DecipherIndex(const String& folder, const String& previousCopy, const CdI
         if (!out) {
             std::error_code ignored;
             std::filesystem::remove(copyPath, ignored);
-            Raise(75, u"DecipherIndex", u"The temporary copy of the index cannot be written.");
+            Raise(orvo::forms::errPathFileAccess, u"DecipherIndex",
+                  u"The temporary copy of the index cannot be written.");
         }
     }
     if (!previousCopy.empty()) DeleteFile(previousCopy);
@@ -129,8 +130,8 @@ std::shared_ptr<const orvo::forms::IniTable> IndexTable(const String& iniFile) {
 namespace {
 String valueOf(const orvo::forms::IniTable& table, const String& section, const String& key, const String& def) {
     const String* found = table.Find(section, key);
-    // The profile read's buffer holds 2549 characters.
-    const String value = found ? orvo::forms::Trim(found->substr(0, 2549)) : String();
+    constexpr size_t kProfileBuffer = 2549;  // characters the profile read's buffer holds
+    const String value = found ? orvo::forms::Trim(found->substr(0, kProfileBuffer)) : String();
     return value.empty() ? def : value;
 }
 }  // namespace

@@ -20,9 +20,11 @@ using namespace orvo::forms;
 namespace {
 constexpr int64_t kBufSize = 64 * 1024;
 constexpr int64_t kPiece = 4096;
+// The runtime's dates, as days from 30 December 1899: 1 January 100 up to 1 January 10000.
+constexpr double kFirstDate = -657434.0, kPastLastDate = 2958466.0;
 
 [[noreturn]] void pastEnd() { Raise(errInputPastEnd); }
-[[noreturn]] void accessError() { Raise(75); }  // "Path/File access error"
+[[noreturn]] void accessError() { Raise(errPathFileAccess); }
 
 // Closes a descriptor on every path out.
 struct Fd {
@@ -169,8 +171,7 @@ void ExamFile::CopyBlockToFile(const String& path) {
 }
 
 double StoredDate(double oleDate) {
-    // The runtime's dates: 1 January 100 to 31 December 9999.
-    if (!(oleDate >= -657434.0 && oleDate < 2958466.0)) Raise(errOverflow);
+    if (!(oleDate >= kFirstDate && oleDate < kPastLastDate)) Raise(errOverflow);
     return oleDate;
 }
 

@@ -21,7 +21,7 @@ void ProgramExamHost::ShowError(const String& context, const orvo::forms::Runtim
 }
 
 void ProgramExamHost::FileSkipped(const String& name, const String& why, bool tell) {
-    orvo::forms::Err().Set(orvo::forms::RuntimeError(53, why, {}));
+    orvo::forms::Err().Set(orvo::forms::RuntimeError(orvo::forms::errFileNotFound, why, {}));
     if (tell) orvoview::ShowError(name);
     else LogError(name);
     orvo::forms::Err().Clear();

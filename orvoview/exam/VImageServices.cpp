@@ -7,6 +7,9 @@ namespace {
 
 using orvo::com::Variant;
 
+// A walk of one file's attributes stops here, whatever the control answers.
+constexpr int kMostAttributes = 100000;
+
 int32_t AsLong(const Variant& v) {
     Variant out;
     return SUCCEEDED(VariantChangeType(&out, &v, 0, VT_I4)) ? out.lVal : 0;
@@ -53,7 +56,7 @@ ImageAttributes VImageServices::LoadAttributes(const String& file) {
     a.BitCount = AsLong(v.Get(u"ImageBitCount"));
     // The top-level attributes only: the walk does not enter sequences.
     v.Call(u"AttributeIndexFirst");
-    for (int guard = 0; guard < 100000; ++guard) {
+    for (int guard = 0; guard < kMostAttributes; ++guard) {
         const uint32_t tag = TagOf(AsText(v.Get(u"AttributeIndexTag")));
         if (tag != 0 && !a.Attributes.count(tag)) a.Attributes[tag] = AsText(v.Get(u"AttributeIndexText"));
         const Variant more = v.Call(u"AttributeIndexNext");

@@ -19,6 +19,8 @@ using namespace orvo::forms;
 namespace {
 
 constexpr int32_t kTextUnrecognized = 2072;
+// The Variant types a typed value is stored with.
+constexpr int16_t kTypeEmpty = 0, kTypeByteArray = 8209;  // VT_EMPTY, VT_ARRAY | VT_UI1
 
 String caretToComma(const String& s) { return Replace(s, u"^", u", "); }
 
@@ -129,8 +131,8 @@ struct ImageHeader {
 // Typed value: 0 Empty, 8209 a one-dimensional array of bytes.
 ByteVariant readTypedValue(ExamFile& f) {
     int16_t type = f.Int16();
-    if (type == 0) return std::nullopt;
-    if (type != 8209 || f.Int16() != 1) Raise(errTypeMismatch);
+    if (type == kTypeEmpty) return std::nullopt;
+    if (type != kTypeByteArray || f.Int16() != 1) Raise(errTypeMismatch);
     int32_t count = f.Int32();
     f.Int32();  // lower bound
     if (count < 0) Raise(errInvalidCall);
@@ -476,7 +478,7 @@ int32_t clsIO::ReadExam(const String& FileName, clsExam& cExam, clsImages& cImag
         host_.ShowError({}, e);
     } catch (const std::exception&) {  // out of memory and the like: reported, never passed on
         f.Close();
-        host_.ShowError({}, RuntimeError(7, ErrorText(7), {}));
+        host_.ShowError({}, RuntimeError(errOutOfMemory, ErrorText(errOutOfMemory), {}));
     }
     return 0;
 }
@@ -569,7 +571,7 @@ bool clsIO::ReadPatient(const String& FileName, clsPatient& cPatient) {
         host_.ShowError({}, e);
     } catch (const std::exception&) {  // out of memory and the like: reported, never passed on
         f.Close();
-        host_.ShowError({}, RuntimeError(7, ErrorText(7), {}));
+        host_.ShowError({}, RuntimeError(errOutOfMemory, ErrorText(errOutOfMemory), {}));
     }
     return false;
 }

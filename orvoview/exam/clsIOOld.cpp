@@ -269,7 +269,7 @@ int32_t clsIOOld::ReadExam(const String& FileName, clsPatient& cPatient, clsExam
         host_.ShowError({}, e);
     } catch (const std::exception&) {
         f.Close();
-        host_.ShowError({}, RuntimeError(7, ErrorText(7), {}));
+        host_.ShowError({}, RuntimeError(errOutOfMemory, ErrorText(errOutOfMemory), {}));
     }
     return 0;
 }

@@ -20,6 +20,10 @@ namespace orvoview {
 using orvo::forms::String;
 class UnpackFolder;
 
+// The window over all 256 levels of an 8-bit image: what the image control
+// shows when the record holds no window (0, 0).
+inline constexpr int32_t kFullWindowWidth8Bit = 256, kFullWindowCenter8Bit = 128;
+
 // A VARIANT that is either Empty (nullopt) or an array of bytes.
 using ByteVariant = std::optional<std::vector<uint8_t>>;
 

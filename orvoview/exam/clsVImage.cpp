@@ -14,6 +14,7 @@
 #include "platform/com/objbase.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/Strings.h"
+#include "platform/win32/dib_stride.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/winbase.h"
 #include "resources/Pictures.h"
@@ -67,21 +68,26 @@ String ThumbnailName(int32_t id) {
     return ImageOptions().NewFileNameSmall(id, type);
 }
 
+// A video frame's sides, in pixels: larger is a header gone wrong.
+constexpr LONG kMostFrameSide = 65535;
+// A palette holds at most the 256 colours of 8 bits a pixel.
+constexpr uint64_t kMostPaletteColours = 256;
+
 // The AVI reader's frame (a packed DIB addressed by a token) copied into
 // global memory; 0 when the token is not live or the header is not a DIB's.
 HGLOBAL PackedDibCopy(uint32_t token) {
     const auto* h = static_cast<const BITMAPINFOHEADER*>(orvo::ResolvePointer(token));
-    if (!h || h->biSize < sizeof(BITMAPINFOHEADER) || h->biWidth <= 0 || h->biHeight == 0 || h->biWidth > 65535 ||
-        h->biHeight > 65535 || h->biHeight < -65535)
+    if (!h || h->biSize < sizeof(BITMAPINFOHEADER) || h->biWidth <= 0 || h->biHeight == 0 ||
+        h->biWidth > kMostFrameSide || h->biHeight > kMostFrameSide || h->biHeight < -kMostFrameSide)
         return 0;
     const uint64_t bits = h->biBitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return 0;
     uint64_t colours = h->biClrUsed ? h->biClrUsed : bits <= 8 ? (1u << bits) : 0;
-    if (colours > 256) return 0;
+    if (colours > kMostPaletteColours) return 0;
     const uint64_t masks = h->biCompression == 3 /* BI_BITFIELDS */ ? 12 : 0;
     const uint64_t info = h->biSize + masks + colours * 4;
     const uint64_t rows =
-        (uint64_t(h->biWidth) * bits + 31) / 32 * 4 * uint64_t(h->biHeight < 0 ? -h->biHeight : h->biHeight);
+        uint64_t(orvo::DibRowStride(h->biWidth, bits)) * uint64_t(h->biHeight < 0 ? -h->biHeight : h->biHeight);
     const HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(info + rows));
     if (!g) return 0;
     void* to = GlobalLock(g);
@@ -102,7 +108,7 @@ public:
         if (FAILED(CLSIDFromProgID(progId, &clsid)) ||
             FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object_.PutVoid())) ||
             !object_)
-            Raise(429, progId_, u"ActiveX component can't create object");
+            Raise(errCantCreateObject, progId_, u"ActiveX component can't create object");
     }
     Variant Call(const char16_t* name, std::vector<Variant> args = {}) {
         std::vector<VARIANT> raw(args.begin(), args.end());
@@ -246,7 +252,7 @@ bool clsVImage::LoadAviFrame(const String& file, int32_t position) {
     Err().Clear();
     // A control that takes only global packed DIBs gets a copy of the frame in one.
     const HGLOBAL copy = PackedDibCopy(uint32_t(dib));
-    if (!copy) Raise(7, u"clsVImage.LoadAviFrame", u"The video frame cannot be read");
+    if (!copy) Raise(errOutOfMemory, u"clsVImage.LoadAviFrame", u"The video frame cannot be read");
     if (!Trap([&] { View().Call(u"LoadDib", {Long(int32_t(uint32_t(copy))), Variant(true)}); })) {
         const RuntimeError error(Err().Number, Err().Description, Err().Source);
         GlobalFree(copy);
@@ -311,7 +317,7 @@ bool clsVImage::ExportFile(clsImage& cImage, const String& FileName) {
             return LoadAviFrame(cImage.FileName, 0);
         };
         const bool loaded = cImage.LargeFT() == kFtAvi ? !cImage.LargeNotExist() && videoFrame() : LoadImage(cImage);
-        if (!loaded) Raise(75, u"clsVImage.ExportFile", u"Unable to load image");
+        if (!loaded) Raise(errPathFileAccess, u"clsVImage.ExportFile", u"Unable to load image");
         if (v.Get(u"IsImage").boolVal) {
             if (cImage.WindowWidth > 0)
                 v.Call(u"SetWindowWidthCenter",
@@ -338,7 +344,7 @@ void clsVImage::CompressImageLargeForce(clsImage& c, const String& newPath, std:
     OleControl& v = View();
     const bool ok = Trap([&] {
         if (c.LargeFT() == kFtJpg && (c.BitCount == 24 || c.BitCount == 8)) {
-            if (!CopyFile(c.FileName, target)) Raise(75, u"CopyFile", u"Path/File access error");
+            if (!CopyFile(c.FileName, target)) Raise(errPathFileAccess, u"CopyFile", u"Path/File access error");
             return;
         }
         v.Call(u"Load", {Text(c.FileName)});

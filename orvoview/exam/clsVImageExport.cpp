@@ -139,7 +139,8 @@ bool clsVImage::ExportDicom(clsImage& cImg, String& ExportFN, bool bAviToDicom, 
             if (!v.Get(u"IsImage").boolVal) return;
         } else {
             // The video's first frame tells its depth and colour; a fresh wrapper holds no image.
-            if (!LoadAviFrame(cImg.FileName, 0)) Raise(75, u"clsVImage.ExportDicom", u"Unable to open file");
+            if (!LoadAviFrame(cImg.FileName, 0))
+                Raise(errPathFileAccess, u"clsVImage.ExportDicom", u"Unable to open file");
         }
         AttributeWriter put(v);
         put(0x00080005, u"ISO_IR 100");
@@ -151,7 +152,7 @@ bool clsVImage::ExportDicom(clsImage& cImg, String& ExportFN, bool bAviToDicom, 
             if (bits < 8) v.Call(u"Convert", {Long(8), Variant(true)});
             if (bDcmExportType == 4 && bEmbed && cImg.Overlay && !cImg.Overlay->empty()) {
                 SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, ULONG(cImg.Overlay->size()));
-                if (!array) Raise(7, u"clsVImage.ExportDicom");
+                if (!array) Raise(errOutOfMemory, u"clsVImage.ExportDicom");
                 void* data = nullptr;
                 if (SUCCEEDED(SafeArrayAccessData(array, &data))) {
                     std::copy(cImg.Overlay->begin(), cImg.Overlay->end(), static_cast<uint8_t*>(data));

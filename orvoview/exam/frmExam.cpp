@@ -541,7 +541,7 @@ void frmExam::MultimediaDblClick() {
             ListView& list = *LVMultimedia;
             if (list.ListItems().Count() == 0) return;
             ListItem* item = list.SelectedItem();
-            if (!item) Raise(91, u"frmExam.LVMultimedia_DblClick", u"No item selected");
+            if (!item) Raise(errObjectNotSet, u"frmExam.LVMultimedia_DblClick", u"No item selected");
             id = int32_t(CLng(item->Key().substr(1)));
             found = true;
         })) {

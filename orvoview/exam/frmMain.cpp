@@ -9,6 +9,7 @@
 #include "orvoview/controls/ControlTexts.h"
 #include "orvoview/controls/frmAbout.h"
 #include "orvoview/core/FormPosition.h"
+#include "orvoview/core/Twips.h"
 #include "orvoview/core/clsDDE.h"
 #include "orvoview/core/mdlClassTools.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
@@ -66,7 +67,7 @@ void StoreMainPlacement(const FormGeometry& form) {
 }
 
 double SideBarWidth(double twipsPerPixel, int32_t buttonWidth, bool maximised) {
-    return twipsPerPixel * (buttonWidth + (maximised ? -1 : 0) + (twipsPerPixel == 15 ? 4 : 9));
+    return twipsPerPixel * (buttonWidth + (maximised ? -1 : 0) + (twipsPerPixel == kTwipsPerPixel96Dpi ? 4 : 9));
 }
 
 frmMain::frmMain() : MDIForm(MainDesign()) {

@@ -22,7 +22,7 @@ void CheckBox::Show() {
 }
 
 void CheckBox::Value(int value) {
-    if (value < vbUnchecked || value > vbGrayed) Raise(380, Name());
+    if (value < vbUnchecked || value > vbGrayed) Raise(errInvalidPropertyValue, Name());
     if (value == value_) {
         Show();
         return;

@@ -70,7 +70,7 @@ void ComboBox::Text(const String& text) {
     if (style_ == vbComboDropdownList) {
         for (size_t i = 0; i < items_.size(); ++i)
             if (StrComp(items_[i].text, text, vbTextCompare) == 0) return ListIndex(int(i));
-        Raise(383, Name(), u"'Text' property is read-only");
+        Raise(errPropertyReadOnly, Name(), u"'Text' property is read-only");
     }
     if (text == Text()) return;
     editText_ = text;

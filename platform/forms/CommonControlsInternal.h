@@ -11,8 +11,8 @@
 namespace orvo::forms {
 
 // Errors of the common controls' collections and properties.
+// errInvalidPropertyValue is in core/Err.h.
 enum CommonControlError : long {
-    errInvalidPropertyValue = 380,
     errIndexOutOfBounds = 35600,
     errElementNotFound = 35601,
     errKeyNotUnique = 35602,

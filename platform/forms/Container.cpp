@@ -17,7 +17,7 @@ double ContainerBase::ClientTwipsHeight() const {
 }
 
 void ContainerBase::ScaleMode(int mode) {
-    if (mode < vbUser || mode > vbCentimeters) Raise(380);
+    if (mode < vbUser || mode > vbCentimeters) Raise(errInvalidPropertyValue);
     if (mode == vbUser && scale_.mode != vbUser) {
         // Switching to a user scale keeps the current extent.
         scale_.width = ScaleWidth();

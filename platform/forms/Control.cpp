@@ -430,7 +430,7 @@ float Control::Width() const { return float(container_->TwipsToUnitsX(width_, fa
 float Control::Height() const { return float(container_->TwipsToUnitsY(height_, false)); }
 
 void Control::Move(float left, float top, float width, float height) {
-    if ((width != kKeep && width < 0) || (height != kKeep && height < 0)) Raise(380, name_);
+    if ((width != kKeep && width < 0) || (height != kKeep && height < 0)) Raise(errInvalidPropertyValue, name_);
     double l = left == kKeep ? left_ : container_->UnitsToTwipsX(left, true);
     double t = top == kKeep ? top_ : container_->UnitsToTwipsY(top, true);
     double w = width == kKeep ? width_ : container_->UnitsToTwipsX(width, false);
@@ -506,7 +506,7 @@ void Control::MousePointer(int pointer) {
 }
 
 void Control::Align(int align) {
-    if (align < 0 || align > 4) Raise(380, name_);
+    if (align < 0 || align > 4) Raise(errInvalidPropertyValue, name_);
     align_ = align;
     if (form_) form_->LayoutAligned();
 }

@@ -20,7 +20,7 @@ namespace {
 
 constexpr long kDefaultColWidth = 960;  // twips
 constexpr long kDefaultRowHeight = 240;
-constexpr long errInvalidRow = 30009, errInvalidCol = 30010, errBadIndex = 381, errRemoveLastRow = 30015;
+constexpr long errInvalidRow = 30009, errInvalidCol = 30010, errRemoveLastRow = 30015;
 
 }  // namespace
 
@@ -149,7 +149,8 @@ void FlexGrid::FixedCols(long n) {
 }
 
 void FlexGrid::CheckCell(long row, long col) const {
-    if (row < 0 || row >= rows_ || col < 0 || col >= cols_) Raise(errBadIndex, Name(), u"Subscript out of range");
+    if (row < 0 || row >= rows_ || col < 0 || col >= cols_)
+        Raise(errInvalidPropertyIndex, Name(), u"Subscript out of range");
 }
 
 String FlexGrid::TextMatrix(long row, long col) const {
@@ -453,7 +454,7 @@ void FlexGrid::Clear() {
 
 void FlexGrid::AddItem(const String& item, long index) {
     if (index == -1) index = rows_;
-    if (index < 0 || index > rows_) Raise(errBadIndex, Name(), u"Subscript out of range");
+    if (index < 0 || index > rows_) Raise(errInvalidPropertyIndex, Name(), u"Subscript out of range");
     std::vector<String> cells(static_cast<size_t>(cols_));
     const std::vector<String> parts = Split(item, u"\t");
     for (size_t i = 0; i < parts.size() && i < cells.size(); ++i) cells[i] = parts[i];
@@ -468,7 +469,7 @@ void FlexGrid::AddItem(const String& item, long index) {
 }
 
 void FlexGrid::RemoveItem(long index) {
-    if (index < 0 || index >= rows_) Raise(errBadIndex, Name(), u"Subscript out of range");
+    if (index < 0 || index >= rows_) Raise(errInvalidPropertyIndex, Name(), u"Subscript out of range");
     if (index < fixedRows_ || rows_ - 1 < fixedRows_ + 1)
         Raise(errRemoveLastRow, Name(), u"Cannot remove last non-fixed row");
     text_.erase(text_.begin() + index);

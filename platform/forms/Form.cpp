@@ -487,7 +487,7 @@ Control& Form::ContainerControlNamed(const String& spec) {
         index = int(Val(spec.substr(open + 1)));
     }
     Control* c = Find(name, index);
-    if (!c) Raise(340, spec);
+    if (!c) Raise(errNoControlArrayElement, spec);
     return *c;
 }
 
@@ -538,12 +538,12 @@ void Form::DestroyWindow() {
 
 void Form::Show(int modal, Form* owner) {
     Load();
-    if (!loaded_) Raise(364, design_.name);
+    if (!loaded_) Raise(errObjectUnloaded, design_.name);
     QWidget* w = impl_->window;
     if (mdiChild_) {
         MDIForm* frame = TheMDIForm();
-        if (!frame) Raise(366, design_.name, u"No MDI form available to load");
-        if (modal == vbModal) Raise(400, design_.name);
+        if (!frame) Raise(errNoMdiForm, design_.name, u"No MDI form available to load");
+        if (modal == vbModal) Raise(errFormShownCantShowModal, design_.name);
         frame->AddChild(*this);
         w->show();
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
@@ -555,8 +555,8 @@ void Form::Show(int modal, Form* owner) {
         NoteActivated();
         return;
     }
-    if (modal == vbModal && impl_->modalLoop) Raise(400, design_.name);
-    if (modal == vbModal && w->isVisible()) Raise(400, design_.name);
+    if (modal == vbModal && impl_->modalLoop) Raise(errFormShownCantShowModal, design_.name);
+    if (modal == vbModal && w->isVisible()) Raise(errFormShownCantShowModal, design_.name);
     if (owner && owner != this && owner->Loaded()) {
         impl_->owner = owner;
         Qt::WindowFlags f = flagsFor(borderStyle_, controlBox_, minButton_, maxButton_, topMost_, showInTaskbar_, true);
@@ -984,7 +984,7 @@ Control* Form::Find(const String& name, int index) const {
 Control& Form::GetControl(const String& name, int index) {
     Load();
     Control* c = Find(name, index);
-    if (!c) Raise(340, design_.name + u"." + name);
+    if (!c) Raise(errNoControlArrayElement, design_.name + u"." + name);
     return *c;
 }
 
@@ -1000,8 +1000,8 @@ std::vector<int> Form::Indexes(const String& name) const {
 Control& Form::LoadControl(const String& name, int index) {
     Load();
     auto t = impl_->arrayTemplates.find(UCase(name));
-    if (t == impl_->arrayTemplates.end() || index < 0) Raise(340, design_.name + u"." + name);
-    if (Find(name, index)) Raise(360, design_.name + u"." + name);
+    if (t == impl_->arrayTemplates.end() || index < 0) Raise(errNoControlArrayElement, design_.name + u"." + name);
+    if (Find(name, index)) Raise(errObjectAlreadyLoaded, design_.name + u"." + name);
     std::vector<int> present = Indexes(name);
     Control* lowest = present.empty() ? nullptr : Find(name, present.front());
     ControlDesign d = *t->second;
@@ -1024,9 +1024,9 @@ Control& Form::LoadControl(const String& name, int index) {
 
 void Form::UnloadControl(const String& name, int index) {
     Control* c = Find(name, index);
-    if (!c) Raise(340, design_.name + u"." + name);
+    if (!c) Raise(errNoControlArrayElement, design_.name + u"." + name);
     for (const ControlDesign& d : design_.controls)
-        if (d.index == index && UCase(d.name) == UCase(name)) Raise(362, design_.name + u"." + name);
+        if (d.index == index && UCase(d.name) == UCase(name)) Raise(errUnloadDesignControl, design_.name + u"." + name);
     if (impl_->defaultButton == c) impl_->defaultButton = nullptr;
     if (impl_->cancelButton == c) impl_->cancelButton = nullptr;
     auto& list = impl_->controls;

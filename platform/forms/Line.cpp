@@ -77,7 +77,7 @@ void Line::BorderColor(OLE_COLOR color) {
 }
 
 void Line::BorderWidth(int width) {
-    if (width < 1) Raise(380, Name());
+    if (width < 1) Raise(errInvalidPropertyValue, Name());
     borderWidth_ = width;
     Place();
 }

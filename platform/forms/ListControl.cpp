@@ -44,24 +44,24 @@ String ListControl::List(int index) const {
 }
 
 void ListControl::List(int index, const String& text) {
-    if (index < 0 || index >= int(items_.size())) Raise(381, Name());
+    if (index < 0 || index >= int(items_.size())) Raise(errInvalidPropertyIndex, Name());
     items_[size_t(index)].text = text;
     ShowItems();
     ShowSelection();
 }
 
 long ListControl::ItemData(int index) const {
-    if (index < 0 || index >= int(items_.size())) Raise(381, Name());
+    if (index < 0 || index >= int(items_.size())) Raise(errInvalidPropertyIndex, Name());
     return items_[size_t(index)].data;
 }
 
 void ListControl::ItemData(int index, long data) {
-    if (index < 0 || index >= int(items_.size())) Raise(381, Name());
+    if (index < 0 || index >= int(items_.size())) Raise(errInvalidPropertyIndex, Name());
     items_[size_t(index)].data = data;
 }
 
 void ListControl::ListIndex(int index) {
-    if (index < -1 || index >= int(items_.size())) Raise(380, Name());
+    if (index < -1 || index >= int(items_.size())) Raise(errInvalidPropertyValue, Name());
     if (index == listIndex_) return;
     listIndex_ = index;
     ShowSelection();
@@ -77,7 +77,7 @@ void ListControl::UserSelected(int index) {
 int ListControl::TopIndex() const { return WidgetTopIndex(); }
 
 void ListControl::TopIndex(int index) {
-    if (index < 0 || index >= std::max(1, int(items_.size()))) Raise(380, Name());
+    if (index < 0 || index >= std::max(1, int(items_.size()))) Raise(errInvalidPropertyValue, Name());
     WidgetTopIndex(index);
 }
 

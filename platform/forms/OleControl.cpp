@@ -98,7 +98,7 @@ QWidget* OleControl::CreateWidget(QWidget* parent) {
 
 void OleControl::ProgID(const String& progId) {
     if (object_ && progId == progId_) return;
-    if (object_) Raise(382, Name(), u"'ProgID' property can't be set at run time");
+    if (object_) Raise(errSetNotAtRunTime, Name(), u"'ProgID' property can't be set at run time");
     progId_ = progId;
     Create();
 }
@@ -110,8 +110,8 @@ void OleControl::Create() {
     HRESULT hr = CLSIDFromProgID(progId_.c_str(), &clsid);
     if (SUCCEEDED(hr)) hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, unknown.PutVoid());
     changed_ = NextChangeSerial();
-    if (FAILED(hr) || !unknown) Raise(429, progId_, u"ActiveX component can't create object");
-    if (FAILED(unknown->QueryInterface(IID_IDispatch, object_.PutVoid()))) Raise(429, progId_);
+    if (FAILED(hr) || !unknown) Raise(errCantCreateObject, progId_, u"ActiveX component can't create object");
+    if (FAILED(unknown->QueryInterface(IID_IDispatch, object_.PutVoid()))) Raise(errCantCreateObject, progId_);
 
     // Events: the default source interface, from the class information or the first connection point.
     IID source = IID_NULL;
@@ -173,7 +173,7 @@ void OleControl::SiteIt() {
         site_->Close();
         site_->Release();
         site_ = nullptr;
-        Raise(429, progId_, u"The control could not be sited");
+        Raise(errCantCreateObject, progId_, u"The control could not be sited");
     }
 }
 

@@ -44,21 +44,21 @@ Picture Picture::Load(const String& fileName) {
     std::string path = orvo::FileNameFromWide(fileName.c_str());
     QFile file(QString::fromStdString(path));
     if (!file.exists()) Raise(errFileNotFound, fileName);
-    if (!file.open(QIODevice::ReadOnly)) Raise(75, fileName);
+    if (!file.open(QIODevice::ReadOnly)) Raise(errPathFileAccess, fileName);
     QByteArray bytes = file.readAll();
     return FromBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
 }
 
 Picture Picture::FromBytes(const uint8_t* data, size_t size) {
     orvo::EnsureGuiApplication();
-    if (!data || size == 0) Raise(481);
+    if (!data || size == 0) Raise(errInvalidPicture);
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     QByteArray format = reader.format();
     QImage image = reader.read();
-    if (image.isNull()) Raise(481, {}, u"Invalid picture");
+    if (image.isNull()) Raise(errInvalidPicture, {}, u"Invalid picture");
     return FromImage(image, typeOfFormat(format));
 }
 

@@ -145,7 +145,7 @@ void PictureBox::Picture(const forms::Picture& picture) {
 forms::Picture PictureBox::Image() const { return forms::Picture::FromImage(surface_->Image()); }
 
 void PictureBox::DrawWidth(int width) {
-    if (width < 1 || width > 32767) Raise(380, Name());
+    if (width < 1 || width > 32767) Raise(errInvalidPropertyValue, Name());
     drawWidth_ = width;
 }
 
@@ -254,7 +254,7 @@ void PictureBox::Print(const String& text) {
 
 void PictureBox::PaintPicture(const forms::Picture& picture, float x, float y, float width, float height) {
     const QImage* img = picture.Image();
-    if (!img) Raise(481, Name());
+    if (!img) Raise(errInvalidPicture, Name());
     Resized();
     QRect target(PixelX(x), PixelY(y), width == kKeep ? img->width() : TwipsToPixelsX(UnitsToTwipsX(width, false)),
                  height == kKeep ? img->height() : TwipsToPixelsY(UnitsToTwipsY(height, false)));

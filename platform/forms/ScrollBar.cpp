@@ -34,7 +34,7 @@ void ScrollBar::Show() {
 }
 
 void ScrollBar::Value(int value) {
-    if (value < std::min(min_, max_) || value > std::max(min_, max_)) Raise(380, Name());
+    if (value < std::min(min_, max_) || value > std::max(min_, max_)) Raise(errInvalidPropertyValue, Name());
     if (value == value_) return;
     value_ = value;
     Show();
@@ -54,13 +54,13 @@ void ScrollBar::Max(int v) {
 }
 
 void ScrollBar::SmallChange(int v) {
-    if (v < 1) Raise(380, Name());
+    if (v < 1) Raise(errInvalidPropertyValue, Name());
     small_ = v;
     Show();
 }
 
 void ScrollBar::LargeChange(int v) {
-    if (v < 1) Raise(380, Name());
+    if (v < 1) Raise(errInvalidPropertyValue, Name());
     large_ = v;
     Show();
 }

@@ -143,7 +143,7 @@ void TextBox::Locked(bool locked) {
 }
 
 void TextBox::MaxLength(int length) {
-    if (length < 0) Raise(380, Name());
+    if (length < 0) Raise(errInvalidPropertyValue, Name());
     maxLength_ = length;
     if (auto* e = dynamic_cast<QLineEdit*>(Widget()))
         e->setMaxLength(length > 0 ? std::max(length, int(e->text().size())) : 32767);
@@ -169,7 +169,7 @@ int TextBox::SelStart() const {
 }
 
 void TextBox::SelStart(int start) {
-    if (start < 0) Raise(380, Name());
+    if (start < 0) Raise(errInvalidPropertyValue, Name());
     if (auto* e = dynamic_cast<QLineEdit*>(Widget())) e->setCursorPosition(std::min(start, int(e->text().size())));
     if (auto* e = dynamic_cast<QPlainTextEdit*>(Widget())) {
         QTextCursor c = e->textCursor();
@@ -185,7 +185,7 @@ int TextBox::SelLength() const {
 }
 
 void TextBox::SelLength(int length) {
-    if (length < 0) Raise(380, Name());
+    if (length < 0) Raise(errInvalidPropertyValue, Name());
     int start = SelStart();
     if (auto* e = dynamic_cast<QLineEdit*>(Widget()))
         e->setSelection(start, std::min(length, int(e->text().size()) - start));

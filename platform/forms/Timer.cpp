@@ -78,7 +78,7 @@ void AdvanceTime(long milliseconds) {
 }
 
 void Timer::Interval(long milliseconds) {
-    if (milliseconds < 0 || milliseconds > 65535) Raise(380, Name());
+    if (milliseconds < 0 || milliseconds > 65535) Raise(errInvalidPropertyValue, Name());
     interval_ = milliseconds;
     Restart();
 }

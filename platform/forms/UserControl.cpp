@@ -243,7 +243,7 @@ void UserControl::PropertyChanged(const String& name) {
 Control& UserControl::AddControl(ControlMaker make, const String& name, int index, double left, double top,
                                  double width, double height) {
     if (!make || !form_) Raise(errInvalidCall, name);
-    if (FindControl(name, index)) Raise(360, name);
+    if (FindControl(name, index)) Raise(errObjectAlreadyLoaded, name);
     std::unique_ptr<Control> c = make();
     c->SetTwips(left, top, width, height);
     c->Attach(*form_, *this, name, index);
@@ -263,7 +263,7 @@ void UserControl::RemoveControl(const String& name, int index) {
     String key = UCase(name);
     auto it =
         std::find_if(list.begin(), list.end(), [&](auto& c) { return c->Index() == index && c->FoldedName() == key; });
-    if (it == list.end()) Raise(340, name);
+    if (it == list.end()) Raise(errNoControlArrayElement, name);
     std::unique_ptr<Control> gone = std::move(*it);
     list.erase(it);
 }

@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "platform/media/avifile_internal.h"
+#include "platform/win32/dib_stride.h"
 
 namespace avifile {
 namespace {
@@ -247,14 +248,12 @@ bool IsRawDib(const BITMAPINFOHEADER& h) {
                                          h.biBitCount == 32 || h.biBitCount == 1 || h.biBitCount == 4);
 }
 
-int64_t StrideOf(int64_t width, int bits) { return ((width * bits + 31) / 32) * 4; }
-
 // The packed DIB of an uncompressed sample: stream header, palette, rows bottom-up.
 bool RawToDib(AviGetFrameObject* g, const uint8_t* data, int size) {
     const BITMAPINFOHEADER& s = g->source;
     int64_t width = s.biWidth, height = std::abs(int64_t(s.biHeight));
     if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return false;
-    int64_t stride = StrideOf(width, s.biBitCount);
+    int64_t stride = orvo::DibRowStride(width, s.biBitCount);
     if (stride * height > int64_t(size)) return false;  // a sample shorter than its frame
     size_t colours = s.biBitCount <= 8 ? (size_t(1) << s.biBitCount) : 0;
     size_t info = sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD);
@@ -282,7 +281,7 @@ bool FrameToDib(AviGetFrameObject* g, const AVFrame* f) {
     if (width <= 0 || height <= 0) return false;
     bool pal = f->format == AV_PIX_FMT_PAL8 || f->format == AV_PIX_FMT_GRAY8;
     int bits = pal ? 8 : 24;
-    int64_t stride = StrideOf(width, bits);
+    int64_t stride = orvo::DibRowStride(width, bits);
     size_t info = sizeof(BITMAPINFOHEADER) + (pal ? 256 * 4 : 0);
     // swscale stores whole words: room past the last row for what it writes beyond it.
     g->dib.assign(info + size_t(stride * height) + 64, 0);

@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "platform/media/avifile_internal.h"
+#include "platform/win32/dib_stride.h"
 
 namespace avifile {
 
@@ -76,8 +77,6 @@ AVPixelFormat DibFormat(int bits) {
     default: return AV_PIX_FMT_NONE;
     }
 }
-
-int64_t StrideOf(int64_t width, int bits) { return ((width * bits + 31) / 32) * 4; }
 
 uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 void PutLe32(uint8_t* p, uint32_t v) {
@@ -270,7 +269,7 @@ HRESULT WriterWrite(AviStreamObject* stream, LONG start, const void* data, LONG 
     BITMAPINFOHEADER h;
     std::memcpy(&h, w->header.data(), sizeof h);
     int64_t height = std::abs(int64_t(h.biHeight));
-    int64_t stride = StrideOf(h.biWidth, h.biBitCount);
+    int64_t stride = orvo::DibRowStride(h.biWidth, h.biBitCount);
     if (int64_t(size) < stride * height) return AVIERR_BADSIZE;
     const auto* bits = static_cast<const uint8_t*>(data);
     if (!w->encoder) {

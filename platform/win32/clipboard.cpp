@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/win32/casefold.h"
+#include "platform/win32/dib_stride.h"
 #include "platform/win32/gdi_internal.h"
 #include "platform/win32/qtapp.h"
 #include "platform/win32/window_internal.h"
@@ -116,7 +117,7 @@ QImage imageFromPackedDib(const QByteArray& dib) {
     size_t maskOffset = h.biSize == sizeof(BITMAPINFOHEADER) ? sizeof(BITMAPINFOHEADER) : 40;
     size_t tableEnd = h.biSize + (h.biSize == sizeof(BITMAPINFOHEADER) ? masks * 4 : 0) + colours * 4;
     if (bpp > 8 && h.biClrUsed) tableEnd += size_t(std::min<DWORD>(h.biClrUsed, 256)) * 4;
-    size_t stride = ((size_t(h.biWidth) * bpp + 31) / 32) * 4;
+    size_t stride = size_t(orvo::DibRowStride(h.biWidth, bpp));
     size_t rows = size_t(std::abs(h.biHeight));
     if (tableEnd > size_t(dib.size()) || stride * rows > size_t(dib.size()) - tableEnd) return {};
     std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * 4 + 12, 0);
@@ -138,7 +139,7 @@ QImage imageFromPackedDib(const QByteArray& dib) {
 QByteArray packedDibFromImage(const QImage& src) {
     QImage img = src.convertToFormat(QImage::Format_RGB32);
     if (img.isNull()) return {};
-    size_t stride = ((size_t(img.width()) * 24 + 31) / 32) * 4;
+    size_t stride = size_t(orvo::DibRowStride(img.width(), 24));
     BITMAPINFOHEADER h{};
     h.biSize = sizeof h;
     h.biWidth = img.width();

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include "platform/win32/gdi_internal.h"
@@ -409,9 +410,10 @@ QWidget* MakeEditClient(Window* w, QWidget* parent) {
     return s->widget;
 }
 
-LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    EditState* s = stateOf(hwnd);
-    if (!s) return DefWindowProcW(hwnd, msg, wp, lp);
+namespace {
+
+// Creation, the text and the font.
+std::optional<LRESULT> textMessage(HWND hwnd, EditState* s, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_NCCREATE: {
         auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
@@ -425,7 +427,6 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return DefWindowProcW(hwnd, msg, wp, lp);
     }
     case WM_CREATE: return 0;
-    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (s->multi ? DLGC_WANTALLKEYS : 0);
     case WM_SETTEXT:
         setWholeText(hwnd, s, lp ? fromWin(QString::fromUtf16(reinterpret_cast<LPCWSTR>(lp)), s->multi) : QString());
         if (Window* w = FindWindowObject(hwnd)) w->text = qtText(s).toStdU16String();
@@ -438,6 +439,62 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (LOWORD(lp)) s->widget->update();
         return 0;
     case WM_GETFONT: return LRESULT(s->font);
+    }
+    return std::nullopt;
+}
+
+// A typed character: control keys, then the style's filters.
+LRESULT typedChar(HWND hwnd, EditState* s, WPARAM wp) {
+    bool readOnly = s->multi ? s->multi->isReadOnly() : s->single->isReadOnly();
+    char16_t ch = char16_t(wp);
+    switch (ch) {
+    case 1:  // Ctrl+A
+        if (s->multi) s->multi->selectAll();
+        else s->single->selectAll();
+        return 0;
+    case 3: SendMessageInternal(hwnd, WM_COPY, 0, 0, true); return 0;
+    case 22: SendMessageInternal(hwnd, WM_PASTE, 0, 0, true); return 0;
+    case 24: SendMessageInternal(hwnd, WM_CUT, 0, 0, true); return 0;
+    case 26: SendMessageInternal(hwnd, WM_UNDO, 0, 0, true); return 0;
+    case 8:
+        if (readOnly) return 0;
+        if (s->multi) {
+            QTextCursor c = s->multi->textCursor();
+            if (!c.hasSelection() && GetKeyState(VK_CONTROL) < 0)
+                c.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
+            if (c.hasSelection()) c.removeSelectedText();
+            else c.deletePreviousChar();
+            s->multi->setTextCursor(c);
+        } else {
+            s->single->backspace();
+        }
+        return 0;
+    case 13:
+        if (s->multi) typeText(hwnd, s, QStringLiteral("\n"));
+        else MessageBeep(0);
+        return 0;
+    case 9:
+        if (s->multi) typeText(hwnd, s, QStringLiteral("\t"));
+        return 0;
+    }
+    if (ch < 0x20 || ch == 0x7F) return 0;
+    QString t = QString(QChar(ch));
+    Window* w = FindWindowObject(hwnd);
+    DWORD style = w ? w->style : 0;
+    if ((style & ES_NUMBER) && !t[0].isDigit()) {
+        MessageBeep(0);
+        return 0;
+    }
+    if (style & ES_UPPERCASE) t = t.toUpper();
+    if (style & ES_LOWERCASE) t = t.toLower();
+    typeText(hwnd, s, t);
+    return 0;
+}
+
+// Keys: Qt's own key event does the editing when one is behind the message.
+std::optional<LRESULT> keyMessage(HWND hwnd, EditState* s, UINT msg, WPARAM wp, LPARAM) {
+    switch (msg) {
+    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (s->multi ? DLGC_WANTALLKEYS : 0);
     case WM_KEYDOWN: {
         Qt::Key k = qtKeyFromVk(wp);
         if (k == Qt::Key_unknown) return 0;
@@ -451,52 +508,14 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     case WM_KEYUP: return 0;
-    case WM_CHAR: {
-        bool readOnly = s->multi ? s->multi->isReadOnly() : s->single->isReadOnly();
-        char16_t ch = char16_t(wp);
-        switch (ch) {
-        case 1:  // Ctrl+A
-            if (s->multi) s->multi->selectAll();
-            else s->single->selectAll();
-            return 0;
-        case 3: SendMessageInternal(hwnd, WM_COPY, 0, 0, true); return 0;
-        case 22: SendMessageInternal(hwnd, WM_PASTE, 0, 0, true); return 0;
-        case 24: SendMessageInternal(hwnd, WM_CUT, 0, 0, true); return 0;
-        case 26: SendMessageInternal(hwnd, WM_UNDO, 0, 0, true); return 0;
-        case 8:
-            if (readOnly) return 0;
-            if (s->multi) {
-                QTextCursor c = s->multi->textCursor();
-                if (!c.hasSelection() && GetKeyState(VK_CONTROL) < 0)
-                    c.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
-                if (c.hasSelection()) c.removeSelectedText();
-                else c.deletePreviousChar();
-                s->multi->setTextCursor(c);
-            } else {
-                s->single->backspace();
-            }
-            return 0;
-        case 13:
-            if (s->multi) typeText(hwnd, s, QStringLiteral("\n"));
-            else MessageBeep(0);
-            return 0;
-        case 9:
-            if (s->multi) typeText(hwnd, s, QStringLiteral("\t"));
-            return 0;
-        }
-        if (ch < 0x20 || ch == 0x7F) return 0;
-        QString t = QString(QChar(ch));
-        Window* w = FindWindowObject(hwnd);
-        DWORD style = w ? w->style : 0;
-        if ((style & ES_NUMBER) && !t[0].isDigit()) {
-            MessageBeep(0);
-            return 0;
-        }
-        if (style & ES_UPPERCASE) t = t.toUpper();
-        if (style & ES_LOWERCASE) t = t.toLower();
-        typeText(hwnd, s, t);
-        return 0;
+    case WM_CHAR: return typedChar(hwnd, s, wp);
     }
+    return std::nullopt;
+}
+
+// Mouse buttons and moves: Qt's event when one is behind the message, else a program's click.
+std::optional<LRESULT> mouseMessage(HWND hwnd, EditState* s, UINT msg, WPARAM, LPARAM lp) {
+    switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
@@ -525,12 +544,26 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         }
         return 0;
     }
+    }
+    return std::nullopt;
+}
+
+// Focus and background.
+std::optional<LRESULT> focusMessage(HWND hwnd, EditState* s, UINT msg, WPARAM, LPARAM) {
+    switch (msg) {
     case WM_SETFOCUS:
         if (!s->widget->hasFocus()) s->widget->setFocus(Qt::OtherFocusReason);
         notify(hwnd, EN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS: notify(hwnd, EN_KILLFOCUS); return 0;
     case WM_ERASEBKGND: return 1;  // Qt paints the box
+    }
+    return std::nullopt;
+}
+
+// The selection and the caret.
+std::optional<LRESULT> selectionMessage(HWND hwnd, EditState* s, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
     case EM_GETSEL: {
         QString t = qtText(s);
         auto [a, b] = selection(s);
@@ -555,6 +588,13 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case EM_REPLACESEL:
         if (lp) typeText(hwnd, s, fromWin(QString::fromUtf16(reinterpret_cast<LPCWSTR>(lp)), s->multi));
         return 0;
+    }
+    return std::nullopt;
+}
+
+// Lines, character positions and scrolling.
+std::optional<LRESULT> lineMessage(HWND hwnd, EditState* s, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
     case EM_GETLINECOUNT: return LRESULT(lines(s, hwnd).size());
     case EM_LINEINDEX: {
         auto ls = lines(s, hwnd);
@@ -588,39 +628,6 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         std::memcpy(reinterpret_cast<void*>(lp), part.utf16(), n * 2);  // no terminating null, as Windows
         return LRESULT(n);
     }
-    case EM_LIMITTEXT:
-        s->limit = wp ? int(std::min<WPARAM>(wp, kMaxLimit)) : kMaxLimit;
-        if (s->single) s->single->setMaxLength(std::min(s->limit, 32767 * 1024));
-        return 0;
-    case EM_GETLIMITTEXT: return s->limit;
-    case EM_SETMARGINS:
-        if (wp & EC_LEFTMARGIN) s->leftMargin = wp == EC_USEFONTINFO ? 2 : LOWORD(lp);
-        if (wp & EC_RIGHTMARGIN) s->rightMargin = wp == EC_USEFONTINFO ? 2 : HIWORD(lp);
-        applyMargins(s);
-        return 0;
-    case EM_GETMARGINS: return MAKELONG(WORD(s->leftMargin), WORD(s->rightMargin));
-    case EM_FMTLINES:
-        if (s->multi) s->fmtLines = wp != FALSE;
-        return s->multi ? wp : FALSE;
-    case EM_SETREADONLY:
-        if (s->multi) s->multi->setReadOnly(wp);
-        else s->single->setReadOnly(wp);
-        if (Window* w = FindWindowObject(hwnd)) w->style = wp ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY);
-        return TRUE;
-    case EM_GETMODIFY: return s->multi ? s->multi->document()->isModified() : s->single->isModified();
-    case EM_SETMODIFY:
-        if (s->multi) s->multi->document()->setModified(wp);
-        else s->single->setModified(wp);
-        return 0;
-    case EM_CANUNDO: return s->multi ? s->multi->document()->isUndoAvailable() : s->single->isUndoAvailable();
-    case EM_UNDO:
-    case WM_UNDO:
-        if (s->multi) s->multi->undo();
-        else s->single->undo();
-        return TRUE;
-    case EM_EMPTYUNDOBUFFER:
-        if (s->multi) s->multi->document()->clearUndoRedoStacks();
-        return 0;
     case EM_SCROLLCARET:
         if (s->multi) s->multi->ensureCursorVisible();
         return TRUE;
@@ -646,6 +653,53 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         auto ls = lines(s, hwnd);
         return MAKELONG(WORD(winFromQt(t, pos)), WORD(lineOf(ls, pos)));
     }
+    }
+    return std::nullopt;
+}
+
+// Limit, margins, line-break format, read-only and modified flags.
+std::optional<LRESULT> optionMessage(HWND hwnd, EditState* s, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case EM_LIMITTEXT:
+        s->limit = wp ? int(std::min<WPARAM>(wp, kMaxLimit)) : kMaxLimit;
+        if (s->single) s->single->setMaxLength(std::min(s->limit, 32767 * 1024));
+        return 0;
+    case EM_GETLIMITTEXT: return s->limit;
+    case EM_SETMARGINS:
+        if (wp & EC_LEFTMARGIN) s->leftMargin = wp == EC_USEFONTINFO ? 2 : LOWORD(lp);
+        if (wp & EC_RIGHTMARGIN) s->rightMargin = wp == EC_USEFONTINFO ? 2 : HIWORD(lp);
+        applyMargins(s);
+        return 0;
+    case EM_GETMARGINS: return MAKELONG(WORD(s->leftMargin), WORD(s->rightMargin));
+    case EM_FMTLINES:
+        if (s->multi) s->fmtLines = wp != FALSE;
+        return s->multi ? wp : FALSE;
+    case EM_SETREADONLY:
+        if (s->multi) s->multi->setReadOnly(wp);
+        else s->single->setReadOnly(wp);
+        if (Window* w = FindWindowObject(hwnd)) w->style = wp ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY);
+        return TRUE;
+    case EM_GETMODIFY: return s->multi ? s->multi->document()->isModified() : s->single->isModified();
+    case EM_SETMODIFY:
+        if (s->multi) s->multi->document()->setModified(wp);
+        else s->single->setModified(wp);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// Undo and the clipboard.
+std::optional<LRESULT> undoClipboardMessage(HWND hwnd, EditState* s, UINT msg, WPARAM, LPARAM) {
+    switch (msg) {
+    case EM_CANUNDO: return s->multi ? s->multi->document()->isUndoAvailable() : s->single->isUndoAvailable();
+    case EM_UNDO:
+    case WM_UNDO:
+        if (s->multi) s->multi->undo();
+        else s->single->undo();
+        return TRUE;
+    case EM_EMPTYUNDOBUFFER:
+        if (s->multi) s->multi->document()->clearUndoRedoStacks();
+        return 0;
     case WM_CUT:
         if (s->multi) s->multi->cut();
         else s->single->cut();
@@ -670,6 +724,18 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_CLEAR: insertText(s, QString()); return 0;
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    EditState* s = stateOf(hwnd);
+    if (!s) return DefWindowProcW(hwnd, msg, wp, lp);
+    // Each group answers its own messages and passes on the rest.
+    for (auto handler : {textMessage, keyMessage, mouseMessage, focusMessage, selectionMessage, lineMessage,
+                         optionMessage, undoClipboardMessage})
+        if (std::optional<LRESULT> r = handler(hwnd, s, msg, wp, lp)) return *r;
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/win32/dib_stride.h"
 #include "platform/win32/gdi_internal.h"
 #include "platform/win32/gdi_objects.h"
 #include "platform/win32/pixel_memory.h"
@@ -22,7 +23,7 @@ constexpr size_t kMaxBitmapBytes = size_t(1) << 30;
 
 std::unique_ptr<Bitmap> NewBitmap(LONG w, LONG h, WORD bpp, bool topDown, bool zero = true) {
     if (w <= 0 || h <= 0) return nullptr;
-    int64_t stride = ((int64_t(w) * bpp + 31) / 32) * 4;
+    int64_t stride = orvo::DibRowStride(w, bpp);
     if (stride > int64_t(kMaxBitmapBytes) / h) return nullptr;  // the product could overflow
     auto bm = std::make_unique<Bitmap>();
     bm->width = w;
@@ -153,7 +154,7 @@ bool ParseBitmapInfo(const BITMAPINFO* info, UINT usage, HDC dc, DibFormat& f) {
         std::memcpy(f.masks, f.bpp == 16 ? m555 : m888, 12);
     }
     if (f.width <= 0 || f.height <= 0) return false;
-    int64_t stride = ((int64_t(f.width) * f.bpp + 31) / 32) * 4;
+    int64_t stride = orvo::DibRowStride(f.width, f.bpp);
     if (stride > int64_t(kMaxBitmapBytes) / f.height) return false;  // the product could overflow
     f.stride = LONG(stride);
     f.size = size_t(stride * f.height);

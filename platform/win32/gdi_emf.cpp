@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/win32/dib_stride.h"
 #include "platform/win32/gdi_emf_internal.h"
 #include "platform/win32/gdi_objects.h"
 #include "platform/win32/winnls.h"
@@ -127,7 +128,7 @@ bool CheckPackedDib(const ENHMETARECORD* r, size_t offBmi, size_t cbBmi, size_t 
     size_t need = h.biSize + colors * 4 + (h.biCompression == BI_BITFIELDS && h.biSize == 40 ? 12 : 0);
     if (need > cbBmi || h.biWidth <= 0 || h.biBitCount == 0 || h.biBitCount > 32) return false;
     int64_t rows = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
-    int64_t stride = ((int64_t(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+    int64_t stride = orvo::DibRowStride(h.biWidth, h.biBitCount);
     if (rows == 0 || stride * rows > int64_t(cbBits)) return false;
     out.info = reinterpret_cast<const BITMAPINFO*>(base + offBmi);
     out.bits = base + offBits;

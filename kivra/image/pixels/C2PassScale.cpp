@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "platform/win32/dib_stride.h"
+
 struct CDataBYTE {
     using Sample = uint8_t;
     static constexpr int kChannels = 1;
@@ -187,7 +189,7 @@ DibRows DibRowsOfBuffer(BYTE* buffer, int width, int height, int bitCount) {
     r.width = width;
     r.height = height;
     r.bitCount = bitCount;
-    r.stride = ((width * bitCount + 31) / 32) * 4;
+    r.stride = int(orvo::DibRowStride(width, bitCount));
     r.step = r.stride;
     return r;
 }
@@ -198,7 +200,7 @@ bool RunPasses(const DibRows& s, const DibRows& d, const CGenericFilter* filter)
     std::vector<BYTE> temp;
     DibRows t;
     try {
-        size_t stride = size_t(((int64_t(d.width) * s.bitCount + 31) / 32) * 4);
+        size_t stride = size_t(orvo::DibRowStride(d.width, s.bitCount));
         temp.resize(stride * size_t(s.height));
     } catch (const std::bad_alloc&) {
         return false;

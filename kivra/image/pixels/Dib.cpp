@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/win32/dib_stride.h"
 #include "platform/win32/global_lock.h"
 #include "platform/win32/winbase.h"
 
@@ -17,15 +18,10 @@ bool HasBitfields(const BITMAPINFO* info) { return info->bmiHeader.biCompression
 // As the platform's bitmaps: larger images are refused rather than allocated.
 constexpr long long kMaxDibBytes = 1LL << 30;
 
-long long StrideFor(long long width, long long bits) {
-    if (width < 0) width = 0;
-    return ((width * bits + 31) / 32) * 4;
-}
-
 // Bytes of the rows the header describes; the largest number when they overflow it.
 long long RowBytes(const BITMAPINFOHEADER& h) {
     const long long rows = h.biHeight < 0 ? -(long long)h.biHeight : h.biHeight;
-    const long long stride = StrideFor(h.biWidth, h.biBitCount);
+    const long long stride = orvo::DibRowStride(h.biWidth, h.biBitCount);
     if (rows != 0 && stride > LLONG_MAX / rows) return LLONG_MAX;
     return rows * stride;
 }
@@ -74,7 +70,9 @@ BYTE* DibBits(const BITMAPINFO* info) {
     return const_cast<BYTE*>(reinterpret_cast<const BYTE*>(info)) + DibInfoSize(info);
 }
 
-LONG DibStride(const BITMAPINFO* info) { return LONG(StrideFor(info->bmiHeader.biWidth, info->bmiHeader.biBitCount)); }
+LONG DibStride(const BITMAPINFO* info) {
+    return LONG(orvo::DibRowStride(info->bmiHeader.biWidth, info->bmiHeader.biBitCount));
+}
 
 LONG DibRowStep(const BITMAPINFO* info) { return info->bmiHeader.biHeight > 0 ? -DibStride(info) : DibStride(info); }
 
@@ -97,7 +95,7 @@ DibRows::DibRows(const BITMAPINFO* info, const void* bits) {
     width = h.biWidth;
     height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
     bitCount = h.biBitCount;
-    stride = int(StrideFor(width, bitCount));
+    stride = int(orvo::DibRowStride(width, bitCount));
     BYTE* base = const_cast<BYTE*>(static_cast<const BYTE*>(bits));
     if (h.biHeight > 0) {
         first = base + ptrdiff_t(stride) * (height - 1);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kivra/image/pixels/Dib.h"
+#include "platform/win32/dib_stride.h"
 
 // ---- Histograms -----------------------------------------------------------
 
@@ -269,7 +270,7 @@ int Clahe8(BYTE* dst, const BYTE* src, int width, int height, int min, int max, 
     max &= 0xFF;
     if (min >= max) return -6;
     if (!dst || !src || width <= 0 || height <= 0) return 0;
-    ptrdiff_t stride = ((ptrdiff_t(width) * 8 + 31) / 32) * 4;
+    ptrdiff_t stride = ptrdiff_t(orvo::DibRowStride(width, 8));
     return ClaheCore(dst, src, stride, width, height, min, max, regionsX, regionsY, bins, clipLimit,
                      [](BYTE v) { return int(v); });
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvoview/core/Twips.h"
 #include "orvoview/viewer/cells/ViewerGrid.h"
 #include "orvoview/viewer/cells/frmView.h"
 #include "platform/forms/Screen.h"
@@ -168,7 +169,7 @@ void ViewerGrid::SeriesAlbumShape(int32_t h, float twipsPerPixelY, int32_t n, in
             if (n >= 5) columns = 3;
         }
     } else if (h <= 1024) {
-        if (twipsPerPixelY >= 15) {
+        if (twipsPerPixelY >= kTwipsPerPixel96Dpi) {
             if (n <= 8) {
                 rows = half;
             } else {

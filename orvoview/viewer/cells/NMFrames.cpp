@@ -12,7 +12,7 @@ NMGrouping GroupNMFrames(const std::vector<double>& vector, int32_t frames) {
     bool usable = vector.size() >= size_t(frames) && vector.front() == 1;
     for (size_t i = 0; usable && i < size_t(frames); ++i) {
         const double v = vector[i];
-        usable = std::isfinite(v) && v == std::trunc(v) && v >= -32768 && v <= 32767;
+        usable = std::isfinite(v) && v == std::trunc(v) && v >= INT16_MIN && v <= INT16_MAX;
     }
     if (!usable) return g;
     g.count = 0;

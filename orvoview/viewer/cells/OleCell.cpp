@@ -148,7 +148,7 @@ void OleCell::SetFontSize(double points) {
     VARIANT size;
     VariantInit(&size);
     size.vt = VT_CY;
-    size.cyVal.int64 = int64_t(std::llround(points * 10000.0));
+    size.cyVal.int64 = int64_t(std::llround(points * ole::kCyScale));
     {
         // Every shown image sets the size: a font that has it already is left alone.
         Variant now;

@@ -11,6 +11,9 @@
 
 namespace orvoview::viewer::ole {
 
+// A CY (a font's size among them) holds its value x 10000.
+inline constexpr double kCyScale = 10000.0;
+
 inline double Number(const orvo::com::Variant& v) {
     orvo::com::Variant d;
     if (FAILED(VariantChangeType(d.Put(), &v, 0, VT_R8))) return 0;

@@ -5,6 +5,7 @@
 
 #include "orvoview/core/mdlConversions.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
+#include "orvoview/viewer/cells/FrameDecode.h"
 #include "orvoview/viewer/cells/RateCombo.h"
 #include "orvoview/viewer/cells/ViewerDisplay.h"
 #include "orvoview/viewer/cells/ViewerTopText.h"
@@ -20,14 +21,7 @@ namespace {
 
 constexpr int32_t kTextImage = 1341;
 constexpr uint32_t kDispException = 0x80020009u;  // an exception reported by a called control
-constexpr int32_t kTimerFrameTick = 10;           // ms: multi-frame pacing by the clock
-constexpr int32_t kTimerVideo = 200;
-constexpr int32_t kCaptionInterval = 200;  // faster stack cine skips the series caption
-
-int64_t FrameBytes(ICell& view) {
-    const int64_t bytes = (std::max(view.ImageBitCount(), 8) + 7) / 8;
-    return int64_t(std::max(view.ImageWidth(), 0)) * std::max(view.ImageHeight(), 0) * bytes;
-}
+constexpr int32_t kCaptionInterval = 200;         // faster stack cine skips the series caption
 
 // Holds the album's redraws for its lifetime.
 class AlbumRepaintHold {
@@ -310,26 +304,11 @@ bool ViewerCine::ShowFrame(ICell& cell, int32_t n) {
     if (n < 1 || n > cache.Count()) return false;
     if (!cache.Item(n).hBitmap) {
         // Decoded once; a frame that fails keeps the cell on the frame it shows.
-        if (failedFrames_.count(n)) return false;
-        ICell& decoder = view_.parts_.decoder->View();
-        Handle h = 0, a = 0;
-        BitInfo bi;
-        int64_t bytes = 0;
-        try {
-            decoder.LoadFrame(n);
-            bytes = FrameBytes(decoder);
-            decoder.DetachImage(h, bi, a, true);
-        } catch (const RuntimeError& e) {
-            failedFrames_.insert(n);
-            LogError(u"frmView.Slider1_Scroll", e.Number(), u"frame " + CStr(long(n)) + u": " + e.Description());
-            return false;
-        }
-        if (!h) {
-            failedFrames_.insert(n);
-            LogError(u"frmView.Slider1_Scroll", 0, u"frame " + CStr(long(n)) + u": no image");
-            return false;
-        }
-        cache.Update(h, bi, n, 0, false, bytes);
+        const auto report = [n](const RuntimeError* e) {
+            LogError(u"frmView.Slider1_Scroll", e ? e->Number() : 0,
+                     u"frame " + CStr(long(n)) + u": " + (e ? e->Description() : String(u"no image")));
+        };
+        if (!DecodeFrameIntoCache(view_.parts_.decoder->View(), cache, n, failedFrames_, report)) return false;
     }
     const RoiRect roi = cell.GetRoi();
     cache.LendFrame(cell, n);

@@ -19,6 +19,11 @@ namespace orvoview::viewer {
 
 class frmView;
 
+// The cine timer's interval, ms: multi-frame pacing by the clock, and while a
+// video plays (its position shown on the slider).
+inline constexpr int32_t kTimerFrameTick = 10;
+inline constexpr int32_t kTimerVideo = 200;
+
 // The stack tool's mouse pointers (ToolCursorConstants).
 constexpr int32_t plkMPStackUpDown = 20;
 constexpr int32_t plkMPStackLeftRight = 21;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
+#include "orvoview/viewer/cells/FrameDecode.h"
 #include "orvoview/viewer/cells/NMFrames.h"
 #include "orvoview/viewer/cells/ViewerCine.h"
 #include "orvoview/viewer/cells/ViewerGrid.h"
@@ -38,18 +39,13 @@ String Text(const AttrValue& v) {
     return {};
 }
 
-int64_t FrameBytes(ICell& view) {
-    const int64_t bytes = (std::max(view.ImageBitCount(), 8) + 7) / 8;
-    return int64_t(std::max(view.ImageWidth(), 0)) * std::max(view.ImageHeight(), 0) * bytes;
-}
-
 // The vector the Frame Increment Pointer's last value names, at most `frames` values.
 std::vector<double> GroupingVector(ICell& d, int32_t frames) {
     std::vector<double> vector;
     const int32_t c = d.AttributeCount(kTagFrameIncrementPointer);
     if (c <= 0) return vector;
     const double t = Numeric(d.GetAttributeValue(kTagFrameIncrementPointer, c - 1));
-    if (!std::isfinite(t) || t == 0 || t != std::trunc(t) || std::fabs(t) > 4294967295.0) return vector;
+    if (!std::isfinite(t) || t == 0 || t != std::trunc(t) || std::fabs(t) > UINT32_MAX) return vector;
     const int32_t tag = int32_t(uint32_t(int64_t(t)));
     const int32_t m = std::min(d.AttributeCount(tag), frames);
     for (int32_t k = 0; k < m; ++k) vector.push_back(Numeric(d.GetAttributeValue(tag, k)));

@@ -96,7 +96,7 @@ void ViewerGrid::RefreshXY(int32_t x, int32_t Y, int32_t OnAllFirst, bool bApply
     if (inRefreshXY_) return;
     // The per-cell tables and the tiles hold 1 to 100 cells: anything else keeps the layout.
     if (x < 1 || Y < 1 || int64_t(x) * Y > kMaxCells)
-        orvo::forms::Raise(380, u"frmView", u"A layout holds 1 to 100 cells");
+        orvo::forms::Raise(orvo::forms::errInvalidPropertyValue, u"frmView", u"A layout holds 1 to 100 cells");
     frmView& v = view_;
     if (IToolbar* bar = v.parts_.toolbar) {
         const int32_t button = PresetButton(x, Y);
@@ -147,11 +147,13 @@ ICell* ViewerGrid::LoadCell(int32_t n) {
     frmView& v = view_;
     if (n <= int32_t(v.parts_.cells.size())) return v.Cell(n);
     if (!Controls() || !Controls()->loadCell)
-        orvo::forms::Raise(340, u"frmView", u"Control array element does not exist");
+        orvo::forms::Raise(orvo::forms::errNoControlArrayElement, u"frmView", u"Control array element does not exist");
     while (int32_t(v.parts_.cells.size()) < n) {
         const int32_t index = int32_t(v.parts_.cells.size()) + 1;
         ICell* cell = Controls()->loadCell(index);
-        if (!cell) orvo::forms::Raise(340, u"frmView", u"Control array element does not exist");
+        if (!cell)
+            orvo::forms::Raise(orvo::forms::errNoControlArrayElement, u"frmView",
+                               u"Control array element does not exist");
         v.parts_.cells.push_back(cell);
     }
     return v.Cell(n);
@@ -159,7 +161,7 @@ ICell* ViewerGrid::LoadCell(int32_t n) {
 
 void ViewerGrid::SetCellGrid(int32_t x, int32_t y, int32_t FirstImageIndex, int32_t OnAllFirst, bool) {
     if (x < 1 || y < 1 || int64_t(x) * y > kMaxCells)
-        orvo::forms::Raise(380, u"frmView", u"A layout holds 1 to 100 cells");
+        orvo::forms::Raise(orvo::forms::errInvalidPropertyValue, u"frmView", u"A layout holds 1 to 100 cells");
     frmView& v = view_;
     const int32_t newN = x * y, oldN = int32_t(v.mViewNumX) * v.mViewNumY, count = v.mImage->Count();
     v.mMouseCell = 0;

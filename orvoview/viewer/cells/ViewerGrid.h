@@ -96,6 +96,7 @@ public:
     void ActionToAll(int32_t Action, int32_t Index, int32_t x, int32_t Y, double Value, int32_t SerNum, float sngValue);
 
 private:
+    struct CellAction;  // one ActionToAll call and its steps (ViewActions.cpp)
     void MoveSideColumn(int32_t panelWidth, int32_t panelHeight);
     GridControls* Controls() const;
     GridSteps& Steps() const;

@@ -31,7 +31,7 @@ int32_t TagNumber(const String& tag) {
         if (digits) return n;
     }
     const double v = orvo::forms::Val(tag);
-    return v >= 1 && v <= 2147483647.0 ? int32_t(v) : 0;
+    return v >= 1 && v <= INT32_MAX ? int32_t(v) : 0;
 }
 
 bool StartsWithDigit(const String& s) { return !s.empty() && s[0] >= u'0' && s[0] <= u'9'; }
@@ -271,7 +271,7 @@ void ViewerTopText::mnuLocalizer_Click(int32_t index, const String& tag) {
     if (index >= kFirstLocalizerItem) {
         if (clsImage* rec = RecordOf(view_.mActiveCell)) {
             const double v = orvo::forms::Val(tag);
-            const int32_t chosen = v >= -2147483648.0 && v <= 2147483647.0 ? int32_t(v) : 0;
+            const int32_t chosen = v >= INT32_MIN && v <= INT32_MAX ? int32_t(v) : 0;
             for (const ImagePtr& img : *view_.mImage)
                 if (img->SeriesNumber == rec->SeriesNumber && img->ExamID == rec->ExamID) img->ActiveLocalizer = chosen;
         }

@@ -261,14 +261,15 @@ void clsTopTextColl::AddDefaultTopTextDicom(ICell& View, clsImage& cImage, const
 }
 
 void clsTopTextColl::AddImage3D(String& Str1, String& Str2) const {
-    std::array<String, 51> left, bottom;
+    constexpr int32_t kLastRow = 50;  // rows 1..50 (0 is held, never written)
+    std::array<String, kLastRow + 1> left, bottom;
     for (const Keyed& k : items_) {
         // Rows outside the tables have no line to go to.
-        if (k.item.Row < 0 || k.item.Row > 50) continue;
+        if (k.item.Row < 0 || k.item.Row > kLastRow) continue;
         if (k.item.Quadrant == qcTopLeft) left[size_t(k.item.Row)] = k.item.Caption;
         if (k.item.Quadrant == qcBottomLeft) bottom[size_t(k.item.Row)] = k.item.Caption;
     }
-    for (size_t row = 1; row <= 50; ++row) {
+    for (size_t row = 1; row <= size_t(kLastRow); ++row) {
         if (!left[row].empty()) Str1 += left[row] + u"\r\n";
         if (!bottom[row].empty()) Str2 += bottom[row] + u"\r\n";
     }

@@ -8,6 +8,7 @@
 #include "platform/com/ocidl.h"
 #include "platform/com/olefont.h"
 #include "platform/com/oleauto.h"
+#include "platform/win32/wingdi.h"
 
 namespace orvoview::viewer {
 
@@ -45,13 +46,13 @@ void OleCell::SetTopTextFont(const String& name, float size, bool bold, bool ita
     FONTDESC fd{};
     fd.cbSizeofstruct = sizeof(FONTDESC);
     fd.lpstrName = face.data();
-    fd.cySize.int64 = int64_t(std::llround(double(size) * 10000.0));
-    fd.sWeight = SHORT(bold ? 700 : 400);
+    fd.cySize.int64 = int64_t(std::llround(double(size) * ole::kCyScale));
+    fd.sWeight = SHORT(bold ? FW_BOLD : FW_NORMAL);
     fd.sCharset = charset;
     fd.fItalic = italic ? TRUE : FALSE;
     IDispatch* font = nullptr;
     if (FAILED(OleCreateFontIndirect(&fd, IID_IFontDisp, reinterpret_cast<void**>(&font))) || !font)
-        orvo::forms::Raise(7, u"SetTopTextFont", u"Out of memory");
+        orvo::forms::Raise(orvo::forms::errOutOfMemory, u"SetTopTextFont", u"Out of memory");
     Variant v;
     v.vt = VT_DISPATCH;
     v.pdispVal = font;  // the variant releases it

@@ -73,7 +73,7 @@ int32_t clsCacheColl::Find(const String& key) const {
 clsCache& clsCacheColl::Add(Handle hBitmap, const BitInfo& bi, const String& sKey, Handle hAttributes) {
     if (!sKey.empty())
         for (const Keyed& k : entries_)
-            if (k.key == sKey) Raise(457);
+            if (k.key == sKey) Raise(orvo::forms::errDuplicateKey);
     auto entry = std::make_shared<clsCache>();
     entry->hBitmap = hBitmap;
     if (hAttributes) entry->hAttributes = hAttributes;
@@ -163,7 +163,7 @@ void clsCacheColl::FreeImage(const String& key) { FreeImage(Find(key) + 1); }
 ICell& clsCacheColl::Scratch() {
     if (!scratch_) {
         scratch_ = makeScratch_ ? makeScratch_() : nullptr;
-        if (!scratch_) Raise(429);  // ActiveX component can't create object
+        if (!scratch_) Raise(orvo::forms::errCantCreateObject);
     }
     return *scratch_;
 }
@@ -245,7 +245,7 @@ void clsCacheColl::ReturnLoan(ICell& cell) {
 void clsCacheColl::Lend(ICell& cell, int32_t position) {
     const Entry entry = entries_[Check(position)].entry;
     ReturnLoan(cell);
-    if (!entry->hBitmap) Raise(380, u"clsCacheColl", u"Invalid image data");
+    if (!entry->hBitmap) Raise(orvo::forms::errInvalidPropertyValue, u"clsCacheColl", u"Invalid image data");
     loans_[&cell] = AttachLent(cell, entry);
     entry->LastShown = ++lendCounter_;
 }
@@ -280,7 +280,7 @@ Handle clsCacheColl::CopyAttributes(const Entry& entry) {
         auto source = copySources_.find(entry);
         if (source == copySources_.end()) {
             const String file = NewTempFile();
-            if (file.empty()) Raise(75, u"clsCacheColl", u"Path/File access error");
+            if (file.empty()) Raise(orvo::forms::errPathFileAccess, u"clsCacheColl", u"Path/File access error");
             copyFiles_.push_back(file);
             holder->SaveAttributes(file);
             source = copySources_.emplace(entry, file).first;
@@ -345,7 +345,7 @@ void clsCacheColl::RemoveCopyFiles() {
 
 void clsCacheColl::LendFrame(ICell& cell, int32_t position) {
     const Entry entry = entries_[Check(position)].entry;
-    if (!entry->hBitmap) Raise(380, u"clsCacheColl", u"Invalid image data");
+    if (!entry->hBitmap) Raise(orvo::forms::errInvalidPropertyValue, u"clsCacheColl", u"Invalid image data");
     ReturnLoan(cell);
     cell.AttachImage(entry->hBitmap, entry->GetBitInfo(), false, 0);
     loans_[&cell] = Loan{entry, false, nullptr, true};
@@ -427,7 +427,8 @@ void clsCacheColl::TakeCellImage(ICell& cell, int32_t position, bool leaveAttrib
     Handle h = 0, a = 0;
     BitInfo bi;
     cell.DetachImage(h, bi, a, leaveAttributes);
-    if (!h) Raise(380, u"clsCacheColl", u"Invalid image data");  // the cell held no image: nothing changed
+    // the cell held no image: nothing changed
+    if (!h) Raise(orvo::forms::errInvalidPropertyValue, u"clsCacheColl", u"Invalid image data");
     Loan loan;
     if (auto it = loans_.find(&cell); it != loans_.end()) {
         loan = it->second;

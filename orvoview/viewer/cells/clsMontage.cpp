@@ -69,7 +69,8 @@ void clsMontage::MakeMontage(ICell& View, const clsImage& clsImg, const clsMonta
     const float C = View.WindowCenter();
     const int32_t B = clsImg.BitCount;
     const bool anyWindow = std::nearbyint(double(C)) != 0 || std::nearbyint(double(W)) != 0;
-    if (anyWindow && (((B == 8 || B > 16) && (W != 256 || C != 128)) || (B > 8 && B < 24))) {
+    const bool fullWindow = W == kFullWindowWidth8Bit && C == kFullWindowCenter8Bit;
+    if (anyWindow && (((B == 8 || B > 16) && !fullWindow) || (B > 8 && B < 24))) {
         add(u"If View.ImageBitCount = " + Whole(View.ImageBitCount()) + u" Then");
         add(u"View.SetWindowWidthCenter " + CStrSingle(W) + u", " + CStrSingle(C));
         add(u"End if");
@@ -98,12 +99,12 @@ void clsMontage::MakeMontage(ICell& View, const clsImage& clsImg, const clsMonta
 }
 
 std::shared_ptr<clsMontage> clsMontageColl::Item(int32_t position) const {
-    if (position < 1 || position > Count()) orvo::forms::Raise(9);
+    if (position < 1 || position > Count()) orvo::forms::Raise(orvo::forms::errSubscript);
     return items_[size_t(position - 1)];
 }
 
 void clsMontageColl::Remove(int32_t position) {
-    if (position < 1 || position > Count()) orvo::forms::Raise(9);
+    if (position < 1 || position > Count()) orvo::forms::Raise(orvo::forms::errSubscript);
     items_.erase(items_.begin() + (position - 1));
 }
 

@@ -10,7 +10,7 @@ using orvo::forms::Raise;
 void clsProtocols::Add(ProtocolPtr& objNewMember) {
     const String key = CStr(long(objNewMember->ProtocolID));
     for (const ProtocolPtr& p : items_)
-        if (CStr(long(p->ProtocolID)) == key) Raise(457);
+        if (CStr(long(p->ProtocolID)) == key) Raise(orvo::forms::errDuplicateKey);
     items_.push_back(objNewMember);
     objNewMember.reset();
 }
@@ -36,18 +36,18 @@ void clsProtocols::Clone(const clsProtocol& from) {
 }
 
 ProtocolPtr clsProtocols::Item(int32_t position) const {
-    if (position < 1 || position > Count()) Raise(9);
+    if (position < 1 || position > Count()) Raise(orvo::forms::errSubscript);
     return items_[size_t(position - 1)];
 }
 
 ProtocolPtr clsProtocols::Item(const String& key) const {
     for (const ProtocolPtr& p : items_)
         if (CStr(long(p->ProtocolID)) == key) return p;
-    Raise(5);
+    Raise(orvo::forms::errInvalidCall);
 }
 
 void clsProtocols::Remove(int32_t position) {
-    if (position < 1 || position > Count()) Raise(9);
+    if (position < 1 || position > Count()) Raise(orvo::forms::errSubscript);
     items_.erase(items_.begin() + (position - 1));
 }
 

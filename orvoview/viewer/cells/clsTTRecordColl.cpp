@@ -8,7 +8,7 @@ clsTTRecordset& clsTTRecordColl::Add(const String& rsTag, int32_t rsSection, int
                                      const String& rsCaption, bool rsOrvoField, const String& sKey) {
     if (!sKey.empty())
         for (const Keyed& k : records_)
-            if (k.key == sKey) Raise(457);
+            if (k.key == sKey) Raise(orvo::forms::errDuplicateKey);
     auto r = std::make_shared<clsTTRecordset>(clsTTRecordset{rsTag, rsSection, rsPosition, rsCaption, rsOrvoField});
     records_.push_back({r, sKey});
     return *r;
@@ -32,23 +32,23 @@ void clsTTRecordColl::AddColl(const clsTTRecordColl& other) {
 int32_t clsTTRecordColl::Find(const String& key) const {
     for (size_t i = 0; i < records_.size(); ++i)
         if (!key.empty() && records_[i].key == key) return int32_t(i);
-    Raise(5);
+    Raise(orvo::forms::errInvalidCall);
 }
 
 clsTTRecordset& clsTTRecordColl::Item(int32_t position) {
-    if (position < 1 || position > Count()) Raise(9);
+    if (position < 1 || position > Count()) Raise(orvo::forms::errSubscript);
     return *records_[size_t(position - 1)].record;
 }
 
 clsTTRecordset& clsTTRecordColl::Item(const String& key) { return *records_[size_t(Find(key))].record; }
 
 const String& clsTTRecordColl::KeyOf(int32_t position) const {
-    if (position < 1 || position > Count()) Raise(9);
+    if (position < 1 || position > Count()) Raise(orvo::forms::errSubscript);
     return records_[size_t(position - 1)].key;
 }
 
 void clsTTRecordColl::Remove(int32_t position) {
-    if (position < 1 || position > Count()) Raise(9);
+    if (position < 1 || position > Count()) Raise(orvo::forms::errSubscript);
     records_.erase(records_.begin() + (position - 1));
 }
 

@@ -21,6 +21,9 @@ namespace {
 
 constexpr int32_t kTagNumberOfFrames = 0x00280008;
 constexpr int32_t kButtonPlay = 39;
+// The overlay's font size: 20 per mille of the image's rows, of 512 at least.
+constexpr double kFontPerMilleOfRows = 20.0;
+constexpr int32_t kFontLeastRows = 512;
 
 // The decoded size that the cache's limit counts.
 int64_t PixelBytes(ICell& view) {
@@ -88,7 +91,7 @@ void frmView::ShowMe(clsImages& cImage, int32_t n, bool EditMode, const String& 
     mFocus = 1;
     mDirty = mLayoutChanged = mMultiFrame = mVideo = mNM = false;
 
-    if (cImage.Count() == 0) orvo::forms::Raise(9);  // nothing to show
+    if (cImage.Count() == 0) orvo::forms::Raise(orvo::forms::errSubscript);  // nothing to show
     // n is a position, with or without several exams.
     const int32_t startPos = n >= 1 && n <= cImage.Count() ? n : 1;
     const int32_t startId = cImage.Item(startPos)->ID();
@@ -101,7 +104,7 @@ void frmView::ShowMe(clsImages& cImage, int32_t n, bool EditMode, const String& 
     mExamImages = mExamCopy.get();
     if (orgExamImages) cView->DuplicateImages(*mImage, cImage);
     else cView->GetImages(*mImage, cImage, NewSeries, startPos);
-    if (mImage->Count() == 0) orvo::forms::Raise(9);
+    if (mImage->Count() == 0) orvo::forms::Raise(orvo::forms::errSubscript);
 
     const int64_t limit = parts_.cacheLimitBytes ? parts_.cacheLimitBytes : int64_t(cView->CacheLimitMB) << 20;
     mCache = std::make_unique<clsCacheColl>(parts_.makeScratch, limit);
@@ -304,7 +307,7 @@ void frmView::RefreshImage(int32_t Focus, int32_t ActiveIndex) {
 
     if (!mLoading) ActionToAll(20);
     ICell* cellPtr = Cell(index);
-    if (!cellPtr) orvo::forms::Raise(9);
+    if (!cellPtr) orvo::forms::Raise(orvo::forms::errSubscript);
     ICell& cell = *cellPtr;
     IImageDecoder& decoder = *parts_.decoder;
     ICell* templ = nullptr;
@@ -346,7 +349,7 @@ void frmView::RefreshImage(int32_t Focus, int32_t ActiveIndex) {
         if (cell.ImageBitCount() == bits) cell.SetWindowWidthCenter(ww, wc);
         const int32_t t = GetSpeedMS(record, cell);
         if (t > 0 && timer) {
-            timer->SetInterval(10);
+            timer->SetInterval(kTimerFrameTick);
             SetRateCombo(1000.0f / float(t), true);
         }
         if (running) timer->SetEnabled(true);
@@ -412,7 +415,7 @@ void frmView::RefreshImage(int32_t Focus, int32_t ActiveIndex) {
         if (record.LutType != 0) cell.SetLutParameter(record.LutParameter);
         cell.SetLutType(record.LutType);
     }
-    cell.SetFontSize(double(std::max(512, cell.ImageHeight())) * 20.0 / 1000.0);
+    cell.SetFontSize(double(std::max(kFontLeastRows, cell.ImageHeight())) * kFontPerMilleOfRows / 1000.0);
     cell.SetSharpness(cView->Protocol().Sharpness);
     cell.Invalidate();
     UpdateCellWindowText(index);

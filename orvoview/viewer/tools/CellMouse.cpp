@@ -7,6 +7,7 @@
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/Strings.h"
+#include "platform/win32/winuser.h"
 
 namespace orvoview::viewer {
 
@@ -188,7 +189,7 @@ void CellMouse::MouseWheel(int16_t Index, int16_t Shift, int32_t Delta, float x,
             target = mMouseCell;
         }
     }
-    w_.WheelStep(target, RoundHalfEven(double(Delta) / 120));
+    w_.WheelStep(target, RoundHalfEven(double(Delta) / WHEEL_DELTA));
 }
 
 void CellMouse::DblClick(int16_t Index, int16_t Button, int16_t, float, float) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "orvoview/viewer/cells/ViewerCine.h"
 #include "platform/forms/core/Conversion.h"
 
 namespace orvoview::viewer {
@@ -41,7 +42,7 @@ void DisplayMode::ConfigureForMode(int16_t& x, int16_t& y, bool nm, int32_t imag
             float fps = protocol.FPS;
             const int32_t speed = p_.controls ? p_.controls->CineSpeed() : 0;
             if (speed > 0 && nm) {
-                if (p_.cineTimer) p_.cineTimer->SetInterval(10);
+                if (p_.cineTimer) p_.cineTimer->SetInterval(kTimerFrameTick);
                 fps = 1000.0f / float(speed);
             }
             if (p_.controls) p_.controls->SetRateCombo(fps, true);

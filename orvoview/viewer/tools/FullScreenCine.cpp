@@ -4,6 +4,7 @@
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/viewer/cells/FlagScope.h"
+#include "orvoview/viewer/cells/FrameDecode.h"
 #include "platform/forms/core/Conversion.h"
 
 namespace orvoview::viewer {
@@ -11,11 +12,6 @@ namespace orvoview::viewer {
 namespace {
 
 constexpr uint32_t kDispException = 0x80020009u;  // the control reported its own failure
-
-int64_t FrameBytes(ICell& view) {
-    const int64_t bytes = (std::max(view.ImageBitCount(), 8) + 7) / 8;
-    return int64_t(std::max(view.ImageWidth(), 0)) * std::max(view.ImageHeight(), 0) * bytes;
-}
 
 }  // namespace
 
@@ -84,28 +80,14 @@ void FullScreenCine::FireTimer() {
 }
 
 bool FullScreenCine::DecodeInto(int32_t n) {
-    if (failed_.count(n) || !p_.decoder) return false;
-    ICell& decoder = p_.decoder->View();
-    Handle h = 0, a = 0;
-    BitInfo bi;
-    int64_t bytes = 0;
-    try {
-        decoder.LoadFrame(n);
-        bytes = FrameBytes(decoder);
-        decoder.DetachImage(h, bi, a, true);
-    } catch (const orvo::forms::RuntimeError& e) {
-        failed_.insert(n);
-        if (uint32_t(e.Number()) != kDispException)
-            LogError(u"frmFullScreen.Slider1_Scroll", e.Number(),
-                     u"frame " + orvo::forms::CStr(long(n)) + u": " + e.Description());
-        return false;
-    }
-    if (!h) {
-        failed_.insert(n);
-        return false;
-    }
-    p_.cache->Update(h, bi, n, 0, false, bytes);
-    return true;
+    if (!p_.decoder) return false;
+    // The control's own failure it has shown already; a missing image is only blank.
+    const auto report = [n](const orvo::forms::RuntimeError* e) {
+        if (e && uint32_t(e->Number()) != kDispException)
+            LogError(u"frmFullScreen.Slider1_Scroll", e->Number(),
+                     u"frame " + orvo::forms::CStr(long(n)) + u": " + e->Description());
+    };
+    return DecodeFrameIntoCache(p_.decoder->View(), *p_.cache, n, failed_, report);
 }
 
 bool FullScreenCine::ShowSliderFrame() {

@@ -127,7 +127,9 @@ bool Fail(std::string* error, const char* text) {
 bool ReadDicomVideoStream(const std::vector<uint8_t>& file, std::vector<uint8_t>& out, std::string* error) {
     out.clear();
     size_t start = 0;
-    if (file.size() >= 132 && std::memcmp(file.data() + 128, "DICM", 4) == 0) start = 132;
+    // A DICOM file: a 128-byte preamble, "DICM", then the meta group.
+    constexpr size_t kPreamble = 128, kMetaStart = kPreamble + 4;
+    if (file.size() >= kMetaStart && std::memcmp(file.data() + kPreamble, "DICM", 4) == 0) start = kMetaStart;
     Reader r(file, start);
     std::string syntax;
     Header h;

@@ -325,8 +325,9 @@ FullScreenPopup FullScreenViewer::PreparePopup() {
     if (mFocus >= 1 && mFocus <= mScreenImages->Count()) {
         const clsImage& r = *mScreenImages->Item(mFocus);
         const float w = image.WindowWidth(), c = image.WindowCenter();
+        const bool fullWindow = w == kFullWindowWidth8Bit && c == kFullWindowCenter8Bit;
         m.defaultWindow = (w == float(r.WindowWidth) && c == float(r.WindowCenter)) ||
-                          (r.WindowWidth == 0 && r.WindowCenter == 0 && w == 256 && c == 128);
+                          (r.WindowWidth == 0 && r.WindowCenter == 0 && fullWindow);
         m.cwToSeries = mApplyCWToSeries;
         BuildLevelWidthMenu();
     }

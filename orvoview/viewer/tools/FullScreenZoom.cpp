@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/forms/core/Conversion.h"
+#include "platform/win32/winuser.h"
 
 namespace orvoview::viewer {
 
@@ -32,7 +33,7 @@ double ZoomStepValue(double zoom, int32_t direction, int32_t steps) {
 
 int32_t WheelImageSteps(int32_t shift, int32_t delta) {
     if (shift != 2 || delta == 0) return 0;
-    const int32_t n = std::max(orvo::forms::RoundHalfEven(std::abs(double(delta)) / 120.0), 1);
+    const int32_t n = std::max(orvo::forms::RoundHalfEven(std::abs(double(delta)) / WHEEL_DELTA), 1);
     return delta > 0 ? -n : n;
 }
 

@@ -18,11 +18,12 @@ constexpr int32_t kTagPixelPadding = 0x00280120;
 constexpr int32_t kFtDicomFile = 4;
 constexpr int32_t kTextSize = 5578;
 constexpr int32_t kZoomItems[] = {10, 15, 20, 30, 40, 60, 80};
-constexpr int32_t kSizes[] = {128, 256, 320, 384, 512, 768, 1024};
+constexpr int32_t kLargestSize = 1024;
+constexpr int32_t kSizes[] = {128, 256, 320, 384, 512, 768, kLargestSize};
 constexpr int32_t kSeparatorItem = 100;
-constexpr int32_t k1024Item = 990;  // the menu array's numbers stop below 1024
+constexpr int32_t kLargestSizeItem = 990;  // the menu array's numbers stop below 1024
 
-int32_t SizeItem(int32_t size) { return size == 1024 ? k1024Item : size; }
+int32_t SizeItem(int32_t size) { return size == kLargestSize ? kLargestSizeItem : size; }
 
 String AttrText(const AttrValue& v) {
     if (const String* s = std::get_if<String>(&v)) return *s;
@@ -40,11 +41,12 @@ double StoredZoom(double def) {
 }  // namespace
 
 clsMagnGlass::clsMagnGlass(double twipsPerPixelX, double twipsPerPixelY)
-    : twipsX_(twipsPerPixelX > 0 ? twipsPerPixelX : 15), twipsY_(twipsPerPixelY > 0 ? twipsPerPixelY : 15) {
-    Width = SettingToLong(SettingsGet(kStoreUser, kSection, u"Width", 256.0));
-    Height = SettingToLong(SettingsGet(kStoreUser, kSection, u"Height", 256.0));
-    if (Width <= 0) Width = 256;
-    if (Height <= 0) Height = 256;
+    : twipsX_(twipsPerPixelX > 0 ? twipsPerPixelX : kTwipsPerPixel96Dpi),
+      twipsY_(twipsPerPixelY > 0 ? twipsPerPixelY : kTwipsPerPixel96Dpi) {
+    Width = SettingToLong(SettingsGet(kStoreUser, kSection, u"Width", double(kDefaultSize)));
+    Height = SettingToLong(SettingsGet(kStoreUser, kSection, u"Height", double(kDefaultSize)));
+    if (Width <= 0) Width = kDefaultSize;
+    if (Height <= 0) Height = kDefaultSize;
     zoom = StoredZoom(2);
     bSettingsChanged = false;
 }
@@ -196,7 +198,7 @@ void clsMagnGlass::ClickMenu(int32_t index) {
     if (index < kSeparatorItem) {
         zoom = index / 10.0;
     } else {
-        Width = Height = index == k1024Item ? 1024 : index;
+        Width = Height = index == kLargestSizeItem ? kLargestSize : index;
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "orvoview/core/Twips.h"
 #include "orvoview/viewer/cells/ICell.h"
 #include "orvoview/viewer/cells/ViewerControls.h"
 #include "orvoview/viewer/cells/ViewerServices.h"
@@ -41,7 +42,7 @@ public:
 class clsMagnGlass {
 public:
     // twipsPerPixel: the screen's, for hosts measuring in twips.
-    explicit clsMagnGlass(double twipsPerPixelX = 15, double twipsPerPixelY = 15);
+    explicit clsMagnGlass(double twipsPerPixelX = kTwipsPerPixel96Dpi, double twipsPerPixelY = kTwipsPerPixel96Dpi);
     ~clsMagnGlass();  // writes the size and zoom when changed from the menu
     clsMagnGlass(const clsMagnGlass&) = delete;
     clsMagnGlass& operator=(const clsMagnGlass&) = delete;
@@ -63,8 +64,9 @@ public:
     Ticks SetMenu(IMenuArray& menu, const String& sModality, ITexts* texts = nullptr);
     void ClickMenu(int32_t index);
 
-    int32_t Width = 256;
-    int32_t Height = 256;
+    static constexpr int32_t kDefaultSize = 256;  // pixels, until the user picks one
+    int32_t Width = kDefaultSize;
+    int32_t Height = kDefaultSize;
     double zoom = 2;
     bool mode = false;
     bool bSettingsChanged = false;

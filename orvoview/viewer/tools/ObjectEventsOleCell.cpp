@@ -106,7 +106,7 @@ void OleToolCell::DeleteAll() { c_.Call(u"DeleteAll"); }
 
 int32_t OleToolCell::CreateObject(int32_t type, const std::vector<int32_t>& points) {
     SAFEARRAY* sa = SafeArrayCreateVector(VT_I4, 0, ULONG(points.size()));
-    if (!sa) orvo::forms::Raise(7);  // out of memory
+    if (!sa) orvo::forms::Raise(orvo::forms::errOutOfMemory);
     for (LONG i = 0; i < LONG(points.size()); ++i) {
         LONG value = points[size_t(i)];
         SafeArrayPutElement(sa, &i, &value);

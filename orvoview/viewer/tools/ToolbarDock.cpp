@@ -2,11 +2,17 @@
 
 #include <cmath>
 
+#include "orvoview/core/Twips.h"
+
 namespace orvoview::viewer {
 
 namespace {
 
 constexpr int32_t kShowToolbar = 50, kReload = 44;
+// Pixels: a narrower screen gets cut captions and no reload button.
+constexpr float kSmallScreenWidth = 1024;
+// The screen assumed when none is known, in pixels.
+constexpr float kNoScreenWidth = 1280, kNoScreenHeight = 1024;
 const String kMenu = u"mnuToolPosition";
 
 // Only the top and the bottom exist: any other stored side docks at the top; 0 is none.
@@ -14,8 +20,8 @@ int16_t DockedSide(int16_t side) { return side == 0 ? 0 : side == 4 ? 4 : 2; }
 
 }  // namespace
 
-float ToolbarDock::Tpx() const { return p_.screen ? p_.screen->TwipsPerPixelX() : 15; }
-float ToolbarDock::Tpy() const { return p_.screen ? p_.screen->TwipsPerPixelY() : 15; }
+float ToolbarDock::Tpx() const { return p_.screen ? p_.screen->TwipsPerPixelX() : kTwipsPerPixel96Dpi; }
+float ToolbarDock::Tpy() const { return p_.screen ? p_.screen->TwipsPerPixelY() : kTwipsPerPixel96Dpi; }
 
 void ToolbarDock::SetToolPosition(int16_t iPosition, std::optional<bool> visible) {
     if (visible) s_.mToolsVisible = *visible;
@@ -62,7 +68,8 @@ void ToolbarDock::PlaceToolbarPanels(bool horizontal) {
 }
 
 bool ToolbarDock::SmallScreen(float widthPixels, float twipsPerPixelX) {
-    return widthPixels < 1024 || (widthPixels == 1024 && twipsPerPixelX < 15);
+    return widthPixels < kSmallScreenWidth ||
+           (widthPixels == kSmallScreenWidth && twipsPerPixelX < kTwipsPerPixel96Dpi);
 }
 
 String ToolbarDock::CutCaption(const String& caption, bool small) {
@@ -84,8 +91,8 @@ void ToolbarDock::ArrangeToolbarButtons() {
     const Box s10 = sep.Geometry(10);
     b.SetLeft(58, s10.Left + s10.Width);
 
-    const float widthPixels = p_.screen ? p_.screen->WidthTwips() / Tpx() : 1280;
-    const bool reloadHidden = widthPixels < 1024;
+    const float widthPixels = p_.screen ? p_.screen->WidthTwips() / Tpx() : kNoScreenWidth;
+    const bool reloadHidden = widthPixels < kSmallScreenWidth;
     if (reloadHidden) {
         const int32_t w = b.Geometry(kReload).Width;
         b.SetVisible(kReload, false);
@@ -102,7 +109,7 @@ void ToolbarDock::FitButtonCaption(int32_t index) {
     IButtons& b = *p_.buttons;
     String caption = b.Caption(index);
     if (caption.empty()) return;
-    const float widthPixels = p_.screen ? p_.screen->WidthTwips() / Tpx() : 1280;
+    const float widthPixels = p_.screen ? p_.screen->WidthTwips() / Tpx() : kNoScreenWidth;
     caption = CutCaption(caption, SmallScreen(widthPixels, Tpx()));
     b.SetCaption(index, caption);
     const int32_t textPixels = p_.measure ? p_.measure->TextWidth(caption) : 0;
@@ -159,7 +166,7 @@ void ToolbarDock::mnuToolPosition_Click(int16_t item) {
 }
 
 void ToolbarDock::DragOver(float yPixels) {
-    const float half = float(p_.screen ? p_.screen->HeightTwips() / Tpy() / 2.0f : 512.0f);
+    const float half = float(p_.screen ? p_.screen->HeightTwips() / Tpy() / 2.0f : kNoScreenHeight / 2.0f);
     const int16_t side = yPixels <= half ? 2 : 4;
     if (side == s_.mToolPosition) return;
     s_.mToolPosition = side;

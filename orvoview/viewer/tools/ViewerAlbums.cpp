@@ -92,7 +92,8 @@ int32_t ViewerAlbum::Focus() { return album_.Model().Focus; }
 
 void ViewerAlbum::GetXY(int32_t& x, int32_t& y, int32_t tw, int32_t th) {
     int16_t nx = 0, ny = 0;
-    album_.GetXY(nx, ny, int16_t(std::clamp(tw, -32768, 32767)), int16_t(std::clamp(th, -32768, 32767)));
+    album_.GetXY(nx, ny, int16_t(std::clamp<int32_t>(tw, INT16_MIN, INT16_MAX)),
+                 int16_t(std::clamp<int32_t>(th, INT16_MIN, INT16_MAX)));
     x = nx;
     y = ny;
 }

@@ -18,7 +18,7 @@ struct ViewerMagnifierParts {
     IMenuArray* menu = nullptr;                             // mnuMagGlass
     std::function<void(int32_t item, bool checked)> check;  // the check mark of an mnuMagGlass item
     ITexts* texts = nullptr;
-    double twipsPerPixelX = 15, twipsPerPixelY = 15;
+    double twipsPerPixelX = kTwipsPerPixel96Dpi, twipsPerPixelY = kTwipsPerPixel96Dpi;
 };
 
 class ViewerMagnifier : public IMagnifier, public ICellMagnifier {

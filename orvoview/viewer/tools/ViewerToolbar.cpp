@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvoview/core/Twips.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
+#include "orvoview/viewer/cells/ViewerCine.h"
 #include "orvoview/viewer/tools/ToolbarDock.h"
 #include "platform/forms/core/Conversion.h"
 
@@ -225,7 +227,7 @@ void ViewerToolbar::PlayStop() {
     if (p_.cineTimer && p_.cineTimer->Enabled()) {
         b.SetPictureFrame(kPlay, kFacePlay);
         if (s_.mVideo) {
-            p_.cineTimer->SetInterval(200);
+            p_.cineTimer->SetInterval(kTimerVideo);
             if (p_.player) p_.player->Stop();
             p_.cineTimer->SetEnabled(false);
             if (p_.slider) p_.slider->SetEnabled(true);
@@ -244,7 +246,7 @@ void ViewerToolbar::PlayStop() {
         }
         b.SetPictureFrame(kPlay, kFaceStop);
         if (s_.mVideo) {
-            if (p_.cineTimer) p_.cineTimer->SetInterval(200);
+            if (p_.cineTimer) p_.cineTimer->SetInterval(kTimerVideo);
             if (p_.player) p_.player->Play();
             if (p_.slider) p_.slider->SetEnabled(false);
         } else {
@@ -308,7 +310,8 @@ void ViewerToolbar::ShowMenu(int16_t Index) {
     default: menu = u"mnuProtocolMain"; break;
     }
     const Box g = b.Geometry(Index);
-    const float tx = p_.screen ? p_.screen->TwipsPerPixelX() : 15, ty = p_.screen ? p_.screen->TwipsPerPixelY() : 15;
+    const float tx = p_.screen ? p_.screen->TwipsPerPixelX() : kTwipsPerPixel96Dpi;
+    const float ty = p_.screen ? p_.screen->TwipsPerPixelY() : kTwipsPerPixel96Dpi;
     float x = 0, y = 0;
     if (Index == 30 || Index == 47 || Index == 53) {
         const size_t k = Index == 47 ? 0 : Index == 30 ? 3 : 4;
@@ -534,16 +537,16 @@ void ViewerToolbar::tmrTools_Timer() {
 }
 
 int32_t ViewerToolbar::ToPixelsX(double twips) const {
-    return RoundHalfEven(twips / (p_.screen ? p_.screen->TwipsPerPixelX() : 15));
+    return RoundHalfEven(twips / (p_.screen ? p_.screen->TwipsPerPixelX() : kTwipsPerPixel96Dpi));
 }
 int32_t ViewerToolbar::ToPixelsY(double twips) const {
-    return RoundHalfEven(twips / (p_.screen ? p_.screen->TwipsPerPixelY() : 15));
+    return RoundHalfEven(twips / (p_.screen ? p_.screen->TwipsPerPixelY() : kTwipsPerPixel96Dpi));
 }
 int32_t ViewerToolbar::ToTwipsX(double pixels) const {
-    return RoundHalfEven(pixels * (p_.screen ? p_.screen->TwipsPerPixelX() : 15));
+    return RoundHalfEven(pixels * (p_.screen ? p_.screen->TwipsPerPixelX() : kTwipsPerPixel96Dpi));
 }
 int32_t ViewerToolbar::ToTwipsY(double pixels) const {
-    return RoundHalfEven(pixels * (p_.screen ? p_.screen->TwipsPerPixelY() : 15));
+    return RoundHalfEven(pixels * (p_.screen ? p_.screen->TwipsPerPixelY() : kTwipsPerPixel96Dpi));
 }
 
 }  // namespace orvoview::viewer

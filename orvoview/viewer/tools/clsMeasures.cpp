@@ -67,17 +67,17 @@ void clsMeasures::Load() {
     MeasProbeLabel = GetI(kSelect, u"MeasureProbeLabel", 3);
     TableDefUnit = GetI(kTables, u"TableDefUnit", kDefaultUnitIndex);
     ProbeTool = GetL(kProbe, u"Tool", plkToolRect);
-    ProbeWidth = GetL(kProbe, u"Width", 15);
-    ProbeHeight = GetL(kProbe, u"Height", 15);
+    ProbeWidth = GetL(kProbe, u"Width", kDefaultProbeSide);
+    ProbeHeight = GetL(kProbe, u"Height", kDefaultProbeSide);
     DefaultCalibrationID = GetL(kMeasure, u"CalibrationID", 1);
-    WandPrecision = GetL(kMeasure, u"WandPrecision", 60);
+    WandPrecision = GetL(kMeasure, u"WandPrecision", kDefaultWandPrecision);
     UnsharpMask = GetL(kMeasure, u"UnsharpMask", 0);
     Roi.Left = GetL(kRoi, u"Left", 0);
     Roi.Top = GetL(kRoi, u"Top", 0);
-    Roi.Right = GetL(kRoi, u"Right", 512);
-    Roi.Bottom = GetL(kRoi, u"Bottom", 512);
-    Roi.Width = GetL(kRoi, u"Width", 512);
-    Roi.Height = GetL(kRoi, u"Height", 512);
+    Roi.Right = GetL(kRoi, u"Right", kDefaultRoiSide);
+    Roi.Bottom = GetL(kRoi, u"Bottom", kDefaultRoiSide);
+    Roi.Width = GetL(kRoi, u"Width", kDefaultRoiSide);
+    Roi.Height = GetL(kRoi, u"Height", kDefaultRoiSide);
     Roi.KeepAspect = GetB(kRoi, u"KeepAspect", true);
 
     // A value the registry was edited to (or an older program wrote) must not

@@ -32,8 +32,12 @@ enum : int32_t {
     plkLabelMeasureLength = 6
 };
 
+// What the settings hold until the user changes them: sides in image pixels.
+inline constexpr int32_t kDefaultProbeSide = 15, kDefaultRoiSide = 512, kDefaultWandPrecision = 60;
+
 struct clsRect {
-    int32_t Left = 0, Top = 0, Right = 512, Bottom = 512, Width = 512, Height = 512;
+    int32_t Left = 0, Top = 0, Right = kDefaultRoiSide, Bottom = kDefaultRoiSide;
+    int32_t Width = kDefaultRoiSide, Height = kDefaultRoiSide;
     bool KeepAspect = true;
 };
 
@@ -47,8 +51,8 @@ public:
     bool MeasProbePerimeter = false, MeasProbeArea = false, MeasProbeSDeviation = false, MeasProbeDensity = true;
     int16_t MeasPolylineLabel = 1, MeasAngleLabel = 1, MeasPolygonLabel = 1, MeasProbeLabel = 3;
     int16_t TableDefUnit = 3;
-    int32_t ProbeTool = plkToolRect, ProbeWidth = 15, ProbeHeight = 15;
-    int32_t DefaultCalibrationID = 1, WandPrecision = 60, UnsharpMask = 0;
+    int32_t ProbeTool = plkToolRect, ProbeWidth = kDefaultProbeSide, ProbeHeight = kDefaultProbeSide;
+    int32_t DefaultCalibrationID = 1, WandPrecision = kDefaultWandPrecision, UnsharpMask = 0;
     clsRect Roi;
     clsCalibration Calibration;  // made from the last calibration line; never stored
     String UnitAngle, UnitStD, UnitHU, UnitGL, Unit2;

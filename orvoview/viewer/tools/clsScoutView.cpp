@@ -36,7 +36,7 @@ bool OleScoutView::IsImage() { return Long(c_.Get(u"IsImage")) != 0; }
 
 int32_t OleScoutView::CreateObjectId(int32_t type, const std::vector<int32_t>& points) {
     SAFEARRAY* sa = SafeArrayCreateVector(VT_I4, 0, ULONG(points.size()));
-    if (!sa) orvo::forms::Raise(7, u"clsScout");  // out of memory
+    if (!sa) orvo::forms::Raise(orvo::forms::errOutOfMemory, u"clsScout");
     void* data = nullptr;
     if (SUCCEEDED(SafeArrayAccessData(sa, &data))) {
         LONG* v = static_cast<LONG*>(data);

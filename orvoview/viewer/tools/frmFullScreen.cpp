@@ -260,7 +260,7 @@ void frmFullScreen::Form_Load() {
         Form_Resize();
         if (on) album.Refresh();
     };
-    p.transferSyntax = [this](const clsImage& r) {
+    p.transferSyntax = [](const clsImage& r) {
         // A scratch control reads the file's meta information only.
         auto scratch = MakeHostedCell();
         scratch->LoadAttributes(r.FileName);

@@ -185,7 +185,7 @@ void frmViewer::SetUpAlbums() {
     for (const char16_t* name : {u"VAlbum1", u"VAlbum2"}) {
         // Found, not got: a window made ahead stays unloaded.
         auto* found = dynamic_cast<VAlbum*>(Find(name));
-        if (!found) Raise(340, name);
+        if (!found) Raise(errNoControlArrayElement, name);
         VAlbum& album = *found;
         PropertyBag design;
         design.WriteProperty(u"Readonly", true, false);
@@ -222,13 +222,10 @@ void frmViewer::PrepareAhead() {
     ApplyColorScheme(settings, targets, RibbonButtons(*this, u"pbMain").Indexes());
 }
 
-void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExam& exam, IMessages* messages,
-                       const TopTextLayout* layout) {
-    Load();
-    a_ = std::make_unique<Adapters>(*this);
+// The cells, the decoder and the adapters over the form's controls, and the
+// parts that take them.
+void frmViewer::MakeAdapters(ViewerParts& parts, CommandParts& c) {
     Adapters& a = *a_;
-    ViewerParts parts;
-    CommandParts c;
     for (int32_t i = 1; i <= kCells; ++i) {
         parts.cells.push_back(a.AddCell(CellControl(i)));
         c.toolCells.push_back(a.commandCells.back().get());
@@ -273,7 +270,12 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     labelerItems_ = std::make_unique<FormMenuArray>(*this, u"mnuLabeler");
     parts.seriesMenu = seriesItems_.get();
     parts.levelWidthMenu = levelItems_.get();
+}
 
+// The grid's controls: further cells, the focus frame, the albums and the
+// panels it places.
+void frmViewer::SetUpGrid(ViewerParts& parts) {
+    Adapters& a = *a_;
     GridControls& g = a.grid;
     // Layouts beyond the designed cells load further elements of VImage1.
     g.loadCell = [this](int32_t n) -> ICell* {
@@ -306,7 +308,11 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
         if (menus_) menus_->TransformImage(code, cell, done);
     };
     parts.grid = &g;
+}
 
+// The overlay text's parts.
+void frmViewer::SetUpTopText(ViewerParts& parts) {
+    Adapters& a = *a_;
     TopTextParts& text = parts.topTextParts;  // the scout joins when the load finds localizers
     if (auto& list = DefaultInstance<frmPatient>(); list && list->Loaded()) a.patient = list->cPatient();
     text.patient = &a.patient;
@@ -314,7 +320,11 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     text.measure = &a.measure;
     text.seriesCaption = &a.caption;
     text.seriesAlbum = a.seriesAlbum.get();
+}
 
+// The toolbar, the dock and the commands' links back to the window.
+void frmViewer::SetUpCommandParts(ViewerParts& parts, CommandParts& c, IMessages* messages) {
+    Adapters& a = *a_;
     ToolbarParts& t = c.toolbar;
     t.buttons = &a.buttons;
     t.player = a.player.get();
@@ -362,6 +372,12 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     a.toolsTimerRef = a.toolsTimer.get();
     a.colourRef = a.colour.get();
     a.widthRef = a.width.get();
+}
+
+// The commands over the engine, and the display's overlay sharing, mouse and
+// object events.
+void frmViewer::MakeCommands(ViewerParts&& parts, CommandParts&& c) {
+    Adapters& a = *a_;
     commands_ = std::make_unique<frmViewerCommands>(std::move(parts), std::move(c));
     a.grayBar.Connect(commands_->Display());
     a.share = std::make_unique<OverlayShare>(a.events);
@@ -372,6 +388,11 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     commands_->Display().steps.loadLabeler = [this] {
         if (menus_) menus_->LoadLabeler();
     };
+}
+
+// The popup menus and their dialogs.
+void frmViewer::MakeMenus() {
+    Adapters& a = *a_;
     MenuParts mp;
     mp.optAll = &a.options;
     mp.labelerMenu = labelerItems_.get();
@@ -405,19 +426,35 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     };
     dialogs_->measurementSetup = [this] { frmSelectForMeasure::ShowMe(viewer::Measures(), this); };
     menus_->Parts().dialogs = dialogs_.get();
-    if (layout) {
-        clsTTRecordColl& tt = commands_->cTopText;
-        for (const TopTextLine& l : layout->Lines)
-            tt.Add(l.rsTag, l.rsSection, l.rsPosition, l.rsCaption, l.rsOrvoField);
-        tt.rsFontName = layout->rsFontName;
-        tt.rsFontSize = layout->rsFontSize;
-        tt.rsBold = layout->rsBold;
-        tt.rsItalic = layout->rsItalic;
-        tt.rsCharset = layout->rsCharset;
-        tt.rsFontColor = layout->rsFontColor;
-        tt.rsShadowColor = layout->rsShadowColor;
-        tt.ID = layout->ID;
-    }
+}
+
+// The overlay-text layout the opener keeps.
+void frmViewer::ApplyTopTextLayout(const TopTextLayout& layout) {
+    clsTTRecordColl& tt = commands_->cTopText;
+    for (const TopTextLine& l : layout.Lines) tt.Add(l.rsTag, l.rsSection, l.rsPosition, l.rsCaption, l.rsOrvoField);
+    tt.rsFontName = layout.rsFontName;
+    tt.rsFontSize = layout.rsFontSize;
+    tt.rsBold = layout.rsBold;
+    tt.rsItalic = layout.rsItalic;
+    tt.rsCharset = layout.rsCharset;
+    tt.rsFontColor = layout.rsFontColor;
+    tt.rsShadowColor = layout.rsShadowColor;
+    tt.ID = layout.ID;
+}
+
+void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExam& exam, IMessages* messages,
+                       const TopTextLayout* layout) {
+    Load();
+    a_ = std::make_unique<Adapters>(*this);
+    ViewerParts parts;
+    CommandParts c;
+    MakeAdapters(parts, c);
+    SetUpGrid(parts);
+    SetUpTopText(parts);
+    SetUpCommandParts(parts, c, messages);
+    MakeCommands(std::move(parts), std::move(c));
+    MakeMenus();
+    if (layout) ApplyTopTextLayout(*layout);
     OpenViewerWindows().Add(*commands_);
     Wire();
     WireMenus();
@@ -429,7 +466,7 @@ void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExa
     }
     commands_->ShowMe(images, n, EditMode, exam.PatientName, exam.ExamNumber, exam.ExamDate, 0, -2, nullptr, false, 0,
                       exam.ExamType, 0, exam, false);
-    a.form.ArrangeCells();
+    a_->form.ArrangeCells();
 }
 
 namespace {

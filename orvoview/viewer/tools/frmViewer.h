@@ -91,6 +91,14 @@ private:
     void Forget();  // leaves the open windows
     void WireMenus();
     void SetUpAlbums();  // once: the design values of both albums
+    // ShowMe's steps, in order.
+    void MakeAdapters(ViewerParts& parts, CommandParts& c);
+    void SetUpGrid(ViewerParts& parts);
+    void SetUpTopText(ViewerParts& parts);
+    void SetUpCommandParts(ViewerParts& parts, CommandParts& c, IMessages* messages);
+    void MakeCommands(ViewerParts&& parts, CommandParts&& c);
+    void MakeMenus();
+    void ApplyTopTextLayout(const TopTextLayout& layout);
     std::unique_ptr<Adapters> a_;
     std::unique_ptr<frmViewerCommands> commands_;
     // The menus work on commands_: they go before it.

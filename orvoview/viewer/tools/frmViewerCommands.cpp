@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "orvoview/core/Twips.h"
 #include "orvoview/core/clsMonitors.h"
 #include "orvoview/core/mdlConversions.h"
 #include "orvoview/core/mdlSettings.h"
@@ -232,8 +233,8 @@ void frmViewerCommands::LoadWindow() {
         f->SetText(u"cmdClose", -1, caption);
     }
     dock_->ArrangeToolbarButtons();
-    const float tpx = c_.toolbar.screen ? c_.toolbar.screen->TwipsPerPixelX() : 15;
-    if (tpx < 15 && f && b) {
+    const float tpx = c_.toolbar.screen ? c_.toolbar.screen->TwipsPerPixelX() : kTwipsPerPixel96Dpi;
+    if (tpx < kTwipsPerPixel96Dpi && f && b) {
         const int32_t t = int32_t(tpx);
         Box zoom = f->Geometry(u"cmbZoom", -1);
         zoom.Width -= t;

@@ -23,7 +23,7 @@ void BinaryFile::Open(const String& name, Mode mode) {
     struct stat st {};
     if (fstat(fileno(file_), &st) == 0 && S_ISDIR(st.st_mode)) {
         Close();
-        Raise(75);
+        Raise(errPathFileAccess);
     }
     shortRead_ = false;
 }
@@ -62,7 +62,7 @@ String BinaryFile::ReadFixedString(size_t count) {
 
 void BinaryFile::Write(const void* data, size_t count) {
     if (!file_) Raise(errBadFileName);
-    if (std::fwrite(data, 1, count, file_) != count) Raise(61);
+    if (std::fwrite(data, 1, count, file_) != count) Raise(errDiskFull);
 }
 
 uint64_t BinaryFile::Position() const {

@@ -12,22 +12,37 @@ namespace orvo::forms {
 
 using String = std::u16string;
 
-// Error numbers the program tests for.
+// Error numbers raised or tested for; the one place they are named.
 enum ErrorNumber : long {
     errInvalidCall = 5,  // invalid procedure call or argument (also: missing key)
     errOverflow = 6,
+    errOutOfMemory = 7,
     errSubscript = 9,  // subscript out of range
     errDivisionByZero = 11,
     errTypeMismatch = 13,
     errBadFileName = 52,
     errFileNotFound = 53,
+    errDiskFull = 61,
     errInputPastEnd = 62,
+    errPathFileAccess = 75,  // path/file access error
     errPathNotFound = 76,
-    errObjectNotSet = 91,
+    errObjectNotSet = 91,  // object variable or With block variable not set
+    errNoControlArrayElement = 340,
+    errObjectAlreadyLoaded = 360,
+    errUnloadDesignControl = 362,  // controls made at design time cannot be unloaded
+    errObjectUnloaded = 364,
+    errNoMdiForm = 366,  // no MDI form to load an MDI child into
+    errInvalidPropertyValue = 380,
+    errInvalidPropertyIndex = 381,  // invalid property array index
+    errSetNotAtRunTime = 382,       // the property can't be set at run time
+    errPropertyReadOnly = 383,
+    errFormShownCantShowModal = 400,  // form already displayed; can't show modally
     errObjectRequired = 424,
+    errCantCreateObject = 429,  // ActiveX component can't create object
     errNoSuchMember = 438,
     errDllFunction = 453,  // a DLL function that is not there
     errDuplicateKey = 457,
+    errInvalidPicture = 481,
 };
 
 class RuntimeError : public std::exception {

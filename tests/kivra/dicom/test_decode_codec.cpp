@@ -30,7 +30,7 @@ struct Dib {
         auto* t = reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER));
         for (int i = 0; i < 256; ++i)
             t[i] = grayTable ? RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0} : RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i / 2), 0};
-        const int64_t stride = dc3dib::Stride(w, bitCount);
+        const int64_t stride = orvo::DibRowStride(w, bitCount);
         bits.assign(size_t(stride * h), 0);
         for (int y = 0; y < h; ++y)
             for (int64_t x = 0; x < stride; ++x)
