@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "orvoview/core/mdlSettings.h"
-#include "orvoview/exam/clsImages.h"
-#include "orvoview/viewer/cells/OleCell.h"
-#include "orvoview/viewer/cells/clsView.h"
+#include "orvoview/records/clsImages.h"
+#include "orvoview/viewer/engine/OleCell.h"
+#include "orvoview/viewer/engine/clsView.h"
 #include "platform/com/objbase.h"
 #include "platform/com/variant.h"
 #include "platform/forms/core/Strings.h"

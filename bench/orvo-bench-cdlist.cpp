@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "orvoview/core/clsCRC.h"
-#include "orvoview/exam/ExamList.h"
+#include "orvoview/cd/ExamList.h"
 #include "orvoview/exam/clsIO.h"
 #include "platform/com/objbase.h"
 #include "platform/forms/core/Strings.h"

@@ -1,4 +1,4 @@
 # Wheel stepping and cine in a real imaging control against DCMTK's load + render.
 find_package(DCMTK CONFIG REQUIRED)
-target_link_libraries(${n} PRIVATE orvoview_viewer_cells orvo_fixtures DCMTK::dcmimgle DCMTK::dcmdata Qt6::Widgets)
+target_link_libraries(${n} PRIVATE orvoview_viewer_engine orvo_fixtures DCMTK::dcmimgle DCMTK::dcmdata Qt6::Widgets)
 target_include_directories(${n} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})

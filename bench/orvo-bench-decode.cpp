@@ -18,13 +18,13 @@
 #include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/dcmjpls/djdecode.h>
 
-#include "kivra/dicom/DC3DecodeError.h"
-#include "kivra/dicom/DC3DibHelpers.h"
-#include "kivra/dicom/DC3FrameDecoder.h"
+#include "kivra/codecs/DC3DecodeError.h"
+#include "kivra/codecs/DC3DibHelpers.h"
+#include "kivra/codecs/DC3FrameDecoder.h"
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3Reader.h"
 #include "kivra/dicom/DC3istream.h"
-#include "kivra/image/pixels/Dib.h"
+#include "kivra/pixels/Dib.h"
 #include "platform/win32/windows.h"
 
 namespace {

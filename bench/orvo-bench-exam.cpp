@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "orvoview/exam/ImageRoot.h"
+#include "orvoview/cd/ImageRoot.h"
 #include "orvoview/exam/clsIO.h"
 #include "platform/forms/core/Strings.h"
 #include "tools/fixtures/OrvWriter.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "orvoview/exam/clsImage.h"
+#include "orvoview/records/clsImage.h"
 #include "orvoview/exam/clsVImage.h"
 #include "platform/com/objbase.h"
 #include "platform/forms/core/Strings.h"

@@ -1,4 +1,4 @@
 # Full-screen cine and the magnifying glass in a real imaging control against DCMTK.
 find_package(DCMTK CONFIG REQUIRED)
-target_link_libraries(${n} PRIVATE orvoview_viewer_tools orvo_fixtures DCMTK::dcmimgle DCMTK::dcmjpeg DCMTK::dcmdata Qt6::Widgets)
+target_link_libraries(${n} PRIVATE orvoview_viewer_form orvo_fixtures DCMTK::dcmimgle DCMTK::dcmjpeg DCMTK::dcmdata Qt6::Widgets)
 target_include_directories(${n} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})

@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "BenchPaintHost.h"
-#include "orvoview/viewer/cells/OleCell.h"
-#include "orvoview/viewer/tools/FullScreenCine.h"
-#include "orvoview/viewer/tools/MagnifierOleControl.h"
+#include "orvoview/viewer/engine/OleCell.h"
+#include "orvoview/viewer/fullscreen/FullScreenCine.h"
+#include "orvoview/viewer/fullscreen/MagnifierOleControl.h"
 #include "platform/com/objbase.h"
 #include "platform/forms/ControlRef.h"
 #include "platform/forms/Form.h"

@@ -1,4 +1,4 @@
 # RefreshImage per slice of a generated CT stack, cold and cached, against DCMTK's load + render.
 find_package(DCMTK CONFIG REQUIRED)
-target_link_libraries(${n} PRIVATE orvoview_viewer_cells orvo_fixtures DCMTK::dcmimgle DCMTK::dcmdata Qt6::Widgets)
+target_link_libraries(${n} PRIVATE orvoview_viewer_engine orvo_fixtures DCMTK::dcmimgle DCMTK::dcmdata Qt6::Widgets)
 target_include_directories(${n} PRIVATE ${CMAKE_SOURCE_DIR}/tests)

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "kivra/image/pixels/C2PassScale.h"
-#include "kivra/image/pixels/CGenericFilter.h"
-#include "kivra/image/pixels/Dib.h"
+#include "kivra/pixels/C2PassScale.h"
+#include "kivra/pixels/CGenericFilter.h"
+#include "kivra/pixels/Dib.h"
 
 namespace {
 

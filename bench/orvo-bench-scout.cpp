@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "BenchViewerSetup.h"
-#include "orvoview/viewer/cells/ViewerTopText.h"
-#include "orvoview/viewer/cells/frmView.h"
-#include "orvoview/viewer/tools/clsScout.h"
+#include "orvoview/viewer/engine/ViewerTopText.h"
+#include "orvoview/viewer/engine/frmView.h"
+#include "orvoview/viewer/form/clsScout.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/win32/windows.h"
 

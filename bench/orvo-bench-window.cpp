@@ -13,8 +13,8 @@
 #include <functional>
 #include <vector>
 
-#include "kivra/image/pixels/Dib.h"
-#include "kivra/image/pixels/DibLut.h"
+#include "kivra/pixels/Dib.h"
+#include "kivra/pixels/DibLut.h"
 
 namespace {
 

@@ -555,7 +555,7 @@ private:
     orvo::com::ConnectionPoint propertyNotify_{static_cast<IConnectionPointContainer*>(this), IID_IPropertyNotifySink};
 
     // ---- Drawing objects, measurement and region of interest, object containers, labeler
-    //      (CImageCtrlObjects/Embed/Measure/Containers/Labeler.cpp) ----
+    //      (CImageCtrlObjects/Embed/Measure/Containers/ViewerMenusLabeler.cpp) ----
 public:
     void SetRoiFromObject(CDrawObj* object, bool notify) override;
     const char* GetMeasureLabel(int32_t labelType) override;

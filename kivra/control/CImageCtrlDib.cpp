@@ -10,7 +10,7 @@
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/image/CDrawImage.h"
 #include "kivra/image/CDrawImageOperations.h"
-#include "kivra/image/pixels/Dib.h"
+#include "kivra/pixels/Dib.h"
 #include "platform/com/olepicture.h"
 #include "platform/win32/dib_stride.h"
 #include "platform/win32/global_lock.h"

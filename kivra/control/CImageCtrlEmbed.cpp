@@ -5,7 +5,7 @@
 #include "kivra/control/CImageCtrl.h"
 #include "kivra/image/CDrawImage.h"
 #include "kivra/image/CDrawImageOperations.h"
-#include "kivra/image/pixels/CDibSectionLite.h"
+#include "kivra/pixels/CDibSectionLite.h"
 #include "kivra/overlay/CTopText.h"
 #include "platform/win32/windows.h"
 

@@ -5,8 +5,8 @@
 
 #include "kivra/control/CImageCtrl.h"
 #include "kivra/control/KivraModule.h"
-#include "kivra/dicom/DC3DecodeError.h"
-#include "kivra/dicom/ImageFile.h"
+#include "kivra/codecs/DC3DecodeError.h"
+#include "kivra/imagefile/ImageFile.h"
 #include "kivra/image/CDrawImage.h"
 #include "platform/com/comptr.h"
 #include "platform/win32/handles.h"

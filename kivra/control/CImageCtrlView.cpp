@@ -3,7 +3,7 @@
 // position marks, the dirty flag; Appearance and MousePointer.
 #include "kivra/control/CImageCtrl.h"
 #include "kivra/image/CDrawImage.h"
-#include "kivra/image/pixels/GeometryHelpers.h"
+#include "kivra/pixels/GeometryHelpers.h"
 #include "kivra/overlay/CDrawObj.h"
 #include "platform/win32/windows.h"
 

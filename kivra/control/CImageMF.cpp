@@ -5,13 +5,13 @@
 #include <cstring>
 #include <strings.h>
 
-#include "kivra/dicom/CAviWriteFile.h"
-#include "kivra/dicom/CMultiframeWriter.h"
+#include "kivra/avi/CAviWriteFile.h"
+#include "kivra/avi/CMultiframeWriter.h"
 #include "kivra/dicom/DC3AttributeTag.h"
 #include "kivra/dicom/DC3AttributeVariant.h"
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/image/CDrawImage.h"
-#include "kivra/image/pixels/Dib.h"
+#include "kivra/pixels/Dib.h"
 #include "platform/com/bstr.h"
 #include "platform/com/oaidl.h"
 #include "platform/win32/windows.h"

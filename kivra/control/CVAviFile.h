@@ -5,7 +5,7 @@
 
 #include "kivra/control/ComObject.h"
 #include "kivra/control/KIVRALib.h"
-#include "kivra/dicom/CAviReadFile.h"
+#include "kivra/avi/CAviReadFile.h"
 
 namespace kivra {
 

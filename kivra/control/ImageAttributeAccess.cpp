@@ -11,7 +11,7 @@
 #include "kivra/dicom/DC3OtherByteString.h"
 #include "kivra/dicom/DC3SequenceOfItems.h"
 #include "kivra/image/CDrawImage.h"
-#include "kivra/image/pixels/Dib.h"
+#include "kivra/pixels/Dib.h"
 #include "platform/com/oaidl.h"
 #include "platform/win32/winnls.h"
 

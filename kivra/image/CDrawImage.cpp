@@ -8,13 +8,13 @@
 #include <strings.h>
 #include <vector>
 
-#include "kivra/dicom/DC3FrameDecoder.h"
+#include "kivra/codecs/DC3FrameDecoder.h"
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3Reader.h"
 #include "kivra/dicom/DC3Writer.h"
 #include "kivra/dicom/DC3istream.h"
-#include "kivra/dicom/ImageFile.h"
-#include "kivra/image/pixels/Dib.h"
+#include "kivra/imagefile/ImageFile.h"
+#include "kivra/pixels/Dib.h"
 #include "platform/win32/wingdi.h"
 #include "platform/win32/winnls.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kivra/image/pixels/CDibSectionLite.h"
+#include "kivra/pixels/CDibSectionLite.h"
 #include "kivra/image/CLut.h"
 #include "kivra/image/ImageDrawSource.h"
 

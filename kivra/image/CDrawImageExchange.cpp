@@ -5,17 +5,17 @@
 #include <strings.h>
 #include <utility>
 
-#include "kivra/dicom/DC3FrameDecoder.h"
-#include "kivra/dicom/DC3JpegCodec.h"
+#include "kivra/codecs/DC3FrameDecoder.h"
+#include "kivra/codecs/DC3JpegCodec.h"
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3Reader.h"
 #include "kivra/dicom/DC3TransferSyntax.h"
 #include "kivra/dicom/DC3istream.h"
-#include "kivra/dicom/ImageFile.h"
-#include "kivra/dicom/SaveImageAsDicom.h"
+#include "kivra/imagefile/ImageFile.h"
+#include "kivra/imagefile/SaveImageAsDicom.h"
 #include "kivra/image/CDrawImage.h"
-#include "kivra/image/pixels/Dib.h"
-#include "kivra/image/pixels/DibLut.h"
+#include "kivra/pixels/Dib.h"
+#include "kivra/pixels/DibLut.h"
 #include "kivra/image/DrawImageAttributes.h"
 #include "platform/win32/global_lock.h"
 #include "platform/win32/windows.h"

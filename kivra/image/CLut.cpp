@@ -4,7 +4,7 @@
 
 #include "kivra/dicom/DC3Attribute.h"
 #include "kivra/dicom/DC3LargeAttribute.h"
-#include "kivra/image/pixels/DibLut.h"
+#include "kivra/pixels/DibLut.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kivra/image/pixels/GeometryHelpers.h"
+#include "kivra/pixels/GeometryHelpers.h"
 #include "kivra/overlay/CToolOwner.h"
 #include "kivra/overlay/CVecPoints.h"
 #include "kivra/overlay/PHStreamRegistry.h"

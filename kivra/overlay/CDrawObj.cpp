@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "kivra/image/pixels/GeometryHelpers.h"
+#include "kivra/pixels/GeometryHelpers.h"
 #include "kivra/overlay/CFontHolder.h"
 #include "kivra/overlay/FinishedPart.h"
 #include "kivra/overlay/CPositionHolder.h"

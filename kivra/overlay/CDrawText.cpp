@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "kivra/image/pixels/GeometryHelpers.h"
+#include "kivra/pixels/GeometryHelpers.h"
 #include "kivra/overlay/CFontHolder.h"
 #include "kivra/overlay/CToolOwner.h"
 #include "kivra/overlay/MeasureLabel.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kivra/image/pixels/GeometryHelpers.h"
+#include "kivra/pixels/GeometryHelpers.h"
 #include "kivra/overlay/CToolOwner.h"
 #include "platform/win32/winuser.h"
 

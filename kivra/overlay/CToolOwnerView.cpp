@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kivra/image/pixels/GeometryHelpers.h"
+#include "kivra/pixels/GeometryHelpers.h"
 #include "kivra/overlay/CDrawLine.h"
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CDrawText.h"

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "kivra/image/pixels/GeometryHelpers.h"
+#include "kivra/pixels/GeometryHelpers.h"
 #include "kivra/overlay/CToolOwner.h"
 #include "kivra/overlay/CTopText.h"
 #include "platform/com/olectl.h"

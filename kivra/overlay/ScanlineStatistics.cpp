@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "kivra/image/pixels/DibHistogram.h"
+#include "kivra/pixels/DibHistogram.h"
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CToolOwner.h"
 

@@ -12,7 +12,7 @@
 
 #include "orvoview/controls/VAlbumLayout.h"
 #include "orvoview/controls/VAlbumRules.h"
-#include "orvoview/exam/clsImages.h"
+#include "orvoview/records/clsImages.h"
 #include "platform/forms/Colors.h"
 #include "platform/forms/Event.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "orvoview/controls/VAlbumLayout.h"
-#include "orvoview/exam/clsImages.h"
+#include "orvoview/records/clsImages.h"
 #include "platform/forms/Colors.h"
 #include "platform/win32/wintypes.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "orvoview/exam/CdFileOpener.h"
+#include "orvoview/cd/CdFileOpener.h"
 #include "orvoview/exam/ExamOpening.h"
 
 namespace orvoview {

@@ -12,8 +12,8 @@
 
 #include "orvoview/exam/ExamReportButton.h"
 #include "orvoview/exam/TopTextFile.h"
-#include "orvoview/exam/clsExam.h"
-#include "orvoview/exam/clsImages.h"
+#include "orvoview/records/clsExam.h"
+#include "orvoview/records/clsImages.h"
 
 namespace orvoview {
 

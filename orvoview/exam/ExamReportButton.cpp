@@ -1,7 +1,7 @@
 #include "orvoview/exam/ExamReportButton.h"
 
 #include "orvoview/core/mdlClassTools.h"
-#include "orvoview/exam/CdIndex.h"
+#include "orvoview/cd/CdIndex.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/Strings.h"
 

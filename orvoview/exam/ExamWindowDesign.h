@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "orvoview/exam/clsExam.h"
+#include "orvoview/records/clsExam.h"
 #include "platform/forms/Form.h"
 
 namespace orvoview {

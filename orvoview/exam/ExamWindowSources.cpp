@@ -2,8 +2,8 @@
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlFunction.h"
-#include "orvoview/exam/CdIndex.h"
-#include "orvoview/exam/ImageRoot.h"
+#include "orvoview/cd/CdIndex.h"
+#include "orvoview/cd/ImageRoot.h"
 #include "orvoview/exam/VImageServices.h"
 #include "orvoview/exam/clsVImage.h"
 #include "orvoview/exam/frmPatient.h"

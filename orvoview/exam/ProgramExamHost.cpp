@@ -1,7 +1,7 @@
 #include "orvoview/exam/ProgramExamHost.h"
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
-#include "orvoview/exam/ImageRoot.h"
+#include "orvoview/cd/ImageRoot.h"
 #include "platform/forms/core/Conversion.h"
 
 namespace orvoview {

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "orvoview/exam/ExamHost.h"
-#include "orvoview/exam/clsExam.h"
-#include "orvoview/exam/clsImages.h"
-#include "orvoview/exam/clsPatient.h"
+#include "orvoview/records/clsExam.h"
+#include "orvoview/records/clsImages.h"
+#include "orvoview/records/clsPatient.h"
 
 namespace orvoview {
 

@@ -7,7 +7,7 @@
 #include "orvoview/core/clsImageOptions.h"
 #include "orvoview/core/mdlClassTools.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
-#include "orvoview/exam/ImageRoot.h"
+#include "orvoview/cd/ImageRoot.h"
 #include "orvoview/exam/frmVImage.h"
 #include "platform/com/comptr.h"
 #include "platform/com/dispatch_client.h"

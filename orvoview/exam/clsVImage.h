@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "orvoview/exam/clsExam.h"
-#include "orvoview/exam/clsImage.h"
-#include "orvoview/exam/clsImages.h"
+#include "orvoview/records/clsExam.h"
+#include "orvoview/records/clsImage.h"
+#include "orvoview/records/clsImages.h"
 #include "platform/com/variant.h"
 #include "platform/forms/OleControl.h"
 

@@ -9,7 +9,7 @@
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlClassTools.h"
-#include "orvoview/exam/clsCalibration.h"
+#include "orvoview/records/clsCalibration.h"
 #include "orvoview/exam/clsVImage.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/DateTime.h"

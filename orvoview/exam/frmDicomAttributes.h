@@ -2,7 +2,7 @@
 // of tag, value representation, description and value, shown modally.
 #pragma once
 
-#include "orvoview/exam/clsImage.h"
+#include "orvoview/records/clsImage.h"
 #include "platform/forms/ControlRef.h"
 #include "platform/forms/FlexGrid.h"
 #include "platform/forms/Form.h"

@@ -17,7 +17,7 @@
 #include "orvoview/core/mdlResStringsFun.h"
 #include "orvoview/core/mdlSettings.h"
 #include "orvoview/exam/ExamWindowRequest.h"
-#include "orvoview/exam/IndexFolder.h"
+#include "orvoview/cd/IndexFolder.h"
 #include "orvoview/exam/frmPatient.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/core/App.h"

@@ -10,7 +10,7 @@
 
 #include "orvoview/controls/VOutlook.h"
 #include "orvoview/core/FormGeometry.h"
-#include "orvoview/exam/CdDrives.h"
+#include "orvoview/cd/CdDrives.h"
 #include "platform/forms/ControlRef.h"
 #include "platform/forms/MDIForm.h"
 #include "platform/forms/Menu.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "orvoview/controls/V3DLine.h"
-#include "orvoview/exam/ExamList.h"
+#include "orvoview/cd/ExamList.h"
 #include "orvoview/exam/clsIO.h"
 #include "platform/forms/ControlRef.h"
 #include "platform/forms/FlexGrid.h"

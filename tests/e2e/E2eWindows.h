@@ -21,7 +21,7 @@
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlStrings.h"
-#include "orvoview/exam/CdDrives.h"
+#include "orvoview/cd/CdDrives.h"
 #include "orvoview/exam/ExamWindowViewers.h"
 #include "orvoview/exam/frmExam.h"
 #include "orvoview/exam/frmMain.h"

@@ -27,7 +27,7 @@
 #include "E2eSupport.h"
 #include "E2eWindows.h"
 #include "WalkSteps.h"
-#include "orvoview/exam/CdFileOpener.h"
+#include "orvoview/cd/CdFileOpener.h"
 #include "platform/forms/ListView.h"
 #include "platform/forms/MediaPlayer.h"
 #include "platform/forms/SSRibbon.h"

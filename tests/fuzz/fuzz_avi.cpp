@@ -1,6 +1,6 @@
 // The AVI reader: the input as a file, opened, measured and its first frames read.
 #include "fuzz_support.h"
-#include "kivra/dicom/CAviReadFile.h"
+#include "kivra/avi/CAviReadFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz::WriteInput(data, size, ".avi");

@@ -1,7 +1,7 @@
 // The DICOM reader and frame decoding: any bytes as a file, read into a data
 // set, then the first frames decoded at full size and as a thumbnail.
 #include "fuzz_support.h"
-#include "kivra/dicom/DC3FrameDecoder.h"
+#include "kivra/codecs/DC3FrameDecoder.h"
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3Reader.h"
 #include "platform/win32/windows.h"

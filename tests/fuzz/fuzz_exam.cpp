@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "orvoview/exam/CdIndex.h"
-#include "orvoview/exam/ImageRoot.h"
+#include "orvoview/cd/CdIndex.h"
+#include "orvoview/cd/ImageRoot.h"
 #include "orvoview/exam/clsIO.h"
 #include "platform/forms/core/Strings.h"
 

@@ -1,7 +1,7 @@
 // The image-file readers: the input as a file found by its leading bytes, the
 // same bytes under each reader's own extension, and PNG from memory.
 #include "fuzz_support.h"
-#include "kivra/dicom/ImageFile.h"
+#include "kivra/imagefile/ImageFile.h"
 #include "platform/win32/windows.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <tuple>
 #include <vector>
 
-#include "orvoview/viewer/cells/ICell.h"
-#include "orvoview/viewer/cells/IImageDecoder.h"
+#include "orvoview/viewer/engine/ICell.h"
+#include "orvoview/viewer/engine/IImageDecoder.h"
 #include "platform/win32/winbase.h"
 #include "support/FakeHandles.h"
 

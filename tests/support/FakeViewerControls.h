@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "orvoview/viewer/cells/ViewerControls.h"
+#include "orvoview/viewer/engine/ViewerControls.h"
 
 namespace orvo_test {
 

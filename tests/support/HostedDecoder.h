@@ -3,7 +3,7 @@
 // Load, and a 1x1 stand-in image for a file that does not load.
 #pragma once
 
-#include "orvoview/viewer/cells/OleCell.h"
+#include "orvoview/viewer/engine/OleCell.h"
 #include "platform/win32/winbase.h"
 #include "platform/win32/wingdi.h"
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "kivra/image/CDrawImage.h"
-#include "kivra/image/pixels/Dib.h"
+#include "kivra/pixels/Dib.h"
 #include "test_imagectrl_support.h"
 
 using namespace imagectrl_test;

@@ -5,7 +5,7 @@
 
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/image/CDrawImage.h"
-#include "kivra/image/pixels/LutResources.h"
+#include "kivra/pixels/LutResources.h"
 #include "test_drawimage_util.h"
 
 using drawtest::Colour;

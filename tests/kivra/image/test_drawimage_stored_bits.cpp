@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "kivra/dicom/DC3DecodeError.h"
+#include "kivra/codecs/DC3DecodeError.h"
 #include "kivra/image/CDrawImage.h"
 #include "test_drawimage_util.h"
 

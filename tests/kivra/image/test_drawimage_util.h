@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "kivra/image/pixels/DibTestUtil.h"
-#include "kivra/image/pixels/CDibSectionLite.h"
-#include "kivra/image/pixels/Dib.h"
+#include "kivra/pixels/dib_test_util.h"
+#include "kivra/pixels/CDibSectionLite.h"
+#include "kivra/pixels/Dib.h"
 
 namespace drawtest {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "kivra/image/CDrawImage.h"
-#include "kivra/image/pixels/DibLut.h"
+#include "kivra/pixels/DibLut.h"
 #include "test_drawimage_util.h"
 
 using drawtest::Pixel;

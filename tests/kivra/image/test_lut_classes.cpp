@@ -12,7 +12,7 @@
 #include <istream>
 #include <memory>
 #include "kivra/image/CLut.h"
-#include "kivra/image/pixels/LutResources.h"
+#include "kivra/pixels/LutResources.h"
 #include "test_drawimage_util.h"
 
 TEST(LutRules, RampRoundsToNearestAndFallsWhenInverted) {

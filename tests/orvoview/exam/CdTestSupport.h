@@ -14,7 +14,7 @@
 
 #include "orvoview/core/clsCRC.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
-#include "orvoview/exam/ExamList.h"
+#include "orvoview/cd/ExamList.h"
 #include "orvoview/exam/clsIO.h"
 #include "platform/forms/core/Err.h"
 #include "platform/win32/winreg.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "orvoview/exam/ExamHost.h"
-#include "orvoview/exam/ImageRoot.h"
+#include "orvoview/cd/ImageRoot.h"
 #include "platform/forms/core/Strings.h"
 
 namespace orvoview::test {

@@ -4,8 +4,8 @@
 #include <map>
 #include <set>
 
-#include "orvoview/exam/CdDrives.h"
-#include "orvoview/exam/IndexFolder.h"
+#include "orvoview/cd/CdDrives.h"
+#include "orvoview/cd/IndexFolder.h"
 #include "tests/orvoview/exam/CdTestSupport.h"
 
 namespace orvoview::test {

@@ -9,7 +9,7 @@
 
 #include "ExamTestSupport.h"
 #include "orvoview/core/mdlClassTools.h"
-#include "orvoview/exam/CdFileOpener.h"
+#include "orvoview/cd/CdFileOpener.h"
 
 namespace orvoview::test {
 namespace {

@@ -9,9 +9,9 @@
 #include <filesystem>
 
 #include "orvoview/core/mdlClassTools.h"
-#include "orvoview/exam/CdIndex.h"
+#include "orvoview/cd/CdIndex.h"
 #include "orvoview/exam/ExamWindowSources.h"
-#include "orvoview/exam/IndexFolder.h"
+#include "orvoview/cd/IndexFolder.h"
 #include "orvoview/exam/TopTextFile.h"
 #include "orvoview/exam/VImageServices.h"
 #include "orvoview/exam/clsVImage.h"

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "orvoview/exam/clsImages.h"
+#include "orvoview/records/clsImages.h"
 #include "platform/win32/winbase.h"
 #include "tests/orvoview/exam/ExamTestSupport.h"
 

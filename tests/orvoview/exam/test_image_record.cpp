@@ -1,8 +1,8 @@
 // The image record: defaults, sub-objects, file sizes, texts and the DIB it owns.
 #include <gtest/gtest.h>
 
-#include "orvoview/exam/clsCalibration.h"
-#include "orvoview/exam/clsImage.h"
+#include "orvoview/records/clsCalibration.h"
+#include "orvoview/records/clsImage.h"
 #include "platform/win32/winbase.h"
 #include "tests/orvoview/exam/ExamTestSupport.h"
 

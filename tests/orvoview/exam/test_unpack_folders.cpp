@@ -7,7 +7,7 @@
 
 #include "orvoview/core/mdlClassTools.h"
 #include "orvoview/exam/ExamWindowSources.h"
-#include "orvoview/exam/ImageRoot.h"
+#include "orvoview/cd/ImageRoot.h"
 #include "tests/orvoview/exam/VImageTestSupport.h"
 #include "tools/fixtures/OrvWriter.h"
 #include "tools/fixtures/SmallFiles.h"

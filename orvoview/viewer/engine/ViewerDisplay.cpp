@@ -1,0 +1,137 @@
+// The display part's common ground and the replay entries: a cell made
+// active from outside, its region of interest, a resample, window presets.
+#include "orvoview/viewer/engine/ViewerDisplay.h"
+
+#include <algorithm>
+
+#include "orvoview/viewer/engine/ViewerDisplayValues.h"
+#include "orvoview/viewer/engine/ViewerGrid.h"
+#include "orvoview/viewer/engine/ViewerGridControls.h"
+#include "orvoview/viewer/engine/frmView.h"
+#include "platform/forms/core/Conversion.h"
+
+namespace orvoview::viewer {
+
+ViewerDisplay::ViewerDisplay(frmView& view) : view_(view) {
+    // The grid's actions reach this part through its steps; a step the
+    // window has set already stays.
+    GridControls* grid = view_.parts_.grid;
+    if (!grid) return;
+    GridSteps& s = grid->steps;
+    if (!s.broadcast)
+        s.broadcast = [this](const String& key, int32_t index, double value, double value2, double value3) {
+            int16_t i = int16_t(index);
+            SetProperty(key, i, value, value2, value3);
+        };
+    if (!s.showLevelWidth) s.showLevelWidth = [this] { ShowLevelWidth(); };
+    if (!s.storeCellOverlay) s.storeCellOverlay = [this](int32_t cell) { StoreCellOverlay(cell); };
+    if (!s.storeSeriesWidthCenter)
+        s.storeSeriesWidthCenter = [this](int32_t serNum, int32_t ww, int32_t wc, int32_t bits, bool all) {
+            StoreSeriesWidthCenter(serNum, ww, wc, bits, all);
+        };
+    if (!s.storeSeriesLut)
+        s.storeSeriesLut = [this](int32_t serNum, int32_t type, float parameter, int32_t bits) {
+            StoreSeriesLut(serNum, type, parameter, bits);
+        };
+    if (!s.showCaption)
+        s.showCaption = [this](float ww, float wc, float parameter, int32_t type) {
+            ShowCaption(ww, wc, parameter, type);
+        };
+    if (!s.storeCellImageInCache)
+        s.storeCellImageInCache = [this](int32_t cell, bool force) { StoreCellImageInCache(int16_t(cell), force); };
+    if (!s.refreshSameImageCells)
+        s.refreshSameImageCells = [this](int32_t cell, std::vector<int32_t>& done) {
+            RefreshSameImageCells(int16_t(cell), done);
+        };
+}
+
+int32_t ViewerDisplay::Option() const {
+    if (view_.parts_.optAll) return view_.parts_.optAll->Selected();
+    return view_.cView ? view_.cView->Selection : int32_t(kSeries);
+}
+
+ICell* ViewerDisplay::ImageCell(int32_t i) const {
+    ICell* cell = view_.Cell(i);
+    return cell && cell->IsImage() ? cell : nullptr;
+}
+
+int32_t ViewerDisplay::CellPosition(ICell& cell) const {
+    const String tag = cell.Tag();
+    return tag.empty() ? 0 : int32_t(orvo::forms::Val(tag));
+}
+
+clsImage& ViewerDisplay::RecordOf(ICell& cell) const { return *view_.mImage->Item(CellPosition(cell)); }
+
+int32_t ViewerDisplay::CellsInUse() const {
+    return std::min<int32_t>(int32_t(view_.mViewNumX) * view_.mViewNumY, int32_t(view_.parts_.cells.size()));
+}
+
+void ViewerDisplay::ActionToAll(int32_t action, int16_t index, int32_t x, int32_t y, double value, int32_t serNum,
+                                float sngValue) {
+    view_.Grid().ActionToAll(action, index, x, y, value, serNum, sngValue);
+}
+
+// ---- Replay entries ----
+
+void ViewerDisplay::ChangeActive(int16_t Index) {
+    if (Index == view_.mActiveCell) return;
+    ICell* next = view_.Cell(Index);
+    if (!next) orvo::forms::Raise(orvo::forms::errSubscript);  // before anything changes
+    if (ICell* current = view_.Cell(view_.mActiveCell)) current->SetSelectionVisible(false);
+    view_.mActiveCell = Index;
+    next->SetSelectionVisible(true);
+    if (next->IsImage()) {
+        SliderVal(Index);
+        return;
+    }
+    view_.Grid().SetFocusFrame(view_.mActiveCell);
+    if (view_.mHasExtras && steps.clearScout) steps.clearScout();
+}
+
+void ViewerDisplay::SliderVal(int16_t i) {
+    if (i != view_.mActiveCell) return;
+    ICell* cell = view_.Cell(i);
+    if (!cell) orvo::forms::Raise(orvo::forms::errSubscript);
+    view_.ShowSeriesCaption(i);
+    const int32_t position = CellPosition(*cell);
+    if (IAlbum* album = view_.parts_.album) {
+        album->SelectOneImage(position);
+        album->ShowFocus();
+    }
+    view_.Grid().SetFocusFrame(view_.mActiveCell);
+    ShowLevelWidth();
+    ActionToAll(vaZoomCaption, 0, 0, 0, cell->Stretch() ? 0.0 : double(cell->Zoom()), 0, 0);
+    if (ISlider* slider = view_.parts_.slider) {
+        FlagScope byCode(view_.mSliderByCode);
+        slider->SetValue(position);
+    }
+}
+
+void ViewerDisplay::SetRoi(int16_t ImgIndex, const PropertyValue& l, const PropertyValue& t, const PropertyValue& r,
+                           const PropertyValue& b) {
+    ICell* cell = view_.Cell(ImgIndex);
+    if (!cell) orvo::forms::Raise(orvo::forms::errSubscript);
+    cell->SetRoi(RoiRect{ToLong(l), ToLong(t), ToLong(r), ToLong(b)});
+}
+
+void ViewerDisplay::ImageResize(int16_t ImgIndex, const PropertyValue& w, const PropertyValue& h,
+                                const PropertyValue& ka, const PropertyValue& m) {
+    const int32_t width = ToLong(w), height = ToLong(h), method = ToLong(m);
+    const bool keepAspect = ToBool(ka);
+    std::vector<int32_t> done;
+    ProcessCellImage(
+        ImgIndex, [&](ICell& cell) { cell.Resample(width, height, keepAspect, method); }, false, done);
+}
+
+void ViewerDisplay::SetWindow(int32_t i, float WindowWidth, float WindowCenter, const String& ShortCut) {
+    if (i < 0) return;  // the table starts at 0: a negative entry cannot exist
+    const size_t n = size_t(i) + 1;
+    mPresetWidths.resize(n, 0.0f);
+    mPresetCenters.resize(n, 0.0f);
+    mPresetShortcuts.resize(n);
+    mPresetCenters[size_t(i)] = WindowCenter;
+    mPresetWidths[size_t(i)] = WindowWidth;
+    mPresetShortcuts[size_t(i)] = ShortCut;
+}
+
+}  // namespace orvoview::viewer
