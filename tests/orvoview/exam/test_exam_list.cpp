@@ -8,7 +8,7 @@
 #include "platform/forms/core/DateTime.h"
 #include "platform/forms/core/Format.h"
 #include "platform/forms/core/Locale.h"
-#include "tests/orvoview/exam/CdTestSupport.h"
+#include "tests/orvoview/exam/ExamListTestSupport.h"
 #include "tools/fixtures/CdIndexWriter.h"
 #include "tools/fixtures/OrvWriter.h"
 

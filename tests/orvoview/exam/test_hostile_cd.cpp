@@ -15,7 +15,7 @@
 #include "orvoview/exam/TopTextFile.h"
 #include "orvoview/exam/VImageServices.h"
 #include "orvoview/exam/clsVImage.h"
-#include "tests/orvoview/exam/CdTestSupport.h"
+#include "tests/orvoview/exam/ExamListTestSupport.h"
 #include "tests/orvoview/exam/VImageTestSupport.h"
 #include "tools/fixtures/HostileFiles.h"
 

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include "orvoview/cd/ImageRoot.h"
 #include "orvoview/controls/ControlTexts.h"
 #include "orvoview/controls/OutlookLayout.h"
 #include "orvoview/core/FormPosition.h"
@@ -22,7 +23,7 @@
 #include "platform/com/objbase.h"
 #include "platform/forms/core/App.h"
 #include "platform/forms/Screen.h"
-#include "tests/orvoview/exam/CdTestSupport.h"
+#include "tests/orvoview/cd/CdTestSupport.h"
 
 namespace orvoview::test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "orvoview/cd/CdDrives.h"
 #include "orvoview/cd/IndexFolder.h"
-#include "tests/orvoview/exam/CdTestSupport.h"
+#include "tests/orvoview/cd/CdTestSupport.h"
 
 namespace orvoview::test {
 namespace {

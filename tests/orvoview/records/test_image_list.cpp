@@ -8,7 +8,7 @@
 
 #include "orvoview/records/clsImages.h"
 #include "platform/win32/winbase.h"
-#include "tests/orvoview/exam/ExamTestSupport.h"
+#include "tests/orvoview/records/RecordsTestSupport.h"
 
 namespace orvoview::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ExamTestSupport.h"
+#include "tests/orvoview/records/RecordsTestSupport.h"
 #include "orvoview/core/mdlClassTools.h"
 #include "orvoview/cd/CdFileOpener.h"
 

@@ -1,6 +1,5 @@
-// Shared by the CD listing tests: a private temporary folder, registry and
-// log for each test, a zlib CRC engine, and a list host that records what
-// the list shows and reads exam files with the real reader.
+// Shared by the CD tests: a private temporary folder, registry and log for
+// each test, a zlib CRC engine and a CD written with its index.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,11 +13,8 @@
 
 #include "orvoview/core/clsCRC.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
-#include "orvoview/cd/ExamList.h"
-#include "orvoview/exam/clsIO.h"
-#include "platform/forms/core/Err.h"
 #include "platform/win32/winreg.h"
-#include "tests/orvoview/exam/ExamTestSupport.h"
+#include "tests/orvoview/records/RecordsTestSupport.h"
 #include "tools/fixtures/CdIndexWriter.h"
 #include "tools/fixtures/OrvWriter.h"
 
@@ -82,64 +78,6 @@ private:
     }
     std::optional<std::string> oldTmp_, oldRegistry_;
 };
-
-class RecordingProgress;
-
-// Reads exam files with clsIO, CRCs with clsCRC over zlib; records the rest.
-class ListHost : public ExamListHost {
-public:
-    explicit ListHost(std::string root) : readerHost(std::move(root)), reader(readerHost) {}
-
-    void ShowMessage(int32_t textId) override { messages.push_back(textId); }
-    void ShowError(const String& text) override { errors.push_back({ToUtf8(text), orvo::forms::Err().Number}); }
-    void Busy(bool on) override { busy.push_back(on); }
-    std::optional<int32_t> FileCrc(const String& path) override {
-        ++crcs;
-        return crc.CalculateLargeFile(path, false);
-    }
-    bool ReadPatient(const String& path, clsPatient& patient) override {
-        read.push_back(ToUtf8(path));
-        return reader.ReadPatient(path, patient);
-    }
-    std::unique_ptr<ExamListProgress> OpenProgress(int32_t max) override;
-    void AddRow(const ExamRow& row) override { rows.push_back(row); }
-
-    struct Error {
-        std::string text;
-        long number;
-    };
-    FakeHost readerHost;
-    clsIO reader;
-    clsCRC crc{std::make_unique<ZlibCrcEngine>()};
-    std::vector<int32_t> messages;
-    std::vector<Error> errors;
-    std::vector<bool> busy;
-    std::vector<std::string> read;
-    std::vector<ExamRow> rows;
-    int crcs = 0;
-    std::vector<int32_t> progressMax;  // one entry per window opened
-    int progressSteps = 0, progressClosed = 0;
-    int cancelAfter = -1;  // steps after which the user presses Cancel
-};
-
-class RecordingProgress : public ExamListProgress {
-public:
-    explicit RecordingProgress(ListHost& host) : host_(host) {}
-    ~RecordingProgress() override { ++host_.progressClosed; }
-    bool Next(const String&, const String&) override {
-        if (host_.cancelAfter >= 0 && host_.progressSteps >= host_.cancelAfter) return false;
-        ++host_.progressSteps;
-        return true;
-    }
-
-private:
-    ListHost& host_;
-};
-
-inline std::unique_ptr<ExamListProgress> ListHost::OpenProgress(int32_t max) {
-    progressMax.push_back(max);
-    return std::make_unique<RecordingProgress>(*this);
-}
 
 // A CD folder with one exam file per patient code ("<code>.orv") and its index.
 inline void WriteCd(const std::string& folder, const std::vector<std::string>& codes) {
