@@ -6,7 +6,7 @@
 #include "orvoview/cd/ImageRoot.h"
 #include "orvoview/exam/VImageServices.h"
 #include "orvoview/exam/clsVImage.h"
-#include "orvoview/exam/frmPatient.h"
+#include "orvoview/records/ProgramWindows.h"
 
 namespace orvoview {
 
@@ -88,11 +88,11 @@ std::optional<int32_t> ExamWindowSources::FileCrc(const String& path) { return c
 std::unique_ptr<ExamSources> ProgramExamSources() {
     return std::make_unique<ExamWindowSources>(
         [] {
-            auto& list = DefaultInstance<frmPatient>();
+            PatientListWindow* list = ProgramPatientList();
             return list ? list->pIniFile() : String();
         },
         [] {
-            auto& list = DefaultInstance<frmPatient>();
+            PatientListWindow* list = ProgramPatientList();
             return list ? list->mPath() : String();
         });
 }

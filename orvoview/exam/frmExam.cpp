@@ -19,7 +19,7 @@
 #include "orvoview/exam/ExamWindowViewers.h"
 #include "orvoview/exam/clsVImage.h"
 #include "orvoview/exam/frmDicomAttributes.h"
-#include "orvoview/exam/frmMain.h"
+#include "orvoview/records/ProgramWindows.h"
 #include "orvoview/exam/frmProgress.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/core/Conversion.h"
@@ -285,7 +285,7 @@ void frmExam::Form_Load() {
         for (int i : V3DLine1.Indexes()) V3DLine1(i).Orientation(1);
     });
     Trap([&] {
-        if (auto* main = dynamic_cast<frmMain*>(MainWindow())) Move(0, 0, main->InnerWidth(), main->InnerHeight());
+        if (MainWindowFrame* main = ProgramMainFrame()) Move(0, 0, main->InnerWidth(), main->InnerHeight());
         else if (Form* other = MainWindow()) Move(0, 0, other->ScaleWidth(), other->ScaleHeight());
     });
     Trap([&] {

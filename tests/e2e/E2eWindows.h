@@ -24,8 +24,8 @@
 #include "orvoview/cd/CdDrives.h"
 #include "orvoview/exam/ExamWindowViewers.h"
 #include "orvoview/exam/frmExam.h"
-#include "orvoview/exam/frmMain.h"
-#include "orvoview/exam/frmPatient.h"
+#include "orvoview/main/frmMain.h"
+#include "orvoview/main/frmPatient.h"
 #include "platform/forms/core/App.h"
 #include "platform/forms/core/Strings.h"
 

@@ -10,7 +10,7 @@
 #include "orvoview/core/frmUnvisible.h"
 #include "orvoview/core/mdlClassTools.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
-#include "orvoview/exam/frmPatient.h"
+#include "orvoview/records/ProgramWindows.h"
 #include "orvoview/viewer/engine/FlagScope.h"
 #include "orvoview/viewer/engine/GrayBarControl.h"
 #include "orvoview/viewer/engine/ViewerCine.h"
@@ -314,7 +314,7 @@ void frmViewer::SetUpGrid(ViewerParts& parts) {
 void frmViewer::SetUpTopText(ViewerParts& parts) {
     Adapters& a = *a_;
     TopTextParts& text = parts.topTextParts;  // the scout joins when the load finds localizers
-    if (auto& list = DefaultInstance<frmPatient>(); list && list->Loaded()) a.patient = list->cPatient();
+    if (PatientListWindow* list = ProgramPatientList(); list && list->ListLoaded()) a.patient = list->cPatient();
     text.patient = &a.patient;
     text.localizerMenu = &a.localizerMenu;
     text.measure = &a.measure;

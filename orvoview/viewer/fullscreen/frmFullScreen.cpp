@@ -10,7 +10,7 @@
 #include "orvoview/controls/VAlbum.h"
 #include "orvoview/controls/frmImageInfo.h"
 #include "orvoview/exam/frmExam.h"
-#include "orvoview/exam/frmPatient.h"
+#include "orvoview/records/ProgramWindows.h"
 #include "orvoview/viewer/engine/CalibrationUnits.h"
 #include "orvoview/core/clsMonitors.h"
 #include "orvoview/core/mdlMain.h"
@@ -290,7 +290,7 @@ void frmFullScreen::Form_Load() {
     };
     p.unload = [this] { Unload(); };
     p.beep = [] { QApplication::beep(); };  // next at the last image, previous at the first
-    if (auto& list = DefaultInstance<frmPatient>(); list && list->Loaded()) a_->patient = list->cPatient();
+    if (PatientListWindow* list = ProgramPatientList(); list && list->ListLoaded()) a_->patient = list->cPatient();
     p.patient = &a_->patient;
     p.setPlayButton = [this](int32_t button, bool down) { Get<SSRibbon>(u"pbMain", button).Value(down); };
     p.showNavigation = [this](bool on) {

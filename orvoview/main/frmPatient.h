@@ -9,6 +9,7 @@
 #include "orvoview/controls/V3DLine.h"
 #include "orvoview/cd/ExamList.h"
 #include "orvoview/exam/clsIO.h"
+#include "orvoview/records/ProgramWindows.h"
 #include "platform/forms/ControlRef.h"
 #include "platform/forms/FlexGrid.h"
 #include "platform/forms/Frame.h"
@@ -20,7 +21,7 @@
 
 namespace orvoview {
 
-class frmPatient : public orvo::forms::Form {
+class frmPatient : public orvo::forms::Form, public PatientListWindow {
 public:
     frmPatient();
     ~frmPatient() override;
@@ -35,9 +36,10 @@ public:
     void ToolCommand(int command, int index);
     void ArrangeListTab();
 
-    clsPatient& cPatient();
-    const String& mPath() const { return list_.mPath; }
-    const String& pIniFile() const { return list_.pIniFile; }
+    bool ListLoaded() const override { return Loaded(); }
+    clsPatient& cPatient() override;
+    const String& mPath() const override { return list_.mPath; }
+    const String& pIniFile() const override { return list_.pIniFile; }
     String pFileName;
     bool pVisible = false;
     int32_t mExamID = 0;

@@ -11,6 +11,7 @@
 #include "orvoview/controls/VOutlook.h"
 #include "orvoview/core/FormGeometry.h"
 #include "orvoview/cd/CdDrives.h"
+#include "orvoview/records/ProgramWindows.h"
 #include "platform/forms/ControlRef.h"
 #include "platform/forms/MDIForm.h"
 #include "platform/forms/Menu.h"
@@ -28,7 +29,7 @@ void StoreMainPlacement(const FormGeometry& form);
 // The side bar's width in twips for its button width in pixels.
 double SideBarWidth(double twipsPerPixel, int32_t buttonWidth, bool maximised);
 
-class frmMain : public orvo::forms::MDIForm {
+class frmMain : public orvo::forms::MDIForm, public MainWindowFrame {
 public:
     frmMain();
     ~frmMain() override;
@@ -39,7 +40,8 @@ public:
     bool pLoad = false;
     bool pSubMainLoad = false;
 
-    void HelpMenu(int16_t index, int32_t helpContext);
+    void HelpMenu(int16_t index, int32_t helpContext) override;
+    void PopupHelpMenu(orvo::forms::Form& form, float x, float y) override;
     void SetMainCaption(const String& text) { Caption(MainCaption + text); }
     void LogOfUser() { SideBarClick(9); }
     int16_t CheckFolderOnCDROM(const String& folder);
@@ -47,8 +49,8 @@ public:
     String ListCdDrives();
     void SideBarClick(int16_t button);
     // The client area the child windows fill (twips): the frame's inside less the side bar.
-    float InnerWidth();
-    float InnerHeight();
+    float InnerWidth() override;
+    float InnerHeight() override;
     const String& CurrentFolder() const { return folder_; }
     void SetCurrentFolder(const String& folder) { folder_ = folder; }
     // The drive list the window asks (the system's; tests give their own before load).
@@ -77,9 +79,5 @@ private:
 // The program's main window (the default instance): made, registered as the
 // main window and shown. Start-up calls this once.
 std::shared_ptr<orvo::forms::Form> ShowMainWindow();
-// The main window's help menu, for the exam list and the exam window.
-void HelpMenu(int16_t index, int32_t helpContext);
-// Pops the main window's help menu up over form at x, y (form's units).
-void ShowHelpMenuAt(orvo::forms::Form& form, float x, float y);
 
 }  // namespace orvoview

@@ -1,4 +1,4 @@
-#include "orvoview/exam/frmPatient.h"
+#include "orvoview/main/frmPatient.h"
 
 #include <algorithm>
 
@@ -11,7 +11,6 @@
 #include "orvoview/exam/ExamWindowRequest.h"
 #include "orvoview/exam/ProgramExamHost.h"
 #include "orvoview/exam/VImageServices.h"
-#include "orvoview/exam/frmMain.h"
 #include "orvoview/exam/frmProgress.h"
 #include "platform/forms/Screen.h"
 #include "platform/win32/winuser.h"
@@ -159,6 +158,7 @@ private:
 };
 
 frmPatient::frmPatient() : Form(PatientDesign()), host_(std::make_unique<ListHost>(*this)), list_(*host_) {
+    SetPatientListFinder([]() -> PatientListWindow* { return DefaultInstance<frmPatient>().get(); });
     Grid1.On(&FlexGrid::DblClick, [this] { OpenExamWindow(pFileName, mExamID); });
     Grid1.On(&FlexGrid::SelChange, [this] {
         FlexGrid& g = *Grid1;
@@ -215,7 +215,7 @@ void frmPatient::Form_Load() {
     });
     ClearGrid();
     Trap([&] {
-        if (auto* main = dynamic_cast<frmMain*>(MainWindow())) Move(0, 0, main->InnerWidth(), main->InnerHeight());
+        if (MainWindowFrame* main = ProgramMainFrame()) Move(0, 0, main->InnerWidth(), main->InnerHeight());
         else if (Form* other = MainWindow()) Move(0, 0, other->ScaleWidth(), other->ScaleHeight());
     });
     Trap([&] {

@@ -1,4 +1,4 @@
-#include "orvoview/exam/frmMain.h"
+#include "orvoview/main/frmMain.h"
 
 #include <algorithm>
 
@@ -18,7 +18,7 @@
 #include "orvoview/core/mdlSettings.h"
 #include "orvoview/exam/ExamWindowRequest.h"
 #include "orvoview/cd/IndexFolder.h"
-#include "orvoview/exam/frmPatient.h"
+#include "orvoview/main/frmPatient.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/core/App.h"
 #include "platform/forms/core/Strings.h"
@@ -71,6 +71,7 @@ double SideBarWidth(double twipsPerPixel, int32_t buttonWidth, bool maximised) {
 }
 
 frmMain::frmMain() : MDIForm(MainDesign()) {
+    SetMainWindowFinder([]() -> MainWindowFrame* { return TheMainWindow(); });
     VOutlook1.On(&VOutlook::Click, [this](int16_t& button) { SideBarClick(button); });
     mnuConnect.On(&Menu::Click, [this](int index) {
         Menu& item = mnuConnect(index);
@@ -218,6 +219,10 @@ void frmMain::HelpMenu(int16_t index, int32_t) {
     }
 }
 
+void frmMain::PopupHelpMenu(Form& form, float x, float y) {
+    form.PopupMenu(mnuPopUp(0), vbPopupMenuRightButton, x, y, &mnuHelp(0));
+}
+
 void frmMain::Form_Resize() {
     if (WindowState() == vbMinimized) return;
     Trap([&] {
@@ -252,16 +257,6 @@ std::shared_ptr<Form> ShowMainWindow() {
     SetMainWindow(instance.get());
     instance->Show();
     return instance;
-}
-
-void HelpMenu(int16_t index, int32_t helpContext) {
-    if (frmMain* main = TheMainWindow()) main->HelpMenu(index, helpContext);
-}
-
-void ShowHelpMenuAt(Form& form, float x, float y) {
-    frmMain* main = TheMainWindow();
-    if (!main) return;
-    form.PopupMenu(main->mnuPopUp(0), vbPopupMenuRightButton, x, y, &main->mnuHelp(0));
 }
 
 }  // namespace orvoview
