@@ -21,6 +21,7 @@
 #include "platform/com/objbase.h"
 #include "platform/com/variant.h"
 #include "platform/forms/core/Strings.h"
+#include "platform/win32/pixel_memory.h"
 #include "platform/win32/winreg.h"
 #include "tools/fixtures/PhantomSeries.h"
 
@@ -34,8 +35,10 @@ inline double Median(std::vector<double> v) {
 }
 
 // A settings store of the run's own under dir, COM started and Kivra registered
-// from its built library; false (with the usage line) when it cannot be.
+// from its built library; false (with the usage line) when it cannot be. The
+// process keeps freed memory as the program's does.
 inline bool BenchRegisterKivra(const std::filesystem::path& dir, const char* kivra, const char* usage) {
+    orvo::gdi::ReuseFreedMemory();
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::filesystem::create_directories(dir / "registry");
     setenv("ORVO_REGISTRY_DIR", (dir / "registry").c_str(), 1);

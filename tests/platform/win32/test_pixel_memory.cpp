@@ -1,8 +1,10 @@
 // Pixel memory: large buffers reuse freed memory, so a new section must still
 // read zero, and live buffers of every size class keep their bytes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +15,18 @@ namespace {
 
 using orvo::gdi::AllocPixels;
 using orvo::gdi::FreePixels;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kOwnAllocator = true;  // the sanitizer's, which no setting of the C library's reaches
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kOwnAllocator = true;
+#else
+constexpr bool kOwnAllocator = false;
+#endif
+#else
+constexpr bool kOwnAllocator = false;
+#endif
 
 bool AllBytes(const void* p, size_t n, uint8_t value) {
     const auto* b = static_cast<const uint8_t*>(p);
@@ -80,6 +94,26 @@ TEST(PixelMemory, LiveBuffersKeepTheirBytes) {
             EXPECT_TRUE(AllBytes(l.p, l.size, l.mark)) << "buffer of " << l.size << " bytes";
         }
     for (const Live& l : live) FreePixels(l.p, l.size);
+}
+
+// A block of a few megabytes (a window's backing store) freed and made again
+// touches the pages the process has, not fresh ones at a fault each.
+TEST(PixelMemory, ProcessReusesAFreedBlockOfMegabytes) {
+    if (kOwnAllocator) GTEST_SKIP() << "built with the sanitizer's allocator";
+    orvo::gdi::ReuseFreedMemory();
+    const size_t size = size_t(6) << 20, pages = size / 4096;
+    auto faultsTouching = [&] {
+        auto* p = static_cast<volatile uint8_t*>(std::malloc(size));
+        if (!p) return pages;
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        for (size_t i = 0; i < size; i += 4096) p[i] = 1;
+        getrusage(RUSAGE_SELF, &after);
+        std::free(const_cast<uint8_t*>(p));
+        return size_t(after.ru_minflt - before.ru_minflt);
+    };
+    faultsTouching();
+    EXPECT_LT(faultsTouching(), pages / 16);
 }
 
 }  // namespace
