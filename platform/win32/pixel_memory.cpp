@@ -11,21 +11,13 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/win32/sanitizer.h"
+
 namespace orvo::gdi {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;  // the sanitizer sees each buffer's bounds only in its own allocations
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-#else
-constexpr bool kPooled = true;
-#endif
+constexpr bool kPooled = !kAddressSanitizer;  // the sanitizer sees each buffer's bounds only in its own allocations
 
 constexpr size_t kSmall = size_t(128) << 10;  // below: the C library's
 constexpr size_t kGrain = size_t(16) << 10;   // pooled sizes are multiples of this

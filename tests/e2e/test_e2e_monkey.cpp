@@ -70,6 +70,7 @@
 #include "platform/forms/SSCommand.h"
 #include "platform/forms/SSRibbon.h"
 #include "platform/win32/gdi_objects.h"
+#include "platform/win32/sanitizer.h"
 #include "platform/win32/winreg.h"
 #include "tools/fixtures/SmallFiles.h"
 
@@ -144,17 +145,7 @@ void SendKey(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& tex
 
 // A sanitized build runs the pixel loops some 30 times slower: there one slider
 // step of the unsharp mask on an image resampled to 6743 x 6743 takes 5 s.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kStuckSeconds = 300;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kStuckSeconds = 300;
-#else
-constexpr int kStuckSeconds = 60;
-#endif
-#else
-constexpr int kStuckSeconds = 60;
-#endif
+constexpr int kStuckSeconds = orvo::kAddressSanitizer ? 300 : 60;
 
 // Fails the run with its last actions when one action does not come back.
 class Watchdog {

@@ -9,24 +9,13 @@
 #include <vector>
 
 #include "platform/win32/pixel_memory.h"
+#include "platform/win32/sanitizer.h"
 #include "platform/win32/windows.h"
 
 namespace {
 
 using orvo::gdi::AllocPixels;
 using orvo::gdi::FreePixels;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kOwnAllocator = true;  // the sanitizer's, which no setting of the C library's reaches
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kOwnAllocator = true;
-#else
-constexpr bool kOwnAllocator = false;
-#endif
-#else
-constexpr bool kOwnAllocator = false;
-#endif
 
 bool AllBytes(const void* p, size_t n, uint8_t value) {
     const auto* b = static_cast<const uint8_t*>(p);
@@ -99,7 +88,7 @@ TEST(PixelMemory, LiveBuffersKeepTheirBytes) {
 // A block of a few megabytes (a window's backing store) freed and made again
 // touches the pages the process has, not fresh ones at a fault each.
 TEST(PixelMemory, ProcessReusesAFreedBlockOfMegabytes) {
-    if (kOwnAllocator) GTEST_SKIP() << "built with the sanitizer's allocator";
+    if (orvo::kAddressSanitizer) GTEST_SKIP() << "built with the sanitizer's allocator";
     orvo::gdi::ReuseFreedMemory();
     const size_t size = size_t(6) << 20, pages = size / 4096;
     auto faultsTouching = [&] {
