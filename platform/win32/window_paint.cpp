@@ -293,9 +293,13 @@ void PaintClient(HWND hwnd, QWidget* widget, const QRegion& exposed) {
     if (!w) return;
     // What was painted straight to the screen, or not at all as Qt could not
     // show it, is painted where it is shown now.
+    bool keep = false;  // the paint goes into the window's image, kept for the next exposure
     if (!w->inQtPaint) {
         if (!w->stale.isEmpty()) {
             const QRegion again = w->stale & exposed;
+            // Shown again with nothing changed (moved, uncovered): painted once
+            // more, into the image this time, so that the next move costs a copy.
+            keep = !again.isEmpty() && w->update.isEmpty();
             w->stale -= again;
             w->update += again;
         }
@@ -305,7 +309,7 @@ void PaintClient(HWND hwnd, QWidget* widget, const QRegion& exposed) {
     bool onScreen = false;
     if (!w->update.isEmpty() && !w->inQtPaint) {
         std::optional<QImage> screen;
-        if (w->cls->style & CS_PAINTSWHOLEUPDATE) {
+        if ((w->cls->style & CS_PAINTSWHOLEUPDATE) && !keep) {
             QPainter probe(widget);  // where Qt paints the widget; ended before the window paints
             screen = ScreenView(w, probe, exposed);
         }

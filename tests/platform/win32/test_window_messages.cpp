@@ -667,6 +667,60 @@ TEST_F(WindowMessages, APaintOfWhatIsExposedGoesStraightToTheScreenAndTheImageCa
     ReleaseDC(w, kept);
 }
 
+// Moved with nothing changed onto a place Qt cannot copy it to (a sibling
+// was there), such a window is painted once more, into its own image this
+// time: the moves after that copy the image and ask for no paint (an album's
+// cells change places at every scroll).
+TEST_F(WindowMessages, AWindowPaintedStraightToTheScreenKeepsItsPixelsWhenMoved) {
+    HWND top = Top(QRect(0, 0, 200, 100));
+    const QRect places[] = {{10, 10, 40, 30}, {50, 10, 40, 30}};
+    const COLORREF colours[] = {RGB(255, 0, 0), RGB(0, 0, 255)};
+    HWND cells[2];
+    for (int i = 0; i < 2; ++i) cells[i] = Child(top, 1 + i, places[i], WS_CHILD | WS_VISIBLE, 0, u"OrvoTestWhole");
+    int paints = 0;
+    React() = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT* r) {
+        if ((h != cells[0] && h != cells[1]) || m != WM_PAINT) return false;
+        ++paints;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        HBRUSH brush = CreateSolidBrush(colours[h == cells[0] ? 0 : 1]);
+        RECT all{0, 0, 40, 30};
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        EndPaint(h, &ps);
+        *r = 0;
+        return true;
+    };
+    QWidget* window = orvo::WidgetFromWindow(top);
+    ASSERT_NE(window, nullptr);
+    auto settle = [&] {
+        PumpUntil([&] { return !GetUpdateRect(cells[0], nullptr, FALSE) && !GetUpdateRect(cells[1], nullptr, FALSE); });
+        QCoreApplication::processEvents();
+    };
+    auto shown = [&](const QRect& at) {
+        return QColor(QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage().pixel(at.center()));
+    };
+    auto image = [&](HWND h) { return QColor(orvo::FindWindowObject(h)->backing.pixel(5, 5)); };
+    settle();
+    for (HWND h : cells) InvalidateRect(h, nullptr, FALSE);
+    settle();
+    const QColor red(255, 0, 0), blue(0, 0, 255);
+    ASSERT_NE(image(cells[0]), red) << "painted straight to the screen";
+
+    paints = 0;
+    for (int swap = 1; swap <= 4; ++swap) {
+        const int a = swap % 2, b = 1 - a;  // where the red cell goes, and the blue one
+        SetWindowPos(cells[0], 0, places[a].x(), places[a].y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(cells[1], 0, places[b].x(), places[b].y(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        settle();
+        EXPECT_EQ(shown(places[a]), red) << swap;
+        EXPECT_EQ(shown(places[b]), blue) << swap;
+        EXPECT_LE(paints, 2) << swap << ": painted once each, into its image, then copied";
+    }
+    EXPECT_EQ(image(cells[0]), red);
+    EXPECT_EQ(image(cells[1]), blue);
+}
+
 TEST_F(WindowMessages, ScrollWindowExMovesPixelsAndReportsTheUncoveredStrip) {
     HWND w = Child(Top(), 1, QRect(0, 0, 100, 100));
     HDC dc = GetDC(w);
