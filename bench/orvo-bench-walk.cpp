@@ -84,6 +84,10 @@ void MakeCd(const fs::path& cd) {
         entries.push_back(entry);
     }
     fx::WriteIndex((cd / "view.ini").string(), fx::IndexText(entries));
+    // A CD's files were written long before they are read (no picture of a
+    // thumbnail written moments ago is kept for the next album).
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(cd))
+        if (e.is_regular_file()) fs::last_write_time(e.path(), e.last_write_time() - std::chrono::hours(24));
 }
 
 // DCMTK's load and window of one slice, to 8-bit output.

@@ -1,10 +1,8 @@
 #include "orvoview/controls/VAlbumThumbCache.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <time.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <deque>
@@ -14,7 +12,6 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/win32/cdpath.h"
 #include "platform/win32/global_lock.h"
 
 namespace orvoview {
@@ -24,41 +21,35 @@ namespace {
 constexpr size_t kMaxBytes = size_t(32) << 20;
 constexpr size_t kMaxPictures = 4096;
 
-// What tells a changed file from the one whose picture is kept: its bytes
-// (a thumbnail is a few kilobytes; a time stamp misses a rewrite within its tick).
+// What tells a changed file from the one whose picture is kept: where it is,
+// its size and its two times (a rewrite moves them, a replacement changes the
+// file). One stat, where reading the bytes was most of a full album's fill.
 struct Stamp {
-    uint64_t size = 0;
-    uint64_t hash = 0;
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modified = 0, changed = 0;  // nanoseconds
     bool operator==(const Stamp&) const = default;
 };
 
-constexpr size_t kMaxFileBytes = size_t(4) << 20;
+constexpr uint64_t kMaxFileBytes = uint64_t(4) << 20;
+// A file written this recently may be written again within its time's tick,
+// same size and all: its picture is not kept until it is older.
+constexpr int64_t kSettledNs = int64_t(2) * 1000 * 1000 * 1000;
+
+int64_t Ns(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 std::optional<Stamp> StampOf(const String& path) {
     if (path.empty()) return std::nullopt;
-    const int fd = orvo::OpenRegularFile(orvo::forms::ToUtf8(path));  // a FIFO named by a CD never blocks
-    if (fd < 0) return std::nullopt;
     struct stat st {};
-    std::optional<Stamp> out;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) <= kMaxFileBytes) {
-        std::vector<uint8_t> bytes(size_t(st.st_size) + 1);  // one more: a file grown since is seen
-        size_t got = 0;
-        for (ssize_t n; got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) != 0;) {
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                got = bytes.size();  // unreadable: not shared
-                break;
-            }
-            got += size_t(n);
-        }
-        if (got == size_t(st.st_size)) {
-            uint64_t h = 1469598103934665603ull;  // FNV-1a
-            for (size_t k = 0; k < got; ++k) h = (h ^ bytes[k]) * 1099511628211ull;
-            out = Stamp{got, h};
-        }
-    }
-    ::close(fd);
-    return out;
+    if (::stat(orvo::forms::ToUtf8(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        uint64_t(st.st_size) > kMaxFileBytes)
+        return std::nullopt;
+    return Stamp{uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size), Ns(st.st_mtim), Ns(st.st_ctim)};
+}
+
+bool Settled(const Stamp& s) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return s.modified <= Ns(now) - kSettledNs;
 }
 
 using Key = std::tuple<String, int16_t, int16_t, bool>;
@@ -132,7 +123,7 @@ uint32_t AlbumThumbCopy(const AlbumThumbKey& key) {
 void AlbumThumbStore(const AlbumThumbKey& key, uint32_t dib) {
     if (dib == 0) return;
     const std::optional<Stamp> stamp = StampOf(key.path);
-    if (!stamp) return;
+    if (!stamp || !Settled(*stamp)) return;
     Picture p{*stamp, {}};
     {
         GlobalLockScope<const uint8_t> src{HGLOBAL(dib)};

@@ -1,7 +1,8 @@
 // Decoded thumbnail pictures shared by every album of the process: the exam
 // window's album and a viewer's album show the same thumbnails moments apart,
 // and decoding each file again is most of a new album's first fill. A picture
-// is found by its file (path and bytes) and what shapes it; the cache is
+// is found by its file (path, identity, size and times) and what shapes it;
+// a file written in the last two seconds is not kept. The cache is
 // bounded and hands out copies, each owned by its caller.
 #pragma once
 
@@ -20,8 +21,8 @@ struct AlbumThumbKey {
     bool gray = false;  // converted to 8-bit grey after decoding
 };
 
-// A new packed DIB in global memory (the caller frees it) when the file holds
-// the same bytes as when its picture was stored; 0 otherwise.
+// A new packed DIB in global memory (the caller frees it) when the file is
+// unchanged since its picture was stored; 0 otherwise.
 uint32_t AlbumThumbCopy(const AlbumThumbKey& key);
 // Keeps a copy of `dib` (still the caller's) as the file's picture now.
 void AlbumThumbStore(const AlbumThumbKey& key, uint32_t dib);
@@ -30,7 +31,7 @@ void AlbumThumbForget(const String& path);
 // Forgets the pictures of every file under folder (ending in "/"): a folder
 // of unpacked thumbnails that was deleted, whose names never come again.
 void AlbumThumbForgetUnder(const String& folder);
-// Forgets every picture (tests; a changed file is found by its bytes anyway).
+// Forgets every picture (tests; a changed file is found by its stamp anyway).
 void AlbumThumbClear();
 
 }  // namespace orvoview

@@ -4,6 +4,7 @@
 // refreshed thumbnail shows the file's new picture.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,9 @@ void WriteBytes(const fs::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
+
+// As a file on a CD: written long ago.
+void Age(const fs::path& p) { fs::last_write_time(p, fs::last_write_time(p) - std::chrono::hours(1)); }
 
 uint32_t Dib(const std::string& bytes) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
@@ -47,6 +51,13 @@ TEST(AlbumThumbCache, CopiesOnlyWhileTheFileAndShapingAreTheSame) {
     const AlbumThumbKey key{controls_test::W(file.string()), 512, 512, false};
     EXPECT_EQ(AlbumThumbCopy(key), 0u);
 
+    // Written just now: it may be written again within its time's tick.
+    const uint32_t early = Dib("early picture");
+    AlbumThumbStore(key, early);
+    GlobalFree(HGLOBAL(early));
+    EXPECT_EQ(AlbumThumbCopy(key), 0u);
+    Age(file);
+
     const uint32_t mine = Dib("decoded picture");
     AlbumThumbStore(key, mine);
     const uint32_t a = AlbumThumbCopy(key), b = AlbumThumbCopy(key);
@@ -64,9 +75,22 @@ TEST(AlbumThumbCache, CopiesOnlyWhileTheFileAndShapingAreTheSame) {
         {key.path, 256, 512, false}, {key.path, 512, 256, false}, {key.path, 512, 512, true}};
     for (const AlbumThumbKey& k : others) EXPECT_EQ(AlbumThumbCopy(k), 0u);
 
-    // The same file name with other bytes of the same length, at once: not the kept picture.
+    // The same file name with other bytes of the same length, at once: not the
+    // kept picture. Nor is a file of the same bytes, times and name put in its place.
+    const fs::path twin = dir / "twin.jpg";
+    fs::copy_file(file, twin);
+    fs::last_write_time(twin, fs::last_write_time(file));
+    fs::rename(twin, file);
+    EXPECT_EQ(AlbumThumbCopy(key), 0u);
+    const uint32_t again = Dib("decoded picture");
+    AlbumThumbStore(key, again);
+    GlobalFree(HGLOBAL(again));
+    const uint32_t kept = AlbumThumbCopy(key);
+    ASSERT_NE(kept, 0u);
+    GlobalFree(HGLOBAL(kept));
     WriteBytes(file, "other thumbnail");
     EXPECT_EQ(AlbumThumbCopy(key), 0u);
+    Age(file);
     const uint32_t next = Dib("next picture");
     AlbumThumbStore(key, next);
     GlobalFree(HGLOBAL(next));
