@@ -46,10 +46,13 @@ std::optional<Stamp> StampOf(const String& path) {
     return Stamp{uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size), Ns(st.st_mtim), Ns(st.st_ctim)};
 }
 
+// Far from now either way: a file dated ahead (a CD burnt by a machine whose
+// clock ran fast) cannot be rewritten into its own tick now.
 bool Settled(const Stamp& s) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    return s.modified <= Ns(now) - kSettledNs;
+    const int64_t age = Ns(now) - s.modified;
+    return age >= kSettledNs || age <= -kSettledNs;
 }
 
 using Key = std::tuple<String, int16_t, int16_t, bool>;

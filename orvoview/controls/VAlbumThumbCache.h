@@ -2,7 +2,7 @@
 // window's album and a viewer's album show the same thumbnails moments apart,
 // and decoding each file again is most of a new album's first fill. A picture
 // is found by its file (path, identity, size and times) and what shapes it;
-// a file written in the last two seconds is not kept. The cache is
+// a file dated within two seconds of now is not kept. The cache is
 // bounded and hands out copies, each owned by its caller.
 #pragma once
 

@@ -1,5 +1,5 @@
 // The process-wide cache of decoded thumbnails: a copy only while the file
-// holds the same bytes and for the same shaping, each copy the caller's own;
+// is unchanged (and settled) and for the same shaping, each copy the caller's own;
 // and on real controls, a second album shows what a fresh decode shows and a
 // refreshed thumbnail shows the file's new picture.
 #include <gtest/gtest.h>
@@ -70,6 +70,18 @@ TEST(AlbumThumbCache, CopiesOnlyWhileTheFileAndShapingAreTheSame) {
     EXPECT_EQ(Bytes(b), "decoded picture");
     GlobalFree(HGLOBAL(b));
 
+    // Dated ahead, as a CD burnt by a machine whose clock ran fast: kept.
+    const fs::path ahead = dir / "ahead.jpg";
+    WriteBytes(ahead, "from a fast clock");
+    fs::last_write_time(ahead, fs::last_write_time(ahead) + std::chrono::hours(5));
+    const AlbumThumbKey later{controls_test::W(ahead.string()), 512, 512, false};
+    const uint32_t fast = Dib("fast picture");
+    AlbumThumbStore(later, fast);
+    GlobalFree(HGLOBAL(fast));
+    const uint32_t kept = AlbumThumbCopy(later);
+    ASSERT_NE(kept, 0u);
+    GlobalFree(HGLOBAL(kept));
+
     // Another shaping of the same file is another picture.
     const AlbumThumbKey others[] = {
         {key.path, 256, 512, false}, {key.path, 512, 256, false}, {key.path, 512, 512, true}};
@@ -85,9 +97,9 @@ TEST(AlbumThumbCache, CopiesOnlyWhileTheFileAndShapingAreTheSame) {
     const uint32_t again = Dib("decoded picture");
     AlbumThumbStore(key, again);
     GlobalFree(HGLOBAL(again));
-    const uint32_t kept = AlbumThumbCopy(key);
-    ASSERT_NE(kept, 0u);
-    GlobalFree(HGLOBAL(kept));
+    const uint32_t same = AlbumThumbCopy(key);
+    ASSERT_NE(same, 0u);
+    GlobalFree(HGLOBAL(same));
     WriteBytes(file, "other thumbnail");
     EXPECT_EQ(AlbumThumbCopy(key), 0u);
     Age(file);
