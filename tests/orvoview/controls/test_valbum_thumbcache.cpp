@@ -41,6 +41,22 @@ std::string Bytes(uint32_t dib) {
     return out;
 }
 
+// Stores a picture of those bytes (the store keeps its own copy).
+void Store(const AlbumThumbKey& key, const std::string& picture) {
+    const uint32_t dib = Dib(picture);
+    AlbumThumbStore(key, dib);
+    GlobalFree(HGLOBAL(dib));
+}
+
+// The bytes of the picture handed out, empty when none is.
+std::string Copied(const AlbumThumbKey& key) {
+    const uint32_t dib = AlbumThumbCopy(key);
+    if (!dib) return {};
+    std::string out = Bytes(dib);
+    GlobalFree(HGLOBAL(dib));
+    return out;
+}
+
 }  // namespace
 
 TEST(AlbumThumbCache, CopiesOnlyWhileTheFileAndShapingAreTheSame) {
@@ -52,10 +68,8 @@ TEST(AlbumThumbCache, CopiesOnlyWhileTheFileAndShapingAreTheSame) {
     EXPECT_EQ(AlbumThumbCopy(key), 0u);
 
     // Written just now: it may be written again within its time's tick.
-    const uint32_t early = Dib("early picture");
-    AlbumThumbStore(key, early);
-    GlobalFree(HGLOBAL(early));
-    EXPECT_EQ(AlbumThumbCopy(key), 0u);
+    Store(key, "early picture");
+    EXPECT_EQ(Copied(key), "");
     Age(file);
 
     const uint32_t mine = Dib("decoded picture");
@@ -75,49 +89,34 @@ TEST(AlbumThumbCache, CopiesOnlyWhileTheFileAndShapingAreTheSame) {
     WriteBytes(ahead, "from a fast clock");
     fs::last_write_time(ahead, fs::last_write_time(ahead) + std::chrono::hours(5));
     const AlbumThumbKey later{controls_test::W(ahead.string()), 512, 512, false};
-    const uint32_t fast = Dib("fast picture");
-    AlbumThumbStore(later, fast);
-    GlobalFree(HGLOBAL(fast));
-    const uint32_t kept = AlbumThumbCopy(later);
-    ASSERT_NE(kept, 0u);
-    GlobalFree(HGLOBAL(kept));
+    Store(later, "fast picture");
+    EXPECT_EQ(Copied(later), "fast picture");
 
     // Another shaping of the same file is another picture.
     const AlbumThumbKey others[] = {
         {key.path, 256, 512, false}, {key.path, 512, 256, false}, {key.path, 512, 512, true}};
     for (const AlbumThumbKey& k : others) EXPECT_EQ(AlbumThumbCopy(k), 0u);
 
-    // The same file name with other bytes of the same length, at once: not the
-    // kept picture. Nor is a file of the same bytes, times and name put in its place.
+    // A file of the same bytes, times and name put in its place is not the
+    // kept picture; nor are other bytes of the same length written at once.
     const fs::path twin = dir / "twin.jpg";
     fs::copy_file(file, twin);
     fs::last_write_time(twin, fs::last_write_time(file));
     fs::rename(twin, file);
-    EXPECT_EQ(AlbumThumbCopy(key), 0u);
-    const uint32_t again = Dib("decoded picture");
-    AlbumThumbStore(key, again);
-    GlobalFree(HGLOBAL(again));
-    const uint32_t same = AlbumThumbCopy(key);
-    ASSERT_NE(same, 0u);
-    GlobalFree(HGLOBAL(same));
+    EXPECT_EQ(Copied(key), "");
+    Store(key, "decoded picture");
+    EXPECT_EQ(Copied(key), "decoded picture");
     WriteBytes(file, "other thumbnail");
-    EXPECT_EQ(AlbumThumbCopy(key), 0u);
+    EXPECT_EQ(Copied(key), "");
     Age(file);
-    const uint32_t next = Dib("next picture");
-    AlbumThumbStore(key, next);
-    GlobalFree(HGLOBAL(next));
-    const uint32_t c = AlbumThumbCopy(key);
-    ASSERT_NE(c, 0u);
-    EXPECT_EQ(Bytes(c), "next picture");
-    GlobalFree(HGLOBAL(c));
+    Store(key, "next picture");
+    EXPECT_EQ(Copied(key), "next picture");
 
     // Forgotten on the owner's word; a missing file is never shared.
     AlbumThumbForget(key.path);
     EXPECT_EQ(AlbumThumbCopy(key), 0u);
     fs::remove(file);
-    const uint32_t lost = Dib("lost");
-    AlbumThumbStore(key, lost);
-    GlobalFree(HGLOBAL(lost));
-    EXPECT_EQ(AlbumThumbCopy(key), 0u);
+    Store(key, "lost");
+    EXPECT_EQ(Copied(key), "");
     AlbumThumbClear();
 }
