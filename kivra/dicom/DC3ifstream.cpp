@@ -1,8 +1,8 @@
 #include "kivra/dicom/DC3istream.h"
+#include "kivra/dicom/DC3FileBuffer.h"
 #include "platform/win32/winnls.h"
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <zlib.h>
@@ -108,11 +108,10 @@ int DC3ifstream::Open(const char* fileName, const char* uid) {
         m_pos = 0;
     } else {
         if (!fileName) return 0;
-        auto f = std::make_unique<std::ifstream>(orvo::FileNameFromAnsi(fileName), std::ios::in | std::ios::binary);
-        if (!f->is_open()) return 0;
-        f->seekg(0, std::ios::end);
-        m_size = int64_t(f->tellg());
-        f->seekg(0);
+        int64_t size = -1;
+        auto f = dc3::OpenFileStream(orvo::FileNameFromAnsi(fileName).c_str(), size);
+        if (!f) return 0;
+        m_size = size;
         m_stream = std::move(f);
         m_pos = 0;
     }
@@ -141,10 +140,7 @@ void DC3ifstream::SwitchToPendingSyntax() {
     }
 }
 
-void DC3ifstream::Close() {
-    if (auto* f = dynamic_cast<std::ifstream*>(m_stream.get())) f->close();
-    m_stream.reset();
-}
+void DC3ifstream::Close() { m_stream.reset(); }
 
 void DC3ifstream::ClearState() {
     if (m_stream) {
