@@ -13,7 +13,6 @@ namespace {
 constexpr int64_t kMaxInflated = int64_t(1) << 30;
 constexpr int64_t kMaxRatio = 256;
 constexpr int64_t kMinBound = int64_t(64) << 20;
-constexpr int64_t kBufferedSkip = 64 * 1024;
 
 bool IsUpper(uint8_t c) { return c >= 'A' && c <= 'Z'; }
 }  // namespace
@@ -155,12 +154,8 @@ int DC3ifstream::AtEnd() const { return !m_stream || m_stream->eof() ? 1 : 0; }
 
 void DC3ifstream::Skip(int64_t n) {
     if (!m_stream) return;
-    // A short skip inside the file stays in the read buffer; a seek would drop it.
-    if (n > 0 && n <= kBufferedSkip && n <= m_size - m_pos && m_stream->good()) {
-        m_stream->ignore(std::streamsize(n));
-        m_pos += int64_t(m_stream->gcount());
-        return;
-    }
+    // A seek within what the file's buffer holds costs nothing (dc3::FileBuffer),
+    // and one beyond it reads none of the bytes skipped.
     while (n > 0) {
         const int64_t step = n > 0x40000000 ? 0x40000000 : n;
         m_stream->seekg(step, std::ios::cur);
