@@ -12,26 +12,10 @@ namespace orvoview {
 
 using namespace orvo::forms;
 
-// The wrapper behind the readers is made only when a reader needs it.
-class ExamWindowSources::Images final : public ImageServices {
-public:
-    String SaveThumbnailFromLarge(const String& file, int32_t fileType, int32_t id) override {
-        return get().SaveThumbnailFromLarge(file, fileType, id);
-    }
-    ImageAttributes LoadAttributes(const String& file) override { return get().LoadAttributes(file); }
-
-private:
-    ImageServices& get() {
-        if (!services_) services_ = std::make_unique<VImageServices>();
-        return *services_;
-    }
-    std::unique_ptr<VImageServices> services_;
-};
-
 ExamWindowSources::ExamWindowSources(std::function<String()> indexFile, std::function<String()> listFolder)
     : indexFile_(std::move(indexFile)),
       listFolder_(std::move(listFolder)),
-      images_(std::make_unique<Images>()),
+      images_(std::make_unique<LazyImageServices>()),
       host_(*images_),
       reader_(host_) {}
 

@@ -14,6 +14,8 @@
 
 namespace orvoview {
 
+class LazyImageServices;
+
 // A progress display that also hears the name of each image read and can
 // ask the reading to stop.
 class ExamWindowProgress : public ExamProgress {
@@ -39,9 +41,8 @@ public:
     std::optional<int32_t> FileCrc(const String& path) override;
 
 private:
-    class Images;
     std::function<String()> indexFile_, listFolder_;
-    std::unique_ptr<Images> images_;
+    std::unique_ptr<LazyImageServices> images_;
     ProgramExamHost host_;
     clsIO reader_;
     clsCRC crc_;

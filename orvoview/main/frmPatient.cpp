@@ -88,23 +88,6 @@ FormDesign PatientDesign() {
     return d;
 }
 
-// Reads the exam files with the program's reader; its image services are
-// made only if a reader needs them.
-class LazyImages final : public ImageServices {
-public:
-    String SaveThumbnailFromLarge(const String& file, int32_t fileType, int32_t id) override {
-        return get().SaveThumbnailFromLarge(file, fileType, id);
-    }
-    ImageAttributes LoadAttributes(const String& file) override { return get().LoadAttributes(file); }
-
-private:
-    ImageServices& get() {
-        if (!images_) images_ = std::make_unique<VImageServices>();
-        return *images_;
-    }
-    std::unique_ptr<VImageServices> images_;
-};
-
 class WindowProgress final : public ExamListProgress {
 public:
     explicit WindowProgress(int32_t max) : window_(New<frmProgress>()) {
@@ -152,7 +135,7 @@ public:
 private:
     frmPatient& form_;
     clsCRC crc_;
-    LazyImages images_;
+    LazyImageServices images_;
     ProgramExamHost examHost_{images_};
     std::unique_ptr<clsIO> reader_;
 };
