@@ -284,10 +284,7 @@ void frmExam::Form_Load() {
         pbMainTool(0).Caption(TextById(6042));
         for (int i : V3DLine1.Indexes()) V3DLine1(i).Orientation(1);
     });
-    Trap([&] {
-        if (MainWindowFrame* main = ProgramMainFrame()) Move(0, 0, main->InnerWidth(), main->InnerHeight());
-        else if (Form* other = MainWindow()) Move(0, 0, other->ScaleWidth(), other->ScaleHeight());
-    });
+    Trap([&] { FillMainWindow(*this); });
     Trap([&] {
         TabStrip& exam = *TabStrip1;
         exam.Tabs().Clear();

@@ -197,10 +197,7 @@ void frmPatient::Form_Load() {
         for (int i = 1; i <= 9; ++i) lblLabels(i).Caption(TextById(kFields[i].text));
     });
     ClearGrid();
-    Trap([&] {
-        if (MainWindowFrame* main = ProgramMainFrame()) Move(0, 0, main->InnerWidth(), main->InnerHeight());
-        else if (Form* other = MainWindow()) Move(0, 0, other->ScaleWidth(), other->ScaleHeight());
-    });
+    Trap([&] { FillMainWindow(*this); });
     Trap([&] {
         Frame1(1).Visible(true);
         Frame1(1).ZOrder(0);

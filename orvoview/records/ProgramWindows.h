@@ -48,6 +48,10 @@ MainWindowFrame* ProgramMainFrame();
 void SetPatientListFinder(PatientListFinder finder);
 PatientListWindow* ProgramPatientList();
 
+// Moves child to fill the main window's client area: the frame's inside less
+// its side bar, or another main window's whole inside.
+void FillMainWindow(orvo::forms::Form& child);
+
 // The main window's help menu, for the exam list and the exam window.
 void HelpMenu(int16_t index, int32_t helpContext);
 // Pops the main window's help menu up over form at x, y (form's units).
