@@ -1,5 +1,6 @@
 // Shared by the CD tests: a private temporary folder, registry and log for
-// each test, a zlib CRC engine and a CD written with its index.
+// each test, a zlib CRC engine, a CD written with its index and a desktop
+// that records the files handed to it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "orvoview/cd/CdFileOpener.h"
 #include "orvoview/core/clsCRC.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "platform/win32/winreg.h"
@@ -77,6 +79,16 @@ private:
         else ::unsetenv(name);
     }
     std::optional<std::string> oldTmp_, oldRegistry_;
+};
+
+// Records the files handed to the desktop instead of opening them.
+class RecordingDesktop : public DesktopHandler {
+public:
+    bool OpenLocalFile(const String& path) override {
+        opened.push_back(ToUtf8(path));
+        return true;
+    }
+    std::vector<std::string> opened;
 };
 
 // A CD folder with one exam file per patient code ("<code>.orv") and its index.

@@ -7,21 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/orvoview/records/RecordsTestSupport.h"
+#include "tests/orvoview/cd/CdTestSupport.h"
 #include "orvoview/core/mdlClassTools.h"
 #include "orvoview/cd/CdFileOpener.h"
 
 namespace orvoview::test {
 namespace {
-
-class RecordingDesktop : public DesktopHandler {
-public:
-    bool OpenLocalFile(const String& path) override {
-        opened.push_back(ToUtf8(path));
-        return true;
-    }
-    std::vector<std::string> opened;
-};
 
 void Write(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

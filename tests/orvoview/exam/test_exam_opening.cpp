@@ -11,6 +11,7 @@
 #include <map>
 
 #include "VImageTestSupport.h"
+#include "tests/orvoview/cd/CdTestSupport.h"
 #include "orvoview/exam/ExamCommands.h"
 #include "orvoview/exam/ExamOpening.h"
 #include "orvoview/exam/ProgramExamHost.h"
@@ -165,15 +166,6 @@ TEST(ExamOpening, BadIndexNumbersAndNoImages) {
     EXPECT_FALSE(view2.view);
     EXPECT_TRUE(view2.events.empty());
 }
-
-class RecordingDesktop : public DesktopHandler {
-public:
-    bool OpenLocalFile(const String& path) override {
-        opened.push_back(ToUtf8(path));
-        return true;
-    }
-    std::vector<std::string> opened;
-};
 
 class MultimediaSources : public FakeSources {
 public:

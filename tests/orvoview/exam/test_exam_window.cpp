@@ -22,6 +22,7 @@
 #include <map>
 
 #include "VImageTestSupport.h"
+#include "tests/orvoview/cd/CdTestSupport.h"
 #include "orvoview/controls/ControlTexts.h"
 #include "orvoview/controls/frmAbout.h"
 #include "orvoview/core/clsDDE.h"
@@ -82,15 +83,6 @@ public:
     std::map<std::string, std::string> index;
     Fill fill;
     std::vector<std::string> reads;
-};
-
-class RecordingDesktop : public DesktopHandler {
-public:
-    bool OpenLocalFile(const String& path) override {
-        opened.push_back(ToUtf8(path));
-        return true;
-    }
-    std::vector<std::string> opened;
 };
 
 // The frame the exam window is a child of.
