@@ -3,12 +3,17 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/sanitizer.h"
@@ -25,6 +30,7 @@ constexpr size_t kHuge = size_t(2) << 20;     // the kernel's large page
 constexpr size_t kRegion = size_t(64) << 20;  // one region of the pool
 constexpr size_t kAlone = kRegion / 4;        // above: a mapping of its own
 constexpr size_t kPage = size_t(4) << 10;
+constexpr size_t kAhead = size_t(8) << 20;  // faulted in beyond what a region has handed out
 
 size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
@@ -45,11 +51,20 @@ struct Region {
     std::map<size_t, size_t> free;  // offset -> length, neighbours merged
     size_t used = 0;
     size_t untouched = 0;  // from here on the region was never handed out: still zero
+    size_t asked = 0;      // to be faulted in up to here
+    size_t faulted = 0;    // faulted in, or being, up to here
+    bool busy = false;     // being faulted in: not unmapped meanwhile
 };
+
+// MADV_POPULATE_WRITE faults pages in as a write would, without changing a
+// byte, so it may run while the owner of the memory writes to it.
+std::atomic<bool> populating{true};
 
 struct Pool {
     std::mutex lock;
     std::vector<std::unique_ptr<Region>> regions;
+    std::condition_variable wake;
+    bool faulter = false;
 
     void* Take(size_t n, bool zero, size_t size) {
         std::unique_lock<std::mutex> hold(lock);
@@ -78,6 +93,7 @@ struct Pool {
         region->used += n;
         const size_t dirty = offset < region->untouched ? region->untouched - offset : 0;
         if (offset + n > region->untouched) region->untouched = offset + n;
+        AskAhead(*region);
         hold.unlock();
         uint8_t* p = region->base + offset;
         if (zero && dirty) std::memset(p, 0, dirty < size ? dirty : size);
@@ -108,13 +124,54 @@ struct Pool {
             r.free.emplace(offset, length);
             r.used -= n;
             // An empty region goes back, unless it is the last one: the next image reuses it.
-            if (r.used == 0 && regions.size() > 1) {
+            if (r.used == 0 && regions.size() > 1 && !r.busy) {
                 munmap(r.base, kRegion);
                 regions.erase(regions.begin() + ptrdiff_t(i));
             }
             return true;
         }
         return false;
+    }
+
+    // A fresh page costs a fault when first written: tens of microseconds
+    // for 4 KB, and milliseconds for a 2 MB page in a virtual machine. A
+    // frame cache filling up met one every few slices on the interface
+    // thread; a thread of the pool faults the region's next pages in first.
+    void AskAhead(Region& r) {
+        if (!populating.load(std::memory_order_relaxed)) return;
+        const size_t goal = std::min(kRegion, RoundUp(r.untouched, kHuge) + kAhead);
+        if (goal <= r.asked) return;
+        if (!faulter) {
+            try {
+                std::thread([this] { Fault(); }).detach();
+            } catch (...) {
+                populating = false;
+                return;
+            }
+            faulter = true;
+        }
+        r.asked = goal;
+        wake.notify_one();
+    }
+
+    void Fault() {
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            Region* next = nullptr;
+            wake.wait(hold, [&] {
+                for (auto& r : regions)
+                    if (r->asked > r->faulted) next = r.get();
+                return next != nullptr;
+            });
+            const size_t from = next->faulted, to = std::min(next->asked, from + kHuge);
+            next->faulted = to;
+            next->busy = true;
+            hold.unlock();
+            const bool refused = madvise(next->base + from, to - from, MADV_POPULATE_WRITE) != 0 && errno == EINVAL;
+            hold.lock();
+            next->busy = false;
+            if (refused) populating = false;  // an older kernel: pages fault in when written
+        }
     }
 };
 

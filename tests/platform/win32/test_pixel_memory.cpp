@@ -1,11 +1,15 @@
 // Pixel memory: large buffers reuse freed memory, so a new section must still
 // read zero, and live buffers of every size class keep their bytes.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/pixel_memory.h"
@@ -103,6 +107,34 @@ TEST(PixelMemory, ProcessReusesAFreedBlockOfMegabytes) {
     };
     faultsTouching();
     EXPECT_LT(faultsTouching(), pages / 16);
+}
+
+// The pool faults its next pages in on a thread of its own: a buffer handed
+// out later is in memory before its first write (no fault on the caller's
+// thread). Nobody else touches those pages: without that thread they stay out.
+TEST(PixelMemory, NextBufferIsInMemoryBeforeItIsWritten) {
+    if (orvo::kAddressSanitizer) GTEST_SKIP() << "built with the sanitizer's allocator";
+    const size_t big = size_t(12) << 20, size = size_t(512) << 10, page = size_t(sysconf(_SC_PAGESIZE));
+    void* ahead = AllocPixels(big, false);  // takes the pool past pages any earlier test touched
+    ASSERT_NE(ahead, nullptr);
+    auto resident = [&](void* p) {
+        std::vector<unsigned char> in(size / page);
+        if (mincore(p, size, in.data()) != 0) return false;
+        for (unsigned char c : in)
+            if (!(c & 1)) return false;
+        return true;
+    };
+    bool inMemory = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!inMemory && std::chrono::steady_clock::now() < deadline) {
+        void* next = AllocPixels(size, false);
+        ASSERT_NE(next, nullptr);
+        inMemory = resident(next);
+        FreePixels(next, size);
+        if (!inMemory) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    FreePixels(ahead, big);
+    EXPECT_TRUE(inMemory);
 }
 
 }  // namespace
