@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +47,9 @@ struct Hive {
     struct stat seen {};  // the file as last read or written, to notice other writers
     bool seenExists = false;
     uint64_t generation = 1;  // bumped on every load and every write
+    bool marked = false;      // mark holds the store's change count when the file was last looked at
+    uint64_t mark = 0;
+    int64_t lookedAt = 0;  // when, in milliseconds
 };
 
 struct KeyHandle {
@@ -57,6 +63,8 @@ struct Store {
     std::mutex mutex;
     bool dirChosen = false;
     std::string dir;
+    uint64_t* changes = nullptr;  // the folder's change count, shared with every process of the store
+    bool changesTried = false;
     Hive hives[4] = {{HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT"},
                      {HKEY_CURRENT_USER, "HKEY_CURRENT_USER"},
                      {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
@@ -138,14 +146,58 @@ void loadHive(Store& s, Hive& h) {
     }
 }
 
+// Every writer of the store counts its replaced hives in a file of the
+// folder, mapped by each process: while the count stands, no hive changed
+// and a read looks at no file (a look costs a system call; a window reads
+// hundreds of settings). A hive changed by other means, by hand, is noticed
+// within kLookAgainMs. Null where the folder cannot hold the count: every
+// read looks at the file then.
+constexpr int64_t kLookAgainMs = 1000;
+
+uint64_t* changeCount(Store& s) {
+    if (s.changes || s.changesTried) return s.changes;
+    s.changesTried = true;
+    const int fd = open((directory(s) + ".changes").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    void* p = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_size >= 8 || ftruncate(fd, 8) == 0))
+        p = mmap(nullptr, 8, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (p != MAP_FAILED) s.changes = static_cast<uint64_t*>(p);
+    return s.changes;
+}
+
+void dropChangeCount(Store& s) {
+    if (s.changes) munmap(s.changes, 8);
+    s.changes = nullptr;
+    s.changesTried = false;
+}
+
+int64_t nowMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 // Loads on first use and again when another process replaced the file.
 LONG ensureLoaded(Store& s, Hive& h) {
-    if (h.loaded) {
+    uint64_t* count = changeCount(s);
+    // Read before the file: a change after this moves the count past the mark.
+    const uint64_t mark = count ? std::atomic_ref<uint64_t>(*count).load(std::memory_order_acquire) : 0;
+    const int64_t now = nowMs();
+    const bool unchanged = count && h.loaded && h.marked && h.mark == mark && now - h.lookedAt < kLookAgainMs;
+    if (h.loaded && !unchanged) {
         struct stat st {};
         bool exists = stat(hivePath(s, h).c_str(), &st) == 0;
         if (exists != h.seenExists || (exists && !sameFile(st, h.seen))) h.loaded = false;
     }
     if (!h.loaded) loadHive(s, h);
+    if (!unchanged) {
+        h.marked = count != nullptr;
+        h.mark = mark;
+        h.lookedAt = now;
+    }
     return h.error.empty() ? ERROR_SUCCESS : ERROR_BADDB;
 }
 
@@ -186,6 +238,8 @@ LONG saveHive(Store& s, Hive& h) {
         h.loaded = false;  // drop the unsaved change: memory follows the file
         return ERROR_CANTWRITE;
     }
+    if (!s.changes) s.changesTried = false;  // the folder may just have been made
+    if (uint64_t* count = changeCount(s)) std::atomic_ref<uint64_t>(*count).fetch_add(1, std::memory_order_release);
     int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         fsync(dfd);
@@ -200,6 +254,8 @@ LONG saveHive(Store& s, Hive& h) {
 class WriteLock {
 public:
     explicit WriteLock(Store& s) {
+        // A change is applied to the file as it is, even one made by hand a moment ago.
+        for (Hive& h : s.hives) h.marked = false;
         if (!makeDirs(directory(s))) return;
         fd_ = open((directory(s) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ >= 0)
@@ -564,6 +620,7 @@ void ReloadRegistry() {
     Store& s = store();
     std::lock_guard lock(s.mutex);
     s.dirChosen = false;
+    dropChangeCount(s);
     for (Hive& h : s.hives) {
         h.loaded = false;
         h.tree.reset();

@@ -2,11 +2,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/windows.h"
@@ -263,12 +265,16 @@ TEST_F(Registry, TruncatedHiveIsReportedAndLeftAlone) {
     RegCloseKey(key);
 }
 
-// Another process writing the hive: this one sees the change without a reload.
+// Another process writing the hive: this one sees the change without a reload,
+// having read the hive just before.
 TEST_F(Registry, ChangesFromAnotherProcessAreSeen) {
     HKEY key = 0;
     ASSERT_EQ(
         RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
         ERROR_SUCCESS);
+    DWORD before = 0, beforeSize = 4;
+    EXPECT_EQ(RegQueryValueExA(key, "FromChild", nullptr, nullptr, reinterpret_cast<BYTE*>(&before), &beforeSize),
+              ERROR_FILE_NOT_FOUND);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -287,6 +293,46 @@ TEST_F(Registry, ChangesFromAnotherProcessAreSeen) {
     EXPECT_EQ(RegQueryValueExA(key, "FromChild", nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size),
               ERROR_SUCCESS);
     EXPECT_EQ(got, 77u);
+    RegCloseKey(key);
+}
+
+// A hive replaced by hand (not through the registry) is read again within a
+// second, and a write right after it keeps what the hand wrote.
+TEST_F(Registry, AHiveEditedByHandIsSeenAndKept) {
+    HKEY key = 0;
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Hand", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    DWORD one = 1;
+    ASSERT_EQ(RegSetValueExA(key, "Edited", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), ERROR_SUCCESS);
+    auto read = [&](const char* name) {
+        DWORD got = 0, size = 4;
+        return RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&got), &size) == ERROR_SUCCESS
+                   ? int64_t(got)
+                   : -1;
+    };
+    ASSERT_EQ(read("Edited"), 1);
+    const std::string file = hiveFile("HKEY_CURRENT_USER");
+    std::string text = slurp(file);
+    const size_t at = text.find("dword:00000001");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 14, "dword:00000002");
+    {
+        std::ofstream out(file + ".new", std::ios::binary);
+        out << text;
+    }
+    ASSERT_EQ(std::rename((file + ".new").c_str(), file.c_str()), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (read("Edited") != 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(read("Edited"), 2);
+
+    text.replace(at, 14, "dword:00000003");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    DWORD other = 9;
+    ASSERT_EQ(RegSetValueExA(key, "Other", 0, REG_DWORD, reinterpret_cast<BYTE*>(&other), 4), ERROR_SUCCESS);
+    EXPECT_EQ(read("Edited"), 3);
+    EXPECT_EQ(read("Other"), 9);
     RegCloseKey(key);
 }
 
