@@ -1,6 +1,7 @@
 #include "platform/win32/pixel_memory.h"
 
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -176,7 +177,17 @@ struct Pool {
 };
 
 Pool& ThePool() {
-    static Pool* pool = new Pool;  // never destroyed: bitmaps may be freed during exit
+    static Pool* pool = [] {
+        auto* made = new Pool;  // never destroyed: bitmaps may be freed during exit
+        // A child forked while the faulting thread held the lock would wait for it
+        // forever; the child has no such thread, and starts its own when it needs one.
+        pthread_atfork([] { ThePool().lock.lock(); }, [] { ThePool().lock.unlock(); },
+                       [] {
+                           ThePool().faulter = false;
+                           ThePool().lock.unlock();
+                       });
+        return made;
+    }();
     return *pool;
 }
 
