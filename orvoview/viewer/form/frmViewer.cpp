@@ -199,6 +199,12 @@ void frmViewer::SetUpAlbums() {
 void frmViewer::PrepareAhead() {
     Prepare();
     SetUpAlbums();
+    // The decoder's own hidden control; one that cannot be made now is tried again by ShowMe.
+    try {
+        decoderAhead_ = std::make_unique<VImageDecoder>();
+    } catch (const RuntimeError&) {
+        decoderAhead_.reset();
+    }
     // The first layout puts the image album in the column above the side panel
     // at the most columns it takes: no window on this screen gives it more cells.
     // Made now, hidden, the layout only places them.
@@ -230,10 +236,13 @@ void frmViewer::MakeAdapters(ViewerParts& parts, CommandParts& c) {
         parts.cells.push_back(a.AddCell(CellControl(i)));
         c.toolCells.push_back(a.commandCells.back().get());
     }
-    try {
-        a.decoder = std::make_unique<VImageDecoder>();
-    } catch (const RuntimeError&) {
-        a.decoder.reset();
+    a.decoder = std::move(decoderAhead_);
+    if (!a.decoder) {
+        try {
+            a.decoder = std::make_unique<VImageDecoder>();
+        } catch (const RuntimeError&) {
+            a.decoder.reset();
+        }
     }
     parts.decoder = a.decoder.get();
     parts.makeScratch = [] { return MakeScratchCell(); };

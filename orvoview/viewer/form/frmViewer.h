@@ -109,6 +109,7 @@ private:
     bool dragging_ = false;
     bool showing_ = false;  // the window's first Show, before the engine's own layout
     bool albumsSetUp_ = false;
+    std::unique_ptr<IImageDecoder> decoderAhead_;  // made by PrepareAhead, taken by ShowMe
 };
 
 }  // namespace orvoview::viewer
