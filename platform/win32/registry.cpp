@@ -6,7 +6,6 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +22,7 @@
 
 #include "platform/win32/handles.h"
 #include "platform/win32/registry_store.h"
+#include "platform/win32/winbase.h"
 #include "platform/win32/winnls.h"
 #include "platform/win32/winreg.h"
 
@@ -49,7 +49,7 @@ struct Hive {
     uint64_t generation = 1;  // bumped on every load and every write
     bool marked = false;      // mark holds the store's change count when the file was last looked at
     uint64_t mark = 0;
-    int64_t lookedAt = 0;  // when, in milliseconds
+    uint64_t lookedAt = 0;  // when (GetTickCount64)
 };
 
 struct KeyHandle {
@@ -152,7 +152,7 @@ void loadHive(Store& s, Hive& h) {
 // hundreds of settings). A hive changed by other means, by hand, is noticed
 // within kLookAgainMs. Null where the folder cannot hold the count: every
 // read looks at the file then.
-constexpr int64_t kLookAgainMs = 1000;
+constexpr uint64_t kLookAgainMs = 1000;
 
 uint64_t* changeCount(Store& s) {
     if (s.changes || s.changesTried) return s.changes;
@@ -174,18 +174,12 @@ void dropChangeCount(Store& s) {
     s.changesTried = false;
 }
 
-int64_t nowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 // Loads on first use and again when another process replaced the file.
 LONG ensureLoaded(Store& s, Hive& h) {
     uint64_t* count = changeCount(s);
     // Read before the file: a change after this moves the count past the mark.
     const uint64_t mark = count ? std::atomic_ref<uint64_t>(*count).load(std::memory_order_acquire) : 0;
-    const int64_t now = nowMs();
+    const uint64_t now = GetTickCount64();
     const bool unchanged = count && h.loaded && h.marked && h.mark == mark && now - h.lookedAt < kLookAgainMs;
     if (h.loaded && !unchanged) {
         struct stat st {};
