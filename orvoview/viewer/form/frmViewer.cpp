@@ -196,15 +196,23 @@ void frmViewer::SetUpAlbums() {
     }
 }
 
+namespace {
+
+// The decoder's own hidden control; null when it cannot be made.
+std::unique_ptr<IImageDecoder> MakeDecoder() {
+    try {
+        return std::make_unique<VImageDecoder>();
+    } catch (const RuntimeError&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
 void frmViewer::PrepareAhead() {
     Prepare();
     SetUpAlbums();
-    // The decoder's own hidden control; one that cannot be made now is tried again by ShowMe.
-    try {
-        decoderAhead_ = std::make_unique<VImageDecoder>();
-    } catch (const RuntimeError&) {
-        decoderAhead_.reset();
-    }
+    decoderAhead_ = MakeDecoder();  // one that cannot be made now is tried again by ShowMe
     // The first layout puts the image album in the column above the side panel
     // at the most columns it takes: no window on this screen gives it more cells.
     // Made now, hidden, the layout only places them.
@@ -236,14 +244,7 @@ void frmViewer::MakeAdapters(ViewerParts& parts, CommandParts& c) {
         parts.cells.push_back(a.AddCell(CellControl(i)));
         c.toolCells.push_back(a.commandCells.back().get());
     }
-    a.decoder = std::move(decoderAhead_);
-    if (!a.decoder) {
-        try {
-            a.decoder = std::make_unique<VImageDecoder>();
-        } catch (const RuntimeError&) {
-            a.decoder.reset();
-        }
-    }
+    a.decoder = decoderAhead_ ? std::move(decoderAhead_) : MakeDecoder();
     parts.decoder = a.decoder.get();
     parts.makeScratch = [] { return MakeScratchCell(); };
     a.slider = std::make_unique<FormSlider>(Get<Slider>(u"Slider1"));
