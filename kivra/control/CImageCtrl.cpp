@@ -7,6 +7,7 @@
 #include "kivra/KIVRALibEvents.h"
 #include "kivra/control/KivraModule.h"
 #include "kivra/image/CDrawImage.h"
+#include "kivra/image/ImageAhead.h"
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CFontHolder.h"
 #include "kivra/overlay/CPositionHolder.h"
@@ -49,6 +50,7 @@ CImageCtrl::CImageCtrl() {
 }
 
 CImageCtrl::~CImageCtrl() {
+    ahead_.reset();  // a decode under way ends first
     delete image;
     image = nullptr;
     delete fontHolder;
@@ -85,6 +87,7 @@ HRESULT CImageCtrl::QueryInterface(REFIID riid, void** object) {
         p = static_cast<IPersistStreamInit*>(this);
     else if (IsEqualIID(riid, IID_IPersistPropertyBag)) p = static_cast<IPersistPropertyBag*>(this);
     else if (IsEqualIID(riid, IID_IPersistStorage)) p = static_cast<IPersistStorage*>(this);
+    else if (IsEqualIID(riid, IID_IImageReadAhead)) p = static_cast<IImageReadAhead*>(this);
     if (p) {
         *object = p;
         AddRef();

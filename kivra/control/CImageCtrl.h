@@ -13,6 +13,7 @@
 
 #include "kivra/control/ComObject.h"
 #include "kivra/control/ImageAttributeAccess.h"
+#include "kivra/control/ImageReadAhead.h"
 #include "kivra/control/KIVRALib.h"
 #include "kivra/overlay/CToolOwner.h"
 #include "platform/com/comptr.h"
@@ -22,6 +23,7 @@
 
 class CDrawImage;
 class CFontHolder;
+class ImageAhead;
 class CTopTextList;
 
 namespace kivra {
@@ -37,7 +39,8 @@ class CImageCtrl : public ComObject<CImageCtrl, IImageCtrl, kIImageCtrlTable>,
                    public IViewObject2,
                    public IPersistStreamInit,
                    public IPersistPropertyBag,
-                   public IPersistStorage {
+                   public IPersistStorage,
+                   public IImageReadAhead {
 public:
     CImageCtrl();
     ~CImageCtrl() override;
@@ -80,6 +83,8 @@ public:
     HRESULT STDMETHODCALLTYPE get_ShowGrid(VARIANT_BOOL* value) override;
     HRESULT STDMETHODCALLTYPE put_ShowGrid(VARIANT_BOOL value) override;
     HRESULT STDMETHODCALLTYPE Load(BSTR filename) override;
+    // ---- IImageReadAhead ----
+    HRESULT STDMETHODCALLTYPE ReadAhead(BSTR filename) override;
     HRESULT STDMETHODCALLTYPE LoadThumbnail(BSTR filename, LONG Width, LONG Height) override;
     HRESULT STDMETHODCALLTYPE get_Stretch(VARIANT_BOOL* value) override;
     HRESULT STDMETHODCALLTYPE put_Stretch(VARIANT_BOOL value) override;
@@ -584,6 +589,8 @@ private:
     HRESULT BurnObjects(bool everything);
     // While set, the image's region of interest changes without RoiChanged.
     bool roiQuiet_ = false;
+    // The file named to ReadAhead, decoded on its thread; made at the first.
+    std::unique_ptr<ImageAhead> ahead_;
 };
 
 template <class F>

@@ -8,6 +8,7 @@
 #include "kivra/codecs/DC3DecodeError.h"
 #include "kivra/imagefile/ImageFile.h"
 #include "kivra/image/CDrawImage.h"
+#include "kivra/image/ImageAhead.h"
 #include "platform/com/comptr.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/windows.h"
@@ -66,8 +67,19 @@ void CImageCtrl::AfterLoad(int kind) {
 HRESULT CImageCtrl::Load(BSTR filename) {
     RenewImage(true);
     DC3ClearDecodeError();
-    if (!image->Load(orvo::AnsiFileNameFromWide(filename).c_str())) return FailWithReason(u"Unable to load image");
+    const std::string name = orvo::AnsiFileNameFromWide(filename);
+    const std::unique_ptr<AheadImage> ahead = ahead_ ? ahead_->Take(name) : nullptr;
+    if (!image->Load(name.c_str(), ahead.get())) return FailWithReason(u"Unable to load image");
     AfterLoad(kLoad);
+    return S_OK;
+}
+
+HRESULT CImageCtrl::ReadAhead(BSTR filename) {
+    try {
+        if (!ahead_) ahead_ = std::make_unique<ImageAhead>();
+        ahead_->Start(orvo::AnsiFileNameFromWide(filename));
+    } catch (...) {  // nothing read ahead: Load reads the file itself
+    }
     return S_OK;
 }
 

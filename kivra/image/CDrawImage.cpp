@@ -6,6 +6,7 @@
 #include <istream>
 #include <mutex>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 #include "kivra/codecs/DC3FrameDecoder.h"
@@ -13,6 +14,7 @@
 #include "kivra/dicom/DC3Reader.h"
 #include "kivra/dicom/DC3Writer.h"
 #include "kivra/dicom/DC3istream.h"
+#include "kivra/image/ImageAhead.h"
 #include "kivra/imagefile/ImageFile.h"
 #include "kivra/pixels/Dib.h"
 #include "platform/win32/wingdi.h"
@@ -238,10 +240,15 @@ bool CDrawImage::SetImageFromFileDib(HGLOBAL dib) {
     return GetHandle() != 0;
 }
 
-bool CDrawImage::Load(const char* fileName) {
+bool CDrawImage::Load(const char* fileName, AheadImage* ahead) {
     Reset(true);
     if (!fileName || !*fileName) return false;
     fileName_ = fileName;
+    if (ahead) {
+        inputStream_ = std::move(ahead->stream);
+        DC3ListofAttributes* list = std::exchange(ahead->list, nullptr);
+        return TakeDecoded(list, std::exchange(ahead->frame, 0), ahead->normalized);
+    }
     const std::string ext = Extension(fileName_);
     if (!strcasecmp(ext.c_str(), "jpg") || !strcasecmp(ext.c_str(), "jpeg") || !strcasecmp(ext.c_str(), "bmp")) {
         if (SetImageFromFileDib(ReadImageFile(kByExtension, nullptr))) return true;
@@ -263,6 +270,10 @@ bool CDrawImage::Load(const char* fileName) {
         CloseInputStream(false);
         return false;
     }
+    return TakeDecoded(list, frame, normalized);
+}
+
+bool CDrawImage::TakeDecoded(DC3ListofAttributes* list, HBITMAP frame, bool normalized) {
     CDibSectionLite section(frame, true);
     if (section.GetBitCount() == 16 && !normalized)
         NormalizePixelValues(list, &section.GetInfo()->bmiHeader, section.GetBits());

@@ -16,6 +16,7 @@
 class DC3ListofAttributes;
 class DC3istream;
 class DC3ifstream;
+struct AheadImage;
 
 // One item of the Sequence of Ultrasound Regions; missing values read as 0.
 struct CUltrasoundRegion {
@@ -69,7 +70,8 @@ public:
     void Detach() override;  // DetachBitmap
 
     // ---- loading ----
-    bool Load(const char* fileName);
+    // ahead: the file's decode made ahead (ImageAhead::Take), used up in place of reading the file.
+    bool Load(const char* fileName, AheadImage* ahead = nullptr);
     bool LoadFrame(int frame);
     // Rows read from a file only (never from a caller-given address).
     bool LoadRaw(const char* fileName, long long offset, int width, int height, int bitCount, bool signedOrBgr);
@@ -231,6 +233,8 @@ public:
     struct ShapeTags;
 
 private:
+    // The first frame and its data set (the stream in inputStream_) become the image.
+    bool TakeDecoded(DC3ListofAttributes* list, HBITMAP frame, bool normalized);
     HBITMAP handedIn_ = 0;
     void ReadShapes(const ShapeTags& tags, bool* present, RECT* rect, RECT* circle, std::vector<POINT>* polygon);
     void WriteShapes(const ShapeTags& tags, const RECT& rect, const RECT& circle, const std::vector<POINT>& polygon);

@@ -3,12 +3,14 @@
 #include <cstring>
 #include <fstream>
 
+#include "kivra/control/ImageReadAhead.h"
 #include "orvoview/core/ProgramFolders.h"
 #include "orvoview/core/clsImageOptions.h"
 #include "orvoview/core/mdlClassTools.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/cd/ImageRoot.h"
 #include "orvoview/exam/frmVImage.h"
+#include "platform/com/bstr.h"
 #include "platform/com/comptr.h"
 #include "platform/com/dispatch_client.h"
 #include "platform/com/objbase.h"
@@ -162,6 +164,14 @@ bool clsVImage::LoadImage(clsImage& cImage) {
     Trap([&] { NoPicture(v); });
     Err().Clear();
     return false;
+}
+
+void clsVImage::ReadAhead(const clsImage& cImage) {
+    IDispatch* object = View().Object();
+    orvo::com::ComPtr<IImageReadAhead> ahead;
+    if (!object || FAILED(object->QueryInterface(IID_IImageReadAhead, ahead.PutVoid())) || !ahead) return;
+    const orvo::com::Bstr name(cImage.FileName);
+    (void)ahead->ReadAhead(name.Get());
 }
 
 void clsVImage::LoadImageTo(OleControl& view, clsImage& cImage, bool LoadSmall) {

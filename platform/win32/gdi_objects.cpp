@@ -346,9 +346,12 @@ BOOL DeleteObject(HGDIOBJ h) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    // Windows refuses to delete an object a DC still has selected.
-    bool recording = true;
-    if (IsSelectedAnywhere(h, &recording)) return FALSE;
+    // Windows refuses to delete an object a DC still has selected. Recorders
+    // hold pens, brushes and fonts, never a bitmap: a bitmap's deletion looks
+    // at no DC but its own, so a thread that decodes may free its bitmaps.
+    const bool bitmap = HandleKindOf(h) == HandleKind::Bitmap;
+    bool recording = !bitmap;
+    if (IsSelectedAnywhere(h, bitmap ? nullptr : &recording)) return FALSE;
     if (recording) ForgetRecordedObject(h);  // recording DCs drop it
     switch (HandleKindOf(h)) {
     case HandleKind::Bitmap: return Bitmaps().destroy(h);

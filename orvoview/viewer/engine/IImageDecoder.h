@@ -16,6 +16,9 @@ public:
     virtual bool LoadImageTo(ICell& cell, clsImage& image, bool thumbnail) = 0;
     // Modality (0008,0060) of a DICOM record; empty for any other file.
     virtual String GetModality2(const clsImage& image) = 0;
+    // The record LoadImage is likely to be asked for next, decoded meanwhile
+    // where the decoder can; LoadImage gives the same image either way.
+    virtual void ReadAhead(const clsImage& /*image*/) {}
 };
 
 }  // namespace orvoview::viewer

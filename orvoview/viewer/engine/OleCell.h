@@ -169,6 +169,7 @@ public:
     bool LoadImage(clsImage& image) override;
     bool LoadImageTo(ICell& cell, clsImage& image, bool thumbnail) override;
     String GetModality2(const clsImage& image) override { return wrapper_->GetModality2(image); }
+    void ReadAhead(const clsImage& image) override { wrapper_->ReadAhead(image); }
 
 private:
     std::unique_ptr<clsVImage> wrapper_;

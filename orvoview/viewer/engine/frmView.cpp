@@ -267,6 +267,17 @@ void frmView::UpdateCellWindowText(int32_t cell) { display_->UpdateCellWindowTex
 
 void frmView::CheckSeries(int32_t SeriesNumber) { display_->CheckSeries(SeriesNumber); }
 
+void frmView::ReadAheadFrom(int32_t Focus) {
+    // The next slice the way the user is going (onwards at first), when it is
+    // of the same series and not decoded yet.
+    const int32_t d = Focus < mLastRefreshed ? -1 : 1;
+    mLastRefreshed = Focus;
+    const int32_t next = Focus + d;
+    if (next < 1 || next > mImage->Count() || next > mCache->Count() || mCache->Item(next).hBitmap) return;
+    const clsImage &now = *mImage->Item(Focus), &then = *mImage->Item(next);
+    if (then.SeriesNumber == now.SeriesNumber && then.ExamID == now.ExamID) parts_.decoder->ReadAhead(then);
+}
+
 void frmView::RefreshImage(int32_t Focus, int32_t ActiveIndex) {
     const int32_t index = ActiveIndex ? ActiveIndex : mActiveCell;
     if (index < 1) return;
@@ -391,6 +402,7 @@ void frmView::RefreshImage(int32_t Focus, int32_t ActiveIndex) {
             mCache->Update(h, bi, Focus, a, false, bytes);
         }
         if (mCache->Item(Focus).hBitmap) mCache->Lend(cell, Focus);
+        if (!mNM && !mLoading) ReadAheadFrom(Focus);
     }
 
     // Common steps.

@@ -123,6 +123,8 @@ protected:
     virtual void ConfigureForMode();           // slider, cache entries, layout from the protocol
     virtual void ActionToAll(int32_t action);  // view action 20: keep drawing objects
     virtual void SyncAlbumToCells();
+    // The decoder reads ahead the slice after Focus, the way the user is going.
+    void ReadAheadFrom(int32_t Focus);
     virtual void UpdateCellWindowText(int32_t cell);
     virtual void ShowCellTopText(int32_t cell);
     virtual void SetRateCombo(float FPS, bool bNotify);
@@ -170,6 +172,7 @@ protected:
     int32_t mPresetBitCount = -1;
     bool mSliderByCode = false;
     bool mZoomByCode = false;
+    int32_t mLastRefreshed = 0;  // the slice RefreshImage showed last: the read-ahead goes on that way
     double mVideoFPS = 0;
     int32_t mCurrProtocol = 0;
 

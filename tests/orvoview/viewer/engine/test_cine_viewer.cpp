@@ -340,6 +340,28 @@ TEST_F(Cine, TheWheelStopsAtTheViewsAndTheSeriesEnds) {
     EXPECT_EQ(Shown(1), 2);
 }
 
+TEST_F(Cine, AStepReadsAheadTheNextSliceOfItsWayInItsSeries) {
+    Open({1, 1, 1, 1, 2, 2}, 1);
+    EXPECT_TRUE(decoder.readAhead.empty()) << "the window's first fill reads nothing ahead";
+    view->mCinePos = 1;
+    struct Step {
+        int32_t d, shown;
+        std::vector<String> ahead;  // named ahead by then
+    };
+    const Step steps[] = {
+        {-1, 2, {u"/3"}},
+        {-1, 3, {u"/3", u"/4"}},
+        {1, 2, {u"/3", u"/4"}},          // back: image 1 is decoded already
+        {-1, 3, {u"/3", u"/4", u"/4"}},  // onwards again
+        {-1, 4, {u"/3", u"/4", u"/4"}},  // image 5 is of the next series
+    };
+    for (const Step& k : steps) {
+        C().WheelStep(1, k.d);
+        EXPECT_EQ(Shown(1), k.shown);
+        EXPECT_EQ(decoder.readAhead, k.ahead) << "at image " << k.shown;
+    }
+}
+
 TEST_F(Cine, ATopLeftCornerStepInA3x3GridMovesCells4And1And2) {
     Open({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 1);
     view->SetGrid(3, 3);

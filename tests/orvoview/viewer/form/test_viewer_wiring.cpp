@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "kivra/KIVRALibEvents.h"
@@ -31,6 +32,7 @@
 #include "orvoview/core/mdlStrings.h"
 #include "orvoview/exam/ExamWindowViewers.h"
 #include "orvoview/exam/VImageTestSupport.h"
+#include "orvoview/exam/clsVImage.h"
 #include "orvoview/exam/frmExam.h"
 #include "orvoview/main/frmMain.h"
 #include "orvoview/main/frmPatient.h"
@@ -61,6 +63,7 @@
 #include "platform/forms/Timer.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/win32/gdi_objects.h"
+#include "platform/win32/winbase.h"
 #include "support/KivraScope.h"
 #include "ModalAnswer.h"
 
@@ -93,6 +96,18 @@ int32_t Long(const orvo::com::Variant& v) {
 int32_t Position(frmViewer& v, int i) {
     const String tag = v.CellControl(i).Tag();
     return tag.empty() ? 0 : int32_t(Val(tag));
+}
+
+// The control's stored pixels as a packed DIB, header and all.
+std::vector<uint8_t> DibBytes(OleControl& control) {
+    const auto dib = HGLOBAL(uint32_t(Long(control.Call(u"GetDib"))));
+    std::vector<uint8_t> bytes(dib ? GlobalSize(dib) : 0);
+    if (const void* p = dib ? GlobalLock(dib) : nullptr) {
+        std::memcpy(bytes.data(), p, bytes.size());
+        GlobalUnlock(dib);
+    }
+    if (dib) GlobalFree(dib);
+    return bytes;
 }
 
 // Whether the cell's picture changes when its reference lines are hidden.
@@ -245,6 +260,13 @@ TEST_F(ViewerWiring, TheDemoCdsExamOpensAViewerThatPagesStepsDrawsLinesAndGivesB
     const int32_t paged = Position(v, 1);
     EXPECT_EQ(paged, std::min(first + 4, images - 3));
     EXPECT_EQ(Position(v, 4), paged + 3);
+    // Each cell of the page shows its file's pixels, the later ones read
+    // ahead while the earlier ones were shown.
+    for (int i = 1; i <= 4; ++i) {
+        clsVImage plain;
+        ASSERT_TRUE(plain.LoadImage(exam.mImages().Record(Position(v, i))));
+        EXPECT_TRUE(DibBytes(plain.View()) == DibBytes(v.CellControl(i))) << "cell " << i;
+    }
 
     // With the stack tool the wheel steps the active cell's stack by one image.
     v.PressButton(40);

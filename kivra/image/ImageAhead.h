@@ -1,0 +1,56 @@
+// The file a viewer is likely to show next (the next slice of the stack it
+// steps through), decoded on a thread of its own while the user looks at this
+// one. Load takes the result when it asks for the same file, unchanged since;
+// anything else loads as before. Single-frame DICOM files only: a multi-frame
+// file, an image file, a video or a file that fails is left to Load.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/win32/wintypes.h"
+
+class DC3ifstream;
+class DC3ListofAttributes;
+
+// What Load does up to the first frame's pixels: the open stream, the data set
+// read from it (the stream attached) and the frame.
+struct AheadImage {
+    AheadImage();
+    ~AheadImage();
+    AheadImage(const AheadImage&) = delete;
+    AheadImage& operator=(const AheadImage&) = delete;
+
+    std::unique_ptr<DC3ifstream> stream;
+    DC3ListofAttributes* list = nullptr;  // owned until taken
+    HBITMAP frame = 0;                    // owned until taken
+    bool normalized = false;
+    // The file when it was read: a file replaced since is read again.
+    struct Stamp {
+        unsigned long long device = 0, inode = 0;
+        long long size = -1, modifiedNs = 0;
+        bool operator==(const Stamp&) const = default;
+    } stamp;
+};
+
+// Start and Take are called from one thread, the owner's.
+class ImageAhead {
+public:
+    ImageAhead();
+    ~ImageAhead();  // waits for a decode under way
+    ImageAhead(const ImageAhead&) = delete;
+    ImageAhead& operator=(const ImageAhead&) = delete;
+
+    // Decodes fileName next; what was decoded ahead and not taken goes.
+    void Start(const std::string& fileName);
+    // fileName's decode when it was started here, succeeded and the file is
+    // unchanged since (one asked for or under way is waited for); null otherwise.
+    std::unique_ptr<AheadImage> Take(const std::string& fileName);
+
+    // The file's stamp now; size -1 when it cannot be read.
+    static AheadImage::Stamp StampOf(const std::string& fileName);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};

@@ -1,0 +1,129 @@
+// A file named to ReadAhead and then loaded gives the image a plain Load
+// gives, whatever the file holds; a file replaced meanwhile is read again.
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "kivra/control/ImageReadAhead.h"
+#include "kivra/image/ImageAhead.h"
+#include "platform/com/bstr.h"
+#include "platform/com/comptr.h"
+#include "platform/win32/global_lock.h"
+#include "test_imagectrl_exchange_support.h"
+
+using namespace imagectrl_test;
+using exchange_test::Num;
+
+namespace {
+
+void ReadAhead(Control& c, const std::string& file) {
+    orvo::com::ComPtr<IImageReadAhead> ahead;
+    ASSERT_EQ(c.disp->QueryInterface(IID_IImageReadAhead, ahead.PutVoid()), S_OK);
+    const orvo::com::Bstr name(orvo::ToUtf16(file));
+    EXPECT_EQ(ahead->ReadAhead(name.Get()), S_OK);
+}
+
+// The packed DIB of the image, bytes and all; empty without an image.
+std::vector<uint8_t> DibBytes(Control& c) {
+    const HGLOBAL dib = HGLOBAL(uint32_t(Num(c, u"GetDib", {})));
+    if (!dib) return {};
+    std::vector<uint8_t> bytes(GlobalSize(dib));
+    if (const void* p = GlobalLock(dib)) {
+        std::memcpy(bytes.data(), p, bytes.size());
+        GlobalUnlock(dib);
+    }
+    GlobalFree(dib);
+    return bytes;
+}
+
+struct Loaded {
+    HRESULT hr;
+    std::string error;
+    std::vector<uint8_t> dib;
+    double width, center, bits;
+};
+
+Loaded LoadInto(Control& c, const std::string& file) {
+    const HRESULT hr = c.Load(file);
+    return {hr, c.lastError, DibBytes(c), c.Get(u"WindowWidth"), c.Get(u"WindowCenter"), c.Get(u"ImageBitCount")};
+}
+
+}  // namespace
+
+TEST(ImageCtrlReadAhead, LoadGivesTheSameImageAsWithout) {
+    if (!std::filesystem::exists(kPydicom + "CT_small.dcm")) GTEST_SKIP() << "pydicom test files are missing";
+    TempDir dir;
+    const std::string truncated = (dir.path / "cut.dcm").string();
+    std::filesystem::copy_file(kPydicom + "CT_small.dcm", truncated);
+    std::filesystem::resize_file(truncated, 20000);  // the pixels cut short
+    // Native, compressed in every family, deflated, big-endian, colour, two
+    // frames (left to Load), a cut file and a missing one.
+    const std::vector<std::string> files = {kPydicom + "CT_small.dcm",
+                                            kPydicom + "MR_small_RLE.dcm",
+                                            kPydicom + "JPEG-lossy.dcm",
+                                            kPydicom + "MR_small_jpeg_ls_lossless.dcm",
+                                            kPydicom + "MR_small_jp2klossless.dcm",
+                                            kPydicom + "image_dfl.dcm",
+                                            kPydicom + "MR_small_bigendian.dcm",
+                                            kPydicom + "SC_rgb_jpeg_dcmtk.dcm",
+                                            kPydicom + "SC_rgb_rle_2frame.dcm",
+                                            truncated,
+                                            (dir.path / "missing.dcm").string()};
+    Control plain, ahead;
+    for (const std::string& file : files) {
+        const Loaded want = LoadInto(plain, file);
+        ReadAhead(ahead, file);
+        const Loaded got = LoadInto(ahead, file);
+        EXPECT_EQ(got.hr, want.hr) << file;
+        EXPECT_EQ(got.error, want.error) << file;
+        EXPECT_TRUE(got.dib == want.dib) << file;
+        EXPECT_EQ(got.width, want.width) << file;
+        EXPECT_EQ(got.center, want.center) << file;
+        EXPECT_EQ(got.bits, want.bits) << file;
+    }
+    // Named ahead and then not loaded: the next file loads as it should.
+    ReadAhead(ahead, kPydicom + "MR_small.dcm");
+    EXPECT_EQ(LoadInto(ahead, kPydicom + "CT_small.dcm").dib, LoadInto(plain, kPydicom + "CT_small.dcm").dib);
+}
+
+TEST(ImageCtrlReadAhead, OnlyASingleFrameDicomFileIsDecodedAhead) {
+    if (!std::filesystem::exists(kPydicom + "CT_small.dcm")) GTEST_SKIP() << "pydicom test files are missing";
+    struct Case {
+        std::string file;
+        bool decoded;
+    };
+    const Case cases[] = {{kPydicom + "CT_small.dcm", true},
+                          {kPydicom + "MR_small_RLE.dcm", true},
+                          {kPydicom + "SC_rgb_rle_2frame.dcm", false},
+                          {kPydicom + "rtplan.dcm", false},  // no pixels
+                          {kPydicom + "README.txt", false},
+                          {"/no/such/file.dcm", false}};
+    ImageAhead ahead;
+    for (const Case& k : cases) {
+        ahead.Start(k.file);
+        EXPECT_EQ(ahead.Take(k.file) != nullptr, k.decoded) << k.file;
+        EXPECT_EQ(ahead.Take(k.file), nullptr) << k.file << ": taken once";
+    }
+    ahead.Start(kPydicom + "CT_small.dcm");
+    EXPECT_EQ(ahead.Take(kPydicom + "MR_small.dcm"), nullptr) << "another file";
+}
+
+TEST(ImageCtrlReadAhead, AFileReplacedAfterItWasReadAheadIsReadAgain) {
+    if (!std::filesystem::exists(kPydicom + "CT_small.dcm")) GTEST_SKIP() << "pydicom test files are missing";
+    TempDir dir;
+    const std::string file = (dir.path / "slice.dcm").string(), other = (dir.path / "other.dcm").string();
+    std::filesystem::copy_file(kPydicom + "CT_small.dcm", file);
+    std::filesystem::copy_file(kPydicom + "MR_small.dcm", other);
+    Control c;
+    ReadAhead(c, file);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // decoded by now
+    std::filesystem::rename(other, file);
+    ASSERT_EQ(c.Load(file), S_OK) << c.lastError;
+    EXPECT_EQ(c.Get(u"ImageWidth"), 64) << "MR_small's, not CT_small's 128";
+
+    // Left untaken, the decode goes with the control, which waits for it.
+    {
+        Control gone;
+        ReadAhead(gone, kPydicom + "MR_small_jp2klossless.dcm");
+    }
+}
