@@ -84,7 +84,7 @@ public:
     HRESULT STDMETHODCALLTYPE put_ShowGrid(VARIANT_BOOL value) override;
     HRESULT STDMETHODCALLTYPE Load(BSTR filename) override;
     // ---- IImageReadAhead ----
-    HRESULT STDMETHODCALLTYPE ReadAhead(BSTR filename) override;
+    HRESULT STDMETHODCALLTYPE ReadAhead(ULONG count, const BSTR* filenames) override;
     HRESULT STDMETHODCALLTYPE LoadThumbnail(BSTR filename, LONG Width, LONG Height) override;
     HRESULT STDMETHODCALLTYPE get_Stretch(VARIANT_BOOL* value) override;
     HRESULT STDMETHODCALLTYPE put_Stretch(VARIANT_BOOL value) override;

@@ -2,6 +2,7 @@
 // load, then runs the follow-up steps of its kind; a failure is a COM error
 // with the member's text and changes nothing else.
 #include <string>
+#include <vector>
 
 #include "kivra/control/CImageCtrl.h"
 #include "kivra/control/KivraModule.h"
@@ -74,11 +75,14 @@ HRESULT CImageCtrl::Load(BSTR filename) {
     return S_OK;
 }
 
-HRESULT CImageCtrl::ReadAhead(BSTR filename) {
+HRESULT CImageCtrl::ReadAhead(ULONG count, const BSTR* filenames) {
+    if (count && !filenames) return E_POINTER;
     try {
+        std::vector<std::string> names;
+        for (ULONG i = 0; i < count; ++i) names.push_back(orvo::AnsiFileNameFromWide(filenames[i]));
         if (!ahead_) ahead_ = std::make_unique<ImageAhead>();
-        ahead_->Start(orvo::AnsiFileNameFromWide(filename));
-    } catch (...) {  // nothing read ahead: Load reads the file itself
+        ahead_->Start(names);
+    } catch (...) {  // nothing read ahead: Load reads the files itself
     }
     return S_OK;
 }

@@ -1,11 +1,14 @@
 #include "kivra/image/ImageAhead.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <strings.h>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 #include "kivra/codecs/DC3FrameDecoder.h"
 #include "kivra/dicom/DC3ListofAttributes.h"
@@ -66,27 +69,33 @@ AheadImage::Stamp ImageAhead::StampOf(const std::string& fileName) {
 }
 
 struct ImageAhead::State {
+    struct Done {
+        std::string name;
+        std::unique_ptr<AheadImage> image;
+        std::chrono::steady_clock::time_point at;
+    };
     std::mutex mutex;
     std::condition_variable changed;
-    std::string asked;    // to decode next
-    std::string working;  // being decoded
-    std::string doneName;
-    std::unique_ptr<AheadImage> done;
-    std::chrono::steady_clock::time_point doneAt;
+    std::vector<std::string> wanted;  // the last list named: what is kept
+    std::deque<std::string> asked;    // to decode, in this order
+    std::string working;              // being decoded
+    std::vector<Done> done;
     bool stop = false;
     std::thread thread;
+
+    bool Holds(const std::string& name) const {
+        return working == name || std::find(asked.begin(), asked.end(), name) != asked.end() ||
+               std::any_of(done.begin(), done.end(), [&](const Done& d) { return d.name == name; });
+    }
 
     void Run() {
         std::unique_lock lock(mutex);
         while (!stop) {
             if (!asked.empty()) {
-                working = std::move(asked);
-                asked.clear();
-                std::unique_ptr<AheadImage> dropped = std::move(done);
-                doneName.clear();
+                working = std::move(asked.front());
+                asked.pop_front();
                 const std::string name = working;
                 lock.unlock();
-                dropped.reset();
                 std::unique_ptr<AheadImage> result;
                 try {
                     result = Decode(name);
@@ -95,24 +104,25 @@ struct ImageAhead::State {
                 }
                 lock.lock();
                 working.clear();
-                if (result && asked.empty() && !stop) {
-                    done = std::move(result);
-                    doneName = name;
-                    doneAt = std::chrono::steady_clock::now();
-                }
+                if (result && !stop && std::find(wanted.begin(), wanted.end(), name) != wanted.end())
+                    done.push_back({name, std::move(result), std::chrono::steady_clock::now()});
                 changed.notify_all();
                 if (result) {  // not kept: freed outside the lock
                     lock.unlock();
                     result.reset();
                     lock.lock();
                 }
-            } else if (done) {
-                if (changed.wait_until(lock, doneAt + kKeepUntaken) == std::cv_status::timeout && done &&
-                    asked.empty() && std::chrono::steady_clock::now() >= doneAt + kKeepUntaken) {
-                    std::unique_ptr<AheadImage> dropped = std::move(done);
-                    doneName.clear();
+            } else if (!done.empty()) {
+                const auto oldest = done.front().at + kKeepUntaken;
+                if (changed.wait_until(lock, oldest) == std::cv_status::timeout) {
+                    std::vector<std::unique_ptr<AheadImage>> dropped;
+                    const auto now = std::chrono::steady_clock::now();
+                    while (!done.empty() && done.front().at + kKeepUntaken <= now) {
+                        dropped.push_back(std::move(done.front().image));
+                        done.erase(done.begin());
+                    }
                     lock.unlock();
-                    dropped.reset();
+                    dropped.clear();
                     lock.lock();
                 }
             } else {
@@ -134,16 +144,25 @@ ImageAhead::~ImageAhead() {
     if (state_->thread.joinable()) state_->thread.join();
 }
 
-void ImageAhead::Start(const std::string& fileName) {
-    if (fileName.empty()) return;
+void ImageAhead::Start(const std::vector<std::string>& fileNames) {
     State& s = *state_;
-    std::unique_ptr<AheadImage> dropped;
+    std::vector<std::unique_ptr<AheadImage>> dropped;
     {
         std::lock_guard lock(s.mutex);
-        if (s.working == fileName || s.asked == fileName || (s.done && s.doneName == fileName)) return;
-        s.asked = fileName;
-        dropped = std::move(s.done);
-        s.doneName.clear();
+        // What the new list does not name goes; what it names and is done or under way stays.
+        for (auto d = s.done.begin(); d != s.done.end();) {
+            if (std::find(fileNames.begin(), fileNames.end(), d->name) == fileNames.end()) {
+                dropped.push_back(std::move(d->image));
+                d = s.done.erase(d);
+            } else {
+                ++d;
+            }
+        }
+        s.wanted = fileNames;
+        s.asked.clear();
+        for (const std::string& name : fileNames)
+            if (!name.empty() && !s.Holds(name)) s.asked.push_back(name);
+        if (s.asked.empty()) return;
         if (!s.thread.joinable()) {
             try {
                 s.thread = std::thread([&s] { s.Run(); });
@@ -161,11 +180,15 @@ std::unique_ptr<AheadImage> ImageAhead::Take(const std::string& fileName) {
     std::unique_ptr<AheadImage> taken;
     {
         std::unique_lock lock(s.mutex);
-        // Asked or under way: it began before Load would, so it ends first.
-        s.changed.wait(lock, [&] { return s.working != fileName && s.asked != fileName; });
-        if (!s.done || s.doneName != fileName) return nullptr;
-        taken = std::move(s.done);
-        s.doneName.clear();
+        // Asked or under way: it began before Load would, or begins first, so it ends first.
+        s.changed.wait(lock, [&] {
+            return s.working != fileName && std::find(s.asked.begin(), s.asked.end(), fileName) == s.asked.end();
+        });
+        const auto d =
+            std::find_if(s.done.begin(), s.done.end(), [&](const State::Done& x) { return x.name == fileName; });
+        if (d == s.done.end()) return nullptr;
+        taken = std::move(d->image);
+        s.done.erase(d);
     }
     if (!(StampOf(fileName) == taken->stamp)) return nullptr;
     return taken;

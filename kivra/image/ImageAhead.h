@@ -1,12 +1,14 @@
-// The file a viewer is likely to show next (the next slice of the stack it
-// steps through), decoded on a thread of its own while the user looks at this
-// one. Load takes the result when it asks for the same file, unchanged since;
-// anything else loads as before. Single-frame DICOM files only: a multi-frame
-// file, an image file, a video or a file that fails is left to Load.
+// The files a viewer is likely to show next (the next slice of the stack it
+// steps through, the first slices of a window about to open), decoded on a
+// thread of their own while the user looks at this one. Load takes a result
+// when it asks for the same file, unchanged since; anything else loads as
+// before. Single-frame DICOM files only: a multi-frame file, an image file, a
+// video or a file that fails is left to Load.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win32/wintypes.h"
 
@@ -41,8 +43,9 @@ public:
     ImageAhead(const ImageAhead&) = delete;
     ImageAhead& operator=(const ImageAhead&) = delete;
 
-    // Decodes fileName next; what was decoded ahead and not taken goes.
-    void Start(const std::string& fileName);
+    // Decodes these files next, in this order; what was decoded ahead and is
+    // not among them goes.
+    void Start(const std::vector<std::string>& fileNames);
     // fileName's decode when it was started here, succeeded and the file is
     // unchanged since (one asked for or under way is waited for); null otherwise.
     std::unique_ptr<AheadImage> Take(const std::string& fileName);

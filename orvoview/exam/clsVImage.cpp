@@ -166,12 +166,14 @@ bool clsVImage::LoadImage(clsImage& cImage) {
     return false;
 }
 
-void clsVImage::ReadAhead(const clsImage& cImage) {
+void clsVImage::ReadAhead(const std::vector<String>& fileNames) {
     IDispatch* object = View().Object();
     orvo::com::ComPtr<IImageReadAhead> ahead;
     if (!object || FAILED(object->QueryInterface(IID_IImageReadAhead, ahead.PutVoid())) || !ahead) return;
-    const orvo::com::Bstr name(cImage.FileName);
-    (void)ahead->ReadAhead(name.Get());
+    std::vector<orvo::com::Bstr> names;
+    std::vector<BSTR> raw;
+    for (const String& f : fileNames) raw.push_back(names.emplace_back(f).Get());
+    (void)ahead->ReadAhead(ULONG(raw.size()), raw.data());
 }
 
 void clsVImage::LoadImageTo(OleControl& view, clsImage& cImage, bool LoadSmall) {

@@ -42,8 +42,8 @@ public:
 
     // Loading: never raises; a missing or unreadable file shows the no-picture image.
     bool LoadImage(clsImage& cImage);
-    // The record LoadImage is likely to load next, decoded meanwhile by the control.
-    void ReadAhead(const clsImage& cImage);
+    // The files LoadImage is likely to load next, in that order, decoded meanwhile by the control.
+    void ReadAhead(const std::vector<String>& fileNames);
     void LoadImageTo(orvo::forms::OleControl& view, clsImage& cImage, bool LoadSmall);
     void SetLevelWidth(orvo::forms::OleControl& view, const clsImage& cImage);
     void LoadImageFile(const String& FileName, bool bImport);

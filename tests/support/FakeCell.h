@@ -350,11 +350,11 @@ public:
         auto it = files.find(image.FileName);
         return it == files.end() ? String{} : it->second.modality;
     }
-    void ReadAhead(const orvoview::clsImage& image) override { readAhead.push_back(image.FileName); }
+    void ReadAhead(const std::vector<String>& fileNames) override { readAhead.push_back(fileNames); }
 
     std::map<String, File> files;
     int32_t decodes = 0;
-    std::vector<String> readAhead;  // the files named ahead, in order
+    std::vector<std::vector<String>> readAhead;  // each call's files
 
 private:
     FakeHandles& h_;

@@ -4,6 +4,8 @@
 // no-picture image; the result says whether the file itself loaded.
 #pragma once
 
+#include <vector>
+
 #include "orvoview/viewer/engine/ICell.h"
 
 namespace orvoview::viewer {
@@ -16,9 +18,10 @@ public:
     virtual bool LoadImageTo(ICell& cell, clsImage& image, bool thumbnail) = 0;
     // Modality (0008,0060) of a DICOM record; empty for any other file.
     virtual String GetModality2(const clsImage& image) = 0;
-    // The record LoadImage is likely to be asked for next, decoded meanwhile
-    // where the decoder can; LoadImage gives the same image either way.
-    virtual void ReadAhead(const clsImage& /*image*/) {}
+    // The records' files LoadImage is likely to be asked for next, in that
+    // order, decoded meanwhile where the decoder can (they replace the ones
+    // named before); LoadImage gives the same image either way.
+    virtual void ReadAhead(const std::vector<String>& /*fileNames*/) {}
 };
 
 }  // namespace orvoview::viewer

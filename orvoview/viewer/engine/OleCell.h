@@ -169,7 +169,7 @@ public:
     bool LoadImage(clsImage& image) override;
     bool LoadImageTo(ICell& cell, clsImage& image, bool thumbnail) override;
     String GetModality2(const clsImage& image) override { return wrapper_->GetModality2(image); }
-    void ReadAhead(const clsImage& image) override { wrapper_->ReadAhead(image); }
+    void ReadAhead(const std::vector<String>& fileNames) override { wrapper_->ReadAhead(fileNames); }
 
 private:
     std::unique_ptr<clsVImage> wrapper_;

@@ -268,14 +268,18 @@ void frmView::UpdateCellWindowText(int32_t cell) { display_->UpdateCellWindowTex
 void frmView::CheckSeries(int32_t SeriesNumber) { display_->CheckSeries(SeriesNumber); }
 
 void frmView::ReadAheadFrom(int32_t Focus) {
-    // The next slice the way the user is going (onwards at first), when it is
-    // of the same series and not decoded yet.
-    const int32_t d = Focus < mLastRefreshed ? -1 : 1;
-    mLastRefreshed = Focus;
-    const int32_t next = Focus + d;
-    if (next < 1 || next > mImage->Count() || next > mCache->Count() || mCache->Item(next).hBitmap) return;
+    // The next slice the way the user is going (onwards at first), when it is of the same series.
+    const int32_t next = Focus + (Focus < mLastRefreshed ? -1 : 1);
+    if (next < 1 || next > mImage->Count()) return;
     const clsImage &now = *mImage->Item(Focus), &then = *mImage->Item(next);
-    if (then.SeriesNumber == now.SeriesNumber && then.ExamID == now.ExamID) parts_.decoder->ReadAhead(then);
+    if (then.SeriesNumber == now.SeriesNumber && then.ExamID == now.ExamID) ReadAheadImages(next, 1);
+}
+
+void frmView::ReadAheadImages(int32_t first, int32_t count) {
+    std::vector<String> files;
+    for (int32_t p = std::max(first, 1); p < first + count && p <= mImage->Count(); ++p)
+        if (p > mCache->Count() || !mCache->Item(p).hBitmap) files.push_back(mImage->Item(p)->FileName);
+    if (!files.empty()) parts_.decoder->ReadAhead(files);
 }
 
 void frmView::RefreshImage(int32_t Focus, int32_t ActiveIndex) {
@@ -403,6 +407,7 @@ void frmView::RefreshImage(int32_t Focus, int32_t ActiveIndex) {
         }
         if (mCache->Item(Focus).hBitmap) mCache->Lend(cell, Focus);
         if (!mNM && !mLoading) ReadAheadFrom(Focus);
+        mLastRefreshed = Focus;
     }
 
     // Common steps.

@@ -125,6 +125,8 @@ protected:
     virtual void SyncAlbumToCells();
     // The decoder reads ahead the slice after Focus, the way the user is going.
     void ReadAheadFrom(int32_t Focus);
+    // The decoder reads ahead images first..first + count - 1 not decoded yet.
+    void ReadAheadImages(int32_t first, int32_t count);
     virtual void UpdateCellWindowText(int32_t cell);
     virtual void ShowCellTopText(int32_t cell);
     virtual void SetRateCombo(float FPS, bool bNotify);

@@ -266,6 +266,8 @@ void frmViewerCommands::LoadWindow() {
     if (b) toolbar_->InitToolbarButtons();
     mKeepImage = mFocus;
     if (int32_t(x) * y != 1) mFocus = LastPageFirstIndex(mKeepImage, x, y);
+    // The cells' slices decode meanwhile, while the window lays itself out.
+    if (!mVideo && !mMultiFrame && !mNM) ReadAheadImages(mFocus, int32_t(x) * y);
     if (f) f->MaximiseOnMainMonitor();
     // Filling the monitor raises the grid's first resize: the column placed, its albums
     // given their lists and the start image shown (a video with the album's focus).

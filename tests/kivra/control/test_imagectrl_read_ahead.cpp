@@ -16,11 +16,13 @@ using exchange_test::Num;
 
 namespace {
 
-void ReadAhead(Control& c, const std::string& file) {
+void ReadAhead(Control& c, const std::vector<std::string>& files) {
     orvo::com::ComPtr<IImageReadAhead> ahead;
     ASSERT_EQ(c.disp->QueryInterface(IID_IImageReadAhead, ahead.PutVoid()), S_OK);
-    const orvo::com::Bstr name(orvo::ToUtf16(file));
-    EXPECT_EQ(ahead->ReadAhead(name.Get()), S_OK);
+    std::vector<orvo::com::Bstr> names;
+    std::vector<BSTR> raw;
+    for (const std::string& f : files) raw.push_back(names.emplace_back(orvo::ToUtf16(f)).Get());
+    EXPECT_EQ(ahead->ReadAhead(ULONG(raw.size()), raw.data()), S_OK);
 }
 
 // The packed DIB of the image, bytes and all; empty without an image.
@@ -72,7 +74,7 @@ TEST(ImageCtrlReadAhead, LoadGivesTheSameImageAsWithout) {
     Control plain, ahead;
     for (const std::string& file : files) {
         const Loaded want = LoadInto(plain, file);
-        ReadAhead(ahead, file);
+        ReadAhead(ahead, {file});
         const Loaded got = LoadInto(ahead, file);
         EXPECT_EQ(got.hr, want.hr) << file;
         EXPECT_EQ(got.error, want.error) << file;
@@ -82,8 +84,12 @@ TEST(ImageCtrlReadAhead, LoadGivesTheSameImageAsWithout) {
         EXPECT_EQ(got.bits, want.bits) << file;
     }
     // Named ahead and then not loaded: the next file loads as it should.
-    ReadAhead(ahead, kPydicom + "MR_small.dcm");
+    ReadAhead(ahead, {kPydicom + "MR_small.dcm"});
     EXPECT_EQ(LoadInto(ahead, kPydicom + "CT_small.dcm").dib, LoadInto(plain, kPydicom + "CT_small.dcm").dib);
+    // Several named at once load in any order, each its own file.
+    ReadAhead(ahead, {kPydicom + "CT_small.dcm", kPydicom + "MR_small_RLE.dcm", kPydicom + "JPEG-lossy.dcm"});
+    for (const char* name : {"JPEG-lossy.dcm", "CT_small.dcm", "MR_small_RLE.dcm"})
+        EXPECT_EQ(LoadInto(ahead, kPydicom + name).dib, LoadInto(plain, kPydicom + name).dib) << name;
 }
 
 TEST(ImageCtrlReadAhead, OnlyASingleFrameDicomFileIsDecodedAhead) {
@@ -99,13 +105,17 @@ TEST(ImageCtrlReadAhead, OnlyASingleFrameDicomFileIsDecodedAhead) {
                           {kPydicom + "README.txt", false},
                           {"/no/such/file.dcm", false}};
     ImageAhead ahead;
+    std::vector<std::string> all;
+    for (const Case& k : cases) all.push_back(k.file);
+    ahead.Start(all);
     for (const Case& k : cases) {
-        ahead.Start(k.file);
         EXPECT_EQ(ahead.Take(k.file) != nullptr, k.decoded) << k.file;
         EXPECT_EQ(ahead.Take(k.file), nullptr) << k.file << ": taken once";
     }
-    ahead.Start(kPydicom + "CT_small.dcm");
+    ahead.Start({kPydicom + "CT_small.dcm"});
     EXPECT_EQ(ahead.Take(kPydicom + "MR_small.dcm"), nullptr) << "another file";
+    ahead.Start({kPydicom + "MR_small.dcm"});
+    EXPECT_EQ(ahead.Take(kPydicom + "CT_small.dcm"), nullptr) << "no longer named";
 }
 
 TEST(ImageCtrlReadAhead, AFileReplacedAfterItWasReadAheadIsReadAgain) {
@@ -115,7 +125,7 @@ TEST(ImageCtrlReadAhead, AFileReplacedAfterItWasReadAheadIsReadAgain) {
     std::filesystem::copy_file(kPydicom + "CT_small.dcm", file);
     std::filesystem::copy_file(kPydicom + "MR_small.dcm", other);
     Control c;
-    ReadAhead(c, file);
+    ReadAhead(c, {file});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // decoded by now
     std::filesystem::rename(other, file);
     ASSERT_EQ(c.Load(file), S_OK) << c.lastError;
@@ -124,6 +134,6 @@ TEST(ImageCtrlReadAhead, AFileReplacedAfterItWasReadAheadIsReadAgain) {
     // Left untaken, the decode goes with the control, which waits for it.
     {
         Control gone;
-        ReadAhead(gone, kPydicom + "MR_small_jp2klossless.dcm");
+        ReadAhead(gone, {kPydicom + "MR_small_jp2klossless.dcm", kPydicom + "CT_small.dcm"});
     }
 }

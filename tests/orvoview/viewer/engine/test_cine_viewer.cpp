@@ -346,14 +346,14 @@ TEST_F(Cine, AStepReadsAheadTheNextSliceOfItsWayInItsSeries) {
     view->mCinePos = 1;
     struct Step {
         int32_t d, shown;
-        std::vector<String> ahead;  // named ahead by then
+        std::vector<std::vector<String>> ahead;  // named ahead by then
     };
     const Step steps[] = {
-        {-1, 2, {u"/3"}},
-        {-1, 3, {u"/3", u"/4"}},
-        {1, 2, {u"/3", u"/4"}},          // back: image 1 is decoded already
-        {-1, 3, {u"/3", u"/4", u"/4"}},  // onwards again
-        {-1, 4, {u"/3", u"/4", u"/4"}},  // image 5 is of the next series
+        {-1, 2, {{u"/3"}}},
+        {-1, 3, {{u"/3"}, {u"/4"}}},
+        {1, 2, {{u"/3"}, {u"/4"}}},            // back: image 1 is decoded already
+        {-1, 3, {{u"/3"}, {u"/4"}, {u"/4"}}},  // onwards again
+        {-1, 4, {{u"/3"}, {u"/4"}, {u"/4"}}},  // image 5 is of the next series
     };
     for (const Step& k : steps) {
         C().WheelStep(1, k.d);
