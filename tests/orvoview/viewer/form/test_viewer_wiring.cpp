@@ -231,6 +231,13 @@ TEST_F(ViewerWiring, TheDemoCdsExamOpensAViewerThatPagesStepsDrawsLinesAndGivesB
     if (shots && *shots) v.Move(0, 0, 1280 * 15, 1000 * 15);  // no window manager under Xvfb
     Settle(10);
 
+    // The slices View shows were read ahead while the window laid itself out.
+    for (int i = 1; i <= 9 && v.CellControl(i).Visible(); ++i) {
+        clsVImage plain;
+        ASSERT_TRUE(plain.LoadImage(exam.mImages().Record(Position(v, i))));
+        EXPECT_TRUE(DibBytes(plain.View()) == DibBytes(v.CellControl(i))) << "cell " << i << " at View";
+    }
+
     // 2 x 2 from its layout button: four cells with consecutive images.
     v.PressButton(3);
     Settle(5);
