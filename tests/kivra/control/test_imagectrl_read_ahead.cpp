@@ -137,3 +137,29 @@ TEST(ImageCtrlReadAhead, AFileReplacedAfterItWasReadAheadIsReadAgain) {
         ReadAhead(gone, {kPydicom + "MR_small_jp2klossless.dcm", kPydicom + "CT_small.dcm"});
     }
 }
+
+TEST(ImageCtrlReadAhead, AFileNotLoadedIsLetGoAfterAWhile) {
+    if (!std::filesystem::exists(kPydicom + "CT_small.dcm")) GTEST_SKIP() << "pydicom test files are missing";
+    TempDir dir;
+    const std::string file = (dir.path / "slice.dcm").string();
+    std::filesystem::copy_file(kPydicom + "CT_small.dcm", file);
+    const auto open = [&] {
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code e;
+            if (std::filesystem::read_symlink(fd.path(), e) == file) return true;
+        }
+        return false;
+    };
+    Control c;
+    ReadAhead(c, {file});
+    bool held = false;
+    for (int i = 0; i < 100 && !held; ++i) {  // decoded, and its file kept open for Load
+        held = open();
+        if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(held);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_FALSE(open()) << "a CD must not stay busy after the user stopped";
+    ASSERT_EQ(c.Load(file), S_OK) << c.lastError;  // read again, and the same image
+    EXPECT_EQ(c.Get(u"ImageWidth"), 128);
+}
