@@ -589,7 +589,7 @@ private:
     HRESULT BurnObjects(bool everything);
     // While set, the image's region of interest changes without RoiChanged.
     bool roiQuiet_ = false;
-    // The file named to ReadAhead, decoded on its thread; made at the first.
+    // The files named to ReadAhead, decoded on a thread of its own; made at the first call.
     std::unique_ptr<ImageAhead> ahead_;
 };
 
