@@ -246,8 +246,8 @@ bool CDrawImage::Load(const char* fileName, AheadImage* ahead) {
     fileName_ = fileName;
     if (ahead) {
         inputStream_ = std::move(ahead->stream);
-        DC3ListofAttributes* list = std::exchange(ahead->list, nullptr);
-        return TakeDecoded(list, std::exchange(ahead->frame, 0), ahead->normalized);
+        DC3ListofAttributes* list = ahead->list.release();
+        return TakeDecoded(list, ahead->frame.Release(), ahead->normalized);
     }
     const std::string ext = Extension(fileName_);
     if (!strcasecmp(ext.c_str(), "jpg") || !strcasecmp(ext.c_str(), "jpeg") || !strcasecmp(ext.c_str(), "bmp")) {

@@ -17,7 +17,6 @@
 #include "kivra/dicom/DC3TransferSyntax.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/imagefile/ImageFile.h"
-#include "platform/win32/wingdi.h"
 #include "platform/win32/winnls.h"
 
 namespace {
@@ -37,13 +36,13 @@ std::unique_ptr<AheadImage> Decode(const std::string& fileName) {
     ahead->stream = std::make_unique<DC3ifstream>();
     ahead->stream->Open(fileName.c_str());
     if (!DC3ifstream::IsValid(ahead->stream.get())) return nullptr;
-    ahead->list = new DC3ListofAttributes;
+    ahead->list = std::make_unique<DC3ListofAttributes>();
     ahead->list->SetFileName(fileName.c_str());
-    ReadDataSet(ahead->stream.get(), ahead->list);
+    ReadDataSet(ahead->stream.get(), ahead->list.get());
     if (ahead->list->GetInt(dc3tag::NumberOfFrames, 0) > 1) return nullptr;
     const DC3TransferSyntax* syntax = LookupTransferSyntax(ahead->list->GetText(dc3tag::TransferSyntaxUID, nullptr));
     if (syntax && IsVideo(syntax->codec)) return nullptr;
-    ahead->frame = DecodeFrameNormalizing(ahead->stream.get(), ahead->list, 1, &ahead->normalized);
+    ahead->frame.Reset(DecodeFrameNormalizing(ahead->stream.get(), ahead->list.get(), 1, &ahead->normalized));
     if (!ahead->frame) return nullptr;
     return ahead;
 }
@@ -52,13 +51,7 @@ std::unique_ptr<AheadImage> Decode(const std::string& fileName) {
 
 AheadImage::AheadImage() = default;
 
-AheadImage::~AheadImage() {
-    if (list) {
-        list->AttachStream(nullptr);
-        delete list;
-    }
-    if (frame) DeleteObject(HGDIOBJ(frame));
-}
+AheadImage::~AheadImage() = default;
 
 AheadImage::Stamp ImageAhead::StampOf(const std::string& fileName) {
     struct stat s {};

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/wintypes.h"
+#include "platform/win32/gdi_owner.h"
 
 class DC3ifstream;
 class DC3ListofAttributes;
@@ -24,8 +24,8 @@ struct AheadImage {
     AheadImage& operator=(const AheadImage&) = delete;
 
     std::unique_ptr<DC3ifstream> stream;
-    DC3ListofAttributes* list = nullptr;  // owned until taken
-    HBITMAP frame = 0;                    // owned until taken
+    std::unique_ptr<DC3ListofAttributes> list;  // goes before the stream it reads from
+    GdiObject frame;
     bool normalized = false;
     // The file when it was read: a file replaced since is read again.
     struct Stamp {
