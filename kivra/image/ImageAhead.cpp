@@ -6,7 +6,6 @@
 #include <deque>
 #include <mutex>
 #include <strings.h>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "kivra/dicom/DC3TransferSyntax.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/imagefile/ImageFile.h"
+#include "platform/win32/file_identity.h"
 #include "platform/win32/winnls.h"
 
 namespace {
@@ -31,8 +31,7 @@ std::unique_ptr<AheadImage> Decode(const std::string& fileName) {
     const char* ext = FileNameExtension(fileName.c_str());
     if (ext && (!strcasecmp(ext, "jpg") || !strcasecmp(ext, "jpeg") || !strcasecmp(ext, "bmp"))) return nullptr;
     auto ahead = std::make_unique<AheadImage>();
-    ahead->stamp = ImageAhead::StampOf(fileName);
-    if (ahead->stamp.size < 0) return nullptr;
+    if (!ImageAhead::StatOf(fileName, &ahead->stamp)) return nullptr;
     ahead->stream = std::make_unique<DC3ifstream>();
     ahead->stream->Open(fileName.c_str());
     if (!DC3ifstream::IsValid(ahead->stream.get())) return nullptr;
@@ -53,12 +52,8 @@ AheadImage::AheadImage() = default;
 
 AheadImage::~AheadImage() = default;
 
-AheadImage::Stamp ImageAhead::StampOf(const std::string& fileName) {
-    struct stat s {};
-    if (stat(orvo::FileNameFromAnsi(fileName.c_str()).c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return {};
-    return {static_cast<unsigned long long>(s.st_dev), static_cast<unsigned long long>(s.st_ino),
-            static_cast<long long>(s.st_size),
-            static_cast<long long>(s.st_mtim.tv_sec) * 1000000000LL + s.st_mtim.tv_nsec};
+bool ImageAhead::StatOf(const std::string& fileName, struct stat* st) {
+    return stat(orvo::FileNameFromAnsi(fileName.c_str()).c_str(), st) == 0 && S_ISREG(st->st_mode);
 }
 
 struct ImageAhead::State {
@@ -183,6 +178,7 @@ std::unique_ptr<AheadImage> ImageAhead::Take(const std::string& fileName) {
         taken = std::move(d->image);
         s.done.erase(d);
     }
-    if (!(StampOf(fileName) == taken->stamp)) return nullptr;
+    struct stat now {};
+    if (!StatOf(fileName, &now) || !orvo::SameFile(now, taken->stamp)) return nullptr;
     return taken;
 }

@@ -6,6 +6,8 @@
 // video or a file that fails is left to Load.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,12 +29,7 @@ struct AheadImage {
     std::unique_ptr<DC3ListofAttributes> list;  // goes before the stream it reads from
     GdiObject frame;
     bool normalized = false;
-    // The file when it was read: a file replaced since is read again.
-    struct Stamp {
-        unsigned long long device = 0, inode = 0;
-        long long size = -1, modifiedNs = 0;
-        bool operator==(const Stamp&) const = default;
-    } stamp;
+    struct stat stamp {};  // the file when it was read: a file replaced since is read again
 };
 
 // Start and Take are called from one thread, the owner's.
@@ -50,8 +47,8 @@ public:
     // unchanged since (one asked for or under way is waited for); null otherwise.
     std::unique_ptr<AheadImage> Take(const std::string& fileName);
 
-    // The file's stamp now; size -1 when it cannot be read.
-    static AheadImage::Stamp StampOf(const std::string& fileName);
+    // The file's state now, when it is a regular file.
+    static bool StatOf(const std::string& fileName, struct stat* st);
 
 private:
     struct State;

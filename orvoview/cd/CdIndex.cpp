@@ -19,6 +19,7 @@
 #include "platform/forms/core/Ini.h"
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/cdpath.h"
+#include "platform/win32/file_identity.h"
 
 namespace orvoview {
 
@@ -117,10 +118,7 @@ std::shared_ptr<const orvo::forms::IniTable> IndexTable(const String& iniFile) {
     const std::string path = ToUtf8(iniFile);
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::make_shared<const orvo::forms::IniTable>();
-    if (cached.table && cached.path == path && cached.st.st_ino == st.st_ino && cached.st.st_dev == st.st_dev &&
-        cached.st.st_size == st.st_size && cached.st.st_mtim.tv_sec == st.st_mtim.tv_sec &&
-        cached.st.st_mtim.tv_nsec == st.st_mtim.tv_nsec)
-        return cached.table;
+    if (cached.table && cached.path == path && orvo::SameFile(cached.st, st)) return cached.table;
     auto table = orvo::forms::IniTable::Load(path);
     cached = {path, st,
               std::make_shared<const orvo::forms::IniTable>(table ? std::move(*table) : orvo::forms::IniTable())};

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/file_identity.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/registry_store.h"
 #include "platform/win32/winbase.h"
@@ -101,11 +102,6 @@ const std::string& directory(Store& s) {
 
 std::string hivePath(Store& s, const Hive& h) { return directory(s) + h.name + ".reg"; }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
 void loadHive(Store& s, Hive& h) {
     h.tree = std::make_shared<Key>();
     h.error.clear();
@@ -184,7 +180,7 @@ LONG ensureLoaded(Store& s, Hive& h) {
     if (h.loaded && !unchanged) {
         struct stat st {};
         bool exists = stat(hivePath(s, h).c_str(), &st) == 0;
-        if (exists != h.seenExists || (exists && !sameFile(st, h.seen))) h.loaded = false;
+        if (exists != h.seenExists || (exists && !orvo::SameFile(st, h.seen))) h.loaded = false;
     }
     if (!h.loaded) loadHive(s, h);
     if (!unchanged) {
