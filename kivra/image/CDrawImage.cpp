@@ -240,6 +240,11 @@ bool CDrawImage::SetImageFromFileDib(HGLOBAL dib) {
     return GetHandle() != 0;
 }
 
+bool CDrawImage::TriesImageFileFirst(const std::string& fileName) {
+    const std::string ext = Extension(fileName);
+    return !strcasecmp(ext.c_str(), "jpg") || !strcasecmp(ext.c_str(), "jpeg") || !strcasecmp(ext.c_str(), "bmp");
+}
+
 bool CDrawImage::Load(const char* fileName, AheadImage* ahead) {
     Reset(true);
     if (!fileName || !*fileName) return false;
@@ -249,10 +254,7 @@ bool CDrawImage::Load(const char* fileName, AheadImage* ahead) {
         DC3ListofAttributes* list = ahead->list.release();
         return TakeDecoded(list, ahead->frame.Release(), ahead->normalized);
     }
-    const std::string ext = Extension(fileName_);
-    if (!strcasecmp(ext.c_str(), "jpg") || !strcasecmp(ext.c_str(), "jpeg") || !strcasecmp(ext.c_str(), "bmp")) {
-        if (SetImageFromFileDib(ReadImageFile(kByExtension, nullptr))) return true;
-    }
+    if (TriesImageFileFirst(fileName_) && SetImageFromFileDib(ReadImageFile(kByExtension, nullptr))) return true;
     CloseInputStream(false);
     OpenInputStream(false);
     if (!DC3ifstream::IsValid(inputStream_.get())) {

@@ -72,6 +72,8 @@ public:
     // ---- loading ----
     // ahead: the file's decode made ahead (ImageAhead::Take), used up in place of reading the file.
     bool Load(const char* fileName, AheadImage* ahead = nullptr);
+    // A name Load reads as an image file before it tries DICOM (by its extension).
+    static bool TriesImageFileFirst(const std::string& fileName);
     bool LoadFrame(int frame);
     // Rows read from a file only (never from a caller-given address).
     bool LoadRaw(const char* fileName, long long offset, int width, int height, int bitCount, bool signedOrBgr);

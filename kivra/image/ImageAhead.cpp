@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -15,7 +14,7 @@
 #include "kivra/dicom/DC3Tags.h"
 #include "kivra/dicom/DC3TransferSyntax.h"
 #include "kivra/dicom/DC3istream.h"
-#include "kivra/imagefile/ImageFile.h"
+#include "kivra/image/CDrawImage.h"
 #include "platform/win32/file_identity.h"
 #include "platform/win32/winnls.h"
 
@@ -28,8 +27,7 @@ constexpr auto kKeepUntaken = std::chrono::seconds(2);
 bool IsVideo(int32_t codec) { return codec == DC3CodecMpeg2 || codec == DC3CodecH264 || codec == DC3CodecHevc; }
 
 std::unique_ptr<AheadImage> Decode(const std::string& fileName) {
-    const char* ext = FileNameExtension(fileName.c_str());
-    if (ext && (!strcasecmp(ext, "jpg") || !strcasecmp(ext, "jpeg") || !strcasecmp(ext, "bmp"))) return nullptr;
+    if (CDrawImage::TriesImageFileFirst(fileName)) return nullptr;
     auto ahead = std::make_unique<AheadImage>();
     if (!ImageAhead::StatOf(fileName, &ahead->stamp)) return nullptr;
     ahead->stream = std::make_unique<DC3ifstream>();
