@@ -24,12 +24,17 @@ namespace {
 // (a CD must not stay busy because the user stopped stepping).
 constexpr auto kKeepUntaken = std::chrono::seconds(2);
 
+// The file's state now, when it is a regular file.
+bool StatOf(const std::string& fileName, struct stat* st) {
+    return stat(orvo::FileNameFromAnsi(fileName.c_str()).c_str(), st) == 0 && S_ISREG(st->st_mode);
+}
+
 bool IsVideo(int32_t codec) { return codec == DC3CodecMpeg2 || codec == DC3CodecH264 || codec == DC3CodecHevc; }
 
 std::unique_ptr<AheadImage> Decode(const std::string& fileName) {
     if (CDrawImage::TriesImageFileFirst(fileName)) return nullptr;
     auto ahead = std::make_unique<AheadImage>();
-    if (!ImageAhead::StatOf(fileName, &ahead->stamp)) return nullptr;
+    if (!StatOf(fileName, &ahead->stamp)) return nullptr;
     ahead->stream = std::make_unique<DC3ifstream>();
     ahead->stream->Open(fileName.c_str());
     if (!DC3ifstream::IsValid(ahead->stream.get())) return nullptr;
@@ -49,10 +54,6 @@ std::unique_ptr<AheadImage> Decode(const std::string& fileName) {
 AheadImage::AheadImage() = default;
 
 AheadImage::~AheadImage() = default;
-
-bool ImageAhead::StatOf(const std::string& fileName, struct stat* st) {
-    return stat(orvo::FileNameFromAnsi(fileName.c_str()).c_str(), st) == 0 && S_ISREG(st->st_mode);
-}
 
 struct ImageAhead::State {
     struct Done {

@@ -47,9 +47,6 @@ public:
     // unchanged since (one asked for or under way is waited for); null otherwise.
     std::unique_ptr<AheadImage> Take(const std::string& fileName);
 
-    // The file's state now, when it is a regular file.
-    static bool StatOf(const std::string& fileName, struct stat* st);
-
 private:
     struct State;
     std::unique_ptr<State> state_;
