@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "orvoview/controls/FrameByName.h"
 #include "orvoview/controls/OutlookLayout.h"
 #include "platform/win32/gdi_owner.h"
 #include "resources/Pictures.h"
@@ -100,6 +101,15 @@ void VGrayLevel::BorderColor(OLE_COLOR color) {
     Refresh();
 }
 void VGrayLevel::Enabled(bool enabled) { w_.Enabled = enabled; }
+
+void VGrayLevel::SetProperty(const String& name, const orvo::forms::Value& value) {
+    if (!SetFrameProperty(*this, name, value)) UserControl::SetProperty(name, value);
+}
+
+orvo::forms::Value VGrayLevel::GetProperty(const String& name) const {
+    if (std::optional<orvo::forms::Value> v = FrameProperty(*this, name)) return *v;
+    return UserControl::GetProperty(name);
+}
 
 void VGrayLevel::SetLowHigh(int32_t nLow, int32_t nHigh, bool notcountx1x2, bool SendEvent) {
     w_.SetLowHigh(nLow, nHigh, notcountx1x2, SendEvent);

@@ -39,6 +39,9 @@ public:
     void BorderColor(OLE_COLOR color);
     bool Enabled() const { return w_.Enabled; }
     void Enabled(bool enabled) override;
+    // By name, as a host sets them (a colour scheme): the bar's own beside the base's.
+    void SetProperty(const String& name, const orvo::forms::Value& value) override;
+    orvo::forms::Value GetProperty(const String& name) const override;
 
     void SetLowHigh(int32_t nLow, int32_t nHigh, bool notcountx1x2 = false, bool SendEvent = true);
     void SetMinMax(int32_t nMin, int32_t nMax) { w_.SetMinMax(nMin, nMax); }

@@ -1,5 +1,6 @@
 #include "orvoview/controls/VPanel.h"
 
+#include "orvoview/controls/FrameByName.h"
 #include "orvoview/controls/OutlookLayout.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/Strings.h"
@@ -124,6 +125,15 @@ void VPanel::BorderColor(OLE_COLOR color) {
     borderColor_ = color;
     PropertyChanged(u"BorderColor");
     Refresh();
+}
+
+void VPanel::SetProperty(const String& name, const orvo::forms::Value& value) {
+    if (!SetFrameProperty(*this, name, value)) UserControl::SetProperty(name, value);
+}
+
+orvo::forms::Value VPanel::GetProperty(const String& name) const {
+    if (std::optional<orvo::forms::Value> v = FrameProperty(*this, name)) return *v;
+    return UserControl::GetProperty(name);
 }
 
 String VPanel::Caption() const { return label_ ? label_->Caption() : String(); }

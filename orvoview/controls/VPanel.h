@@ -48,6 +48,10 @@ public:
     // Starts an OLE drag from the panel; the platform has no OLE drag and drop, so nothing follows.
     void OLEDrag() {}
 
+    // By name, as a host sets them (a colour scheme): the panel's own beside the base's.
+    void SetProperty(const String& name, const orvo::forms::Value& value) override;
+    orvo::forms::Value GetProperty(const String& name) const override;
+
     // MouseDown/MouseMove/MouseUp/DblClick are the base's events.
     orvo::forms::Event<> Resize;
 

@@ -150,6 +150,32 @@ TEST(VPanel, PropertiesRoundTripWithoutDefaults) {
     host->Unload();
 }
 
+// A host (the viewer's colour scheme) sets the frames by name: each reaches the
+// control, reads back by name, and a name neither control has still raises.
+TEST(VPanel, FramePropertiesByNameAsTheGrayBarTakesThem) {
+    auto host = New<frmHost>();
+    host->Show();
+    VPanel& panel = *host->VPanel1;
+    VGrayLevel& bar = *host->VGrayLevel1;
+    panel.SetProperty(u"Border", Value(0L));
+    panel.SetProperty(u"bordercolor", Value(long(0x4E4E4E)));
+    panel.SetProperty(u"BackColor", Value(long(0x808080)));
+    EXPECT_EQ(panel.Border(), 0);
+    EXPECT_EQ(panel.BorderColor(), OLE_COLOR(0x4E4E4E));
+    EXPECT_EQ(panel.BackColor(), OLE_COLOR(0x808080));
+    EXPECT_EQ(panel.GetProperty(u"BORDER").AsLong(), 0);
+    EXPECT_EQ(panel.GetProperty(u"BorderColor").AsLong(), 0x4E4E4E);
+    bar.SetProperty(u"BorderColor", Value(long(0x202020)));
+    bar.SetProperty(u"Border", Value(3L));
+    EXPECT_EQ(bar.BorderColor(), OLE_COLOR(0x202020));
+    EXPECT_EQ(bar.Border(), 3);
+    EXPECT_EQ(bar.GetProperty(u"BorderColor").AsLong(), 0x202020);
+    EXPECT_EQ(bar.GetProperty(u"Border").AsLong(), 3);
+    EXPECT_THROW(panel.SetProperty(u"NoSuchThing", Value(1L)), RuntimeError);
+    EXPECT_THROW(bar.GetProperty(u"Caption"), RuntimeError);
+    host->Unload();
+}
+
 TEST(V3DLine, KeepsItself30TwipsThick) {
     Screen().SetLogicalDpiForTesting(96);
     auto host = New<frmHost>();

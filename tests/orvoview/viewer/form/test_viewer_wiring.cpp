@@ -26,6 +26,7 @@
 #include "kivra/KIVRALibEvents.h"
 #include "orvoview/controls/VAlbum.h"
 #include "orvoview/controls/VGrayLevel.h"
+#include "orvoview/controls/VPanel.h"
 #include "orvoview/core/clsUser.h"
 #include "orvoview/core/frmUnvisible.h"
 #include "orvoview/core/mdlMain.h"
@@ -680,7 +681,10 @@ TEST_F(ViewerWiring, TheCloseBoxClosesTheViewerAsItsCloseButtonDoes) {
 }
 
 // The window made ahead took the colours of then; colours chosen since reach
-// it at View, and it shows what a window made at View with them shows.
+// it at View, and it shows what a window made at View with them shows. The
+// scheme's frames reach both (by name, as it sets them): the side column's
+// panels are one-pixel lines in the border shade, as are the grey-level bar's
+// and the toolbar panel's frames.
 TEST_F(ViewerWiring, AWindowMadeAheadShowsTheColoursChosenSinceAsOneMadeAtView) {
     const std::string cd = std::string(ORVO_BINARY_DIR) + "/demo-cd";
     if (!fs::exists(cd + "/exam1.orv")) GTEST_SKIP() << "the demo CD is not built";
@@ -706,6 +710,18 @@ TEST_F(ViewerWiring, AWindowMadeAheadShowsTheColoursChosenSinceAsOneMadeAtView) 
     const QImage aheadShows = ahead->Window()->grab().toImage();
     EXPECT_EQ(ahead->BackColor(), OLE_COLOR(0x604020));
     EXPECT_EQ(ahead->Get<VAlbum>(u"VAlbum1").BackColor(), OLE_COLOR(0x604020));
+    const OLE_COLOR border = OLE_COLOR(viewer::clsView().vBorderColor);
+    auto expectFrames = [&](frmViewer& w) {
+        for (int i = 0; i <= 8; ++i) {
+            const VPanel& panel = w.Get<VPanel>(u"VPanel1", i);
+            EXPECT_EQ(panel.Border(), 0) << "panel " << i;
+            EXPECT_EQ(panel.BorderColor(), border) << "panel " << i;
+        }
+        EXPECT_EQ(w.Get<VPanel>(u"VPanel1", 8).BackColor(), border);
+        EXPECT_EQ(w.Get<VGrayLevel>(u"GrayLevel").BorderColor(), border);
+        EXPECT_EQ(w.Get<VPanel>(u"tools").BorderColor(), border);
+    };
+    expectFrames(*ahead);
 
     // No idle moment between: the second View makes its window then.
     program.Exam().pbMainTool2(5).Value(true);
@@ -713,6 +729,7 @@ TEST_F(ViewerWiring, AWindowMadeAheadShowsTheColoursChosenSinceAsOneMadeAtView) 
     frmViewer* atView = viewers.OpenWindows()[1];
     Settle(10);
     EXPECT_EQ(atView->Window()->grab().toImage(), aheadShows);
+    expectFrames(*atView);
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0];
 }
 
