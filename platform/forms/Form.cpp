@@ -1,5 +1,6 @@
 #include "platform/forms/Form.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QCloseEvent>
@@ -417,6 +418,14 @@ void Form::Prepare() {
     }
     loading_ = false;
     prepared_ = true;
+}
+
+void Form::PrepareShow() {
+    QWidget* w = impl_->window;
+    if (!w) return;
+    if (w->isWindow()) (void)w->winId();  // a child (an MDI form's) stays without one
+    QAccessible::queryAccessibleInterface(w);
+    for (QWidget* child : w->findChildren<QWidget*>()) QAccessible::queryAccessibleInterface(child);
 }
 
 void Form::MakeWindowAndControls() {

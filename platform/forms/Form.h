@@ -93,6 +93,11 @@ public:
     // event past Initialize; the form is not loaded and not in Forms until Load.
     void Prepare();
     bool Prepared() const { return prepared_; }
+    // What the first Show does beyond showing, done ahead for a prepared form:
+    // the window's native window is made, and accessibility looks up each
+    // widget it has now (which Qt does at a widget's first showing whether or
+    // not anything listens).
+    void PrepareShow();
     void Show(int modal = vbModeless, Form* owner = nullptr);
     void Hide();
     // The Unload statement (mode vbFormCode) or a close of another kind. False when cancelled.

@@ -234,6 +234,7 @@ void frmViewer::PrepareAhead() {
     const clsView settings;
     FormControls targets(*this);
     ApplyColorScheme(settings, targets, RibbonButtons(*this, u"pbMain").Indexes());
+    PrepareShow();
 }
 
 // The cells, the decoder and the adapters over the form's controls, and the

@@ -294,9 +294,10 @@ TEST(FormLifecycle, DefaultInstanceAndTouchingAControlLoads) {
     DoEvents();
 }
 
-// A form prepared ahead raises no Load and is no loaded form until Load, which
-// then uses the controls already made; an unloaded form loads fresh controls,
-// and a prepared form never loaded goes without Load or Unload.
+// A form prepared ahead (its native window too) raises no Load and is no
+// loaded form until Load, which then uses the controls already made; an
+// unloaded form loads fresh controls, and a prepared form never loaded goes
+// without Load or Unload.
 TEST(FormLifecycle, PreparedFormLoadsOnItsControlsMadeBefore) {
     Recorder rec;
     {
@@ -311,8 +312,13 @@ TEST(FormLifecycle, PreparedFormLoadsOnItsControlsMadeBefore) {
         ASSERT_NE(dlg->Find(u"cmdOK"), nullptr);
         Control* made = dlg->Find(u"cmdOK");
         QWidget* window = dlg->Window();
+        dlg->PrepareShow();  // its native window made as well: still hidden, nothing raised
+        EXPECT_TRUE(window->testAttribute(Qt::WA_WState_Created));
+        EXPECT_FALSE(dlg->Visible());
+        EXPECT_TRUE(rec.Take().empty());
 
         dlg->Show();
+        EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(rec.Take(), (Log{"frmDialog.Load", "frmDialog.Activate"}));
         EXPECT_FALSE(dlg->Prepared());
         EXPECT_EQ(dlg->Find(u"cmdOK"), made);
