@@ -342,18 +342,19 @@ int GetObjectW(HGDIOBJ h, int size, void* buffer) {
 BOOL DeleteObject(HGDIOBJ h) {
     if (!h) return FALSE;
     if (IsStockObject(h)) return TRUE;  // stock objects are never deleted
-    if (GetObjectType(h) == 0 || HandleKindOf(h) == HandleKind::DC) {
+    const HandleKind kind = HandleKindOf(h);
+    if (GetObjectType(h) == 0 || kind == HandleKind::DC) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     // Windows refuses to delete an object a DC still has selected. Recorders
     // hold pens, brushes and fonts, never a bitmap: a bitmap's deletion looks
     // at no DC but its own, so a thread that decodes may free its bitmaps.
-    const bool bitmap = HandleKindOf(h) == HandleKind::Bitmap;
+    const bool bitmap = kind == HandleKind::Bitmap;
     bool recording = !bitmap;
     if (IsSelectedAnywhere(h, bitmap ? nullptr : &recording)) return FALSE;
     if (recording) ForgetRecordedObject(h);  // recording DCs drop it
-    switch (HandleKindOf(h)) {
+    switch (kind) {
     case HandleKind::Bitmap: return Bitmaps().destroy(h);
     case HandleKind::Pen: return Pens().destroy(h);
     case HandleKind::Brush: return Brushes().destroy(h);
