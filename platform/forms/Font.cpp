@@ -60,7 +60,8 @@ int TextPixelWidth(const StdFont& font, const String& text) {
     }
     if (auto hit = in->byText.find(text); hit != in->byText.end()) return hit->second;
     if (in->byText.size() >= 512) in->byText.clear();
-    const int width = QFontMetrics(QtFont(font)).horizontalAdvance(QString::fromStdU16String(text));
+    const QString q = QString::fromStdU16String(text);
+    const int width = QFontMetrics(orvo::FontForText(QtFont(font), q)).horizontalAdvance(q);
     in->byText.emplace(text, width);
     return width;
 }

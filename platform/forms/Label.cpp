@@ -10,6 +10,7 @@
 #include "platform/forms/FormsInternal.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/core/Strings.h"
+#include "platform/win32/gdi_internal.h"
 
 namespace orvo::forms {
 
@@ -82,7 +83,7 @@ private:
         const QFont f(font(), this);
         if (!layout_ || layout_->text() != text() || layoutFont_ != f) {
             layoutFont_ = f;
-            layout_ = std::make_unique<QTextLayout>(text(), f);
+            layout_ = std::make_unique<QTextLayout>(text(), orvo::FontForText(f, text()));
             QTextOption option(Qt::AlignLeft);
             option.setTextDirection(Qt::LeftToRight);
             option.setFlags(QTextOption::IncludeTrailingSpaces);

@@ -62,4 +62,14 @@ HRGN RegionFromQRegion(const QRegion& region);
 // application's default font for a bad handle.
 QFont FontFromHandle(HFONT font);
 
+// True for text whose glyphs and advances are the same shaped or not, drawn
+// with a font that does not kern: printable Latin-1 without the soft hyphen,
+// and no f-ligature (ff, fi, fl). Measuring and drawing such text without
+// shaping (WithoutShaping) costs about half as much.
+bool DrawsWithoutShaping(const QString& text);
+// font told not to shape; a kerning font as it is.
+QFont WithoutShaping(QFont font);
+// The font to measure and draw text with: font, not shaping where the text allows.
+QFont FontForText(const QFont& font, const QString& text);
+
 }  // namespace orvo

@@ -32,6 +32,7 @@ namespace {
 
 struct FontInfo {
     QFont font;
+    QFont plain;  // the same, not shaping: for text that needs none
     TEXTMETRICW tm{};
     uint64_t id = 0;  // one per description and size: text kept under it is that font's
 };
@@ -168,6 +169,7 @@ const FontInfo& DCFont(const DC& dc) {
     FontInfo info;
     info.id = nextId.fetch_add(1, std::memory_order_relaxed);
     info.font = MakeQFont(f->lf, em);
+    info.plain = WithoutShaping(info.font);
     QFontMetricsF fm(info.font);
     TEXTMETRICW& tm = info.tm;
     tm.tmAscent = LONG(std::lround(fm.ascent()));
@@ -264,13 +266,15 @@ size_t HashOf(const TextKey& k) {
     return h;
 }
 
+const QFont& FontOf(const FontInfo& fi, const QString& s) { return DrawsWithoutShaping(s) ? fi.plain : fi.font; }
+
 int AdvancePx(const FontInfo& fi, const QString& s) {
     thread_local RecentTexts<TextKey, int, 64> widths;
     TextKey key{fi.id, s};
     const size_t hash = HashOf(key);
     if (const int* w = widths.find(hash, key)) return *w;
     // Held to what an int holds (a huge font's long line).
-    const long advance = std::lround(std::min(QFontMetricsF(fi.font).horizontalAdvance(s), double(INT_MAX)));
+    const long advance = std::lround(std::min(QFontMetricsF(FontOf(fi, s)).horizontalAdvance(s), double(INT_MAX)));
     return widths.put(hash, std::move(key), int(std::max(advance, 0L)));
 }
 
@@ -289,7 +293,7 @@ void RenderLine(const FontInfo& fi, const QString& s, int w, int h, int ox, int 
         image.fill(Qt::transparent);
         {
             QPainter p(&image);
-            p.setFont(fi.font);
+            p.setFont(FontOf(fi, s));
             p.setPen(Qt::white);
             p.drawText(QPointF(ox, oy), s);
         }
@@ -299,7 +303,8 @@ void RenderLine(const FontInfo& fi, const QString& s, int w, int h, int ox, int 
     struct Scratch {
         QImage image;
         QPainter painter;
-        uint64_t font = 0;  // the FontInfo whose font the painter holds
+        uint64_t font = 0;   // the FontInfo whose font the painter holds
+        bool plain = false;  // and which of its two
     };
     // Never freed: a painter must not end after the application has gone.
     thread_local Scratch* sc = new Scratch;
@@ -312,9 +317,11 @@ void RenderLine(const FontInfo& fi, const QString& s, int w, int h, int ox, int 
         sc->font = 0;
     }
     QPainter& p = sc->painter;
-    if (sc->font != fi.id) {
-        p.setFont(fi.font);
+    const bool plain = DrawsWithoutShaping(s);
+    if (sc->font != fi.id || sc->plain != plain) {
+        p.setFont(plain ? fi.plain : fi.font);
         sc->font = fi.id;
+        sc->plain = plain;
     }
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(QRect(0, 0, w, h), Qt::transparent);
@@ -761,4 +768,27 @@ QFont orvo::FontFromHandle(HFONT font) {
     }
     DeleteDC(dc);
     return result;
+}
+
+bool orvo::DrawsWithoutShaping(const QString& text) {
+    char16_t before = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u <= 0xFF && u != 0xAD))) return false;
+        // The ligatures fonts form by default.
+        if (before == u'f' && (u == u'f' || u == u'i' || u == u'l')) return false;
+        before = u;
+    }
+    return true;
+}
+
+QFont orvo::WithoutShaping(QFont font) {
+    // A kerning font's pairs come from another table without shaping: keep it shaped.
+    if (font.kerning()) return font;
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
+}
+
+QFont orvo::FontForText(const QFont& font, const QString& text) {
+    return DrawsWithoutShaping(text) ? WithoutShaping(font) : font;
 }
