@@ -82,8 +82,11 @@ private:
     const QTextLayout& Layout() {
         const QFont f(font(), this);
         if (!layout_ || layout_->text() != text() || layoutFont_ != f) {
-            layoutFont_ = f;
-            layout_ = std::make_unique<QTextLayout>(text(), orvo::FontForText(f, text()));
+            if (!layout_ || layoutFont_ != f) {
+                layoutFont_ = f;
+                unshaped_ = orvo::WithoutShaping(f);  // once per font, not per caption
+            }
+            layout_ = std::make_unique<QTextLayout>(text(), orvo::DrawsWithoutShaping(text()) ? unshaped_ : f);
             QTextOption option(Qt::AlignLeft);
             option.setTextDirection(Qt::LeftToRight);
             option.setFlags(QTextOption::IncludeTrailingSpaces);
@@ -102,6 +105,7 @@ private:
     mutable bool plain_ = false;
     std::unique_ptr<QTextLayout> layout_;
     QFont layoutFont_;
+    QFont unshaped_;  // layoutFont_ told not to shape
 };
 
 }  // namespace
