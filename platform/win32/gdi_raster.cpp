@@ -183,7 +183,9 @@ QRegion OutlineOf(const QRegion& shape) {
     return shape - inner;
 }
 
-QRegion WideSegment(double x0, double y0, double x1, double y1, double width, bool flatCaps, const QRect& limit) {
+namespace {
+
+QRegion WideSegmentShape(double x0, double y0, double x1, double y1, double width, bool flatCaps, const QRect& limit) {
     // Work in pixel-centre space: device point (x, y) is the centre of pixel (x, y).
     x0 += 0.5;
     y0 += 0.5;
@@ -201,6 +203,31 @@ QRegion WideSegment(double x0, double y0, double x1, double y1, double width, bo
         r |= EllipseShape(x1 - h, y1 - h, x1 + h, y1 + h, limit);
     }
     return r;
+}
+
+}  // namespace
+
+// A scale bar or a frame strokes the same wide segments at every paint: the
+// last few shapes are kept, keyed by everything the shape depends on.
+QRegion WideSegment(double x0, double y0, double x1, double y1, double width, bool flatCaps, const QRect& limit) {
+    struct Kept {
+        double x0, y0, x1, y1, width;
+        bool flatCaps;
+        QRect limit;
+        QRegion shape;
+    };
+    constexpr size_t kKept = 64;
+    thread_local std::vector<Kept> kept;
+    thread_local size_t next = 0;
+    for (const Kept& k : kept)
+        if (k.x0 == x0 && k.y0 == y0 && k.x1 == x1 && k.y1 == y1 && k.width == width && k.flatCaps == flatCaps &&
+            k.limit == limit)
+            return k.shape;
+    Kept k{x0, y0, x1, y1, width, flatCaps, limit, WideSegmentShape(x0, y0, x1, y1, width, flatCaps, limit)};
+    if (kept.size() < kKept) kept.push_back(std::move(k));
+    else kept[next] = std::move(k);
+    next = (next + 1) % kKept;
+    return kept[(next + kKept - 1) % kKept].shape;
 }
 
 }  // namespace orvo::gdi

@@ -318,6 +318,44 @@ TEST(GdiDraw, WidePenAndInsideFrame) {
     DeleteObject(wide);
 }
 
+// Wide strokes repeat from paint to paint (a scale bar's ticks): each must
+// come out as it does drawn for the first time, whatever was stroked before
+// with nearly the same line, pen or clip.
+TEST(GdiDraw, WideStrokesDrawnAgainMatchTheirFirstDrawing) {
+    struct Stroke {
+        int x0, y0, x1, y1, width;
+        bool flat;
+        RECT clip;
+    };
+    const RECT all{0, 0, 24, 16};
+    const std::vector<Stroke> strokes = {
+        {4, 8, 18, 8, 3, false, all}, {4, 8, 18, 8, 4, false, all},
+        {4, 8, 18, 8, 3, true, all},  {4, 8, 18, 8, 3, false, {0, 0, 12, 16}},
+        {5, 8, 19, 8, 3, false, all}, {4, 8, 18, 9, 3, false, all},
+        {8, 2, 8, 14, 5, false, all}, {3, 3, 20, 13, 6, true, {2, 2, 22, 12}},
+    };
+    auto draw = [](const Stroke& k) {
+        Canvas c(24, 16);
+        LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
+        HPEN pen = k.flat ? ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, DWORD(k.width), &lb, 0, nullptr)
+                          : CreatePen(PS_SOLID, k.width, RGB(0, 0, 0));
+        SelectObject(c.dc, pen);
+        IntersectClipRect(c.dc, k.clip.left, k.clip.top, k.clip.right, k.clip.bottom);
+        MoveToEx(c.dc, k.x0, k.y0, nullptr);
+        LineTo(c.dc, k.x1, k.y1);
+        SelectObject(c.dc, GetStockObject(BLACK_PEN));
+        DeleteObject(pen);
+        return c.Map(kBlack);
+    };
+    std::vector<std::string> first(strokes.size());  // each on a thread that has stroked nothing before
+    for (size_t i = 0; i < strokes.size(); ++i) {
+        std::thread([&] { first[i] = draw(strokes[i]); }).join();
+        ASSERT_NE(first[i].find('#'), std::string::npos) << i;
+    }
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < strokes.size(); ++i) EXPECT_EQ(draw(strokes[i]), first[i]) << round << " " << i;
+}
+
 TEST(GdiDraw, PenWiderThanAnyIntCoversTheCanvas) {
     // A record may carry any pen width: strokes grow the clip box by it and
     // double it in ints, so past the int range they must still cover the canvas.
