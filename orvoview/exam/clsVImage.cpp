@@ -1,6 +1,9 @@
 #include "orvoview/exam/clsVImage.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <deque>
 #include <fstream>
 
 #include "kivra/control/ImageReadAhead.h"
@@ -17,8 +20,10 @@
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/dib_stride.h"
+#include "platform/win32/file_identity.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/winbase.h"
+#include "platform/win32/winnls.h"
 #include "resources/Pictures.h"
 
 namespace orvoview {
@@ -282,6 +287,20 @@ uint32_t clsVImage::DuplicateDib(uint32_t dib) {
 
 String clsVImage::GetModality2(const clsImage& cImage) {
     if (cImage.LargeFT() != kFtDicom) return {};
+    // Each window asks again for the same first file: what it read is kept
+    // while the file stays the one it was read from.
+    struct Known {
+        String name;
+        struct stat stamp;
+        String modality;
+    };
+    static std::deque<Known> known;
+    struct stat now {};
+    const std::string native = orvo::FileNameFromAnsi(orvo::AnsiFileNameFromWide(cImage.FileName.c_str()).c_str());
+    const bool stamped = ::stat(native.c_str(), &now) == 0 && S_ISREG(now.st_mode);
+    if (stamped)
+        for (const Known& k : known)
+            if (k.name == cImage.FileName && orvo::SameFile(k.stamp, now)) return k.modality;
     String modality;
     OleControl& v = View();
     if (!Trap([&] {
@@ -291,6 +310,11 @@ String clsVImage::GetModality2(const clsImage& cImage) {
         LogError(u"clsGetModality2");
         Err().Clear();
         return {};
+    }
+    if (stamped) {
+        std::erase_if(known, [&](const Known& k) { return k.name == cImage.FileName; });
+        known.push_front({cImage.FileName, now, modality});
+        if (known.size() > 16) known.pop_back();
     }
     return modality;
 }

@@ -153,6 +153,22 @@ TEST_F(VImageTest, ModalityOnlyForDicomRecords) {
     EXPECT_EQ(v.GetModality2(nomod), u"");
 }
 
+TEST_F(VImageTest, ModalityFollowsTheFileItNames) {
+    const std::string file = path("again.dcm");
+    Shell("cp " + Quote(kCtSmall) + " " + Quote(file));
+    clsImage r;
+    r.SetLargeFT(kFtDicom);
+    r.FileName = FromUtf8(file);
+    clsVImage v;
+    EXPECT_EQ(v.GetModality2(r), u"CT");
+    EXPECT_EQ(clsVImage().GetModality2(r), u"CT");  // another window's look-up
+    // Rewritten: read again. Gone: nothing, as for any file that cannot be read.
+    Shell("dcmodify -nb -m '(0008,0060)=MR' " + Quote(file));
+    EXPECT_EQ(v.GetModality2(r), u"MR");
+    Shell("rm " + Quote(file));
+    EXPECT_EQ(v.GetModality2(r), u"");
+}
+
 TEST_F(VImageTest, AttributePathsWalkIntoSequenceItems) {
     const std::string file = path("refs.dcm");
     Shell("cp " + Quote(kCtSmall) + " " + Quote(file) +
