@@ -239,7 +239,12 @@ TEST(Clock, TimesAreConsistent) {
     GetLocalTime(&local);
     EXPECT_GE(utc.wYear, 2024);
     EXPECT_TRUE(utc.wMonth >= 1 && utc.wMonth <= 12 && utc.wDayOfWeek <= 6 && utc.wMilliseconds < 1000);
-    EXPECT_LE(ULONGLONG(GetTickCount()), GetTickCount64());
+    // The 32-bit count is the low half of the 64-bit one, read between two reads of it.
+    const ULONGLONG before = GetTickCount64();
+    const DWORD tick = GetTickCount();
+    const ULONGLONG after = GetTickCount64();
+    EXPECT_LE(before, after);
+    EXPECT_LE(DWORD(tick - DWORD(before)), DWORD(after - before));
     EXPECT_EQ(GetCurrentProcessId(), DWORD(getpid()));
     EXPECT_NE(GetCurrentThreadId(), 0u);
 }
