@@ -440,6 +440,7 @@ void Form::MakeWindowAndControls() {
     Font(font_);
     MousePointer(mousePointer_);
     w->setEnabled(enabled_);
+    ++controlsSerial_;
     try {
         CreateControls();
     } catch (...) {
@@ -512,6 +513,7 @@ void Form::DestroyWindow() {
     // the controls: they go quiet now and are destroyed after it returns.
     auto controls = std::make_shared<std::vector<std::unique_ptr<Control>>>(std::move(impl_->controls));
     impl_->controls.clear();
+    ++controlsSerial_;
     // Either way they are out of reach before the window hides (a box losing
     // the focus then must not validate).
     if (InEventHandler()) {

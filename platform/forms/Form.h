@@ -9,6 +9,7 @@
 // timers keep ticking in it and the other forms are disabled meanwhile.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -93,6 +94,9 @@ public:
     // event past Initialize; the form is not loaded and not in Forms until Load.
     void Prepare();
     bool Prepared() const { return prepared_; }
+    // Which set of controls the form holds: it changes whenever they are made
+    // or destroyed, so a control kept by reference is known to be gone.
+    uint64_t ControlsSerial() const { return controlsSerial_; }
     // What the first Show does beyond showing, done ahead for a prepared form:
     // the window's native window is made, and accessibility looks up each
     // widget it has now (which Qt does at a widget's first showing whether or
@@ -252,6 +256,7 @@ private:
     bool loaded_ = false;
     bool loading_ = false;
     bool prepared_ = false;  // window and controls made, not yet loaded
+    uint64_t controlsSerial_ = 0;
     bool unloading_ = false;
     String caption_;
     String tag_;

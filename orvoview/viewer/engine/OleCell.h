@@ -14,13 +14,17 @@ namespace orvoview::viewer {
 
 class OleCell : public ICell {
 public:
-    explicit OleCell(orvo::forms::OleControl& control) : c_(control) {}
+    explicit OleCell(orvo::forms::OleControl& control) : c_(&control) {}
     // A cell with a hidden control of its own (decoder, scratch, tests).
-    explicit OleCell(std::unique_ptr<clsVImage> owned) : c_(owned->View()), owned_(std::move(owned)) {}
+    explicit OleCell(std::unique_ptr<clsVImage> owned);
+    // The hidden control of a wrapper that outlives the cell.
+    explicit OleCell(clsVImage& wrapper);
     // A control whose form `keep` holds alive as long as the cell.
-    OleCell(std::shared_ptr<void> keep, orvo::forms::OleControl& control) : c_(control), keep_(std::move(keep)) {}
+    OleCell(std::shared_ptr<void> keep, orvo::forms::OleControl& control) : c_(&control), keep_(std::move(keep)) {}
+    // The same on a hidden form of the cell's own (`host`).
+    OleCell(std::shared_ptr<void> keep, orvo::forms::Form& host, orvo::forms::OleControl& control);
 
-    orvo::forms::OleControl& Control() { return c_; }
+    orvo::forms::OleControl& Control() { return C(); }
 
     void AttachImage(Handle hBitmap, const BitInfo& bi, bool newInfo, Handle hAttributes) override;
     void DetachImage(Handle& hBitmap, BitInfo& bi, Handle& hAttributes, bool leaveAttributes) override;
@@ -59,13 +63,13 @@ public:
     void SetFontSize(double points) override;
     void RemoveTopTextAll() override;
     void Refresh() override;
-    String Tag() override { return c_.Tag(); }
-    void SetTag(const String& tag) override { c_.Tag(tag); }
-    bool Visible() override { return c_.Visible(); }
-    void SetVisible(bool visible) override { c_.Visible(visible); }
+    String Tag() override { return C().Tag(); }
+    void SetTag(const String& tag) override { C().Tag(tag); }
+    bool Visible() override { return C().Visible(); }
+    void SetVisible(bool visible) override { C().Visible(visible); }
     void Move(int32_t left, int32_t top, int32_t width, int32_t height) override;
-    void SetFocus() override { c_.SetFocus(); }
-    void SetMousePointer(int32_t pointer) override { c_.MousePointer(pointer); }
+    void SetFocus() override { C().SetFocus(); }
+    void SetMousePointer(int32_t pointer) override { C().MousePointer(pointer); }
 
     // Grid: relayout and view actions.
     void SetRoi(const RoiRect& roi) override;
@@ -145,9 +149,18 @@ public:
     void Invalidate() override;
 
 private:
-    orvo::forms::OleControl& c_;
+    orvo::forms::OleControl* c_;
     std::unique_ptr<clsVImage> owned_;
     std::shared_ptr<void> keep_;
+    // A control on a hidden form of its own: whoever unloads all forms (the
+    // end of the program) unloads that one too, and its control goes. The
+    // cell then takes the control the form makes when next used.
+    orvo::forms::Form* host_ = nullptr;
+    uint64_t hostControls_ = 0;
+    String boundName_;
+    int boundIndex_ = -1;
+    orvo::forms::OleControl& C();
+    void Host(orvo::forms::Form& form);
 
     // Localizer lines: a scout line goes on the control (OleCellTopText.cpp).
     void NoteScoutLine();
@@ -164,7 +177,7 @@ private:
 
 class VImageDecoder : public IImageDecoder {
 public:
-    VImageDecoder() : wrapper_(std::make_unique<clsVImage>()), view_(wrapper_->View()) {}
+    VImageDecoder() : wrapper_(std::make_unique<clsVImage>()), view_(*wrapper_) {}
     ICell& View() override { return view_; }
     bool LoadImage(clsImage& image) override;
     bool LoadImageTo(ICell& cell, clsImage& image, bool thumbnail) override;

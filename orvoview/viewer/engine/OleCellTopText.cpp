@@ -18,26 +18,27 @@ using ole::Number;
 using ole::Text;
 
 AttrValue OleCell::GetAttributeSeqValue(Handle item, int32_t tag, int32_t index) {
-    const Variant v = c_.Call(u"GetAttributeSeqValue", {Variant(LONG(item)), Variant(LONG(tag)), Variant(LONG(index))});
+    const Variant v =
+        C().Call(u"GetAttributeSeqValue", {Variant(LONG(item)), Variant(LONG(tag)), Variant(LONG(index))});
     if (v.vt == VT_EMPTY || v.vt == VT_NULL) return {};
     if (v.vt == VT_BSTR) return String(v.bstrVal ? v.bstrVal : u"");
     return Number(v);
 }
 
 String OleCell::GetAttributeSeqText(Handle item, int32_t tag) {
-    return Text(c_.Call(u"GetAttributeSeqText", {Variant(LONG(item)), Variant(LONG(tag))}));
+    return Text(C().Call(u"GetAttributeSeqText", {Variant(LONG(item)), Variant(LONG(tag))}));
 }
 
 int32_t OleCell::GetAttributeSeqCount(Handle item, int32_t tag) {
-    return int32_t(std::lrint(Number(c_.Call(u"GetAttributeSeqCount", {Variant(LONG(item)), Variant(LONG(tag))}))));
+    return int32_t(std::lrint(Number(C().Call(u"GetAttributeSeqCount", {Variant(LONG(item)), Variant(LONG(tag))}))));
 }
 
 String OleCell::GetAttributeSeqType(Handle item, int32_t tag) {
-    return Text(c_.Call(u"GetAttributeSeqType", {Variant(LONG(item)), Variant(LONG(tag))}));
+    return Text(C().Call(u"GetAttributeSeqType", {Variant(LONG(item)), Variant(LONG(tag))}));
 }
 
 void OleCell::AddTopText(int32_t quadrant, int32_t line, const String& text) {
-    c_.Call(u"AddTopText", {Variant(LONG(quadrant)), Variant(LONG(line)), Variant(std::u16string_view(text))});
+    C().Call(u"AddTopText", {Variant(LONG(quadrant)), Variant(LONG(line)), Variant(std::u16string_view(text))});
 }
 
 void OleCell::SetTopTextFont(const String& name, float size, bool bold, bool italic, int16_t charset) {
@@ -56,12 +57,12 @@ void OleCell::SetTopTextFont(const String& name, float size, bool bold, bool ita
     Variant v;
     v.vt = VT_DISPATCH;
     v.pdispVal = font;  // the variant releases it
-    c_.Call(u"SetTopTextFont", {v});
+    C().Call(u"SetTopTextFont", {v});
 }
 
-void OleCell::SetTopTextBackMode(int32_t mode) { c_.Put(u"TopTextBackMode", Variant(LONG(mode))); }
-int32_t OleCell::CaliperPosition() { return int32_t(std::lrint(Number(c_.Get(u"CaliperPosition")))); }
-int32_t OleCell::ActiveVoiLut() { return int32_t(std::lrint(Number(c_.Get(u"ActiveVoiLut")))); }
+void OleCell::SetTopTextBackMode(int32_t mode) { C().Put(u"TopTextBackMode", Variant(LONG(mode))); }
+int32_t OleCell::CaliperPosition() { return int32_t(std::lrint(Number(C().Get(u"CaliperPosition")))); }
+int32_t OleCell::ActiveVoiLut() { return int32_t(std::lrint(Number(C().Get(u"ActiveVoiLut")))); }
 
 namespace {
 
@@ -77,22 +78,22 @@ std::unordered_set<const orvo::forms::OleControl*>& WithoutScoutLines() {
 
 }  // namespace
 
-void OleCell::NoteScoutLine() { WithoutScoutLines().erase(&c_); }
+void OleCell::NoteScoutLine() { WithoutScoutLines().erase(&C()); }
 
 void OleCell::RemoveAllScoutLine() {
     auto& without = WithoutScoutLines();
-    if (without.count(&c_)) return;  // nothing to remove, nothing to repaint
-    const uint64_t before = c_.ChangeSerial();
-    Carry(before, c_.CallAlone(u"RemoveAllScoutLine"));
-    without.insert(&c_);
+    if (without.count(&C())) return;  // nothing to remove, nothing to repaint
+    const uint64_t before = C().ChangeSerial();
+    Carry(before, C().CallAlone(u"RemoveAllScoutLine"));
+    without.insert(&C());
 }
 
-void OleCell::SetScoutLinesVisible(bool visible) { c_.Put(u"ScoutLinesVisible", Variant(visible)); }
+void OleCell::SetScoutLinesVisible(bool visible) { C().Put(u"ScoutLinesVisible", Variant(visible)); }
 
 void OleCell::SetScoutLineFontToCellFont() {
-    Variant font = c_.Get(u"Font");
+    Variant font = C().Get(u"Font");
     if (font.vt != VT_DISPATCH || !font.pdispVal) return;
-    c_.Call(u"SetScoutLineFont", {font});
+    C().Call(u"SetScoutLineFont", {font});
 }
 
 }  // namespace orvoview::viewer

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -243,3 +244,43 @@ TEST_F(RealCells, CtSmallDecodedThroughTheWrapperReachesTheCellWithItsPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the end of the program does to the forms loaded since `before`: each
+// unloaded in the order they were loaded, whoever holds it.
+void UnloadFormsLoadedSince(const std::vector<orvo::forms::Form*>& before) {
+    for (orvo::forms::Form* form : orvo::forms::Forms()) {
+        if (std::find(before.begin(), before.end(), form) != before.end()) continue;
+        const std::vector<orvo::forms::Form*> now = orvo::forms::Forms();
+        if (std::find(now.begin(), now.end(), form) != now.end()) form->Unload();
+    }
+}
+
+}  // namespace
+
+// A viewer closing after the forms were unloaded (the program's end) still
+// clears its decoder and scratch cells: each takes a new hidden control.
+TEST_F(RealCells, CellsOnHiddenFormsOutliveTheirFormsBeingUnloaded) {
+    const fs::path ct = "/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm";
+    if (!fs::exists(ct)) GTEST_SKIP() << "pydicom's CT_small is not installed";
+    const std::vector<orvo::forms::Form*> before = orvo::forms::Forms();
+    std::unique_ptr<orvoview::viewer::VImageDecoder> decoder;
+    try {
+        decoder = std::make_unique<orvoview::viewer::VImageDecoder>();
+    } catch (const orvo::forms::RuntimeError& e) {
+        FAIL() << "the wrapper's hidden form: " << orvo::forms::ToUtf8(e.Description());
+    }
+    std::unique_ptr<OleCell> scratch = MakeHostedCell();
+    for (orvoview::viewer::ICell* cell : {&decoder->View(), static_cast<orvoview::viewer::ICell*>(scratch.get())}) {
+        cell->LoadAttributes(orvo::forms::FromUtf8(ct.string()));
+        ASSERT_EQ(std::get<orvoview::String>(cell->GetAttributeValue(0x00080060, 0)), u"CT");
+    }
+    UnloadFormsLoadedSince(before);
+    for (orvoview::viewer::ICell* cell : {&decoder->View(), static_cast<orvoview::viewer::ICell*>(scratch.get())}) {
+        cell->Clear();
+        EXPECT_FALSE(cell->IsImage());
+        cell->LoadAttributes(orvo::forms::FromUtf8(ct.string()));
+        EXPECT_EQ(std::get<orvoview::String>(cell->GetAttributeValue(0x00080060, 0)), u"CT");
+    }
+}
