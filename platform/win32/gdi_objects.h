@@ -2,6 +2,7 @@
 // pixel surface the rasteriser writes. Internal to platform/win32.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,41 @@
 #include "platform/win32/wingdi.h"
 
 namespace orvo::gdi {
+
+// The last N values made, each under its key and the key's hash: a hit gives
+// what making the value again would; the least recently used goes first.
+template <class Key, class Value, size_t N>
+class Recent {
+public:
+    Value* find(size_t hash, const Key& key) {
+        for (Slot& s : slots_)
+            if (s.used && s.hash == hash && s.key == key) {
+                s.used = ++clock_;
+                return &s.value;
+            }
+        return nullptr;
+    }
+    Value& put(size_t hash, Key key, Value value) {
+        Slot* victim = &slots_[0];
+        for (Slot& s : slots_)
+            if (s.used < victim->used) victim = &s;  // an empty slot (0) first, else the least recent
+        victim->hash = hash;
+        victim->key = std::move(key);
+        victim->value = std::move(value);
+        victim->used = ++clock_;
+        return victim->value;
+    }
+
+private:
+    struct Slot {
+        size_t hash = 0;
+        Key key{};
+        Value value{};
+        uint64_t used = 0;  // 0: empty
+    };
+    std::array<Slot, N> slots_;
+    uint64_t clock_ = 0;
+};
 
 struct Bitmap {
     LONG width = 0, height = 0;

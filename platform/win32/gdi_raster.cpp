@@ -3,6 +3,7 @@
 // bottom out), which gives GDI's rule that right and bottom are excluded.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <QPointF>
 #include <QVector>
@@ -210,24 +211,18 @@ QRegion WideSegmentShape(double x0, double y0, double x1, double y1, double widt
 // A scale bar or a frame strokes the same wide segments at every paint: the
 // last few shapes are kept, keyed by everything the shape depends on.
 QRegion WideSegment(double x0, double y0, double x1, double y1, double width, bool flatCaps, const QRect& limit) {
-    struct Kept {
+    struct Key {
         double x0, y0, x1, y1, width;
         bool flatCaps;
         QRect limit;
-        QRegion shape;
+        bool operator==(const Key&) const = default;
     };
-    constexpr size_t kKept = 64;
-    thread_local std::vector<Kept> kept;
-    thread_local size_t next = 0;
-    for (const Kept& k : kept)
-        if (k.x0 == x0 && k.y0 == y0 && k.x1 == x1 && k.y1 == y1 && k.width == width && k.flatCaps == flatCaps &&
-            k.limit == limit)
-            return k.shape;
-    Kept k{x0, y0, x1, y1, width, flatCaps, limit, WideSegmentShape(x0, y0, x1, y1, width, flatCaps, limit)};
-    if (kept.size() < kKept) kept.push_back(std::move(k));
-    else kept[next] = std::move(k);
-    next = (next + 1) % kKept;
-    return kept[(next + kKept - 1) % kKept].shape;
+    thread_local Recent<Key, QRegion, 64> kept;
+    Key key{x0, y0, x1, y1, width, flatCaps, limit};
+    const size_t hash = std::hash<double>()(x0) ^ std::hash<double>()(y0) * 3 ^ std::hash<double>()(x1) * 5 ^
+                        std::hash<double>()(y1) * 7 ^ std::hash<double>()(width) * 11;
+    if (const QRegion* shape = kept.find(hash, key)) return *shape;
+    return kept.put(hash, std::move(key), WideSegmentShape(x0, y0, x1, y1, width, flatCaps, limit));
 }
 
 }  // namespace orvo::gdi

@@ -220,39 +220,6 @@ QString FromAnsi(LPCSTR text, int n) {
 // (outline), and shaping and rendering cost far more than the lookup. Keyed by
 // the font's id and the string (and for coverage, the rendered rectangle), so
 // a hit gives exactly what shaping or rendering would.
-template <class Key, class Value, size_t N>
-class RecentTexts {
-public:
-    Value* find(size_t hash, const Key& key) {
-        for (Slot& s : slots_)
-            if (s.used && s.hash == hash && s.key == key) {
-                s.used = ++clock_;
-                return &s.value;
-            }
-        return nullptr;
-    }
-    Value& put(size_t hash, Key key, Value value) {
-        Slot* victim = &slots_[0];
-        for (Slot& s : slots_)
-            if (s.used < victim->used) victim = &s;  // an empty slot (0) first, else the least recent
-        victim->hash = hash;
-        victim->key = std::move(key);
-        victim->value = std::move(value);
-        victim->used = ++clock_;
-        return victim->value;
-    }
-
-private:
-    struct Slot {
-        size_t hash = 0;
-        Key key{};
-        Value value{};
-        uint64_t used = 0;  // 0: empty
-    };
-    std::array<Slot, N> slots_;
-    uint64_t clock_ = 0;
-};
-
 struct TextKey {
     uint64_t font = 0;
     QString text;
@@ -269,7 +236,7 @@ size_t HashOf(const TextKey& k) {
 const QFont& FontOf(const FontInfo& fi, const QString& s) { return DrawsWithoutShaping(s) ? fi.plain : fi.font; }
 
 int AdvancePx(const FontInfo& fi, const QString& s) {
-    thread_local RecentTexts<TextKey, int, 64> widths;
+    thread_local Recent<TextKey, int, 64> widths;
     TextKey key{fi.id, s};
     const size_t hash = HashOf(key);
     if (const int* w = widths.find(hash, key)) return *w;
@@ -339,7 +306,7 @@ struct Mask {
 };
 
 const Mask& Coverage(const FontInfo& fi, const QString& s, int w, int h, int ox, int oy) {
-    thread_local RecentTexts<TextKey, Mask, 48> masks;
+    thread_local Recent<TextKey, Mask, 48> masks;
     TextKey key{fi.id, s, w, h, ox, oy};
     const size_t hash = HashOf(key);
     if (const Mask* m = masks.find(hash, key)) return *m;
