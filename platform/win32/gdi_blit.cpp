@@ -266,7 +266,7 @@ BOOL Transfer(DC& dst, int dx, int dy, int dw, int dh, const SourceInfo& src, do
     int W = std::abs(dw), H = std::abs(dh);
     double sLeft = sw < 0 ? sx + sw + 1 : sx, sTop = sh < 0 ? sy + sh + 1 : sy;
     double SW = std::abs(sw), SH = std::abs(sh);
-    QRegion area = QRegion(x0, y0, W, H) & cv.clip();
+    QRegion area = cv.clipped(QRegion(x0, y0, W, H));
     if (area.isEmpty()) return TRUE;
     if (code == 0xCC && useSrc && !mirrorX && !mirrorY && W == SW && H == SH &&
         PlainCopy(d, area, src, x0, y0, sLeft, sTop)) {

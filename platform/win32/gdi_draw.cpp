@@ -127,7 +127,7 @@ void StrokeDevice(DC& dc, Canvas& cv, const std::vector<POINT>& dp, bool closed)
             const long steps = std::max(std::labs(long(b.x) - a.x), std::labs(long(b.y) - a.y));
             const long start = pos;
             pos += steps;
-            for (const QRect& rc : cv.clip()) {
+            for (const QRect& rc : cv.clipRects()) {
                 const long lo = alongX ? rc.left() : rc.top(), hi = alongX ? rc.right() : rc.bottom();
                 const long first = std::max(from <= to ? lo - from : from - hi, 0L);
                 const long last = std::min(from <= to ? hi - from : from - lo, steps - 1);
@@ -524,7 +524,7 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rc) {
     if (!cv.ok()) return TRUE;
     QRectF box = DeviceBox(*d, rc->left, rc->top, rc->right, rc->bottom);
     QRegion ring =
-        OutlineOf(RectShape(LONG(box.left()), LONG(box.top()), LONG(box.right()), LONG(box.bottom()))) & cv.clip();
+        cv.clipped(OutlineOf(RectShape(LONG(box.left()), LONG(box.top()), LONG(box.right()), LONG(box.bottom()))));
     cv.setRop2(R2_XORPEN);
     for (const QRect& r : ring)
         for (int y = r.top(); y <= r.bottom(); ++y)
@@ -593,7 +593,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     Canvas cv(*d);
     if (!cv.ok()) return CLR_INVALID;
     POINT p = ToDevice(*d, x, y);
-    if (!cv.clip().contains(QPoint(p.x, p.y))) return CLR_INVALID;
+    if (!cv.clipContains(QPoint(p.x, p.y))) return CLR_INVALID;
     uint32_t v = cv.surface().fromColor(color);
     cv.plot(p.x, p.y, v);
     return cv.surface().toColor(v);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include <QImage>
@@ -241,12 +242,18 @@ struct Paint {
 // raster op; reports the touched rectangle to the DC's hook when done.
 class Canvas {
 public:
-    explicit Canvas(DC& dc);
+    // within: a further clip of this call only, in device pixels.
+    explicit Canvas(DC& dc, const QRect* within = nullptr);
     ~Canvas();
     bool ok() const { return ok_; }
     Surface& surface() { return sf_; }
     const QRect& clipBounds() const { return clipBox_; }
-    const QRegion& clip() const { return clip_; }
+    // The clip's rectangles; they do not overlap.
+    std::span<const QRect> clipRects() const;
+    // The clip as a region, made on first use where it is one rectangle.
+    const QRegion& clip() const;
+    QRegion clipped(const QRegion& shape) const { return oneRect_ ? shape & clipBox_ : shape & clip(); }
+    bool clipContains(const QPoint& p) const { return oneRect_ ? clipBox_.contains(p) : clip().contains(p); }
     void setRop2(int rop) { rop_ = rop; }
     Paint penPaint(COLORREF c) const;
     Paint brushPaint(HBRUSH brush) const;
@@ -264,7 +271,10 @@ private:
     Surface sf_;
     bool ok_ = false;
     int rop_ = R2_COPYPEN;
-    QRegion clip_;
+    // Most calls are clipped to one rectangle (a paint's update rectangle):
+    // then the box alone is the clip, and no region is made for it.
+    mutable QRegion clip_;
+    mutable bool regionMade_ = false;
     QRect clipBox_;
     bool oneRect_ = false;
     QRect touched_;

@@ -250,12 +250,13 @@ bool Paint::at(int x, int y, uint32_t& v) const {
 
 // ---- Canvas ---------------------------------------------------------------
 
-Canvas::Canvas(DC& dc) : dc_(dc) {
+Canvas::Canvas(DC& dc, const QRect* within) : dc_(dc) {
     ok_ = SurfaceOfDC(dc, sf_);
     if (!ok_) return;
-    // Every drawing call makes one: clips of one rectangle each (the usual
-    // case, a paint's update rectangle) meet as rectangles, not regions.
+    // Every drawing call makes one: clips of one rectangle each meet as
+    // rectangles, not regions.
     QRect box(0, 0, sf_.width, sf_.height);
+    if (within) box &= *within;
     bool rects = true;
     if (dc.s.hasClip) {
         if (dc.s.clip.rectCount() <= 1) box &= dc.s.clip.boundingRect();
@@ -266,14 +267,30 @@ Canvas::Canvas(DC& dc) : dc_(dc) {
         else rects = false;
     }
     if (rects) {
-        if (!box.isEmpty()) clip_ = QRegion(box);
-    } else {
-        clip_ = QRegion(0, 0, sf_.width, sf_.height);
-        if (dc.s.hasClip) clip_ &= dc.s.clip;
-        if (!dc.baseClip.isEmpty()) clip_ &= dc.baseClip;
+        clipBox_ = box.isEmpty() ? QRect() : box;
+        oneRect_ = !box.isEmpty();
+        regionMade_ = !oneRect_;  // an empty clip is the empty region
+        return;
     }
+    clip_ = QRegion(box);
+    if (dc.s.hasClip) clip_ &= dc.s.clip;
+    if (!dc.baseClip.isEmpty()) clip_ &= dc.baseClip;
+    regionMade_ = true;
     clipBox_ = clip_.boundingRect();
     oneRect_ = clip_.rectCount() == 1;
+}
+
+const QRegion& Canvas::clip() const {
+    if (!regionMade_) {
+        clip_ = QRegion(clipBox_);
+        regionMade_ = true;
+    }
+    return clip_;
+}
+
+std::span<const QRect> Canvas::clipRects() const {
+    if (oneRect_) return {&clipBox_, 1};
+    return {clip_.begin(), clip_.end()};
 }
 
 Canvas::~Canvas() {
@@ -347,7 +364,7 @@ void Canvas::setInClip(int x, int y, uint32_t v) {
 
 void Canvas::fill(const QRegion& shape, const Paint& p) {
     if (!ok_ || p.none) return;
-    QRegion r = shape & clip_;
+    const QRegion r = clipped(shape);
     uint32_t m = sf_.mask();
     // Solid copies into 8- and 32-bit rows: whole spans at once.
     if (!p.hatched && rop_ == R2_COPYPEN && (sf_.bpp == 8 || (sf_.bpp == 32 && Standard32(sf_.masks)))) {

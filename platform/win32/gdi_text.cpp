@@ -415,7 +415,7 @@ void DrawLine(DC& dc, Canvas& cv, const FontInfo& fi, const QString& s, int64_t 
     const bool rgb32 = sf.bpp == 32 && sf.masks[0] == 0xFF0000 && sf.masks[1] == 0x00FF00 && sf.masks[2] == 0x0000FF;
     const uint32_t top8 = sf.forceAlpha ? 0xFF000000u : 0u;
     // The clip's rectangles do not overlap: each pixel of the line is written once.
-    for (const QRect& clipRect : cv.clip()) {
+    for (const QRect& clipRect : cv.clipRects()) {
         const QRect rc = clipRect & vis;
         if (rc.isEmpty()) continue;
         for (int yy = rc.top(); yy <= rc.bottom(); ++yy) {
@@ -559,15 +559,9 @@ int DrawTextQ(HDC hdc, QString s, RECT* rc, UINT fmt) {
     bool anyText = false;
     for (const QString& l : lines) anyText = anyText || !l.isEmpty();
     if (!anyText) return result;
-    const QRegion keepClip = d->s.clip;
-    const bool keepHasClip = d->s.hasClip;
-    if (!(fmt & DT_NOCLIP)) {
-        QRegion r(left, top, width, bottom - top);
-        d->s.clip = d->s.hasClip ? (d->s.clip & r) : r;
-        d->s.hasClip = true;
-    }
+    const QRect box(left, top, width, bottom - top);
     {
-        Canvas clipped(*d);
+        Canvas clipped(*d, (fmt & DT_NOCLIP) ? nullptr : &box);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QString& l = lines.at(i);
             const int w = widths[i];
@@ -578,8 +572,6 @@ int DrawTextQ(HDC hdc, QString s, RECT* rc, UINT fmt) {
             y += lineH;
         }
     }
-    d->s.clip = keepClip;
-    d->s.hasClip = keepHasClip;
     return result;
 }
 
