@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "orvoview/core/mdlSettings.h"
@@ -267,12 +268,46 @@ void frmView::UpdateCellWindowText(int32_t cell) { display_->UpdateCellWindowTex
 
 void frmView::CheckSeries(int32_t SeriesNumber) { display_->CheckSeries(SeriesNumber); }
 
+namespace {
+
+// Slices asked for at once while stepping through a stack, and their most
+// bytes together. Each request wakes the decoding thread, which costs the
+// interface thread more than a slice's other steps on some machines (tens of
+// microseconds in a virtual machine): asked a few at a time, it is woken once
+// every few steps. Larger slices are asked one at a time.
+constexpr int32_t kAheadSlices = 4;
+constexpr int64_t kAheadBytes = int64_t(16) << 20;
+// The decoder lets an image it read ahead go two seconds after: slices asked
+// longer ago than this are asked again.
+constexpr uint32_t kAheadFreshMs = 1000;
+
+}  // namespace
+
 void frmView::ReadAheadFrom(int32_t Focus) {
-    // The next slice the way the user is going (onwards at first), when it is of the same series.
-    const int32_t next = Focus + (Focus < mLastRefreshed ? -1 : 1);
+    // The next slices the way the user is going (onwards at first), while they are of the same series.
+    const int32_t step = Focus < mLastRefreshed ? -1 : 1, next = Focus + step;
     if (next < 1 || next > mImage->Count()) return;
-    const clsImage &now = *mImage->Item(Focus), &then = *mImage->Item(next);
-    if (then.SeriesNumber == now.SeriesNumber && then.ExamID == now.ExamID) ReadAheadImages(next, 1);
+    const clsImage& now = *mImage->Item(Focus);
+    const auto asked = [&](int32_t p) { return step * (p - aheadFrom_) >= 0 && step * (aheadTo_ - p) >= 0; };
+    const uint32_t at = parts_.clock ? parts_.clock->Milliseconds() : SteadyClock().Milliseconds();
+    // The next one and one after it were asked lately: they are being read, or are held.
+    if (step == aheadStep_ && asked(next) && asked(next + step) && at - aheadAtMs_ < kAheadFreshMs) return;
+    const int64_t bytes = int64_t(now.Width) * now.Height * ((std::max<int32_t>(now.BitCount, 8) + 7) / 8);
+    const int32_t slices = bytes > 0 && bytes * kAheadSlices <= kAheadBytes ? kAheadSlices : 1;
+    std::vector<String> files;
+    int32_t last = 0;
+    for (int32_t p = next; p >= 1 && p <= mImage->Count() && std::abs(p - Focus) <= slices; p += step) {
+        const clsImage& then = *mImage->Item(p);
+        if (then.SeriesNumber != now.SeriesNumber || then.ExamID != now.ExamID) break;
+        last = p;
+        if (p > mCache->Count() || !mCache->Item(p).hBitmap) files.push_back(then.FileName);
+    }
+    if (!last) return;
+    if (!files.empty()) parts_.decoder->ReadAhead(files);
+    aheadFrom_ = next;
+    aheadTo_ = last;
+    aheadStep_ = step;
+    aheadAtMs_ = at;
 }
 
 void frmView::ReadAheadImages(int32_t first, int32_t count) {
@@ -280,6 +315,7 @@ void frmView::ReadAheadImages(int32_t first, int32_t count) {
     for (int32_t p = std::max(first, 1); p < first + count && p <= mImage->Count(); ++p)
         if (p > mCache->Count() || !mCache->Item(p).hBitmap) files.push_back(mImage->Item(p)->FileName);
     if (!files.empty()) parts_.decoder->ReadAhead(files);
+    aheadStep_ = 0;  // the decoder's list is this one now
 }
 
 void frmView::RefreshImage(int32_t Focus, int32_t ActiveIndex) {

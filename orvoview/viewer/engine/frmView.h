@@ -123,7 +123,7 @@ protected:
     virtual void ConfigureForMode();           // slider, cache entries, layout from the protocol
     virtual void ActionToAll(int32_t action);  // view action 20: keep drawing objects
     virtual void SyncAlbumToCells();
-    // The decoder reads ahead the slice after Focus, the way the user is going.
+    // The decoder reads ahead the slices after Focus, the way the user is going.
     void ReadAheadFrom(int32_t Focus);
     // The decoder reads ahead images first..first + count - 1 not decoded yet.
     void ReadAheadImages(int32_t first, int32_t count);
@@ -175,6 +175,10 @@ protected:
     bool mSliderByCode = false;
     bool mZoomByCode = false;
     int32_t mLastRefreshed = 0;  // the slice RefreshImage showed last: the read-ahead goes on that way
+    // The slices ReadAheadFrom asked for last: from, to, the way (0: none asked
+    // since the decoder was given another list), and when.
+    int32_t aheadFrom_ = 0, aheadTo_ = 0, aheadStep_ = 0;
+    uint32_t aheadAtMs_ = 0;
     double mVideoFPS = 0;
     int32_t mCurrProtocol = 0;
 

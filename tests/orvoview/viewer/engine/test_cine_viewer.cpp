@@ -362,6 +362,54 @@ TEST_F(Cine, AStepReadsAheadTheNextSliceOfItsWayInItsSeries) {
     }
 }
 
+TEST_F(Cine, SlicesOfAStackAreReadAheadAFewAtATime) {
+    // Each request wakes the decoding thread: slices of a CT's size are asked
+    // four at a time, again when the last of them is next, when the way turns,
+    // and when the ones asked may have been let go.
+    Open({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}, 1);
+    for (int32_t i = 1; i <= view->Images().Count(); ++i)
+        view->Images().Item(i)->Width = view->Images().Item(i)->Height = 512;
+    view->mCinePos = 1;
+    struct Step {
+        int32_t d, shown;
+        std::vector<String> asked;  // this step's request; none when empty
+        uint32_t pause = 0;         // ms before the step
+    };
+    const Step steps[] = {
+        {-1, 2, {u"/3", u"/4", u"/5", u"/6"}},
+        {-1, 3, {}},
+        {-1, 4, {}},
+        {-1, 5, {u"/6", u"/7", u"/8", u"/9"}},  // the last one asked is next
+        {-1, 6, {}},
+        {1, 5, {}},                                     // back: images 4 to 2 are decoded already
+        {-1, 6, {u"/7", u"/8", u"/9", u"/10"}},         // onwards again
+        {-1, 7, {u"/8", u"/9", u"/10", u"/11"}, 1500},  // a pause: those asked may be gone
+        {-1, 8, {}},
+        {-1, 9, {}},
+        {-1, 10, {u"/11"}},  // image 12 is of the next series
+    };
+    for (const Step& k : steps) {
+        clock.now += k.pause;
+        const size_t before = decoder.readAhead.size();
+        C().WheelStep(1, k.d);
+        ASSERT_EQ(Shown(1), k.shown);
+        const std::vector<String> asked =
+            decoder.readAhead.size() > before ? decoder.readAhead.back() : std::vector<String>{};
+        EXPECT_EQ(decoder.readAhead.size() - before, k.asked.empty() ? 0u : 1u) << "at image " << k.shown;
+        EXPECT_EQ(asked, k.asked) << "at image " << k.shown;
+    }
+}
+
+TEST_F(Cine, LargeSlicesAreReadAheadOneAtATime) {
+    Open({1, 1, 1, 1}, 1);
+    for (int32_t i = 1; i <= 4; ++i) view->Images().Item(i)->Width = view->Images().Item(i)->Height = 2048;  // 8 MB
+    view->mCinePos = 1;
+    C().WheelStep(1, -1);
+    C().WheelStep(1, -1);
+    ASSERT_EQ(Shown(1), 3);
+    EXPECT_EQ(decoder.readAhead, (std::vector<std::vector<String>>{{u"/3"}, {u"/4"}}));
+}
+
 TEST_F(Cine, ATopLeftCornerStepInA3x3GridMovesCells4And1And2) {
     Open({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 1);
     view->SetGrid(3, 3);
