@@ -338,15 +338,7 @@ Paint Canvas::brushPaint(HBRUSH h) const {
 }
 
 void Canvas::plot(int x, int y, uint32_t v) {
-    if (!clipBox_.contains(x, y)) return;
-    bool inside = oneRect_;
-    if (!inside)
-        for (const QRect& r : clip_)
-            if (r.contains(x, y)) {
-                inside = true;
-                break;
-            }
-    if (!inside) return;
+    if (!clipContains(QPoint(x, y))) return;
     setInClip(x, y, v);
     touched_ |= QRect(x, y, 1, 1);
 }
