@@ -281,6 +281,9 @@ constexpr int64_t kAheadBytes = int64_t(16) << 20;
 // longer ago than this are asked again.
 constexpr uint32_t kAheadFreshMs = 1000;
 
+// Slice p's pixels are in the frame cache: nothing to read ahead.
+bool Cached(clsCacheColl& cache, int32_t p) { return p <= cache.Count() && cache.Item(p).hBitmap; }
+
 }  // namespace
 
 void frmView::ReadAheadFrom(int32_t Focus) {
@@ -300,7 +303,7 @@ void frmView::ReadAheadFrom(int32_t Focus) {
         const clsImage& then = *mImage->Item(p);
         if (then.SeriesNumber != now.SeriesNumber || then.ExamID != now.ExamID) break;
         last = p;
-        if (p > mCache->Count() || !mCache->Item(p).hBitmap) files.push_back(then.FileName);
+        if (!Cached(*mCache, p)) files.push_back(then.FileName);
     }
     if (!last) return;
     if (!files.empty()) parts_.decoder->ReadAhead(files);
@@ -313,7 +316,7 @@ void frmView::ReadAheadFrom(int32_t Focus) {
 void frmView::ReadAheadImages(int32_t first, int32_t count) {
     std::vector<String> files;
     for (int32_t p = std::max(first, 1); p < first + count && p <= mImage->Count(); ++p)
-        if (p > mCache->Count() || !mCache->Item(p).hBitmap) files.push_back(mImage->Item(p)->FileName);
+        if (!Cached(*mCache, p)) files.push_back(mImage->Item(p)->FileName);
     if (!files.empty()) parts_.decoder->ReadAhead(files);
     aheadStep_ = 0;  // the decoder's list is this one now
 }
