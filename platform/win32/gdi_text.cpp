@@ -22,6 +22,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/win32/gdi_blit_parts.h"
 #include "platform/win32/gdi_internal.h"
 #include "platform/win32/gdi_objects.h"
 #include "platform/win32/qtapp.h"
@@ -339,9 +340,49 @@ inline BYTE Blend(int t, int b, int a) { return BYTE((t * a + b * (255 - a) + 12
 // n pixels of a 0xRRGGBB row under coverage cov in colour tc: a covered pixel
 // takes the blend with its top byte set to top8, a clear one is left as it was.
 // Full coverage blends to the colour itself, so it needs no case of its own.
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels at a time, the same sums as the four-pixel loop below; returns how many it did.
+ORVO_AVX2 int BlendRow32Avx2(uint32_t* out, const uint8_t* cov, int n, int tr, int tg, int tb, uint32_t top8) {
+    const __m256i c255 = _mm256_set1_epi16(255), c127 = _mm256_set1_epi16(127), c1 = _mm256_set1_epi16(1),
+                  rgb = _mm256_set1_epi32(0x00FFFFFF), top = _mm256_set1_epi32(int(top8)),
+                  zero = _mm256_setzero_si256();
+    const __m256i colour =
+        _mm256_setr_epi16(int16_t(tb), int16_t(tg), int16_t(tr), 0, int16_t(tb), int16_t(tg), int16_t(tr), 0,
+                          int16_t(tb), int16_t(tg), int16_t(tr), 0, int16_t(tb), int16_t(tg), int16_t(tr), 0);
+    // Each pixel's coverage in its four bytes: pixels 0-3, then 4-7.
+    const __m128i spread0 = _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    const __m128i spread1 = _mm_setr_epi8(4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    auto mix = [&](__m256i a, __m256i b) ORVO_AVX2 {
+        const __m256i x = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(colour, a), _mm256_mullo_epi16(b, _mm256_sub_epi16(c255, a))), c127);
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, c1), _mm256_srli_epi16(x, 8)), 8);
+    };
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, cov + i, 8);
+        if (eight == 0) continue;
+        const __m128i c = _mm_cvtsi64_si128(int64_t(eight));
+        const __m128i a0 = _mm_shuffle_epi8(c, spread0), a1 = _mm_shuffle_epi8(c, spread1);
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i));
+        const __m256i lo = mix(_mm256_cvtepu8_epi16(a0), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(d)));
+        const __m256i hi = mix(_mm256_cvtepu8_epi16(a1), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(d, 1)));
+        // packus works within each half: pixels 0 1 4 5 | 2 3 6 7, put back in order.
+        __m256i v = _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
+        v = _mm256_or_si256(_mm256_and_si256(v, rgb), top);
+        const __m256i clear = _mm256_cmpeq_epi32(_mm256_set_m128i(a1, a0), zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_blendv_epi8(v, d, clear));
+    }
+    return i;
+}
+#endif
+
 void BlendRow32(uint32_t* out, const uint8_t* cov, int n, COLORREF tc, uint32_t top8) {
     const int tr = GetRValue(tc), tg = GetGValue(tc), tb = GetBValue(tc);
     int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (n >= 8 && blit::HaveAvx2()) i = BlendRow32Avx2(out, cov, n, tr, tg, tb, top8);
+#endif
 #if defined(__SSE2__)
     // Four pixels at a time in 16-bit lanes; x / 255 as (x + 1 + (x >> 8)) >> 8, exact for x <= 255 * 255 + 127.
     const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c127 = _mm_set1_epi16(127),

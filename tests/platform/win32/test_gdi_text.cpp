@@ -1,4 +1,5 @@
 // Fonts through the substitution table, metrics, and text in a bottom-up DIB.
+#include "platform/win32/gdi_blit_internal.h"
 #include "test_gdi_util.h"
 
 using namespace gdi_test;
@@ -231,9 +232,10 @@ struct PatternDib {
 
 }  // namespace
 
-// 32-bit 0xRRGGBB surfaces blend text in place through their own path; it must
-// give what the general one gives a 24-bit surface, pixel for pixel, and leave
-// every pixel the text does not cover as it was, its top byte included.
+// 32-bit 0xRRGGBB surfaces blend text in place through their own path, at
+// every vector width the processor offers; it must give what the general one
+// gives a 24-bit surface, pixel for pixel, in colours whose channels differ, and
+// leave every pixel the text does not cover as it was, its top byte included.
 TEST(GdiText, ThirtyTwoBitTextBlendsAsEveryOtherDepth) {
     const int w = 90, h = 50;
     struct Case {
@@ -242,52 +244,57 @@ TEST(GdiText, ThirtyTwoBitTextBlendsAsEveryOtherDepth) {
         BYTE italic;
         int clip;  // 0 none, 1 two rectangles, 2 an ellipse
         const char16_t* text;
+        COLORREF colour;  // one channel at 255: it changes every pixel the text covers at all
     };
     const Case cases[] = {
-        {"Arial", -13, 0, 0, u"Im: 123/300 W 400 L 40"},
-        {"Times New Roman", -22, 1, 1, u"Wave 37\u00B0\r\nmm\u00B2 fly"},
-        {"Tahoma", 14, 0, 2, u"iiii mmmm ,;:| \u0416\u0443\u043A"},
+        {"Arial", -13, 0, 0, u"Im: 123/300 W 400 L 40", RGB(255, 255, 255)},
+        {"Times New Roman", -22, 1, 1, u"Wave 37\u00B0\r\nmm\u00B2 fly", RGB(255, 96, 0)},
+        {"Tahoma", 14, 0, 2, u"iiii mmmm ,;:| \u0416\u0443\u043A", RGB(40, 160, 255)},
     };
     for (const Case& k : cases)
-        for (bool topDown : {true, false}) {
-            PatternDib ref(w, -h, 24), got(w, topDown ? -h : h, 32), plain(w, topDown ? -h : h, 32);
-            LOGFONTA lf{};
-            lf.lfHeight = k.height;
-            lf.lfItalic = k.italic;
-            std::strncpy(lf.lfFaceName, k.face, LF_FACESIZE - 1);
-            HFONT f = CreateFontIndirectA(&lf);
-            for (HDC dc : {ref.dc, got.dc}) {
-                SelectObject(dc, f);
-                SetBkMode(dc, TRANSPARENT);
-                SetTextColor(dc, RGB(255, 255, 255));
-                if (k.clip == 1) {
-                    HRGN a = CreateRectRgn(0, 0, 40, 30), b = CreateRectRgn(30, 20, 85, 48);
-                    CombineRgn(a, a, b, RGN_OR);
-                    SelectClipRgn(dc, a);
-                    DeleteObject(a);
-                    DeleteObject(b);
-                } else if (k.clip == 2) {
-                    HRGN e = CreateEllipticRgn(0, 0, 88, 48);
-                    SelectClipRgn(dc, e);
-                    DeleteObject(e);
+        for (bool topDown : {true, false})
+            for (int level : {2, 1, 0}) {
+                orvo::gdi::SetBlitSimdLimit(level);
+                PatternDib ref(w, -h, 24), got(w, topDown ? -h : h, 32), plain(w, topDown ? -h : h, 32);
+                LOGFONTA lf{};
+                lf.lfHeight = k.height;
+                lf.lfItalic = k.italic;
+                std::strncpy(lf.lfFaceName, k.face, LF_FACESIZE - 1);
+                HFONT f = CreateFontIndirectA(&lf);
+                for (HDC dc : {ref.dc, got.dc}) {
+                    SelectObject(dc, f);
+                    SetBkMode(dc, TRANSPARENT);
+                    SetTextColor(dc, k.colour);
+                    if (k.clip == 1) {
+                        HRGN a = CreateRectRgn(0, 0, 40, 30), b = CreateRectRgn(30, 20, 85, 48);
+                        CombineRgn(a, a, b, RGN_OR);
+                        SelectClipRgn(dc, a);
+                        DeleteObject(a);
+                        DeleteObject(b);
+                    } else if (k.clip == 2) {
+                        HRGN e = CreateEllipticRgn(0, 0, 88, 48);
+                        SelectClipRgn(dc, e);
+                        DeleteObject(e);
+                    }
+                    RECT r{-3, 2, 85, 48};
+                    DrawTextW(dc, k.text, -1, &r, DT_WORDBREAK);
+                    TextOutW(dc, 5, 30, k.text, 6);
+                    SelectObject(dc, GetStockObject(SYSTEM_FONT));
                 }
-                RECT r{-3, 2, 85, 48};
-                DrawTextW(dc, k.text, -1, &r, DT_WORDBREAK);
-                TextOutW(dc, 5, 30, k.text, 6);
-                SelectObject(dc, GetStockObject(SYSTEM_FONT));
+                DeleteObject(f);
+                orvo::gdi::SetBlitSimdLimit(2);
+                int covered = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const std::string at = std::string(k.face) + (topDown ? " top-down" : " bottom-up") +
+                                               " vector level " + std::to_string(level) + " at " + std::to_string(x) +
+                                               "," + std::to_string(y);
+                        ASSERT_EQ(got.Rgb(x, y), ref.Rgb(x, y)) << at;
+                        // A channel at 255 over channels below 128 changes wherever the text covers at all.
+                        const bool touched = ref.Rgb(x, y) != plain.Rgb(x, y);
+                        covered += touched;
+                        EXPECT_EQ(got.At(x, y)[3], touched ? 0 : plain.At(x, y)[3]) << at;
+                    }
+                EXPECT_GT(covered, 100) << k.face;
             }
-            DeleteObject(f);
-            int covered = 0;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const std::string at = std::string(k.face) + (topDown ? " top-down" : " bottom-up") + " at " +
-                                           std::to_string(x) + "," + std::to_string(y);
-                    ASSERT_EQ(got.Rgb(x, y), ref.Rgb(x, y)) << at;
-                    // White text over channels below 128 changes every channel it covers at all.
-                    const bool touched = ref.Rgb(x, y) != plain.Rgb(x, y);
-                    covered += touched;
-                    EXPECT_EQ(got.At(x, y)[3], touched ? 0 : plain.At(x, y)[3]) << at;
-                }
-            EXPECT_GT(covered, 100) << k.face;
-        }
 }
