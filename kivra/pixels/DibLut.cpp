@@ -491,11 +491,88 @@ KIVRA_AVX2 int RampRowAvx2(const RampKernel& k, BYTE* d, const BYTE* s, int n) {
                       : (k.negative ? RampRows<false, true, false, false>(c, d, s, n)
                                     : RampRows<false, false, false, false>(c, d, s, n));
 }
+
+#define KIVRA_AVX512 __attribute__((target("avx2,fma,avx512f,avx512bw")))
+
+struct RampConsts512 {
+    __m512i lo, hi, atLo, domainLo, domainHi, outsideLow, outsideHigh, exBelow, exAbove;
+    __m512 a, b;
+};
+
+// RampEight's sums over sixteen samples, to bytes clamped as its packs clamp them.
+// (The masked forms with a zero source: GCC 12 warns of the plain forms' undefined one.)
+template <bool Signed, bool Negative, bool Domain, bool Excluding>
+KIVRA_AVX512 inline __m128i RampSixteen(const RampConsts512& c, __m256i raw) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __mmask16 all = 0xFFFF;
+    const __m512i v = Signed ? _mm512_mask_cvtepi16_epi32(zero, all, raw) : _mm512_mask_cvtepu16_epi32(zero, all, raw);
+    const __m512i t =
+        _mm512_sub_epi32(_mm512_mask_min_epi32(zero, all, _mm512_mask_max_epi32(zero, all, v, c.lo), c.hi), c.lo);
+    const __m512 f = _mm512_mask_cvtepi32_ps(_mm512_setzero_ps(), all, t);
+    const __m512i q = _mm512_mask_cvttps_epi32(zero, all, _mm512_fmadd_ps(f, c.a, c.b));
+    __m512i o = Negative ? _mm512_sub_epi32(c.atLo, q) : _mm512_add_epi32(c.atLo, q);
+    if (Domain) {
+        o = _mm512_mask_mov_epi32(o, _mm512_cmpgt_epi32_mask(c.domainLo, v), c.outsideLow);
+        o = _mm512_mask_mov_epi32(o, _mm512_cmpgt_epi32_mask(v, c.domainHi), c.outsideHigh);
+    }
+    if (Excluding)
+        o = _mm512_mask_mov_epi32(o, _mm512_cmpgt_epi32_mask(v, c.exBelow) & _mm512_cmpgt_epi32_mask(c.exAbove, v),
+                                  zero);
+    return _mm512_mask_cvtusepi32_epi8(_mm_setzero_si128(), all, _mm512_mask_max_epi32(zero, all, o, zero));
+}
+
+template <bool Signed, bool Negative, bool Domain, bool Excluding>
+KIVRA_AVX512 int RampRows512(const RampConsts512& c, BYTE* d, const BYTE* s, int n) {
+    int x = 0;
+    for (; x + 64 <= n; x += 64) {
+        const __m256i* p = reinterpret_cast<const __m256i*>(s + 2 * size_t(x));
+        auto* q = reinterpret_cast<__m128i*>(d + x);
+        _mm_storeu_si128(q, RampSixteen<Signed, Negative, Domain, Excluding>(c, _mm256_loadu_si256(p)));
+        _mm_storeu_si128(q + 1, RampSixteen<Signed, Negative, Domain, Excluding>(c, _mm256_loadu_si256(p + 1)));
+        _mm_storeu_si128(q + 2, RampSixteen<Signed, Negative, Domain, Excluding>(c, _mm256_loadu_si256(p + 2)));
+        _mm_storeu_si128(q + 3, RampSixteen<Signed, Negative, Domain, Excluding>(c, _mm256_loadu_si256(p + 3)));
+    }
+    return x;
+}
+
+// 64 samples a step; returns how many were done.
+KIVRA_AVX512 int RampRowAvx512(const RampKernel& k, BYTE* d, const BYTE* s, int n) {
+    RampConsts512 c;
+    c.lo = _mm512_set1_epi32(k.lo);
+    c.hi = _mm512_set1_epi32(k.hi);
+    c.atLo = _mm512_set1_epi32(k.atLo);
+    c.domainLo = _mm512_set1_epi32(k.domainLo);
+    c.domainHi = _mm512_set1_epi32(k.domainHi);
+    c.outsideLow = _mm512_set1_epi32(k.outsideLow);
+    c.outsideHigh = _mm512_set1_epi32(k.outsideHigh);
+    c.exBelow = _mm512_set1_epi32(k.excluding ? k.exLow - 1 : INT_MAX);
+    c.exAbove = _mm512_set1_epi32(k.excluding ? k.exHigh + 1 : INT_MIN);
+    c.a = _mm512_set1_ps(k.a);
+    c.b = _mm512_set1_ps(k.b);
+    if (k.excluding || k.domainCheck) {
+        return k.isSigned ? (k.negative ? RampRows512<true, true, true, true>(c, d, s, n)
+                                        : RampRows512<true, false, true, true>(c, d, s, n))
+                          : (k.negative ? RampRows512<false, true, true, true>(c, d, s, n)
+                                        : RampRows512<false, false, true, true>(c, d, s, n));
+    }
+    return k.isSigned ? (k.negative ? RampRows512<true, true, false, false>(c, d, s, n)
+                                    : RampRows512<true, false, false, false>(c, d, s, n))
+                      : (k.negative ? RampRows512<false, true, false, false>(c, d, s, n)
+                                    : RampRows512<false, false, false, false>(c, d, s, n));
+}
+#undef KIVRA_AVX512
 #undef KIVRA_AVX2
 
 bool HaveAvx2Fma() {
     static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return have;
+}
+
+// The widest kernel the processor runs, then the narrower one for what is left.
+int RampRow(const RampKernel& k, BYTE* d, const BYTE* s, int n) {
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    const int done = wide ? RampRowAvx512(k, d, s, n) : 0;
+    return done + RampRowAvx2(k, d + done, s + 2 * size_t(done), n - done);
 }
 
 // The kernel for this ramp when it gives the table's bytes for every window
@@ -526,7 +603,7 @@ bool MakeRampKernel(const Ramp16To8& r, const RampParts& parts, BOOL isSigned, R
     std::vector<WORD> values(size_t(to - from + 1) + 31, WORD(from));
     for (long long v = from; v <= to; ++v) values[size_t(v - from)] = WORD(v);
     std::vector<BYTE> out(values.size());
-    RampRowAvx2(*k, out.data(), reinterpret_cast<const BYTE*>(values.data()), int(values.size()));
+    RampRow(*k, out.data(), reinterpret_cast<const BYTE*>(values.data()), int(values.size()));
     for (long long v = from; v <= to; ++v) {
         if ((v < parts.first || v > parts.last) && v >= parts.lo && v <= parts.hi) continue;  // past the domain
         const BYTE want = v < parts.lo ? parts.atLo : v > parts.hi ? parts.atHi : parts.table[size_t(v - parts.first)];
@@ -537,7 +614,7 @@ bool MakeRampKernel(const Ramp16To8& r, const RampParts& parts, BOOL isSigned, R
 #else
 struct RampKernel {};
 bool MakeRampKernel(const Ramp16To8&, const RampParts&, BOOL, RampKernel*) { return false; }
-int RampRowAvx2(const RampKernel&, BYTE*, const BYTE*, int) { return 0; }
+int RampRow(const RampKernel&, BYTE*, const BYTE*, int) { return 0; }
 #endif
 
 }  // namespace
@@ -568,7 +645,7 @@ void LutRamp16To8(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const v
         k.exHigh = ramp.exHigh;
         WalkRects16(dst, dstBits, src, srcBits, 8, rects, count, isSigned,
                     [&](BYTE* d, const BYTE* s, int n, auto tag) {
-                        for (int i = RampRowAvx2(k, d, s, n); i < n; ++i) d[i] = parts.At(ramp, Rd(s + 2 * i, tag));
+                        for (int i = RampRow(k, d, s, n); i < n; ++i) d[i] = parts.At(ramp, Rd(s + 2 * i, tag));
                     });
         return;
     }
