@@ -23,6 +23,13 @@ namespace {
 // A result nobody asked for within this long goes, and with it the open file
 // (a CD must not stay busy because the user stopped stepping).
 constexpr auto kKeepUntaken = std::chrono::seconds(2);
+// Waking a sleeping thread costs the thread that wakes it tens of
+// microseconds on some machines (a virtual machine's processors), a share of
+// each step through a stack. While files keep being asked for, the thread
+// looks for the next list this often instead of sleeping until woken, and
+// goes back to sleep when none came for this long.
+constexpr auto kLookEvery = std::chrono::milliseconds(1);
+constexpr auto kLookFor = std::chrono::milliseconds(250);
 
 // The file's state now, when it is a regular file.
 bool StatOf(const std::string& fileName, struct stat* st) {
@@ -68,6 +75,8 @@ struct ImageAhead::State {
     std::string working;              // being decoded
     std::vector<Done> done;
     bool stop = false;
+    bool looking = false;  // waiting a moment only: a new list needs no wake
+    std::chrono::steady_clock::time_point lastAsked;
     std::thread thread;
 
     bool Holds(const std::string& name) const {
@@ -99,21 +108,27 @@ struct ImageAhead::State {
                     result.reset();
                     lock.lock();
                 }
-            } else if (!done.empty()) {
-                const auto oldest = done.front().at + kKeepUntaken;
-                if (changed.wait_until(lock, oldest) == std::cv_status::timeout) {
-                    std::vector<std::unique_ptr<AheadImage>> dropped;
-                    const auto now = std::chrono::steady_clock::now();
-                    while (!done.empty() && done.front().at + kKeepUntaken <= now) {
-                        dropped.push_back(std::move(done.front().image));
-                        done.erase(done.begin());
-                    }
+            } else {
+                using Clock = std::chrono::steady_clock;
+                const auto now = Clock::now();
+                auto until = Clock::time_point::max();
+                if (!done.empty()) until = done.front().at + kKeepUntaken;
+                looking = now < lastAsked + kLookFor;
+                if (looking) until = std::min(until, now + kLookEvery);
+                if (until == Clock::time_point::max()) changed.wait(lock);
+                else changed.wait_until(lock, until);
+                looking = false;
+                std::vector<std::unique_ptr<AheadImage>> dropped;
+                const auto after = Clock::now();
+                while (!done.empty() && done.front().at + kKeepUntaken <= after) {
+                    dropped.push_back(std::move(done.front().image));
+                    done.erase(done.begin());
+                }
+                if (!dropped.empty()) {
                     lock.unlock();
                     dropped.clear();
                     lock.lock();
                 }
-            } else {
-                changed.wait(lock);
             }
         }
     }
@@ -149,6 +164,7 @@ void ImageAhead::Start(const std::vector<std::string>& fileNames) {
         s.asked.clear();
         for (const std::string& name : fileNames)
             if (!name.empty() && !s.Holds(name)) s.asked.push_back(name);
+        s.lastAsked = std::chrono::steady_clock::now();
         if (s.asked.empty()) return;
         if (!s.thread.joinable()) {
             try {
@@ -158,6 +174,7 @@ void ImageAhead::Start(const std::vector<std::string>& fileNames) {
                 return;
             }
         }
+        if (s.looking) return;  // it finds the list within a moment
     }
     s.changed.notify_all();
 }
@@ -168,9 +185,11 @@ std::unique_ptr<AheadImage> ImageAhead::Take(const std::string& fileName) {
     {
         std::unique_lock lock(s.mutex);
         // Asked or under way: it began before Load would, or begins first, so it ends first.
-        s.changed.wait(lock, [&] {
+        const auto ready = [&] {
             return s.working != fileName && std::find(s.asked.begin(), s.asked.end(), fileName) == s.asked.end();
-        });
+        };
+        if (!ready() && s.looking) s.changed.notify_all();  // waited for: no moment to lose
+        s.changed.wait(lock, ready);
         const auto d =
             std::find_if(s.done.begin(), s.done.end(), [&](const State::Done& x) { return x.name == fileName; });
         if (d == s.done.end()) return nullptr;

@@ -163,3 +163,38 @@ TEST(ImageCtrlReadAhead, AFileNotLoadedIsLetGoAfterAWhile) {
     ASSERT_EQ(c.Load(file), S_OK) << c.lastError;  // read again, and the same image
     EXPECT_EQ(c.Get(u"ImageWidth"), 128);
 }
+
+// While lists keep coming the decoding thread looks for the next one now and
+// then, unwoken; once none came for a while it sleeps until woken. A list
+// named either way is decoded without a Load asking for it (its file is then
+// held open), and a Load of a file named a moment before takes its decode.
+TEST(ImageCtrlReadAhead, AListNamedWhileTheThreadLooksOrSleepsIsDecoded) {
+    if (!std::filesystem::exists(kPydicom + "CT_small.dcm")) GTEST_SKIP() << "pydicom test files are missing";
+    TempDir dir;
+    std::vector<std::string> files;
+    for (const char* name : {"a.dcm", "b.dcm", "c.dcm", "d.dcm"}) {
+        files.push_back((dir.path / name).string());
+        std::filesystem::copy_file(kPydicom + "CT_small.dcm", files.back());
+    }
+    const auto heldOpen = [](const std::string& file) {
+        for (int i = 0; i < 200; ++i) {
+            for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+                std::error_code e;
+                if (std::filesystem::read_symlink(fd.path(), e) == file) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    ImageAhead ahead;
+    ahead.Start({files[0]});
+    ASSERT_NE(ahead.Take(files[0]), nullptr);
+    ahead.Start({files[1]});  // at once: the thread is looking
+    EXPECT_TRUE(heldOpen(files[1])) << "named while the thread looked";
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // asleep now
+    ahead.Start({files[2]});
+    EXPECT_TRUE(heldOpen(files[2])) << "named while the thread slept";
+    ahead.Start({files[3]});
+    EXPECT_NE(ahead.Take(files[3]), nullptr) << "taken as soon as named";
+    EXPECT_EQ(ahead.Take(files[2]), nullptr) << "no longer named";
+}
