@@ -22,6 +22,7 @@
 #include "platform/com/variant.h"
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/pixel_memory.h"
+#include "platform/win32/qtapp.h"
 #include "platform/win32/winreg.h"
 #include "tools/fixtures/PhantomSeries.h"
 
@@ -36,9 +37,10 @@ inline double Median(std::vector<double> v) {
 
 // A settings store of the run's own under dir, COM started and Kivra registered
 // from its built library; false (with the usage line) when it cannot be. The
-// process keeps freed memory as the program's does.
+// process keeps freed memory and runs Qt's event loop as the program's does.
 inline bool BenchRegisterKivra(const std::filesystem::path& dir, const char* kivra, const char* usage) {
     orvo::gdi::ReuseFreedMemory();
+    orvo::UseQtEventLoop();
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::filesystem::create_directories(dir / "registry");
     setenv("ORVO_REGISTRY_DIR", (dir / "registry").c_str(), 1);

@@ -34,6 +34,7 @@
 #include "platform/com/objbase.h"
 #include "platform/forms/core/App.h"
 #include "platform/forms/core/Strings.h"
+#include "platform/win32/qtapp.h"
 #include "platform/win32/winreg.h"
 #include "tools/fixtures/CdIndexWriter.h"
 #include "tools/fixtures/OrvWriter.h"
@@ -183,6 +184,7 @@ int main(int argc, char** argv) {
     const double program = ProgramRun(cd, scratch);
 
     // Start-up in this process, step by step as the program's Main runs them.
+    orvo::UseQtEventLoop();
     auto* app = new QApplication(argc, argv);  // never destroyed, as in the program
     app->setQuitOnLastWindowClosed(false);
     orvo::forms::App().Title = u"Orvo Viewer";

@@ -218,6 +218,7 @@ int main(int argc, char** argv) {
     if (orvo::forms::App().PrevInstance()) return 0;
 
     orvo::gdi::ReuseFreedMemory();
+    orvo::UseQtEventLoop();
     // Never destroyed: forms and fonts may be in use until the process ends.
     auto* app = new QApplication(argc, argv);
     app->setQuitOnLastWindowClosed(false);

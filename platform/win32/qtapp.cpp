@@ -25,4 +25,6 @@ bool EnsureGuiApplication() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
+void UseQtEventLoop() { setenv("QT_NO_GLIB", "1", 0); }
+
 }  // namespace orvo

@@ -11,6 +11,13 @@ namespace orvo {
 // instance is a bare QCoreApplication (no fonts or widgets possible).
 bool EnsureGuiApplication();
 
+// For a host program, before it makes its QApplication: Qt's own event loop in
+// place of GLib's. GLib's writes to its wake-up descriptor at every event
+// posted (a window shown posts hundreds), Qt's once until the loop next runs,
+// and a system call costs microseconds, tens of them in a virtual machine.
+// An environment that sets QT_NO_GLIB itself is left as it is.
+void UseQtEventLoop();
+
 // True when message boxes answer at once, shown to nobody: ORVO_MESSAGEBOX_AUTOANSWER
 // is set, the platform is offscreen, or no widgets can be made.
 bool MessageBoxesAnswerThemselves();
