@@ -423,31 +423,65 @@ struct RampKernel {
     int exLow = 0, exHigh = 0;
 };
 
-// The kernel's constants in registers (a store through the row could alias a
-// struct member, which would then be read again for every step).
+// The kernel's constants, each broadcast to a register of the kernel's width:
+// nine integers, then the two factors.
+enum RampConst { kLo, kHi, kAtLo, kDomainLo, kDomainHi, kOutsideLow, kOutsideHigh, kExBelow, kExAbove, kInts };
+struct RampScalars {
+    int ints[kInts];
+    float a, b;
+};
+RampScalars ScalarsOf(const RampKernel& k) {
+    // Without padding no sample lies strictly between the last two.
+    return {{k.lo, k.hi, k.atLo, k.domainLo, k.domainHi, k.outsideLow, k.outsideHigh,
+             k.excluding ? k.exLow - 1 : INT_MAX, k.excluding ? k.exHigh + 1 : INT_MIN},
+            k.a,
+            k.b};
+}
 struct RampConsts {
-    __m256i lo, hi, atLo, domainLo, domainHi, outsideLow, outsideHigh, exBelow, exAbove;
+    __m256i v[kInts];
     __m256 a, b;
 };
+
+// rows<Signed, Negative, Domain, Excluding>() for the kernel's case: the
+// common cases get their own loops; padding and the domain share one.
+template <class Rows>
+int ForRampCase(const RampKernel& k, Rows&& rows) {
+    if (k.excluding || k.domainCheck) {
+        return k.isSigned ? (k.negative ? rows.template operator()<true, true, true, true>()
+                                        : rows.template operator()<true, false, true, true>())
+                          : (k.negative ? rows.template operator()<false, true, true, true>()
+                                        : rows.template operator()<false, false, true, true>());
+    }
+    return k.isSigned ? (k.negative ? rows.template operator()<true, true, false, false>()
+                                    : rows.template operator()<true, false, false, false>())
+                      : (k.negative ? rows.template operator()<false, true, false, false>()
+                                    : rows.template operator()<false, false, false, false>());
+}
 
 template <bool Signed, bool Negative, bool Domain, bool Excluding>
 KIVRA_AVX2 inline __m256i RampEight(const RampConsts& c, __m128i raw) {
     const __m256i v = Signed ? _mm256_cvtepi16_epi32(raw) : _mm256_cvtepu16_epi32(raw);
-    const __m256i t = _mm256_sub_epi32(_mm256_min_epi32(_mm256_max_epi32(v, c.lo), c.hi), c.lo);
+    const __m256i t = _mm256_sub_epi32(_mm256_min_epi32(_mm256_max_epi32(v, c.v[kLo]), c.v[kHi]), c.v[kLo]);
     const __m256i q = _mm256_cvttps_epi32(_mm256_fmadd_ps(_mm256_cvtepi32_ps(t), c.a, c.b));
-    __m256i o = Negative ? _mm256_sub_epi32(c.atLo, q) : _mm256_add_epi32(c.atLo, q);
+    __m256i o = Negative ? _mm256_sub_epi32(c.v[kAtLo], q) : _mm256_add_epi32(c.v[kAtLo], q);
     if (Domain) {
-        o = _mm256_blendv_epi8(o, c.outsideLow, _mm256_cmpgt_epi32(c.domainLo, v));
-        o = _mm256_blendv_epi8(o, c.outsideHigh, _mm256_cmpgt_epi32(v, c.domainHi));
+        o = _mm256_blendv_epi8(o, c.v[kOutsideLow], _mm256_cmpgt_epi32(c.v[kDomainLo], v));
+        o = _mm256_blendv_epi8(o, c.v[kOutsideHigh], _mm256_cmpgt_epi32(v, c.v[kDomainHi]));
     }
     if (Excluding)
-        o = _mm256_andnot_si256(_mm256_and_si256(_mm256_cmpgt_epi32(v, c.exBelow), _mm256_cmpgt_epi32(c.exAbove, v)),
-                                o);
+        o = _mm256_andnot_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(v, c.v[kExBelow]), _mm256_cmpgt_epi32(c.v[kExAbove], v)), o);
     return o;
 }
 
 template <bool Signed, bool Negative, bool Domain, bool Excluding>
-KIVRA_AVX2 int RampRows(const RampConsts& c, BYTE* d, const BYTE* s, int n) {
+KIVRA_AVX2 int RampRows(const RampScalars& r, BYTE* d, const BYTE* s, int n) {
+    // In registers of this function's own: a store through the row could
+    // alias a struct it was handed, which would then be read again every step.
+    RampConsts c;
+    for (int i = 0; i < kInts; ++i) c.v[i] = _mm256_set1_epi32(r.ints[i]);
+    c.a = _mm256_set1_ps(r.a);
+    c.b = _mm256_set1_ps(r.b);
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     int x = 0;
     for (; x + 32 <= n; x += 32) {
@@ -466,36 +500,15 @@ KIVRA_AVX2 int RampRows(const RampConsts& c, BYTE* d, const BYTE* s, int n) {
 
 // 32 samples a step; returns how many were done.
 KIVRA_AVX2 int RampRowAvx2(const RampKernel& k, BYTE* d, const BYTE* s, int n) {
-    RampConsts c;
-    c.lo = _mm256_set1_epi32(k.lo);
-    c.hi = _mm256_set1_epi32(k.hi);
-    c.atLo = _mm256_set1_epi32(k.atLo);
-    c.domainLo = _mm256_set1_epi32(k.domainLo);
-    c.domainHi = _mm256_set1_epi32(k.domainHi);
-    c.outsideLow = _mm256_set1_epi32(k.outsideLow);
-    c.outsideHigh = _mm256_set1_epi32(k.outsideHigh);
-    // Without padding no sample lies strictly between these.
-    c.exBelow = _mm256_set1_epi32(k.excluding ? k.exLow - 1 : INT_MAX);
-    c.exAbove = _mm256_set1_epi32(k.excluding ? k.exHigh + 1 : INT_MIN);
-    c.a = _mm256_set1_ps(k.a);
-    c.b = _mm256_set1_ps(k.b);
-    // The common cases get their own loops; padding and the domain share one.
-    if (k.excluding || k.domainCheck) {
-        return k.isSigned ? (k.negative ? RampRows<true, true, true, true>(c, d, s, n)
-                                        : RampRows<true, false, true, true>(c, d, s, n))
-                          : (k.negative ? RampRows<false, true, true, true>(c, d, s, n)
-                                        : RampRows<false, false, true, true>(c, d, s, n));
-    }
-    return k.isSigned ? (k.negative ? RampRows<true, true, false, false>(c, d, s, n)
-                                    : RampRows<true, false, false, false>(c, d, s, n))
-                      : (k.negative ? RampRows<false, true, false, false>(c, d, s, n)
-                                    : RampRows<false, false, false, false>(c, d, s, n));
+    const RampScalars r = ScalarsOf(k);
+    return ForRampCase(k,
+                       [&]<bool S, bool N, bool D, bool E>() KIVRA_AVX2 { return RampRows<S, N, D, E>(r, d, s, n); });
 }
 
 #define KIVRA_AVX512 __attribute__((target("avx2,fma,avx512f,avx512bw")))
 
 struct RampConsts512 {
-    __m512i lo, hi, atLo, domainLo, domainHi, outsideLow, outsideHigh, exBelow, exAbove;
+    __m512i v[kInts];
     __m512 a, b;
 };
 
@@ -506,59 +519,48 @@ KIVRA_AVX512 inline __m128i RampSixteen(const RampConsts512& c, __m256i raw) {
     const __m512i zero = _mm512_setzero_si512();
     const __mmask16 all = 0xFFFF;
     const __m512i v = Signed ? _mm512_mask_cvtepi16_epi32(zero, all, raw) : _mm512_mask_cvtepu16_epi32(zero, all, raw);
-    const __m512i t =
-        _mm512_sub_epi32(_mm512_mask_min_epi32(zero, all, _mm512_mask_max_epi32(zero, all, v, c.lo), c.hi), c.lo);
+    const __m512i t = _mm512_sub_epi32(
+        _mm512_mask_min_epi32(zero, all, _mm512_mask_max_epi32(zero, all, v, c.v[kLo]), c.v[kHi]), c.v[kLo]);
     const __m512 f = _mm512_mask_cvtepi32_ps(_mm512_setzero_ps(), all, t);
     const __m512i q = _mm512_mask_cvttps_epi32(zero, all, _mm512_fmadd_ps(f, c.a, c.b));
-    __m512i o = Negative ? _mm512_sub_epi32(c.atLo, q) : _mm512_add_epi32(c.atLo, q);
+    __m512i o = Negative ? _mm512_sub_epi32(c.v[kAtLo], q) : _mm512_add_epi32(c.v[kAtLo], q);
     if (Domain) {
-        o = _mm512_mask_mov_epi32(o, _mm512_cmpgt_epi32_mask(c.domainLo, v), c.outsideLow);
-        o = _mm512_mask_mov_epi32(o, _mm512_cmpgt_epi32_mask(v, c.domainHi), c.outsideHigh);
+        o = _mm512_mask_mov_epi32(o, _mm512_cmpgt_epi32_mask(c.v[kDomainLo], v), c.v[kOutsideLow]);
+        o = _mm512_mask_mov_epi32(o, _mm512_cmpgt_epi32_mask(v, c.v[kDomainHi]), c.v[kOutsideHigh]);
     }
     if (Excluding)
-        o = _mm512_mask_mov_epi32(o, _mm512_cmpgt_epi32_mask(v, c.exBelow) & _mm512_cmpgt_epi32_mask(c.exAbove, v),
-                                  zero);
+        o = _mm512_mask_mov_epi32(
+            o, _mm512_cmpgt_epi32_mask(v, c.v[kExBelow]) & _mm512_cmpgt_epi32_mask(c.v[kExAbove], v), zero);
     return _mm512_mask_cvtusepi32_epi8(_mm_setzero_si128(), all, _mm512_mask_max_epi32(zero, all, o, zero));
 }
 
 template <bool Signed, bool Negative, bool Domain, bool Excluding>
-KIVRA_AVX512 int RampRows512(const RampConsts512& c, BYTE* d, const BYTE* s, int n) {
+KIVRA_AVX512 int RampRows512(const RampScalars& r, BYTE* d, const BYTE* s, int n) {
+    RampConsts512 c;  // as RampRows
+    for (int i = 0; i < kInts; ++i) c.v[i] = _mm512_set1_epi32(r.ints[i]);
+    c.a = _mm512_set1_ps(r.a);
+    c.b = _mm512_set1_ps(r.b);
     int x = 0;
     for (; x + 64 <= n; x += 64) {
         const __m256i* p = reinterpret_cast<const __m256i*>(s + 2 * size_t(x));
         auto* q = reinterpret_cast<__m128i*>(d + x);
-        _mm_storeu_si128(q, RampSixteen<Signed, Negative, Domain, Excluding>(c, _mm256_loadu_si256(p)));
-        _mm_storeu_si128(q + 1, RampSixteen<Signed, Negative, Domain, Excluding>(c, _mm256_loadu_si256(p + 1)));
-        _mm_storeu_si128(q + 2, RampSixteen<Signed, Negative, Domain, Excluding>(c, _mm256_loadu_si256(p + 2)));
-        _mm_storeu_si128(q + 3, RampSixteen<Signed, Negative, Domain, Excluding>(c, _mm256_loadu_si256(p + 3)));
+        const __m128i a = RampSixteen<Signed, Negative, Domain, Excluding>(c, _mm256_loadu_si256(p));
+        const __m128i b = RampSixteen<Signed, Negative, Domain, Excluding>(c, _mm256_loadu_si256(p + 1));
+        const __m128i e = RampSixteen<Signed, Negative, Domain, Excluding>(c, _mm256_loadu_si256(p + 2));
+        const __m128i f = RampSixteen<Signed, Negative, Domain, Excluding>(c, _mm256_loadu_si256(p + 3));
+        _mm_storeu_si128(q, a);
+        _mm_storeu_si128(q + 1, b);
+        _mm_storeu_si128(q + 2, e);
+        _mm_storeu_si128(q + 3, f);
     }
     return x;
 }
 
 // 64 samples a step; returns how many were done.
 KIVRA_AVX512 int RampRowAvx512(const RampKernel& k, BYTE* d, const BYTE* s, int n) {
-    RampConsts512 c;
-    c.lo = _mm512_set1_epi32(k.lo);
-    c.hi = _mm512_set1_epi32(k.hi);
-    c.atLo = _mm512_set1_epi32(k.atLo);
-    c.domainLo = _mm512_set1_epi32(k.domainLo);
-    c.domainHi = _mm512_set1_epi32(k.domainHi);
-    c.outsideLow = _mm512_set1_epi32(k.outsideLow);
-    c.outsideHigh = _mm512_set1_epi32(k.outsideHigh);
-    c.exBelow = _mm512_set1_epi32(k.excluding ? k.exLow - 1 : INT_MAX);
-    c.exAbove = _mm512_set1_epi32(k.excluding ? k.exHigh + 1 : INT_MIN);
-    c.a = _mm512_set1_ps(k.a);
-    c.b = _mm512_set1_ps(k.b);
-    if (k.excluding || k.domainCheck) {
-        return k.isSigned ? (k.negative ? RampRows512<true, true, true, true>(c, d, s, n)
-                                        : RampRows512<true, false, true, true>(c, d, s, n))
-                          : (k.negative ? RampRows512<false, true, true, true>(c, d, s, n)
-                                        : RampRows512<false, false, true, true>(c, d, s, n));
-    }
-    return k.isSigned ? (k.negative ? RampRows512<true, true, false, false>(c, d, s, n)
-                                    : RampRows512<true, false, false, false>(c, d, s, n))
-                      : (k.negative ? RampRows512<false, true, false, false>(c, d, s, n)
-                                    : RampRows512<false, false, false, false>(c, d, s, n));
+    const RampScalars r = ScalarsOf(k);
+    return ForRampCase(
+        k, [&]<bool S, bool N, bool D, bool E>() KIVRA_AVX512 { return RampRows512<S, N, D, E>(r, d, s, n); });
 }
 #undef KIVRA_AVX512
 #undef KIVRA_AVX2
