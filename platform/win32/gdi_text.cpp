@@ -337,9 +337,6 @@ const Mask& Coverage(const FontInfo& fi, const QString& s, int w, int h, int ox,
 // Text colour t over b at coverage a (0-255), rounded.
 inline BYTE Blend(int t, int b, int a) { return BYTE((t * a + b * (255 - a) + 127) / 255); }
 
-// n pixels of a 0xRRGGBB row under coverage cov in colour tc: a covered pixel
-// takes the blend with its top byte set to top8, a clear one is left as it was.
-// Full coverage blends to the colour itself, so it needs no case of its own.
 #if defined(__x86_64__) || defined(__i386__)
 // Eight pixels at a time, the same sums as the four-pixel loop below; returns how many it did.
 ORVO_AVX2 int BlendRow32Avx2(uint32_t* out, const uint8_t* cov, int n, int tr, int tg, int tb, uint32_t top8) {
@@ -377,6 +374,9 @@ ORVO_AVX2 int BlendRow32Avx2(uint32_t* out, const uint8_t* cov, int n, int tr, i
 }
 #endif
 
+// n pixels of a 0xRRGGBB row under coverage cov in colour tc: a covered pixel
+// takes the blend with its top byte set to top8, a clear one is left as it was.
+// Full coverage blends to the colour itself, so it needs no case of its own.
 void BlendRow32(uint32_t* out, const uint8_t* cov, int n, COLORREF tc, uint32_t top8) {
     const int tr = GetRValue(tc), tg = GetGValue(tc), tb = GetBValue(tc);
     int i = 0;
