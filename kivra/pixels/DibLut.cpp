@@ -498,13 +498,6 @@ KIVRA_AVX2 int RampRows(const RampScalars& r, BYTE* d, const BYTE* s, int n) {
     return x;
 }
 
-// 32 samples a step; returns how many were done.
-KIVRA_AVX2 int RampRowAvx2(const RampKernel& k, BYTE* d, const BYTE* s, int n) {
-    const RampScalars r = ScalarsOf(k);
-    return ForRampCase(k,
-                       [&]<bool S, bool N, bool D, bool E>() KIVRA_AVX2 { return RampRows<S, N, D, E>(r, d, s, n); });
-}
-
 #define KIVRA_AVX512 __attribute__((target("avx2,fma,avx512f,avx512bw")))
 
 struct RampConsts512 {
@@ -556,12 +549,6 @@ KIVRA_AVX512 int RampRows512(const RampScalars& r, BYTE* d, const BYTE* s, int n
     return x;
 }
 
-// 64 samples a step; returns how many were done.
-KIVRA_AVX512 int RampRowAvx512(const RampKernel& k, BYTE* d, const BYTE* s, int n) {
-    const RampScalars r = ScalarsOf(k);
-    return ForRampCase(
-        k, [&]<bool S, bool N, bool D, bool E>() KIVRA_AVX512 { return RampRows512<S, N, D, E>(r, d, s, n); });
-}
 #undef KIVRA_AVX512
 #undef KIVRA_AVX2
 
@@ -570,11 +557,16 @@ bool HaveAvx2Fma() {
     return have;
 }
 
-// The widest kernel the processor runs, then the narrower one for what is left.
+// The widest kernel the processor runs (64 samples a step), then the AVX2 one
+// (32) for what is left; returns how many samples were done.
 int RampRow(const RampKernel& k, BYTE* d, const BYTE* s, int n) {
-    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    const int done = wide ? RampRowAvx512(k, d, s, n) : 0;
-    return done + RampRowAvx2(k, d + done, s + 2 * size_t(done), n - done);
+    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    const bool wide = have;  // a copy the lambda captures: GCC 12 calls a static read only there unused
+    const RampScalars r = ScalarsOf(k);
+    return ForRampCase(k, [&]<bool S, bool N, bool D, bool E>() {
+        const int done = wide ? RampRows512<S, N, D, E>(r, d, s, n) : 0;
+        return done + RampRows<S, N, D, E>(r, d + done, s + 2 * size_t(done), n - done);
+    });
 }
 
 // The kernel for this ramp when it gives the table's bytes for every window
