@@ -22,6 +22,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/forms/ControlRef.h"
@@ -255,6 +256,9 @@ struct Form::Impl {
     QPointer<QWidget> client;
     QPointer<QMenuBar> menuBar;
     std::vector<std::unique_ptr<Control>> controls;
+    // Folded name -> its controls in creation order: handlers look controls up
+    // by name at every step, and a viewer holds hundreds.
+    std::unordered_map<String, std::vector<Control*>> byName;
     std::vector<ControlRefBase*> refs;
     std::map<String, const ControlDesign*> arrayTemplates;  // folded name -> lowest design element
     QEventLoop* modalLoop = nullptr;
@@ -457,11 +461,9 @@ void Form::CreateControls() {
             if (!t || d.index < t->index) t = &d;
         }
     }
-    for (ControlRefBase* ref : impl_->refs) {
-        const String key = UCase(ref->Name());
-        for (auto& c : impl_->controls)
-            if (c->FoldedName() == key) ref->Wire(*c);
-    }
+    for (ControlRefBase* ref : impl_->refs)
+        if (auto named = impl_->byName.find(UCase(ref->Name())); named != impl_->byName.end())
+            for (Control* c : named->second) ref->Wire(*c);
 }
 
 Control& Form::CreateControl(const ControlDesign& d, ContainerBase* where) {
@@ -484,6 +486,7 @@ Control& Form::CreateControl(const ControlDesign& d, ContainerBase* where) {
     c->Attach(*this, container, d.name, d.index);
     Control& ref = *c;
     impl_->controls.push_back(std::move(c));
+    impl_->byName[ref.FoldedName()].push_back(&ref);
     for (const Property& p : d.props) ref.SetProperty(p.name, p.value);
     return ref;
 }
@@ -513,6 +516,7 @@ void Form::DestroyWindow() {
     // the controls: they go quiet now and are destroyed after it returns.
     auto controls = std::make_shared<std::vector<std::unique_ptr<Control>>>(std::move(impl_->controls));
     impl_->controls.clear();
+    impl_->byName.clear();
     ++controlsSerial_;
     // Either way they are out of reach before the window hides (a box losing
     // the focus then must not validate).
@@ -986,9 +990,10 @@ std::vector<Control*> Form::Controls() const {
 }
 
 Control* Form::Find(const String& name, int index) const {
-    String key = UCase(name);
-    for (auto& c : impl_->controls)
-        if (c->Index() == index && c->FoldedName() == key) return c.get();
+    const auto named = impl_->byName.find(UCase(name));
+    if (named == impl_->byName.end()) return nullptr;
+    for (Control* c : named->second)
+        if (c->Index() == index) return c;
     return nullptr;
 }
 
@@ -1001,9 +1006,8 @@ Control& Form::GetControl(const String& name, int index) {
 
 std::vector<int> Form::Indexes(const String& name) const {
     std::vector<int> out;
-    String key = UCase(name);
-    for (auto& c : impl_->controls)
-        if (c->FoldedName() == key) out.push_back(c->Index());
+    if (const auto named = impl_->byName.find(UCase(name)); named != impl_->byName.end())
+        for (const Control* c : named->second) out.push_back(c->Index());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -1044,6 +1048,7 @@ void Form::UnloadControl(const String& name, int index) {
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; });
     std::unique_ptr<Control> gone = std::move(*it);
     list.erase(it);
+    std::erase(impl_->byName[c->FoldedName()], c);
 }
 
 }  // namespace orvo::forms

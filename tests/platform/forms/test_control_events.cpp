@@ -175,8 +175,15 @@ TEST_F(Fixture, ControlArraysWithGapsLoadAndUnloadElements) {
     }
     f->cmd.Unload(5);
     EXPECT_EQ(f->cmd.Indexes(), (std::vector<int>{0, 2}));
+    EXPECT_FALSE(f->cmd.Exists(5));
+    // Names in any case.
+    EXPECT_EQ(&f->GetControl(u"CMD", 2), static_cast<Control*>(&f->cmd(2)));
     f->cmd.Load(5).Value(true);  // a reloaded element is wired again
     EXPECT_EQ(rec.Take(), Log{"cmd(5).Click"});
+    // The form unloaded and loaded again holds its design's elements only.
+    f->Unload();
+    EXPECT_EQ(f->cmd.Indexes(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(f->GetControl(u"cmd", 2).Index(), 2);
 }
 
 // A reference made only to add a handler (a temporary) goes before its form:
