@@ -60,6 +60,7 @@ FileBuffer::int_type FileBuffer::underflow() {
 }
 
 std::streamsize FileBuffer::xsgetn(char* s, std::streamsize n) {
+    if (n <= 0) return 0;  // an empty value's read may come with no buffer at all
     std::streamsize done = std::min<std::streamsize>(n, egptr() - gptr());
     std::memcpy(s, gptr(), size_t(done));
     gbump(int(done));

@@ -47,6 +47,7 @@ TEST(PixelMemory, NewSectionReadsZeroWhereAnOldOneWasWritten) {
 }
 
 TEST(PixelMemory, FreedBufferServesTheNextOfItsSize) {
+    if (orvo::kAddressSanitizer) GTEST_SKIP() << "built with the sanitizer's allocator";
     const size_t size = size_t(512) * 512 * 2;
     void* a = AllocPixels(size, false);
     ASSERT_NE(a, nullptr);

@@ -78,13 +78,14 @@ struct FakeAlbum : orvoview::viewer::IViewerAlbum {
     int32_t focus = 0, tDistance = 8, tWidth = 72, tHeight = 54, tBegin = 5, scroll = 16, appearance = 1;
     bool noBrackets = false;
     std::vector<int32_t> shown;
-    clsImages* images = nullptr;
+    clsImages* images = nullptr;  // compared only: the view may replace its list
+    long imageCount = 0;          // as the album copies the list it is given
     int32_t refreshes = 0;
     void SetFocus(int32_t p) override { focus = p; }
     void MarkShown(const std::vector<int32_t>& p) override { shown = p; }
     void Refresh() override { ++refreshes; }
     void SelectOneImage(int32_t i) override {
-        if (!images || i <= images->Count()) focus = i;
+        if (!images || i <= imageCount) focus = i;
     }
     void ShowFocus() override {}
     PixelRect Rect() override { return rect; }
@@ -104,7 +105,10 @@ struct FakeAlbum : orvoview::viewer::IViewerAlbum {
     int32_t TBegin() override { return tBegin; }
     int32_t ScrollWidth() override { return scroll; }
     void SetNotShowDifrentSeries(bool on) override { noBrackets = on; }
-    void SetImagesCollection(clsImages* list) override { images = list; }
+    void SetImagesCollection(clsImages* list) override {
+        images = list;
+        imageCount = list ? list->Count() : 0;
+    }
 };
 
 struct FakeForm : orvoview::viewer::IFormArea {
