@@ -261,6 +261,7 @@ ProgramRun RunProgram(const RunFolders& f, int closeAfterMs, std::chrono::second
     std::string asan = env.count("ASAN_OPTIONS") ? env["ASAN_OPTIONS"] + ":" : "";
     if (asan.find("detect_leaks") == std::string::npos) asan += "detect_leaks=0:";
     env["ASAN_OPTIONS"] = asan + "verify_asan_link_order=0";
+    env["LSAN_OPTIONS"] = LeakOptions();
     // strace may be installed where tracing is not allowed (a container without ptrace): inotify stands in then.
     static const bool traceable =
         fs::exists(kStrace) &&
@@ -354,6 +355,11 @@ std::vector<std::string> AccessFaults(const ProgramRun& run, const RunFolders& f
         }
     }
     return faults;
+}
+
+std::string LeakOptions() {
+    if (const char* own = std::getenv("LSAN_OPTIONS")) return own;
+    return std::string("suppressions=") + ORVO_SOURCE_DIR + "/tests/lsan-system.supp";
 }
 
 bool SanitizerReport(const std::string& output) {

@@ -90,6 +90,9 @@ ProgramRun RunProgram(const RunFolders& f, int closeAfterMs = 300,
 std::vector<std::string> AccessFaults(const ProgramRun& run, const RunFolders& f);
 // A sanitizer report or a crash in the output.
 bool SanitizerReport(const std::string& output);
+// LSAN_OPTIONS for a program the tests start: the caller's own, else the
+// suppressions of what system libraries keep until the process ends.
+std::string LeakOptions();
 
 // A shell command's exit status (-1 when it did not exit) and standard output,
 // with its standard error too when mergeErrors is set (else dropped).

@@ -287,7 +287,8 @@ bool XDesktop::WaitFor(const std::function<bool()>& cond, const std::function<vo
 std::unique_ptr<XDesktop::Program> XDesktop::Start(const std::vector<std::string>& argv,
                                                    const std::vector<std::pair<std::string, std::string>>& env,
                                                    const fs::path& log) const {
-    std::vector<std::pair<std::string, std::string>> all{{"DISPLAY", display_}, {"QT_QPA_PLATFORM", "xcb"}};
+    std::vector<std::pair<std::string, std::string>> all{
+        {"DISPLAY", display_}, {"QT_QPA_PLATFORM", "xcb"}, {"LSAN_OPTIONS", LeakOptions()}};
     all.insert(all.end(), env.begin(), env.end());
     static int n = 0;
     const fs::path out = log.empty() ? folder_ / ("program-" + std::to_string(++n) + ".log") : log;

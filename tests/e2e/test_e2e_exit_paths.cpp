@@ -61,7 +61,8 @@ void SetProbeWidth(XDesktop& d, unsigned long main, XDesktop::Program& program, 
     unsigned long viewer = 0;
     ASSERT_TRUE(XDesktop::WaitFor([&] {
         viewer = d.ActiveWindow();  // 0 while no window is active, between two
-        if (viewer != 0 && viewer != main && others() > before) return true;
+        // The exam's reading shows its progress window ("Import Images") a while on a slow build.
+        if (viewer != 0 && viewer != main && others() > before && d.Title(viewer) != Text(1192)) return true;
         every([&] { d.Click(roomX + 53 + 26, roomY + 19); });
         return false;
     })) << "the first exam's viewer did not open";
