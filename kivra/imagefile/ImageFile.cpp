@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <tiffio.h>
 
 #include "kivra/codecs/DC3DibHelpers.h"
@@ -261,6 +262,9 @@ bool SameText(const char* a, const char* b) {
 }
 
 int64_t FileSize(FILE* f) {
+    // A regular file's length from its inode: a seek would drop what the stream has buffered.
+    struct stat st {};
+    if (::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) return int64_t(st.st_size);
     long here = std::ftell(f);
     if (std::fseek(f, 0, SEEK_END) != 0) return 0;
     long size = std::ftell(f);
