@@ -10,7 +10,9 @@
 struct IImageReadAhead : IUnknown {
     // The files in the order they are likely to load; they replace the ones
     // named before. S_OK also when a file will not be decoded ahead (not a
-    // single-frame DICOM file, unreadable).
+    // single-frame DICOM file, unreadable). The first call makes the control's
+    // decoding thread, one naming no file too: a host makes it at a quiet
+    // moment, as a new thread begins on the processor of the thread making it.
     virtual HRESULT STDMETHODCALLTYPE ReadAhead(ULONG count, const BSTR* filenames) = 0;
 };
 

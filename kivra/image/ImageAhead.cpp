@@ -165,7 +165,9 @@ void ImageAhead::Start(const std::vector<std::string>& fileNames) {
         for (const std::string& name : fileNames)
             if (!name.empty() && !s.Holds(name)) s.asked.push_back(name);
         s.lastAsked = std::chrono::steady_clock::now();
-        if (s.asked.empty()) return;
+        // The thread is made at the first call, one naming nothing too: a new
+        // thread begins on its maker's processor and takes it from the maker
+        // for its first decode, so a host names nothing first at a quiet moment.
         if (!s.thread.joinable()) {
             try {
                 s.thread = std::thread([&s] { s.Run(); });
@@ -174,7 +176,7 @@ void ImageAhead::Start(const std::vector<std::string>& fileNames) {
                 return;
             }
         }
-        if (s.looking) return;  // it finds the list within a moment
+        if (s.asked.empty() || s.looking) return;  // a looking thread finds the list within a moment
     }
     s.changed.notify_all();
 }

@@ -41,7 +41,7 @@ public:
     ImageAhead& operator=(const ImageAhead&) = delete;
 
     // Decodes these files next, in this order; what was decoded ahead and is
-    // not among them goes.
+    // not among them goes. The first call makes the thread, an empty list too.
     void Start(const std::vector<std::string>& fileNames);
     // fileName's decode when it was started here, succeeded and the file is
     // unchanged since (one asked for or under way is waited for); null otherwise.

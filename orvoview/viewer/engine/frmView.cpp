@@ -317,7 +317,7 @@ void frmView::ReadAheadImages(int32_t first, int32_t count) {
     std::vector<String> files;
     for (int32_t p = std::max(first, 1); p < first + count && p <= mImage->Count(); ++p)
         if (!Cached(*mCache, p)) files.push_back(mImage->Item(p)->FileName);
-    if (!files.empty()) parts_.decoder->ReadAhead(files);
+    if (!files.empty() && parts_.decoder) parts_.decoder->ReadAhead(files);
     aheadStep_ = 0;  // the decoder's list is this one now
 }
 

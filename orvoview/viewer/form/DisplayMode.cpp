@@ -69,10 +69,14 @@ void DisplayMode::ConfigureForMode(int16_t& x, int16_t& y, bool nm, int32_t imag
             else p_.slider->SetMax(imageCount);
         }
         if (p_.controls) p_.controls->AddCacheEntries(imageCount);
-        // A view opened on a movie never read a protocol: its empty one holds no layout.
-        x = std::max<int16_t>(1, protocol.x);
-        y = std::max<int16_t>(1, protocol.Y);
+        StackGrid(protocol, x, y);
     }
+}
+
+void DisplayMode::StackGrid(const clsProtocol& protocol, int16_t& x, int16_t& y) {
+    // A view opened on a movie never read a protocol: its empty one holds no layout.
+    x = std::max<int16_t>(1, protocol.x);
+    y = std::max<int16_t>(1, protocol.Y);
 }
 
 void DisplayMode::PlacePlayer() {

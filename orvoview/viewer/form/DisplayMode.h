@@ -46,6 +46,8 @@ class DisplayMode {
 public:
     DisplayMode(ViewerToolState state, ModeParts parts) : s_(state), p_(parts) {}
 
+    // The grid a stack of images opens on: the protocol's, one cell at least each way.
+    static void StackGrid(const clsProtocol& protocol, int16_t& x, int16_t& y);
     // Returns the layout: x columns by y rows. viewNumX/Y: the current layout.
     void ConfigureForMode(int16_t& x, int16_t& y, bool nm, int32_t imageCount, const clsProtocol& protocol,
                           int16_t viewNumX, int16_t viewNumY);

@@ -213,6 +213,9 @@ void frmViewer::PrepareAhead() {
     Prepare();
     SetUpAlbums();
     decoderAhead_ = MakeDecoder();  // one that cannot be made now is tried again by ShowMe
+    // Its decoding thread is made now: made by View's first request, it would
+    // take the processor the window is being set up on for that first decode.
+    if (decoderAhead_) decoderAhead_->ReadAhead({});
     // The first layout puts the image album in the column above the side panel
     // at the most columns it takes: no window on this screen gives it more cells.
     // Made now, hidden, the layout only places them.

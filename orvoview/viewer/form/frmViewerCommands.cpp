@@ -182,6 +182,13 @@ void frmViewerCommands::LoadWindow() {
     IPopupMenus* menus = c_.toolbar.menus;
     IButtons* b = c_.toolbar.buttons;
     mVerticalLayout = true;
+    // The cells' slices start decoding first thing: the window's set-up is time
+    // they need not be waited for. Once the grid is placed they are named again.
+    if (!mVideo && !mMultiFrame && !mNM) {
+        int16_t x = 1, y = 1;
+        DisplayMode::StackGrid(cView->Protocol(), x, y);
+        ReadAheadImages(int32_t(x) * y != 1 ? LastPageFirstIndex(mFocus, x, y) : mFocus, int32_t(x) * y);
+    }
     albumHidden_ = mSeriesAlbum && cView->Protocol().HideImagesAlbum;
     if (f && albumHidden_) f->SetAlbumHidden(true);
     if (menus) {
@@ -266,7 +273,7 @@ void frmViewerCommands::LoadWindow() {
     if (b) toolbar_->InitToolbarButtons();
     mKeepImage = mFocus;
     if (int32_t(x) * y != 1) mFocus = LastPageFirstIndex(mKeepImage, x, y);
-    // The cells' slices decode meanwhile, while the window lays itself out.
+    // The same slices as above unless the mode's grid differs: the decodes under way go on.
     if (!mVideo && !mMultiFrame && !mNM) ReadAheadImages(mFocus, int32_t(x) * y);
     if (f) f->MaximiseOnMainMonitor();
     // Filling the monitor raises the grid's first resize: the column placed, its albums

@@ -198,3 +198,21 @@ TEST(ImageCtrlReadAhead, AListNamedWhileTheThreadLooksOrSleepsIsDecoded) {
     EXPECT_NE(ahead.Take(files[3]), nullptr) << "taken as soon as named";
     EXPECT_EQ(ahead.Take(files[2]), nullptr) << "no longer named";
 }
+
+// A host names nothing first, at a quiet moment, so that the thread is there
+// before the files come: the files named later are decoded by that thread.
+TEST(ImageCtrlReadAhead, AnEmptyListMakesTheThreadTheFilesNamedLaterUse) {
+    if (!std::filesystem::exists(kPydicom + "CT_small.dcm")) GTEST_SKIP() << "pydicom test files are missing";
+    const auto threads = [] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& t : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+        return n;
+    };
+    ImageAhead ahead;
+    const size_t before = threads();
+    ahead.Start({});
+    EXPECT_EQ(threads(), before + 1) << "the thread is made by a list naming nothing";
+    ahead.Start({kPydicom + "CT_small.dcm"});
+    EXPECT_EQ(threads(), before + 1) << "and no other for the files named next";
+    EXPECT_NE(ahead.Take(kPydicom + "CT_small.dcm"), nullptr) << "which it decodes";
+}
