@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <algorithm>
+#include <optional>
 
 #include "platform/forms/CommonControlsInternal.h"
 
@@ -24,10 +25,19 @@ public:
     using QSlider::QSlider;
 
 protected:
+    // Fusion draws nothing of the value but the thumb and the groove's fill up
+    // to it: a value that leaves the thumb where it was painted (a step through
+    // more values than the track has pixels) changes no pixel.
+    void sliderChange(SliderChange change) override {
+        if (change == SliderValueChange && painted_ && Fusion() && Thumb() == *painted_) return;
+        QSlider::sliderChange(change);
+    }
+
     void paintEvent(QPaintEvent* e) override {
         QStyle* st = style();
-        if (tickPosition() == NoTicks || rect().isEmpty() || st->name() != QLatin1String("fusion"))
-            return QSlider::paintEvent(e);
+        painted_.reset();
+        if (Fusion()) painted_ = Thumb();
+        if (tickPosition() == NoTicks || rect().isEmpty() || !Fusion()) return QSlider::paintEvent(e);
         QStyleOptionSlider opt;
         initStyleOption(&opt);
         QPainter p(this);
@@ -39,6 +49,13 @@ protected:
     }
 
 private:
+    bool Fusion() const { return style()->name() == QLatin1String("fusion"); }
+    QRect Thumb() {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        return style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+    }
+
     // What the ticks' pixels are made of: the option's geometry, range and steps,
     // state (focus changes their colour), palette and font, the style and the scale.
     struct Key {
@@ -86,6 +103,7 @@ private:
 
     Key key_;
     QPixmap ticks_;
+    std::optional<QRect> painted_;  // the thumb at the last paint, under Fusion
 };
 
 }  // namespace

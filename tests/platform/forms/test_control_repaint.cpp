@@ -103,6 +103,36 @@ TEST(SliderLook, KeptTickMarksFollowEveryChangeOfTheSlider) {
     form.Unload();
 }
 
+// A stack longer than the track is pixels: most steps leave the thumb where
+// it is, repaint nothing and leave the slider as a fresh drawing shows it.
+TEST(SliderLook, AValueThatLeavesTheThumbInPlaceRepaintsNothing) {
+    orvo::EnsureGuiApplication();
+    Form form(
+        FormDesign{u"frmSlider", 9000, 7000, {}, {{u"sld", &Make<Slider>, -1, 150, 150, 2500, 390, {{u"Max", 300}}}}});
+    form.Load();
+    form.Show();
+    Slider& s = form.Get<Slider>(u"sld");
+    auto* ours = static_cast<QSlider*>(s.Widget());
+    for (const auto& [tick, steps] : {std::pair{sldBottomRight, 120}, std::pair{sldNoTicks, 40}}) {
+        s.TickStyle(tick);
+        s.Value(0);
+        Settle();
+        int paints = 0;
+        for (int v = 1; v <= steps; ++v) {
+            PaintCounter counter;
+            ours->installEventFilter(&counter);
+            s.Value(v);
+            Settle();
+            ours->removeEventFilter(&counter);
+            paints += counter.paints[ours];
+            ASSERT_EQ(OnScreen(form, ours), Fresh(ours)) << "value " << v << ", tick style " << tick;
+        }
+        EXPECT_GT(paints, steps / 4) << "the thumb moved";
+        EXPECT_LT(paints, steps * 3 / 4) << "and stood still in between";
+    }
+    form.Unload();
+}
+
 TEST(ThreeDButtonLook, TheSameValueRepaintsNothingAndANewOneRepaintsTheButtonAlone) {
     orvo::EnsureGuiApplication();
     Form form(FormDesign{u"frmButtons",
