@@ -69,8 +69,10 @@ HRESULT CImageCtrl::Load(BSTR filename) {
     RenewImage(true);
     DC3ClearDecodeError();
     const std::string name = orvo::AnsiFileNameFromWide(filename);
-    const std::unique_ptr<AheadImage> ahead = ahead_ ? ahead_->Take(name) : nullptr;
-    if (!image->Load(name.c_str(), ahead.get())) return FailWithReason(u"Unable to load image");
+    std::unique_ptr<AheadImage> ahead = ahead_ ? ahead_->Take(name) : nullptr;
+    const bool loaded = image->Load(name.c_str(), ahead.get());
+    if (ahead) ahead_->Spent(std::move(ahead));
+    if (!loaded) return FailWithReason(u"Unable to load image");
     AfterLoad(kLoad);
     return S_OK;
 }

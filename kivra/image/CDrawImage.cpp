@@ -252,7 +252,7 @@ bool CDrawImage::Load(const char* fileName, AheadImage* ahead) {
     if (ahead) {
         inputStream_ = std::move(ahead->stream);
         DC3ListofAttributes* list = ahead->list.release();
-        return TakeDecoded(list, ahead->frame.Release(), ahead->normalized);
+        return TakeDecoded(list, ahead->frame.Release(), ahead->normalized, &ahead->stream);
     }
     if (TriesImageFileFirst(fileName_) && SetImageFromFileDib(ReadImageFile(kByExtension, nullptr))) return true;
     CloseInputStream(false);
@@ -275,7 +275,8 @@ bool CDrawImage::Load(const char* fileName, AheadImage* ahead) {
     return TakeDecoded(list, frame, normalized);
 }
 
-bool CDrawImage::TakeDecoded(DC3ListofAttributes* list, HBITMAP frame, bool normalized) {
+bool CDrawImage::TakeDecoded(DC3ListofAttributes* list, HBITMAP frame, bool normalized,
+                             std::unique_ptr<DC3ifstream>* spent) {
     CDibSectionLite section(frame, true);
     if (section.GetBitCount() == 16 && !normalized)
         NormalizePixelValues(list, &section.GetInfo()->bmiHeader, section.GetBits());
@@ -284,7 +285,14 @@ bool CDrawImage::TakeDecoded(DC3ListofAttributes* list, HBITMAP frame, bool norm
     SetAttributeList(list);
     SetImageFromSection(section, true, true, list);
     LoadOverlays(inputStream_.get());
-    if (!multiFrame_) CloseInputStream(true);
+    if (!multiFrame_) {
+        if (spent) {
+            if (attributes_) attributes_->AttachStream(nullptr);
+            *spent = std::move(inputStream_);
+        } else {
+            CloseInputStream(true);
+        }
+    }
     return true;
 }
 

@@ -70,7 +70,9 @@ public:
     void Detach() override;  // DetachBitmap
 
     // ---- loading ----
-    // ahead: the file's decode made ahead (ImageAhead::Take), used up in place of reading the file.
+    // ahead: the file's decode made ahead (ImageAhead::Take), used up in place of
+    // reading the file; its stream is handed back to it once read, to be closed
+    // by the one who took it.
     bool Load(const char* fileName, AheadImage* ahead = nullptr);
     // A name Load reads as an image file before it tries DICOM (by its extension).
     static bool TriesImageFileFirst(const std::string& fileName);
@@ -236,7 +238,9 @@ public:
 
 private:
     // The first frame and its data set (the stream in inputStream_) become the image.
-    bool TakeDecoded(DC3ListofAttributes* list, HBITMAP frame, bool normalized);
+    // spent: where the stream goes once read, instead of being closed here.
+    bool TakeDecoded(DC3ListofAttributes* list, HBITMAP frame, bool normalized,
+                     std::unique_ptr<DC3ifstream>* spent = nullptr);
     HBITMAP handedIn_ = 0;
     void ReadShapes(const ShapeTags& tags, bool* present, RECT* rect, RECT* circle, std::vector<POINT>* polygon);
     void WriteShapes(const ShapeTags& tags, const RECT& rect, const RECT& circle, const std::vector<POINT>& polygon);

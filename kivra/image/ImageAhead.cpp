@@ -74,6 +74,7 @@ struct ImageAhead::State {
     std::deque<std::string> asked;    // to decode, in this order
     std::string working;              // being decoded
     std::vector<Done> done;
+    std::vector<std::unique_ptr<AheadImage>> spent;  // freed by the thread: closing a file costs a system call
     bool stop = false;
     bool looking = false;  // waiting a moment only: a new list needs no wake
     std::chrono::steady_clock::time_point lastAsked;
@@ -87,7 +88,13 @@ struct ImageAhead::State {
     void Run() {
         std::unique_lock lock(mutex);
         while (!stop) {
-            if (!asked.empty()) {
+            if (!spent.empty()) {
+                std::vector<std::unique_ptr<AheadImage>> freed;
+                freed.swap(spent);
+                lock.unlock();
+                freed.clear();
+                lock.lock();
+            } else if (!asked.empty()) {
                 working = std::move(asked.front());
                 asked.pop_front();
                 const std::string name = working;
@@ -179,6 +186,19 @@ void ImageAhead::Start(const std::vector<std::string>& fileNames) {
         if (s.asked.empty() || s.looking) return;  // a looking thread finds the list within a moment
     }
     s.changed.notify_all();
+}
+
+void ImageAhead::Spent(std::unique_ptr<AheadImage> image) {
+    if (!image) return;
+    State& s = *state_;
+    bool wake = false;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.thread.joinable() || s.stop) return;  // freed here, as it always was
+        s.spent.push_back(std::move(image));
+        wake = !s.looking;  // a looking thread frees it within a moment
+    }
+    if (wake) s.changed.notify_all();
 }
 
 std::unique_ptr<AheadImage> ImageAhead::Take(const std::string& fileName) {

@@ -46,6 +46,9 @@ public:
     // fileName's decode when it was started here, succeeded and the file is
     // unchanged since (one asked for or under way is waited for); null otherwise.
     std::unique_ptr<AheadImage> Take(const std::string& fileName);
+    // A taken image once used: what is left of it (its file's stream) is
+    // freed by the thread, soon, and not by the caller.
+    void Spent(std::unique_ptr<AheadImage> image);
 
 private:
     struct State;

@@ -25,6 +25,15 @@ void ReadAhead(Control& c, const std::vector<std::string>& files) {
     EXPECT_EQ(ahead->ReadAhead(ULONG(raw.size()), raw.data()), S_OK);
 }
 
+// Whether this process holds file open.
+bool IsOpen(const std::string& file) {
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code e;
+        if (std::filesystem::read_symlink(fd.path(), e) == file) return true;
+    }
+    return false;
+}
+
 // The packed DIB of the image, bytes and all; empty without an image.
 std::vector<uint8_t> DibBytes(Control& c) {
     const HGLOBAL dib = HGLOBAL(uint32_t(Num(c, u"GetDib", {})));
@@ -143,13 +152,7 @@ TEST(ImageCtrlReadAhead, AFileNotLoadedIsLetGoAfterAWhile) {
     TempDir dir;
     const std::string file = (dir.path / "slice.dcm").string();
     std::filesystem::copy_file(kPydicom + "CT_small.dcm", file);
-    const auto open = [&] {
-        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
-            std::error_code e;
-            if (std::filesystem::read_symlink(fd.path(), e) == file) return true;
-        }
-        return false;
-    };
+    const auto open = [&] { return IsOpen(file); };
     Control c;
     ReadAhead(c, {file});
     bool held = false;
@@ -178,10 +181,7 @@ TEST(ImageCtrlReadAhead, AListNamedWhileTheThreadLooksOrSleepsIsDecoded) {
     }
     const auto heldOpen = [](const std::string& file) {
         for (int i = 0; i < 200; ++i) {
-            for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
-                std::error_code e;
-                if (std::filesystem::read_symlink(fd.path(), e) == file) return true;
-            }
+            if (IsOpen(file)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
@@ -215,4 +215,31 @@ TEST(ImageCtrlReadAhead, AnEmptyListMakesTheThreadTheFilesNamedLaterUse) {
     ahead.Start({kPydicom + "CT_small.dcm"});
     EXPECT_EQ(threads(), before + 1) << "and no other for the files named next";
     EXPECT_NE(ahead.Take(kPydicom + "CT_small.dcm"), nullptr) << "which it decodes";
+}
+
+// The file of a decode made ahead is closed by the decoding thread once Load
+// has read it, soon, whether the thread looks for lists or sleeps: a CD must
+// not stay busy.
+TEST(ImageCtrlReadAhead, ALoadedFileIsClosedSoonAfter) {
+    if (!std::filesystem::exists(kPydicom + "CT_small.dcm")) GTEST_SKIP() << "pydicom test files are missing";
+    TempDir dir;
+    const std::string file = (dir.path / "a.dcm").string();
+    std::filesystem::copy_file(kPydicom + "CT_small.dcm", file);
+    const auto open = [&] { return IsOpen(file); };
+    const auto closedWithin = [&](int ms) {
+        for (int waited = 0; waited < ms; waited += 5) {
+            if (!open()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return !open();
+    };
+    Control c;
+    for (const int pause : {0, 400}) {  // the thread looking, then asleep
+        ReadAhead(c, {file});
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        const Loaded loaded = LoadInto(c, file);
+        EXPECT_EQ(loaded.hr, S_OK);
+        EXPECT_FALSE(loaded.dib.empty());
+        EXPECT_TRUE(closedWithin(500)) << "after a pause of " << pause << " ms";
+    }
 }
