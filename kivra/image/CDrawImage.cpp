@@ -286,12 +286,8 @@ bool CDrawImage::TakeDecoded(DC3ListofAttributes* list, HBITMAP frame, bool norm
     SetImageFromSection(section, true, true, list);
     LoadOverlays(inputStream_.get());
     if (!multiFrame_) {
-        if (spent) {
-            if (attributes_) attributes_->AttachStream(nullptr);
-            *spent = std::move(inputStream_);
-        } else {
-            CloseInputStream(true);
-        }
+        if (spent) *spent = std::move(inputStream_);  // closed by whoever takes it
+        CloseInputStream(true);
     }
     return true;
 }

@@ -36,6 +36,15 @@ bool StatOf(const std::string& fileName, struct stat* st) {
     return stat(orvo::FileNameFromAnsi(fileName.c_str()).c_str(), st) == 0 && S_ISREG(st->st_mode);
 }
 
+// What v holds is freed with the lock let go: closing a file or unmapping a
+// frame must not hold up a Take on the interface thread.
+template <class T>
+void FreeUnlocked(std::unique_lock<std::mutex>& lock, T& v) {
+    lock.unlock();
+    v = T();
+    lock.lock();
+}
+
 bool IsVideo(int32_t codec) { return codec == DC3CodecMpeg2 || codec == DC3CodecH264 || codec == DC3CodecHevc; }
 
 std::unique_ptr<AheadImage> Decode(const std::string& fileName) {
@@ -91,9 +100,7 @@ struct ImageAhead::State {
             if (!spent.empty()) {
                 std::vector<std::unique_ptr<AheadImage>> freed;
                 freed.swap(spent);
-                lock.unlock();
-                freed.clear();
-                lock.lock();
+                FreeUnlocked(lock, freed);
             } else if (!asked.empty()) {
                 working = std::move(asked.front());
                 asked.pop_front();
@@ -110,11 +117,7 @@ struct ImageAhead::State {
                 if (result && !stop && std::find(wanted.begin(), wanted.end(), name) != wanted.end())
                     done.push_back({name, std::move(result), std::chrono::steady_clock::now()});
                 changed.notify_all();
-                if (result) {  // not kept: freed outside the lock
-                    lock.unlock();
-                    result.reset();
-                    lock.lock();
-                }
+                if (result) FreeUnlocked(lock, result);  // not kept
             } else {
                 using Clock = std::chrono::steady_clock;
                 const auto now = Clock::now();
@@ -131,11 +134,7 @@ struct ImageAhead::State {
                     dropped.push_back(std::move(done.front().image));
                     done.erase(done.begin());
                 }
-                if (!dropped.empty()) {
-                    lock.unlock();
-                    dropped.clear();
-                    lock.lock();
-                }
+                if (!dropped.empty()) FreeUnlocked(lock, dropped);
             }
         }
     }

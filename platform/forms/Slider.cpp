@@ -29,17 +29,16 @@ protected:
     // to it: a value that leaves the thumb where it was painted (a step through
     // more values than the track has pixels) changes no pixel.
     void sliderChange(SliderChange change) override {
-        if (change == SliderValueChange && painted_ && Fusion() && Thumb() == *painted_) return;
+        if (change == SliderValueChange && painted_ && Fusion() && Thumb(Option()) == *painted_) return;
         QSlider::sliderChange(change);
     }
 
     void paintEvent(QPaintEvent* e) override {
         QStyle* st = style();
-        painted_.reset();
-        if (Fusion()) painted_ = Thumb();
-        if (tickPosition() == NoTicks || rect().isEmpty() || !Fusion()) return QSlider::paintEvent(e);
-        QStyleOptionSlider opt;
-        initStyleOption(&opt);
+        QStyleOptionSlider opt = Option();
+        const bool fusion = Fusion();
+        painted_ = fusion ? std::optional(Thumb(opt)) : std::nullopt;
+        if (tickPosition() == NoTicks || rect().isEmpty() || !fusion) return QSlider::paintEvent(e);
         QPainter p(this);
         opt.subControls = QStyle::SC_SliderGroove;
         st->drawComplexControl(QStyle::CC_Slider, &opt, &p, this);
@@ -50,9 +49,12 @@ protected:
 
 private:
     bool Fusion() const { return style()->name() == QLatin1String("fusion"); }
-    QRect Thumb() {
+    QStyleOptionSlider Option() const {
         QStyleOptionSlider opt;
         initStyleOption(&opt);
+        return opt;
+    }
+    QRect Thumb(const QStyleOptionSlider& opt) const {
         return style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
     }
 
