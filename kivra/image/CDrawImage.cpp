@@ -252,7 +252,13 @@ bool CDrawImage::Load(const char* fileName, AheadImage* ahead) {
     if (ahead) {
         inputStream_ = std::move(ahead->stream);
         DC3ListofAttributes* list = ahead->list.release();
-        return TakeDecoded(list, ahead->frame.Release(), ahead->normalized, &ahead->stream);
+        // The range the thread found, for the set-up (a default window) and after.
+        foundAhead_ = ahead->ranged ? ahead : nullptr;
+        const bool taken = TakeDecoded(list, ahead->frame.Release(), ahead->normalized, &ahead->stream);
+        int lo = 0, hi = 0;
+        if (taken && foundAhead_) GetPixelValueRange(&lo, &hi);
+        foundAhead_ = nullptr;
+        return taken;
     }
     if (TriesImageFileFirst(fileName_) && SetImageFromFileDib(ReadImageFile(kByExtension, nullptr))) return true;
     CloseInputStream(false);

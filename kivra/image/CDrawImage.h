@@ -17,6 +17,7 @@ class DC3ListofAttributes;
 class DC3istream;
 class DC3ifstream;
 struct AheadImage;
+struct StoredCoding;
 
 // One item of the Sequence of Ultrasound Regions; missing values read as 0.
 struct CUltrasoundRegion {
@@ -242,6 +243,7 @@ private:
     bool TakeDecoded(DC3ListofAttributes* list, HBITMAP frame, bool normalized,
                      std::unique_ptr<DC3ifstream>* spent = nullptr);
     HBITMAP handedIn_ = 0;
+    const AheadImage* foundAhead_ = nullptr;  // during Load from a decode ahead
     void ReadShapes(const ShapeTags& tags, bool* present, RECT* rect, RECT* circle, std::vector<POINT>* polygon);
     void WriteShapes(const ShapeTags& tags, const RECT& rect, const RECT& circle, const std::vector<POINT>& polygon);
     void ReadPhotometric();
@@ -263,6 +265,8 @@ private:
     void FillThroughModalityLut(CLut& lut, int sMin, int sMax, int outStart, int outEnd);
     void ApplyLut(CLut& lut, const CDibSectionLite& source);
     int HighBit16() const;
+    StoredCoding Coding() const;  // what the 16-bit range depends on
+    bool FindsRange16() const;    // the range comes from 16-bit pixels
     bool WindowRamp16Applies(const CDibSectionLite& source);
     bool BuildWindowRamp16(const CDibSectionLite& source);
     void FreeOverlays();

@@ -17,6 +17,8 @@
 #include "kivra/pixels/DibLut.h"
 #include "kivra/pixels/DibQuantize.h"
 #include "kivra/image/DrawImageAttributes.h"
+#include "kivra/image/ImageAhead.h"
+#include "kivra/image/StoredRange.h"
 #include "kivra/pixels/LutResources.h"
 #include "platform/win32/gdi_owner.h"
 #include "platform/win32/wingdi.h"
@@ -40,27 +42,33 @@ std::vector<RECT> RegionRects(HRGN region) {
 
 }  // namespace
 
-// The High Bit of 16-bit samples; 15 when missing or out of range.
-int CDrawImage::HighBit16() const {
-    const int highBit = attributes_ ? attributes_->GetInt(dc3tag::HighBit, 15) : 15;
-    return highBit < 0 || highBit > 15 ? 15 : highBit;
+int CDrawImage::HighBit16() const { return StoredHighBit(attributes_); }
+
+StoredCoding CDrawImage::Coding() const {
+    StoredCoding c;
+    c.isSigned = isSigned_;
+    c.highBit = HighBit16();
+    c.paddingLow = paddingLow_;
+    c.paddingHigh = paddingHigh_;
+    return c;
 }
+
+bool CDrawImage::FindsRange16() const { return bitsPerPixel_ == 16 && GetHandle() && GetBitCount() == 16; }
 
 void CDrawImage::GetPixelValueRange(int* outMin, int* outMax) {
     int lo = 0, hi = 255;
     if (storedMin_ != kNone) {
         lo = storedMin_;
         hi = storedMax_;
-    } else if (bitsPerPixel_ == 16 && GetHandle() && GetBitCount() == 16) {
-        const int highBit = HighBit16();
-        if (paddingLow_ == kNone) DibMinMax16Bits(GetInfo(), GetBits(), &lo, &hi, isSigned_, highBit);
-        else if (paddingHigh_ == kNone)
-            DibMinMax16BitsExcluding(GetInfo(), GetBits(), &lo, &hi, paddingLow_, isSigned_, highBit);
-        else
-            DibMinMax16BitsExcludingRange(GetInfo(), GetBits(), &lo, &hi, paddingLow_, paddingHigh_, isSigned_,
-                                          highBit);
-        if (lo > hi)  // every pixel was padding
-            lo = hi = 0;
+    } else if (FindsRange16()) {
+        const StoredCoding coding = Coding();
+        // Found by the decoding thread when it read the pixels as the image does.
+        if (foundAhead_ && foundAhead_->coding == coding) {
+            lo = foundAhead_->rangeLow;
+            hi = foundAhead_->rangeHigh;
+        } else {
+            FindStoredRange(GetInfo(), GetBits(), coding, &lo, &hi);
+        }
         storedMin_ = lo;
         storedMax_ = hi;
     }

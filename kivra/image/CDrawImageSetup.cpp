@@ -12,6 +12,7 @@
 #include "kivra/image/CDrawImage.h"
 #include "kivra/pixels/Dib.h"
 #include "kivra/image/DrawImageAttributes.h"
+#include "kivra/image/StoredRange.h"
 
 using namespace drawimage;
 
@@ -202,7 +203,8 @@ void CDrawImage::SetupFromAttributes(bool resetRoi, bool setupDisplay) {
     activeVoiLut_ = 0;
     SetActiveVoiLut(0);
 
-    isSigned_ = attributes_->GetInt(dc3tag::PixelRepresentation, bitsPerPixel_ == 16 ? 1 : 0) != 0;
+    const StoredCoding coding = StoredCodingOf(attributes_, bitsPerPixel_);
+    isSigned_ = coding.isSigned;
     if (bitsPerPixel_ == 16) {
         storedMin_ = storedMax_ = kNone;
     } else {
@@ -210,22 +212,8 @@ void CDrawImage::SetupFromAttributes(bool resetRoi, bool setupDisplay) {
         storedMax_ = 255;
     }
     ReadModalityLut();
-    paddingLow_ = paddingHigh_ = kNone;
-    const std::vector<double> pad = Numbers(attributes_, 0x0028, 0x0120);
-    if (!pad.empty()) {
-        auto as16 = [this](double v) {
-            const uint16_t u = uint16_t(int(v) & 0xFFFF);
-            return isSigned_ ? int(int16_t(u)) : int(u);
-        };
-        const int value = as16(pad[0]);
-        paddingLow_ = value;
-        const std::vector<double> limit = Numbers(attributes_, 0x0028, 0x0121);
-        if (!limit.empty()) {
-            const int l = as16(limit[0]);
-            paddingLow_ = value < l ? value : l;
-            paddingHigh_ = value < l ? l : value;
-        }
-    }
+    paddingLow_ = coding.paddingLow;
+    paddingHigh_ = coding.paddingHigh;
     displayDirty_ = true;
 }
 

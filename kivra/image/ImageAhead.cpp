@@ -62,6 +62,15 @@ std::unique_ptr<AheadImage> Decode(const std::string& fileName) {
     if (syntax && IsVideo(syntax->codec)) return nullptr;
     ahead->frame.Reset(DecodeFrameNormalizing(ahead->stream.get(), ahead->list.get(), 1, &ahead->normalized));
     if (!ahead->frame) return nullptr;
+    CDibSectionLite section(ahead->frame.Get(), false);
+    if (section.GetBitCount() == 16 && section.GetBits()) {
+        if (!ahead->normalized)
+            NormalizePixelValues(ahead->list.get(), &section.GetInfo()->bmiHeader, section.GetBits());
+        ahead->normalized = true;
+        ahead->coding = StoredCodingOf(ahead->list.get(), 16);
+        FindStoredRange(section.GetInfo(), section.GetBits(), ahead->coding, &ahead->rangeLow, &ahead->rangeHigh);
+        ahead->ranged = true;
+    }
     return ahead;
 }
 

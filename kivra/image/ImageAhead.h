@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kivra/image/StoredRange.h"
 #include "platform/win32/gdi_owner.h"
 
 class DC3ifstream;
@@ -29,6 +30,11 @@ struct AheadImage {
     std::unique_ptr<DC3ListofAttributes> list;  // goes before the stream it reads from
     GdiObject frame;
     bool normalized = false;
+    // A 16-bit frame's stored range, found here while the user looks at another
+    // slice, and how its values were read.
+    bool ranged = false;
+    StoredCoding coding;
+    int rangeLow = 0, rangeHigh = 0;
     struct stat stamp {};  // the file when it was read: a file replaced since is read again
 };
 

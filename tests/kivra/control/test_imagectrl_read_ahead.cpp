@@ -51,12 +51,19 @@ struct Loaded {
     HRESULT hr;
     std::string error;
     std::vector<uint8_t> dib;
-    double width, center, bits;
+    double width, center, bits, low, high;
 };
 
 Loaded LoadInto(Control& c, const std::string& file) {
     const HRESULT hr = c.Load(file);
-    return {hr, c.lastError, DibBytes(c), c.Get(u"WindowWidth"), c.Get(u"WindowCenter"), c.Get(u"ImageBitCount")};
+    return {hr,
+            c.lastError,
+            DibBytes(c),
+            c.Get(u"WindowWidth"),
+            c.Get(u"WindowCenter"),
+            c.Get(u"ImageBitCount"),
+            c.Get(u"DensityMin"),
+            c.Get(u"DensityMax")};
 }
 
 }  // namespace
@@ -67,19 +74,31 @@ TEST(ImageCtrlReadAhead, LoadGivesTheSameImageAsWithout) {
     const std::string truncated = (dir.path / "cut.dcm").string();
     std::filesystem::copy_file(kPydicom + "CT_small.dcm", truncated);
     std::filesystem::resize_file(truncated, 20000);  // the pixels cut short
+    // Padding at CT_small's lowest value (128), alone and as a range, leaves
+    // those pixels out of its range.
+    std::vector<std::string> padded;
+    if (std::system("command -v dcmodify >/dev/null 2>&1") == 0) {
+        for (const char* change : {"-m '(0028,0120)=128'", "-m '(0028,0120)=128' -i '(0028,0121)=140'"}) {
+            padded.push_back((dir.path / ("padded" + std::to_string(padded.size()) + ".dcm")).string());
+            std::filesystem::copy_file(kPydicom + "CT_small.dcm", padded.back());
+            const std::string cmd = std::string("dcmodify -nb ") + change + " '" + padded.back() + "' >/dev/null 2>&1";
+            ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        }
+    }
     // Native, compressed in every family, deflated, big-endian, colour, two
     // frames (left to Load), a cut file and a missing one.
-    const std::vector<std::string> files = {kPydicom + "CT_small.dcm",
-                                            kPydicom + "MR_small_RLE.dcm",
-                                            kPydicom + "JPEG-lossy.dcm",
-                                            kPydicom + "MR_small_jpeg_ls_lossless.dcm",
-                                            kPydicom + "MR_small_jp2klossless.dcm",
-                                            kPydicom + "image_dfl.dcm",
-                                            kPydicom + "MR_small_bigendian.dcm",
-                                            kPydicom + "SC_rgb_jpeg_dcmtk.dcm",
-                                            kPydicom + "SC_rgb_rle_2frame.dcm",
-                                            truncated,
-                                            (dir.path / "missing.dcm").string()};
+    std::vector<std::string> files = {kPydicom + "CT_small.dcm",
+                                      kPydicom + "MR_small_RLE.dcm",
+                                      kPydicom + "JPEG-lossy.dcm",
+                                      kPydicom + "MR_small_jpeg_ls_lossless.dcm",
+                                      kPydicom + "MR_small_jp2klossless.dcm",
+                                      kPydicom + "image_dfl.dcm",
+                                      kPydicom + "MR_small_bigendian.dcm",
+                                      kPydicom + "SC_rgb_jpeg_dcmtk.dcm",
+                                      kPydicom + "SC_rgb_rle_2frame.dcm",
+                                      truncated,
+                                      (dir.path / "missing.dcm").string()};
+    files.insert(files.end(), padded.begin(), padded.end());
     Control plain, ahead;
     for (const std::string& file : files) {
         const Loaded want = LoadInto(plain, file);
@@ -91,6 +110,8 @@ TEST(ImageCtrlReadAhead, LoadGivesTheSameImageAsWithout) {
         EXPECT_EQ(got.width, want.width) << file;
         EXPECT_EQ(got.center, want.center) << file;
         EXPECT_EQ(got.bits, want.bits) << file;
+        EXPECT_EQ(got.low, want.low) << file;
+        EXPECT_EQ(got.high, want.high) << file;
     }
     // Named ahead and then not loaded: the next file loads as it should.
     ReadAhead(ahead, {kPydicom + "MR_small.dcm"});

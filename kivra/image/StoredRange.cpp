@@ -1,0 +1,44 @@
+#include "kivra/image/StoredRange.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "kivra/dicom/DC3ListofAttributes.h"
+#include "kivra/dicom/DC3Tags.h"
+#include "kivra/image/DrawImageAttributes.h"
+#include "kivra/pixels/DibLut.h"
+
+int StoredHighBit(DC3ListofAttributes* list) {
+    const int highBit = list ? list->GetInt(dc3tag::HighBit, 15) : 15;
+    return highBit < 0 || highBit > 15 ? 15 : highBit;
+}
+
+StoredCoding StoredCodingOf(DC3ListofAttributes* list, int bits) {
+    StoredCoding c;
+    if (!list) return c;
+    c.isSigned = list->GetInt(dc3tag::PixelRepresentation, bits == 16 ? 1 : 0) != 0;
+    c.highBit = StoredHighBit(list);
+    const std::vector<double> pad = drawimage::Numbers(list, 0x0028, 0x0120);
+    if (pad.empty()) return c;
+    const auto as16 = [&](double v) {
+        const uint16_t u = uint16_t(int(v) & 0xFFFF);
+        return c.isSigned ? int(int16_t(u)) : int(u);
+    };
+    const int value = as16(pad[0]);
+    c.paddingLow = value;
+    const std::vector<double> limit = drawimage::Numbers(list, 0x0028, 0x0121);
+    if (!limit.empty()) {
+        const int l = as16(limit[0]);
+        c.paddingLow = value < l ? value : l;
+        c.paddingHigh = value < l ? l : value;
+    }
+    return c;
+}
+
+void FindStoredRange(const BITMAPINFO* info, const void* bits, const StoredCoding& c, int* lo, int* hi) {
+    if (c.paddingLow == StoredCoding::kNone) DibMinMax16Bits(info, bits, lo, hi, c.isSigned, c.highBit);
+    else if (c.paddingHigh == StoredCoding::kNone)
+        DibMinMax16BitsExcluding(info, bits, lo, hi, c.paddingLow, c.isSigned, c.highBit);
+    else DibMinMax16BitsExcludingRange(info, bits, lo, hi, c.paddingLow, c.paddingHigh, c.isSigned, c.highBit);
+    if (*lo > *hi) *lo = *hi = 0;  // every pixel was padding
+}

@@ -1,0 +1,28 @@
+// The range of a 16-bit frame's stored values as the image reads them (signed
+// or not, the bits above the high bit left out, padding left out), and what of
+// the data set it depends on: found by the image on first use, or ahead by the
+// thread that decodes the frame.
+#pragma once
+
+#include <climits>
+
+#include "platform/win32/wintypes.h"
+
+class DC3ListofAttributes;
+
+struct StoredCoding {
+    static constexpr int kNone = INT_MIN;
+    bool isSigned = false;
+    int highBit = 15;
+    int paddingLow = kNone, paddingHigh = kNone;  // high kNone with low set: a single padding value
+    bool operator==(const StoredCoding&) const = default;
+};
+
+// The High Bit of 16-bit samples; 15 when missing or out of range.
+int StoredHighBit(DC3ListofAttributes* list);
+// How list's frames of depth bits read (a missing Pixel Representation is
+// signed at 16 bits).
+StoredCoding StoredCodingOf(DC3ListofAttributes* list, int bits);
+// The lowest and highest stored value of a 16-bit frame; 0 and 0 when every
+// pixel is padding.
+void FindStoredRange(const BITMAPINFO* info, const void* bits, const StoredCoding& coding, int* lo, int* hi);
