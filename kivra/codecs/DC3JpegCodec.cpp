@@ -122,7 +122,12 @@ HBITMAP Decode(const DecodeRequest& rq) {
     }
     if (fh.marker == 0xC3 || fh.marker == 0xC7) {
         if (fh.precision >= 2 && fh.precision <= 8) return dc3jpeg::DecodeIjg8(rq);
-        if (fh.precision > 8 && fh.precision <= 16) return dc3jpeg::DecodeIjg16(rq);
+        if (fh.precision > 8 && fh.precision <= 16) {
+            bool declined = true;
+            if (fh.marker == 0xC3 && fh.components == 1)
+                if (HBITMAP bm = dc3jpeg::DecodeLosslessGray(rq, &declined); !declined) return bm;
+            return dc3jpeg::DecodeIjg16(rq);
+        }
     } else if (fh.Lossless()) {
         DC3SetDecodeError("JPEG decoding failed: arithmetic-coded lossless JPEG is not supported");
         return 0;

@@ -35,6 +35,10 @@ HGLOBAL EncodeLossyTurbo(const BITMAPINFO* header, const void* bits, int quality
 HBITMAP DecodeIjg8(const DecodeRequest& request);
 HBITMAP DecodeIjg12(const DecodeRequest& request);
 HBITMAP DecodeIjg16(const DecodeRequest& request);
+// Our own decoder of lossless (Huffman) frames of one 9- to 16-bit component,
+// exactly as DecodeIjg16 decodes them; declined (and null) for any stream it
+// does not take whole, which DecodeIjg16 then decodes or reports.
+HBITMAP DecodeLosslessGray(const DecodeRequest& request, bool* declined);
 HGLOBAL EncodeLossless8(const BITMAPINFO* header, const void* bits, int predictor, int pointTransform);
 HGLOBAL EncodeLossless16(const BITMAPINFO* header, const void* bits, int predictor, int pointTransform);
 HGLOBAL EncodeLossy12(const BITMAPINFO* header, const void* bits, int quality);

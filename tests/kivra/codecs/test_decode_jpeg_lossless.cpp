@@ -1,0 +1,153 @@
+// Lossless frames of one 9- to 16-bit component are decoded by our own decoder:
+// the same samples as the IJG library gives for every predictor, point
+// transform and width, and for a damaged stream the library's own result.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "kivra/codecs/DC3DecodeError.h"
+#include "kivra/codecs/DC3DibHelpers.h"
+#include "kivra/codecs/DC3JpegCodec.h"
+#include "kivra/codecs/DC3JpegCodecInternal.h"
+#include "kivra/pixels/Dib.h"
+#include "platform/win32/global_lock.h"
+#include "platform/win32/windows.h"
+
+namespace {
+
+// A decode as bytes (rows bottom-up, padding included), or the error it gave.
+struct Result {
+    std::vector<uint8_t> bytes;
+    int width = 0, height = 0, bits = 0;
+    std::string error;
+    bool operator==(const Result&) const = default;
+};
+
+Result Take(HBITMAP bm) {
+    Result r;
+    dc3dib::SectionView v;
+    if (!bm || !dc3dib::View(bm, &v)) {
+        r.error = DC3GetDecodeError();
+        if (bm) DeleteObject(bm);
+        return r;
+    }
+    r.width = v.width;
+    r.height = v.height;
+    r.bits = v.bits;
+    r.bytes.assign(v.base, v.base + v.stride * v.height);
+    DeleteObject(bm);
+    return r;
+}
+
+Result Ours(const std::vector<uint8_t>& jpeg) {
+    dc3jpeg::DecodeRequest rq;
+    rq.data = jpeg.data();
+    rq.length = jpeg.size();
+    return Take(dc3jpeg::DecodeWith(rq));
+}
+
+// What the dispatch gave before ours: the library for lossless 9- to 16-bit
+// frame headers; anything else never reaches ours.
+Result Library(const std::vector<uint8_t>& jpeg) {
+    dc3jpeg::DecodeRequest rq;
+    rq.data = jpeg.data();
+    rq.length = jpeg.size();
+    dc3jpeg::FrameHeader fh;
+    const bool deep = dc3jpeg::ParseFrameHeader(rq.data, rq.length, &fh) && (fh.marker == 0xC3 || fh.marker == 0xC7) &&
+                      fh.precision > 8 && fh.precision <= 16;
+    return Take(deep ? dc3jpeg::DecodeIjg16(rq) : dc3jpeg::DecodeWith(rq));
+}
+
+bool TakenByOurs(const std::vector<uint8_t>& jpeg) {
+    dc3jpeg::DecodeRequest rq;
+    rq.data = jpeg.data();
+    rq.length = jpeg.size();
+    bool declined = true;
+    if (HBITMAP bm = dc3jpeg::DecodeLosslessGray(rq, &declined)) DeleteObject(bm);
+    return !declined;
+}
+
+// A 16-bit gray picture of smooth ramps, noise and runs at both extremes (so
+// that predictions wrap), encoded losslessly by the library.
+std::vector<uint8_t> Encoded(int width, int height, int predictor, int pointTransform, uint32_t seed) {
+    std::mt19937 random(seed);
+    const int64_t stride = (int64_t(width) * 2 + 3) / 4 * 4;
+    std::vector<uint8_t> bits(size_t(stride * height));
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(bits.data() + y * stride);
+        for (int x = 0; x < width; ++x) {
+            const int band = (x / 7 + y / 5) % 4;
+            row[x] = band == 0   ? uint16_t(x * 300 + y * 17)
+                     : band == 1 ? uint16_t(random())
+                     : band == 2 ? uint16_t((x + y) % 2 ? 65535 : 0)
+                                 : uint16_t(1000 + random() % 64);
+        }
+    }
+    BITMAPINFOHEADER h;
+    DibInitHeader(&h, width, height, 16);
+    const HGLOBAL block =
+        EncodeJpegLossless(reinterpret_cast<const BITMAPINFO*>(&h), bits.data(), predictor, pointTransform);
+    std::vector<uint8_t> out;
+    if (!block) return out;
+    if (const auto* p = static_cast<const uint8_t*>(GlobalLock(block))) {
+        out.assign(p, p + GlobalSize(block));
+        GlobalUnlock(block);
+    }
+    GlobalFree(block);
+    return out;
+}
+
+}  // namespace
+
+TEST(JpegLossless, OurDecodeIsTheLibrarys) {
+    for (int predictor = 1; predictor <= 7; ++predictor)
+        for (int pointTransform : {0, 5})
+            for (auto [width, height] : {std::pair{1, 1}, std::pair{33, 7}, std::pair{64, 40}, std::pair{127, 3}}) {
+                SCOPED_TRACE(testing::Message() << "predictor " << predictor << ", point transform " << pointTransform
+                                                << ", " << width << "x" << height);
+                const std::vector<uint8_t> jpeg =
+                    Encoded(width, height, predictor, pointTransform, uint32_t(predictor * 100 + width));
+                ASSERT_FALSE(jpeg.empty());
+                EXPECT_TRUE(TakenByOurs(jpeg));
+                const Result want = Library(jpeg);
+                ASSERT_TRUE(want.error.empty()) << want.error;
+                EXPECT_TRUE(Ours(jpeg) == want);
+            }
+}
+
+// Cut short anywhere, or with bytes changed, a stream decodes or fails exactly
+// as the library alone makes it: ours takes only what it can decode whole.
+TEST(JpegLossless, ADamagedStreamGivesTheLibrarysResult) {
+    const std::vector<uint8_t> jpeg = Encoded(45, 30, 6, 0, 7);
+    ASSERT_FALSE(jpeg.empty());
+    std::vector<std::vector<uint8_t>> damaged;
+    for (size_t cut : {size_t(20), size_t(200), jpeg.size() / 2, jpeg.size() - 3, jpeg.size() - 2})
+        damaged.emplace_back(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(cut));
+    std::mt19937 random(11);
+    for (int i = 0; i < 300; ++i) {
+        std::vector<uint8_t> changed = jpeg;
+        const size_t at = random() % changed.size();
+        changed[at] = i % 3 == 0 ? 0xFF : uint8_t(random());
+        damaged.push_back(std::move(changed));
+    }
+    std::vector<uint8_t> restarts = jpeg;  // an interval of one row: the library's to decode
+    const uint8_t dri[] = {0xFF, 0xDD, 0x00, 0x04, 0x00, 45};
+    restarts.insert(restarts.begin() + 2, std::begin(dri), std::end(dri));
+    damaged.push_back(restarts);
+    int same = 0, taken = 0;
+    for (size_t i = 0; i < damaged.size(); ++i) {
+        taken += TakenByOurs(damaged[i]);
+        const Result want = Library(damaged[i]);
+        const Result got = Ours(damaged[i]);
+        EXPECT_TRUE(got == want) << "case " << i << ": ours \"" << got.error << "\", the library's \"" << want.error
+                                 << "\"";
+        same += got == want;
+    }
+    EXPECT_EQ(same, int(damaged.size()));
+    // Changed data bytes that still decode whole are ours; the rest the library's.
+    EXPECT_GT(taken, 0);
+    EXPECT_LT(taken, int(damaged.size()));
+    EXPECT_FALSE(TakenByOurs(restarts));
+}
