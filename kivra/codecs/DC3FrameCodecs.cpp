@@ -48,4 +48,17 @@ HBITMAP FillSection(const FrameLayout& layout, int width, int height, int precis
     return bm;
 }
 
+void TurnRows(uint8_t* bits, int64_t stride, int64_t used, int height) {
+    std::vector<uint8_t> spare(static_cast<size_t>(stride));
+    for (int64_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = bits + top * stride;
+        uint8_t* b = bits + bottom * stride;
+        std::memcpy(spare.data(), a, size_t(stride));
+        std::memcpy(a, b, size_t(stride));
+        std::memcpy(b, spare.data(), size_t(stride));
+    }
+    if (stride > used)
+        for (int y = 0; y < height; ++y) std::memset(bits + y * stride + used, 0, size_t(stride - used));
+}
+
 }  // namespace dc3codec

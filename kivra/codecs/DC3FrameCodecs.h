@@ -28,4 +28,7 @@ using RowSource = void (*)(const void* context, int component, int y, int32_t* o
 // (with the reason set) when it cannot be made.
 HBITMAP FillSection(const FrameLayout& layout, int width, int height, int precision, RowSource rows,
                     const void* context);
+// Rows a decoder wrote top-down at a section's stride, turned over in place
+// into the section's bottom-up order, the bytes after each row's used ones zeroed.
+void TurnRows(uint8_t* bits, int64_t stride, int64_t used, int height);
 }  // namespace dc3codec

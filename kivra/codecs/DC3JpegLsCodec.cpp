@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "kivra/codecs/DC3DecodeError.h"
+#include "kivra/codecs/DC3DibHelpers.h"
 #include "kivra/codecs/DC3FrameCodecs.h"
+#include "platform/win32/gdi_owner.h"
 
 namespace {
 
@@ -88,6 +90,22 @@ HBITMAP DecodeJpegLsFrame(const uint8_t* data, size_t length, const FrameLayout&
         return Fail("JPEG-LS frame size differs from Rows and Columns");
     if (frame.component_count != layout.samples) return Fail("JPEG-LS components differ from Samples per Pixel");
     if (frame.bits_per_sample < 2 || frame.bits_per_sample > 16) return Fail("JPEG-LS sample precision out of range");
+    const int width = int(frame.width), height = int(frame.height);
+    const int bytes = frame.bits_per_sample > 8 ? 2 : 1;
+    if (layout.samples == 1 && frame.component_count == 1 && layout.bitCount == 8 * bytes) {
+        // One sample a pixel as the section holds it: decoded straight into the
+        // section, with no copy of the frame on the way.
+        uint8_t* bits = nullptr;
+        GdiObject section(dc3dib::CreateSection(width, height, layout.bitCount,
+                                                layout.bitCount == 8 ? layout.colours : nullptr, &bits, true));
+        if (!section) return 0;
+        const int64_t stride = orvo::DibRowStride(width, layout.bitCount);
+        code = charls_jpegls_decoder_decode_to_buffer(decoder.get(), bits, size_t(stride) * size_t(height),
+                                                      uint32_t(stride));
+        if (code != ok) return Fail(code);
+        dc3codec::TurnRows(bits, stride, int64_t(width) * bytes, height);
+        return HBITMAP(section.Release());
+    }
     size_t size = 0;
     code = charls_jpegls_decoder_get_destination_size(decoder.get(), 0, &size);
     if (code != ok) return Fail(code);

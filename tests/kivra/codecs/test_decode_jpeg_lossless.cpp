@@ -1,6 +1,7 @@
 // Lossless frames of one 9- to 16-bit component are decoded by our own decoder:
 // the same samples as the IJG library gives for every predictor, point
 // transform and width, and for a damaged stream the library's own result.
+// Frames a codec writes top-down into the section are turned over in place.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "kivra/codecs/DC3DecodeError.h"
 #include "kivra/codecs/DC3DibHelpers.h"
+#include "kivra/codecs/DC3FrameCodecs.h"
 #include "kivra/codecs/DC3JpegCodec.h"
 #include "kivra/codecs/DC3JpegCodecInternal.h"
 #include "kivra/pixels/Dib.h"
@@ -150,4 +152,20 @@ TEST(JpegLossless, ADamagedStreamGivesTheLibrarysResult) {
     EXPECT_GT(taken, 0);
     EXPECT_LT(taken, int(damaged.size()));
     EXPECT_FALSE(TakenByOurs(restarts));
+}
+
+// A frame a codec wrote top-down at the section's stride ends bottom-up, the
+// bytes past each row zeroed, at every height (the middle row of an odd one stays).
+TEST(JpegLossless, RowsWrittenTopDownAreTurnedOver) {
+    for (int height : {1, 2, 3, 6}) {
+        const int64_t stride = 8, used = 5;
+        std::vector<uint8_t> bits(size_t(stride * height));
+        for (int y = 0; y < height; ++y)
+            for (int64_t x = 0; x < stride; ++x) bits[size_t(y * stride + x)] = uint8_t(x < used ? y * 10 + x : 0xEE);
+        dc3codec::TurnRows(bits.data(), stride, used, height);
+        for (int y = 0; y < height; ++y)
+            for (int64_t x = 0; x < stride; ++x)
+                EXPECT_EQ(bits[size_t(y * stride + x)], x < used ? (height - 1 - y) * 10 + x : 0)
+                    << "height " << height << ", row " << y << ", byte " << x;
+    }
 }
