@@ -28,15 +28,22 @@ pyd=/usr/lib/python3/dist-packages/pydicom/data/test_files
 # The decoding benchmark's files: native, 12-bit extended JPEG, baseline and
 # lossless JPEG, JPEG-LS and RLE, made by DCMTK from pydicom's slices (JPEG 2000
 # by GDCM, which DCMTK cannot read: ours alone).
+# A 512 x 512 CT slice with a scanner's grain (pydicom's CT_small enlarged) in
+# the same forms: large slices as well as small ones.
 decode_files=()
-for src in CT_small MR_small; do
-  [ -f "$pyd/$src.dcm" ] || continue
-  cp "$pyd/$src.dcm" "$work/${src}_native.dcm" && decode_files+=("$work/${src}_native.dcm")
-  dcmcjpeg +ee "$pyd/$src.dcm" "$work/${src}_extended12.dcm" 2>/dev/null && decode_files+=("$work/${src}_extended12.dcm")
-  dcmcjpeg +el "$pyd/$src.dcm" "$work/${src}_lossless.dcm" 2>/dev/null && decode_files+=("$work/${src}_lossless.dcm")
-  dcmcrle "$pyd/$src.dcm" "$work/${src}_rle.dcm" 2>/dev/null && decode_files+=("$work/${src}_rle.dcm")
-  dcmcjpls "$pyd/$src.dcm" "$work/${src}_jpegls.dcm" 2>/dev/null && decode_files+=("$work/${src}_jpegls.dcm")
-  gdcmconv --j2k "$pyd/$src.dcm" "$work/${src}_j2k.dcm" 2>/dev/null && decode_files+=("$work/${src}_j2k.dcm")
+py=/usr/bin/python3
+[ -x "$py" ] || py=python3
+sources=()
+for src in CT_small MR_small; do [ -f "$pyd/$src.dcm" ] && sources+=("$pyd/$src.dcm"); done
+"$py" "$root/bench/support/large_ct.py" "$work/CT_large.dcm" 2>/dev/null && sources+=("$work/CT_large.dcm")
+for file in "${sources[@]}"; do
+  src=$(basename "$file" .dcm)
+  cp "$file" "$work/${src}_native.dcm" && decode_files+=("$work/${src}_native.dcm")
+  dcmcjpeg +ee "$file" "$work/${src}_extended12.dcm" 2>/dev/null && decode_files+=("$work/${src}_extended12.dcm")
+  dcmcjpeg +el "$file" "$work/${src}_lossless.dcm" 2>/dev/null && decode_files+=("$work/${src}_lossless.dcm")
+  dcmcrle "$file" "$work/${src}_rle.dcm" 2>/dev/null && decode_files+=("$work/${src}_rle.dcm")
+  dcmcjpls "$file" "$work/${src}_jpegls.dcm" 2>/dev/null && decode_files+=("$work/${src}_jpegls.dcm")
+  gdcmconv --j2k "$file" "$work/${src}_j2k.dcm" 2>/dev/null && decode_files+=("$work/${src}_j2k.dcm")
 done
 if [ -f "$pyd/SC_rgb.dcm" ]; then
   dcmcjpeg +eb "$pyd/SC_rgb.dcm" "$work/SC_rgb_baseline.dcm" 2>/dev/null && decode_files+=("$work/SC_rgb_baseline.dcm")
