@@ -80,7 +80,7 @@ class BitReader {
 public:
     BitReader(const uint8_t* p, const uint8_t* end) : p_(p), end_(end) {}
 
-    // At least 25 bits in the buffer.
+    // More than 56 bits in the buffer: a code and its extra bits at most.
     void Fill() {
         if (count_ > 56) return;
         if (!stopped_ && end_ - p_ >= 8) {
