@@ -4,6 +4,8 @@
 #include <vector>
 #include "kivra/codecs/DC3DecodeError.h"
 #include "kivra/codecs/DC3DibHelpers.h"
+#include "kivra/pixels/Dib.h"
+#include "kivra/pixels/DibTransform.h"
 
 namespace dc3codec {
 
@@ -48,15 +50,12 @@ HBITMAP FillSection(const FrameLayout& layout, int width, int height, int precis
     return bm;
 }
 
-void TurnRows(uint8_t* bits, int64_t stride, int64_t used, int height) {
-    std::vector<uint8_t> spare(static_cast<size_t>(stride));
-    for (int64_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-        uint8_t* a = bits + top * stride;
-        uint8_t* b = bits + bottom * stride;
-        std::memcpy(spare.data(), a, size_t(stride));
-        std::memcpy(a, b, size_t(stride));
-        std::memcpy(b, spare.data(), size_t(stride));
-    }
+void TurnRows(uint8_t* bits, int width, int height, int bitCount) {
+    BITMAPINFOHEADER h;
+    DibInitHeader(&h, width, height, bitCount);
+    auto* info = reinterpret_cast<BITMAPINFO*>(&h);
+    DibFlipVertical(info, bits, info, bits);
+    const int64_t stride = orvo::DibRowStride(width, bitCount), used = (int64_t(width) * bitCount + 7) / 8;
     if (stride > used)
         for (int y = 0; y < height; ++y) std::memset(bits + y * stride + used, 0, size_t(stride - used));
 }

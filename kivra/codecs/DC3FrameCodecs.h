@@ -30,5 +30,5 @@ HBITMAP FillSection(const FrameLayout& layout, int width, int height, int precis
                     const void* context);
 // Rows a decoder wrote top-down at a section's stride, turned over in place
 // into the section's bottom-up order, the bytes after each row's used ones zeroed.
-void TurnRows(uint8_t* bits, int64_t stride, int64_t used, int height);
+void TurnRows(uint8_t* bits, int width, int height, int bitCount);
 }  // namespace dc3codec

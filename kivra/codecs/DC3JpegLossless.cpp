@@ -250,7 +250,7 @@ bool ReadHeaders(const uint8_t* p, size_t n, std::array<HuffTable, 4>& tables, S
         } else if (m == 0xDD) {
             if (body < 2 || (s[0] | s[1]) != 0) return false;  // restart intervals: the library's
         } else if (m == 0xDA) {
-            if (!frame || body < 6 || s[0] != 1 || body != 6) return false;
+            if (!frame || body != 6 || s[0] != 1) return false;  // one component
             if (s[1] != scan->component) return false;
             const int td = s[2] >> 4;
             // Categories stop at 16: a table with more is refused, used or not.

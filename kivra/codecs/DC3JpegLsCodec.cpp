@@ -92,7 +92,7 @@ HBITMAP DecodeJpegLsFrame(const uint8_t* data, size_t length, const FrameLayout&
     if (frame.bits_per_sample < 2 || frame.bits_per_sample > 16) return Fail("JPEG-LS sample precision out of range");
     const int width = int(frame.width), height = int(frame.height);
     const int bytes = frame.bits_per_sample > 8 ? 2 : 1;
-    if (layout.samples == 1 && frame.component_count == 1 && layout.bitCount == 8 * bytes) {
+    if (layout.samples == 1 && layout.bitCount == 8 * bytes) {
         // One sample a pixel as the section holds it: decoded straight into the
         // section, with no copy of the frame on the way.
         uint8_t* bits = nullptr;
@@ -103,7 +103,7 @@ HBITMAP DecodeJpegLsFrame(const uint8_t* data, size_t length, const FrameLayout&
         code = charls_jpegls_decoder_decode_to_buffer(decoder.get(), bits, size_t(stride) * size_t(height),
                                                       uint32_t(stride));
         if (code != ok) return Fail(code);
-        dc3codec::TurnRows(bits, stride, int64_t(width) * bytes, height);
+        dc3codec::TurnRows(bits, width, height, layout.bitCount);
         return HBITMAP(section.Release());
     }
     size_t size = 0;

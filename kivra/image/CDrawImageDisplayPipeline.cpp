@@ -44,6 +44,9 @@ std::vector<RECT> RegionRects(HRGN region) {
 
 int CDrawImage::HighBit16() const { return StoredHighBit(attributes_); }
 
+// The image's "no padding" and the coding's are one value: Coding copies it across.
+static_assert(CDrawImage::kNone == StoredCoding::kNone);
+
 StoredCoding CDrawImage::Coding() const {
     StoredCoding c;
     c.isSigned = isSigned_;

@@ -162,7 +162,7 @@ TEST(JpegLossless, RowsWrittenTopDownAreTurnedOver) {
         std::vector<uint8_t> bits(size_t(stride * height));
         for (int y = 0; y < height; ++y)
             for (int64_t x = 0; x < stride; ++x) bits[size_t(y * stride + x)] = uint8_t(x < used ? y * 10 + x : 0xEE);
-        dc3codec::TurnRows(bits.data(), stride, used, height);
+        dc3codec::TurnRows(bits.data(), int(used), height, 8);
         for (int y = 0; y < height; ++y)
             for (int64_t x = 0; x < stride; ++x)
                 EXPECT_EQ(bits[size_t(y * stride + x)], x < used ? (height - 1 - y) * 10 + x : 0)
