@@ -31,4 +31,10 @@ HBITMAP FillSection(const FrameLayout& layout, int width, int height, int precis
 // Rows a decoder wrote top-down at a section's stride, turned over in place
 // into the section's bottom-up order, the bytes after each row's used ones zeroed.
 void TurnRows(uint8_t* bits, int width, int height, int bitCount);
+// Our own decoder of lossless JPEG-LS frames of one component, into the
+// section DecodeJpegLsFrame makes, with exactly CharLS's samples; declined (and
+// null) for any stream it does not take whole, which CharLS then decodes or reports.
+HBITMAP DecodeJpegLsGray(const uint8_t* data, size_t length, const FrameLayout& layout, bool* declined);
+// DecodeJpegLsFrame through CharLS alone.
+HBITMAP DecodeJpegLsWithLibrary(const uint8_t* data, size_t length, const FrameLayout& layout);
 }  // namespace dc3codec

@@ -1,5 +1,6 @@
-// JPEG-LS frames (lossless and near-lossless) through CharLS's C interface,
-// which reports failures as codes rather than exceptions.
+// JPEG-LS frames (lossless and near-lossless): lossless frames of one
+// component by our own decoder (DC3JpegLsGray.cpp), the rest through CharLS's
+// C interface, which reports failures as codes rather than exceptions.
 #include <charls/charls.h>
 
 #include <cstring>
@@ -63,6 +64,12 @@ HBITMAP Fail(charls_jpegls_errc code) {
 }  // namespace
 
 HBITMAP DecodeJpegLsFrame(const uint8_t* data, size_t length, const FrameLayout& layout) {
+    bool declined = true;
+    if (HBITMAP bm = dc3codec::DecodeJpegLsGray(data, length, layout, &declined); !declined) return bm;
+    return dc3codec::DecodeJpegLsWithLibrary(data, length, layout);
+}
+
+HBITMAP dc3codec::DecodeJpegLsWithLibrary(const uint8_t* data, size_t length, const FrameLayout& layout) {
     if (!data || length == 0) return Fail("JPEG-LS frame is empty");
     std::unique_ptr<charls_jpegls_decoder, DecoderFree> decoder(charls_jpegls_decoder_create());
     if (!decoder) return Fail("JPEG-LS decoder cannot be made");
