@@ -146,7 +146,11 @@ HBITMAP Decode(const DecodeRequest& rq) {
                 use.data = repaired.data();
             }
         }
-        return fh.precision == 8 ? dc3jpeg::DecodeTurbo(use) : dc3jpeg::DecodeIjg12(use);
+        if (fh.precision == 8) return dc3jpeg::DecodeTurbo(use);
+        bool declined = true;
+        if (fh.components == 1)
+            if (HBITMAP bm = dc3jpeg::DecodeDct12Gray(use, &declined); !declined) return bm;
+        return dc3jpeg::DecodeIjg12(use);
     }
     char text[96];
     std::snprintf(text, sizeof text, "JPEG decoding failed: unsupported precision %d", fh.precision);

@@ -39,6 +39,13 @@ HBITMAP DecodeIjg16(const DecodeRequest& request);
 // exactly as DecodeIjg16 decodes them; declined (and null) for any stream it
 // does not take whole, which DecodeIjg16 then decodes or reports.
 HBITMAP DecodeLosslessGray(const DecodeRequest& request, bool* declined);
+// Our own decoder of 12-bit sequential DCT frames of one component, exactly as
+// DecodeIjg12 decodes them; declined (and null) for any stream it does not take
+// whole, which DecodeIjg12 then decodes or reports.
+HBITMAP DecodeDct12Gray(const DecodeRequest& request, bool* declined);
+// Its inverse DCT of a block (row-major coefficients and quantization values)
+// into 8 x 8 samples: the one for this processor, or the one any processor runs.
+void InverseDct12(const int16_t* block, const int32_t* quant, uint16_t* out, bool anyProcessor);
 HGLOBAL EncodeLossless8(const BITMAPINFO* header, const void* bits, int predictor, int pointTransform);
 HGLOBAL EncodeLossless16(const BITMAPINFO* header, const void* bits, int predictor, int pointTransform);
 HGLOBAL EncodeLossy12(const BITMAPINFO* header, const void* bits, int quality);
