@@ -47,7 +47,8 @@ struct AcTable {
             if (length + size > kLookBits) return;
             if (size == 0) {  // a run of fifteen and a zero: sixteen zeros; anything else ends the block
                 const auto at = whole.begin() + first;
-                std::fill(at, at + (1 << (kLookBits - length)), (run == 15 ? kSixteenZeros : kEndOfBlock) << 5 | length);
+                std::fill(at, at + (1 << (kLookBits - length)),
+                          (run == 15 ? kSixteenZeros : kEndOfBlock) << 5 | length);
                 return;
             }
             const int rest = kLookBits - length - size;
@@ -71,16 +72,13 @@ struct Frame {
 
 // The markers up to the scan; false for anything left to the library.
 bool ReadHeaders(const uint8_t* p, size_t n, Frame* f) {
-    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8) return false;
-    size_t i = 2;
+    Segments segments(p, n);
+    if (!segments.Started()) return false;
     bool frame = false;
-    while (i + 4 <= n) {
-        if (p[i] != 0xFF) return false;
-        const int m = p[i + 1];
-        const size_t len = size_t(p[i + 2]) << 8 | p[i + 3];
-        if (len < 2 || i + 2 + len > n) return false;
-        const uint8_t* s = p + i + 4;
-        const size_t body = len - 2;
+    int m;
+    const uint8_t* s;
+    size_t body;
+    while (segments.Next(&m, &s, &body)) {
         if (m == 0xC0 || m == 0xC1) {
             if (frame || body != 9 || s[0] != 12 || s[5] != 1 || s[7] != 0x11 || s[8] > 3) return false;
             f->height = s[1] << 8 | s[2];
@@ -122,7 +120,6 @@ bool ReadHeaders(const uint8_t* p, size_t n, Frame* f) {
         } else {
             return false;
         }
-        i += 2 + len;
     }
     return false;
 }

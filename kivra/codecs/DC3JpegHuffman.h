@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kivra/codecs/DC3JpegMarkers.h"
+
 namespace dc3jpeg::huffman {
 
 constexpr int kLookBits = 10;
@@ -69,18 +71,7 @@ public:
     // it takes bytes, it takes them up to more than 56.
     void Fill() {
         if (count_ >= 32) return;
-        if (!stopped_ && end_ - p_ >= 8) {
-            uint64_t w;
-            std::memcpy(&w, p_, 8);
-            if (!(((~w) - 0x0101010101010101ull) & w & 0x8080808080808080ull)) {  // no 0xFF byte
-                w = __builtin_bswap64(w);
-                const int take = (64 - count_) >> 3;
-                buffer_ |= (w >> (64 - 8 * take)) << (64 - 8 * take - count_);
-                p_ += take;
-                count_ += 8 * take;
-                return;
-            }
-        }
+        if (!stopped_ && TakeBytesWithoutFF(p_, end_, buffer_, count_)) return;
         while (count_ <= 56) {
             uint8_t byte = 0;
             if (!stopped_ && p_ < end_) {

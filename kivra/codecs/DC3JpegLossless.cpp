@@ -19,8 +19,8 @@ namespace dc3jpeg {
 namespace {
 
 using huffman::BitReader;
-using huffman::DiffTable;
 using huffman::Difference;
+using huffman::DiffTable;
 using huffman::kLookBits;
 
 // One row's samples from its differences, predicted from the row above (prev)
@@ -59,21 +59,13 @@ struct Scan {
 
 // The markers up to the scan; false for anything this decoder leaves to the library.
 bool ReadHeaders(const uint8_t* p, size_t n, std::array<huffman::Table, 4>& tables, Scan* scan) {
-    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8) return false;
-    size_t i = 2;
+    Segments segments(p, n);
+    if (!segments.Started()) return false;
     bool frame = false;
-    while (i + 4 <= n) {
-        if (p[i] != 0xFF) return false;
-        const int m = p[i + 1];
-        if (m == 0xFF) {
-            ++i;
-            continue;
-        }
-        if (m == 0x01 || (m >= 0xD0 && m <= 0xD9)) return false;  // markers without a segment
-        const size_t len = size_t(p[i + 2]) << 8 | p[i + 3];
-        if (len < 2 || i + 2 + len > n) return false;
-        const uint8_t* s = p + i + 4;
-        const size_t body = len - 2;
+    int m;
+    const uint8_t* s;
+    size_t body;
+    while (segments.Next(&m, &s, &body)) {
         if (m == 0xC3) {
             if (frame || body < 9 || s[5] != 1) return false;  // one component only
             scan->precision = s[0];
@@ -107,7 +99,6 @@ bool ReadHeaders(const uint8_t* p, size_t n, std::array<huffman::Table, 4>& tabl
         } else {
             return false;  // another frame type, arithmetic coding, a second image...
         }
-        i += 2 + len;
     }
     return false;
 }

@@ -13,6 +13,7 @@
 #include "kivra/codecs/DC3DecodeError.h"
 #include "kivra/codecs/DC3DibHelpers.h"
 #include "kivra/codecs/DC3FrameCodecs.h"
+#include "kivra/codecs/DC3JpegMarkers.h"
 #include "platform/win32/gdi_owner.h"
 
 namespace dc3codec {
@@ -20,7 +21,7 @@ namespace dc3codec {
 namespace {
 
 // Run lengths: 2^J[index] samples a one bit.
-constexpr int kRunOrder[32] = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
+constexpr int kRunOrder[32] = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,  2,  3,  3,  3,  3,
                                4, 4, 5, 5, 6, 6, 7, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
 struct Coding {
@@ -73,16 +74,13 @@ bool Complete(Coding* c) {
 
 // The markers up to the scan; false for anything left to the library.
 bool ReadHeaders(const uint8_t* p, size_t n, Coding* c) {
-    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8) return false;
-    size_t i = 2;
+    dc3jpeg::Segments segments(p, n);
+    if (!segments.Started()) return false;
     bool frame = false, preset = false;
-    while (i + 4 <= n) {
-        if (p[i] != 0xFF) return false;
-        const int m = p[i + 1];
-        const size_t len = size_t(p[i + 2]) << 8 | p[i + 3];
-        if (len < 2 || i + 2 + len > n) return false;
-        const uint8_t* s = p + i + 4;
-        const size_t body = len - 2;
+    int m;
+    const uint8_t* s;
+    size_t body;
+    while (segments.Next(&m, &s, &body)) {
         if (m == 0xF7) {
             if (frame || body != 9 || s[5] != 1 || s[7] != 0x11 || s[8] != 0) return false;  // one component
             c->precision = s[0];
@@ -115,7 +113,6 @@ bool ReadHeaders(const uint8_t* p, size_t n, Coding* c) {
         } else {
             return false;
         }
-        i += 2 + len;
     }
     return false;
 }
@@ -130,18 +127,7 @@ public:
     // More than 56 bits in the buffer.
     void Fill() {
         if (count_ > 56) return;
-        if (!stopped_ && !afterFF_ && end_ - p_ >= 8) {
-            uint64_t w;
-            std::memcpy(&w, p_, 8);
-            if (!(((~w) - 0x0101010101010101ull) & w & 0x8080808080808080ull)) {  // no 0xFF byte
-                w = __builtin_bswap64(w);
-                const int take = (64 - count_) >> 3;
-                buffer_ |= (w >> (64 - 8 * take)) << (64 - 8 * take - count_);
-                p_ += take;
-                count_ += 8 * take;
-                return;
-            }
-        }
+        if (!stopped_ && !afterFF_ && dc3jpeg::TakeBytesWithoutFF(p_, end_, buffer_, count_)) return;
         while (count_ <= 56) {
             uint64_t value = 0;
             int bits = 8;
@@ -264,8 +250,15 @@ bool DecodeScan(const Coding& c, BitReader& in, uint8_t* bits, int64_t stride) {
     auto OutOfRange = [range](int e) { return e < -range || e >= range; };
     std::vector<int8_t> quantized(size_t(2 * c.t3 + 1));
     for (int d = -c.t3; d <= c.t3; ++d) {
-        const int q = d <= -c.t3 ? -4 : d <= -c.t2 ? -3 : d <= -c.t1 ? -2 : d < 0 ? -1 : d == 0 ? 0
-                    : d < c.t1   ? 1  : d < c.t2   ? 2  : d < c.t3   ? 3  : 4;
+        const int q = d <= -c.t3   ? -4
+                      : d <= -c.t2 ? -3
+                      : d <= -c.t1 ? -2
+                      : d < 0      ? -1
+                      : d == 0     ? 0
+                      : d < c.t1   ? 1
+                      : d < c.t2   ? 2
+                      : d < c.t3   ? 3
+                                   : 4;
         quantized[size_t(d + c.t3)] = int8_t(q);
     }
     const int8_t* quant = quantized.data() + c.t3;
@@ -382,13 +375,13 @@ HBITMAP DecodeJpegLsGray(const uint8_t* data, size_t length, const FrameLayout& 
     if (layout.samples != 1 || layout.bitCount != bitCount || c.width != layout.columns || c.height != layout.rows)
         return 0;
     uint8_t* bits = nullptr;
-    GdiObject section(dc3dib::CreateSection(c.width, c.height, bitCount, bitCount == 8 ? layout.colours : nullptr,
-                                            &bits, true));
+    GdiObject section(
+        dc3dib::CreateSection(c.width, c.height, bitCount, bitCount == 8 ? layout.colours : nullptr, &bits, true));
     if (!section) return 0;
     const int64_t stride = orvo::DibRowStride(c.width, bitCount);
     BitReader in(c.data, data + length);
-    const bool whole = bitCount == 16 ? DecodeScan<uint16_t>(c, in, bits, stride)
-                                      : DecodeScan<uint8_t>(c, in, bits, stride);
+    const bool whole =
+        bitCount == 16 ? DecodeScan<uint16_t>(c, in, bits, stride) : DecodeScan<uint8_t>(c, in, bits, stride);
     if (!whole) return 0;
     *declined = false;
     DC3ClearDecodeError();

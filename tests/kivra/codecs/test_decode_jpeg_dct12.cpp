@@ -14,33 +14,14 @@
 #include "kivra/codecs/DC3JpegCodec.h"
 #include "kivra/codecs/DC3JpegCodecInternal.h"
 #include "kivra/pixels/Dib.h"
-#include "platform/win32/global_lock.h"
 #include "platform/win32/windows.h"
+#include "tests/kivra/support/decode_support.h"
 
 namespace {
 
-struct Result {
-    std::vector<uint8_t> bytes;
-    int width = 0, height = 0, bits = 0;
-    std::string error;
-    bool operator==(const Result&) const = default;
-};
-
-Result Take(HBITMAP bm) {
-    Result r;
-    dc3dib::SectionView v;
-    if (!bm || !dc3dib::View(bm, &v)) {
-        r.error = DC3GetDecodeError();
-        if (bm) DeleteObject(bm);
-        return r;
-    }
-    r.width = v.width;
-    r.height = v.height;
-    r.bits = v.bits;
-    r.bytes.assign(v.base, v.base + v.stride * v.height);
-    DeleteObject(bm);
-    return r;
-}
+using decodetest::Damaged;
+using Result = decodetest::Outcome;
+constexpr auto Take = decodetest::TakeOutcome;
 
 dc3jpeg::DecodeRequest Request(const std::vector<uint8_t>& jpeg, int target = 0) {
     dc3jpeg::DecodeRequest rq;
@@ -50,7 +31,9 @@ dc3jpeg::DecodeRequest Request(const std::vector<uint8_t>& jpeg, int target = 0)
     return rq;
 }
 
-Result Ours(const std::vector<uint8_t>& jpeg, int target = 0) { return Take(dc3jpeg::DecodeWith(Request(jpeg, target))); }
+Result Ours(const std::vector<uint8_t>& jpeg, int target = 0) {
+    return Take(dc3jpeg::DecodeWith(Request(jpeg, target)));
+}
 
 // What the dispatch gave before ours: the 12-bit library for 12-bit DCT frame headers.
 Result Library(const std::vector<uint8_t>& jpeg, int target = 0) {
@@ -86,15 +69,7 @@ std::vector<uint8_t> Encoded(int width, int height, int quality, uint32_t seed) 
     }
     BITMAPINFOHEADER h;
     DibInitHeader(&h, width, height, 16);
-    const HGLOBAL block = EncodeJpegLossy(reinterpret_cast<const BITMAPINFO*>(&h), bits.data(), quality);
-    std::vector<uint8_t> out;
-    if (!block) return out;
-    if (const auto* p = static_cast<const uint8_t*>(GlobalLock(block))) {
-        out.assign(p, p + GlobalSize(block));
-        GlobalUnlock(block);
-    }
-    GlobalFree(block);
-    return out;
+    return decodetest::TakeBlock(EncodeJpegLossy(reinterpret_cast<const BITMAPINFO*>(&h), bits.data(), quality));
 }
 
 }  // namespace
@@ -160,17 +135,7 @@ TEST(JpegDct12, ADamagedStreamGivesTheLibrarysResult) {
             if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) sos = i;
         ASSERT_GT(sos, 0u);
         const size_t mended = sos + 2 + (size_t(jpeg[sos + 2]) << 8 | jpeg[sos + 3]) - 3;
-        std::vector<std::vector<uint8_t>> damaged;
-        for (size_t cut : {size_t(20), size_t(200), jpeg.size() / 2, jpeg.size() - 3, jpeg.size() - 2})
-            damaged.emplace_back(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(cut));
-        std::mt19937 random(11);
-        while (damaged.size() < 305) {
-            std::vector<uint8_t> changed = jpeg;
-            const size_t at = random() % changed.size();
-            if (at >= mended && at < mended + 3) continue;
-            changed[at] = damaged.size() % 3 == 0 ? 0xFF : uint8_t(random());
-            damaged.push_back(std::move(changed));
-        }
+        std::vector<std::vector<uint8_t>> damaged = Damaged(jpeg, 11, 300, mended, mended + 3);
         std::vector<uint8_t> restarts = jpeg;  // an interval of one block row: the library's to decode
         const uint8_t dri[] = {0xFF, 0xDD, 0x00, 0x04, 0x00, 6};
         restarts.insert(restarts.begin() + 2, std::begin(dri), std::end(dri));

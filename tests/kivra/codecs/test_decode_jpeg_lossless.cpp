@@ -14,34 +14,14 @@
 #include "kivra/codecs/DC3JpegCodec.h"
 #include "kivra/codecs/DC3JpegCodecInternal.h"
 #include "kivra/pixels/Dib.h"
-#include "platform/win32/global_lock.h"
 #include "platform/win32/windows.h"
+#include "tests/kivra/support/decode_support.h"
 
 namespace {
 
-// A decode as bytes (rows bottom-up, padding included), or the error it gave.
-struct Result {
-    std::vector<uint8_t> bytes;
-    int width = 0, height = 0, bits = 0;
-    std::string error;
-    bool operator==(const Result&) const = default;
-};
-
-Result Take(HBITMAP bm) {
-    Result r;
-    dc3dib::SectionView v;
-    if (!bm || !dc3dib::View(bm, &v)) {
-        r.error = DC3GetDecodeError();
-        if (bm) DeleteObject(bm);
-        return r;
-    }
-    r.width = v.width;
-    r.height = v.height;
-    r.bits = v.bits;
-    r.bytes.assign(v.base, v.base + v.stride * v.height);
-    DeleteObject(bm);
-    return r;
-}
+using decodetest::Damaged;
+using Result = decodetest::Outcome;
+constexpr auto Take = decodetest::TakeOutcome;
 
 Result Ours(const std::vector<uint8_t>& jpeg) {
     dc3jpeg::DecodeRequest rq;
@@ -89,16 +69,8 @@ std::vector<uint8_t> Encoded(int width, int height, int predictor, int pointTran
     }
     BITMAPINFOHEADER h;
     DibInitHeader(&h, width, height, 16);
-    const HGLOBAL block =
-        EncodeJpegLossless(reinterpret_cast<const BITMAPINFO*>(&h), bits.data(), predictor, pointTransform);
-    std::vector<uint8_t> out;
-    if (!block) return out;
-    if (const auto* p = static_cast<const uint8_t*>(GlobalLock(block))) {
-        out.assign(p, p + GlobalSize(block));
-        GlobalUnlock(block);
-    }
-    GlobalFree(block);
-    return out;
+    return decodetest::TakeBlock(
+        EncodeJpegLossless(reinterpret_cast<const BITMAPINFO*>(&h), bits.data(), predictor, pointTransform));
 }
 
 }  // namespace
@@ -124,16 +96,7 @@ TEST(JpegLossless, OurDecodeIsTheLibrarys) {
 TEST(JpegLossless, ADamagedStreamGivesTheLibrarysResult) {
     const std::vector<uint8_t> jpeg = Encoded(45, 30, 6, 0, 7);
     ASSERT_FALSE(jpeg.empty());
-    std::vector<std::vector<uint8_t>> damaged;
-    for (size_t cut : {size_t(20), size_t(200), jpeg.size() / 2, jpeg.size() - 3, jpeg.size() - 2})
-        damaged.emplace_back(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(cut));
-    std::mt19937 random(11);
-    for (int i = 0; i < 300; ++i) {
-        std::vector<uint8_t> changed = jpeg;
-        const size_t at = random() % changed.size();
-        changed[at] = i % 3 == 0 ? 0xFF : uint8_t(random());
-        damaged.push_back(std::move(changed));
-    }
+    std::vector<std::vector<uint8_t>> damaged = Damaged(jpeg, 11, 300);
     std::vector<uint8_t> restarts = jpeg;  // an interval of one row: the library's to decode
     const uint8_t dri[] = {0xFF, 0xDD, 0x00, 0x04, 0x00, 45};
     restarts.insert(restarts.begin() + 2, std::begin(dri), std::end(dri));

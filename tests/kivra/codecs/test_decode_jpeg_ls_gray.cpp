@@ -14,31 +14,13 @@
 #include "kivra/codecs/DC3DibHelpers.h"
 #include "kivra/codecs/DC3FrameCodecs.h"
 #include "platform/win32/windows.h"
+#include "tests/kivra/support/decode_support.h"
 
 namespace {
 
-struct Result {
-    std::vector<uint8_t> bytes;
-    int width = 0, height = 0, bits = 0;
-    std::string error;
-    bool operator==(const Result&) const = default;
-};
-
-Result Take(HBITMAP bm) {
-    Result r;
-    dc3dib::SectionView v;
-    if (!bm || !dc3dib::View(bm, &v)) {
-        r.error = DC3GetDecodeError();
-        if (bm) DeleteObject(bm);
-        return r;
-    }
-    r.width = v.width;
-    r.height = v.height;
-    r.bits = v.bits;
-    r.bytes.assign(v.base, v.base + v.stride * v.height);
-    DeleteObject(bm);
-    return r;
-}
+using decodetest::Damaged;
+using Result = decodetest::Outcome;
+constexpr auto Take = decodetest::TakeOutcome;
 
 struct Frame {
     std::vector<uint8_t> stream;
@@ -110,18 +92,12 @@ Frame Encoded(const Coding& c, uint32_t seed) {
 
 TEST(JpegLsGray, OurDecodeIsTheLibrarys) {
     const Coding cases[] = {
-        {16, 127, 9, {}, 0},
-        {16, 1, 1, {}, 0},
-        {16, 1, 6, {}, 0},
-        {16, 64, 40, {}, 0},
-        {12, 33, 7, {}, 0},
-        {12, 40, 20, {4095, 9, 30, 200, 20}, 0},  // thresholds and reset of its own
-        {10, 65, 11, {}, 0},
-        {9, 31, 5, {}, 0},
-        {8, 64, 20, {}, 0},
-        {8, 50, 13, {255, 5, 10, 40, 100}, 0},
-        {5, 30, 10, {}, 0},
-        {3, 17, 9, {}, 0},
+        {16, 127, 9, {}, 0}, {16, 1, 1, {}, 0},
+        {16, 1, 6, {}, 0},   {16, 64, 40, {}, 0},
+        {12, 33, 7, {}, 0},  {12, 40, 20, {4095, 9, 30, 200, 20}, 0},  // thresholds and reset of its own
+        {10, 65, 11, {}, 0}, {9, 31, 5, {}, 0},
+        {8, 64, 20, {}, 0},  {8, 50, 13, {255, 5, 10, 40, 100}, 0},
+        {5, 30, 10, {}, 0},  {3, 17, 9, {}, 0},
         {2, 21, 8, {}, 0},
     };
     int seed = 1;
@@ -168,17 +144,8 @@ TEST(JpegLsGray, ADamagedStreamGivesTheLibrarysResult) {
         const Frame f = Encoded({bits, 45, 30, {}, 0}, 7);
         ASSERT_FALSE(f.stream.empty());
         std::vector<Frame> damaged;
-        for (size_t cut : {size_t(20), size_t(200), f.stream.size() / 2, f.stream.size() - 3, f.stream.size() - 2}) {
-            damaged.push_back(f);
-            damaged.back().stream.resize(cut);
-        }
-        std::mt19937 random(11);
-        for (int i = 0; i < 300; ++i) {
-            Frame changed = f;
-            const size_t at = random() % changed.stream.size();
-            changed.stream[at] = i % 3 == 0 ? 0xFF : uint8_t(random());
-            damaged.push_back(std::move(changed));
-        }
+        for (std::vector<uint8_t>& stream : Damaged(f.stream, 11, 300))
+            damaged.push_back({std::move(stream), f.layout});
         Frame padded = f;  // an even-length pad after the end-of-image marker
         padded.stream.push_back(0);
         damaged.push_back(padded);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include "dicom_test_util.h"
 #include "kivra/codecs/DC3DecodeError.h"
@@ -174,6 +175,50 @@ void ExpectReferenceSamples(const ReferenceCase& c) {
     ASSERT_GE(diff, 0) << "layout differs: ours " << ours.width << "x" << ours.height << "x" << ours.bits
                        << ", reference " << ref.width << "x" << ref.height << "x" << ref.bits;
     EXPECT_EQ(diff, 0) << "first difference at sample byte " << at;
+}
+
+Outcome TakeOutcome(HBITMAP bitmap) {
+    Outcome r;
+    dc3dib::SectionView v;
+    if (!bitmap || !dc3dib::View(bitmap, &v)) {
+        r.error = DC3GetDecodeError();
+        if (bitmap) DeleteObject(bitmap);
+        return r;
+    }
+    r.width = v.width;
+    r.height = v.height;
+    r.bits = v.bits;
+    r.bytes.assign(v.base, v.base + v.stride * v.height);
+    DeleteObject(bitmap);
+    return r;
+}
+
+std::vector<uint8_t> TakeBlock(HGLOBAL block) {
+    std::vector<uint8_t> out;
+    if (!block) return out;
+    if (const auto* p = static_cast<const uint8_t*>(GlobalLock(block))) {
+        out.assign(p, p + GlobalSize(block));
+        GlobalUnlock(block);
+    }
+    GlobalFree(block);
+    return out;
+}
+
+std::vector<std::vector<uint8_t>> Damaged(const std::vector<uint8_t>& stream, uint32_t seed, int changes,
+                                          size_t keepFrom, size_t keepTo) {
+    std::vector<std::vector<uint8_t>> out;
+    for (size_t cut : {size_t(20), size_t(200), stream.size() / 2, stream.size() - 3, stream.size() - 2})
+        if (cut < stream.size()) out.emplace_back(stream.begin(), stream.begin() + std::ptrdiff_t(cut));
+    std::mt19937 random(seed);
+    for (int i = 0; i < changes;) {
+        const size_t at = random() % stream.size();
+        if (at >= keepFrom && at < keepTo) continue;
+        std::vector<uint8_t> changed = stream;
+        changed[at] = i % 3 == 0 ? 0xFF : uint8_t(random());
+        out.push_back(std::move(changed));
+        ++i;
+    }
+    return out;
 }
 
 }  // namespace decodetest

@@ -49,4 +49,21 @@ std::ostream& operator<<(std::ostream& o, const ReferenceCase& c);
 // assertions; skips when the file is not installed).
 void ExpectReferenceSamples(const ReferenceCase& c);
 
+// A decode as it came out, for comparing two decoders byte for byte: the
+// section's bytes (rows bottom-up, padding included), or the error it gave.
+struct Outcome {
+    std::vector<uint8_t> bytes;
+    int width = 0, height = 0, bits = 0;
+    std::string error;
+    bool operator==(const Outcome&) const = default;
+};
+// The outcome of a decode that gave the section (deleted here) or null.
+Outcome TakeOutcome(HBITMAP bitmap);
+// The bytes of a global block an encoder gave (empty for none), the block freed.
+std::vector<uint8_t> TakeBlock(HGLOBAL block);
+// Copies of a stream cut short at five places and with one byte changed
+// (every third to 0xFF), `changes` of them, none in [keepFrom, keepTo).
+std::vector<std::vector<uint8_t>> Damaged(const std::vector<uint8_t>& stream, uint32_t seed, int changes,
+                                          size_t keepFrom = 0, size_t keepTo = 0);
+
 }  // namespace decodetest
