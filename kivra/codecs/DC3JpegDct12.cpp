@@ -204,19 +204,19 @@ template <int N>
 [[gnu::always_inline]] inline void Transpose(V8* r) {
     V8 a[8], b[8];
     for (int i = 0; i < 8; i += 2) {
-        a[i] = __builtin_shuffle(r[i], r[i + 1], V8{0, 8, 1, 9, 4, 12, 5, 13});
-        a[i + 1] = __builtin_shuffle(r[i], r[i + 1], V8{2, 10, 3, 11, 6, 14, 7, 15});
+        a[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        a[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
     }
     for (int i = 0; i < 8; i += 4)
         for (int j = 0; j < 2; ++j) {
-            b[i + j] = __builtin_shuffle(a[i + j], a[i + j + 2], V8{0, 1, 8, 9, 4, 5, 12, 13});
-            b[i + j + 2] = __builtin_shuffle(a[i + j], a[i + j + 2], V8{2, 3, 10, 11, 6, 7, 14, 15});
+            b[i + j] = __builtin_shufflevector(a[i + j], a[i + j + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            b[i + j + 2] = __builtin_shufflevector(a[i + j], a[i + j + 2], 2, 3, 10, 11, 6, 7, 14, 15);
         }
     // b holds columns (0, 4), (2, 6), (1, 5), (3, 7) of the first four rows, then of the last four.
     constexpr int kOrder[4] = {0, 2, 1, 3};
     for (int i = 0; i < 4; ++i) {
-        r[kOrder[i]] = __builtin_shuffle(b[i], b[i + 4], V8{0, 1, 2, 3, 8, 9, 10, 11});
-        r[kOrder[i] + 4] = __builtin_shuffle(b[i], b[i + 4], V8{4, 5, 6, 7, 12, 13, 14, 15});
+        r[kOrder[i]] = __builtin_shufflevector(b[i], b[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        r[kOrder[i] + 4] = __builtin_shufflevector(b[i], b[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
     }
 }
 
