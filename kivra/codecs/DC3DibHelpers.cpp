@@ -48,6 +48,12 @@ HBITMAP CreateSection(int width, int height, int bits, const RGBQUAD* colours, u
     return bm.Release();  // the caller's
 }
 
+void ZeroRowPadding(uint8_t* bits, int width, int height, int bitCount) {
+    const int64_t stride = orvo::DibRowStride(width, bitCount), used = (int64_t(width) * bitCount + 7) / 8;
+    if (stride > used)
+        for (int y = 0; y < height; ++y) std::memset(bits + y * stride + used, 0, size_t(stride - used));
+}
+
 bool View(HBITMAP bitmap, SectionView* out) {
     DIBSECTION ds{};
     if (!bitmap || GetObject(bitmap, sizeof ds, &ds) != int(sizeof ds)) return false;

@@ -19,6 +19,9 @@ void GrayRamp(RGBQUAD* table256);
 // byte, row padding included.
 HBITMAP CreateSection(int width, int height, int bits, const RGBQUAD* colours, uint8_t** outBits,
                       bool overwrite = false);
+// The bytes after each row's used ones zeroed, in a section's bits laid out as
+// CreateSection lays them: what a decoder that overwrote every row still owes.
+void ZeroRowPadding(uint8_t* bits, int width, int height, int bitCount);
 
 // Width, height, bit count, stride and bits of a DIB section; false for anything else.
 struct SectionView {

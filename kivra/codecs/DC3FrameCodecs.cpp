@@ -1,6 +1,5 @@
 #include "kivra/codecs/DC3FrameCodecs.h"
 #include <algorithm>
-#include <cstring>
 #include <vector>
 #include "kivra/codecs/DC3DecodeError.h"
 #include "kivra/codecs/DC3DibHelpers.h"
@@ -20,7 +19,6 @@ HBITMAP FillSection(const FrameLayout& layout, int width, int height, int precis
     HBITMAP bm = dc3dib::CreateSection(width, height, bitCount, bitCount == 8 ? layout.colours : nullptr, &bits, true);
     if (!bm) return 0;
     const int64_t stride = orvo::DibRowStride(width, bitCount);
-    const int64_t used = int64_t(width) * (bitCount / 8);
     // Colour wider than a byte a sample shows its top eight bits, as native data does.
     const int shift = std::max(0, precision - 8);
     std::vector<int32_t> line(size_t(width) * size_t(layout.samples));
@@ -45,8 +43,8 @@ HBITMAP FillSection(const FrameLayout& layout, int width, int height, int precis
                 out[3 * x + 2] = uint8_t(std::clamp<int32_t>(r[x] >> shift, 0, 255));
             }
         }
-        if (stride > used) std::memset(out + used, 0, size_t(stride - used));
     }
+    dc3dib::ZeroRowPadding(bits, width, height, bitCount);
     return bm;
 }
 
@@ -55,9 +53,7 @@ void TurnRows(uint8_t* bits, int width, int height, int bitCount) {
     DibInitHeader(&h, width, height, bitCount);
     auto* info = reinterpret_cast<BITMAPINFO*>(&h);
     DibFlipVertical(info, bits, info, bits);
-    const int64_t stride = orvo::DibRowStride(width, bitCount), used = (int64_t(width) * bitCount + 7) / 8;
-    if (stride > used)
-        for (int y = 0; y < height; ++y) std::memset(bits + y * stride + used, 0, size_t(stride - used));
+    dc3dib::ZeroRowPadding(bits, width, height, bitCount);
 }
 
 }  // namespace dc3codec

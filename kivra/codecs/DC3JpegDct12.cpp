@@ -358,8 +358,7 @@ HBITMAP DecodeDct12Gray(const DecodeRequest& rq, bool* declined) {
     const uint8_t* end = rq.data + rq.length;
     while (end - next >= 2 && next[0] == 0xFF && next[1] == 0xFF) ++next;
     if (in.Left() >= 8 || end - next < 2 || next[0] != 0xFF || next[1] != 0xD9) return 0;
-    if (stride > int64_t(width) * 2)
-        for (int y = 0; y < height; ++y) std::memset(bits + y * stride + width * 2, 0, size_t(stride - width * 2));
+    dc3dib::ZeroRowPadding(bits, width, height, 16);
     *declined = false;
     DC3ClearDecodeError();
     return HBITMAP(section.Release());

@@ -134,7 +134,6 @@ HBITMAP DecodeLosslessGray(const DecodeRequest& rq, bool* declined) {
         if (shift == 0) std::memcpy(out, cur, size_t(width) * 2);
         else
             for (int x = 0; x < width; ++x) out[x] = uint16_t(cur[x] << shift);
-        if (stride > int64_t(width) * 2) std::memset(out + width, 0, size_t(stride - int64_t(width) * 2));
         std::swap(prev, cur);
     }
     if (in.RanOut()) return 0;
@@ -143,6 +142,7 @@ HBITMAP DecodeLosslessGray(const DecodeRequest& rq, bool* declined) {
     const uint8_t* end = rq.data + rq.length;
     while (p + 1 < end && !(p[0] == 0xFF && p[1] != 0x00 && p[1] != 0xFF)) ++p;
     if (p + 1 >= end || p[1] != 0xD9) return 0;
+    dc3dib::ZeroRowPadding(bits, width, height, 16);
     *declined = false;
     DC3ClearDecodeError();
     return HBITMAP(section.Release());

@@ -358,8 +358,6 @@ bool DecodeScan(const Coding& c, BitReader& in, uint8_t* bits, int64_t stride) {
         }
         auto* out = reinterpret_cast<Sample*>(bits + (height - 1 - y) * stride);
         for (int i = 0; i < width; ++i) out[i] = Sample(cur[i]);
-        const int64_t used = int64_t(width) * int64_t(sizeof(Sample));
-        if (stride > used) std::memset(reinterpret_cast<uint8_t*>(out) + used, 0, size_t(stride - used));
         std::swap(prev, cur);
     }
     return in.EndsHere();
@@ -383,6 +381,7 @@ HBITMAP DecodeJpegLsGray(const uint8_t* data, size_t length, const FrameLayout& 
     const bool whole =
         bitCount == 16 ? DecodeScan<uint16_t>(c, in, bits, stride) : DecodeScan<uint8_t>(c, in, bits, stride);
     if (!whole) return 0;
+    dc3dib::ZeroRowPadding(bits, c.width, c.height, bitCount);
     *declined = false;
     DC3ClearDecodeError();
     return HBITMAP(section.Release());
