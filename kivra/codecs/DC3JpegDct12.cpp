@@ -30,11 +30,14 @@ constexpr uint8_t kNatural[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25
                                   35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
                                   58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
+// What an AC symbol (run << 4 | size) says: a coefficient after run zeros;
+// with no size, sixteen zeros for a run of fifteen, else the end of the block.
+constexpr int kCoefficient = 0, kEndOfBlock = 1, kSixteenZeros = 2;
+inline int KindOf(int rs) { return rs & 15 ? kCoefficient : rs >> 4 == 15 ? kSixteenZeros : kEndOfBlock; }
+
 // An AC table: the symbol table, and where a code and its bits fit the
 // look-ahead, what they say at once: value << 16 | run << 8 | kind << 5 | bits
-// used (kind 0 a coefficient after run zeros, 1 the end of the block, 2 sixteen
-// zeros); 0 where they do not fit.
-constexpr int kCoefficient = 0, kEndOfBlock = 1, kSixteenZeros = 2;
+// used; 0 where they do not fit.
 struct AcTable {
     const huffman::Table* t = nullptr;
     std::array<int32_t, 1 << kLookBits> whole;
@@ -43,19 +46,14 @@ struct AcTable {
         t = &table;
         whole.fill(0);
         table.ForEachShortCode([this](int first, int length, int rs) {
-            const int run = rs >> 4, size = rs & 15;
+            const int size = rs & 15;
             if (length + size > kLookBits) return;
-            if (size == 0) {  // a run of fifteen and a zero: sixteen zeros; anything else ends the block
-                const auto at = whole.begin() + first;
-                std::fill(at, at + (1 << (kLookBits - length)),
-                          (run == 15 ? kSixteenZeros : kEndOfBlock) << 5 | length);
-                return;
-            }
             const int rest = kLookBits - length - size;
             for (int32_t r = 0; r < (1 << size); ++r) {
+                const int32_t value = size ? huffman::Extend(r, size) : 0;
                 const auto at = whole.begin() + (first + (r << rest));
                 std::fill(at, at + (1 << rest),
-                          int32_t(uint32_t(huffman::Extend(r, size)) << 16) | run << 8 | (length + size));
+                          int32_t(uint32_t(value) << 16) | (rs >> 4) << 8 | KindOf(rs) << 5 | (length + size));
             }
         });
     }
@@ -139,38 +137,34 @@ inline int ReadBlock(BitReader& in, const huffman::DiffTable& dc, const AcTable&
     int last = 0;
     for (int k = 1; k < 64;) {
         in.Fill();
+        int kind, run, value;
         if (const int32_t w = ac.whole[in.Peek(kLookBits)]; w) {
             in.Skip(w & 31);
-            const int kind = (w >> 5) & 3;
-            if (kind == kEndOfBlock) break;
-            if (kind == kSixteenZeros) {
-                k += 16;
-                continue;
+            kind = (w >> 5) & 3;
+            run = (w >> 8) & 15;
+            value = w >> 16;
+        } else {
+            int rs;
+            if (const uint16_t e = ac.t->fast[in.Peek(kLookBits)]; e) {
+                in.Skip(e >> 8);
+                rs = e & 0xFF;
+            } else if (!huffman::LongSymbol(in, *ac.t, &rs)) {
+                return -1;
             }
-            k += (w >> 8) & 15;
-            if (k > 63) return -1;
-            block[kNatural[k]] = int16_t(w >> 16);
-            last = k++;
-            continue;
+            const int size = rs & 15;
+            kind = KindOf(rs);
+            run = rs >> 4;
+            value = size ? huffman::Extend(int32_t(in.Peek(size)), size) : 0;
+            in.Skip(size);
         }
-        int rs;
-        if (const uint16_t e = ac.t->fast[in.Peek(kLookBits)]; e) {
-            in.Skip(e >> 8);
-            rs = e & 0xFF;
-        } else if (!huffman::LongSymbol(in, *ac.t, &rs)) {
-            return -1;
-        }
-        const int run = rs >> 4, size = rs & 15;
-        if (size == 0) {
-            if (run != 15) break;
+        if (kind == kEndOfBlock) break;
+        if (kind == kSixteenZeros) {
             k += 16;
             continue;
         }
         k += run;
         if (k > 63) return -1;
-        const int32_t r = int32_t(in.Peek(size));
-        in.Skip(size);
-        block[kNatural[k]] = int16_t(huffman::Extend(r, size));
+        block[kNatural[k]] = int16_t(value);
         last = k++;
     }
     return last;
