@@ -26,8 +26,8 @@ constexpr int kRunOrder[32] = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,  2,  3,  3,  3, 
 
 struct Coding {
     int precision = 0, width = 0, height = 0, component = -1;
-    int maxval = 0, t1 = 0, t2 = 0, t3 = 0, reset = 0;  // as the preset segment gave them (0: default)
-    int range = 0, qbpp = 0, limit = 0;
+    // As the preset segment gave them (0: default), then as the scan uses them.
+    int maxval = 0, t1 = 0, t2 = 0, t3 = 0, reset = 0;
     const uint8_t* data = nullptr;  // the entropy-coded data
 };
 
@@ -65,11 +65,7 @@ bool Complete(Coding* c) {
     // A reset past 255 is left to the library: decoders have kept the run
     // contexts' counts in a byte.
     if (c->reset == 0) c->reset = 64;
-    if (c->reset < 3 || c->reset > 255) return false;
-    c->range = m + 1;
-    c->qbpp = c->precision;
-    c->limit = 2 * (c->precision + std::max(8, c->precision));
-    return true;
+    return c->reset >= 3 && c->reset <= 255;
 }
 
 // The markers up to the scan; false for anything left to the library.
@@ -243,8 +239,9 @@ inline int Order(int32_t n, int32_t a) {
 
 template <typename Sample>
 bool DecodeScan(const Coding& c, BitReader& in, uint8_t* bits, int64_t stride) {
-    const int width = c.width, height = c.height, maxval = c.maxval, range = c.range;
-    const int qbpp = c.qbpp, reset = c.reset;
+    const int width = c.width, height = c.height, maxval = c.maxval, reset = c.reset;
+    // The sample range is the precision's: its bits, and the code length limit from them.
+    const int qbpp = c.precision, range = maxval + 1, limit = 2 * (qbpp + std::max(8, qbpp));
     // Errors within a range either way of zero, so that masking a sample
     // with the range (a power of two) is the standard's one reduction modulo it.
     auto OutOfRange = [range](int e) { return e < -range || e >= range; };
@@ -270,7 +267,7 @@ bool DecodeScan(const Coding& c, BitReader& in, uint8_t* bits, int64_t stride) {
     for (Context& x : contexts) x = {a0, 0, 0, 1};
     RunContext runs[2] = {{a0, 1, 0}, {a0, 1, 0}};
     int runIndex = 0;
-    const int escape = c.limit - qbpp - 1;
+    const int escape = limit - qbpp - 1;
 
     // Two lines with a sample either side: the row above and the one decoded.
     std::vector<int32_t> lines(2 * size_t(width + 2), 0);
@@ -339,7 +336,7 @@ bool DecodeScan(const Coding& c, BitReader& in, uint8_t* bits, int64_t stride) {
             const int k = Order(rcx.n, temp);
             if (k >= 16) return false;
             int m;
-            if (!MappedError(in, k, c.limit - kRunOrder[runIndex] - 1 - qbpp - 1, qbpp, &m)) return false;
+            if (!MappedError(in, k, escape - kRunOrder[runIndex] - 1, qbpp, &m)) return false;
             const int t = m + type, map = t & 1, magnitude = (t + map) / 2;
             const int e = ((k != 0 || 2 * rcx.nn >= rcx.n) == bool(map)) ? -magnitude : magnitude;
             const int toward = type || below > ra ? e : -e;
