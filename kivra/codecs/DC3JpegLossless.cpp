@@ -21,7 +21,6 @@ namespace {
 using huffman::BitReader;
 using huffman::Difference;
 using huffman::DiffTable;
-using huffman::kLookBits;
 
 // One row's samples from its differences, predicted from the row above (prev)
 // as the scan's predictor says; the first column from the sample above.
