@@ -13,7 +13,6 @@
 #include "kivra/codecs/DC3DibHelpers.h"
 #include "kivra/codecs/DC3JpegCodec.h"
 #include "kivra/codecs/DC3JpegCodecInternal.h"
-#include "kivra/pixels/Dib.h"
 #include "platform/win32/windows.h"
 #include "tests/kivra/support/decode_support.h"
 
@@ -55,21 +54,14 @@ bool TakenByOurs(const std::vector<uint8_t>& jpeg, int target = 0) {
 // inverse DCT), encoded by the library at the given quality.
 std::vector<uint8_t> Encoded(int width, int height, int quality, uint32_t seed) {
     std::mt19937 random(seed);
-    const int64_t stride = (int64_t(width) * 2 + 3) / 4 * 4;
-    std::vector<uint8_t> bits(size_t(stride * height));
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<uint16_t*>(bits.data() + y * stride);
-        for (int x = 0; x < width; ++x) {
-            const int band = (x / 11 + y / 9) % 4;
-            row[x] = band == 0   ? uint16_t((x * 97 + y * 31) % 4096)
-                     : band == 1 ? uint16_t(random() % 4096)
-                     : band == 2 ? uint16_t(y < height / 2 ? 700 : 3000)
-                                 : uint16_t(x % 2 ? 4095 : 0);
-        }
-    }
-    BITMAPINFOHEADER h;
-    DibInitHeader(&h, width, height, 16);
-    return decodetest::TakeBlock(EncodeJpegLossy(reinterpret_cast<const BITMAPINFO*>(&h), bits.data(), quality));
+    const decodetest::Gray16Dib dib = decodetest::Gray16(width, height, [&](int x, int y) {
+        const int band = (x / 11 + y / 9) % 4;
+        return band == 0   ? uint16_t((x * 97 + y * 31) % 4096)
+               : band == 1 ? uint16_t(random() % 4096)
+               : band == 2 ? uint16_t(y < height / 2 ? 700 : 3000)
+                           : uint16_t(x % 2 ? 4095 : 0);
+    });
+    return decodetest::TakeBlock(EncodeJpegLossy(dib.Info(), dib.bits.data(), quality));
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "kivra/codecs/DC3FrameCodecs.h"
 #include "kivra/codecs/DC3JpegCodec.h"
 #include "kivra/codecs/DC3JpegCodecInternal.h"
-#include "kivra/pixels/Dib.h"
 #include "platform/win32/windows.h"
 #include "tests/kivra/support/decode_support.h"
 
@@ -23,19 +22,19 @@ using decodetest::Damaged;
 using Result = decodetest::Outcome;
 constexpr auto Take = decodetest::TakeOutcome;
 
-Result Ours(const std::vector<uint8_t>& jpeg) {
+dc3jpeg::DecodeRequest Request(const std::vector<uint8_t>& jpeg) {
     dc3jpeg::DecodeRequest rq;
     rq.data = jpeg.data();
     rq.length = jpeg.size();
-    return Take(dc3jpeg::DecodeWith(rq));
+    return rq;
 }
+
+Result Ours(const std::vector<uint8_t>& jpeg) { return Take(dc3jpeg::DecodeWith(Request(jpeg))); }
 
 // What the dispatch gave before ours: the library for lossless 9- to 16-bit
 // frame headers; anything else never reaches ours.
 Result Library(const std::vector<uint8_t>& jpeg) {
-    dc3jpeg::DecodeRequest rq;
-    rq.data = jpeg.data();
-    rq.length = jpeg.size();
+    const dc3jpeg::DecodeRequest rq = Request(jpeg);
     dc3jpeg::FrameHeader fh;
     const bool deep = dc3jpeg::ParseFrameHeader(rq.data, rq.length, &fh) && (fh.marker == 0xC3 || fh.marker == 0xC7) &&
                       fh.precision > 8 && fh.precision <= 16;
@@ -43,11 +42,8 @@ Result Library(const std::vector<uint8_t>& jpeg) {
 }
 
 bool TakenByOurs(const std::vector<uint8_t>& jpeg) {
-    dc3jpeg::DecodeRequest rq;
-    rq.data = jpeg.data();
-    rq.length = jpeg.size();
     bool declined = true;
-    if (HBITMAP bm = dc3jpeg::DecodeLosslessGray(rq, &declined)) DeleteObject(bm);
+    if (HBITMAP bm = dc3jpeg::DecodeLosslessGray(Request(jpeg), &declined)) DeleteObject(bm);
     return !declined;
 }
 
@@ -55,22 +51,14 @@ bool TakenByOurs(const std::vector<uint8_t>& jpeg) {
 // that predictions wrap), encoded losslessly by the library.
 std::vector<uint8_t> Encoded(int width, int height, int predictor, int pointTransform, uint32_t seed) {
     std::mt19937 random(seed);
-    const int64_t stride = (int64_t(width) * 2 + 3) / 4 * 4;
-    std::vector<uint8_t> bits(size_t(stride * height));
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<uint16_t*>(bits.data() + y * stride);
-        for (int x = 0; x < width; ++x) {
-            const int band = (x / 7 + y / 5) % 4;
-            row[x] = band == 0   ? uint16_t(x * 300 + y * 17)
-                     : band == 1 ? uint16_t(random())
-                     : band == 2 ? uint16_t((x + y) % 2 ? 65535 : 0)
-                                 : uint16_t(1000 + random() % 64);
-        }
-    }
-    BITMAPINFOHEADER h;
-    DibInitHeader(&h, width, height, 16);
-    return decodetest::TakeBlock(
-        EncodeJpegLossless(reinterpret_cast<const BITMAPINFO*>(&h), bits.data(), predictor, pointTransform));
+    const decodetest::Gray16Dib dib = decodetest::Gray16(width, height, [&](int x, int y) {
+        const int band = (x / 7 + y / 5) % 4;
+        return band == 0   ? uint16_t(x * 300 + y * 17)
+               : band == 1 ? uint16_t(random())
+               : band == 2 ? uint16_t((x + y) % 2 ? 65535 : 0)
+                           : uint16_t(1000 + random() % 64);
+    });
+    return decodetest::TakeBlock(EncodeJpegLossless(dib.Info(), dib.bits.data(), predictor, pointTransform));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3Reader.h"
 #include "kivra/dicom/DC3istream.h"
+#include "kivra/pixels/Dib.h"
 #include "platform/win32/windows.h"
 
 namespace decodetest {
@@ -191,6 +192,18 @@ Outcome TakeOutcome(HBITMAP bitmap) {
     r.bytes.assign(v.base, v.base + v.stride * v.height);
     DeleteObject(bitmap);
     return r;
+}
+
+Gray16Dib Gray16(int width, int height, const std::function<uint16_t(int x, int y)>& sample) {
+    Gray16Dib dib;
+    DibInitHeader(&dib.header, width, height, 16);
+    const int64_t stride = orvo::DibRowStride(width, 16);
+    dib.bits.resize(size_t(stride * height));
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(dib.bits.data() + y * stride);
+        for (int x = 0; x < width; ++x) row[x] = sample(x, y);
+    }
+    return dib;
 }
 
 std::vector<uint8_t> TakeBlock(HGLOBAL block) {

@@ -4,6 +4,7 @@
 // the encoded inputs.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -59,6 +60,13 @@ struct Outcome {
 };
 // The outcome of a decode that gave the section (deleted here) or null.
 Outcome TakeOutcome(HBITMAP bitmap);
+// A 16-bit gray DIB for the encoders, pixel x of memory row y being sample(x, y).
+struct Gray16Dib {
+    BITMAPINFOHEADER header{};
+    std::vector<uint8_t> bits;
+    const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(&header); }
+};
+Gray16Dib Gray16(int width, int height, const std::function<uint16_t(int x, int y)>& sample);
 // The bytes of a global block an encoder gave (empty for none), the block freed.
 std::vector<uint8_t> TakeBlock(HGLOBAL block);
 // Copies of a stream cut short at five places and with one byte changed
