@@ -233,7 +233,7 @@ public:
         if (!surface) return;
         const bool shown = surface->isVisible() && surface->updatesEnabled();
         if (asked_.size() < a_.cells_.size()) asked_.resize(a_.cells_.size());
-        QRegion cells;
+        std::vector<QRect> cells;
         const CellMarks common = CommonMarks();
         const std::shared_ptr<clsImages> list = a_.model_->ImagesCollection();
         for (size_t k = 0; k < a_.cells_.size(); ++k) {
@@ -245,7 +245,7 @@ public:
                     InvalidateRect(h, nullptr, FALSE);
                     asked_[k] = shown ? std::optional<CellMarks>(now) : std::nullopt;
                 }
-            if (QWidget* w = c->Widget(); w && w->parentWidget() == surface) cells += w->geometry();
+            if (QWidget* w = c->Widget(); w && w->parentWidget() == surface) cells.push_back(w->geometry());
         }
         if (!shown) {
             surface->update();
@@ -254,7 +254,11 @@ public:
         std::vector<AlbumStroke> strokes = a_.FrameStrokes();
         const QRegion next = Cover(strokes);
         if (!mixed_ && strokes == shown_ && drawn_ == next) return;  // the same frames and lines on show
-        const QRegion changed = (drawn_ + next) - cells;
+        // The cells hide what lies under them; only those the frames reach matter.
+        QRegion changed = drawn_ + next;
+        const QRect reach = changed.boundingRect();
+        for (const QRect& r : cells)
+            if (r.intersects(reach)) changed -= r;
         drawn_ = next;
         shown_ = std::move(strokes);
         mixed_ = false;
@@ -292,7 +296,7 @@ public:
         CellMarks m = common;
         m.tag = a_.model_->TagOf(n);
         if (list && m.tag > 0 && m.tag <= list->Count()) {
-            const clsImage& image = *list->Item(m.tag);
+            const clsImage& image = list->Record(m.tag);
             m.compress = image.Compress;
             m.frames = image.NOF;
             m.largeFT = image.LargeFT();
@@ -632,7 +636,7 @@ void VAlbum::PaintCell(int n, HDC dc) {
     s.notShowCompression = NotShowCompression;
     s.reportLetter = reportLetter_;
     s.markFont = markFont_;
-    PaintAlbumMarks(dc, *list->Item(i), s);
+    PaintAlbumMarks(dc, list->Record(i), s);
 }
 
 void VAlbum::PaintMF(HDC dc, int32_t LargeFT, bool bDownload) {

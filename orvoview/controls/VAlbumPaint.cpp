@@ -142,7 +142,7 @@ void Boundaries(std::vector<AlbumStroke>& out, const AlbumFrameInput& in, bool b
     const clsImages& list = *in.list;
     const int32_t count = list.Count();
     auto key = [&](int32_t i) {
-        const clsImage& r = *list.Item(i);
+        const clsImage& r = list.Record(i);
         return byExam ? r.ExamID : r.SeriesNumber;
     };
     const OLE_COLOR first =
@@ -156,7 +156,7 @@ void Boundaries(std::vector<AlbumStroke>& out, const AlbumFrameInput& in, bool b
     for (int u = 1; u <= cellCount; ++u) {
         const int32_t i = in.tags[size_t(u - 1)];
         if (i < 1 || i > count) continue;
-        const clsImage& r = *list.Item(i);
+        const clsImage& r = list.Record(i);
         if (withFrames) {
             const AlbumRect& rc = in.cells[size_t(u - 1)];
             const bool sel = in.allowMultiSelect && r.Selected;

@@ -123,10 +123,14 @@ void Label::Caption(const String& caption) {
     caption_ = caption;
     if (auto* l = static_cast<QLabel*>(Widget())) {
         // "&&" shows one ampersand; a single "&" marks an access key and is not shown.
-        String shown = Replace(caption, u"&&", String(1, u'\x01'));
-        shown = Replace(shown, u"&", u"");
-        shown = Replace(shown, String(1, u'\x01'), u"&");
-        l->setText(QString::fromStdU16String(shown));
+        if (caption.find(u'&') == String::npos) {
+            l->setText(QString::fromStdU16String(caption));
+        } else {
+            String shown = Replace(caption, u"&&", String(1, u'\x01'));
+            shown = Replace(shown, u"&", u"");
+            shown = Replace(shown, String(1, u'\x01'), u"&");
+            l->setText(QString::fromStdU16String(shown));
+        }
     }
     Fit();
     Change();
