@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kivra/KIVRALibEvents.h"
 #include "kivra/control/CImageCtrl.h"
@@ -336,27 +337,33 @@ void CImageCtrl::DrawCalipers(HDC p, const RECT& b) {
         }
         const int span = vertical ? b.bottom - b.top : b.right - b.left;
         const int start = (vertical ? b.top : b.left) + span / 2 - length / 2;
-        auto line = [&](int from, int to) {
-            if (vertical) MoveToEx(p, fixed, from, nullptr), LineTo(p, fixed, to);
-            else MoveToEx(p, from, fixed, nullptr), LineTo(p, to, fixed);
-        };
-        auto ticks = [&] {
+        // The ruler and its ticks, each a line of two points, drawn in one call per pen.
+        auto segments = [&](int end) {
+            std::vector<POINT> pts;
+            auto segment = [&](POINT a, POINT b) {
+                pts.push_back(a);
+                pts.push_back(b);
+            };
+            if (vertical) segment({fixed, start}, {fixed, end});
+            else segment({start, fixed}, {end, fixed});
             for (int i = 0; i <= n; ++i) {
                 const int at = start + (i * length) / n;
-                if (vertical) MoveToEx(p, fixed, at, nullptr), LineTo(p, fixed + tick, at);
-                else MoveToEx(p, at, fixed, nullptr), LineTo(p, at, fixed + tick);
+                if (vertical) segment({fixed, at}, {fixed + tick, at});
+                else segment({at, fixed}, {at, fixed + tick});
             }
+            return pts;
         };
         COLORREF fore = 0;
         OleTranslateColor(topTextList->GetForeColor(), image->GetPalette(), &fore);
         {
             GdiObject black(CreatePen(PS_SOLID, 3, 0)), thin(CreatePen(PS_SOLID, 1, fore));
+            const std::vector<POINT> wide = segments(start + length);
+            const std::vector<POINT> narrow = segments(start + length + (vertical ? 1 : 0));
+            const std::vector<DWORD> twos(wide.size() / 2, 2);
             SelectedObject pen(p, black.Get());
-            line(start, start + length);
-            ticks();
+            PolyPolyline(p, wide.data(), twos.data(), DWORD(twos.size()));
             ::SelectObject(p, thin.Get());
-            line(start, start + length + (vertical ? 1 : 0));
-            ticks();
+            PolyPolyline(p, narrow.data(), twos.data(), DWORD(twos.size()));
         }
 
         // The label: l in the unit that the decade names.

@@ -397,9 +397,24 @@ BOOL PolylineTo(HDC hdc, const POINT* pts, DWORD n) {
 
 BOOL PolyPolyline(HDC hdc, const POINT* pts, const DWORD* counts, DWORD polys) {
     if (!pts || !counts) return FALSE;
+    DC* d = GetDCObj(hdc);
+    if (!d) return FALSE;
+    for (DWORD i = 0; i < polys; ++i)
+        if (counts[i] < 2) return FALSE;
+    if (d->rec) {
+        size_t at = 0;
+        for (DWORD i = 0; i < polys; ++i) {
+            if (!Polyline(hdc, pts + at, int(counts[i]))) return FALSE;
+            at += counts[i];
+        }
+        return TRUE;
+    }
+    // One drawing call for them all: a ruler's ticks are many short lines.
+    Canvas cv(*d);
+    if (!cv.ok()) return TRUE;
     size_t at = 0;
     for (DWORD i = 0; i < polys; ++i) {
-        if (!Polyline(hdc, pts + at, int(counts[i]))) return FALSE;
+        StrokePolyline(*d, cv, pts + at, int(counts[i]), false);
         at += counts[i];
     }
     return TRUE;

@@ -549,3 +549,46 @@ TEST(GdiDraw, SolidFillCoversExactlyItsRectangleAtEveryStartAndWidth) {
         DeleteObject(brush);
     }
 }
+
+// One PolyPolyline call sets the pixels its polylines set drawn one by one
+// (a ruler's ticks, thin and wide, through a clip), and leaves the current
+// position where it was.
+TEST(GdiDraw, PolyPolylineDrawsWhatItsPolylinesDrawOneByOne) {
+    const std::vector<POINT> pts = {{2, 10}, {30, 10}, {4, 10}, {4, 6},  {10, 10}, {10, 6}, {16, 10},
+                                    {16, 6}, {22, 10}, {22, 6}, {5, 14}, {12, 18}, {26, 14}};
+    const std::vector<DWORD> counts = {2, 2, 2, 2, 2, 3};
+    for (int width : {1, 3}) {
+        for (const RECT clip : {RECT{0, 0, 32, 20}, RECT{3, 7, 20, 16}}) {
+            auto draw = [&](bool one) {
+                Canvas c(32, 20);
+                HPEN pen = CreatePen(PS_SOLID, width, RGB(0, 0, 0));
+                SelectObject(c.dc, pen);
+                IntersectClipRect(c.dc, clip.left, clip.top, clip.right, clip.bottom);
+                MoveToEx(c.dc, 1, 1, nullptr);
+                if (one) {
+                    EXPECT_TRUE(PolyPolyline(c.dc, pts.data(), counts.data(), DWORD(counts.size())));
+                } else {
+                    size_t at = 0;
+                    for (DWORD n : counts) {
+                        EXPECT_TRUE(Polyline(c.dc, pts.data() + at, int(n)));
+                        at += n;
+                    }
+                }
+                POINT pos{};
+                GetCurrentPositionEx(c.dc, &pos);
+                EXPECT_EQ(pos.x, 1);
+                EXPECT_EQ(pos.y, 1);
+                SelectObject(c.dc, GetStockObject(BLACK_PEN));
+                DeleteObject(pen);
+                return c.Map(kBlack);
+            };
+            const std::string apart = draw(false);
+            EXPECT_NE(apart.find('#'), std::string::npos);
+            EXPECT_EQ(draw(true), apart) << "width " << width << " clip " << clip.left;
+        }
+    }
+    Canvas c(8, 8);
+    const DWORD bad[] = {2, 1};
+    EXPECT_FALSE(PolyPolyline(c.dc, pts.data(), bad, 2));
+    EXPECT_EQ(c.Map(kBlack).find('#'), std::string::npos) << "a polyline of one point draws nothing of the call";
+}
