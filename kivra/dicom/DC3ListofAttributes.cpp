@@ -1,4 +1,5 @@
 #include "kivra/dicom/DC3ListofAttributes.h"
+#include <algorithm>
 #include <new>
 #include "kivra/dicom/DC3Attribute.h"
 #include "kivra/dicom/DC3SequenceOfItems.h"
@@ -24,10 +25,13 @@ int DC3ListofAttributes::Insert(DC3Attribute* attribute) {
         // Files come in tag order: appending behind the tail is the common case.
         if (!m_head) {
             m_head = m_tail = node;
+            KeepOrder(t, node);
         } else if (!(t < m_tail->value.attribute->GetTag())) {
             m_tail->next = node;
             m_tail = node;
+            KeepOrder(t, node);
         } else {
+            DropOrder();
             if (m_lastOfTag.empty())
                 for (Node* n = m_head; n; n = n->next) m_lastOfTag[OrderKey(n->value.attribute->GetTag())] = n;
             // After the last node whose tag is not greater.
@@ -38,14 +42,32 @@ int DC3ListofAttributes::Insert(DC3Attribute* attribute) {
             else m_head = node;
         }
         if (!m_lastOfTag.empty()) m_lastOfTag[OrderKey(t)] = node;
-    } catch (...) {  // out of memory for the index: the list stays whole without it
+    } catch (...) {  // out of memory for an index: the list stays whole without it
         m_lastOfTag.clear();
+        DropOrder();
     }
     m_cursor = m_head;
     return 0;
 }
 
+void DC3ListofAttributes::KeepOrder(DC3Tag tag, Node* node) {
+    if (m_ordered) m_order.emplace_back(OrderKey(tag), node);  // may throw: Insert drops the index
+}
+
+void DC3ListofAttributes::DropOrder() {
+    m_ordered = false;
+    std::vector<std::pair<uint32_t, Node*>>().swap(m_order);
+}
+
 DC3Attribute* DC3ListofAttributes::FindAttribute(DC3Tag tag) {
+    if (m_ordered) {
+        // The first node of the tag: equal tags keep their list order.
+        const uint32_t key = OrderKey(tag);
+        const auto it = std::lower_bound(m_order.begin(), m_order.end(), key,
+                                         [](const std::pair<uint32_t, Node*>& e, uint32_t k) { return e.first < k; });
+        m_cursor = it != m_order.end() && it->first == key ? it->second : nullptr;
+        return m_cursor ? m_cursor->value.attribute : nullptr;
+    }
     // Look-ups mostly come in tag order (a module's attributes, then the pixel
     // data, or a run of groups that are absent): a node before the tag is a
     // valid start, since the list is sorted.
@@ -85,6 +107,7 @@ void DC3ListofAttributes::RemoveIf(Pred pred) {
     while (n) {
         Node* next = n->next;
         if (pred(n->value.attribute)) {
+            DropOrder();
             if (prev) prev->next = next;
             else m_head = next;
             if (m_tail == n) m_tail = prev;

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <utility>
+#include <vector>
 #include "kivra/dicom/DC3PrivateCreators.h"
 #include "kivra/dicom/DC3Tag.h"
 
@@ -82,6 +84,8 @@ private:
     // Removes every attribute the predicate selects.
     template <typename Pred>
     void RemoveIf(Pred pred);
+    void KeepOrder(DC3Tag tag, Node* node);
+    void DropOrder();
 
     char* m_fileName = nullptr;
     DC3PrivateCreators m_creators;
@@ -91,6 +95,11 @@ private:
     // Made at the first insert out of order, then kept in step: the last node
     // of each tag, so that a file far out of order does not read in quadratic time.
     std::map<uint32_t, Node*> m_lastOfTag;
+    // Every node with its tag, in list order, while the list has only grown at
+    // its tail (as a file is read): a look-up searches it rather than walking
+    // nodes that another thread read. Dropped for good at the first other change.
+    std::vector<std::pair<uint32_t, Node*>> m_order;
+    bool m_ordered = true;
 };
 
 // Data set in which a functional-group macro is looked up for a frame (from 1).

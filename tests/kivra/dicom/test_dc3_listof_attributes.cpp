@@ -211,3 +211,57 @@ TEST(DC3ListofAttributes, LookUpsInAnyOrderFindWhatTheListHolds) {
     }
     EXPECT_EQ(ds.Count(), uint32_t(reference.size()));
 }
+
+// A list read in tag order (equal tags side by side, as a file holds them) is
+// looked up without walking it: each look-up, in any order, finds the first of
+// its tag and leaves the cursor there for the walk on, a miss leaves none; an
+// insert out of order or a removal later changes nothing of what is found.
+TEST(DC3ListofAttributes, ALookUpInAListReadInOrderFindsTheFirstOfItsTag) {
+    DC3ListofAttributes ds;
+    std::vector<std::pair<uint32_t, std::string>> reference;  // in list order
+    for (uint16_t group : {0x0008, 0x0010, 0x0020, 0x0028})
+        for (uint16_t element = 0x0010; element < 0x0100; element += 0x0010)
+            for (int copy = 0; copy < (element % 0x0030 == 0 ? 2 : 1); ++copy) {
+                const std::string text =
+                    std::to_string(group) + "-" + std::to_string(element) + "-" + std::to_string(copy);
+                ds.Insert(new DC3LongString(DC3Tag(group, element), text.c_str()));
+                reference.emplace_back(DC3TAG(group, element), text);
+            }
+    auto check = [&](const char* when) {
+        unsigned seed = 11;
+        for (int i = 0; i < 400; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const uint16_t group = uint16_t(0x0006 + 2 * ((seed >> 8) % 14));
+            const uint16_t element = uint16_t(0x0008 * ((seed >> 16) % 34));
+            const uint32_t tag = DC3TAG(group, element);
+            auto first =
+                std::find_if(reference.begin(), reference.end(), [&](const auto& e) { return e.first == tag; });
+            DC3Attribute* found = ds.FindAttribute(DC3Tag(tag));
+            ASSERT_EQ(found != nullptr, first != reference.end()) << when << " " << std::hex << tag;
+            if (!found) {
+                EXPECT_EQ(ds.Current(), nullptr) << when;
+                continue;
+            }
+            EXPECT_EQ(found->GetTag().Value(), tag) << when;
+            EXPECT_EQ(ds.Current(), found) << when;
+            EXPECT_STREQ(ds.GetText(DC3Tag(tag), ""), first->second.c_str()) << when;
+            ds.FindAttribute(DC3Tag(tag));
+            DC3Attribute* after = ds.NextAttribute();
+            if (std::next(first) == reference.end()) {
+                EXPECT_EQ(after, nullptr) << when;
+            } else {
+                ASSERT_NE(after, nullptr) << when;
+                EXPECT_EQ(after->GetTag().Value(), std::next(first)->first) << when;
+            }
+        }
+    };
+    check("read in order");
+    ds.Insert(new DC3LongString(DC3Tag(0x0010, 0x0011), "inserted"));
+    reference.insert(std::find_if(reference.begin(), reference.end(),
+                                  [](const auto& e) { return DC3Tag(0x0010, 0x0011) < DC3Tag(e.first); }),
+                     {DC3TAG(0x0010, 0x0011), "inserted"});
+    check("after an insert out of order");
+    ds.RemoveAttribute(DC3Tag(0x0020, 0x0030));
+    std::erase_if(reference, [](const auto& e) { return e.first == DC3TAG(0x0020, 0x0030); });
+    check("after a removal");
+}
