@@ -135,18 +135,11 @@ TEST(JpegDct12, ADamagedStreamGivesTheLibrarysResult) {
         std::vector<uint8_t> filled = jpeg;  // fill bytes before the end-of-image marker, as some encoders leave
         filled.insert(filled.end() - 2, {0xFF, 0xFF});
         damaged.push_back(filled);
-        int same = 0, taken = 0;
-        for (size_t i = 0; i < damaged.size(); ++i) {
-            taken += TakenByOurs(damaged[i]);
-            const Result want = Library(damaged[i]);
-            const Result got = Ours(damaged[i]);
-            EXPECT_TRUE(got == want) << "quality " << quality << ", case " << i << ": ours \"" << got.error
-                                     << "\", the library's \"" << want.error << "\"";
-            same += got == want;
-        }
-        EXPECT_EQ(same, int(damaged.size()));
-        EXPECT_GT(taken, 0);
-        EXPECT_LT(taken, int(damaged.size()));
+        const auto ours = [](const std::vector<uint8_t>& s) { return Ours(s); };
+        const auto library = [](const std::vector<uint8_t>& s) { return Library(s); };
+        const auto taken = [](const std::vector<uint8_t>& s) { return TakenByOurs(s); };
+        decodetest::ExpectTheLibrarysOutcomes(damaged, ours, library, taken,
+                                              "quality " + std::to_string(quality) + ", ");
         EXPECT_FALSE(TakenByOurs(restarts));
         EXPECT_TRUE(TakenByOurs(filled));
     }

@@ -89,19 +89,7 @@ TEST(JpegLossless, ADamagedStreamGivesTheLibrarysResult) {
     const uint8_t dri[] = {0xFF, 0xDD, 0x00, 0x04, 0x00, 45};
     restarts.insert(restarts.begin() + 2, std::begin(dri), std::end(dri));
     damaged.push_back(restarts);
-    int same = 0, taken = 0;
-    for (size_t i = 0; i < damaged.size(); ++i) {
-        taken += TakenByOurs(damaged[i]);
-        const Result want = Library(damaged[i]);
-        const Result got = Ours(damaged[i]);
-        EXPECT_TRUE(got == want) << "case " << i << ": ours \"" << got.error << "\", the library's \"" << want.error
-                                 << "\"";
-        same += got == want;
-    }
-    EXPECT_EQ(same, int(damaged.size()));
-    // Changed data bytes that still decode whole are ours; the rest the library's.
-    EXPECT_GT(taken, 0);
-    EXPECT_LT(taken, int(damaged.size()));
+    decodetest::ExpectTheLibrarysOutcomes(damaged, Ours, Library, TakenByOurs, "");
     EXPECT_FALSE(TakenByOurs(restarts));
 }
 

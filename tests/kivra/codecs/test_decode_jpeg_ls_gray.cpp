@@ -149,18 +149,7 @@ TEST(JpegLsGray, ADamagedStreamGivesTheLibrarysResult) {
         Frame padded = f;  // an even-length pad after the end-of-image marker
         padded.stream.push_back(0);
         damaged.push_back(padded);
-        int same = 0, taken = 0;
-        for (size_t i = 0; i < damaged.size(); ++i) {
-            taken += TakenByOurs(damaged[i]);
-            const Result want = Library(damaged[i]);
-            const Result got = Ours(damaged[i]);
-            EXPECT_TRUE(got == want) << bits << " bits, case " << i << ": ours \"" << got.error
-                                     << "\", the library's \"" << want.error << "\"";
-            same += got == want;
-        }
-        EXPECT_EQ(same, int(damaged.size()));
-        EXPECT_GT(taken, 0);
-        EXPECT_LT(taken, int(damaged.size()));
+        decodetest::ExpectTheLibrarysOutcomes(damaged, Ours, Library, TakenByOurs, std::to_string(bits) + " bits, ");
         EXPECT_TRUE(TakenByOurs(padded));
     }
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -73,5 +74,26 @@ std::vector<uint8_t> TakeBlock(HGLOBAL block);
 // (every third to 0xFF), `changes` of them, none in [keepFrom, keepTo).
 std::vector<std::vector<uint8_t>> Damaged(const std::vector<uint8_t>& stream, uint32_t seed, int changes,
                                           size_t keepFrom = 0, size_t keepTo = 0);
+
+// Each case decodes with ours as with the library alone (the same section or
+// the same error); ours takes some of them whole and leaves the rest (test
+// assertions, each failure named by `label` and the case's index).
+template <class Case, class Ours, class Library, class Taken>
+void ExpectTheLibrarysOutcomes(const std::vector<Case>& cases, Ours ours, Library library, Taken takenByOurs,
+                               const std::string& label) {
+    int same = 0, taken = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        taken += takenByOurs(cases[i]);
+        const Outcome want = library(cases[i]);
+        const Outcome got = ours(cases[i]);
+        EXPECT_TRUE(got == want) << label << "case " << i << ": ours \"" << got.error << "\", the library's \""
+                                 << want.error << "\"";
+        same += got == want;
+    }
+    EXPECT_EQ(same, int(cases.size()));
+    // Changed data bytes that still decode whole are ours; the rest the library's.
+    EXPECT_GT(taken, 0);
+    EXPECT_LT(taken, int(cases.size()));
+}
 
 }  // namespace decodetest
