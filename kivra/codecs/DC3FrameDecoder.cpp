@@ -234,10 +234,7 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
     GdiObject bm(dc3dib::CreateSection(width, height, bitCount, colours, &bits, fills));
     if (!bm) return 0;
     const int64_t stride = orvo::DibRowStride(width, bitCount);
-    const int64_t pixelBytes = int64_t(width) * (bitCount / 8);
-    if (fills && stride > pixelBytes) {
-        for (int y = 0; y < height; ++y) std::memset(bits + y * stride + pixelBytes, 0, size_t(stride - pixelBytes));
-    }
+    if (fills) dc3dib::ZeroRowPadding(bits, width, height, bitCount);
     auto outRow = [&](int y) { return bits + (height - 1 - y) * stride; };
 
     NormalizeParams norm;
