@@ -338,32 +338,29 @@ void CImageCtrl::DrawCalipers(HDC p, const RECT& b) {
         const int span = vertical ? b.bottom - b.top : b.right - b.left;
         const int start = (vertical ? b.top : b.left) + span / 2 - length / 2;
         // The ruler and its ticks, each a line of two points, drawn in one call per pen.
-        auto segments = [&](int end) {
-            std::vector<POINT> pts;
-            auto segment = [&](POINT a, POINT b) {
-                pts.push_back(a);
-                pts.push_back(b);
-            };
-            if (vertical) segment({fixed, start}, {fixed, end});
-            else segment({start, fixed}, {end, fixed});
-            for (int i = 0; i <= n; ++i) {
-                const int at = start + (i * length) / n;
-                if (vertical) segment({fixed, at}, {fixed + tick, at});
-                else segment({at, fixed}, {at, fixed + tick});
-            }
-            return pts;
+        std::vector<POINT> pts;
+        auto segment = [&](POINT a, POINT z) {
+            pts.push_back(a);
+            pts.push_back(z);
         };
+        if (vertical) segment({fixed, start}, {fixed, start + length});
+        else segment({start, fixed}, {start + length, fixed});
+        for (int i = 0; i <= n; ++i) {
+            const int at = start + (i * length) / n;
+            if (vertical) segment({fixed, at}, {fixed + tick, at});
+            else segment({at, fixed}, {at, fixed + tick});
+        }
+        const std::vector<DWORD> twos(pts.size() / 2, 2);
         COLORREF fore = 0;
         OleTranslateColor(topTextList->GetForeColor(), image->GetPalette(), &fore);
         {
             GdiObject black(CreatePen(PS_SOLID, 3, 0)), thin(CreatePen(PS_SOLID, 1, fore));
-            const std::vector<POINT> wide = segments(start + length);
-            const std::vector<POINT> narrow = segments(start + length + (vertical ? 1 : 0));
-            const std::vector<DWORD> twos(wide.size() / 2, 2);
             SelectedObject pen(p, black.Get());
-            PolyPolyline(p, wide.data(), twos.data(), DWORD(twos.size()));
+            PolyPolyline(p, pts.data(), twos.data(), DWORD(twos.size()));
+            // The thin line of an upright ruler reaches one pixel further down.
+            if (vertical) ++pts[1].y;
             ::SelectObject(p, thin.Get());
-            PolyPolyline(p, narrow.data(), twos.data(), DWORD(twos.size()));
+            PolyPolyline(p, pts.data(), twos.data(), DWORD(twos.size()));
         }
 
         // The label: l in the unit that the decade names.
