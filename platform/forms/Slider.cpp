@@ -1,7 +1,9 @@
 #include "platform/forms/Slider.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -22,9 +24,26 @@ namespace {
 // under any other style the slider paints as Qt paints it.
 class TickLayerSlider final : public QSlider {
 public:
-    using QSlider::QSlider;
+    explicit TickLayerSlider(QWidget* parent) : QSlider(parent) { Follow(parent); }
 
 protected:
+    // A track bar erases its background with its container's colour, as the
+    // system's does. So it is opaque, and a step of its thumb repaints the bar
+    // alone, not the container under it as well; Qt then leaves it out of the
+    // container's repaints, and it follows the container's colour itself.
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ParentAboutToChange) Follow(nullptr);
+        const bool done = QSlider::event(e);
+        if (e->type() == QEvent::ParentChange) Follow(parentWidget());
+        // The style's polish makes a slider transparent again.
+        if (e->type() == QEvent::Polish || e->type() == QEvent::StyleChange) setAttribute(Qt::WA_OpaquePaintEvent);
+        return done;
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == container_ && e->type() == QEvent::PaletteChange) update();
+        return QSlider::eventFilter(watched, e);
+    }
+
     // Fusion draws nothing of the value but the thumb and the groove's fill up
     // to it: a value that leaves the thumb where it was painted (a step through
     // more values than the track has pixels) changes no pixel.
@@ -38,8 +57,12 @@ protected:
         QStyleOptionSlider opt = Option();
         const bool fusion = Fusion();
         painted_ = fusion ? std::optional(Thumb(opt)) : std::nullopt;
-        if (tickPosition() == NoTicks || rect().isEmpty() || !fusion) return QSlider::paintEvent(e);
+        if (tickPosition() == NoTicks || rect().isEmpty() || !fusion) {
+            EraseBackground();
+            return QSlider::paintEvent(e);
+        }
         QPainter p(this);
+        p.fillRect(rect(), BackgroundColor());
         opt.subControls = QStyle::SC_SliderGroove;
         st->drawComplexControl(QStyle::CC_Slider, &opt, &p, this);
         p.drawPixmap(0, 0, Ticks(opt));
@@ -48,6 +71,17 @@ protected:
     }
 
 private:
+    void Follow(QWidget* container) {
+        if (container_) container_->removeEventFilter(this);
+        container_ = container;
+        if (container_) container_->installEventFilter(this);
+        update();
+    }
+    QColor BackgroundColor() const { return (container_ ? container_ : this)->palette().color(QPalette::Window); }
+    void EraseBackground() {
+        QPainter p(this);
+        p.fillRect(rect(), BackgroundColor());
+    }
     bool Fusion() const { return style()->name() == QLatin1String("fusion"); }
     QStyleOptionSlider Option() const {
         QStyleOptionSlider opt;
@@ -103,6 +137,7 @@ private:
         return ticks_;
     }
 
+    QPointer<QWidget> container_;
     Key key_;
     QPixmap ticks_;
     std::optional<QRect> painted_;  // the thumb at the last paint, under Fusion

@@ -1,8 +1,9 @@
 // Paints that are kept or skipped: the slider keeps its tick marks between
-// paints and must still look as Qt's own slider through every change of range,
-// ticks, size, orientation, state and palette; a 3-D button set to the value it
-// has is not repainted, and one set to a new value is, on its own, and shows
-// what a whole fresh drawing of it shows.
+// paints and erases its own background, and must still look as Qt's own slider
+// on its container through every change of range, ticks, size, orientation,
+// state and palette; a 3-D button set to the value it has is not repainted,
+// and one set to a new value is, on its own, and shows what a whole fresh
+// drawing of it shows.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -46,6 +47,15 @@ void Mirror(const QSlider& from, QSlider& to) {
     to.resize(from.size());
 }
 
+// Qt's slider drawn over what the form's own paint shows beside it (Qt's
+// slider lets its container show through).
+QImage OnItsContainer(Form& form, QSlider& qt) {
+    QImage drawn(qt.size(), QImage::Format_RGB32);
+    drawn.fill(OnScreen(form, qt.parentWidget()).pixel(2, 2));
+    qt.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    return drawn;
+}
+
 // Paint events per widget.
 struct PaintCounter : QObject {
     std::map<QObject*, int> paints;
@@ -85,9 +95,10 @@ TEST(SliderLook, KeptTickMarksFollowEveryChangeOfTheSlider) {
         {"upright", [&] { s.Orientation(ccOrientationVertical), s.Move(150, 150, 450, 3000); }},
         {"disabled", [&] { s.Enabled(false); }},
         {"enabled again", [&] { s.Enabled(true); }},
+        {"on a container of another colour", [&] { form.BackColor(0x3C7A2E); }},
         {"in other colours",
          [&] {
-             // The form too, so that what shows through the slider is its own background.
+             // The slider's own colours, on a form of the same colour.
              form.BackColor(0x284B5A);
              s.BackColor(0x284B5A);
          }},
@@ -97,14 +108,15 @@ TEST(SliderLook, KeptTickMarksFollowEveryChangeOfTheSlider) {
         step.change();
         Mirror(*ours, qt);
         Settle();
-        EXPECT_EQ(Fresh(ours), Fresh(&qt)) << step.what;
+        EXPECT_EQ(Fresh(ours), OnItsContainer(form, qt)) << step.what;
         EXPECT_EQ(OnScreen(form, ours), Fresh(ours)) << step.what;
     }
     form.Unload();
 }
 
 // A stack longer than the track is pixels: most steps leave the thumb where
-// it is, repaint nothing and leave the slider as a fresh drawing shows it.
+// it is, repaint nothing and leave the slider as a fresh drawing shows it. The
+// slider erases its own background: the form under it is never repainted.
 TEST(SliderLook, AValueThatLeavesTheThumbInPlaceRepaintsNothing) {
     orvo::EnsureGuiApplication();
     Form form(
@@ -117,18 +129,22 @@ TEST(SliderLook, AValueThatLeavesTheThumbInPlaceRepaintsNothing) {
         s.TickStyle(tick);
         s.Value(0);
         Settle();
-        int paints = 0;
+        int paints = 0, under = 0;
         for (int v = 1; v <= steps; ++v) {
             PaintCounter counter;
             ours->installEventFilter(&counter);
+            ours->parentWidget()->installEventFilter(&counter);
             s.Value(v);
             Settle();
             ours->removeEventFilter(&counter);
+            ours->parentWidget()->removeEventFilter(&counter);
             paints += counter.paints[ours];
+            under += counter.paints[ours->parentWidget()];
             ASSERT_EQ(OnScreen(form, ours), Fresh(ours)) << "value " << v << ", tick style " << tick;
         }
         EXPECT_GT(paints, steps / 4) << "the thumb moved";
         EXPECT_LT(paints, steps * 3 / 4) << "and stood still in between";
+        EXPECT_EQ(under, 0) << "the form under the slider";
     }
     form.Unload();
 }
