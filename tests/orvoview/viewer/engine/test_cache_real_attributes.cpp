@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "ViewerTestSupport.h"
@@ -86,14 +87,24 @@ protected:
     void SetUp() override {
         fs::create_directories(temp.Path() / "log");
         orvoview::SetLogFolder((temp.Path() / "log").string());
+        // The copies are counted in a temporary folder of this test's own: other
+        // tests running at the same time make and remove theirs in the shared one.
+        fs::create_directories(temp.Path() / "tmp");
+        if (const char* t = getenv("TMPDIR")) savedTmp = t;
+        ::setenv("TMPDIR", (temp.Path() / "tmp").c_str(), 1);
         if (!kivra.Registered()) GTEST_SKIP() << orvo_test::KivraScope::kNotBuilt;
         if (!fs::exists(kCt)) GTEST_SKIP() << "pydicom's CT_small is not installed";
         if (Shell("command -v dcmdump").empty()) GTEST_SKIP() << "DCMTK's dcmdump is not installed";
     }
-    void TearDown() override { orvoview::SetLogFolder(""); }
+    void TearDown() override {
+        orvoview::SetLogFolder("");
+        if (savedTmp) ::setenv("TMPDIR", savedTmp->c_str(), 1);
+        else ::unsetenv("TMPDIR");
+    }
 
     orvo_test::KivraScope kivra;  // first in, last out
     orvo_test::TempDir temp{"orvo-viewer-cache-real"};
+    std::optional<std::string> savedTmp;
 };
 
 TEST_F(RealCacheAttributes, OneCtSliceInThreeCellsIsDrawnWithItsRescaleInEach) {
