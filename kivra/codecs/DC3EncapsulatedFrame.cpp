@@ -67,6 +67,7 @@ bool PixelSource::Open(DC3istream* s, DC3Attribute* a) {
 
 bool PixelSource::Read(int64_t pos, void* dst, int64_t n) const {
     if (pos < 0 || n < 0 || pos > size || n > size - pos) return false;
+    if (n == 0) return true;  // an empty fragment: dst may be null
     if (memory) {
         std::memcpy(dst, memory + pos, size_t(n));
         return true;
