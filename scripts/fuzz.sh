@@ -43,11 +43,12 @@ for t in "${targets[@]}"; do
   (
     ASAN_OPTIONS="$ASAN_OPTIONS$cap" "$build/bin/fuzz_$t" "$corpus" "$build/fuzz-seeds/$t" "$root/tests/fuzz/regressions/$t" \
       -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=2048 -timeout=30 \
-      -artifact_prefix="$findings/" -print_final_stats=1 > "$build/fuzz-$t.log" 2>&1
-    echo "$t: exit $? ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz-$t.log" | grep -o '[0-9]*$') runs," \
+      -artifact_prefix="$findings/" -print_final_stats=1 > "$build/fuzz-$t.log" 2>&1 && rc=0 || rc=$?
+    echo "$t: exit $rc ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz-$t.log" | grep -o '[0-9]*$') runs," \
          "$(ls "$findings" | wc -l) findings)"
   ) &
   running=$((running + 1))
-  if [ "$running" -ge "$jobs" ]; then wait -n; running=$((running - 1)); fi
+  # A target that found a crash stops; the others go on.
+  if [ "$running" -ge "$jobs" ]; then wait -n || true; running=$((running - 1)); fi
 done
 wait
