@@ -552,8 +552,6 @@ OleControl* VAlbum::vImg(int n) const { return n >= 1 && n <= int(cells_.size())
 void VAlbum::UserControl_Initialize() {
     scroll_ = &AddControl<FlatScrollBar>(u"VScroll1", -1, 0, 0, 255, 2000);
     scroll_->Orientation(cc2OrientationVertical);
-    // The bar draws every pixel of itself: moving it needs nothing under it drawn again.
-    if (QWidget* w = scroll_->Widget()) w->setAttribute(Qt::WA_OpaquePaintEvent);
     scroll_->Min(0);
     scroll_->SmallChange(1);
     scroll_->Change += [this] {

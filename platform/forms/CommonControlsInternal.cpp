@@ -1,5 +1,8 @@
 #include "platform/forms/CommonControlsInternal.h"
 
+#include <QEvent>
+#include <QWidget>
+
 namespace orvo::forms {
 
 void RaiseControlError(long number, const String& source) {
@@ -11,6 +14,10 @@ void RaiseControlError(long number, const String& source) {
     case errInvalidKey: Raise(number, source, u"Invalid key");
     default: Raise(number, source);
     }
+}
+
+void KeepOpaque(QWidget& widget, const QEvent& e) {
+    if (e.type() == QEvent::Polish || e.type() == QEvent::StyleChange) widget.setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 QColor QColorOf(OLE_COLOR color) {

@@ -8,6 +8,9 @@
 #include "platform/forms/Value.h"
 #include "platform/forms/core/Err.h"
 
+class QEvent;
+class QWidget;
+
 namespace orvo::forms {
 
 // Errors of the common controls' collections and properties.
@@ -23,4 +26,8 @@ enum CommonControlError : long {
 QColor QColorOf(OLE_COLOR color);
 // Property names compare as the runtime compares them: without regard to case.
 bool SameName(const String& a, const char16_t* b);
+// For a widget that paints every pixel of itself, from its event(): it is
+// opaque again after the style's polish, which makes sliders and scroll bars
+// transparent, so that nothing under it is drawn again when it repaints.
+void KeepOpaque(QWidget& widget, const QEvent& e);
 }  // namespace orvo::forms

@@ -23,9 +23,18 @@ QColor Mix(const QColor& a, const QColor& b, double t) {
 // them, so clicks, drags and keys land as before.
 class FlatBarWidget final : public QScrollBar {
 public:
-    explicit FlatBarWidget(QWidget* parent) : QScrollBar(parent) {}
+    explicit FlatBarWidget(QWidget* parent) : QScrollBar(parent) {
+        // Every pixel is drawn: nothing under the bar needs drawing when it moves.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
 protected:
+    bool event(QEvent* e) override {
+        const bool done = QScrollBar::event(e);
+        KeepOpaque(*this, *e);
+        return done;
+    }
+
     // A new value moves only the thumb: where it was and where it goes are drawn again.
     void sliderChange(SliderChange change) override {
         if (change != SliderValueChange || shownThumb_.isNull() ||
@@ -124,8 +133,6 @@ void FlatScrollBar::SyncLook(QAbstractSlider& bar) {
 
 QWidget* FlatScrollBar::CreateWidget(QWidget* parent) {
     auto* bar = new FlatBarWidget(parent);
-    // Every pixel is drawn: nothing under the bar needs drawing when it moves.
-    bar->setAttribute(Qt::WA_OpaquePaintEvent);
     Connect(bar);
     return bar;
 }

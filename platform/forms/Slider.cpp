@@ -35,8 +35,7 @@ protected:
         if (e->type() == QEvent::ParentAboutToChange) Follow(nullptr);
         const bool done = QSlider::event(e);
         if (e->type() == QEvent::ParentChange) Follow(parentWidget());
-        // The style's polish makes a slider transparent again.
-        if (e->type() == QEvent::Polish || e->type() == QEvent::StyleChange) setAttribute(Qt::WA_OpaquePaintEvent);
+        KeepOpaque(*this, *e);
         return done;
     }
     bool eventFilter(QObject* watched, QEvent* e) override {

@@ -1,7 +1,7 @@
 // The flat scroll bar draws itself and, when only its value changes, only
-// where the thumb was and where it goes: after each move the screen shows the
-// bar as a whole fresh drawing of it does, upright, across, and running the
-// other way (Min above Max).
+// where the thumb was and where it goes, and nothing of the form under it:
+// after each move the screen shows the bar as a whole fresh drawing of it
+// does, upright, across, and running the other way (Min above Max).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,6 +21,15 @@ using namespace orvo::forms;
 namespace {
 
 void Settle() { orvo_test::SettlePaints(); }
+
+// Paint events of the widget it watches.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 // The bar as the window shows it, and as a fresh drawing of the whole bar.
 std::pair<QImage, QImage> OnScreenAndFresh(Form& form, FlatScrollBar& bar) {
@@ -60,9 +69,12 @@ TEST(FlatScrollBarLook, MovingTheThumbLeavesTheBarAsAWholeDrawingOfIt) {
     for (const char16_t* name : {u"up", u"across", u"back"}) {
         FlatScrollBar& bar = form.Get<FlatScrollBar>(name);
         QImage first;
+        PaintCounter under;
+        bar.Widget()->parentWidget()->installEventFilter(&under);
         for (long v : {0L, 20L, 7L, 8L, 0L, 13L}) {
             bar.Value(v);
             Settle();
+            EXPECT_EQ(under.paints, 0) << "the form under the bar, value " << v;
             const auto [shown, fresh] = OnScreenAndFresh(form, bar);
             ASSERT_FALSE(shown.isNull());
             EXPECT_TRUE(shown == fresh) << "value " << v;
@@ -72,6 +84,7 @@ TEST(FlatScrollBarLook, MovingTheThumbLeavesTheBarAsAWholeDrawingOfIt) {
                 EXPECT_FALSE(shown == first) << "the thumb moved to " << v;
             }
         }
+        bar.Widget()->parentWidget()->removeEventFilter(&under);
     }
 }
 
