@@ -157,6 +157,14 @@ public:
     // Invoke takes them last first.
     std::vector<VARIANT> Reversed() const { return {values_.rbegin(), values_.rend()}; }
     size_t Count() const { return values_.size(); }
+    // The long a by-reference argument k holds now (0 when it is not one).
+    LONG Held(size_t k) const {
+        if (k >= values_.size()) return 0;
+        const VARIANT& v = values_[k];
+        if (v.vt == (VT_I4 | VT_BYREF)) return *v.plVal;
+        if (v.vt == (VT_VARIANT | VT_BYREF) && v.pvarVal->vt == VT_I4) return v.pvarVal->lVal;
+        return 0;
+    }
 
 private:
     static void Fill(VARIANT& v, VARTYPE vt, Input& in, const Scratch& s) {
@@ -267,7 +275,15 @@ void Call(IDispatch* object, const orvo::com::DispTable& table, Input& in, const
         }
         std::fprintf(stderr, ")\n");
     }
-    object->Invoke(m.dispid, IID_NULL, 0, m.kind, &params, &result, &excep, &argErr);
+    const LONG before = args.Held(0);
+    const HRESULT hr = object->Invoke(m.dispid, IID_NULL, 0, m.kind, &params, &result, &excep, &argErr);
+    // A client frees what these hand it; kept, they fill the fuzzer's memory
+    // within minutes. Only a handle the call wrote is the client's.
+    if (SUCCEEDED(hr) && (std::strcmp(m.name, "GetDib") == 0 || std::strcmp(m.name, "GetPreviewDib") == 0) &&
+        result.vt == VT_I4 && result.lVal != 0)
+        GlobalFree(HGLOBAL(uintptr_t(uint32_t(result.lVal))));
+    if (SUCCEEDED(hr) && std::strcmp(m.name, "Duplicate") == 0 && args.Held(0) != before && args.Held(0) != 0)
+        DeleteObject(HGDIOBJ(uintptr_t(uint32_t(args.Held(0)))));
     SysFreeString(excep.bstrSource);
     SysFreeString(excep.bstrDescription);
     SysFreeString(excep.bstrHelpFile);
