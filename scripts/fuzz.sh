@@ -33,6 +33,9 @@ ninja -C "$build" -j"$jobs" fuzz_seeds "${targets[@]/#/fuzz_}"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Findings of earlier runs stay in the folders: only those newer than this count.
+stamp=$(mktemp)
+trap 'rm -f "$stamp"' EXIT
 running=0
 for t in "${targets[@]}"; do
   corpus=$build/fuzz-corpus/$t findings=$build/fuzz-findings/$t
@@ -45,7 +48,7 @@ for t in "${targets[@]}"; do
       -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=2048 -timeout=30 \
       -artifact_prefix="$findings/" -print_final_stats=1 > "$build/fuzz-$t.log" 2>&1 && rc=0 || rc=$?
     echo "$t: exit $rc ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz-$t.log" | grep -o '[0-9]*$') runs," \
-         "$(ls "$findings" | wc -l) findings)"
+         "$(find "$findings" -type f -newer "$stamp" | wc -l) new findings)"
   ) &
   running=$((running + 1))
   # A target that found a crash stops; the others go on.
