@@ -15,7 +15,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <map>
 
 #include "platform/forms/Form.h"
 #include "platform/forms/SSCommand.h"
@@ -55,15 +54,6 @@ QImage OnItsContainer(Form& form, QSlider& qt) {
     qt.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
     return drawn;
 }
-
-// Paint events per widget.
-struct PaintCounter : QObject {
-    std::map<QObject*, int> paints;
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints[o];
-        return false;
-    }
-};
 
 }  // namespace
 
@@ -131,7 +121,7 @@ TEST(SliderLook, AValueThatLeavesTheThumbInPlaceRepaintsNothing) {
         Settle();
         int paints = 0, under = 0;
         for (int v = 1; v <= steps; ++v) {
-            PaintCounter counter;
+            orvo_test::PaintCounter counter;
             ours->installEventFilter(&counter);
             ours->parentWidget()->installEventFilter(&counter);
             s.Value(v);
@@ -173,7 +163,7 @@ TEST(ThreeDButtonLook, TheSameValueRepaintsNothingAndANewOneRepaintsTheButtonAlo
     rib.PictureDn(second);
     Settle();
 
-    PaintCounter counter;
+    orvo_test::PaintCounter counter;
     QWidget* client = cmd.Widget()->parentWidget();
     for (QObject* o :
          {static_cast<QObject*>(cmd.Widget()), static_cast<QObject*>(rib.Widget()), static_cast<QObject*>(client)})

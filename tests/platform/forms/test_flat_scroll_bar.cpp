@@ -22,15 +22,6 @@ namespace {
 
 void Settle() { orvo_test::SettlePaints(); }
 
-// Paint events of the widget it watches.
-struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        paints += e->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 // The bar as the window shows it, and as a fresh drawing of the whole bar.
 std::pair<QImage, QImage> OnScreenAndFresh(Form& form, FlatScrollBar& bar) {
     return {orvo_test::ShownOnScreen(form.Window(), bar.Widget()), orvo_test::FreshDrawing(bar.Widget())};
@@ -69,12 +60,13 @@ TEST(FlatScrollBarLook, MovingTheThumbLeavesTheBarAsAWholeDrawingOfIt) {
     for (const char16_t* name : {u"up", u"across", u"back"}) {
         FlatScrollBar& bar = form.Get<FlatScrollBar>(name);
         QImage first;
-        PaintCounter under;
-        bar.Widget()->parentWidget()->installEventFilter(&under);
+        QWidget* container = bar.Widget()->parentWidget();
+        orvo_test::PaintCounter under;
+        container->installEventFilter(&under);
         for (long v : {0L, 20L, 7L, 8L, 0L, 13L}) {
             bar.Value(v);
             Settle();
-            EXPECT_EQ(under.paints, 0) << "the form under the bar, value " << v;
+            EXPECT_EQ(under.paints[container], 0) << "the form under the bar, value " << v;
             const auto [shown, fresh] = OnScreenAndFresh(form, bar);
             ASSERT_FALSE(shown.isNull());
             EXPECT_TRUE(shown == fresh) << "value " << v;
@@ -84,7 +76,7 @@ TEST(FlatScrollBarLook, MovingTheThumbLeavesTheBarAsAWholeDrawingOfIt) {
                 EXPECT_FALSE(shown == first) << "the thumb moved to " << v;
             }
         }
-        bar.Widget()->parentWidget()->removeEventFilter(&under);
+        container->removeEventFilter(&under);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <map>
+
 namespace orvo_test {
 
 // Lets posted paints and timers run for a moment.
@@ -25,5 +27,14 @@ inline QImage ShownOnScreen(QWidget* window, QWidget* w) {
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
     return screen.copy(QRect(w->mapTo(window, QPoint(0, 0)), w->size())).convertToFormat(QImage::Format_RGB32);
 }
+
+// Paint events per widget it is installed on as an event filter.
+struct PaintCounter : QObject {
+    std::map<QObject*, int> paints;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints[o];
+        return false;
+    }
+};
 
 }  // namespace orvo_test
