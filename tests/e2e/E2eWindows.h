@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "orvoview/main/frmPatient.h"
 #include "platform/forms/core/App.h"
 #include "platform/forms/core/Strings.h"
+#include "support/EnvScope.h"
 
 namespace e2e {
 
@@ -132,8 +134,8 @@ class Windows {
 public:
     Windows(const std::filesystem::path& cd, const std::filesystem::path& tmp, const std::filesystem::path& cwd)
         : savedCwd_(std::filesystem::current_path()) {
-        save("ORVO_CD_DIR", cd.string());
-        save("TMPDIR", tmp.string());
+        cdVariable_.emplace("ORVO_CD_DIR", cd.string());
+        tmpVariable_.emplace("TMPDIR", tmp.string());
         std::filesystem::current_path(cwd);
         orvoview::SetLogFolder((tmp / "OrvoCD").string());
         orvo::forms::App().Title = orvo::forms::FromUtf8(kTitle);
@@ -167,10 +169,8 @@ public:
         orvoview::SetTextResolver(nullptr);
         orvoview::SetLogFolder("");
         std::filesystem::current_path(savedCwd_);
-        for (const auto& [name, value] : saved_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
-        }
+        tmpVariable_.reset();
+        cdVariable_.reset();
     }
     Windows(const Windows&) = delete;
     Windows& operator=(const Windows&) = delete;
@@ -200,13 +200,8 @@ public:
     Recorder messages;
 
 private:
-    void save(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
     std::filesystem::path savedCwd_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::optional<orvo_test::EnvScope> cdVariable_, tmpVariable_;
     NoDrives drives_;
     std::shared_ptr<orvoview::frmMain> main_;
 };

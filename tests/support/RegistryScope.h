@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "support/EnvScope.h"
 #include "support/TempDir.h"
 
 namespace orvo_test {
@@ -22,7 +23,7 @@ public:
 
 private:
     TempDir dir_{"orvo-registry"};
-    std::optional<std::string> previous_;
+    std::optional<EnvScope> env_;
 };
 
 }  // namespace orvo_test

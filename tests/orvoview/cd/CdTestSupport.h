@@ -16,6 +16,7 @@
 #include "orvoview/core/clsCRC.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "platform/win32/winreg.h"
+#include "support/EnvScope.h"
 #include "tests/orvoview/records/RecordsTestSupport.h"
 #include "tools/fixtures/CdIndexWriter.h"
 #include "tools/fixtures/OrvWriter.h"
@@ -43,18 +44,16 @@ public:
 class CdTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saveEnv("TMPDIR", oldTmp_);
-        saveEnv("ORVO_REGISTRY_DIR", oldRegistry_);
         std::filesystem::create_directories(dir / "tmp");
         std::filesystem::create_directories(dir / "registry");
-        ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-        ::setenv("ORVO_REGISTRY_DIR", (dir / "registry").c_str(), 1);
+        tmp_.emplace("TMPDIR", dir / "tmp");
+        registry_.emplace("ORVO_REGISTRY_DIR", dir / "registry");
         orvo::ReloadRegistry();
         SetLogFolder(dir / "tmp");
     }
     void TearDown() override {
-        restoreEnv("TMPDIR", oldTmp_);
-        restoreEnv("ORVO_REGISTRY_DIR", oldRegistry_);
+        tmp_.reset();
+        registry_.reset();
         orvo::ReloadRegistry();
         SetLogFolder("");
     }
@@ -71,14 +70,7 @@ protected:
     TempDir dir;
 
 private:
-    static void saveEnv(const char* name, std::optional<std::string>& slot) {
-        if (const char* v = std::getenv(name)) slot = v;
-    }
-    static void restoreEnv(const char* name, const std::optional<std::string>& slot) {
-        if (slot) ::setenv(name, slot->c_str(), 1);
-        else ::unsetenv(name);
-    }
-    std::optional<std::string> oldTmp_, oldRegistry_;
+    std::optional<orvo_test::EnvScope> tmp_, registry_;
 };
 
 // Records the files handed to the desktop instead of opening them.

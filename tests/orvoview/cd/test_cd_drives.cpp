@@ -6,6 +6,7 @@
 
 #include "orvoview/cd/CdDrives.h"
 #include "orvoview/cd/IndexFolder.h"
+#include "support/EnvScope.h"
 #include "tests/orvoview/cd/CdTestSupport.h"
 
 namespace orvoview::test {
@@ -102,15 +103,11 @@ TEST(IndexFolder, ProgramFolderBeatsItsParentAndTheRootHasNoParent) {
 }
 
 TEST(IndexFolder, TheCdVariableNamesTheFolderSearchedFirst) {
-    const char* old = std::getenv("ORVO_CD_DIR");
-    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-    ::setenv("ORVO_CD_DIR", "/srv/cd", 1);
+    const orvo_test::EnvScope cdVariable("ORVO_CD_DIR", "/srv/cd");
     EXPECT_EQ(U8(FirstSearchFolder()), "/srv/cd/");
     ::setenv("ORVO_CD_DIR", "", 1);
     EXPECT_NE(U8(FirstSearchFolder()), "/srv/cd/");
     EXPECT_EQ(FirstSearchFolder().back(), u'/');
-    if (saved) ::setenv("ORVO_CD_DIR", saved->c_str(), 1);
-    else ::unsetenv("ORVO_CD_DIR");
 }
 
 }  // namespace

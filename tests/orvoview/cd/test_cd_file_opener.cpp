@@ -10,6 +10,7 @@
 #include "tests/orvoview/cd/CdTestSupport.h"
 #include "orvoview/core/mdlClassTools.h"
 #include "orvoview/cd/CdFileOpener.h"
+#include "support/EnvScope.h"
 
 namespace orvoview::test {
 namespace {
@@ -91,10 +92,8 @@ namespace {
 // opener takes it there too, and a FIFO or another folder of the disk never.
 TEST(CdFileOpener, TheWorkFolderOpensAndSpecialFilesDoNot) {
     TempDir t;
-    const char* oldTmp = getenv("TMPDIR");
-    const std::string saved = oldTmp ? oldTmp : "";
     std::filesystem::create_directories(t / "tmp");
-    setenv("TMPDIR", (t / "tmp").c_str(), 1);
+    const orvo_test::EnvScope tmp("TMPDIR", t / "tmp");
     const std::string work = ToUtf8(WorkFolder());
     const std::string cd = t / "cd", wav = std::string("RIFF\x10\0\0\0WAVEfmt ", 16);
     Write(work + "exam.test/image/0/1.wav", wav);
@@ -107,8 +106,6 @@ TEST(CdFileOpener, TheWorkFolderOpensAndSpecialFilesDoNot) {
     EXPECT_FALSE(OpenCdFile(FromUtf8(cd + "/"), u"files\\mm\\mm9.wav", desktop));
     EXPECT_EQ(AgreedFileKind(FromUtf8(cd + "/files/mm/mm9.wav")), u"");
     EXPECT_EQ(desktop.opened.size(), 1u);
-    if (oldTmp) setenv("TMPDIR", saved.c_str(), 1);
-    else unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "platform/com/objbase.h"
 #include "platform/win32/winreg.h"
+#include "support/EnvScope.h"
 
 namespace orvoview::test {
 
@@ -51,10 +53,8 @@ protected:
     void SetUp() override {
         std::filesystem::create_directories(dir / "tmp");
         std::filesystem::create_directories(dir / "registry");
-        saved_tmp_ = getenv("TMPDIR") ? getenv("TMPDIR") : "";
-        saved_registry_ = getenv("ORVO_REGISTRY_DIR") ? getenv("ORVO_REGISTRY_DIR") : "";
-        ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-        ::setenv("ORVO_REGISTRY_DIR", (dir / "registry").c_str(), 1);
+        tmp_.emplace("TMPDIR", (dir / "tmp").string());
+        registry_.emplace("ORVO_REGISTRY_DIR", (dir / "registry").string());
         orvo::ReloadRegistry();
         SetLogFolder((dir / "tmp").string());
         SetMessageWindow(&messages);
@@ -71,10 +71,8 @@ protected:
     void TearDown() override {
         SetMessageWindow(nullptr);
         SetLogFolder("");
-        if (saved_tmp_.empty()) ::unsetenv("TMPDIR");
-        else ::setenv("TMPDIR", saved_tmp_.c_str(), 1);
-        if (saved_registry_.empty()) ::unsetenv("ORVO_REGISTRY_DIR");
-        else ::setenv("ORVO_REGISTRY_DIR", saved_registry_.c_str(), 1);
+        tmp_.reset();
+        registry_.reset();
         orvo::ReloadRegistry();
     }
     std::string log() const { return ReadAll((dir / "tmp/orvo.log").string()); }
@@ -85,7 +83,7 @@ protected:
     RecordingMessages messages;
 
 private:
-    std::string saved_tmp_, saved_registry_;
+    std::optional<orvo_test::EnvScope> tmp_, registry_;
 };
 
 }  // namespace orvoview::test

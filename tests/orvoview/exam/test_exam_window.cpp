@@ -44,6 +44,7 @@
 #include "platform/forms/MDIForm.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/core/App.h"
+#include "support/EnvScope.h"
 #include "tools/fixtures/ByteWriter.h"
 #include "tools/fixtures/SmallFiles.h"
 
@@ -624,8 +625,7 @@ protected:
         if (!fs::exists(cd + "/exam1.orv")) GTEST_SKIP() << "the demo CD is not built";
         LoadTexts(kLanguageEnglish);
         SetTextResolver(&ResolveText);
-        if (const char* old = std::getenv("ORVO_CD_DIR")) savedCd = old;
-        ::setenv("ORVO_CD_DIR", cd.c_str(), 1);
+        cdVariable.emplace("ORVO_CD_DIR", cd);
         StandInViewers().viewers.clear();
         StandInViewers().fullScreen.clear();
         main = New<frmMain>();
@@ -642,8 +642,7 @@ protected:
             main.reset();
             ReleaseDefault<frmPatient>();
             SetTextResolver(nullptr);
-            if (savedCd) ::setenv("ORVO_CD_DIR", savedCd->c_str(), 1);
-            else ::unsetenv("ORVO_CD_DIR");
+            cdVariable.reset();
         }
         VImageTest::TearDown();
     }
@@ -651,7 +650,7 @@ protected:
     std::string cd;
     NoDrives drives;
     std::shared_ptr<frmMain> main;
-    std::optional<std::string> savedCd;
+    std::optional<orvo_test::EnvScope> cdVariable;
 };
 
 TEST_F(DemoCdWindows, ExamOpensFromTheMainWindow) {

@@ -7,6 +7,7 @@
 #include "orvoview/exam/clsIO.h"
 #include "tests/orvoview/exam/ExamTestSupport.h"
 #include "tools/fixtures/OrvWriter.h"
+#include "support/EnvScope.h"
 
 namespace orvoview::test {
 namespace {
@@ -30,21 +31,18 @@ public:
 class ProgramHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* old = getenv("TMPDIR");
-        savedTmp_ = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("TMPDIR", temp.path().c_str(), 1);
+        tmp_.emplace("TMPDIR", temp.path());
         SetMessageWindow(&window);
     }
     void TearDown() override {
         SetMessageWindow(nullptr);
-        if (savedTmp_) setenv("TMPDIR", savedTmp_->c_str(), 1);
-        else unsetenv("TMPDIR");
+        tmp_.reset();
     }
     TempDir temp, cd;
     RecordingWindow window;
     NoImages images;
     ProgramExamHost host{images};
-    std::optional<std::string> savedTmp_;
+    std::optional<orvo_test::EnvScope> tmp_;
 };
 
 TEST_F(ProgramHost, UnpackedImagesGoUnderTheWorkFolder) {

@@ -23,6 +23,7 @@
 #include "platform/com/objbase.h"
 #include "platform/forms/core/App.h"
 #include "platform/forms/Screen.h"
+#include "support/EnvScope.h"
 #include "tests/orvoview/cd/CdTestSupport.h"
 
 namespace orvoview::test {
@@ -48,7 +49,7 @@ class MainWindowTest : public CdTest {
 protected:
     void SetUp() override {
         CdTest::SetUp();
-        if (const char* v = std::getenv("ORVO_CD_DIR")) oldCd_ = v;
+        cdVariable_.emplace("ORVO_CD_DIR");
         LoadTexts(kLanguageEnglish);
         SetTextResolver(&ResolveText);
         SetMessageWindow(&messages);
@@ -64,8 +65,7 @@ protected:
         closeMain();
         SetMessageWindow(nullptr);
         CoUninitialize();
-        if (oldCd_) ::setenv("ORVO_CD_DIR", oldCd_->c_str(), 1);
-        else ::unsetenv("ORVO_CD_DIR");
+        cdVariable_.reset();
         CdTest::TearDown();
     }
     frmMain& openMain(const std::string& cdDir) {
@@ -91,7 +91,7 @@ protected:
 
 private:
     bool kivra_ = false;
-    std::optional<std::string> oldCd_;
+    std::optional<orvo_test::EnvScope> cdVariable_;  // openMain sets it
 };
 
 TEST_F(MainWindowTest, OpensTheListOfTheFolderSearchedFirst) {

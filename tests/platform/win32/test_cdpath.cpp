@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/win32/cdpath.h"
+#include "support/EnvScope.h"
 
 namespace fs = std::filesystem;
 
@@ -88,15 +89,11 @@ TEST_F(CdPath, CdFolderFindsExistingFilesOnly) {
 TEST(WorkFolder, IsCreatedUnderTheTemporaryFolder) {
     char tmpl[] = "/tmp/orvo-work-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const char* old = getenv("TMPDIR");
-    std::string saved = old ? old : "";
-    setenv("TMPDIR", tmpl, 1);
+    const orvo_test::EnvScope tmp("TMPDIR", tmpl);
     std::string work = orvo::WorkFolder();
     EXPECT_EQ(work, std::string(tmpl) + "/OrvoCD/");
     EXPECT_TRUE(fs::is_directory(work));
     EXPECT_EQ(orvo::WorkFolder(), work);  // an existing folder is fine
-    if (old) setenv("TMPDIR", saved.c_str(), 1);
-    else unsetenv("TMPDIR");
     fs::remove_all(tmpl);
 }
 

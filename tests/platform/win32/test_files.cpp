@@ -13,6 +13,7 @@
 #include "platform/win32/cdpath.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/windows.h"
+#include "support/EnvScope.h"
 
 namespace fs = std::filesystem;
 
@@ -180,9 +181,7 @@ TEST_F(Files, FolderCopyMoveAndDeleteRules) {
 }
 
 TEST_F(Files, TempPathAndTempFileNames) {
-    const char* old = getenv("TMPDIR");
-    std::string saved = old ? old : "";
-    setenv("TMPDIR", dir_.c_str(), 1);
+    const orvo_test::EnvScope tmp("TMPDIR", dir_);
     char buf[MAX_PATH];
     DWORD need = GetTempPathA(0, nullptr);
     EXPECT_EQ(need, dir_.size() + 2);  // with the added '/' and the null
@@ -203,8 +202,6 @@ TEST_F(Files, TempPathAndTempFileNames) {
     EXPECT_EQ(std::string(name), dir_ + "/ABCD.TMP");
     EXPECT_FALSE(fs::exists(name));
     EXPECT_EQ(GetTempFileNameA(path("missing").c_str(), "x", 0, name), 0u);
-    if (old) setenv("TMPDIR", saved.c_str(), 1);
-    else unsetenv("TMPDIR");
 }
 
 int functionInTheProgram() { return 1; }

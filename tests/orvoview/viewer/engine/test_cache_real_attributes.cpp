@@ -20,6 +20,7 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/winbase.h"
 #include "platform/win32/wingdi.h"
+#include "support/EnvScope.h"
 #include "support/HostedDecoder.h"
 #include "support/KivraScope.h"
 #include "support/TempDir.h"
@@ -90,21 +91,19 @@ protected:
         // The copies are counted in a temporary folder of this test's own: other
         // tests running at the same time make and remove theirs in the shared one.
         fs::create_directories(temp.Path() / "tmp");
-        if (const char* t = getenv("TMPDIR")) savedTmp = t;
-        ::setenv("TMPDIR", (temp.Path() / "tmp").c_str(), 1);
+        tmp.emplace("TMPDIR", (temp.Path() / "tmp").string());
         if (!kivra.Registered()) GTEST_SKIP() << orvo_test::KivraScope::kNotBuilt;
         if (!fs::exists(kCt)) GTEST_SKIP() << "pydicom's CT_small is not installed";
         if (Shell("command -v dcmdump").empty()) GTEST_SKIP() << "DCMTK's dcmdump is not installed";
     }
     void TearDown() override {
         orvoview::SetLogFolder("");
-        if (savedTmp) ::setenv("TMPDIR", savedTmp->c_str(), 1);
-        else ::unsetenv("TMPDIR");
+        tmp.reset();
     }
 
     orvo_test::KivraScope kivra;  // first in, last out
     orvo_test::TempDir temp{"orvo-viewer-cache-real"};
-    std::optional<std::string> savedTmp;
+    std::optional<orvo_test::EnvScope> tmp;
 };
 
 TEST_F(RealCacheAttributes, OneCtSliceInThreeCellsIsDrawnWithItsRescaleInEach) {

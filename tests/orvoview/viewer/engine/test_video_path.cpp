@@ -10,6 +10,7 @@
 #include "orvoview/viewer/engine/VideoPath.h"
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/cdpath.h"
+#include "support/EnvScope.h"
 
 namespace orvoview::viewer {
 namespace {
@@ -21,10 +22,8 @@ using orvo::forms::String;
 TEST(VideoPath, OnlyTheCdFolderAndTheWorkFolderPlay) {
     std::string base = (fs::temp_directory_path() / "orvo-video-XXXXXX").string();
     ASSERT_TRUE(mkdtemp(base.data()));
-    const char* oldTmp = getenv("TMPDIR");
-    const std::string saved = oldTmp ? oldTmp : "";
     fs::create_directories(base + "/tmp");
-    setenv("TMPDIR", (base + "/tmp").c_str(), 1);
+    const orvo_test::EnvScope tmp("TMPDIR", base + "/tmp");
     const std::string work = orvo::WorkFolder();
     ASSERT_FALSE(work.empty());
     fs::create_directories(base + "/cd");
@@ -46,8 +45,6 @@ TEST(VideoPath, OnlyTheCdFolderAndTheWorkFolderPlay) {
         {base + "/cd/../elsewhere/a.avi", false},
     };
     for (const auto& c : cases) EXPECT_EQ(CheckedVideoPath(FromUtf8(c.file), cd).has_value(), c.plays) << c.file;
-    if (oldTmp) setenv("TMPDIR", saved.c_str(), 1);
-    else unsetenv("TMPDIR");
     fs::remove_all(base);
 }
 

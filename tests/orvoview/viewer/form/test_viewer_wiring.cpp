@@ -65,6 +65,7 @@
 #include "platform/forms/core/Conversion.h"
 #include "platform/win32/gdi_objects.h"
 #include "platform/win32/winbase.h"
+#include "support/EnvScope.h"
 #include "support/KivraScope.h"
 #include "ModalAnswer.h"
 
@@ -142,10 +143,7 @@ public:
     explicit DemoCdExam(const std::string& cd) {
         LoadTexts(kLanguageEnglish);
         SetTextResolver(&ResolveText);
-        const char* oldCd = std::getenv("ORVO_CD_DIR");
-        hadCd_ = oldCd != nullptr;
-        savedCd_ = oldCd ? oldCd : "";
-        ::setenv("ORVO_CD_DIR", cd.c_str(), 1);
+        cdVariable_.emplace("ORVO_CD_DIR", cd);
         main_ = New<frmMain>();
         main_->SetMountTable(&drives_);
         SetMainWindow(main_.get());
@@ -166,8 +164,7 @@ public:
         main_.reset();
         ReleaseDefault<frmPatient>();
         SetTextResolver(nullptr);
-        if (hadCd_) ::setenv("ORVO_CD_DIR", savedCd_.c_str(), 1);
-        else ::unsetenv("ORVO_CD_DIR");
+        cdVariable_.reset();
     }
     frmExam& Exam() { return Default<frmExam>(); }
     // The exam window's View: the one real viewer it opens, settled; null if not exactly one.
@@ -182,8 +179,7 @@ public:
 private:
     NoDrives drives_;
     std::shared_ptr<frmMain> main_;
-    bool hadCd_ = false;
-    std::string savedCd_;
+    std::optional<orvo_test::EnvScope> cdVariable_;
 };
 
 viewer::frmFullScreen* OpenFullScreen() {
@@ -197,9 +193,7 @@ TEST_F(ViewerWiring, TheDemoCdsExamOpensAViewerThatPagesStepsDrawsLinesAndGivesB
     if (!fs::exists(cd + "/exam1.orv")) GTEST_SKIP() << "the demo CD is not built";
     LoadTexts(kLanguageEnglish);
     SetTextResolver(&ResolveText);
-    const char* oldCd = std::getenv("ORVO_CD_DIR");
-    const std::string savedCd = oldCd ? oldCd : "";
-    ::setenv("ORVO_CD_DIR", cd.c_str(), 1);
+    const orvo_test::EnvScope cdVariable("ORVO_CD_DIR", cd);
     const char* shots = std::getenv("ORVO_SCREENSHOT_DIR");
 
     NoDrives drives;
@@ -336,8 +330,6 @@ TEST_F(ViewerWiring, TheDemoCdsExamOpensAViewerThatPagesStepsDrawsLinesAndGivesB
     main.reset();
     ReleaseDefault<frmPatient>();
     SetTextResolver(nullptr);
-    if (oldCd) ::setenv("ORVO_CD_DIR", savedCd.c_str(), 1);
-    else ::unsetenv("ORVO_CD_DIR");
 }
 
 // The album cell that shows position n; 0 when none does.
