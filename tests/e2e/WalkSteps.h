@@ -117,10 +117,12 @@ inline void CellDoubleClick(OleControl& c) {
     CellMouse(c, QEvent::MouseButtonRelease, at, Qt::NoButton);
     Settle(2);
 }
-// A key as the keyboard gives it: to the widget with the focus in the form's window, else the window.
+// A key as the keyboard gives it: to the widget with the focus in the form's window, else the form's own
+// area. The window's focus child counts also while the activation is still on its way back (a menu or a
+// box just closed), when the application has no focus widget yet; the bare window would drop the key.
 inline void Key(Form& f, int key) {
-    QWidget* target = QApplication::focusWidget();
-    if (!target || target->window() != f.Window()) target = f.Window();
+    QWidget* target = f.Window()->focusWidget();
+    if (!target) target = f.ClientWidget();
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier), release(QEvent::KeyRelease, key, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &press);
     QCoreApplication::sendEvent(target, &release);

@@ -375,7 +375,7 @@ TEST_F(Walk, TheUltrasoundExamsVideoPlaysFullScreenAndInTheViewer) {
             }
             return seen.size() >= 3;
         })) << seen.size()
-            << " frames seen in the viewer";
+            << " frames seen in the viewer, the first " << (seen.empty() ? -1 : *seen.begin());
         shots.Keep(Grab(v), "viewer-video-playing");
         if (player.PlayState() == 2) Click(play);
         EXPECT_TRUE(WaitFor([&] { return player.PlayState() != 2; })) << "the button stops the clip";

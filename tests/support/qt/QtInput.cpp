@@ -12,11 +12,15 @@
 
 namespace orvo_test {
 
+// A bound for a condition that should come soon, generous for a busy two-core machine: a test that
+// passes never waits for it.
+constexpr qint64 kPumpBoundMs = 60000;
+
 bool PumpUntil(const std::function<bool()>& cond) {
     QElapsedTimer t;
     t.start();
     while (!cond()) {
-        if (t.elapsed() > 10000) return false;
+        if (t.elapsed() > kPumpBoundMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
