@@ -63,15 +63,8 @@ int WriteIndexCopy(const std::string& text, String& copy) {
     const std::string path = ToUtf8(copy);
     // The deciphered index names patients: only its owner may read it.
     ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
-    int error = 0;
     const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) error = errno;
-    for (size_t done = 0; fd >= 0 && done < text.size() && error == 0;) {
-        errno = 0;
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n > 0) done += size_t(n);
-        else if (errno != EINTR) error = errno ? errno : ENOSPC;
-    }
+    int error = fd < 0 ? errno : WriteWhole(fd, text);
     if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
         ::unlink(path.c_str());
@@ -89,7 +82,8 @@ std::string DecipherIndexBytes(const std::string& bytes, const CdIndexKeys& keys
     return text;
 }
 
-String DecipherIndex(const String& folder, const String& previousCopy, const CdIndexKeys& keys) {
+String DecipherIndex(const String& folder, const String& previousCopy, const CdIndexKeys& keys,
+                     int* workFolderError) {
     const String index = IndexFilePath(folder);
     errno = 0;
     const auto bytes = orvo::ReadRegularFile(ToUtf8(index), kIndexMaxBytes);

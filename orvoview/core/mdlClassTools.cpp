@@ -212,6 +212,17 @@ int WriteErrorIn(const String& folder, int systemError) {
     return systemError;
 }
 
+int WriteWhole(int fd, std::string_view bytes) {
+    // A short write says nothing; the next one says why.
+    for (size_t done = 0; done < bytes.size();) {
+        errno = 0;
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) done += size_t(n);
+        else if (errno != EINTR) return errno ? errno : ENOSPC;
+    }
+    return 0;
+}
+
 int FolderWriteError(const String& folder) {
     const std::string native = Native(AddBackslash(folder));
     if (!IsDirectory(native)) return WriteErrorIn(folder, ENOENT);
@@ -225,9 +236,7 @@ int FolderWriteError(const String& folder) {
         error = errno;
     } else {
         // A few kilobytes: an empty file still fits on a disk with no free block.
-        const std::string bytes(4096, '\0');
-        errno = 0;
-        if (::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) error = errno ? errno : ENOSPC;
+        error = WriteWhole(fd, std::string(4096, '\0'));
         if (::close(fd) != 0 && error == 0) error = errno;
     }
     ::unlink(probe.c_str());

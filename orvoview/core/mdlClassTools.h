@@ -4,6 +4,7 @@
 // take either).
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "platform/forms/core/Err.h"
@@ -64,6 +65,8 @@ bool IsWorkFolderError(const orvo::forms::ErrObject& error);
 // The errno of a failed write under folder, made plain: a file or folder
 // that could not be made because the disk is full or read-only says so.
 int WriteErrorIn(const String& folder, int systemError);
+// Writes all of bytes to fd: 0, or errno of the write that failed.
+int WriteWhole(int fd, std::string_view bytes);
 // 0 when a file of a few kilobytes can be written in folder, else errno.
 int FolderWriteError(const String& folder);
 // Shows a work-folder message in the message box the first time in this

@@ -177,8 +177,7 @@ void ExamFile::CopyBlockToFile(const String& path) {
     while (n > 0) {
         const int64_t k = std::min(n, kPiece);
         fill(piece, k);
-        errno = 0;
-        if (::write(out.fd, piece, size_t(k)) != k) workFolderFull(errno ? errno : ENOSPC);
+        if (const int error = WriteWhole(out.fd, std::string_view(piece, size_t(k)))) workFolderFull(error);
         n -= k;
     }
     if (::close(out.fd) != 0) {
