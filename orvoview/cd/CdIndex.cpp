@@ -82,8 +82,7 @@ std::string DecipherIndexBytes(const std::string& bytes, const CdIndexKeys& keys
     return text;
 }
 
-String DecipherIndex(const String& folder, const String& previousCopy, const CdIndexKeys& keys,
-                     int* workFolderError) {
+String DecipherIndex(const String& folder, const String& previousCopy, const CdIndexKeys& keys, int* workFolderError) {
     const String index = IndexFilePath(folder);
     errno = 0;
     const auto bytes = orvo::ReadRegularFile(ToUtf8(index), kIndexMaxBytes);
