@@ -191,6 +191,13 @@ private:
     std::string folder_;
 };
 
+// A desktop with no program for the file's kind (QDesktopServices finds no
+// launcher).
+class NoProgramDesktop : public DesktopHandler {
+public:
+    bool OpenLocalFile(const String&) override { return false; }
+};
+
 TEST_F(VImageTest, ViewerFullScreenAndFilesFromTheExamWindow) {
     const std::string cd = path("cd");
     std::filesystem::create_directories(cd + "/files/mm");
@@ -239,44 +246,25 @@ TEST_F(VImageTest, ViewerFullScreenAndFilesFromTheExamWindow) {
     EXPECT_EQ(desktop.opened[1], std::filesystem::canonical(cd + "/report.pdf").string());
     EXPECT_EQ(desktop.opened[2], std::filesystem::canonical(cd + "/files/creport/cr1.pdf").string());
     EXPECT_EQ(messages.shown.size(), 4u);  // mm2, entry 9, cr2, the escape
-}
 
-// A desktop with no program for the file's kind (QDesktopServices finds no
-// launcher): the box says which file, why and what the user can do; the
-// report keeps its own text, which names the reader.
-class NoProgramDesktop : public DesktopHandler {
-public:
-    bool OpenLocalFile(const String&) override { return false; }
-};
-
-TEST_F(VImageTest, ARefusedFileSaysWhichFileWhyAndWhatToDo) {
-    const std::string cd = path("cd");
-    std::filesystem::create_directories(cd + "/files/mm");
-    std::ofstream(cd + "/files/mm/mm1.avi", std::ios::binary) << std::string("RIFF\x10\0\0\0AVI LIST", 16);
-    std::ofstream(cd + "/files/mm/mm2.exe", std::ios::binary) << "MZ";
-    std::ofstream(cd + "/report.pdf", std::ios::binary) << "%PDF-1.5";
-    RecordingView view;
-    MultimediaSources sources(cd);
-    sources.index["exam1.orv/PdfName"] = "report.pdf";
-    sources.index["exam1.orv/PdfCrc"] = std::to_string(*ZlibCrc(FromUtf8(cd + "/report.pdf")));
-    ExamOpening opening(view, sources);
-    opening.Open(FromUtf8(cd + "/exam1.orv"));
-    RecordingViewerLauncher viewers;
-    NoProgramDesktop desktop;
-    ExamCommands commands(opening, viewers, desktop);
+    // Where the desktop has no program for a file, the box says which file,
+    // why and what the user can do; the report keeps its own text, which
+    // names the reader.
+    messages.shown.clear();
+    NoProgramDesktop none;
+    ExamCommands bare(opening, viewers, none);
     LoadTexts(kLanguageEnglish);
     SetTextResolver(&ResolveText);
-    EXPECT_FALSE(commands.OpenPdfReport());
-    EXPECT_FALSE(commands.OpenMultimedia(1));
-    EXPECT_FALSE(commands.OpenMultimedia(2));
+    EXPECT_FALSE(bare.OpenPdfReport());
+    EXPECT_FALSE(bare.OpenMultimedia(1));
+    EXPECT_FALSE(bare.OpenMultimedia(2));
     SetTextResolver(nullptr);
     const std::string report = std::filesystem::canonical(cd + "/report.pdf").string();
-    const std::string video = std::filesystem::canonical(cd + "/files/mm/mm1.avi").string();
     EXPECT_EQ(messages.shown,
               (std::vector<std::string>{
                   "|Viewing reports requires Acrobat Reader.\r\n" + report +
                       "\r\nNo program to open PDF files was found. Install a PDF reader, then try again.",
-                  "|Open File Error.\r\n" + video +
+                  "|Open File Error.\r\n" + desktop.opened[0] +
                       "\r\nNo program to open video files was found. Install a video player, then try again.",
                   "|Open File Error.\r\n" + cd + "/files/mm/mm2.exe" +
                       "\r\nThe file is no PDF, video, sound or picture file, or its contents do not match its name."}));
