@@ -47,12 +47,20 @@ bool IsWindowsAbsolute(const String& s) { return (s.size() >= 2 && s[1] == u':')
 
 // What the desktop lacked for a kind of file, and what to install.
 String NoProgramReason(const String& kind) {
-    String files = u"files of this kind", program = u"a program that opens them";
-    if (kind == u"pdf") files = u"PDF files", program = u"a PDF reader";
-    else if (kind == u"avi" || kind == u"mpg" || kind == u"mp4") files = u"video files", program = u"a video player";
-    else if (kind == u"wav") files = u"sound files", program = u"a media player";
-    else if (kind == u"jpeg" || kind == u"png") files = u"pictures", program = u"an image viewer";
-    return u"No program to open " + files + u" was found. Install " + program + u", then try again.";
+    struct Need {
+        const char16_t *kind, *files, *program;
+    };
+    static constexpr Need kNeeds[] = {
+        {u"pdf", u"PDF files", u"a PDF reader"},     {u"avi", u"video files", u"a video player"},
+        {u"mpg", u"video files", u"a video player"}, {u"mp4", u"video files", u"a video player"},
+        {u"wav", u"sound files", u"a media player"}, {u"jpeg", u"pictures", u"an image viewer"},
+        {u"png", u"pictures", u"an image viewer"},
+    };
+    for (const Need& need : kNeeds)
+        if (kind == need.kind)
+            return u"No program to open " + String(need.files) + u" was found. Install " + need.program +
+                   u", then try again.";
+    return u"No program to open files of this kind was found.";
 }
 
 bool Refuse(OpenRefusal* refusal, const String& file, const String& reason) {
