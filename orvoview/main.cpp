@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,10 +96,13 @@ bool Main(StartUp& s) {
     // 4. The field separator is the constant kFieldSeparator.
     // 5. The work folder "OrvoCD/" under the temporary folder, with the log.
     s.workFolder = orvo::WorkFolder();
+    int workFolderError = s.workFolder.empty() ? (errno ? errno : EACCES) : 0;
     // What earlier runs left (a killed one's index copy, unpacked exams, a
     // half-written settings file): this copy is the only one running.
     if (IsOwnWorkFolder(s.workFolder)) RemoveUnheldUnpackFolders();
     RemoveWorkLeftovers(s.workFolder, false);
+    // Whether it takes files, once the leftovers are gone.
+    if (!s.workFolder.empty()) workFolderError = FolderWriteError(FromUtf8(s.workFolder));
     orvo::RemoveStaleRegistryTemporaries();
     s.workFilesAtStart = FilesIn(s.workFolder);
     // A damaged settings file is read as far as it goes and saved again.
@@ -123,15 +127,18 @@ bool Main(StartUp& s) {
     });
     if (!repaired.empty()) ShowMessageBox(repaired, App().Title);
     if (s.workFolder.empty()) {
-        // Without a work folder nothing can be logged and no temporary file made.
-        const String temp = GetTempDir();
-        std::fprintf(stderr, "orvoview: cannot make the work folder OrvoCD under %s\n", ToUtf8(temp).c_str());
+        // Without a work folder nothing can be logged, no temporary file made
+        // and nothing unpacked where shutdown finds it again.
+        const String why = WorkFolderMessage(GetTempDir() + u"OrvoCD/", workFolderError);
+        std::fprintf(stderr, "orvoview: %s\n", ToUtf8(why).c_str());
         // (Croatian has no text 2: the box still says what went wrong)
-        String text = GetTextById(2);
-        if (text.empty()) text = u"The work folder cannot be made:";
-        ShowMessageBox(text + u"\r\n" + temp + u"OrvoCD", App().Title);
+        const String text = GetTextById(2);
+        ShowMessageBox(text.empty() ? why : text + u"\r\n" + why, App().Title);
         return false;
     }
+    // A full or read-only work folder: said once, here; the CD is still read
+    // (its index kept in memory) and shown as far as it can be.
+    if (workFolderError != 0) ShowWorkFolderProblem(WorkFolderMessage(FromUtf8(s.workFolder), workFolderError));
     // 11. The main window: it finds the CD index and opens the exam list,
     // whose exams open in the exam window.
     InstallExamWindow();

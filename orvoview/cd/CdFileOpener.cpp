@@ -45,6 +45,29 @@ bool Inside(const fs::path& folder, const fs::path& file) {
 
 bool IsWindowsAbsolute(const String& s) { return (s.size() >= 2 && s[1] == u':') || (!s.empty() && s[0] == u'\\'); }
 
+// What the desktop lacked for a kind of file, and what to install.
+String NoProgramReason(const String& kind) {
+    struct Need {
+        const char16_t *kind, *files, *program;
+    };
+    static constexpr Need kNeeds[] = {
+        {u"pdf", u"PDF files", u"a PDF reader"},     {u"avi", u"video files", u"a video player"},
+        {u"mpg", u"video files", u"a video player"}, {u"mp4", u"video files", u"a video player"},
+        {u"wav", u"sound files", u"a media player"}, {u"jpeg", u"pictures", u"an image viewer"},
+        {u"png", u"pictures", u"an image viewer"},
+    };
+    for (const Need& need : kNeeds)
+        if (kind == need.kind)
+            return u"No program to open " + String(need.files) + u" was found. Install " + need.program +
+                   u", then try again.";
+    return u"No program to open files of this kind was found.";
+}
+
+bool Refuse(OpenRefusal* refusal, const String& file, const String& reason) {
+    if (refusal) *refusal = {file, reason};
+    return false;
+}
+
 }  // namespace
 
 bool MayOpenFrom(const String& cdFolder, const String& absolutePath) {
@@ -87,23 +110,41 @@ String AgreedFileKind(const String& absolutePath) {
     return {};
 }
 
-bool OpenCdFile(const String& cdFolder, const String& file, DesktopHandler& desktop) {
-    if (Trim(cdFolder).empty() || file.empty()) return false;
+bool OpenCdFile(const String& cdFolder, const String& file, DesktopHandler& desktop, OpenRefusal* refusal) {
+    if (Trim(cdFolder).empty() || file.empty()) return Refuse(refusal, file, u"No file is named.");
+    const String outside = u"The file lies outside the CD; only the CD's own files are opened.";
     String path;
     if (!file.empty() && file[0] == u'/') path = file;  // a name the readers already resolved
-    else if (IsWindowsAbsolute(file)) return false;
+    else if (IsWindowsAbsolute(file)) return Refuse(refusal, file, outside);
     else path = ExamFilePath(cdFolder, file);
-    if (path.empty()) return false;
+    if (path.empty()) return Refuse(refusal, file, outside);
     const fs::path p(ToUtf8(path));
     std::error_code e;
-    if (!fs::is_regular_file(p, e) || !MayOpenFrom(cdFolder, path)) return false;
-    if (AgreedFileKind(path).empty()) return false;
-    return desktop.OpenLocalFile(FromUtf8(fs::canonical(p, e).string()));
+    if (!fs::is_regular_file(p, e)) return Refuse(refusal, path, u"The file is not on the CD.");
+    if (!MayOpenFrom(cdFolder, path)) return Refuse(refusal, path, outside);
+    const String kind = AgreedFileKind(path);
+    if (kind.empty())
+        return Refuse(refusal, path,
+                      u"The file is no PDF, video, sound or picture file, or its contents do not match its name.");
+    const String canonical = FromUtf8(fs::canonical(p, e).string());
+    if (desktop.OpenLocalFile(canonical)) return true;
+    Refuse(refusal, canonical, NoProgramReason(kind));
+    if (refusal) refusal->noProgram = true;
+    return false;
+}
+
+void ShowOpenRefusal(const String& text, const OpenRefusal& refusal) {
+    String message = ResolveReference(text);
+    for (const String* line : {&refusal.file, &refusal.reason})
+        if (!line->empty()) message += u"\r\n" + *line;
+    LogError(u"Open file " + refusal.file + u": " + refusal.reason);
+    ShowError(message);
 }
 
 bool OpenCdFileOrShowError(const String& cdFolder, const String& file) {
-    if (OpenCdFile(cdFolder, file, SystemDesktopHandler())) return true;
-    ShowError(u"#6036");
+    OpenRefusal refusal;
+    if (OpenCdFile(cdFolder, file, SystemDesktopHandler(), &refusal)) return true;
+    ShowOpenRefusal(u"#6036", refusal);
     return false;
 }
 

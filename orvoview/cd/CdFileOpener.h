@@ -28,11 +28,25 @@ String AgreedFileKind(const String& absolutePath);
 // program's work folder: the only folders a CD's document or video is opened from.
 bool MayOpenFrom(const String& cdFolder, const String& absolutePath);
 
-// file: a Windows path relative to cdFolder, or an absolute path that must
-// lie inside it or the work folder (links followed). True when the handler took the file.
-bool OpenCdFile(const String& cdFolder, const String& file, DesktopHandler& desktop);
+// Why a file was not handed on: the file (resolved when it could be), the
+// reason and what the user can do, in words for the user.
+struct OpenRefusal {
+    String file;
+    String reason;
+    bool noProgram = false;  // the desktop has no program for the file's kind
+};
 
-// OpenCdFile with the system handler; a refusal shows text 6036 "Open File Error.".
+// file: a Windows path relative to cdFolder, or an absolute path that must
+// lie inside it or the work folder (links followed). True when the handler
+// took the file; else, when refusal is given, it says why.
+bool OpenCdFile(const String& cdFolder, const String& file, DesktopHandler& desktop, OpenRefusal* refusal = nullptr);
+
+// The box for a refusal: text (a "#" text number or a plain text), then the
+// file and the reason on lines of their own. Logged as well.
+void ShowOpenRefusal(const String& text, const OpenRefusal& refusal);
+
+// OpenCdFile with the system handler; a refusal shows text 6036 "Open File
+// Error." with the file and the reason.
 bool OpenCdFileOrShowError(const String& cdFolder, const String& file);
 
 }  // namespace orvoview

@@ -1,13 +1,15 @@
 #include "orvoview/cd/CdIndex.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -20,6 +22,7 @@
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/cdpath.h"
 #include "platform/win32/file_identity.h"
+#include "platform/win32/winbase.h"
 
 namespace orvoview {
 
@@ -40,6 +43,36 @@ std::string DecipherRecord(std::istream& in, const std::string& key) {
     return *text;
 }
 
+// Names no file has: the index copies kept in memory when the work folder
+// cannot take them.
+const String kMemoryCopyPrefix = u"memory:";
+
+std::map<String, std::shared_ptr<const orvo::forms::IniTable>>& MemoryCopies() {
+    static std::map<String, std::shared_ptr<const orvo::forms::IniTable>> copies;
+    return copies;
+}
+
+// The index text into a new owner-only file of the work folder; 0, or errno
+// when it cannot be written (no half-written copy is left).
+int WriteIndexCopy(const std::string& text, String& copy) {
+    const String work = WorkFolder();
+    WCHAR name[MAX_PATH * 4] = {};
+    errno = 0;
+    if (work.empty() || GetTempFileNameW(work.c_str(), u"", 0, name) == 0) return errno ? errno : EACCES;
+    copy = name;
+    const std::string path = ToUtf8(copy);
+    // The deciphered index names patients: only its owner may read it.
+    ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    int error = fd < 0 ? errno : WriteWhole(fd, text);
+    if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        ::unlink(path.c_str());
+        copy.clear();
+    }
+    return error;
+}
+
 }  // namespace
 
 std::string DecipherIndexBytes(const std::string& bytes, const CdIndexKeys& keys) {
@@ -49,7 +82,7 @@ std::string DecipherIndexBytes(const std::string& bytes, const CdIndexKeys& keys
     return text;
 }
 
-String DecipherIndex(const String& folder, const String& previousCopy, const CdIndexKeys& keys) {
+String DecipherIndex(const String& folder, const String& previousCopy, const CdIndexKeys& keys, int* workFolderError) {
     const String index = IndexFilePath(folder);
     errno = 0;
     const auto bytes = orvo::ReadRegularFile(ToUtf8(index), kIndexMaxBytes);
@@ -62,24 +95,20 @@ String DecipherIndex(const String& folder, const String& previousCopy, const CdI
     }
     const std::string text = DecipherIndexBytes(*bytes, keys);
 
-    const String copy = GetTempName(u"");
-    if (copy.empty()) Raise(orvo::forms::errPathFileAccess, u"DecipherIndex", u"No temporary file can be made.");
-    const std::string copyPath = ToUtf8(copy);
-    // The deciphered index names patients: only its owner may read it.
-    ::chmod(copyPath.c_str(), S_IRUSR | S_IWUSR);
-    {
-        std::ofstream out(copyPath, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), std::streamsize(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(copyPath, ignored);
-            Raise(orvo::forms::errPathFileAccess, u"DecipherIndex",
-                  u"The temporary copy of the index cannot be written.");
-        }
+    String copy;
+    const int error = WriteIndexCopy(text, copy);
+    if (workFolderError) *workFolderError = error;
+    if (error != 0) {
+        // The CD is sound: its index stays in memory for this run.
+        copy = kMemoryCopyPrefix + index;
+        MemoryCopies()[copy] = std::make_shared<const orvo::forms::IniTable>(text);
     }
-    if (!previousCopy.empty()) DeleteFile(previousCopy);
+    if (!previousCopy.empty() && previousCopy != copy) DeleteIndexCopy(previousCopy);
     return copy;
+}
+
+void DeleteIndexCopy(const String& copy) {
+    if (MemoryCopies().erase(copy) == 0 && !copy.empty()) DeleteFile(copy);
 }
 
 int32_t IndexWholeNumber(const String& text) {
@@ -115,6 +144,7 @@ std::shared_ptr<const orvo::forms::IniTable> IndexTable(const String& iniFile) {
         std::shared_ptr<const orvo::forms::IniTable> table;
     };
     static Cached cached;
+    if (const auto memory = MemoryCopies().find(iniFile); memory != MemoryCopies().end()) return memory->second;
     const std::string path = ToUtf8(iniFile);
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::make_shared<const orvo::forms::IniTable>();

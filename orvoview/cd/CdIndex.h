@@ -30,7 +30,13 @@ constexpr uint64_t kIndexMaxBytes = 64ull << 20;
 // one) is deleted only once the new one is written. Raises the error that
 // stopped it (53 for a missing index), its text naming the file; nothing is
 // shown. Only a regular file of at most kIndexMaxBytes is read.
-String DecipherIndex(const String& folder, const String& previousCopy, const CdIndexKeys& keys);
+// When the work folder cannot take the copy (full, read-only), the index is
+// kept in memory under the name returned instead, IndexTable finds it
+// there, and workFolderError (when given) receives errno; else 0.
+String DecipherIndex(const String& folder, const String& previousCopy, const CdIndexKeys& keys,
+                     int* workFolderError = nullptr);
+// Deletes a copy DecipherIndex made, on disk or in memory.
+void DeleteIndexCopy(const String& copy);
 
 // A CRC or count text as a signed 32-bit number: decimal, or "&H" and
 // hexadecimal (8 digits wrap to negative). Raises 13 for a text that is no

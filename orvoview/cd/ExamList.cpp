@@ -44,10 +44,15 @@ ExamRow PatientRow(const clsPatient& p, const String& folder, const String& name
     return row;
 }
 
+void ExamListHost::ShowWorkFolderProblem(const String& message) { orvoview::ShowWorkFolderProblem(message); }
+
 bool ExamList::DecipherIndex(const String& folder) {
     String copy;
-    if (Trap([&] { copy = orvoview::DecipherIndex(folder, pIniFile, ReadCdIndexKeys()); })) {
+    int workFolderError = 0;
+    if (Trap([&] { copy = orvoview::DecipherIndex(folder, pIniFile, ReadCdIndexKeys(), &workFolderError); })) {
         pIniFile = copy;
+        // Not the CD's fault: the list is read all the same, and the user told why files may be missing.
+        if (workFolderError != 0) host_.ShowWorkFolderProblem(WorkFolderMessage(WorkFolder(), workFolderError));
         return true;
     }
     host_.ShowError(u"#6030");
@@ -132,7 +137,7 @@ bool ExamList::AddOrvoToGrid(const String& name) {
 }
 
 void ExamList::DeleteCopy() {
-    if (!pIniFile.empty()) DeleteFile(pIniFile);
+    DeleteIndexCopy(pIniFile);
     pIniFile.clear();
 }
 

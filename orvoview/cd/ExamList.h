@@ -36,6 +36,8 @@ public:
     virtual void ShowMessage(int32_t textId) = 0;  // the message box, empty caption
     // The error box for text (a text number as "#id", or a plain text) with Err's error.
     virtual void ShowError(const String& text) = 0;
+    // The work folder cannot take the index copy (WorkFolderMessage): told once in a run.
+    virtual void ShowWorkFolderProblem(const String& message);
     virtual void Busy(bool on) = 0;
     // The index CRC of a file (0 when missing or empty); nullopt when it cannot be read.
     virtual std::optional<int32_t> FileCrc(const String& path) = 0;
@@ -58,8 +60,9 @@ public:
     String mPath;     // the folder of the list, ending in "/"
     String pIniFile;  // the deciphered copy of its index; empty before the first read
 
-    // The index of folder deciphered into a new copy; true on success, else
-    // text 6030 with the error (the old copy stays).
+    // The index of folder deciphered into a new copy; true on success (the
+    // copy in memory when the work folder cannot take it, which the user is
+    // told), else text 6030 with the error (the old copy stays).
     bool DecipherIndex(const String& folder);
     // Clears nothing: the caller empties its grid first. Returns the rows added.
     int ReadExamList(const String& folder);

@@ -1,7 +1,13 @@
 #include "orvoview/core/mdlClassTools.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "platform/forms/core/Strings.h"
@@ -173,5 +179,74 @@ String GetTempName(const String& prefix, const String& newExtension, const Strin
 }
 
 String WorkFolder() { return orvo::Utf16FromUtf8(orvo::WorkFolder()); }
+
+namespace {
+bool IsFull(int systemError) { return systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG; }
+}  // namespace
+
+String WorkFolderMessage(const String& folder, int systemError) {
+    const String reason = orvo::forms::FromUtf8(std::strerror(systemError));
+    if (IsFull(systemError))
+        return u"The work folder " + folder + u" is full (" + reason +
+               u"). Free some space on its disk, then try again.";
+    return u"The work folder " + folder + u" cannot be written (" + reason + u").";
+}
+
+void RaiseWorkFolderError(int systemError, const String& folder) {
+    orvo::forms::Raise(IsFull(systemError) ? orvo::forms::errDiskFull : orvo::forms::errPathFileAccess,
+                       kWorkFolderSource, WorkFolderMessage(folder, systemError));
+}
+
+bool IsWorkFolderError(const orvo::forms::RuntimeError& error) { return error.Source() == kWorkFolderSource; }
+bool IsWorkFolderError(const orvo::forms::ErrObject& error) {
+    return error.Number != 0 && error.Source == kWorkFolderSource;
+}
+
+int WriteErrorIn(const String& folder, int systemError) {
+    if (systemError != ENOENT && systemError != ENOTDIR) return systemError;
+    // A file whose folder could not be made: the disk says why.
+    struct statvfs vfs {};
+    if (::statvfs(ExistingAncestor(Native(AddBackslash(folder))).c_str(), &vfs) != 0) return systemError;
+    if (vfs.f_flag & ST_RDONLY) return EROFS;
+    if (vfs.f_bavail == 0) return ENOSPC;
+    return systemError;
+}
+
+int WriteWhole(int fd, std::string_view bytes) {
+    // A short write says nothing; the next one says why.
+    for (size_t done = 0; done < bytes.size();) {
+        errno = 0;
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) done += size_t(n);
+        else if (errno != EINTR) return errno ? errno : ENOSPC;
+    }
+    return 0;
+}
+
+int FolderWriteError(const String& folder) {
+    const std::string native = Native(AddBackslash(folder));
+    if (!IsDirectory(native)) return WriteErrorIn(folder, ENOENT);
+    WCHAR name[MAX_PATH * 4] = {};
+    errno = 0;
+    if (GetTempFileNameW(AddBackslash(folder).c_str(), u"~tm", 0, name) == 0) return errno ? errno : EACCES;
+    const std::string probe = Native(String(name));
+    int error = 0;
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+    } else {
+        // A few kilobytes: an empty file still fits on a disk with no free block.
+        error = WriteWhole(fd, std::string(4096, '\0'));
+        if (::close(fd) != 0 && error == 0) error = errno;
+    }
+    ::unlink(probe.c_str());
+    return error;
+}
+
+void ShowWorkFolderProblem(const String& message) {
+    static std::set<String> told;
+    LogError(kWorkFolderSource + u": " + message);
+    if (told.insert(message).second) ShowMessageBox(message, {});
+}
 
 }  // namespace orvoview

@@ -4,6 +4,7 @@
 // take either).
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "platform/forms/core/Err.h"
@@ -49,5 +50,27 @@ String GetTempName(const String& prefix, const String& newExtension = {}, const 
 // The work folder "OrvoCD" under the temporary folder, with its separator;
 // empty when it cannot be made.
 String WorkFolder();
+
+// The one text that tells the user the work folder cannot take what the
+// program writes there: its path, that it is full (no space, a file-size
+// limit) or cannot be written, and the system's reason (errno).
+String WorkFolderMessage(const String& folder, int systemError);
+// A write in the work folder failed: raises 61 (full) or 75 with
+// WorkFolderMessage as its description and kWorkFolderSource as its source,
+// so that handlers tell it from a fault of the CD.
+inline const String kWorkFolderSource = u"WorkFolder";
+[[noreturn]] void RaiseWorkFolderError(int systemError, const String& folder = WorkFolder());
+bool IsWorkFolderError(const orvo::forms::RuntimeError& error);
+bool IsWorkFolderError(const orvo::forms::ErrObject& error);
+// The errno of a failed write under folder, made plain: a file or folder
+// that could not be made because the disk is full or read-only says so.
+int WriteErrorIn(const String& folder, int systemError);
+// Writes all of bytes to fd: 0, or errno of the write that failed.
+int WriteWhole(int fd, std::string_view bytes);
+// 0 when a file of a few kilobytes can be written in folder, else errno.
+int FolderWriteError(const String& folder);
+// Shows a work-folder message in the message box the first time in this
+// run; after that it is only logged, so the user reads it once.
+void ShowWorkFolderProblem(const String& message);
 
 }  // namespace orvoview

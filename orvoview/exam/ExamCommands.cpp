@@ -41,9 +41,11 @@ String ExamCommands::CdFolder() const {
     return slash == String::npos ? String() : path.substr(0, slash + 1);
 }
 
-bool ExamCommands::Open(const String& file) {
-    if (OpenCdFile(CdFolder(), file, desktop_)) return true;
-    ShowError(u"#6036");
+bool ExamCommands::Open(const String& file, bool report) {
+    OpenRefusal refusal;
+    if (OpenCdFile(CdFolder(), file, desktop_, &refusal)) return true;
+    // A report with no program for it: the report's own text, which names the reader.
+    ShowOpenRefusal(report && refusal.noProgram ? u"#6025" : u"#6036", refusal);
     return false;
 }
 
@@ -52,7 +54,7 @@ bool ExamCommands::OpenMultimedia(int32_t id) {
     for (int32_t i = 1; i <= mm.Count(); ++i)
         if (mm.Item(i)->ID() == id) {
             if (mm.Item(i)->Thumbnail.empty()) return false;
-            return Open(mm.Item(i)->Thumbnail);
+            return Open(mm.Item(i)->Thumbnail, false);
         }
     ShowError(u"#6036");
     return false;
@@ -61,12 +63,12 @@ bool ExamCommands::OpenMultimedia(int32_t id) {
 bool ExamCommands::OpenPdfReport() {
     const ReportButtonState& r = exam_.Report();
     if (!r.enabled) return false;
-    return Open(r.file);
+    return Open(r.file, true);
 }
 
 bool ExamCommands::OpenCustomReport(const String& fileName) {
     if (fileName.empty()) return false;
-    return Open(u"files\\creport\\" + fileName);
+    return Open(u"files\\creport\\" + fileName, true);
 }
 
 }  // namespace orvoview

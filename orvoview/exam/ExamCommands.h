@@ -55,9 +55,11 @@ public:
     // examNumber, examDate: the texts of the exam tab's boxes as shown.
     void View(int32_t focus, const String& examNumber, const String& examDate);
     void AlbumDblClick(int32_t focus, bool showTopText);
-    // The multimedia entry with that ID; a refused or unknown file shows text 6036.
+    // The multimedia entry with that ID; a refused or unknown file shows text
+    // 6036, with the file and why.
     bool OpenMultimedia(int32_t id);
-    // The report the opening checked; refused: text 6036.
+    // The report the opening checked; refused: text 6036 with the file and
+    // why (6025 when no program opens PDF files).
     bool OpenPdfReport();
     // A custom report file under "files\creport\" of the exam's folder.
     bool OpenCustomReport(const String& fileName);
@@ -65,7 +67,7 @@ public:
 private:
     ViewerArguments Arguments(int32_t focus, const String& examNumber, const String& examDate);
     String CdFolder() const;
-    bool Open(const String& file);
+    bool Open(const String& file, bool report);
     ExamOpening& exam_;
     ViewerLauncher& viewers_;
     DesktopHandler& desktop_;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "orvoview/core/mdlClassTools.h"
 #include "platform/forms/core/DateTime.h"
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/cdpath.h"
@@ -159,15 +160,31 @@ void ExamFile::CopyBlockToFile(const String& path) {
     const int32_t stored = Int32();
     if (stored <= 0) return;
     int64_t n = checkedLength(stored);
-    Fd out{::open(ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
-    if (out.fd < 0) accessError();
+    const int64_t end = pos_ + n;
+    const std::string native = ToUtf8(path);
+    // The file goes to the work folder: a failure there is the work folder's,
+    // never the exam file's. Nothing half-written stays, and the reading can
+    // go on after the block.
+    auto workFolderFull = [&](int error) {
+        ::unlink(native.c_str());
+        Seek(end);
+        const size_t slash = path.find_last_of(u'/');
+        RaiseWorkFolderError(WriteErrorIn(slash == String::npos ? String() : path.substr(0, slash + 1), error));
+    };
+    Fd out{::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+    if (out.fd < 0) workFolderFull(errno);
     char piece[kPiece];
     while (n > 0) {
         const int64_t k = std::min(n, kPiece);
         fill(piece, k);
-        if (::write(out.fd, piece, size_t(k)) != k) accessError();
+        if (const int error = WriteWhole(out.fd, std::string_view(piece, size_t(k)))) workFolderFull(error);
         n -= k;
     }
+    if (::close(out.fd) != 0) {
+        out.fd = -1;
+        workFolderFull(errno);
+    }
+    out.fd = -1;
 }
 
 double StoredDate(double oleDate) {

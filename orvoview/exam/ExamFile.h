@@ -42,8 +42,10 @@ public:
     String LongString();    // int32 length
     String RecordString();  // 16-bit length (unsigned: up to 65535 bytes)
     void SkipBlock();       // int32 length, passed over by seeking
-    // Block (int32 length) copied to a new file in 4096-byte pieces; a length of
-    // 0 or less writes nothing. Raises 75 when the file cannot be written.
+    // Block (int32 length) copied to a new file in the work folder in
+    // 4096-byte pieces; a length of 0 or less writes nothing. When the file
+    // cannot be written it is removed, the position is past the block and a
+    // work-folder error is raised (RaiseWorkFolderError).
     void CopyBlockToFile(const String& path);
 
 private:

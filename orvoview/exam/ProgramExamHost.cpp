@@ -1,5 +1,6 @@
 #include "orvoview/exam/ProgramExamHost.h"
 
+#include "orvoview/core/mdlClassTools.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/cd/ImageRoot.h"
 #include "platform/forms/core/Conversion.h"
@@ -15,6 +16,8 @@ void ProgramExamHost::ShowMessageBox(int32_t textId) {
 }
 
 void ProgramExamHost::ShowError(const String& context, const orvo::forms::RuntimeError& error) {
+    // The work folder's fault names the work folder, not the exam file.
+    if (IsWorkFolderError(error)) return ShowWorkFolderProblem(error.Description());
     orvo::forms::Err().Set(error);
     orvoview::ShowError(context.empty() ? file_ : file_.empty() ? context : context + u" " + file_);
     orvo::forms::Err().Clear();

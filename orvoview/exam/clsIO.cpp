@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "orvoview/core/mdlClassTools.h"
 #include "orvoview/exam/ExamFile.h"
 #include "orvoview/exam/clsIOOld.h"
 #include "platform/forms/core/Conversion.h"
@@ -403,7 +404,16 @@ int32_t clsIO::ReadExam(const String& FileName, clsExam& cExam, clsImages& cImag
                 clsImage img;
                 build(img);
                 const String name = host_.NewFileNameLarge(img.ID(), fileType);
-                f.CopyBlockToFile(name);
+                try {
+                    f.CopyBlockToFile(name);
+                } catch (const RuntimeError& e) {
+                    if (!IsWorkFolderError(e)) throw;
+                    // The work folder is full, not the exam broken: this image is
+                    // left out, the user told, and the rest of the exam read.
+                    host_.ShowError({}, e);
+                    localizerOrphaned = true;
+                    break;
+                }
                 img.FileName = name;
                 img.NeedDelete = true;
                 img.Thumbnail = host_.SaveThumbnailFromLarge(name, fileType, img.ID());

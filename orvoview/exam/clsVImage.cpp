@@ -247,6 +247,16 @@ String clsVImage::SaveThumbnailFromLarge(const String& LargeFileName, int32_t La
         v.Call(u"Clear");
     });
     if (!ok) {
+        // A thumbnail that cannot be saved where the work folder takes no
+        // file is the work folder's fault, not the image's.
+        const size_t slash = name.find_last_of(u'/');
+        const int full = slash == String::npos ? 0 : FolderWriteError(name.substr(0, slash + 1));
+        if (full != 0) {
+            DeleteFileW(name.c_str());
+            Err().Clear();
+            ShowWorkFolderProblem(WorkFolderMessage(WorkFolder(), full));
+            return {};
+        }
         ShowError(LargeFileName);  // the box says which file
         Err().Clear();
     }

@@ -52,7 +52,8 @@ int OpenRegularFile(const std::string& path);
 // nullopt with errno as above, EFBIG when it is larger, EIO on a read error.
 std::optional<std::string> ReadRegularFile(const std::string& path, uint64_t maxBytes);
 
-// The work folder "<temp>/OrvoCD/", created on first use; empty on failure.
+// The work folder "<temp>/OrvoCD/", created on first use; empty on failure,
+// with errno saying why.
 std::string WorkFolder();
 
 }  // namespace orvo

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <regex>
 
 #include "E2eSupport.h"
 #include "E2eWindows.h"
+#include "orvoview/core/mdlClassTools.h"
+#include "support/FullFolder.h"
 #include "tools/fixtures/HostileFiles.h"
 #include "tools/fixtures/SmallFiles.h"
 
@@ -526,6 +529,121 @@ TEST_F(DamagedCd, UndecodableImagesShowOneBoxForTheOpening) {
     const std::string logged = ReadAll(f->work() / "orvo.log");
     for (int i = 1; i <= 4; ++i)
         EXPECT_NE(logged.find(Path("BAD/junk" + std::to_string(i) + ".dcm")), std::string::npos) << i;
+}
+
+// ------------------------------------------------------------ the work folder
+
+// The work folder's disk is full, or read-only, while the CD is sound: the
+// program says so once, naming the work folder and never the CD, lists and
+// opens what it can, and leaves nothing behind. (A small tmpfs stands for
+// the disk; where this system cannot mount one the tests skip.)
+class WorkFolderDisk : public DamagedCd {
+protected:
+    void SetUp() override {
+        DamagedCd::SetUp();
+        if (IsSkipped()) return;
+        disk = std::make_unique<orvo_test::SmallDisk>(f->tmp, 1 << 20);
+        if (!disk->Mounted()) GTEST_SKIP() << disk->Why();
+    }
+    void TearDown() override { disk.reset(); }
+    std::string Told(int error) const {
+        return kTitle + "|" +
+               orvo::forms::ToUtf8(orvoview::WorkFolderMessage(orvo::forms::FromUtf8(f->work().string() + "/"), error));
+    }
+    // What a run left in the work folder, its log aside.
+    std::vector<std::string> Left() const {
+        std::vector<std::string> left;
+        for (const std::string& file : FilesUnder(f->work()))
+            if (fs::path(file).filename().string().rfind("orvo.log", 0) != 0) left.push_back(file);
+        return left;
+    }
+    std::unique_ptr<orvo_test::SmallDisk> disk;
+};
+
+TEST_F(WorkFolderDisk, AFullWorkFolderAtStartIsSaidOnceAndTheCdStillListsAndOpens) {
+    WriteIndex(cd, {WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 2})});
+    fs::create_directories(f->work());
+    ASSERT_TRUE(disk->Fill());
+    EXPECT_EQ(RunAndCheck(), std::vector<std::string>{Told(ENOSPC)});
+    EXPECT_EQ(Left(), std::vector<std::string>{});
+    Windows w(f->cd, f->tmp, f->cwd);
+    ASSERT_EQ(w.Rows(), std::vector<std::string>{Path("exam1.orv")});
+    EXPECT_EQ(w.messages.shown, std::vector<std::string>{Told(ENOSPC)});
+    orvoview::frmExam& exam = w.Open(1);
+    EXPECT_EQ(exam.mImages().Count(), 2);
+    EXPECT_EQ(w.messages.shown.size(), 1u) << w.messages.shown.back();
+}
+
+TEST_F(WorkFolderDisk, EmbeddedImagesThatDoNotFitAreLeftOutWithOneWordOfTheWorkFolder) {
+    fx::OrvWriter exam = ExamRecords(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 2});
+    for (int i = 0; i < 3; ++i) exam.ImageHeader({}).EmbeddedImage(4, fx::Bytes(200000, uint8_t(i)));
+    exam.End().Save(Path("exam1.orv"));
+    WriteIndex(cd, {EntryFor(cd, "exam1.orv")});
+    ASSERT_TRUE(disk->Fill(40 << 10));
+    EXPECT_EQ(RunAndCheck(), std::vector<std::string>{});
+    Windows w(f->cd, f->tmp, f->cwd);
+    ASSERT_EQ(w.Rows(), std::vector<std::string>{Path("exam1.orv")});
+    orvoview::frmExam& opened = w.Open(1);
+    EXPECT_EQ(w.messages.shown, std::vector<std::string>{Told(ENOSPC)});
+    EXPECT_EQ(opened.mImages().Count(), 2);  // the images on the CD
+    EXPECT_EQ(UnpackedFiles(), std::vector<std::string>{});
+}
+
+TEST_F(WorkFolderDisk, AReadOnlyWorkFolderIsSaidOnce) {
+    WriteIndex(cd, {WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 1})});
+    fs::create_directories(f->work());
+    ASSERT_TRUE(disk->ReadOnly());
+    EXPECT_EQ(RunAndCheck(), std::vector<std::string>{Told(EROFS)});
+    Windows w(f->cd, f->tmp, f->cwd);
+    EXPECT_EQ(w.Rows(), std::vector<std::string>{Path("exam1.orv")});
+    EXPECT_EQ(w.messages.shown, std::vector<std::string>{Told(EROFS)});
+}
+
+// Where no work folder can be made at all the program cannot run: it says
+// so with the folder and the reason, and ends.
+TEST_F(WorkFolderDisk, AWorkFolderThatCannotBeMadeEndsTheProgramWithItsReason) {
+    WriteIndex(cd, {WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 1})});
+    ASSERT_TRUE(disk->ReadOnly());
+    const ProgramRun run = RunProgram(*f);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_FALSE(SanitizerReport(run.output)) << run.output;
+    const std::string told = Told(EROFS).substr(kTitle.size() + 1);
+    EXPECT_EQ(run.messages, std::vector<std::string>{kTitle + "|" + Text(2) + "\\n" + told});
+    EXPECT_NE(run.output.find(told), std::string::npos) << run.output;
+}
+
+// ------------------------------------------------- files the desktop cannot open
+
+// No program for a PDF or a video on this desktop (no launcher on the path):
+// the box names the file, says why and what to install.
+TEST_F(DamagedCd, AReportOrVideoTheDesktopCannotOpenSaysWhichFileWhyAndWhatToDo) {
+    fx::OrvWriter w = ExamRecords(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 1});
+    w.Multimedia(1, "clip", "avi").End().Save(Path("exam1.orv"));
+    fs::create_directories(f->cd / "files/mm");
+    fx::WriteFile(Path("files/mm/mm1.avi"), fx::RawAvi(8, 8, 2));
+    fx::WriteFile(Path("exam1.pdf"), fx::OnePagePdf("report"));
+    fx::IndexEntry e = EntryFor(cd, "exam1.orv");
+    e.PdfName = "exam1.pdf";
+    e.PdfCrc = fx::IndexCrcText(Path("exam1.pdf"));
+    WriteIndex(cd, {e});
+    Windows win(f->cd, f->tmp, f->cwd);
+    orvoview::frmExam& exam = win.Open(1);
+    ASSERT_TRUE(exam.pbMainTool(2).Enabled());
+    {
+        const orvo_test::EnvScope path("PATH", (f->root / "no-programs").string());
+        exam.ToolCommand(8, 2);
+        exam.LVMultimedia->ListItems()(u"k1").Selected(true);
+        exam.LVMultimedia->DblClick();
+        Settle();
+    }
+    const std::string pdf = fs::canonical(Path("exam1.pdf")).string();
+    const std::string avi = fs::canonical(Path("files/mm/mm1.avi")).string();
+    EXPECT_EQ(win.messages.shown,
+              (std::vector<std::string>{
+                  kTitle + "|" + Text(6025) + "\\n" + pdf +
+                      "\\nNo program to open PDF files was found. Install a PDF reader, then try again.",
+                  kTitle + "|" + Text(6036) + "\\n" + avi +
+                      "\\nNo program to open video files was found. Install a video player, then try again."}));
 }
 
 // ------------------------------------------------------------ the check itself

@@ -1,6 +1,8 @@
 // Folder checks and creation, temporary names, path splitting.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "orvoview/core/CoreTestSupport.h"
@@ -8,6 +10,7 @@
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/clsUser.h"
 #include "orvoview/core/mdlStrings.h"
+#include "support/FullFolder.h"
 
 using namespace orvoview;
 using core_test::W;
@@ -124,4 +127,51 @@ TEST(ClassTools, AFailingTemporaryNameSaysWhatFailed) {
     EXPECT_EQ(name, u"");
     ASSERT_EQ(box.count, 1);
     EXPECT_EQ(core_test::U8(box.text), "A temporary file cannot be made in " + deep.string());
+}
+
+// A work folder that takes no file: one text names it and says why, the
+// probe finds it full or unwritable without leaving anything, and the box
+// shows once in a run however often the program runs into it.
+TEST(ClassTools, AWorkFolderThatTakesNoFileIsNamedWithTheReasonOnce) {
+    const struct {
+        int error;
+        std::string text;
+    } cases[] = {
+        {ENOSPC, "The work folder /w/OrvoCD/ is full (" + std::string(std::strerror(ENOSPC)) +
+                     "). Free some space on its disk, then try again."},
+        {EFBIG, "The work folder /w/OrvoCD/ is full (" + std::string(std::strerror(EFBIG)) +
+                    "). Free some space on its disk, then try again."},
+        {EROFS, "The work folder /w/OrvoCD/ cannot be written (" + std::string(std::strerror(EROFS)) + ")."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(core_test::U8(WorkFolderMessage(u"/w/OrvoCD/", c.error)), c.text);
+
+    const fs::path dir = core_test::FreshDir("probe");
+    EXPECT_EQ(FolderWriteError(W(dir.string())), 0);
+    {
+        // Any file past 1 KiB fails as on a full disk.
+        const orvo_test::FileSizeLimit limit(1024);
+        EXPECT_EQ(FolderWriteError(W(dir.string())), EFBIG);
+    }
+    { std::ofstream(dir / "file") << "x"; }
+    EXPECT_NE(FolderWriteError(W((dir / "file").string())), 0);  // a file where the folder should be
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+    // Raised, it is told from any other error by its source.
+    try {
+        RaiseWorkFolderError(ENOSPC, u"/w/OrvoCD/");
+    } catch (const orvo::forms::RuntimeError& e) {
+        EXPECT_TRUE(IsWorkFolderError(e));
+        EXPECT_EQ(e.Number(), orvo::forms::errDiskFull);
+        EXPECT_EQ(e.Description(), WorkFolderMessage(u"/w/OrvoCD/", ENOSPC));
+    }
+    EXPECT_FALSE(IsWorkFolderError(orvo::forms::RuntimeError(75, u"Path/File access error", u"")));
+
+    LastBox box;
+    SetMessageWindow(&box);
+    const String message = WorkFolderMessage(W(dir.string() + "/"), ENOSPC);
+    ShowWorkFolderProblem(message);
+    ShowWorkFolderProblem(message);
+    SetMessageWindow(nullptr);
+    EXPECT_EQ(box.count, 1);
+    EXPECT_EQ(box.text, message);
 }

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <filesystem>
 #include <map>
@@ -173,8 +175,10 @@ TEST_F(Program, AWorkFolderThatCannotBeMadeEndsItCleanly) {
     env["ORVO_CLOSE_AFTER_START"] = "1";
     const Child r = Start(env, {}, dir_ / "out");
     EXPECT_EQ(Wait(r), 1);
-    EXPECT_NE(core_test::ReadAll(r.output).find("cannot make the work folder"), std::string::npos)
-        << core_test::ReadAll(r.output);
+    // The folder and the reason (the box shows the same text under text 2).
+    const std::string why = "The work folder " + (dir_ / "not-a-folder").string() + "/OrvoCD/ cannot be written (" +
+                            std::strerror(ENOTDIR) + ").";
+    EXPECT_NE(core_test::ReadAll(r.output).find(why), std::string::npos) << core_test::ReadAll(r.output);
 }
 
 TEST_F(Program, WithoutTheImagingLibraryItEndsWithTheErrorsMessage) {

@@ -34,6 +34,7 @@ public:
     }
     std::unique_ptr<ExamListProgress> OpenProgress(int32_t max) override;
     void AddRow(const ExamRow& row) override { rows.push_back(row); }
+    void ShowWorkFolderProblem(const String& message) override { workFolderProblems.push_back(ToUtf8(message)); }
 
     struct Error {
         std::string text;
@@ -47,6 +48,7 @@ public:
     std::vector<bool> busy;
     std::vector<std::string> read;
     std::vector<ExamRow> rows;
+    std::vector<std::string> workFolderProblems;
     int crcs = 0;
     std::vector<int32_t> progressMax;  // one entry per window opened
     int progressSteps = 0, progressClosed = 0;

@@ -8,6 +8,7 @@
 #include "platform/forms/core/DateTime.h"
 #include "platform/forms/core/Format.h"
 #include "platform/forms/core/Locale.h"
+#include "support/FullFolder.h"
 #include "tests/orvoview/exam/ExamListTestSupport.h"
 #include "tools/fixtures/CdIndexWriter.h"
 #include "tools/fixtures/OrvWriter.h"
@@ -339,6 +340,31 @@ TEST_F(ExamListTest, OneCopyAtATimeOwnerOnlyAndNoSpuriousLogLine) {
     EXPECT_TRUE(FileExist(kept));
     list.DeleteCopy();
     EXPECT_TRUE(workFiles().empty());
+}
+
+// A work folder that cannot take the index copy (a file-size limit fails
+// its writes as a full disk does): the CD is sound, so it is listed from the
+// index kept in memory, the user is told of the work folder once and of the
+// CD nothing, and no half-written copy is left.
+TEST_F(ExamListTest, AWorkFolderThatCannotTakeTheIndexCopyStillListsTheCd) {
+    const std::string a = exam("a.orv", "P1");
+    index(fx::IndexText({entry("a.orv", a)}));
+    ListHost host(dir / "img");
+    ExamList list(host);
+    {
+        const orvo_test::FileSizeLimit limit(16);
+        EXPECT_EQ(list.ReadExamList(folder()), 1);
+    }
+    EXPECT_EQ(codes(host), (std::vector<std::string>{"P1"}));
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(host.workFolderProblems, (std::vector<std::string>{U8(WorkFolderMessage(WorkFolder(), EFBIG))}));
+    EXPECT_TRUE(workFiles().empty());
+    // The exam window reads the same index through the list's name for it.
+    const String copy = list.pIniFile;
+    EXPECT_EQ(U8(IndexString(copy, u"a.orv", u"OrvoCRC", u"0")), entry("a.orv", a).Crc);
+    list.DeleteCopy();
+    EXPECT_TRUE(IndexTable(copy)->SectionNames().empty());
 }
 
 TEST_F(ExamListTest, IndexKeysComeFromTheSettings) {

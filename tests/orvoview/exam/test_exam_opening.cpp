@@ -12,6 +12,8 @@
 
 #include "VImageTestSupport.h"
 #include "tests/orvoview/cd/CdTestSupport.h"
+#include "orvoview/core/clsUser.h"
+#include "orvoview/core/mdlStrings.h"
 #include "orvoview/exam/ExamCommands.h"
 #include "orvoview/exam/ExamOpening.h"
 #include "orvoview/exam/ProgramExamHost.h"
@@ -189,6 +191,13 @@ private:
     std::string folder_;
 };
 
+// A desktop with no program for the file's kind (QDesktopServices finds no
+// launcher).
+class NoProgramDesktop : public DesktopHandler {
+public:
+    bool OpenLocalFile(const String&) override { return false; }
+};
+
 TEST_F(VImageTest, ViewerFullScreenAndFilesFromTheExamWindow) {
     const std::string cd = path("cd");
     std::filesystem::create_directories(cd + "/files/mm");
@@ -237,6 +246,30 @@ TEST_F(VImageTest, ViewerFullScreenAndFilesFromTheExamWindow) {
     EXPECT_EQ(desktop.opened[1], std::filesystem::canonical(cd + "/report.pdf").string());
     EXPECT_EQ(desktop.opened[2], std::filesystem::canonical(cd + "/files/creport/cr1.pdf").string());
     EXPECT_EQ(messages.shown.size(), 4u);  // mm2, entry 9, cr2, the escape
+
+    // Where the desktop has no program for a file, the box says which file,
+    // why and what the user can do; the report keeps its own text, which
+    // names the reader.
+    messages.shown.clear();
+    NoProgramDesktop none;
+    ExamCommands bare(opening, viewers, none);
+    LoadTexts(kLanguageEnglish);
+    SetTextResolver(&ResolveText);
+    EXPECT_FALSE(bare.OpenPdfReport());
+    EXPECT_FALSE(bare.OpenMultimedia(1));
+    EXPECT_FALSE(bare.OpenMultimedia(2));
+    SetTextResolver(nullptr);
+    const std::string report = std::filesystem::canonical(cd + "/report.pdf").string();
+    EXPECT_EQ(messages.shown,
+              (std::vector<std::string>{
+                  "|Viewing reports requires Acrobat Reader.\r\n" + report +
+                      "\r\nNo program to open PDF files was found. Install a PDF reader, then try again.",
+                  "|Open File Error.\r\n" + desktop.opened[0] +
+                      "\r\nNo program to open video files was found. Install a video player, then try again.",
+                  "|Open File Error.\r\n" + cd + "/files/mm/mm2.exe" +
+                      "\r\nThe file is no PDF, video, sound or picture file, or its contents do not match its name."}));
+    // The log keeps the reason too.
+    EXPECT_NE(log().find(report + ": No program to open PDF files"), std::string::npos) << log();
 }
 
 // The real pieces on the demo CD.

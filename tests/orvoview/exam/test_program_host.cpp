@@ -2,12 +2,17 @@
 // unpacked images under the absolute image root in the work folder.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fstream>
+
+#include "orvoview/core/mdlClassTools.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/exam/ProgramExamHost.h"
 #include "orvoview/exam/clsIO.h"
 #include "tests/orvoview/exam/ExamTestSupport.h"
 #include "tools/fixtures/OrvWriter.h"
 #include "support/EnvScope.h"
+#include "support/FullFolder.h"
 
 namespace orvoview::test {
 namespace {
@@ -81,6 +86,38 @@ TEST_F(ProgramHost, MessagesAndErrorsReachTheMessageWindow) {
     EXPECT_NE(window.shown[1].first.find("62: "), std::string::npos) << window.shown[1].first;
     EXPECT_EQ(window.shown[1].second, "Error");
     EXPECT_EQ(orvo::forms::Err().Number, 0);
+}
+
+// The work folder fills while an exam is unpacked (a file-size limit fails
+// the writes as a full disk does): what does not fit is left out and nothing
+// half-written stays, the rest of the exam is read, and one box names the
+// work folder and never the exam file.
+TEST_F(ProgramHost, AFullWorkFolderLeavesOutWhatDoesNotFitAndSaysSoOnce) {
+    std::ofstream(cd / "ref.dcm") << "DICM";
+    OrvLocalizer localizer;
+    localizer.FrameOfReferenceUID = "F1";
+    OrvWriter w;
+    w.ImageHeader(OrvImageHeader{}).EmbeddedImage(1, Bytes(20000, 1)).Localizer(localizer);
+    w.EmbeddedImage(1, Bytes(100, 2)).EmbeddedImage(1, Bytes(30000, 3)).ReferencedImage("ref.dcm").End();
+    w.Save(cd / "e.orv");
+    clsExam exam;
+    clsImages list, mm;
+    {
+        const orvo_test::FileSizeLimit limit(8192);
+        clsIO(host).ReadExam(FromUtf8(cd / "e.orv"), exam, list, mm);
+    }
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(ReadAll(U8(list.Item(1)->FileName)), std::string(100, '\2'));
+    EXPECT_EQ(list.Item(1)->DA().FrameOfReferenceUID, u"") << "the left-out image's localizer is no other's";
+    EXPECT_EQ(U8(list.Item(2)->FileName), cd / "ref.dcm");
+    std::vector<std::string> unpacked;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(U8(UnpackRoot()) + "image"))
+        if (e.is_regular_file()) unpacked.push_back(e.path().string());
+    EXPECT_EQ(unpacked, std::vector<std::string>{U8(list.Item(1)->FileName)});
+    ASSERT_EQ(window.shown.size(), 1u);
+    EXPECT_EQ(window.shown[0].first, U8(WorkFolderMessage(WorkFolder(), EFBIG)));
+    EXPECT_EQ(window.shown[0].first.find("e.orv"), std::string::npos);
+    list.DeleteImage(3, false, 0);
 }
 
 }  // namespace
