@@ -13,6 +13,7 @@
 #include "kivra/dicom/DC3UnsignedShort.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/dicom/DC3ostream.h"
+#include "kivra/dicom/ReplacingFile.h"
 #include "platform/win32/winnls.h"
 #include "platform/win32/uid_root.h"
 
@@ -148,18 +149,9 @@ int Save(const char* fileName, const char* syntaxUid, DC3ListofAttributes* ds, c
 
     // Written beside the target and renamed at the end: the target may be the
     // source of the large values, and a failed save leaves the old file as it was.
-    const std::string temp = std::string(fileName) + ".kvrtmp";
+    ReplacingFile target(fileName);
     DC3ofstream out;
-    if (!out.Open(temp.c_str(), uid.c_str())) return 0;
-    // Renamed and removed by the file system's names, as the stream opened them.
-    const std::string tempPath = orvo::FileNameFromAnsi(temp.c_str());
-    struct TempGuard {  // the temporary file never outlives a failed save
-        const std::string& path;
-        bool keep = false;
-        ~TempGuard() {
-            if (!keep) std::remove(path.c_str());
-        }
-    } guard{tempPath};
+    if (target.TemporaryName().empty() || !out.Open(target.TemporaryName().c_str(), uid.c_str())) return 0;
     std::unique_ptr<DC3ifstream> source(sourceFileName ? OpenDataSetStream(sourceFileName) : nullptr);
     if (source && source->Good()) ds->AttachStream(source.get());
 
@@ -171,9 +163,6 @@ int Save(const char* fileName, const char* syntaxUid, DC3ListofAttributes* ds, c
     out.Close();
     ds->AttachStream(nullptr);
     source.reset();
-    if (!complete || !out.Good() || std::rename(tempPath.c_str(), orvo::FileNameFromAnsi(fileName).c_str()) != 0)
-        return 0;
-    guard.keep = true;
-    return 1;
+    return complete && out.Good() && target.Commit() ? 1 : 0;
 }
 }  // namespace
