@@ -40,8 +40,7 @@ void ResolveXS(DC3ListofAttributes* ds, int pixelRepresentation, int depth) {
                     ResolveXS(item->dataSet, pixelRepresentation, depth + 1);
             return;
         }
-        DC3Attribute* resolved = xs->ResolveXS(pixelRepresentation);
-        ds->ReplaceAttribute(resolved);
+        ds->AdoptReplacing(std::unique_ptr<DC3Attribute>(xs->ResolveXS(pixelRepresentation)));
     }
 }
 
@@ -85,24 +84,26 @@ void BuildFileMetaInformation(DC3ListofAttributes* ds, const char* uid, int with
 
     if (withMeta) {
         if (!ds->FindAttribute(dc3tag::TransferSyntaxUID.Value()) && uid)
-            ds->Insert(new DC3UniqueIdentifier(dc3tag::TransferSyntaxUID.Value(), uid));
+            ds->Adopt(std::make_unique<DC3UniqueIdentifier>(dc3tag::TransferSyntaxUID.Value(), uid));
         const uint8_t version[2] = {0x00, 0x01};
-        ds->ReplaceAttribute(new DC3OtherByteString(dc3tag::FileMetaInformationVersion.Value(), 2, version));
+        ds->AdoptReplacing(
+            std::make_unique<DC3OtherByteString>(dc3tag::FileMetaInformationVersion.Value(), 2, version));
         if (!ds->FindAttribute(dc3tag::MediaStorageSOPClassUID.Value()) && HasValue(ds, dc3tag::SOPClassUID.Value()))
-            ds->Insert(new DC3UniqueIdentifier(dc3tag::MediaStorageSOPClassUID.Value(),
-                                               ds->GetText(dc3tag::SOPClassUID.Value(), "")));
+            ds->Adopt(std::make_unique<DC3UniqueIdentifier>(dc3tag::MediaStorageSOPClassUID.Value(),
+                                                            ds->GetText(dc3tag::SOPClassUID.Value(), "")));
         ds->RemoveAttribute(dc3tag::MediaStorageSOPInstanceUID.Value());
         if (HasValue(ds, dc3tag::SOPInstanceUID.Value()))
-            ds->Insert(new DC3UniqueIdentifier(dc3tag::MediaStorageSOPInstanceUID.Value(),
-                                               ds->GetText(dc3tag::SOPInstanceUID.Value(), "")));
+            ds->Adopt(std::make_unique<DC3UniqueIdentifier>(dc3tag::MediaStorageSOPInstanceUID.Value(),
+                                                            ds->GetText(dc3tag::SOPInstanceUID.Value(), "")));
         if (!ds->FindAttribute(dc3tag::ImplementationClassUID.Value())) {
             const std::string cls = g_uidRoot + ".9.17.3.0.63.75";
-            ds->Insert(new DC3UniqueIdentifier(dc3tag::ImplementationClassUID.Value(), cls.c_str()));
+            ds->Adopt(std::make_unique<DC3UniqueIdentifier>(dc3tag::ImplementationClassUID.Value(), cls.c_str()));
         }
         if (!ds->FindAttribute(dc3tag::ImplementationVersionName.Value()))
-            ds->Insert(new DC3ShortString(dc3tag::ImplementationVersionName.Value(), kImplementationVersion));
+            ds->Adopt(
+                std::make_unique<DC3ShortString>(dc3tag::ImplementationVersionName.Value(), kImplementationVersion));
         if (!ds->FindAttribute(dc3tag::SourceApplicationEntityTitle.Value()))
-            ds->Insert(new DC3ApplicationEntity(dc3tag::SourceApplicationEntityTitle.Value(), kSourceAE));
+            ds->Adopt(std::make_unique<DC3ApplicationEntity>(dc3tag::SourceApplicationEntityTitle.Value(), kSourceAE));
     } else {
         ds->RemoveMetaGroup();
     }
@@ -119,7 +120,8 @@ void BuildFileMetaInformation(DC3ListofAttributes* ds, const char* uid, int with
         else break;
     }
     for (DC3Tag t : drop) ds->RemoveAttribute(t);
-    if (metaLength) ds->Insert(new DC3UnsignedLong(dc3tag::FileMetaInformationGroupLength.Value(), 4, metaLength));
+    if (metaLength)
+        ds->Adopt(std::make_unique<DC3UnsignedLong>(dc3tag::FileMetaInformationGroupLength.Value(), 4, metaLength));
     ds->RemoveAttribute(dc3tag::LengthToEnd.Value());
 }
 
