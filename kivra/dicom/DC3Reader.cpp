@@ -142,7 +142,7 @@ AttributePtr ReadNumbersAs(DC3istream& in, DC3Tag t, uint32_t len, int* error) {
     return n;
 }
 
-// A value of at most 4096 bytes in memory, or null (*error set) when its read failed.
+// A value through ReadInMemory (memory for short ones), or null (*error set) when that failed.
 template <typename A>
 AttributePtr ReadInMemoryAs(DC3istream& in, DC3Tag t, uint32_t len, int* error) {
     auto a = std::make_unique<A>(t, 0u);
