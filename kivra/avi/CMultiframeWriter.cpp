@@ -69,7 +69,7 @@ int CMultiframeWriter::Begin(const char* fileName, const char* sourceFileName) {
         }
         BuildFileMetaInformation(ds, m_syntax->uid, 1);
         if (sourceFileName) {
-            m_source.reset(OpenDataSetStream(sourceFileName));
+            m_source = OpenDataSetStream(sourceFileName);
             if (m_source && m_source->Good()) ds->AttachStream(m_source.get());
         }
         // Written beside the target and renamed over it when complete: a save

@@ -487,7 +487,7 @@ HBITMAP DecodeFirstFrame(DC3istream* stream, DC3ListofAttributes* ds) { return D
 HBITMAP DecodeFrameFromFile(const char* fileName, DC3ListofAttributes* ds, int frame, int targetWidth,
                             int targetHeight) {
     // Positioned past the meta group in the data set's syntax (deflated data sets inflated).
-    std::unique_ptr<DC3ifstream> in(fileName ? OpenDataSetStream(fileName) : nullptr);
+    std::unique_ptr<DC3ifstream> in = fileName ? OpenDataSetStream(fileName) : nullptr;
     if (!in) return Fail("file cannot be opened as DICOM");
     HBITMAP bm = DecodeDicomFrame(in.get(), ds, frame, targetWidth, targetHeight);
     in->Close();

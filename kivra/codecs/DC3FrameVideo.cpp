@@ -61,7 +61,7 @@ HRESULT GrabVideoFrame(const char* name, int /*frame: always the first picture*/
     if (!name || !packedDib || !size) return E_POINTER;
     if (std::strncmp(name, kVideoScheme, sizeof kVideoScheme - 1) != 0) return E_INVALIDARG;
     const char* path = name + sizeof kVideoScheme - 1;
-    std::unique_ptr<DC3ifstream> in(OpenDataSetStream(path));
+    std::unique_ptr<DC3ifstream> in = OpenDataSetStream(path);
     if (!in) return E_INVALIDARG;
     DC3ListofAttributes ds;
     ReadDataSet(in.get(), &ds);

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <cstdlib>
 #include <cstring>
@@ -55,7 +56,7 @@ T InRange(double d) {
 // Signed: the type may be read either way (US or SS, UL or SL), so a negative
 // number is kept as its two's complement.
 template <typename Attr, typename T, bool Signed = false>
-DC3Attribute* MakeNumbers(DC3Tag tag, const char* text) {
+std::unique_ptr<DC3Attribute> MakeNumbers(DC3Tag tag, const char* text) {
     const std::vector<double> numbers = ParseNumbers(text);
     std::vector<T> values;
     values.reserve(numbers.size());
@@ -68,7 +69,7 @@ DC3Attribute* MakeNumbers(DC3Tag tag, const char* text) {
         }
         values.push_back(InRange<T>(d));
     }
-    return new Attr(tag, uint32_t(values.size() * sizeof(T)), uint32_t(values.size()), values.data());
+    return std::make_unique<Attr>(tag, uint32_t(values.size() * sizeof(T)), uint32_t(values.size()), values.data());
 }
 
 int HexValue(const char*& p) {
@@ -78,99 +79,43 @@ int HexValue(const char*& p) {
     p = end;
     return int(v & 0xFFFF);
 }
-}  // namespace
-
-void CreateAttributeFromText(DC3Tag tag, const char* text, DC3Attribute** attribute, int* error) {
-    const DC3DictEntry* entry = DC3Dictionary::Find(tag);
-    if (!entry) {
-        *attribute = nullptr;
-        *error = 1;
-        return;
-    }
-    CreateAttribute(tag, entry, text, attribute, error);
-}
-
-void CreateAttribute(DC3Tag tag, const DC3DictEntry* entry, const char* text, DC3Attribute** attribute, int* error) {
-    *attribute = nullptr;
-    *error = 0;
-    const char* vr = entry ? entry->vr : nullptr;
-    if (!vr || !vr[0] || !vr[1]) {
-        *error = 1;
-        return;
-    }
-    const char a = vr[0], b = vr[1];
+// The attribute of the VR's class holding the text; *error 1 when the VR has
+// no text form (an OB is still made, empty).
+std::unique_ptr<DC3Attribute> Make(DC3Tag tag, char a, char b, const char* t, int* error) {
     auto is = [&](const char* v) { return a == v[0] && b == v[1]; };
-    const char* t = text ? text : "";
     const size_t n = std::strlen(t);
-    DC3StringAttribute* s = nullptr;
-    if (is("AE")) s = new DC3ApplicationEntity(tag, 0u);
-    else if (is("AS")) s = new DC3AgeString(tag, 0u);
-    else if (is("CS")) s = new DC3CodeString(tag, 0u);
-    else if (is("DA")) s = new DC3Date(tag, 0u);
-    else if (is("DS")) s = new DC3DecimalString(tag, 0u);
-    else if (is("DT")) s = new DC3DateTime(tag, 0u);
-    else if (is("IS")) s = new DC3IntegerString(tag, 0u);
-    else if (is("LO")) s = new DC3LongString(tag, 0u);
-    else if (is("PN")) s = new DC3PersonName(tag, 0u);
-    else if (is("SH")) s = new DC3ShortString(tag, 0u);
-    else if (is("TM")) s = new DC3Time(tag, 0u);
-    else if (is("UI")) s = new DC3UniqueIdentifier(tag, 0u);
+    std::unique_ptr<DC3StringAttribute> s;
+    if (is("AE")) s = std::make_unique<DC3ApplicationEntity>(tag, 0u);
+    else if (is("AS")) s = std::make_unique<DC3AgeString>(tag, 0u);
+    else if (is("CS")) s = std::make_unique<DC3CodeString>(tag, 0u);
+    else if (is("DA")) s = std::make_unique<DC3Date>(tag, 0u);
+    else if (is("DS")) s = std::make_unique<DC3DecimalString>(tag, 0u);
+    else if (is("DT")) s = std::make_unique<DC3DateTime>(tag, 0u);
+    else if (is("IS")) s = std::make_unique<DC3IntegerString>(tag, 0u);
+    else if (is("LO")) s = std::make_unique<DC3LongString>(tag, 0u);
+    else if (is("PN")) s = std::make_unique<DC3PersonName>(tag, 0u);
+    else if (is("SH")) s = std::make_unique<DC3ShortString>(tag, 0u);
+    else if (is("TM")) s = std::make_unique<DC3Time>(tag, 0u);
+    else if (is("UI")) s = std::make_unique<DC3UniqueIdentifier>(tag, 0u);
     if (s) {
         s->SetFromText(t, n);
         s->SetLength(s->ComputeLength());
-        *attribute = s;
-        return;
+        return s;
     }
-    if (is("LT")) {
-        *attribute = new DC3LongText(tag, t);
-        return;
-    }
-    if (is("ST")) {
-        *attribute = new DC3ShortText(tag, t);
-        return;
-    }
-    if (is("UT")) {
-        *attribute = new DC3UnlimitedText(tag, uint32_t(n), t);
-        return;
-    }
-    if (is("SQ")) {
-        *attribute = new DC3SequenceOfItems(tag);
-        return;
-    }
-    if (is("US")) {
-        *attribute = MakeNumbers<DC3UnsignedShort, uint16_t>(tag, t);
-        return;
-    }
-    if (is("XS")) {
-        *attribute = MakeNumbers<DC3USorSS, uint16_t, true>(tag, t);
-        return;
-    }
-    if (is("SS")) {
-        *attribute = MakeNumbers<DC3SignedShort, int16_t>(tag, t);
-        return;
-    }
-    if (is("UL")) {
-        *attribute = MakeNumbers<DC3UnsignedLong, uint32_t>(tag, t);
-        return;
-    }
-    if (is("XL")) {
-        *attribute = MakeNumbers<DC3ULorSL, uint32_t, true>(tag, t);
-        return;
-    }
-    if (is("SL")) {
-        *attribute = MakeNumbers<DC3SignedLong, int32_t>(tag, t);
-        return;
-    }
-    if (is("FL")) {
-        *attribute = MakeNumbers<DC3FloatingPointSingle, float>(tag, t);
-        return;
-    }
-    if (is("FD")) {
-        *attribute = MakeNumbers<DC3FloatingPointDouble, double>(tag, t);
-        return;
-    }
+    if (is("LT")) return std::make_unique<DC3LongText>(tag, t);
+    if (is("ST")) return std::make_unique<DC3ShortText>(tag, t);
+    if (is("UT")) return std::make_unique<DC3UnlimitedText>(tag, uint32_t(n), t);
+    if (is("SQ")) return std::make_unique<DC3SequenceOfItems>(tag);
+    if (is("US")) return MakeNumbers<DC3UnsignedShort, uint16_t>(tag, t);
+    if (is("XS")) return MakeNumbers<DC3USorSS, uint16_t, true>(tag, t);
+    if (is("SS")) return MakeNumbers<DC3SignedShort, int16_t>(tag, t);
+    if (is("UL")) return MakeNumbers<DC3UnsignedLong, uint32_t>(tag, t);
+    if (is("XL")) return MakeNumbers<DC3ULorSL, uint32_t, true>(tag, t);
+    if (is("SL")) return MakeNumbers<DC3SignedLong, int32_t>(tag, t);
+    if (is("FL")) return MakeNumbers<DC3FloatingPointSingle, float>(tag, t);
+    if (is("FD")) return MakeNumbers<DC3FloatingPointDouble, double>(tag, t);
     if (is("AT")) {
-        auto* at = new DC3AttributeTag(tag, 0u);
+        auto at = std::make_unique<DC3AttributeTag>(tag, 0u);
         const char* p = t;
         for (;;) {
             if (!*p) break;
@@ -184,13 +129,31 @@ void CreateAttribute(DC3Tag tag, const DC3DictEntry* entry, const char* text, DC
             at->AppendTag(DC3Tag(uint16_t(g), uint16_t(e)));
         }
         at->SetLength(at->Count() * 4);
-        *attribute = at;
-        return;
+        return at;
     }
-    if (is("OB")) {
-        *attribute = new DC3OtherByteString(tag, 0u, nullptr);
+    *error = 1;
+    if (is("OB")) return std::make_unique<DC3OtherByteString>(tag, 0u, nullptr);
+    return nullptr;
+}
+}  // namespace
+
+void CreateAttribute(DC3Tag tag, const DC3DictEntry* entry, const char* text, DC3Attribute** attribute, int* error) {
+    *attribute = nullptr;
+    *error = 0;
+    const char* vr = entry ? entry->vr : nullptr;
+    if (!vr || !vr[0] || !vr[1]) {
         *error = 1;
         return;
     }
-    *error = 1;
+    *attribute = Make(tag, vr[0], vr[1], text ? text : "", error).release();
+}
+
+void CreateAttributeFromText(DC3Tag tag, const char* text, DC3Attribute** attribute, int* error) {
+    const DC3DictEntry* entry = DC3Dictionary::Find(tag);
+    if (!entry) {
+        *attribute = nullptr;
+        *error = 1;
+        return;
+    }
+    CreateAttribute(tag, entry, text, attribute, error);
 }

@@ -1,5 +1,7 @@
 #include "kivra/dicom/DC3Dictionary.h"
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include "kivra/dicom/DC3TransferSyntax.h"
 
 namespace {
@@ -12,35 +14,18 @@ struct Index {
         uint32_t key;
         const DC3DictEntry* entry;
     };
-    Row* rows = nullptr;
-    unsigned count = 0;
+    std::vector<Row> rows;
     Index() {
-        count = g_dc3StandardDictionaryCount;
-        rows = new Row[count];
-        unsigned n = 0;
+        rows.reserve(g_dc3StandardDictionaryCount);
         for (const DC3DictEntry* e = g_dc3StandardDictionary; e->vr; ++e)
-            rows[n++] = {(uint32_t(e->group) << 16) | e->element, e};
-        count = n;
-        // Stable insertion order matters only for duplicates: keep the first.
-        for (unsigned i = 1; i < count; ++i) {
-            Row r = rows[i];
-            unsigned j = i;
-            while (j > 0 && rows[j - 1].key > r.key) {
-                rows[j] = rows[j - 1];
-                --j;
-            }
-            rows[j] = r;
-        }
+            rows.push_back({(uint32_t(e->group) << 16) | e->element, e});
+        // Stable, so that of duplicates the first stays first and is the one found.
+        std::stable_sort(rows.begin(), rows.end(), [](const Row& x, const Row& y) { return x.key < y.key; });
     }
-    ~Index() { delete[] rows; }
     const DC3DictEntry* Find(uint32_t key) const {
-        unsigned lo = 0, hi = count;
-        while (lo < hi) {
-            const unsigned mid = (lo + hi) / 2;
-            if (rows[mid].key < key) lo = mid + 1;
-            else hi = mid;
-        }
-        return lo < count && rows[lo].key == key ? rows[lo].entry : nullptr;
+        const auto it =
+            std::lower_bound(rows.begin(), rows.end(), key, [](const Row& r, uint32_t k) { return r.key < k; });
+        return it != rows.end() && it->key == key ? it->entry : nullptr;
     }
 };
 

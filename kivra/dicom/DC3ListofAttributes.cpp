@@ -7,8 +7,6 @@
 
 DC3ListofAttributes::~DC3ListofAttributes() {
     for (Node* n = m_head; n; n = n->next) delete n->value.attribute;
-    delete[] m_fileName;
-    m_creators.Clear();
 }
 
 namespace {
@@ -141,10 +139,19 @@ int DC3ListofAttributes::ReplaceAttribute(DC3Attribute* attribute) {
     return Insert(attribute);
 }
 
-void DC3ListofAttributes::SetFileName(const char* fileName) {
-    delete[] m_fileName;
-    m_fileName = DC3CopyText(fileName);
+bool DC3ListofAttributes::Adopt(std::unique_ptr<DC3Attribute> attribute) {
+    if (Insert(attribute.get()) != 0) return false;
+    attribute.release();
+    return true;
 }
+
+bool DC3ListofAttributes::AdoptReplacing(std::unique_ptr<DC3Attribute> attribute) {
+    if (ReplaceAttribute(attribute.get()) != 0) return false;
+    attribute.release();
+    return true;
+}
+
+void DC3ListofAttributes::SetFileName(const char* fileName) { m_fileName.reset(DC3CopyText(fileName)); }
 
 int DC3ListofAttributes::AttachStream(DC3istream* stream) {
     for (Node* n = m_head; n; n = n->next) n->value.attribute->SetSourceStream(stream);

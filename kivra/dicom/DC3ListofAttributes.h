@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 #include "kivra/dicom/DC3PrivateCreators.h"
@@ -58,8 +59,12 @@ public:
     DC3Attribute* NextAttribute();
     void RemoveAttribute(DC3Tag tag);
     int ReplaceAttribute(DC3Attribute* attribute);
+    // Owning forms of Insert and ReplaceAttribute: true when the list took the
+    // attribute; one it did not take is freed.
+    bool Adopt(std::unique_ptr<DC3Attribute> attribute);
+    bool AdoptReplacing(std::unique_ptr<DC3Attribute> attribute);
     void SetFileName(const char* fileName);
-    const char* GetFileName() const { return m_fileName; }
+    const char* GetFileName() const { return m_fileName.get(); }
     int AttachStream(DC3istream* stream);
     void RemoveGroupLengths();
     void RemoveMetaGroup();
@@ -87,7 +92,7 @@ private:
     void KeepOrder(DC3Tag tag, Node* node);
     void DropOrder();
 
-    char* m_fileName = nullptr;
+    std::unique_ptr<char[]> m_fileName;  // null until a file name is set
     DC3PrivateCreators m_creators;
     // The last node a look-up passed before its tag (a start for later look-ups
     // of greater tags, including misses); cleared whenever nodes are freed.

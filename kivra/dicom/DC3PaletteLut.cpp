@@ -1,5 +1,6 @@
 #include "kivra/dicom/DC3PaletteLut.h"
 #include <cstdint>
+#include <memory>
 #include <vector>
 #include "kivra/dicom/DC3Attribute.h"
 #include "kivra/dicom/DC3LargeAttribute.h"
@@ -169,10 +170,10 @@ void WritePaletteLut(const RGBQUAD* table, int count, DC3ListofAttributes* ds) {
     const uint16_t descriptor[3] = {uint16_t(count), 0, 16};
     std::vector<uint16_t> data(static_cast<size_t>(count));
     for (int c = 0; c < 3; ++c) {
-        ds->ReplaceAttribute(new DC3USorSS(DC3Tag(0x0028, uint16_t(0x1101 + c)), 6, 3, descriptor));
+        ds->AdoptReplacing(std::make_unique<DC3USorSS>(DC3Tag(0x0028, uint16_t(0x1101 + c)), 6, 3, descriptor));
         for (int i = 0; i < count; ++i)
             data[size_t(i)] = uint16_t(reinterpret_cast<const BYTE*>(&table[i])[2 - c] * 257);
-        ds->ReplaceAttribute(new DC3OtherWordList(DC3Tag(0x0028, uint16_t(0x1201 + c)), uint32_t(count * 2),
-                                                  uint32_t(count), data.data()));
+        ds->AdoptReplacing(std::make_unique<DC3OtherWordList>(DC3Tag(0x0028, uint16_t(0x1201 + c)), uint32_t(count * 2),
+                                                              uint32_t(count), data.data()));
     }
 }

@@ -1,6 +1,7 @@
 #include "kivra/dicom/DC3Reader.h"
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <new>
 #include "kivra/dicom/DC3AttributeTag.h"
 #include "kivra/dicom/DC3Dictionary.h"
@@ -24,6 +25,24 @@ namespace {
 
 constexpr uint16_t VR(char a, char b) { return uint16_t((uint8_t(a) << 8) | uint8_t(b)); }
 uint16_t VR(const char* s) { return s && s[0] && s[1] ? VR(s[0], s[1]) : 0; }
+
+using AttributePtr = std::unique_ptr<DC3Attribute>;
+
+// The attribute ReadDataElement hands to its caller, owned.
+struct Element {
+    bool tagRead = false;  // the call's result: a tag was read into tag
+    DC3Tag tag;
+    AttributePtr attribute;
+    int error = 0;
+};
+
+Element ReadElement(DC3istream& in, DC3PrivateCreators* creators) {
+    Element e;
+    DC3Attribute* a = nullptr;
+    e.tagRead = ReadDataElement(&in, creators, &e.tag, &a, &e.error) != 0;
+    e.attribute.reset(a);
+    return e;
+}
 
 struct Header {
     DC3Tag tag;
@@ -84,22 +103,22 @@ bool IsPrivateCreator(DC3Tag t) {
     return (t.group & 1) && t.group >= 0x0003 && t.group <= 0xFFFD && t.element >= 0x0010 && t.element <= 0x00FF;
 }
 
-DC3StringAttribute* NewText(uint16_t vr, DC3Tag t, uint32_t len) {
+std::unique_ptr<DC3StringAttribute> NewText(uint16_t vr, DC3Tag t, uint32_t len) {
     switch (vr) {
-    case VR('A', 'E'): return new DC3ApplicationEntity(t, len);
-    case VR('A', 'S'): return new DC3AgeString(t, len);
-    case VR('C', 'S'): return new DC3CodeString(t, len);
-    case VR('D', 'A'): return new DC3Date(t, len);
-    case VR('D', 'S'): return new DC3DecimalString(t, len);
-    case VR('D', 'T'): return new DC3DateTime(t, len);
-    case VR('I', 'S'): return new DC3IntegerString(t, len);
-    case VR('L', 'O'): return new DC3LongString(t, len);
-    case VR('P', 'N'): return new DC3PersonName(t, len);
-    case VR('S', 'H'): return new DC3ShortString(t, len);
-    case VR('T', 'M'): return new DC3Time(t, len);
-    case VR('U', 'I'): return new DC3UniqueIdentifier(t, len);
-    case VR('L', 'T'): return new DC3LongText(t, len);
-    case VR('S', 'T'): return new DC3ShortText(t, len);
+    case VR('A', 'E'): return std::make_unique<DC3ApplicationEntity>(t, len);
+    case VR('A', 'S'): return std::make_unique<DC3AgeString>(t, len);
+    case VR('C', 'S'): return std::make_unique<DC3CodeString>(t, len);
+    case VR('D', 'A'): return std::make_unique<DC3Date>(t, len);
+    case VR('D', 'S'): return std::make_unique<DC3DecimalString>(t, len);
+    case VR('D', 'T'): return std::make_unique<DC3DateTime>(t, len);
+    case VR('I', 'S'): return std::make_unique<DC3IntegerString>(t, len);
+    case VR('L', 'O'): return std::make_unique<DC3LongString>(t, len);
+    case VR('P', 'N'): return std::make_unique<DC3PersonName>(t, len);
+    case VR('S', 'H'): return std::make_unique<DC3ShortString>(t, len);
+    case VR('T', 'M'): return std::make_unique<DC3Time>(t, len);
+    case VR('U', 'I'): return std::make_unique<DC3UniqueIdentifier>(t, len);
+    case VR('L', 'T'): return std::make_unique<DC3LongText>(t, len);
+    case VR('S', 'T'): return std::make_unique<DC3ShortText>(t, len);
     default: return nullptr;
     }
 }
@@ -112,8 +131,39 @@ void ReadUnknownSequence(DC3SequenceOfItems* seq, DC3istream& in) {
     in.SetCurrentSyntax(old);
 }
 
+// Numbers of class N, or null (*error set) when their read failed.
+template <typename N>
+AttributePtr ReadNumbersAs(DC3istream& in, DC3Tag t, uint32_t len, int* error) {
+    auto n = std::make_unique<N>(t, len);
+    if (!n->ReadNumbers(in, len)) {
+        *error = 1;
+        return nullptr;
+    }
+    return n;
+}
+
+// A value through ReadInMemory (memory for short ones), or null (*error set) when that failed.
+template <typename A>
+AttributePtr ReadInMemoryAs(DC3istream& in, DC3Tag t, uint32_t len, int* error) {
+    auto a = std::make_unique<A>(t, 0u);
+    a->SetLength(len);
+    if (!a->ReadInMemory(in, len)) {
+        *error = 1;
+        return nullptr;
+    }
+    return a;
+}
+
+// A value left in the file: the attribute remembers where it lies.
+template <typename A>
+AttributePtr LoadAs(DC3istream& in, DC3Tag t, uint32_t len) {
+    auto a = std::make_unique<A>(t, len);
+    a->LoadValue(in, len);
+    return a;
+}
+
 // Reads the value of a header into a new attribute. *error as ReadDataElement.
-DC3Attribute* ReadValue(DC3istream& in, const Header& h, int* error) {
+AttributePtr ReadValue(DC3istream& in, const Header& h, int* error) {
     const DC3Tag t = h.tag;
     const uint32_t len = h.length;
     const bool undefined = len == DC3_UNDEFINED_LENGTH;
@@ -128,16 +178,15 @@ DC3Attribute* ReadValue(DC3istream& in, const Header& h, int* error) {
         }
         return false;
     };
-    auto sequence = [&](DC3SequenceOfItems* seq, bool unknown) -> DC3Attribute* {
+    auto sequence = [&](std::unique_ptr<DC3SequenceOfItems> seq, bool unknown) -> AttributePtr {
         if (in.depth >= DC3_MAX_SEQUENCE_DEPTH) {
-            delete seq;
             if (undefined) SkipUndefinedLength(in);
             else in.Skip(len);
             *error = 1;
             return nullptr;
         }
-        if (unknown && undefined) ReadUnknownSequence(seq, in);
-        else ReadItems(seq, &in, len);
+        if (unknown && undefined) ReadUnknownSequence(seq.get(), in);
+        else ReadItems(seq.get(), &in, len);
         return seq;
     };
 
@@ -145,147 +194,51 @@ DC3Attribute* ReadValue(DC3istream& in, const Header& h, int* error) {
     // with it is read as a sequence of items rather than as 4 GB of value.
     if (undefined && vr != VR('S', 'Q') && vr != VR('U', 'N') && vr != VR('O', 'B') && vr != VR('O', 'W') &&
         vr != VR('O', 'X') && vr != VR('X', 'O') && vr != VR('U', 'T') && vr != VR('O', 'F') && vr != VR('O', 'D'))
-        return sequence(new DC3UnknownSequence(t), true);
+        return sequence(std::make_unique<DC3UnknownSequence>(t), true);
 
-    if (DC3StringAttribute* text = NewText(vr, t, len)) {
+    if (std::unique_ptr<DC3StringAttribute> text = NewText(vr, t, len)) {
         if (!text->ReadText(in, len)) {
-            delete text;
             *error = 1;
             return nullptr;
         }
         return text;
     }
     switch (vr) {
-    case VR('U', 'T'):
-    case VR('O', 'B'):
-    case VR('O', 'F'):
-    case VR('O', 'D'): {
-        DC3LargeAttribute* a;
-        if (vr == VR('U', 'T')) a = new DC3UnlimitedText(t, 0u);
-        else if (vr == VR('O', 'B')) a = new DC3OtherByteString(t, 0u);
-        else if (vr == VR('O', 'F')) a = new DC3OtherFloatString(t, 0u);
-        else a = new DC3OtherDoubleString(t, 0u);
-        a->SetLength(len);
-        if (!a->ReadInMemory(in, len)) {
-            delete a;
-            *error = 1;
-            return nullptr;
-        }
-        return a;
-    }
+    case VR('U', 'T'): return ReadInMemoryAs<DC3UnlimitedText>(in, t, len, error);
+    case VR('O', 'B'): return ReadInMemoryAs<DC3OtherByteString>(in, t, len, error);
+    case VR('O', 'F'): return ReadInMemoryAs<DC3OtherFloatString>(in, t, len, error);
+    case VR('O', 'D'): return ReadInMemoryAs<DC3OtherDoubleString>(in, t, len, error);
     case VR('A', 'T'): {
-        auto* a = new DC3AttributeTag(t, len);
+        auto a = std::make_unique<DC3AttributeTag>(t, len);
         if (!a->ReadTags(in, len)) {
-            delete a;
             *error = 1;
             return nullptr;
         }
         return a;
     }
-    case VR('U', 'S'):
-    case VR('X', 'S'):
-    case VR('S', 'S'):
-    case VR('U', 'L'):
-    case VR('X', 'L'):
-    case VR('S', 'L'):
-    case VR('F', 'L'):
-    case VR('F', 'D'): {
-        const uint32_t size = (vr == VR('F', 'D'))                                               ? 8
-                              : (vr == VR('U', 'S') || vr == VR('X', 'S') || vr == VR('S', 'S')) ? 2
-                                                                                                 : 4;
-        if (misaligned(size)) return nullptr;
-        DC3Attribute* a = nullptr;
-        int ok = 0;
-        switch (vr) {
-        case VR('U', 'S'): {
-            auto* n = new DC3UnsignedShort(t, len);
-            ok = n->ReadNumbers(in, len);
-            a = n;
-            break;
-        }
-        case VR('X', 'S'): {
-            auto* n = new DC3USorSS(t, len);
-            ok = n->ReadNumbers(in, len);
-            a = n;
-            break;
-        }
-        case VR('S', 'S'): {
-            auto* n = new DC3SignedShort(t, len);
-            ok = n->ReadNumbers(in, len);
-            a = n;
-            break;
-        }
-        case VR('U', 'L'): {
-            auto* n = new DC3UnsignedLong(t, len);
-            ok = n->ReadNumbers(in, len);
-            a = n;
-            break;
-        }
-        case VR('X', 'L'): {
-            auto* n = new DC3ULorSL(t, len);
-            ok = n->ReadNumbers(in, len);
-            a = n;
-            break;
-        }
-        case VR('S', 'L'): {
-            auto* n = new DC3SignedLong(t, len);
-            ok = n->ReadNumbers(in, len);
-            a = n;
-            break;
-        }
-        case VR('F', 'L'): {
-            auto* n = new DC3FloatingPointSingle(t, len);
-            ok = n->ReadNumbers(in, len);
-            a = n;
-            break;
-        }
-        default: {
-            auto* n = new DC3FloatingPointDouble(t, len);
-            ok = n->ReadNumbers(in, len);
-            a = n;
-            break;
-        }
-        }
-        if (!ok) {
-            delete a;
-            *error = 1;
-            return nullptr;
-        }
-        return a;
-    }
+    case VR('U', 'S'): return misaligned(2) ? nullptr : ReadNumbersAs<DC3UnsignedShort>(in, t, len, error);
+    case VR('X', 'S'): return misaligned(2) ? nullptr : ReadNumbersAs<DC3USorSS>(in, t, len, error);
+    case VR('S', 'S'): return misaligned(2) ? nullptr : ReadNumbersAs<DC3SignedShort>(in, t, len, error);
+    case VR('U', 'L'): return misaligned(4) ? nullptr : ReadNumbersAs<DC3UnsignedLong>(in, t, len, error);
+    case VR('X', 'L'): return misaligned(4) ? nullptr : ReadNumbersAs<DC3ULorSL>(in, t, len, error);
+    case VR('S', 'L'): return misaligned(4) ? nullptr : ReadNumbersAs<DC3SignedLong>(in, t, len, error);
+    case VR('F', 'L'): return misaligned(4) ? nullptr : ReadNumbersAs<DC3FloatingPointSingle>(in, t, len, error);
+    case VR('F', 'D'): return misaligned(8) ? nullptr : ReadNumbersAs<DC3FloatingPointDouble>(in, t, len, error);
     case VR('O', 'W'):
         if (undefined && !native && t == dc3tag::PixelData) {
-            auto* a = new DC3OtherByteString(t, 0u);
+            auto a = std::make_unique<DC3OtherByteString>(t, 0u);
             a->SetLength(len);
             a->LoadValue(in, len);
             return a;
         }
         [[fallthrough]];
-    case VR('X', 'O'): {
-        if (misaligned(2)) return nullptr;
-        auto* a = new DC3OtherWordString(t, len);
-        a->LoadValue(in, len);
-        return a;
-    }
+    case VR('X', 'O'): return misaligned(2) ? nullptr : LoadAs<DC3OtherWordString>(in, t, len);
     case VR('O', 'X'):
-        if (native) {
-            if (misaligned(2)) return nullptr;
-            auto* a = new DC3OtherWordString(t, len);
-            a->LoadValue(in, len);
-            return a;
-        } else {
-            auto* a = new DC3OtherByteString(t, 0u);
-            a->SetLength(len);
-            if (!a->ReadInMemory(in, len)) {
-                delete a;
-                *error = 1;
-                return nullptr;
-            }
-            return a;
-        }
-    case VR('S', 'Q'): return sequence(new DC3SequenceOfItems(t), false);
+        if (native) return misaligned(2) ? nullptr : LoadAs<DC3OtherWordString>(in, t, len);
+        return ReadInMemoryAs<DC3OtherByteString>(in, t, len, error);
+    case VR('S', 'Q'): return sequence(std::make_unique<DC3SequenceOfItems>(t), false);
     case VR('U', 'N'):
-        if (undefined) return sequence(new DC3UnknownSequence(t), true);
+        if (undefined) return sequence(std::make_unique<DC3UnknownSequence>(t), true);
         [[fallthrough]];
     // Newer VRs of the standard: kept unread in the file and written back as UN.
     case VR('O', 'L'):
@@ -293,11 +246,7 @@ DC3Attribute* ReadValue(DC3istream& in, const Header& h, int* error) {
     case VR('U', 'C'):
     case VR('U', 'R'):
     case VR('S', 'V'):
-    case VR('U', 'V'): {
-        auto* a = new DC3Unknown(t, len);
-        a->LoadValue(in, len);
-        return a;
-    }
+    case VR('U', 'V'): return LoadAs<DC3Unknown>(in, t, len);
     case VR('S', 'X'): in.Skip(len); return nullptr;
     default:
         if (len <= 512) {
@@ -384,7 +333,7 @@ int ReadDataElement(DC3istream* stream, DC3PrivateCreators* creators, DC3Tag* ta
     if (!ReadVRAndLength(in, creators, h)) return 1;
     if (h.tag == DC3Tag(0, 0) && h.length == 0) return 1;
 
-    DC3Attribute* a = ReadValue(in, h, error);
+    AttributePtr a = ReadValue(in, h, error);
 
     if (a && in.IsExplicit() && h.vr == VR('U', 'L') && h.tag == DC3Tag(0, 0)) {
         // The rest of a command group.
@@ -392,7 +341,6 @@ int ReadDataElement(DC3istream* stream, DC3PrivateCreators* creators, DC3Tag* ta
         if (skip) in.Skip(skip);
     }
     if (a && !in.Good()) {
-        delete a;
         *error = 1;
         return 1;
     }
@@ -406,7 +354,7 @@ int ReadDataElement(DC3istream* stream, DC3PrivateCreators* creators, DC3Tag* ta
         if (text && creators) creators->Add(h.tag, text);
         else *error = 1;
     }
-    *attribute = a;
+    *attribute = a.release();
     return 1;
 }
 
@@ -428,9 +376,9 @@ void ReadItems(DC3SequenceOfItems* sequence, DC3istream* stream, uint32_t length
             if (t != dc3tag::SequenceDelimitationItem && t != dc3tag::ItemDelimitationItem) in.Back(8);
             break;
         }
-        DC3Item* item = new DC3Item;
-        ReadItem(item, &in, itemLength);
-        sequence->AppendItem(item);
+        auto item = std::make_unique<DC3Item>();
+        ReadItem(item.get(), &in, itemLength);
+        sequence->AppendItem(item.release());
         if (!(undefined || in.Tell() - start < int64_t(length)) || !in.Good()) break;
     }
     // A defined-length sequence ends where its length says, whatever it held.
@@ -449,17 +397,12 @@ void ReadItem(DC3Item* item, DC3istream* stream, uint32_t length) {
     DC3PrivateCreators creators;
     for (;;) {
         if (scope.Reached()) break;
-        DC3Tag t;
-        DC3Attribute* a = nullptr;
-        int error = 0;
-        if (!ReadDataElement(&in, &creators, &t, &a, &error)) t = DC3Tag();
-        if (a) {
-            if (a->GetTag() == DC3Tag(0, 0)) {
-                delete a;
-                break;
-            }
+        Element e = ReadElement(in, &creators);
+        const DC3Tag t = e.tagRead ? e.tag : DC3Tag();
+        if (e.attribute) {
+            if (e.attribute->GetTag() == DC3Tag(0, 0)) break;
             if (!item->dataSet) item->dataSet = new DC3ListofAttributes;
-            if (item->dataSet->Insert(a) != 0) delete a;
+            item->dataSet->Adopt(std::move(e.attribute));
         }
         if (in.AtEnd()) {
             in.ClearState();
@@ -501,25 +444,16 @@ int ReadDataSet(DC3istream* stream, DC3ListofAttributes* dataSet) {
     constexpr int kMaxEmptyElements = 512;
     int empty = 0;
     for (;;) {
-        DC3Tag t;
-        DC3Attribute* a = nullptr;
-        int error = 0;
         const int64_t before = stream->Tell();
-        ReadDataElement(stream, &dataSet->Creators(), &t, &a, &error);
-        if (stream->AtEnd()) {
-            delete a;
-            break;
-        }
-        if (!stream->Good()) {
-            delete a;
-            return 0;
-        }
-        empty = !a && t == DC3Tag(0, 0) && stream->Tell() - before <= 8 ? empty + 1 : 0;
+        Element e = ReadElement(*stream, &dataSet->Creators());
+        if (stream->AtEnd()) break;
+        if (!stream->Good()) return 0;
+        empty = !e.attribute && e.tag == DC3Tag(0, 0) && stream->Tell() - before <= 8 ? empty + 1 : 0;
         if (empty > kMaxEmptyElements) {
             if (std::istream* s = stream->GetStream()) s->setstate(std::ios::failbit);
             return 0;
         }
-        if (a && dataSet->Insert(a) != 0) delete a;
+        if (e.attribute) dataSet->Adopt(std::move(e.attribute));
     }
     stream->ClearState();
     return 1;
@@ -540,29 +474,21 @@ int ReadDicomFile(const char* fileName, DC3ListofAttributes* dataSet) {
     return result;
 }
 
-DC3ifstream* OpenDataSetStream(const char* fileName) {
-    auto* in = new (std::nothrow) DC3ifstream;
+std::unique_ptr<DC3ifstream> OpenDataSetStream(const char* fileName) {
+    std::unique_ptr<DC3ifstream> in(new (std::nothrow) DC3ifstream);
     if (!in) return nullptr;
     try {
-        if (!in->Open(fileName, nullptr)) {
-            delete in;
-            return nullptr;
-        }
+        if (!in->Open(fileName, nullptr)) return nullptr;
         // Walk the meta group so that the stream switches (and inflates) as the reader did.
         const int64_t start = in->Tell();
         DC3PrivateCreators creators;
         for (int guard = 0; guard < 1000 && in->Good() && !in->IsSwitched(); ++guard) {
-            DC3Tag t;
-            DC3Attribute* a = nullptr;
-            int error = 0;
-            if (!ReadDataElement(in, &creators, &t, &a, &error)) break;
-            delete a;
-            if (t.group != 0x0002) break;
+            const Element e = ReadElement(*in, &creators);
+            if (!e.tagRead || e.tag.group != 0x0002) break;
         }
         in->ClearState();
         if (!in->IsSwitched()) in->SeekTo(start);
     } catch (...) {
-        delete in;
         return nullptr;
     }
     return in;

@@ -1,6 +1,7 @@
 // Reading DICOM files and data sets into DC3ListofAttributes.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include "kivra/dicom/DC3Tag.h"
 
 class DC3Attribute;
@@ -31,4 +32,4 @@ void ReadItem(DC3Item* item, DC3istream* stream, uint32_t length);
 void SkipUndefinedLength(DC3istream& stream);
 // Opens a file for copying values from it: the stream is positioned in the
 // data set's syntax (a deflated data set is inflated). Null when not DICOM.
-DC3ifstream* OpenDataSetStream(const char* fileName);
+std::unique_ptr<DC3ifstream> OpenDataSetStream(const char* fileName);

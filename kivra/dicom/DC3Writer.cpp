@@ -13,6 +13,7 @@
 #include "kivra/dicom/DC3UnsignedShort.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/dicom/DC3ostream.h"
+#include "kivra/dicom/ReplacingFile.h"
 #include "platform/win32/winnls.h"
 #include "platform/win32/uid_root.h"
 
@@ -39,8 +40,7 @@ void ResolveXS(DC3ListofAttributes* ds, int pixelRepresentation, int depth) {
                     ResolveXS(item->dataSet, pixelRepresentation, depth + 1);
             return;
         }
-        DC3Attribute* resolved = xs->ResolveXS(pixelRepresentation);
-        ds->ReplaceAttribute(resolved);
+        ds->AdoptReplacing(std::unique_ptr<DC3Attribute>(xs->ResolveXS(pixelRepresentation)));
     }
 }
 
@@ -84,24 +84,26 @@ void BuildFileMetaInformation(DC3ListofAttributes* ds, const char* uid, int with
 
     if (withMeta) {
         if (!ds->FindAttribute(dc3tag::TransferSyntaxUID.Value()) && uid)
-            ds->Insert(new DC3UniqueIdentifier(dc3tag::TransferSyntaxUID.Value(), uid));
+            ds->Adopt(std::make_unique<DC3UniqueIdentifier>(dc3tag::TransferSyntaxUID.Value(), uid));
         const uint8_t version[2] = {0x00, 0x01};
-        ds->ReplaceAttribute(new DC3OtherByteString(dc3tag::FileMetaInformationVersion.Value(), 2, version));
+        ds->AdoptReplacing(
+            std::make_unique<DC3OtherByteString>(dc3tag::FileMetaInformationVersion.Value(), 2, version));
         if (!ds->FindAttribute(dc3tag::MediaStorageSOPClassUID.Value()) && HasValue(ds, dc3tag::SOPClassUID.Value()))
-            ds->Insert(new DC3UniqueIdentifier(dc3tag::MediaStorageSOPClassUID.Value(),
-                                               ds->GetText(dc3tag::SOPClassUID.Value(), "")));
+            ds->Adopt(std::make_unique<DC3UniqueIdentifier>(dc3tag::MediaStorageSOPClassUID.Value(),
+                                                            ds->GetText(dc3tag::SOPClassUID.Value(), "")));
         ds->RemoveAttribute(dc3tag::MediaStorageSOPInstanceUID.Value());
         if (HasValue(ds, dc3tag::SOPInstanceUID.Value()))
-            ds->Insert(new DC3UniqueIdentifier(dc3tag::MediaStorageSOPInstanceUID.Value(),
-                                               ds->GetText(dc3tag::SOPInstanceUID.Value(), "")));
+            ds->Adopt(std::make_unique<DC3UniqueIdentifier>(dc3tag::MediaStorageSOPInstanceUID.Value(),
+                                                            ds->GetText(dc3tag::SOPInstanceUID.Value(), "")));
         if (!ds->FindAttribute(dc3tag::ImplementationClassUID.Value())) {
             const std::string cls = g_uidRoot + ".9.17.3.0.63.75";
-            ds->Insert(new DC3UniqueIdentifier(dc3tag::ImplementationClassUID.Value(), cls.c_str()));
+            ds->Adopt(std::make_unique<DC3UniqueIdentifier>(dc3tag::ImplementationClassUID.Value(), cls.c_str()));
         }
         if (!ds->FindAttribute(dc3tag::ImplementationVersionName.Value()))
-            ds->Insert(new DC3ShortString(dc3tag::ImplementationVersionName.Value(), kImplementationVersion));
+            ds->Adopt(
+                std::make_unique<DC3ShortString>(dc3tag::ImplementationVersionName.Value(), kImplementationVersion));
         if (!ds->FindAttribute(dc3tag::SourceApplicationEntityTitle.Value()))
-            ds->Insert(new DC3ApplicationEntity(dc3tag::SourceApplicationEntityTitle.Value(), kSourceAE));
+            ds->Adopt(std::make_unique<DC3ApplicationEntity>(dc3tag::SourceApplicationEntityTitle.Value(), kSourceAE));
     } else {
         ds->RemoveMetaGroup();
     }
@@ -118,7 +120,8 @@ void BuildFileMetaInformation(DC3ListofAttributes* ds, const char* uid, int with
         else break;
     }
     for (DC3Tag t : drop) ds->RemoveAttribute(t);
-    if (metaLength) ds->Insert(new DC3UnsignedLong(dc3tag::FileMetaInformationGroupLength.Value(), 4, metaLength));
+    if (metaLength)
+        ds->Adopt(std::make_unique<DC3UnsignedLong>(dc3tag::FileMetaInformationGroupLength.Value(), 4, metaLength));
     ds->RemoveAttribute(dc3tag::LengthToEnd.Value());
 }
 
@@ -148,18 +151,9 @@ int Save(const char* fileName, const char* syntaxUid, DC3ListofAttributes* ds, c
 
     // Written beside the target and renamed at the end: the target may be the
     // source of the large values, and a failed save leaves the old file as it was.
-    const std::string temp = std::string(fileName) + ".kvrtmp";
+    ReplacingFile target(fileName);
     DC3ofstream out;
-    if (!out.Open(temp.c_str(), uid.c_str())) return 0;
-    // Renamed and removed by the file system's names, as the stream opened them.
-    const std::string tempPath = orvo::FileNameFromAnsi(temp.c_str());
-    struct TempGuard {  // the temporary file never outlives a failed save
-        const std::string& path;
-        bool keep = false;
-        ~TempGuard() {
-            if (!keep) std::remove(path.c_str());
-        }
-    } guard{tempPath};
+    if (target.TemporaryName().empty() || !out.Open(target.TemporaryName().c_str(), uid.c_str())) return 0;
     std::unique_ptr<DC3ifstream> source(sourceFileName ? OpenDataSetStream(sourceFileName) : nullptr);
     if (source && source->Good()) ds->AttachStream(source.get());
 
@@ -171,9 +165,6 @@ int Save(const char* fileName, const char* syntaxUid, DC3ListofAttributes* ds, c
     out.Close();
     ds->AttachStream(nullptr);
     source.reset();
-    if (!complete || !out.Good() || std::rename(tempPath.c_str(), orvo::FileNameFromAnsi(fileName).c_str()) != 0)
-        return 0;
-    guard.keep = true;
-    return 1;
+    return complete && out.Good() && target.Commit() ? 1 : 0;
 }
 }  // namespace

@@ -94,9 +94,8 @@ DC3ifstream::~DC3ifstream() {
 }
 
 void DC3ifstream::FreeSyntaxes() {
-    delete m_initial;
-    delete m_pending;
-    m_initial = m_pending = nullptr;
+    m_initial.reset();
+    m_pending.reset();
     m_current = nullptr;
 }
 
@@ -115,8 +114,8 @@ int DC3ifstream::Open(const char* fileName, const char* uid) {
         m_pos = 0;
     }
     FreeSyntaxes();
-    m_initial = uid ? FindTransferSyntax(uid) : DetectTransferSyntax();
-    m_current = m_initial;
+    m_initial.reset(uid ? FindTransferSyntax(uid) : DetectTransferSyntax());
+    m_current = m_initial.get();
     m_switched = 0;
     if (!m_initial) {
         Close();
@@ -126,15 +125,14 @@ int DC3ifstream::Open(const char* fileName, const char* uid) {
 }
 
 void DC3ifstream::SetPendingSyntax(DC3TransferSyntax* descriptor) {
-    const bool wasCurrent = m_current && m_current == m_pending;
-    delete m_pending;
-    m_pending = descriptor;
-    if (wasCurrent) m_current = m_pending;
+    const bool wasCurrent = m_current && m_current == m_pending.get();
+    m_pending.reset(descriptor);
+    if (wasCurrent) m_current = m_pending.get();
 }
 
 void DC3ifstream::SwitchToPendingSyntax() {
     if (m_pending) {
-        m_current = m_pending;
+        m_current = m_pending.get();
         m_switched = 1;
     }
 }

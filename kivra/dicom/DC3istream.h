@@ -91,8 +91,10 @@ private:
     void FreeSyntaxes();
 
     std::unique_ptr<std::istream> m_stream;
-    DC3TransferSyntax* m_initial = nullptr;
-    DC3TransferSyntax* m_pending = nullptr;
+    // The descriptors this stream made or was given; m_current is one of them
+    // or one its reader lent for a while.
+    std::unique_ptr<DC3TransferSyntax> m_initial;
+    std::unique_ptr<DC3TransferSyntax> m_pending;
     int m_switched = 0;
     int64_t m_size = 0;
     // Position kept here: asking the file for it costs a system call per element.

@@ -14,19 +14,13 @@ void DC3ostream::WriteU32(uint32_t v) {
     Write(b, 4);
 }
 
-DC3ofstream::~DC3ofstream() {
-    Close();
-    delete m_meta;
-    delete m_dataSet;
-}
+DC3ofstream::~DC3ofstream() { Close(); }
 
 int DC3ofstream::Open(const char* fileName, const char* uid) {
     Close();
-    delete m_meta;
-    delete m_dataSet;
-    m_meta = FindTransferSyntax("1.2.840.10008.1.2.1");
-    m_dataSet = FindTransferSyntax(uid);
-    m_current = m_dataSet;
+    m_meta.reset(FindTransferSyntax("1.2.840.10008.1.2.1"));
+    m_dataSet.reset(FindTransferSyntax(uid));
+    m_current = m_dataSet.get();
     m_preambleWritten = 0;
     if (!fileName) return 0;
     auto f = std::make_unique<std::ofstream>(orvo::FileNameFromAnsi(fileName),
@@ -37,7 +31,7 @@ int DC3ofstream::Open(const char* fileName, const char* uid) {
 }
 
 void DC3ofstream::UseMetaSyntax() {
-    m_current = m_meta;
+    m_current = m_meta.get();
     if (!m_preambleWritten) {
         m_preambleWritten = 1;
         static const char zeros[128] = {};

@@ -41,9 +41,9 @@ public:
     // Creates or truncates the file. 1 when it opened.
     int Open(const char* fileName, const char* uid);
     // Data-set syntax (the one given to Open).
-    const DC3TransferSyntax* DataSetSyntax() const { return m_dataSet; }
+    const DC3TransferSyntax* DataSetSyntax() const { return m_dataSet.get(); }
 
-    void UseDataSetSyntax() override { m_current = m_dataSet; }
+    void UseDataSetSyntax() override { m_current = m_dataSet.get(); }
     void UseMetaSyntax() override;
     void Close() override;
     void ClearState() override;
@@ -55,7 +55,7 @@ public:
 
 private:
     std::unique_ptr<std::ostream> m_stream;
-    DC3TransferSyntax* m_meta = nullptr;
-    DC3TransferSyntax* m_dataSet = nullptr;
+    std::unique_ptr<DC3TransferSyntax> m_meta;
+    std::unique_ptr<DC3TransferSyntax> m_dataSet;
     int m_preambleWritten = 0;
 };

@@ -134,7 +134,7 @@ TEST(LutTable, ReadsDcmmklutTablesAndNormalises) {
         DC3ListofAttributes* item = VoiItem(ds);
         ASSERT_NE(item, nullptr);
         // Large values stay in the file: they are read through a stream on it.
-        std::unique_ptr<DC3ifstream> stream(OpenDataSetStream(path.c_str()));
+        std::unique_ptr<DC3ifstream> stream = OpenDataSetStream(path.c_str());
         ASSERT_NE(stream, nullptr);
         CLutTable t;
         EXPECT_EQ(t.Read(stream.get(), item->FindAttribute(DC3Tag(0x0028, 0x3002)),
