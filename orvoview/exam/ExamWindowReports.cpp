@@ -1,7 +1,10 @@
 #include "orvoview/exam/ExamWindowReports.h"
 
+#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "orvoview/exam/ExamReportButton.h"
 #include "platform/forms/core/Conversion.h"
@@ -11,22 +14,47 @@ namespace orvoview {
 
 using namespace orvo::forms;
 
+namespace {
+
+// n of "CReportCaption" + n or "CReportFileName" + n (any letter case; n
+// without leading zeros, of at most 10 digits), else nothing.
+std::optional<int64_t> reportNumber(const String& key) {
+    static constexpr std::u16string_view kPrefixes[] = {u"creportcaption", u"creportfilename"};
+    for (const std::u16string_view prefix : kPrefixes) {
+        if (key.size() <= prefix.size() || key.size() > prefix.size() + 10) continue;
+        bool same = true;
+        for (size_t i = 0; i < prefix.size() && same; ++i) {
+            const char16_t c = key[i];
+            same = (c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c) == prefix[i];
+        }
+        if (!same || key[prefix.size()] == u'0') continue;
+        int64_t n = 0;
+        for (size_t i = prefix.size(); i < key.size(); ++i) {
+            if (key[i] < u'0' || key[i] > u'9') return std::nullopt;
+            n = n * 10 + (key[i] - u'0');
+        }
+        return n;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::vector<CustomReportEntry> ReadCustomReports(const std::function<String(const String&, const String&)>& value,
                                                  const std::vector<String>& keys) {
     std::vector<CustomReportEntry> reports;
     const int32_t count = IndexNumberOrZero(value(u"CReportNo", u"0"));
     if (count < 1) return reports;
+    // The lowest numbers held, no more than the bound: a section may hold millions of keys.
     std::set<int32_t> numbers;
     for (const String& key : keys) {
-        const String k = LCase(key);
-        String digits;
-        for (const String& prefix : {String(u"creportcaption"), String(u"creportfilename")})
-            if (k.size() > prefix.size() && k.compare(0, prefix.size(), prefix) == 0) digits = k.substr(prefix.size());
-        if (digits.empty() || digits.size() > 10 || digits[0] == u'0' ||
-            digits.find_first_not_of(u"0123456789") != String::npos)
-            continue;
-        const int64_t n = std::stoll(ToUtf8(digits));
-        if (n <= count) numbers.insert(int32_t(n));
+        const std::optional<int64_t> n = reportNumber(key);
+        if (!n || *n > count || numbers.count(int32_t(*n))) continue;
+        if (numbers.size() == size_t(kMostCustomReports)) {
+            if (*n > *numbers.rbegin()) continue;
+            numbers.erase(std::prev(numbers.end()));
+        }
+        numbers.insert(int32_t(*n));
     }
     for (int32_t i : numbers) {
         const String n = CStr(long(i));

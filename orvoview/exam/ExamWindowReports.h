@@ -17,11 +17,15 @@ struct CustomReportEntry {
     String file;  // as the index names it, under "files\creport\" of the CD
 };
 
+// The reports one exam lists at most: a menu longer than a few screens is of
+// use to no one, and each entry costs the window's opening a menu item.
+constexpr int32_t kMostCustomReports = 200;
+
 // value(key, default): the index's value in the exam file's section; keys:
 // the names of the keys that section holds. Only the numbers 1 .. count whose
-// caption or file name the section holds are listed, in order: the count
-// comes from the CD and may be anything. A count that is no whole number, or
-// below 1, lists nothing.
+// caption or file name the section holds are listed, in order, and of those
+// the first kMostCustomReports: the count and the keys come from the CD and
+// may be anything. A count that is no whole number, or below 1, lists nothing.
 std::vector<CustomReportEntry> ReadCustomReports(const std::function<String(const String&, const String&)>& value,
                                                  const std::vector<String>& keys);
 

@@ -113,9 +113,9 @@ public:
         return get().IndexValue(section, key, def);
     }
     std::vector<String> IndexKeys(const String& section) override { return get().IndexKeys(section); }
-    void ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& multimedia,
+    bool ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& multimedia,
                   ExamProgress* progress) override {
-        get().ReadExam(file, exam, images, multimedia, progress);
+        return get().ReadExam(file, exam, images, multimedia, progress);
     }
     String Modality(const clsImage& image) override { return get().Modality(image); }
     void LoadLayout(const String& modality, TopTextLayout& layout) override { get().LoadLayout(modality, layout); }

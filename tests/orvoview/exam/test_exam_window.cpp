@@ -70,9 +70,10 @@ public:
         return it == index.end() ? def : FromUtf8(it->second);
     }
     std::vector<String> IndexKeys(const String& section) override { return SectionKeys(index, section); }
-    void ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& mm, ExamProgress* p) override {
+    bool ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& mm, ExamProgress* p) override {
         reads.push_back(ToUtf8(file));
         if (fill) fill(ToUtf8(file), exam, images, mm, p);
+        return true;
     }
     String Modality(const clsImage&) override { return u"CT"; }
     void LoadLayout(const String& modality, TopTextLayout& layout) override {
@@ -581,6 +582,24 @@ TEST(ExamWindowReports, CustomReportsFromTheIndex) {
             EXPECT_EQ(U8(reports[0].file), "a.pdf");
         }
     }
+}
+
+// A CD may list millions of reports for an exam: the window lists the lowest
+// numbers, no more than its bound, whatever order the keys come in.
+TEST(ExamWindowReports, AtMostTheFirstReportsAreListed) {
+    std::vector<String> keys;
+    for (int n = kMostCustomReports + 50; n >= 1; --n)
+        for (const char16_t* prefix : {u"CReportCaption", u"creportfilename"}) keys.push_back(prefix + CStr(long(n)));
+    const auto reports = ReadCustomReports(
+        [](const String& key, const String& def) {
+            if (key == u"CReportNo") return String(u"2000000000");
+            if (key.rfind(u"CReportCaption", 0) == 0) return u"R" + key.substr(14);
+            return def;
+        },
+        keys);
+    ASSERT_EQ(reports.size(), size_t(kMostCustomReports));
+    for (int n = 1; n <= kMostCustomReports; ++n)
+        EXPECT_EQ(U8(reports[size_t(n - 1)].caption), "R" + std::to_string(n));
 }
 
 TEST(ExamWindowReports, OneReportsCaptionIsCutToTheButton) {
