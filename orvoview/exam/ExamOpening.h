@@ -46,8 +46,6 @@ public:
     virtual ~ExamSources() = default;
     // The index's value in the exam file's section.
     virtual String IndexValue(const String& section, const String& key, const String& def) = 0;
-    // The names of the keys the index holds in the section.
-    virtual std::vector<String> IndexKeys(const String& section) = 0;
     // False when nothing could be read for a reason of this machine's (the
     // reason shown): the exam is read again at its next opening.
     virtual bool ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& multimedia,

@@ -29,12 +29,6 @@ String ExamWindowSources::IndexValue(const String& section, const String& key, c
     return IndexString(file, section, key, def);
 }
 
-std::vector<String> ExamWindowSources::IndexKeys(const String& section) {
-    const String file = indexFile_ ? indexFile_() : String();
-    if (file.empty()) return {};
-    return IndexTable(file)->KeyNames(section);
-}
-
 bool ExamWindowSources::ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& multimedia,
                                  ExamProgress* progress) {
     // This opening's own folder: another exam's records, still open in a

@@ -33,7 +33,6 @@ public:
     ~ExamWindowSources() override;
 
     String IndexValue(const String& section, const String& key, const String& def) override;
-    std::vector<String> IndexKeys(const String& section) override;
     bool ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& multimedia,
                   ExamProgress* progress) override;
     String Modality(const clsImage& image) override;

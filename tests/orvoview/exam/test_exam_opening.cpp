@@ -63,7 +63,6 @@ public:
         auto it = index.find(ToUtf8(section) + "/" + ToUtf8(key));
         return it == index.end() ? def : FromUtf8(it->second);
     }
-    std::vector<String> IndexKeys(const String& section) override { return SectionKeys(index, section); }
     bool ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages&, ExamProgress* progress) override {
         reads.push_back(ToUtf8(file));
         exam.ExamNumber = u"E1";
@@ -251,10 +250,6 @@ public:
         if (section == u"exam1.orv" && key == u"PdfCrc")
             return FromUtf8(std::to_string(*ZlibCrc(FromUtf8(cd_ + "/exam1.pdf"))));
         return def;
-    }
-    std::vector<String> IndexKeys(const String& section) override {
-        if (section == u"exam1.orv") return {u"PdfName", u"PdfCrc"};
-        return {};
     }
     bool ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& mm, ExamProgress*) override {
         reader_.ReadExam(file, exam, images, mm);

@@ -181,7 +181,6 @@ TEST_F(HostileCd, OneHundredThousandIndexEntriesAreParsedOnce) {
     // The window's look-ups use the same table.
     ExamWindowSources sources([&] { return list.pIniFile; }, nullptr);
     EXPECT_EQ(U8(sources.IndexValue(u"e99999.orv", u"orvocrc", u"x")), "1");
-    EXPECT_EQ(sources.IndexKeys(u"E5.ORV"), std::vector<String>{u"OrvoCRC"});
     // Not one log line per entry.
     size_t lines = 0;
     for (char ch : log()) lines += ch == '\n';
