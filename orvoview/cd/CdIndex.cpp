@@ -83,7 +83,14 @@ std::string DecipherIndexBytes(const std::string& bytes, const CdIndexKeys& keys
 }
 
 String DecipherIndex(const String& folder, const String& previousCopy, const CdIndexKeys& keys, int* workFolderError) {
-    const String index = IndexFilePath(folder);
+    const std::optional<String> found = IndexFilePath(folder);
+    // A link out of the CD is an index the CD does not have.
+    if (!found) {
+        const bool slash = !folder.empty() && folder.back() == u'/';
+        Raise(orvo::forms::errFileNotFound, u"DecipherIndex",
+              u"The name leaves the CD folder: " + folder + (slash ? u"" : u"/") + kIndexFileName);
+    }
+    const String& index = *found;
     errno = 0;
     const auto bytes = orvo::ReadRegularFile(ToUtf8(index), kIndexMaxBytes);
     if (!bytes) {

@@ -1,5 +1,6 @@
 #include "orvoview/cd/ImageRoot.h"
 
+#include <errno.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -42,16 +43,28 @@ const UnpackFolder*& currentFolder() {
     return current;
 }
 
+int gMakeFails = 0;
+
 }  // namespace
 
 std::shared_ptr<const UnpackFolder> UnpackFolder::Make() {
+    if (gMakeFails != 0) {
+        errno = gMakeFails;
+        return nullptr;
+    }
+    errno = 0;
     const String work = slashes(WorkFolder());
-    if (work.empty()) return nullptr;
+    if (work.empty()) {
+        if (errno == 0 || errno == EEXIST) errno = ENOTDIR;  // a name there that is no folder of ours
+        return nullptr;
+    }
     std::string pattern = orvo::forms::ToUtf8(work) + kExamFolderPrefix + "XXXXXX";
     if (!::mkdtemp(pattern.data())) return nullptr;  // mkdtemp makes it owner-only
     liveFolders().insert(pattern);
     return std::shared_ptr<const UnpackFolder>(new UnpackFolder(orvo::forms::FromUtf8(pattern + "/")));
 }
+
+void UnpackFolder::FailMakeForTesting(int error) { gMakeFails = error; }
 
 UnpackFolder::~UnpackFolder() {
     std::string path = orvo::forms::ToUtf8(path_);
@@ -68,6 +81,16 @@ UnpackingInto::UnpackingInto(UnpackFolderPtr folder) : folder_(std::move(folder)
 }
 
 UnpackingInto::~UnpackingInto() { currentFolder() = previous_; }
+
+orvo::forms::RuntimeError WorkFolderError(int error) {
+    String folder = slashes(WorkFolder());
+    // No work folder at all: the one it would be.
+    if (folder.empty()) folder = slashes(GetTempDir()) + u"OrvoCD/";
+    const int plain = WriteErrorIn(folder, error);
+    const bool full = plain == ENOSPC || plain == EDQUOT || plain == EFBIG;
+    return orvo::forms::RuntimeError(full ? orvo::forms::errDiskFull : orvo::forms::errPathFileAccess,
+                                     WorkFolderMessage(folder, plain), kWorkFolderSource);
+}
 
 String UnpackRoot() { return currentFolder() ? currentFolder()->Path() : slashes(WorkFolder()); }
 

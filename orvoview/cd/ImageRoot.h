@@ -19,8 +19,11 @@ using orvo::forms::String;
 // the folder and everything in it are deleted with the last holder.
 class UnpackFolder {
 public:
-    // A new folder; null when the work folder cannot hold one.
+    // A new folder; null, with errno, when the work folder cannot hold one.
     static std::shared_ptr<const UnpackFolder> Make();
+    // Make fails with errno `error` (0: it makes folders again), as a full or
+    // read-only disk makes it fail where a test cannot make one.
+    static void FailMakeForTesting(int error);
     ~UnpackFolder();
     UnpackFolder(const UnpackFolder&) = delete;
     UnpackFolder& operator=(const UnpackFolder&) = delete;
@@ -45,6 +48,10 @@ private:
     UnpackFolderPtr folder_;
     const UnpackFolder* previous_;
 };
+
+// The error that says the work folder (named by its path) cannot take what
+// is written there: 61 when errno `error` says it is full, else 75.
+orvo::forms::RuntimeError WorkFolderError(int error);
 
 // The folder of the reading in progress (UnpackingInto), else the work folder
 // ("OrvoCD/" under the temporary folder), with its separator; empty when it

@@ -22,12 +22,17 @@ String WithSlash(String folder) {
 
 }  // namespace
 
-String IndexFilePath(const String& folder) {
+std::optional<String> IndexFilePath(const String& folder) {
     const String f = WithSlash(folder);
     String root = f;
     while (root.size() > 1 && root.back() == u'/') root.pop_back();
-    const auto resolved = orvo::ResolveCdPath(orvo::forms::ToUtf8(root), orvo::forms::ToUtf8(kIndexFileName));
-    return resolved ? orvo::forms::FromUtf8(*resolved) : f + kIndexFileName;
+    const std::string rootPath = orvo::forms::ToUtf8(root);
+    const auto resolved = orvo::ResolveCdPath(rootPath, orvo::forms::ToUtf8(kIndexFileName));
+    if (resolved) return orvo::forms::FromUtf8(*resolved);
+    // A plain name in a folder that is there is refused only when it leaves the folder.
+    struct stat st {};
+    if (!rootPath.empty() && ::stat(rootPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::nullopt;
+    return f + kIndexFileName;
 }
 
 String FirstSearchFolder() {
@@ -56,7 +61,14 @@ String FindIndexFolder(const String& first, const std::function<bool(const Strin
 String FindIndexFolder(const String& first) {
     // The folder part of each asked name, with the index in any letter case.
     return FindIndexFolder(first, [](const String& path) {
-        const String index = IndexFilePath(path.substr(0, path.size() - kIndexFileName.size()));
+        const std::optional<String> found = IndexFilePath(path.substr(0, path.size() - kIndexFileName.size()));
+        // The lines below say why this index is passed over, not an earlier error.
+        orvo::forms::Err().Clear();
+        if (!found) {
+            LogError(u"FindIndexFolder " + path, 52, u"The name leaves the CD folder.");
+            return false;
+        }
+        const String& index = *found;
         if (FileExist(index)) return true;
         // An index that is there but no file (a FIFO, a link to a device) is not read.
         struct stat st {};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "platform/forms/core/Err.h"
 
@@ -14,8 +15,9 @@ using orvo::forms::String;
 inline const String kIndexFileName = u"view.ini";
 
 // The index file of folder: "view.ini" in any letter case, as every other
-// name on a CD is found (folder + "view.ini" when there is none).
-String IndexFilePath(const String& folder);
+// name on a CD is found (folder + "view.ini" when there is none); nullopt
+// when it is a link that leads out of the folder, which is never read.
+std::optional<String> IndexFilePath(const String& folder);
 
 // $ORVO_CD_DIR when set and not empty, else the program's folder; with a trailing "/".
 String FirstSearchFolder();

@@ -24,7 +24,7 @@ void ExamOpening::Open(const String& FileName) {
         std::unique_ptr<ExamProgress> progress = count > 1 ? view_.OpenProgress(count) : nullptr;
         multimedia_.Clear();
         ++reads_;
-        sources_.ReadExam(FileName, exam_, images_, multimedia_, progress.get());
+        const bool read = sources_.ReadExam(FileName, exam_, images_, multimedia_, progress.get());
         if (view_.Closed()) {
             // Read again when the window opens anew.
             path_.clear();
@@ -44,6 +44,7 @@ void ExamOpening::Open(const String& FileName) {
         }
         view_.ShowImages(images_);
         view_.SetBusy(false);
+        if (!read) path_.clear();
     }
     if (path_.empty()) {
         report_ = {};

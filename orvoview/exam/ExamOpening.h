@@ -46,9 +46,9 @@ public:
     virtual ~ExamSources() = default;
     // The index's value in the exam file's section.
     virtual String IndexValue(const String& section, const String& key, const String& def) = 0;
-    // The names of the keys the index holds in the section.
-    virtual std::vector<String> IndexKeys(const String& section) = 0;
-    virtual void ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& multimedia,
+    // False when nothing could be read for a reason of this machine's (the
+    // reason shown): the exam is read again at its next opening.
+    virtual bool ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& multimedia,
                           ExamProgress* progress) = 0;
     virtual String Modality(const clsImage& image) = 0;
     virtual void LoadLayout(const String& modality, TopTextLayout& layout) = 0;

@@ -17,13 +17,16 @@ struct CustomReportEntry {
     String file;  // as the index names it, under "files\creport\" of the CD
 };
 
-// value(key, default): the index's value in the exam file's section; keys:
-// the names of the keys that section holds. Only the numbers 1 .. count whose
-// caption or file name the section holds are listed, in order: the count
-// comes from the CD and may be anything. A count that is no whole number, or
-// below 1, lists nothing.
-std::vector<CustomReportEntry> ReadCustomReports(const std::function<String(const String&, const String&)>& value,
-                                                 const std::vector<String>& keys);
+// The reports one exam lists at most: a menu longer than a few screens is of
+// use to no one, and each entry costs the window's opening a menu item.
+constexpr int32_t kMostCustomReports = 200;
+
+// value(key, default): the index's value in the exam file's section. The
+// numbers 1 .. count, at most kMostCustomReports of them, are looked up, and
+// those with a caption or a file name are listed, in order: the count comes
+// from the CD and may be anything. A count that is no whole number, or below
+// 1, lists nothing.
+std::vector<CustomReportEntry> ReadCustomReports(const std::function<String(const String&, const String&)>& value);
 
 // The button caption of a single report: the whole caption when it is at
 // most 1500 twips wide, else the longest trimmed head of at most 1485 twips

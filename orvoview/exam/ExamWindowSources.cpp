@@ -1,5 +1,7 @@
 #include "orvoview/exam/ExamWindowSources.h"
 
+#include <cerrno>
+
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlFunction.h"
 #include "orvoview/cd/CdIndex.h"
@@ -27,21 +29,20 @@ String ExamWindowSources::IndexValue(const String& section, const String& key, c
     return IndexString(file, section, key, def);
 }
 
-std::vector<String> ExamWindowSources::IndexKeys(const String& section) {
-    const String file = indexFile_ ? indexFile_() : String();
-    if (file.empty()) return {};
-    return IndexTable(file)->KeyNames(section);
-}
-
-void ExamWindowSources::ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& multimedia,
+bool ExamWindowSources::ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& multimedia,
                                  ExamProgress* progress) {
+    // This opening's own folder: another exam's records, still open in a
+    // viewer, name files of the same ids in theirs. Without one nothing is
+    // read: two exams' files would meet in one shared folder.
+    const UnpackFolderPtr folder = UnpackFolder::Make();
+    if (!folder) {
+        host_.ShowError({}, WorkFolderError(errno));
+        return false;
+    }
     reader_.ProgressNextImage = [progress](const String& name, bool& cancel) {
         if (auto* window = dynamic_cast<ExamWindowProgress*>(progress)) cancel = window->Next(name);
         else if (progress) progress->Step();
     };
-    // This opening's own folder: another exam's records, still open in a
-    // viewer, name files of the same ids in theirs.
-    const UnpackFolderPtr folder = UnpackFolder::Make();
     {
         const UnpackingInto into(folder);
         // However many of its files fail, one opening shows one box; each is logged.
@@ -51,10 +52,10 @@ void ExamWindowSources::ReadExam(const String& file, clsExam& exam, clsImages& i
         host_.SetCurrentFile({});
     }
     reader_.ProgressNextImage = nullptr;
-    if (folder)
-        for (const clsImages* list : {&images, &multimedia})
-            for (const ImagePtr& record : *list)
-                if (!record->Unpacked) record->Unpacked = folder;
+    for (const clsImages* list : {&images, &multimedia})
+        for (const ImagePtr& record : *list)
+            if (!record->Unpacked) record->Unpacked = folder;
+    return true;
 }
 
 String ExamWindowSources::Modality(const clsImage& image) {

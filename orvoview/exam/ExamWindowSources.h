@@ -33,8 +33,7 @@ public:
     ~ExamWindowSources() override;
 
     String IndexValue(const String& section, const String& key, const String& def) override;
-    std::vector<String> IndexKeys(const String& section) override;
-    void ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& multimedia,
+    bool ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& multimedia,
                   ExamProgress* progress) override;
     String Modality(const clsImage& image) override;
     void LoadLayout(const String& modality, TopTextLayout& layout) override;

@@ -112,10 +112,9 @@ public:
     String IndexValue(const String& section, const String& key, const String& def) override {
         return get().IndexValue(section, key, def);
     }
-    std::vector<String> IndexKeys(const String& section) override { return get().IndexKeys(section); }
-    void ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& multimedia,
+    bool ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& multimedia,
                   ExamProgress* progress) override {
-        get().ReadExam(file, exam, images, multimedia, progress);
+        return get().ReadExam(file, exam, images, multimedia, progress);
     }
     String Modality(const clsImage& image) override { return get().Modality(image); }
     void LoadLayout(const String& modality, TopTextLayout& layout) override { get().LoadLayout(modality, layout); }
@@ -626,8 +625,7 @@ void frmExam::LoadCustomReports() {
     Err().Clear();
     const String section = NameOf(CurrentPath());
     const std::vector<CustomReportEntry> reports =
-        ReadCustomReports([&](const String& key, const String& def) { return slots_->IndexValue(section, key, def); },
-                          slots_->IndexKeys(section));
+        ReadCustomReports([&](const String& key, const String& def) { return slots_->IndexValue(section, key, def); });
     const int count = int(reports.size());
     Trap([&] {
         SSRibbon& button = pbMainTool(0);

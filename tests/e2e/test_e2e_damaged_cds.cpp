@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 
 #include "E2eSupport.h"
 #include "E2eWindows.h"
+#include "orvoview/cd/ImageRoot.h"
 #include "orvoview/core/mdlClassTools.h"
+#include "orvoview/exam/ExamWindowReports.h"
 #include "support/FullFolder.h"
 #include "tools/fixtures/HostileFiles.h"
 #include "tools/fixtures/SmallFiles.h"
@@ -298,6 +302,99 @@ TEST_F(DamagedCd, AMissingImageIsLeftOutAndAMissingThumbnailIsMadeInTheWorkFolde
     EXPECT_EQ(watch.Events(), std::vector<std::string>{});
 }
 
+// ------------------------------------------------------------ an image that is no file
+
+// An image that is a FIFO or a folder is told once, in the opening's one
+// box, and passed over as a missing one is: the exam's other images show.
+TEST_F(DamagedCd, AnImageThatIsNoFileIsToldAndTheOthersShown) {
+    WriteIndex(cd, {WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 4})});
+    std::filesystem::remove(f->cd / "EXAM1/CT0001.dcm");
+    ASSERT_TRUE(fx::MakeFifo(Path("EXAM1/CT0001.dcm")));
+    std::filesystem::remove(f->cd / "EXAM1/CT0003.dcm");
+    std::filesystem::create_directory(f->cd / "EXAM1/CT0003.dcm");
+
+    EXPECT_EQ(RunAndCheck(), std::vector<std::string>{});
+    Windows w(f->cd, f->tmp, f->cwd);
+    ASSERT_EQ(w.Rows(), std::vector<std::string>{Path("exam1.orv")});
+    orvoview::frmExam& exam = w.Open(1);
+    EXPECT_EQ(w.messages.shown, std::vector<std::string>{
+                                    ErrorBox(Path("EXAM1/CT0001.dcm"), 53, "The image is no regular file of the CD.")});
+    ASSERT_EQ(exam.mImages().Count(), 2);
+    EXPECT_EQ(exam.VAlbum1->ImagesCollection()->Count(), 2);
+    EXPECT_EQ(orvo::forms::ToUtf8(exam.lblNoOfImage->Caption()), "2");
+    for (int i = 1; i <= 2; ++i) {
+        EXPECT_EQ(orvo::forms::ToUtf8(exam.mImages().Item(i)->FileName),
+                  Path("EXAM1/CT000" + std::to_string(2 * i) + ".dcm"));
+        EXPECT_NE(exam.mImages().Item(i)->Dib, 0u) << i;
+    }
+    const std::string logged = ReadAll(f->work() / "orvo.log");
+    for (const char* name : {"EXAM1/CT0001.dcm", "EXAM1/CT0003.dcm"})
+        EXPECT_NE(logged.find(Path(name) + "\t53: The image is no regular file of the CD."), std::string::npos)
+            << logged;
+}
+
+// ------------------------------------------------------------ the work folder
+
+// An opening that cannot have an unpack folder of its own (the disk of the
+// work folder full or read-only, stood in for: no folder refuses root) says
+// so once, blames no CD, reads nothing and writes nothing; the next opening
+// of the exam reads it.
+TEST_F(DamagedCd, AnExamWhoseUnpackFolderCannotBeMadeIsNotReadAndOpensLater) {
+    WriteIndex(cd, {WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 2})});
+    EXPECT_EQ(RunAndCheck(), std::vector<std::string>{});
+    Windows w(f->cd, f->tmp, f->cwd);
+    ASSERT_EQ(w.Rows(), std::vector<std::string>{Path("exam1.orv")});
+    struct MakeAgain {
+        ~MakeAgain() { orvoview::UnpackFolder::FailMakeForTesting(0); }
+    } makeAgain;
+    orvoview::UnpackFolder::FailMakeForTesting(EROFS);
+    Watch watch;
+    watch.AddTree(f->cd, Watch::kChanges);
+    watch.Add(f->cwd, IN_ALL_EVENTS);
+    orvoview::frmExam& exam = w.Open(1);
+    EXPECT_EQ(w.messages.shown, std::vector<std::string>{kTitle + "|" +
+                                                         orvo::forms::ToUtf8(orvoview::WorkFolderMessage(
+                                                             orvo::forms::FromUtf8(f->work().string() + "/"), EROFS))});
+    EXPECT_EQ(exam.mImages().Count(), 0);
+    EXPECT_EQ(orvo::forms::ToUtf8(exam.CurrentPath()), "");
+    EXPECT_FALSE(exam.pbMainTool2(5).Enabled());
+    EXPECT_EQ(UnpackedFiles(), std::vector<std::string>{});
+    EXPECT_EQ(watch.Events(), std::vector<std::string>{});
+
+    orvoview::UnpackFolder::FailMakeForTesting(0);
+    w.messages.shown.clear();
+    w.Open(1);
+    EXPECT_EQ(w.messages.shown, std::vector<std::string>{});
+    EXPECT_EQ(orvo::forms::ToUtf8(exam.CurrentPath()), Path("exam1.orv"));
+    EXPECT_EQ(exam.mImages().Count(), 2);
+}
+
+// ------------------------------------------------------------ custom reports
+
+// An index of some 8 MiB, one exam's section all custom reports (more than
+// 50,000 of them, under a count of two billion): the exam window lists the
+// first ones, as many as it lists at most. (The largest index read, 64 MiB,
+// takes this as long; here the start is kept short for a busy machine.)
+TEST_F(DamagedCd, AnIndexOfThousandsOfCustomReportsListsTheFirstOnes) {
+    const fx::IndexEntry e = WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 1});
+    const size_t text = 4u << 20;  // two letters a byte in the index file
+    ASSERT_TRUE(fx::WriteIndex(cd + "/view.ini", fx::ManyReportsIndexText(e.FileName, e.Crc, text)));
+    EXPECT_EQ(RunAndCheck(), std::vector<std::string>{});
+    Windows w(f->cd, f->tmp, f->cwd);
+    ASSERT_EQ(w.Rows(), std::vector<std::string>{Path("exam1.orv")});
+    const auto start = std::chrono::steady_clock::now();
+    orvoview::frmExam& exam = w.Open(1);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("[ figure   ] exam window on an index of %.1f MiB of custom reports: %.2f s\n",
+                double(std::filesystem::file_size(cd + "/view.ini")) / (1 << 20), seconds);
+    EXPECT_EQ(w.messages.shown, std::vector<std::string>{});
+    EXPECT_EQ(orvo::forms::ToUtf8(exam.Exam().CustomReportIndex), std::to_string(orvoview::kMostCustomReports));
+    EXPECT_EQ(exam.mnuCR.Indexes().size(), size_t(orvoview::kMostCustomReports));
+    const int last = orvoview::kMostCustomReports;
+    EXPECT_EQ(orvo::forms::ToUtf8(exam.mnuCR(last - 1).Caption()), "Report " + std::to_string(last));
+    EXPECT_EQ(orvo::forms::ToUtf8(exam.mnuCR(last - 1).Tag()), "r" + std::to_string(last) + ".pdf");
+}
+
 // ------------------------------------------------------------ unreadable index
 
 TEST_F(DamagedCd, AnUnreadableIndexIsReportedAsMediaNotCompatible) {
@@ -452,6 +549,19 @@ TEST_F(DamagedCd, AHostileCdNeitherHangsNorFloodsTheProgram) {
          {},
          1,
          "view.ini",
+         ""},
+        {"an index that is a link to a file outside the CD",
+         [](const std::string& cd) {
+             // An edited copy outside that lists the exam three times; it is never opened.
+             const fx::IndexEntry e = WriteExam(cd, {"exam1.orv", "EXAM1", "P1", "E-1", 1});
+             const std::string out = (fs::path(cd).parent_path() / "outside").string();
+             WriteIndex(out, {e, e, e});
+             fs::create_symlink(out + "/view.ini", cd + "/view.ini");
+         },
+         // No index is found: the CD is asked for, and the log says why.
+         {},
+         1,
+         "/view.ini\t52: The name leaves the CD folder.",
          ""},
         {"an exam file of 3 GB",
          [](const std::string& cd) {

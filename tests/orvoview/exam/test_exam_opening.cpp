@@ -65,8 +65,7 @@ public:
         auto it = index.find(ToUtf8(section) + "/" + ToUtf8(key));
         return it == index.end() ? def : FromUtf8(it->second);
     }
-    std::vector<String> IndexKeys(const String& section) override { return SectionKeys(index, section); }
-    void ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages&, ExamProgress* progress) override {
+    bool ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages&, ExamProgress* progress) override {
         reads.push_back(ToUtf8(file));
         exam.ExamNumber = u"E1";
         for (int32_t ft : fileTypes) {
@@ -76,6 +75,7 @@ public:
             images.Add(img);
             if (progress) progress->Step();
         }
+        return true;
     }
     String Modality(const clsImage& image) override {
         modalityOf.push_back(image.ID());
@@ -128,10 +128,11 @@ TEST(ExamOpening, AWindowClosedDuringTheReadingIsNotTouchedAgain) {
     RecordingView view;
     struct ClosingSources : FakeSources {
         RecordingView* view = nullptr;
-        void ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& mm,
+        bool ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& mm,
                       ExamProgress* progress) override {
             FakeSources::ReadExam(file, exam, images, mm, progress);
             view->closed = true;
+            return true;
         }
     } closing;
     closing.view = &view;
@@ -172,7 +173,7 @@ TEST(ExamOpening, BadIndexNumbersAndNoImages) {
 class MultimediaSources : public FakeSources {
 public:
     explicit MultimediaSources(std::string folder) : folder_(std::move(folder)) {}
-    void ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& mm, ExamProgress* p) override {
+    bool ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& mm, ExamProgress* p) override {
         FakeSources::ReadExam(file, exam, images, mm, p);
         exam.PatientName = u"DOE^JOHN";
         const struct {
@@ -185,6 +186,7 @@ public:
             m.Thumbnail = FromUtf8(e.file);
             mm.Add(m);
         }
+        return true;
     }
 
 private:
@@ -282,12 +284,9 @@ public:
             return FromUtf8(std::to_string(*ZlibCrc(FromUtf8(cd_ + "/exam1.pdf"))));
         return def;
     }
-    std::vector<String> IndexKeys(const String& section) override {
-        if (section == u"exam1.orv") return {u"PdfName", u"PdfCrc"};
-        return {};
-    }
-    void ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& mm, ExamProgress*) override {
+    bool ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& mm, ExamProgress*) override {
         reader_.ReadExam(file, exam, images, mm);
+        return true;
     }
     String Modality(const clsImage& image) override { return wrapper_.GetModality2(image); }
     void LoadLayout(const String& modality, TopTextLayout& layout) override {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "VImageTestSupport.h"
 #include "tests/orvoview/cd/CdTestSupport.h"
@@ -69,10 +70,10 @@ public:
         auto it = index.find(ToUtf8(section) + "/" + ToUtf8(key));
         return it == index.end() ? def : FromUtf8(it->second);
     }
-    std::vector<String> IndexKeys(const String& section) override { return SectionKeys(index, section); }
-    void ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& mm, ExamProgress* p) override {
+    bool ReadExam(const String& file, clsExam& exam, clsImages& images, clsImages& mm, ExamProgress* p) override {
         reads.push_back(ToUtf8(file));
         if (fill) fill(ToUtf8(file), exam, images, mm, p);
+        return true;
     }
     String Modality(const clsImage&) override { return u"CT"; }
     void LoadLayout(const String& modality, TopTextLayout& layout) override {
@@ -556,24 +557,20 @@ TEST(ExamWindowReports, CustomReportsFromTheIndex) {
         {{}, {}},
         {{{"CReportNo", "x"}, {"CReportCaption1", "A"}}, {}},
         {{{"CReportNo", "-2"}}, {}},
-        // Only the numbers the section holds are listed, whatever the count says.
+        // Only the numbers with a caption or a file name are listed, whatever the count says.
         {{{"CReportNo", " 2 "}, {"CReportCaption1", "A"}, {"CReportFileName1", "a.pdf"}}, {"A"}},
         {{{"CReportNo", "2000000000"}, {"CReportFileName1", "a.pdf"}, {"creportcaption7", "G"}}, {"", "G"}},
         {{{"CReportNo", "3"}, {"CReportCaption1", "A"}, {"CReportFileName1", "a.pdf"}, {"CReportCaption4", "D"}},
          {"A"}},
     };
     for (const Case& c : cases) {
-        std::vector<String> keys;
-        for (const auto& [k, v] : c.index) keys.push_back(FromUtf8(k));
-        const auto reports = ReadCustomReports(
-            [&](const String& key, const String& def) {
-                auto it = c.index.find(ToUtf8(key));
-                if (it == c.index.end())  // keys match in any letter case
-                    for (auto i = c.index.begin(); i != c.index.end(); ++i)
-                        if (LCase(FromUtf8(i->first)) == LCase(key)) it = i;
-                return it == c.index.end() ? def : FromUtf8(it->second);
-            },
-            keys);
+        const auto reports = ReadCustomReports([&](const String& key, const String& def) {
+            auto it = c.index.find(ToUtf8(key));
+            if (it == c.index.end())  // keys match in any letter case
+                for (auto i = c.index.begin(); i != c.index.end(); ++i)
+                    if (LCase(FromUtf8(i->first)) == LCase(key)) it = i;
+            return it == c.index.end() ? def : FromUtf8(it->second);
+        });
         std::vector<std::string> captions;
         for (const CustomReportEntry& r : reports) captions.push_back(ToUtf8(r.caption));
         EXPECT_EQ(captions, c.captions);
@@ -581,6 +578,22 @@ TEST(ExamWindowReports, CustomReportsFromTheIndex) {
             EXPECT_EQ(U8(reports[0].file), "a.pdf");
         }
     }
+}
+
+// A CD may list millions of reports for an exam: the window looks up the
+// first numbers only, and lists no more than its bound.
+TEST(ExamWindowReports, AtMostTheFirstReportsAreListed) {
+    std::set<int32_t> asked;
+    const auto reports = ReadCustomReports([&](const String& key, const String& def) {
+        if (key == u"CReportNo") return String(u"2000000000");
+        const int32_t n = int32_t(std::stol(ToUtf8(key.substr(key.find_first_of(u"0123456789")))));
+        asked.insert(n);
+        return key.rfind(u"CReportCaption", 0) == 0 ? u"R" + CStr(long(n)) : def;
+    });
+    ASSERT_EQ(reports.size(), size_t(kMostCustomReports));
+    for (int n = 1; n <= kMostCustomReports; ++n)
+        EXPECT_EQ(U8(reports[size_t(n - 1)].caption), "R" + std::to_string(n));
+    EXPECT_EQ(asked.size(), size_t(kMostCustomReports));
 }
 
 TEST(ExamWindowReports, OneReportsCaptionIsCutToTheButton) {

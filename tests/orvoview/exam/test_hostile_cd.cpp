@@ -94,6 +94,41 @@ TEST_F(HostileCd, AnIndexThatIsNoFileFailsAtOnceNamingIt) {
     }
 }
 
+// The index passes the check every other name of the CD passes: a link to a
+// file outside the CD is an index the CD does not have (and is never
+// opened); a link that stays on the CD is followed.
+TEST_F(HostileCd, AnIndexLinkedOutOfTheCdIsNotRead) {
+    const std::string a = exam("a.orv", "P1");
+    const std::string outside = dir / "outside";
+    fs::create_directories(outside);
+    const fx::IndexEntry e = entry("a.orv", fx::IndexCrcText(a));
+    ASSERT_TRUE(fx::WriteIndex(outside + "/view.ini", fx::IndexText({e, e, e})));
+    fs::create_symlink(outside + "/view.ini", cd + "/view.ini");
+
+    EXPECT_EQ(U8(FindIndexFolder(folder())), "");
+    EXPECT_NE(log().find(cd + "/view.ini\t52: The name leaves the CD folder."), std::string::npos) << log();
+    ListHost host(dir / "img");
+    ExamList list(host);
+    EXPECT_EQ(list.ReadExamList(folder()), 0);
+    EXPECT_TRUE(host.rows.empty());
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors[0].text, "#6030");
+    EXPECT_EQ(host.errors[0].number, 53);
+    EXPECT_EQ(host.messages, std::vector<int32_t>{6031});
+    EXPECT_TRUE(list.pIniFile.empty());
+
+    // The same index reached by a link that stays on the CD.
+    fs::remove(cd + "/view.ini");
+    fs::create_directories(cd + "/index");
+    fs::copy_file(outside + "/view.ini", cd + "/index/real.ini");
+    fs::create_symlink("index/real.ini", cd + "/view.ini");
+    EXPECT_EQ(U8(FindIndexFolder(folder())), cd + "/");
+    ListHost inside(dir / "img");
+    ExamList list2(inside);
+    EXPECT_EQ(list2.ReadExamList(folder()), 3);
+    list2.DeleteCopy();
+}
+
 TEST_F(HostileCd, AnExamFileLargerThanTheFormatAllowsIsNotRead) {
     // 3 GB of holes: its CRC would take many seconds to compute.
     const std::string big = cd + "/big.orv";
@@ -146,7 +181,6 @@ TEST_F(HostileCd, OneHundredThousandIndexEntriesAreParsedOnce) {
     // The window's look-ups use the same table.
     ExamWindowSources sources([&] { return list.pIniFile; }, nullptr);
     EXPECT_EQ(U8(sources.IndexValue(u"e99999.orv", u"orvocrc", u"x")), "1");
-    EXPECT_EQ(sources.IndexKeys(u"E5.ORV"), std::vector<String>{u"OrvoCRC"});
     // Not one log line per entry.
     size_t lines = 0;
     for (char ch : log()) lines += ch == '\n';

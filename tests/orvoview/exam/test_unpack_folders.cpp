@@ -3,7 +3,11 @@
 // exam B has been opened. A folder goes with the last record that names it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "orvoview/core/mdlClassTools.h"
 #include "orvoview/exam/ExamWindowSources.h"
@@ -88,6 +92,55 @@ TEST_F(UnpackFolders, AFolderGoesWithTheLastRecordThatNamesIt) {
     }
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(examFolders().empty());
+}
+
+// Without a folder of its own an opening reads nothing: its files would meet
+// another exam's in a shared one. It says once that the work folder cannot
+// take them, writes nothing, and reads the exam at the next opening once a
+// folder can be made. As root no folder refuses a write: a file where the
+// work folder goes does, and a full disk is stood in for.
+TEST_F(UnpackFolders, WithoutAFolderOfItsOwnAnOpeningReadsNothingAndSaysWhy) {
+    const std::string a = writeExam("a.orv", 10, 2);
+    const fs::path tmp = path("tmp");
+    const std::string work = tmp.string() + "/OrvoCD/";
+    struct Case {
+        const char* what;
+        std::function<void()> make, undo;
+        std::string box;
+    } cases[] = {
+        {"files where the work folder goes",
+         [&] {
+             fs::remove_all(tmp / "OrvoCD");
+             for (const std::string& name : {std::string("OrvoCD"), "OrvoCD-" + std::to_string(::getuid())})
+                 std::ofstream(tmp / name) << "x";
+         },
+         [&] {
+             fs::remove(tmp / "OrvoCD");
+             fs::remove(tmp / ("OrvoCD-" + std::to_string(::getuid())));
+         },
+         "|The work folder " + work + " cannot be written (Not a directory)."},
+        {"a full disk", [] { UnpackFolder::FailMakeForTesting(ENOSPC); }, [] { UnpackFolder::FailMakeForTesting(0); },
+         "|The work folder " + work +
+             " is full (No space left on device). Free some space on its disk, then try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.shown.clear();
+        c.make();
+        clsImages images, multimedia;
+        clsExam exam;
+        const bool read = sources.ReadExam(FromUtf8(a), exam, images, multimedia, nullptr);
+        c.undo();
+        EXPECT_FALSE(read);
+        EXPECT_EQ(images.Count(), 0);
+        EXPECT_EQ(messages.shown, std::vector<std::string>{c.box});
+        // Nothing unpacked anywhere: not in the temporary folder, not in the working folder.
+        for (const fs::path& where : {tmp, fs::current_path()}) EXPECT_FALSE(fs::exists(where / "image")) << where;
+        EXPECT_TRUE(sources.ReadExam(FromUtf8(a), exam, images, multimedia, nullptr));
+        EXPECT_EQ(images.Count(), 2);
+        EXPECT_EQ(messages.shown.size(), 1u);
+        images.DeleteImage(3, true, 0);
+    }
 }
 
 TEST_F(UnpackFolders, TheCleanUpTakesFoldersNoRecordHolds) {

@@ -37,16 +37,6 @@ private:
     std::string path_;
 };
 
-// The keys a fake index keyed "section/key" holds in one section.
-inline std::vector<orvo::forms::String> SectionKeys(const std::map<std::string, std::string>& index,
-                                                    const orvo::forms::String& section) {
-    std::vector<orvo::forms::String> keys;
-    const std::string prefix = ToUtf8(section) + "/";
-    for (const auto& [k, v] : index)
-        if (k.rfind(prefix, 0) == 0) keys.push_back(FromUtf8(k.substr(prefix.size())));
-    return keys;
-}
-
 inline std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
