@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "orvoview/core/ComArgs.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlClassTools.h"
 #include "orvoview/records/clsCalibration.h"
@@ -22,8 +23,8 @@ namespace {
 using namespace orvo::forms;
 using orvo::com::Variant;
 
-Variant Text(const String& s) { return Variant(std::u16string_view(s)); }
-Variant Long(int32_t v) { return Variant(LONG(v)); }
+using comarg::Long;
+using comarg::Text;
 
 // The organisation's root as Kivra's writer takes it: the setting when it is
 // usable, else the built-in one.
