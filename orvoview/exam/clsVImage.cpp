@@ -6,7 +6,7 @@
 #include <deque>
 #include <fstream>
 
-#include "kivra/control/ImageReadAhead.h"
+#include "kivra/KIVRALibInterfaces.h"
 #include "orvoview/core/ComArgs.h"
 #include "orvoview/core/ProgramFolders.h"
 #include "orvoview/core/clsImageOptions.h"
