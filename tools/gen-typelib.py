@@ -12,7 +12,8 @@ bullets and a module of string constants.
         --out GEN/kivra/control/KIVRALib --include kivra/control/KIVRALib.h \
         --constants GEN/kivra/KIVRALibConstants.h --constants-include kivra/KIVRALibConstants.h \
         --events GEN/kivra/KIVRALibEvents.h \
-        --guards GEN/kivra/control/KIVRALibGuards.h --expect GEN/KIVRALib.expect
+        --guards GEN/kivra/control/KIVRALibGuards.h --expect GEN/KIVRALib.expect \
+        --interfaces GEN/kivra/KIVRALibInterfaces.h
 
 writes OUT.h and OUT.cpp (tables in the COM runtime's format); with
 --constants, a header of the enumerations and string constants that needs no
@@ -20,9 +21,11 @@ COM (the overlay layer uses it, OUT.h includes it); with --events, a header of
 the event interfaces' dispatch ids alone (the control fires by them, the
 program's sinks switch on them); with --guards, a class template per dual
 interface whose members run the implementation's inside orvo::com::Guard (the
-class factories create those); with --expect, a
-plain-text list of every member, one per line, that the tests check the built
-tables against. The build runs it; nothing it writes is checked in.
+class factories create those); with --interfaces, a header of the library's
+own vtable interfaces outside the type library (the JSON form's
+"custom_interfaces": the library implements them, a host queries for them);
+with --expect, a plain-text list of every member, one per line, that the tests
+check the built tables against. The build runs it; nothing it writes is checked in.
 """
 
 import argparse
@@ -442,6 +445,28 @@ def write_events(lib, path):
         f.write("".join(h))
 
 
+def write_interfaces(lib, path):
+    # The library's own vtable interfaces: a host and the library both include
+    # this one header, so neither keeps a copy of the declaration or the IID.
+    h = [banner_of(lib),
+         "// The library's own interfaces beside the type library's: no dispatch, reached\n"
+         "// by QueryInterface.\n",
+         "#pragma once\n\n#include \"platform/com/oleauto.h\"\n#include \"platform/com/unknwn.h\"\n\n"]
+    for itf in lib.get("custom_interfaces", []):
+        h += ["// %s\n" % line for line in itf["help"]]
+        h.append("struct %s : %s {\n" % (itf["name"], itf["base"]))
+        for m in itf["methods"]:
+            h += ["    // %s\n" % line for line in m["help"]]
+            args = ", ".join("%s %s" % (t, n) for t, n in m["args"])
+            h.append("    virtual HRESULT STDMETHODCALLTYPE %s(%s) = 0;\n" % (m["name"], args))
+        h.append("};\n\n")
+        h.append("// %s\n" % itf["iid"])
+        h.append("inline const IID IID_%s = %s;\n" % (itf["name"], guid_init(itf["iid"])))
+        h.append("ORVO_INTERFACE_IID(%s, IID_%s);\n\n" % (itf["name"], itf["name"]))
+    with open(path, "w") as f:
+        f.write("".join(h).rstrip("\n") + "\n")
+
+
 def write_guards(lib, path, include):
     h = [banner_of(lib),
          "// Guarded<Itf>Impl<C>: the class a factory creates for an implementation C of\n"
@@ -620,6 +645,7 @@ def main():
     ap.add_argument("--constants-include", help="how OUT.h includes the constants header")
     ap.add_argument("--events", help="path of the header of the event dispatch ids")
     ap.add_argument("--guards", help="path of the header of guarded implementation templates")
+    ap.add_argument("--interfaces", help="path of the header of the library's own vtable interfaces")
     ap.add_argument("--expect", help="path of the expectation list for the tests")
     ap.add_argument("--dump", action="store_true", help="print the parsed form as JSON")
     ap.add_argument("--overrides", nargs=2, metavar=("INTERFACE", "CLASS"),
@@ -646,6 +672,8 @@ def main():
         write_events(lib, args.events)
     if args.guards:
         write_guards(lib, args.guards, args.include or args.out + ".h")
+    if args.interfaces:
+        write_interfaces(lib, args.interfaces)
     if args.expect:
         write_expect(lib, args.expect)
 

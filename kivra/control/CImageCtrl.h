@@ -13,7 +13,7 @@
 
 #include "kivra/control/ComObject.h"
 #include "kivra/control/ImageAttributeAccess.h"
-#include "kivra/control/ImageReadAhead.h"
+#include "kivra/KIVRALibInterfaces.h"
 #include "kivra/control/KIVRALib.h"
 #include "kivra/overlay/CToolOwner.h"
 #include "platform/com/comptr.h"

@@ -4,6 +4,7 @@
 #include <QFileIconProvider>
 #include <QIcon>
 #include <QMimeDatabase>
+#include <QPixmap>
 #include <QStyle>
 
 #include "platform/forms/core/Strings.h"
@@ -17,7 +18,7 @@ String FileTypeKey(const String& fileName) {
     return orvo::forms::LCase(dot == String::npos ? fileName : fileName.substr(dot + 1));
 }
 
-QPixmap SmallFileIcon(const String& fileName) {
+orvo::forms::Picture SmallFileIcon(const String& fileName) {
     if (!orvo::EnsureGuiApplication()) return {};
     const QString name = QString::fromUtf16(fileName.data(), qsizetype(fileName.size()));
     // The desktop's icon for the type, by name only: the file is never opened.
@@ -30,7 +31,7 @@ QPixmap SmallFileIcon(const String& fileName) {
         picture = QPixmap(16, 16);
         picture.fill(Qt::white);
     }
-    return picture;
+    return orvo::forms::Picture::FromImage(picture.toImage());
 }
 
 long FileTypeIconIndex(const String& fileName, IconList& list) {

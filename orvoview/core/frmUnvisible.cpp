@@ -1,8 +1,5 @@
 #include "orvoview/core/frmUnvisible.h"
 
-#include <QImage>
-#include <QPixmap>
-
 #include "orvoview/core/Twips.h"
 #include "orvoview/core/mdlResStringsFun.h"
 #include "platform/com/comptr.h"
@@ -216,8 +213,8 @@ public:
         if (!Trap([&] { index = form_.mmImgList->ListImages().Item(key).Index(); })) Err().Clear();
         return index;
     }
-    long Add(const String& key, const QPixmap& picture) override {
-        return form_.mmImgList->ListImages().Add(key, Picture::FromImage(picture.toImage())).Index();
+    long Add(const String& key, const Picture& picture) override {
+        return form_.mmImgList->ListImages().Add(key, picture).Index();
     }
 
 private:

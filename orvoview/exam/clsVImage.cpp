@@ -6,7 +6,8 @@
 #include <deque>
 #include <fstream>
 
-#include "kivra/control/ImageReadAhead.h"
+#include "kivra/KIVRALibInterfaces.h"
+#include "orvoview/core/ComArgs.h"
 #include "orvoview/core/ProgramFolders.h"
 #include "orvoview/core/clsImageOptions.h"
 #include "orvoview/core/mdlClassTools.h"
@@ -32,8 +33,8 @@ namespace {
 using namespace orvo::forms;
 using orvo::com::Variant;
 
-Variant Text(const String& s) { return Variant(std::u16string_view(s)); }
-Variant Long(int32_t v) { return Variant(LONG(v)); }
+using comarg::Long;
+using comarg::Text;
 
 int32_t AsLong(const Variant& v) {
     Variant out;

@@ -1,12 +1,17 @@
 // clsVImage::ExportDicom: one image, or the record's AVI video, written as a
 // DICOM Part-10 file with the exam's patient and study attributes; the SOP
-// class follows the modality.
+// class follows the modality. The export runs in steps, as a converter to
+// DICOM splits reading, the attributes it writes and the writing itself:
+// the source into the control, its identity and UIDs, anonymisation, the
+// image's own attributes, and the file written by SOP class.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
 
+#include "orvoview/core/ComArgs.h"
+#include "orvoview/core/DicomTags.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlClassTools.h"
 #include "orvoview/records/clsCalibration.h"
@@ -20,10 +25,29 @@ namespace orvoview {
 namespace {
 
 using namespace orvo::forms;
+using comarg::Long;
+using comarg::Text;
 using orvo::com::Variant;
+namespace tag = dicomtag;
 
-Variant Text(const String& s) { return Variant(std::u16string_view(s)); }
-Variant Long(int32_t v) { return Variant(LONG(v)); }
+// Transfer syntaxes and SOP classes the export names (PS3.6 Annex A).
+constexpr const char16_t* kImplicitVrLittleEndian = u"1.2.840.10008.1.2";
+constexpr const char16_t* kExplicitVrLittleEndian = u"1.2.840.10008.1.2.1";
+constexpr const char16_t* kJpegBaseline = u"1.2.840.10008.1.2.4.50";
+constexpr const char16_t* kJpegLosslessFirstOrder = u"1.2.840.10008.1.2.4.70";
+constexpr const char16_t* kComputedRadiographyImage = u"1.2.840.10008.5.1.4.1.1.1";
+constexpr const char16_t* kUltrasoundMultiFrameImage = u"1.2.840.10008.5.1.4.1.1.3.1";
+constexpr const char16_t* kSecondaryCaptureImage = u"1.2.840.10008.5.1.4.1.1.7";
+constexpr const char16_t* kMultiFrameGrayscaleByteSecondaryCapture = u"1.2.840.10008.5.1.4.1.1.7.2";
+constexpr const char16_t* kMultiFrameTrueColorSecondaryCapture = u"1.2.840.10008.5.1.4.1.1.7.4";
+constexpr const char16_t* kXRayAngiographicImage = u"1.2.840.10008.5.1.4.1.1.12.1";
+constexpr const char16_t* kXRayRadiofluoroscopicImage = u"1.2.840.10008.5.1.4.1.1.12.2";
+constexpr const char16_t* kVLEndoscopicImage = u"1.2.840.10008.5.1.4.1.1.77.1.1";
+constexpr const char16_t* kVideoEndoscopicImage = u"1.2.840.10008.5.1.4.1.1.77.1.1.1";
+constexpr const char16_t* kVLMicroscopicImage = u"1.2.840.10008.5.1.4.1.1.77.1.2";
+constexpr const char16_t* kVideoMicroscopicImage = u"1.2.840.10008.5.1.4.1.1.77.1.2.1";
+constexpr const char16_t* kVLPhotographicImage = u"1.2.840.10008.5.1.4.1.1.77.1.4";
+constexpr const char16_t* kVideoPhotographicImage = u"1.2.840.10008.5.1.4.1.1.77.1.4.1";
 
 // The organisation's root as Kivra's writer takes it: the setting when it is
 // usable, else the built-in one.
@@ -78,13 +102,44 @@ String NewUid(const String& root, const String& from = {}) {
 // What a de-identified copy must not carry of what the export writes or the
 // source file holds (PS3.15 E.1, the basic profile): removed (X) and emptied (Z).
 constexpr uint32_t kRemovedWhenAnonymous[] = {
-    0x00080080, 0x00080081, 0x00080092, 0x00080094, 0x00081010, 0x00081030, 0x0008103E, 0x00081040, 0x00081048,
-    0x00081050, 0x00081060, 0x00081070, 0x00081080, 0x00101000, 0x00101001, 0x00101002, 0x00101010, 0x00101020,
-    0x00101030, 0x00101040, 0x00102154, 0x00102160, 0x001021B0, 0x00104000, 0x00181000, 0x00181030, 0x00204000,
-    0x00321032, 0x00380010, 0x00400253, 0x00400254, 0x00400275, 0x0040A730, 0x00100032,
+    tag::InstitutionName,
+    tag::InstitutionAddress,
+    tag::ReferringPhysicianAddress,
+    tag::ReferringPhysicianTelephoneNumbers,
+    tag::StationName,
+    tag::StudyDescription,
+    tag::SeriesDescription,
+    tag::InstitutionalDepartmentName,
+    tag::PhysiciansOfRecord,
+    tag::PerformingPhysicianName,
+    tag::NameOfPhysiciansReadingStudy,
+    tag::OperatorsName,
+    tag::AdmittingDiagnosesDescription,
+    tag::OtherPatientIDs,
+    tag::OtherPatientNames,
+    tag::OtherPatientIDsSequence,
+    tag::PatientAge,
+    tag::PatientSize,
+    tag::PatientWeight,
+    tag::PatientAddress,
+    tag::PatientTelephoneNumbers,
+    tag::EthnicGroup,
+    tag::AdditionalPatientHistory,
+    tag::PatientComments,
+    tag::DeviceSerialNumber,
+    tag::ProtocolName,
+    tag::ImageComments,
+    tag::RequestingPhysician,
+    tag::AdmissionID,
+    tag::PerformedProcedureStepID,
+    tag::PerformedProcedureStepDescription,
+    tag::RequestAttributesSequence,
+    tag::ContentSequence,
+    tag::PatientBirthTime,
 };
-constexpr uint32_t kEmptiedWhenAnonymous[] = {0x00100010, 0x00100020, 0x00100030, 0x00100040,
-                                              0x00080090, 0x00080050, 0x00200010};
+constexpr uint32_t kEmptiedWhenAnonymous[] = {
+    tag::PatientName,     tag::PatientID, tag::PatientBirthDate, tag::PatientSex, tag::ReferringPhysicianName,
+    tag::AccessionNumber, tag::StudyID};
 
 String Digits(int value, int width) {
     char b[16];
@@ -101,6 +156,7 @@ int32_t BitCount(OleControl& v) {
     return SUCCEEDED(VariantChangeType(&out, &bits, 0, VT_I4)) ? out.lVal : 0;
 }
 
+// Puts attributes into the control's data set through its Attribute property.
 class AttributeWriter {
 public:
     explicit AttributeWriter(OleControl& v) : v_(v) {
@@ -118,6 +174,222 @@ private:
     DISPID id_ = DISPID_UNKNOWN;
 };
 
+// One export: what every step reads, gathered once.
+struct ExportJob {
+    OleControl& v;
+    clsImage& img;
+    const clsExam& exam;
+    const DicomExportIdentity& identity;
+    bool anonymize;
+    String root;  // of new UIDs and the implementation class
+};
+
+// The image's pixels as the file will hold them: at least 8 bits, and for
+// export type 4 the record's overlays burnt in when asked.
+void PreparePixels(OleControl& v, const clsImage& img, int32_t exportType, bool embed) {
+    if (BitCount(v) < 8) v.Call(u"Convert", {Long(8), Variant(true)});
+    if (exportType != 4 || !embed || !img.Overlay || img.Overlay->empty()) return;
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, ULONG(img.Overlay->size()));
+    if (!array) Raise(errOutOfMemory, u"clsVImage.ExportDicom");
+    void* data = nullptr;
+    if (SUCCEEDED(SafeArrayAccessData(array, &data))) {
+        std::copy(img.Overlay->begin(), img.Overlay->end(), static_cast<uint8_t*>(data));
+        SafeArrayUnaccessData(array);
+    }
+    Variant objects;
+    objects.vt = VT_ARRAY | VT_UI1;
+    objects.parray = array;
+    v.Call(u"LoadObjects", {Long(3), objects});
+    v.Call(u"Embed");
+}
+
+// --- Identity and UIDs -----------------------------------------------------
+
+struct ExportUids {
+    String instance, series, study;
+};
+
+// A record without UIDs (the exam readers make none), and an anonymous copy,
+// get new ones under the root; a UID no valid file may hold fails.
+ExportUids MakeUids(const ExportJob& job) {
+    auto uid = [&](const String& own, const char16_t* what) {
+        if (own.empty()) return NewUid(job.root);
+        if (!IsValidUid(own))
+            Raise(errInvalidCall, u"clsVImage.ExportDicom", String(what) + u" is no valid UID: " + own);
+        return job.anonymize ? NewUid(job.root, own) : own;
+    };
+    ExportUids uids;
+    uids.instance = uid(job.img.ImageUID, u"The SOP Instance UID");
+    uids.series = uid(job.img.SeriesUID, u"The Series Instance UID");
+    uids.study = uid(job.exam.UID, u"The Study Instance UID");
+    return uids;
+}
+
+void WriteSource(AttributeWriter& put, const ExportJob& job, const String& aet, const ExportUids& uids) {
+    const DicomExportIdentity& id = job.identity;
+    put(tag::ImplementationClassUID, job.root + u".9.1." + id.AppVersion);
+    put(tag::ImplementationVersionName, u"v" + id.AppVersion);
+    put(tag::SourceApplicationEntityTitle, aet.empty() ? id.AppName : aet);
+    put(tag::SOPInstanceUID, uids.instance);
+}
+
+// --- Anonymisation ---------------------------------------------------------
+
+void Anonymise(AttributeWriter& put) {
+    for (uint32_t t : kRemovedWhenAnonymous) put.Remove(t);
+    for (uint32_t t : kEmptiedWhenAnonymous) put(t, String());
+    put.Remove(tag::FrameOfReferenceUID);  // the frame of reference ties the copy to the source
+    put(tag::PatientIdentityRemoved, u"YES");
+    put(tag::DeidentificationMethod, u"Basic Application Confidentiality Profile");
+}
+
+// The patient, study and series: an anonymous copy carries the identifying
+// attributes empty, whatever the source held.
+void WritePatientStudySeries(AttributeWriter& put, const ExportJob& job, const ExportUids& uids) {
+    const clsExam& exam = job.exam;
+    const DicomExportIdentity& id = job.identity;
+    const bool anonymous = job.anonymize;
+    const bool dated = IsDate(exam.ExamDate);
+    const Date studyDate = dated ? CDate(exam.ExamDate) : 0;
+    put(tag::PatientName, anonymous ? String() : exam.PatientName);
+    put(tag::PatientID, anonymous ? String() : CStr(long(exam.PatientID)));
+    put(tag::PatientBirthDate, anonymous || !IsDate(id.BirthDate) ? String() : DateText8(CDate(id.BirthDate)));
+    const String sex = id.SexCode == u"1" ? u"M" : id.SexCode == u"2" ? u"F" : id.SexCode == u"3" ? u"O" : u"";
+    put(tag::PatientSex, anonymous ? String() : sex);
+    put(tag::StudyInstanceUID, uids.study);
+    put(tag::StudyDate, dated ? DateText8(studyDate) : String());
+    put(tag::StudyTime, dated ? TimeText6(studyDate) : String());
+    put(tag::ReferringPhysicianName, anonymous || exam.colRefering.empty() ? String() : exam.colRefering.front());
+    put(tag::StudyID, anonymous ? String() : exam.ExamNumber);
+    put(tag::AccessionNumber, anonymous ? String() : exam.AccessionNumber);
+    put(tag::SeriesInstanceUID, uids.series);
+    put(tag::Manufacturer, id.PelkName);
+    put(tag::InstanceNumber, CStr(long(job.img.ImageNumber)));
+    put(tag::SeriesNumber, CStr(long(job.img.SeriesNumber)));
+}
+
+// --- The image -------------------------------------------------------------
+
+// "row\column" spacing in mm from the record's calibration; empty when it has none.
+String PixelSpacingText(clsImage& img) {
+    if (img.CalibrationID <= 1) return {};
+    const double f = MillimetresPerUnit(img.Calibration().Unit);
+    if (f <= 0) return {};
+    const double yh = double(img.Calibration().YH) * f, xw = double(img.Calibration().XW) * f;
+    if (!(yh <= 3.4e38 && xw <= 3.4e38)) Raise(errOverflow, u"clsVImage.ExportDicom");
+    return NumberToDicomText(float(yh)) + u"\\" + NumberToDicomText(float(xw));
+}
+
+// The image's own attributes; returns the pixel spacing written (empty: none).
+String WriteImage(AttributeWriter& put, const ExportJob& job) {
+    clsImage& img = job.img;
+    put(tag::LossyImageCompression, img.LargeFT() == kFtJpg ? u"01" : u"00");
+    const String spacing = PixelSpacingText(img);
+    if (!spacing.empty()) put(tag::PixelSpacing, spacing);
+    if (!job.anonymize) {
+        put(tag::ImageComments, img.Comment());
+        put(tag::SeriesDescription, img.SeriesDescription.substr(0, 64));
+    }
+    put(tag::InstitutionName, u"");
+    if (img.WindowWidth > 0) {
+        put(tag::WindowWidth, CStr(long(img.WindowWidth)));
+        put(tag::WindowCenter, CStr(long(img.WindowCenter)));
+    }
+    put(tag::Modality, job.identity.Modality.empty() ? String(u"OT") : job.identity.Modality);
+    put(tag::PatientOrientation, u"");
+    return spacing;
+}
+
+// --- Writing ---------------------------------------------------------------
+
+void WriteSecondaryCaptureDevice(AttributeWriter& put, const DicomExportIdentity& id) {
+    put(tag::ConversionType, u"DV");
+    put(tag::SecondaryCaptureDeviceManufacturer, id.PelkName);
+    put(tag::SecondaryCaptureDeviceManufacturerModelName, id.AppName + u"Export");
+    put(tag::SecondaryCaptureDeviceSoftwareVersions, id.AppVersion);
+}
+
+// The record's video converted frame by frame into a multi-frame object of
+// the modality's class (secondary capture when it has none).
+void WriteVideo(AttributeWriter& put, const ExportJob& job, const String& file) {
+    const String M = job.identity.Modality.empty() ? String(u"OT") : job.identity.Modality;
+    put(tag::Modality, M);
+    if (M == u"XA" || M == u"RF") {
+        put(tag::SOPClassUID, M == u"XA" ? kXRayAngiographicImage : kXRayRadiofluoroscopicImage);
+        put(tag::ImageType, u"ORIGINAL\\PRIMARY\\SINGLE PLANE");
+        put(tag::KVP, u"");
+        put(tag::Exposure, u"");
+        put(tag::RadiationSetting, u"GR");
+        if (M == u"XA") {
+            put(tag::PositionerMotion, u"");
+            put(tag::PositionerPrimaryAngle, u"");
+            put(tag::PositionerSecondaryAngle, u"");
+        }
+        put(tag::PixelIntensityRelationship, u"LIN");
+    } else if (M == u"US") {
+        put(tag::SOPClassUID, kUltrasoundMultiFrameImage);
+        put(tag::ImageType, u"");
+    } else if (M == u"ES") {
+        put(tag::SOPClassUID, kVideoEndoscopicImage);
+        put(tag::AcquisitionContextSequence, u"");
+        put(tag::AnatomicRegionSequence, u"");
+        put(tag::ImageType, u"DERIVED\\SECONDARY");
+    } else if (M == u"GM" || M == u"XC") {
+        put(tag::ImageType, u"DERIVED\\SECONDARY");
+        put(tag::AcquisitionContextSequence, u"");
+        put(tag::AnatomicRegionSequence, u"");
+        put(tag::SOPClassUID, M == u"GM" ? kVideoMicroscopicImage : kVideoPhotographicImage);
+    } else {
+        put(tag::BurnedInAnnotation, u"YES");
+        const int32_t bits = BitCount(job.v);
+        const bool grey = job.v.Get(u"Grayscale").boolVal != 0;
+        if (bits <= 8 && grey) {
+            put(tag::SOPClassUID, kMultiFrameGrayscaleByteSecondaryCapture);
+            put(tag::PresentationLUTShape, u"IDENTITY");
+            put(tag::RescaleSlope, u"1");
+            put(tag::RescaleIntercept, u"0");
+            put(tag::RescaleType, u"US");
+        } else {
+            put(tag::SOPClassUID, kMultiFrameTrueColorSecondaryCapture);
+        }
+        WriteSecondaryCaptureDevice(put, job.identity);
+        put(tag::ImageType, u"");
+    }
+    const clsImage& img = job.img;
+    if (M == u"XA" || M == u"RF")
+        job.v.Call(u"ConvertAvi", {Text(img.FileName), Text(file), Text(kJpegLosslessFirstOrder),
+                                   Long(img.Height > 800 && img.Width > 800 ? 3 : 1)});
+    else job.v.Call(u"ConvertAvi", {Text(img.FileName), Text(file), Text(kJpegBaseline), Long(0)});
+}
+
+// The image saved as a single-frame object of the modality's class.
+void WriteSingleImage(AttributeWriter& put, const ExportJob& job, const String& file, const String& spacing,
+                      const ExportUids& uids) {
+    const String& M = job.identity.Modality;
+    const DicomExportIdentity& id = job.identity;
+    const char16_t* sop;
+    if (M == u"CR") {
+        if (!spacing.empty()) put(tag::ImagerPixelSpacing, spacing);
+        put(tag::BodyPartExamined, u"");
+        put(tag::ViewPosition, u"");
+        put(tag::ManufacturerModelName, id.AppName + u"Export");
+        put(tag::SoftwareVersions, id.AppVersion);
+        sop = kComputedRadiographyImage;
+    } else if (M == u"ES" || M == u"GM" || M == u"XC") {
+        put(tag::ImageType, u"DERIVED\\SECONDARY");
+        put(tag::AcquisitionContextSequence, u"");
+        sop = M == u"ES" ? kVLEndoscopicImage : M == u"GM" ? kVLMicroscopicImage : kVLPhotographicImage;
+    } else {
+        WriteSecondaryCaptureDevice(put, id);
+        sop = kSecondaryCaptureImage;
+    }
+    put(tag::SOPClassUID, sop);
+    // The file meta names the class and instance the file now holds, not the source's.
+    put(tag::MediaStorageSOPClassUID, sop);
+    put(tag::MediaStorageSOPInstanceUID, uids.instance);
+    job.v.Call(u"Save", {Text(file)});
+}
+
 }  // namespace
 
 String NumberToDicomText(float value) {
@@ -134,6 +406,7 @@ bool clsVImage::ExportDicom(clsImage& cImg, String& ExportFN, bool bAviToDicom, 
     const bool avi = cImg.LargeFT() == kFtAvi && bAviToDicom;
     bool result = false;
     const bool ok = Trap([&] {
+        // The source into the control.
         if (!avi) {
             if (!LoadImage(cImg)) return;
             if (!v.Get(u"IsImage").boolVal) return;
@@ -143,176 +416,20 @@ bool clsVImage::ExportDicom(clsImage& cImg, String& ExportFN, bool bAviToDicom, 
                 Raise(errPathFileAccess, u"clsVImage.ExportDicom", u"Unable to open file");
         }
         AttributeWriter put(v);
-        put(0x00080005, u"ISO_IR 100");
-        const Date studyDate = IsDate(cExam.ExamDate) ? CDate(cExam.ExamDate) : 0;
-        const String studyDateText = IsDate(cExam.ExamDate) ? DateText8(studyDate) : String();
-        const String studyTimeText = IsDate(cExam.ExamDate) ? TimeText6(studyDate) : String();
-        if (!avi) {
-            const int32_t bits = BitCount(v);
-            if (bits < 8) v.Call(u"Convert", {Long(8), Variant(true)});
-            if (bDcmExportType == 4 && bEmbed && cImg.Overlay && !cImg.Overlay->empty()) {
-                SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, ULONG(cImg.Overlay->size()));
-                if (!array) Raise(errOutOfMemory, u"clsVImage.ExportDicom");
-                void* data = nullptr;
-                if (SUCCEEDED(SafeArrayAccessData(array, &data))) {
-                    std::copy(cImg.Overlay->begin(), cImg.Overlay->end(), static_cast<uint8_t*>(data));
-                    SafeArrayUnaccessData(array);
-                }
-                Variant objects;
-                objects.vt = VT_ARRAY | VT_UI1;
-                objects.parray = array;
-                v.Call(u"LoadObjects", {Long(3), objects});
-                v.Call(u"Embed");
-            }
-        }
+        put(tag::SpecificCharacterSet, u"ISO_IR 100");
+        if (!avi) PreparePixels(v, cImg, bDcmExportType, bEmbed);
         const String root = identity.UidRoot.empty() ? OrganisationUidRoot() : identity.UidRoot;
-        // A record without UIDs (the exam readers make none), and an anonymous
-        // copy, get new ones under the root; a UID no valid file may hold fails.
-        auto uid = [&](const String& own, const char16_t* what) {
-            if (own.empty()) return NewUid(root);
-            if (!IsValidUid(own))
-                Raise(errInvalidCall, u"clsVImage.ExportDicom", String(what) + u" is no valid UID: " + own);
-            return bAnonymize ? NewUid(root, own) : own;
-        };
-        const String instanceUid = uid(cImg.ImageUID, u"The SOP Instance UID");
-        const String seriesUid = uid(cImg.SeriesUID, u"The Series Instance UID");
-        const String studyUid = uid(cExam.UID, u"The Study Instance UID");
-        put(0x00020012, root + u".9.1." + identity.AppVersion);
-        put(0x00020013, u"v" + identity.AppVersion);
-        put(0x00020016, sAET.empty() ? identity.AppName : sAET);
-        put(0x00080018, instanceUid);
-        if (bAnonymize) {
-            for (uint32_t tag : kRemovedWhenAnonymous) put.Remove(tag);
-            for (uint32_t tag : kEmptiedWhenAnonymous) put(tag, String());
-            put.Remove(0x00200052);   // the frame of reference ties the copy to the source
-            put(0x00120062, u"YES");  // Patient Identity Removed
-            put(0x00120063, u"Basic Application Confidentiality Profile");
-        }
-        // An anonymous copy carries the identifying attributes empty, whatever the source held.
-        put(0x00100010, bAnonymize ? String() : cExam.PatientName);
-        put(0x00100020, bAnonymize ? String() : CStr(long(cExam.PatientID)));
-        put(0x00100030, bAnonymize || !IsDate(identity.BirthDate) ? String() : DateText8(CDate(identity.BirthDate)));
-        const String sex = identity.SexCode == u"1"   ? u"M"
-                           : identity.SexCode == u"2" ? u"F"
-                           : identity.SexCode == u"3" ? u"O"
-                                                      : u"";
-        put(0x00100040, bAnonymize ? String() : sex);
-        put(0x0020000D, studyUid);
-        put(0x00080020, studyDateText);
-        put(0x00080030, studyTimeText);
-        put(0x00080090, bAnonymize || cExam.colRefering.empty() ? String() : cExam.colRefering.front());
-        put(0x00200010, bAnonymize ? String() : cExam.ExamNumber);
-        put(0x00080050, bAnonymize ? String() : cExam.AccessionNumber);
-        put(0x0020000E, seriesUid);
-        put(0x00080070, identity.PelkName);
-        put(0x00200013, CStr(long(cImg.ImageNumber)));
-        put(0x00200011, CStr(long(cImg.SeriesNumber)));
-        put(0x00282110, cImg.LargeFT() == kFtJpg ? u"01" : u"00");
-        String spacing;
-        if (cImg.CalibrationID > 1) {
-            const double f = MillimetresPerUnit(cImg.Calibration().Unit);
-            if (f > 0) {
-                const double yh = double(cImg.Calibration().YH) * f, xw = double(cImg.Calibration().XW) * f;
-                if (!(yh <= 3.4e38 && xw <= 3.4e38)) Raise(errOverflow, u"clsVImage.ExportDicom");
-                spacing = NumberToDicomText(float(yh)) + u"\\" + NumberToDicomText(float(xw));
-            }
-        }
-        if (!spacing.empty()) put(0x00280030, spacing);
-        if (!bAnonymize) {
-            put(0x00204000, cImg.Comment());
-            put(0x0008103E, cImg.SeriesDescription.substr(0, 64));
-        }
-        put(0x00080080, u"");
-        if (cImg.WindowWidth > 0) {
-            put(0x00281051, CStr(long(cImg.WindowWidth)));
-            put(0x00281050, CStr(long(cImg.WindowCenter)));
-        }
-        String M = identity.Modality;
-        put(0x00080060, M.empty() ? String(u"OT") : M);
-        put(0x00200020, u"");
-        put(0x00020010, bImplicit                 ? u"1.2.840.10008.1.2"
-                        : cImg.SeriesNumber == -1 ? u"1.2.840.10008.1.2.4.50"
-                                                  : u"1.2.840.10008.1.2.1");
-        const String model = identity.AppName + u"Export";
-        auto secondaryCapture = [&] {
-            put(0x00080064, u"DV");
-            put(0x00181016, identity.PelkName);
-            put(0x00181018, model);
-            put(0x00181019, identity.AppVersion);
-        };
-        if (avi) {
-            if (M.empty()) M = u"OT";
-            put(0x00080060, M);
-            if (M == u"XA" || M == u"RF") {
-                put(0x00080016, M == u"XA" ? u"1.2.840.10008.5.1.4.1.1.12.1" : u"1.2.840.10008.5.1.4.1.1.12.2");
-                put(0x00080008, u"ORIGINAL\\PRIMARY\\SINGLE PLANE");
-                put(0x00180060, u"");
-                put(0x00181152, u"");
-                put(0x00181155, u"GR");
-                if (M == u"XA") {
-                    put(0x00181500, u"");
-                    put(0x00181510, u"");
-                    put(0x00181511, u"");
-                }
-                put(0x00281040, u"LIN");
-            } else if (M == u"US") {
-                put(0x00080016, u"1.2.840.10008.5.1.4.1.1.3.1");
-                put(0x00080008, u"");
-            } else if (M == u"ES") {
-                put(0x00080016, u"1.2.840.10008.5.1.4.1.1.77.1.1.1");
-                put(0x00400555, u"");
-                put(0x00082218, u"");
-                put(0x00080008, u"DERIVED\\SECONDARY");
-            } else if (M == u"GM" || M == u"XC") {
-                put(0x00080008, u"DERIVED\\SECONDARY");
-                put(0x00400555, u"");
-                put(0x00082218, u"");
-                put(0x00080016, M == u"GM" ? u"1.2.840.10008.5.1.4.1.1.77.1.2.1" : u"1.2.840.10008.5.1.4.1.1.77.1.4.1");
-            } else {
-                put(0x00280301, u"YES");
-                const int32_t bits = BitCount(v);
-                const bool grey = v.Get(u"Grayscale").boolVal != 0;
-                if (bits <= 8 && grey) {
-                    put(0x00080016, u"1.2.840.10008.5.1.4.1.1.7.2");
-                    put(0x20500020, u"IDENTITY");
-                    put(0x00281053, u"1");
-                    put(0x00281052, u"0");
-                    put(0x00281054, u"US");
-                } else {
-                    put(0x00080016, u"1.2.840.10008.5.1.4.1.1.7.4");
-                }
-                secondaryCapture();
-                put(0x00080008, u"");
-            }
-            if (M == u"XA" || M == u"RF")
-                v.Call(u"ConvertAvi", {Text(cImg.FileName), Text(ExportFN), Text(u"1.2.840.10008.1.2.4.70"),
-                                       Long(cImg.Height > 800 && cImg.Width > 800 ? 3 : 1)});
-            else v.Call(u"ConvertAvi", {Text(cImg.FileName), Text(ExportFN), Text(u"1.2.840.10008.1.2.4.50"), Long(0)});
-        } else {
-            String sop;
-            if (M == u"CR") {
-                if (!spacing.empty()) put(0x00181164, spacing);
-                put(0x00180015, u"");
-                put(0x00185101, u"");
-                put(0x00081090, model);
-                put(0x00181020, identity.AppVersion);
-                sop = u"1.2.840.10008.5.1.4.1.1.1";
-            } else if (M == u"ES" || M == u"GM" || M == u"XC") {
-                put(0x00080008, u"DERIVED\\SECONDARY");
-                put(0x00400555, u"");
-                sop = M == u"ES"   ? u"1.2.840.10008.5.1.4.1.1.77.1.1"
-                      : M == u"GM" ? u"1.2.840.10008.5.1.4.1.1.77.1.2"
-                                   : u"1.2.840.10008.5.1.4.1.1.77.1.4";
-            } else {
-                secondaryCapture();
-                sop = u"1.2.840.10008.5.1.4.1.1.7";
-            }
-            put(0x00080016, sop);
-            // The file meta names the class and instance the file now holds, not the source's.
-            put(0x00020002, sop);
-            put(0x00020003, instanceUid);
-            v.Call(u"Save", {Text(ExportFN)});
-        }
+        const ExportJob job{v, cImg, cExam, identity, bAnonymize, root};
+        const ExportUids uids = MakeUids(job);
+        WriteSource(put, job, sAET, uids);
+        if (bAnonymize) Anonymise(put);
+        WritePatientStudySeries(put, job, uids);
+        const String spacing = WriteImage(put, job);
+        put(tag::TransferSyntaxUID, bImplicit                 ? kImplicitVrLittleEndian
+                                    : cImg.SeriesNumber == -1 ? kJpegBaseline
+                                                              : kExplicitVrLittleEndian);
+        if (avi) WriteVideo(put, job, ExportFN);
+        else WriteSingleImage(put, job, ExportFN, spacing, uids);
         v.Call(u"Clear");
         result = true;
     });

@@ -18,6 +18,14 @@ bool EqualsNoCase(const char16_t* a, const char* b);
 BSTR AllocBstr(const std::string& utf8);
 // Integers, reals, VT_BOOL, VT_DATE and VT_CY: values a VARIANT holds without owning anything.
 bool IsNumericVariantType(VARTYPE vt);
+// How a value of a scalar type is stored in an array element or a by-reference
+// slot: its size in bytes (0 for a type no array holds) and whether it is a
+// plain integer of that size (the integers, VT_BOOL and VT_ERROR).
+struct VariantTypeStorageInfo {
+    ULONG size;
+    bool integer;
+};
+VariantTypeStorageInfo VariantTypeStorage(VARTYPE vt);
 
 // Per-call scratch arrays: on the stack for the usual few arguments, so a
 // late-bound call allocates nothing of its own (ok() is false when a longer

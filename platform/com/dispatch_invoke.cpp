@@ -492,25 +492,12 @@ bool Compatible(VARTYPE table, VARTYPE bound) {
     VARTYPE t = VARTYPE(table & ~VT_BYREF), b = VARTYPE(bound & ~VT_BYREF);
     if (b == VT_ARRAY) return (t & VT_ARRAY) != 0;
     if ((t & VT_ARRAY) || t == b) return t == b;
+    // Integers, booleans and error codes of one size bind to each other, as do
+    // the interfaces; any other type only to itself.
     auto cls = [](VARTYPE v) {
-        switch (v) {
-        case VT_I1:
-        case VT_UI1: return 1;
-        case VT_I2:
-        case VT_UI2:
-        case VT_BOOL: return 2;
-        case VT_I4:
-        case VT_UI4:
-        case VT_INT:
-        case VT_UINT:
-        case VT_ERROR:
-        case VT_HRESULT: return 4;
-        case VT_I8:
-        case VT_UI8: return 8;
-        case VT_UNKNOWN:
-        case VT_DISPATCH: return 100;
-        default: return -int(v);
-        }
+        if (v == VT_UNKNOWN || v == VT_DISPATCH) return 100;
+        const auto storage = internal::VariantTypeStorage(v == VT_HRESULT ? VARTYPE(VT_ERROR) : v);
+        return storage.integer ? int(storage.size) : -int(v);
     };
     if (cls(t) != cls(b)) return false;
     // An interface returned through a pointer must really be what the table says.

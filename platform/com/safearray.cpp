@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/com/com_internal.h"
 #include "platform/com/oaidl.h"
 
 namespace {
@@ -17,32 +18,6 @@ struct Prefix {
     uint32_t magic;
     VARTYPE vt;
 };
-
-ULONG ElementSize(VARTYPE vt) {
-    switch (vt) {
-    case VT_I1:
-    case VT_UI1: return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL: return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_ERROR: return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE: return 8;
-    case VT_BSTR:
-    case VT_UNKNOWN:
-    case VT_DISPATCH: return sizeof(void*);
-    case VT_VARIANT: return sizeof(VARIANT);
-    default: return 0;
-    }
-}
 
 USHORT FeatureOf(VARTYPE vt) {
     switch (vt) {
@@ -108,7 +83,7 @@ HRESULT CopyCell(SAFEARRAY* psa, const void* from, void* to) {
 }  // namespace
 
 SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, const SAFEARRAYBOUND* bounds) {
-    ULONG size = ElementSize(vt);
+    ULONG size = orvo::com::internal::VariantTypeStorage(vt).size;
     if (!size || dims == 0 || dims > 64 || !bounds) return nullptr;
     size_t cells = 1;
     for (UINT i = 0; i < dims; ++i) {
@@ -326,4 +301,30 @@ HRESULT SafeArrayRedim(SAFEARRAY* psa, SAFEARRAYBOUND* newBound) {
                     (newCells - oldCells) * psa->cbElements);
     psa->rgsabound[0] = *newBound;
     return S_OK;
+}
+
+orvo::com::internal::VariantTypeStorageInfo orvo::com::internal::VariantTypeStorage(VARTYPE vt) {
+    switch (vt) {
+    case VT_I1:
+    case VT_UI1: return {1, true};
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL: return {2, true};
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_ERROR: return {4, true};
+    case VT_R4: return {4, false};
+    case VT_I8:
+    case VT_UI8: return {8, true};
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE: return {8, false};
+    case VT_BSTR:
+    case VT_UNKNOWN:
+    case VT_DISPATCH: return {sizeof(void*), false};
+    case VT_VARIANT: return {sizeof(VARIANT), false};
+    default: return {0, false};
+    }
 }

@@ -60,9 +60,9 @@ EditState* stateOf(HWND h) {
 void askColours(HWND hwnd);
 
 template <class Base>
-class EditWidget : public Base, public EditHost {
+class EditWidget : public TabKeysToWindow<Base>, public EditHost {
 public:
-    EditWidget(HWND hwnd, QWidget* parent) : Base(parent), hwnd_(hwnd) {
+    EditWidget(HWND hwnd, QWidget* parent) : TabKeysToWindow<Base>(parent), hwnd_(hwnd) {
         this->setContextMenuPolicy(Qt::NoContextMenu);
     }
     void baseMouse(MouseAction a, QMouseEvent* e) override {
@@ -80,16 +80,6 @@ public:
     }
 
 protected:
-    bool event(QEvent* e) override {
-        if (e->type() == QEvent::KeyPress) {
-            auto* k = static_cast<QKeyEvent*>(e);
-            if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
-                keyPressEvent(k);
-                return true;
-            }
-        }
-        return Base::event(e);
-    }
     void mousePressEvent(QMouseEvent* e) override { route(e, MouseAction::Press); }
     void mouseReleaseEvent(QMouseEvent* e) override { route(e, MouseAction::Release); }
     void mouseDoubleClickEvent(QMouseEvent* e) override { route(e, MouseAction::DoubleClick); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
@@ -192,6 +193,25 @@ void DeliverWheel(HWND hwnd, QWheelEvent* event);
 // Sends WM_(SYS)KEYDOWN/UP and, for a press, WM_(SYS)CHAR for its text.
 void DeliverKey(HWND hwnd, QKeyEvent* event, bool down);
 void DeliverFocus(HWND hwnd, bool in);
+// A window's widget: Tab and Shift+Tab go to its key handler (and so to the
+// window procedure) like any other key, not to Qt's focus chain.
+template <class Widget>
+class TabKeysToWindow : public Widget {
+public:
+    using Widget::Widget;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+                this->keyPressEvent(k);
+                return true;
+            }
+        }
+        return Widget::event(e);
+    }
+};
 int VirtualKeyFromQt(int key, Qt::KeyboardModifiers modifiers);
 void UpdateModifierState(Qt::KeyboardModifiers modifiers);
 void UpdateButtonState(Qt::MouseButtons buttons);

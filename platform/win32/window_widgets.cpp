@@ -56,9 +56,9 @@ private:
     HWND hwnd_;
 };
 
-class WindowClient : public QWidget {
+class WindowClient : public TabKeysToWindow<QWidget> {
 public:
-    WindowClient(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
+    WindowClient(HWND hwnd, QWidget* parent) : TabKeysToWindow(parent), hwnd_(hwnd) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
         setMouseTracking(true);
@@ -66,17 +66,6 @@ public:
     }
 
 protected:
-    bool event(QEvent* e) override {
-        // Tab goes to the window procedure, not to Qt's focus chain.
-        if (e->type() == QEvent::KeyPress) {
-            auto* k = static_cast<QKeyEvent*>(e);
-            if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
-                keyPressEvent(k);
-                return true;
-            }
-        }
-        return QWidget::event(e);
-    }
     void paintEvent(QPaintEvent* e) override { PaintClient(hwnd_, this, e->region()); }
     void mousePressEvent(QMouseEvent* e) override { DeliverMouse(hwnd_, e, MouseAction::Press); }
     void mouseReleaseEvent(QMouseEvent* e) override { DeliverMouse(hwnd_, e, MouseAction::Release); }

@@ -7,6 +7,7 @@
 #include "orvoview/core/mdlStrings.h"
 #include "orvoview/viewer/form/Calibration.h"
 #include "orvoview/viewer/form/DialogDesign.h"
+#include "orvoview/viewer/form/ModalDialog.h"
 #include "orvoview/viewer/form/clsMeasureTextBoxes.h"
 #include "orvoview/viewer/form/clsMeasures.h"
 #include "platform/forms/core/Format.h"
@@ -122,9 +123,7 @@ void frmCalibration::OK() {
 bool frmCalibration::ShowMe(float pixels, float orgDX, float orgDY, clsImage& cImg, clsMeasures& measures, Form* frm) {
     auto form = New<frmCalibration>(measures);
     form->Prepare(pixels, orgDX, orgDY);
-    Trap([&] { CenterForm(*form, frm, true); });
-    form->Show(vbModal, frm);
-    if (form->Loaded()) form->Unload();
+    ShowModalCentered(*form, frm);
     if (!form->Result()) return false;
     cImg.CalibrationID = 2;
     const clsCalibration& c = measures.Calibration;

@@ -5,6 +5,7 @@
 #include "orvoview/core/mdlStrings.h"
 #include "orvoview/viewer/form/Calibration.h"
 #include "orvoview/viewer/form/DialogDesign.h"
+#include "orvoview/viewer/form/ModalDialog.h"
 #include "platform/forms/core/Format.h"
 
 namespace orvoview::viewer {
@@ -71,9 +72,7 @@ void frmSelectCalibration::Press(int kind) {
 int16_t frmSelectCalibration::ShowMe(Form* frm, clsImage& cImage) {
     auto form = New<frmSelectCalibration>(cImage);
     form->Load();
-    Trap([&] { CenterForm(*form, frm, true); });
-    form->Show(vbModal, frm);
-    if (form->Loaded()) form->Unload();
+    ShowModalCentered(*form, frm);
     return form->Result();
 }
 

@@ -6,6 +6,7 @@
 #include "orvoview/core/mdlResStringsFun.h"
 #include "orvoview/core/mdlStrings.h"
 #include "orvoview/viewer/form/DialogDesign.h"
+#include "orvoview/viewer/form/ModalDialog.h"
 #include "orvoview/viewer/form/clsMeasures.h"
 
 namespace orvoview::viewer {
@@ -135,9 +136,7 @@ void frmSelectForMeasure::Press(int index) {
 void frmSelectForMeasure::ShowMe(clsMeasures& measures, Form* frm) {
     auto form = New<frmSelectForMeasure>(measures);
     form->Load();
-    Trap([&] { CenterForm(*form, frm, true); });
-    form->Show(vbModal, frm);
-    if (form->Loaded()) form->Unload();
+    ShowModalCentered(*form, frm);
 }
 
 }  // namespace orvoview::viewer

@@ -7,6 +7,7 @@
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
 #include "orvoview/viewer/form/DialogDesign.h"
+#include "orvoview/viewer/form/ModalDialog.h"
 #include "orvoview/viewer/form/ObjectEventsOleCell.h"
 #include "orvoview/viewer/form/clsMeasureTextBoxes.h"
 #include "orvoview/viewer/form/clsMeasures.h"
@@ -204,8 +205,7 @@ void frmProbe::Finish() {
 bool frmProbe::ShowMe(clsMeasures& measures, Form* frm) {
     auto form = New<frmProbe>(measures);
     form->Prepare();
-    Trap([&] { CenterForm(*form, frm, true); });
-    form->Show(vbModal, frm);
+    ShowModalCentered(*form, frm);
     form->Finish();
     return form->Result();
 }

@@ -6,6 +6,7 @@
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
 #include "orvoview/viewer/form/DialogDesign.h"
+#include "orvoview/viewer/form/ModalDialog.h"
 #include "orvoview/viewer/form/clsMeasureTextBoxes.h"
 #include "orvoview/viewer/form/clsMeasures.h"
 #include "platform/forms/core/Conversion.h"
@@ -113,8 +114,7 @@ bool frmResample::Finish() {
 bool frmResample::ShowMe(int32_t nWidth, int32_t nHeight, Form* frm, clsMeasures& measures) {
     auto form = New<frmResample>(measures);
     form->Prepare(nWidth, nHeight);
-    Trap([&] { CenterForm(*form, frm, true); });
-    form->Show(vbModal, frm);
+    ShowModalCentered(*form, frm);
     return form->Finish();
 }
 

@@ -4,6 +4,7 @@
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
 #include "orvoview/viewer/form/DialogDesign.h"
+#include "orvoview/viewer/form/ModalDialog.h"
 #include "orvoview/viewer/form/clsMeasureTextBoxes.h"
 #include "orvoview/viewer/form/clsMeasures.h"
 #include "platform/forms/core/Conversion.h"
@@ -96,9 +97,7 @@ void frmRoi::Press(int index) {
 bool frmRoi::ShowMe(clsMeasures& measures, Form* frm) {
     auto form = New<frmRoi>(measures);
     form->Load();
-    Trap([&] { CenterForm(*form, frm, true); });
-    form->Show(vbModal, frm);
-    if (form->Loaded()) form->Unload();
+    ShowModalCentered(*form, frm);
     return form->Result();
 }
 

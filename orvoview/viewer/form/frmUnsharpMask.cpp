@@ -5,6 +5,7 @@
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
 #include "orvoview/viewer/form/DialogDesign.h"
+#include "orvoview/viewer/form/ModalDialog.h"
 #include "orvoview/viewer/form/clsMeasures.h"
 #include "platform/forms/core/Conversion.h"
 
@@ -79,8 +80,7 @@ int32_t frmUnsharpMask::Finish() {
 int32_t frmUnsharpMask::ShowMe(Form* frm, int32_t s, clsMeasures& measures, std::function<void(int32_t)> preview) {
     auto form = New<frmUnsharpMask>(measures, std::move(preview));
     form->Prepare(s);
-    Trap([&] { CenterForm(*form, frm, true); });
-    form->Show(vbModal, frm);
+    ShowModalCentered(*form, frm);
     return form->Finish();
 }
 

@@ -9,6 +9,7 @@
 #include "orvoview/core/mdlResStringsFun.h"
 #include "orvoview/viewer/engine/clsView.h"
 #include "orvoview/viewer/form/DialogDesign.h"
+#include "orvoview/viewer/form/ModalDialog.h"
 #include "orvoview/viewer/form/clsMeasureTextBoxes.h"
 #include "platform/forms/core/Conversion.h"
 #include "resources/Pictures.h"
@@ -182,8 +183,7 @@ bool frmSetSize::Finish(int16_t& nH, int16_t& nv) {
 bool frmSetSize::ShowMe(int16_t& nH, int16_t& nv, Form* frm, clsView& cView) {
     auto form = New<frmSetSize>(cView);
     form->Prepare(nH, nv);
-    Trap([&] { CenterForm(*form, frm, true); });
-    form->Show(vbModal, frm);
+    ShowModalCentered(*form, frm);
     return form->Finish(nH, nv);
 }
 

@@ -6,6 +6,7 @@
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlResStringsFun.h"
 #include "orvoview/viewer/form/DialogDesign.h"
+#include "orvoview/viewer/form/ModalDialog.h"
 #include "orvoview/viewer/form/clsMeasureTextBoxes.h"
 #include "orvoview/viewer/form/clsMeasures.h"
 #include "platform/forms/core/Conversion.h"
@@ -87,8 +88,7 @@ void frmWandPrecision::Finish() {
 bool frmWandPrecision::ShowMe(clsMeasures& measures, Form* frm) {
     auto form = New<frmWandPrecision>(measures);
     form->Prepare();
-    Trap([&] { CenterForm(*form, frm, true); });
-    form->Show(vbModal, frm);
+    ShowModalCentered(*form, frm);
     form->Finish();
     return form->Result();
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "kivra/control/ImageReadAhead.h"
+#include "kivra/KIVRALibInterfaces.h"
 #include "kivra/image/ImageAhead.h"
 #include "platform/com/bstr.h"
 #include "platform/com/comptr.h"

@@ -117,8 +117,8 @@ TEST(PlatformGlue, ImagesCopyThroughTheirWindowToEightBits) {
 TEST(PlatformGlue, OneIconPerExtension) {
     struct List : IconList {
         long Find(const String& key) override { return keys.count(key) ? keys[key] : 0; }
-        long Add(const String& key, const QPixmap& picture) override {
-            EXPECT_FALSE(picture.isNull());
+        long Add(const String& key, const orvo::forms::Picture& picture) override {
+            EXPECT_FALSE(picture.IsEmpty());
             return keys[key] = long(keys.size()) + 1;
         }
         std::map<String, long> keys;
