@@ -61,7 +61,7 @@ void ObjectEvents::NewObject(int16_t Index, int32_t id) {
 }
 
 void ObjectEvents::CalibrationLine(int16_t Index, IToolCell& cell, clsImage& record, int32_t id) {
-    const float pixels = cell.GetMeasure(kMeasurePerimeter, id);
+    const float pixels = cell.GetMeasure(plkMeasurePerimeter, id);
     const std::vector<int32_t> d = cell.ObjectData(id);
     if (d.size() < 4) orvo::forms::Raise(orvo::forms::errSubscript);
     const float orgDX = float(d[2]) - float(d[0]), orgDY = float(d[3]) - float(d[1]);

@@ -140,19 +140,19 @@ int32_t clsMeasures::Kind(IToolCell& View, int32_t MeasureID) {
 std::vector<int32_t> clsMeasures::MeasuresFor(int32_t kind) const {
     std::vector<int32_t> m;
     if (ClosedShape(kind)) {
-        if (MeasPerimeter) m.push_back(kMeasurePerimeter);
-        if (MeasArea) m.push_back(kMeasureArea);
-        if (MeasSDeviation) m.push_back(kMeasureStdDev);
-        if (MeasDensity) m.push_back(kMeasureDensity);
+        if (MeasPerimeter) m.push_back(plkMeasurePerimeter);
+        if (MeasArea) m.push_back(plkMeasureArea);
+        if (MeasSDeviation) m.push_back(plkMeasureStdDev);
+        if (MeasDensity) m.push_back(plkMeasureDensity);
     } else if (kind == plkToolProbe) {
-        if (MeasProbePerimeter) m.push_back(kMeasurePerimeter);
-        if (MeasProbeArea) m.push_back(kMeasureArea);
-        if (MeasProbeSDeviation) m.push_back(kMeasureStdDev);
-        if (MeasProbeDensity) m.push_back(kMeasureDensity);
+        if (MeasProbePerimeter) m.push_back(plkMeasurePerimeter);
+        if (MeasProbeArea) m.push_back(plkMeasureArea);
+        if (MeasProbeSDeviation) m.push_back(plkMeasureStdDev);
+        if (MeasProbeDensity) m.push_back(plkMeasureDensity);
     } else if (LineKind(kind)) {
-        if (MeasLength) m.push_back(kMeasureLength);
+        if (MeasLength) m.push_back(plkMeasureLength);
     } else if (AngleKind(kind)) {
-        if (MeasAngle) m.push_back(kMeasureAngle);
+        if (MeasAngle) m.push_back(plkMeasureAngle);
     }
     return m;
 }
@@ -183,11 +183,11 @@ bool clsMeasures::MoveObject(IToolCell& View, clsImage& cImage, int32_t MeasureI
     const int32_t kind = Kind(View, MeasureID);
     // A move changes only what depends on the pixels under the shape.
     if (ClosedShape(kind)) {
-        if (MeasSDeviation) RefreshOneMeasure(View, cImage, MeasureID, kMeasureStdDev);
-        if (MeasDensity) RefreshOneMeasure(View, cImage, MeasureID, kMeasureDensity);
+        if (MeasSDeviation) RefreshOneMeasure(View, cImage, MeasureID, plkMeasureStdDev);
+        if (MeasDensity) RefreshOneMeasure(View, cImage, MeasureID, plkMeasureDensity);
     } else if (kind == plkToolProbe) {
-        if (MeasProbeSDeviation) RefreshOneMeasure(View, cImage, MeasureID, kMeasureStdDev);
-        if (MeasProbeDensity) RefreshOneMeasure(View, cImage, MeasureID, kMeasureDensity);
+        if (MeasProbeSDeviation) RefreshOneMeasure(View, cImage, MeasureID, plkMeasureStdDev);
+        if (MeasProbeDensity) RefreshOneMeasure(View, cImage, MeasureID, plkMeasureDensity);
     }
     return false;
 }
@@ -219,12 +219,12 @@ void clsMeasures::SetMetricCalibration(IToolCell& View, clsImage& cImage) {
 
 String clsMeasures::UnitText(const String& Unit, int32_t MeasureType) const {
     switch (MeasureType) {
-    case kMeasureArea: return Unit + Unit2;
-    case kMeasurePerimeter:
-    case kMeasureLength: return Unit;
-    case kMeasureAngle: return UnitAngle;
-    case kMeasureStdDev: return UnitStD;
-    case kMeasureDensity: return UnitGL;
+    case plkMeasureArea: return Unit + Unit2;
+    case plkMeasurePerimeter:
+    case plkMeasureLength: return Unit;
+    case plkMeasureAngle: return UnitAngle;
+    case plkMeasureStdDev: return UnitStD;
+    case plkMeasureDensity: return UnitGL;
     default: return {};
     }
 }

@@ -11,27 +11,6 @@
 
 namespace orvoview::viewer {
 
-// MeasureTypeConstants.
-enum : int32_t {
-    kMeasureArea = 0,
-    kMeasurePerimeter = 1,
-    kMeasureAngle = 2,
-    kMeasureStdDev = 3,
-    kMeasureDensity = 4,
-    kMeasureLength = 5,
-    kMeasureCount = 6
-};
-// LabelTypeConstants.
-enum : int32_t {
-    plkLabelNone = 0,
-    plkLabelMeasureArea = 1,
-    plkLabelMeasurePerimeter = 2,
-    plkLabelMeasureAngle = 3,
-    plkLabelMeasureStdDev = 4,
-    plkLabelMeasureDensity = 5,
-    plkLabelMeasureLength = 6
-};
-
 // What the settings hold until the user changes them: sides in image pixels.
 inline constexpr int32_t kDefaultProbeSide = 15, kDefaultRoiSide = 512, kDefaultWandPrecision = 60;
 
