@@ -54,7 +54,7 @@ void ObjectEvents::NewObject(int16_t Index, int32_t id) {
             return;
         }
         // No named measurement can be chosen in this system: caption and part stay empty.
-        w_.MeasureSettings().NewObject(cell, *record, id, false, {}, {});
+        w_.MeasureSettings().NewObject(cell, *record, id, kind, {}, {});
         share_.ShareOverlay(Index, 0);
     });
     if (!ok) ShowError(u"NewObject");
@@ -80,7 +80,8 @@ void ObjectEvents::ProbeCreated(int16_t Index, int32_t id) {
     IToolCell* cell = w_.ToolCell(Index);
     clsImage* record = cell ? CellRecord(w_, *cell) : nullptr;
     if (!record) return;
-    w_.MeasureSettings().NewObject(*cell, *record, id, true, {}, {});
+    // A probe counts as a probe whatever the shape the control reports.
+    w_.MeasureSettings().NewObject(*cell, *record, id, plkToolProbe, {}, {});
     share_.ShareOverlay(Index, 0);
 }
 

@@ -164,14 +164,9 @@ int32_t clsMeasures::LabelTypeFor(int32_t kind) const {
     return LabelOfKind(MeasPolygonLabel);
 }
 
-void clsMeasures::NewObject(IToolCell& View, clsImage& cImage, int32_t MeasureID, bool bProbe, const String&,
+void clsMeasures::NewObject(IToolCell& View, clsImage& cImage, int32_t MeasureID, int32_t Kind, const String&,
                             const String&) {
-    // A probe counts as a probe whatever the shape the control reports.
-    int32_t kind = 0;
-    View.DrawShapeFromId(MeasureID, kind);
-    if (bProbe) kind = plkToolProbe;
-    const int32_t label = LabelTypeFor(kind);
-    for (int32_t type : MeasuresFor(kind)) AddMeasure(View, cImage, MeasureID, type, label);
+    AddMeasures(View, cImage, MeasureID, MeasuresFor(Kind), LabelTypeFor(Kind));
 }
 
 void clsMeasures::ScaleObject(IToolCell& View, clsImage& cImage, int32_t MeasureID) {
@@ -194,22 +189,28 @@ bool clsMeasures::MoveObject(IToolCell& View, clsImage& cImage, int32_t MeasureI
 
 void clsMeasures::AddMeasure(IToolCell& View, clsImage& cImage, int32_t MeasureID, int32_t MeasureType,
                              int32_t LabelType) {
+    AddMeasures(View, cImage, MeasureID, {MeasureType}, LabelType);
+}
+
+void clsMeasures::AddMeasures(IToolCell& View, clsImage& cImage, int32_t MeasureID,
+                              const std::vector<int32_t>& MeasureTypes, int32_t LabelType) {
+    if (MeasureTypes.empty()) return;
+    // The object's measurements share one calibration, one label and one unit.
     SetMetricCalibration(View, cImage);
-    if (LabelType != 0) View.CreateLabel(MeasureID, LabelType);
-    const float value = View.GetMeasure(MeasureType, MeasureID);
-    String unit;
-    if (cImage.Calibration().ID == 1 && cImage.LargeFT() == kFtDicom)
-        unit = std::holds_alternative<std::monostate>(View.GetAttributeValue(kTagPixelSpacing, 0)) ? u"pixel" : u"mm";
-    AddMeasureToRS(cImage, MeasureID, MeasureType, value, unit);
+    if (LabelType != plkLabelNone) View.CreateLabel(MeasureID, LabelType);
+    const String unit = RecordUnit(View, cImage);
+    for (int32_t type : MeasureTypes) AddMeasureToRS(cImage, MeasureID, type, View.GetMeasure(type, MeasureID), unit);
 }
 
 void clsMeasures::EditMeasure(IToolCell& View, clsImage& cImage, int32_t MeasureID, int32_t MeasureType) {
     SetMetricCalibration(View, cImage);
     const float value = View.GetMeasure(MeasureType, MeasureID);
-    String unit;
-    if (cImage.Calibration().ID == 1 && cImage.LargeFT() == kFtDicom)
-        unit = std::holds_alternative<std::monostate>(View.GetAttributeValue(kTagPixelSpacing, 0)) ? u"pixel" : u"mm";
-    EditMeasureToRS(cImage, MeasureID, MeasureType, value, unit);
+    EditMeasureToRS(cImage, MeasureID, MeasureType, value, RecordUnit(View, cImage));
+}
+
+String clsMeasures::RecordUnit(IToolCell& View, clsImage& cImage) {
+    if (cImage.Calibration().ID != 1 || cImage.LargeFT() != kFtDicom) return {};
+    return std::holds_alternative<std::monostate>(View.GetAttributeValue(kTagPixelSpacing, 0)) ? u"pixel" : u"mm";
 }
 
 void clsMeasures::SetMetricCalibration(IToolCell& View, clsImage& cImage) {

@@ -105,7 +105,7 @@ TEST(MeasureSettings, ObjectKindAndFlagsGiveMeasurementsAndOneLabel) {
         FakeToolCell cell;
         clsImage record;
         const int32_t id = cell.Add(c.kind, {}, c.probe);
-        m.NewObject(cell, record, id, c.probe, {}, {});
+        m.NewObject(cell, record, id, c.probe ? plkToolProbe : c.kind, {}, {});
         std::vector<int32_t> types;
         for (auto& [type, measuredId] : cell.measured) {
             EXPECT_EQ(measuredId, id);
@@ -114,8 +114,8 @@ TEST(MeasureSettings, ObjectKindAndFlagsGiveMeasurementsAndOneLabel) {
         EXPECT_EQ(types, c.measures);
         if (c.label == 0) EXPECT_EQ(cell.labels.count(id), 0u);
         else EXPECT_EQ(cell.labels[id], c.label);
-        // Each measurement hands the record's calibration over first: never set, the file's own.
-        ASSERT_EQ(cell.scales.size(), c.measures.size());
+        // The record's calibration is handed over once, before the measurements: never set, the file's own.
+        ASSERT_EQ(cell.scales.size(), c.measures.empty() ? 0u : 1u);
         for (const auto& s : cell.scales) EXPECT_EQ(std::make_tuple(s.x, s.y, s.unit), std::make_tuple(0.0f, 0.0f, 0));
     }
 }
