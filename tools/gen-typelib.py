@@ -17,7 +17,7 @@ bullets and a module of string constants.
 
 writes OUT.h and OUT.cpp (tables in the COM runtime's format); with
 --constants, a header of the enumerations and string constants that needs no
-COM (the overlay layer uses it, OUT.h includes it); with --events, a header of
+COM (the overlay layer and the program use it, OUT.h includes it); with --events, a header of
 the event interfaces' dispatch ids alone (the control fires by them, the
 program's sinks switch on them); with --guards, a class template per dual
 interface whose members run the implementation's inside orvo::com::Guard (the

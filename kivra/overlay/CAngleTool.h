@@ -42,13 +42,13 @@ public:
 class CAng3Tool : public CClickAngleTool<CDrawAng3, 3> {
 public:
     explicit CAng3Tool(CToolOwner* owner) : CClickAngleTool<CDrawAng3, 3>(owner) {}
-    int32_t GetToolId() override { return 1004; }
+    int32_t GetToolId() override { return plkToolAngle3pt; }
     HCURSOR GetCursor() override;
 };
 
 class CAngleTool : public CClickAngleTool<CDrawAngle, 4> {
 public:
     explicit CAngleTool(CToolOwner* owner) : CClickAngleTool<CDrawAngle, 4>(owner) {}
-    int32_t GetToolId() override { return 1012; }
+    int32_t GetToolId() override { return plkToolAngle; }
     HCURSOR GetCursor() override;
 };

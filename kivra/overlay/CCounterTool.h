@@ -31,7 +31,7 @@ protected:
 class CCounterTool : public CMarkTool<CDrawCounter> {
 public:
     explicit CCounterTool(CToolOwner* owner) : CMarkTool<CDrawCounter>(owner) {}
-    int32_t GetToolId() override { return 1026; }
+    int32_t GetToolId() override { return plkToolCounter; }
     CDrawObj* CreateObject(const RECT* logical, bool notify) override;
 
 protected:
@@ -42,7 +42,7 @@ protected:
 class CPositionTool : public CMarkTool<CDrawPosition> {
 public:
     explicit CPositionTool(CToolOwner* owner) : CMarkTool<CDrawPosition>(owner) {}
-    int32_t GetToolId() override { return 6; }
+    int32_t GetToolId() override { return plkToolPosition; }
     CDrawObj* CreateObject(const RECT* logical, bool notify) override;
     // A mark centred on (values[0], values[1]), without a label.
     CDrawObj* CreateObjectFromPoints(const int32_t* values, int32_t count, bool notify) override;

@@ -12,7 +12,7 @@
 #include "platform/win32/winuser.h"
 
 namespace {
-const PHStreamRegistration kAng3Record(1004, &CDrawAng3::Create);
+const PHStreamRegistration kAng3Record(plkToolAngle3pt, &CDrawAng3::Create);
 }
 
 namespace angle_detail {

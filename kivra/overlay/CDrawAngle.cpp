@@ -10,7 +10,7 @@
 #include "kivra/overlay/PointRecords.h"
 
 namespace {
-const PHStreamRegistration kAngleRecord(1012, &CDrawAngle::Create);
+const PHStreamRegistration kAngleRecord(plkToolAngle, &CDrawAngle::Create);
 }
 
 using point_record::PointAt;

@@ -6,7 +6,7 @@
 #include "kivra/overlay/PHStreamRegistry.h"
 
 namespace {
-const PHStreamRegistration kArrowRecord(1007, &CDrawArrow::Create);
+const PHStreamRegistration kArrowRecord(plkToolArrow, &CDrawArrow::Create);
 }
 
 CDrawObj* CDrawArrow::Create() { return new CDrawArrow(); }

@@ -4,7 +4,7 @@
 #include "kivra/overlay/PHStreamRegistry.h"
 
 namespace {
-const PHStreamRegistration kCounterRecord(1026, &CDrawCounter::Create);
+const PHStreamRegistration kCounterRecord(plkToolCounter, &CDrawCounter::Create);
 }
 
 CDrawObj* CDrawCounter::Create() { return new CDrawCounter(); }

@@ -7,7 +7,7 @@
 #include "platform/win32/gdi_owner.h"
 
 namespace {
-const PHStreamRegistration kEllipseRecord(1002, &CDrawEllipse::Create);
+const PHStreamRegistration kEllipseRecord(plkToolEllipse, &CDrawEllipse::Create);
 constexpr double kPi = 3.141592653589793;
 }  // namespace
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-const PHStreamRegistration kEnhMetafileRecord(1028, &CDrawEnhMetafile::Create);
+const PHStreamRegistration kEnhMetafileRecord(plkToolEnhMetafile, &CDrawEnhMetafile::Create);
 
 constexpr int32_t kFixedBody = 54;
 

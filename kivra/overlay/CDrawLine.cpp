@@ -10,7 +10,7 @@
 #include "platform/win32/winuser.h"
 
 namespace {
-const PHStreamRegistration kLineRecord(1003, &CDrawLine::Create);
+const PHStreamRegistration kLineRecord(plkToolLine, &CDrawLine::Create);
 }
 
 CDrawObj* CDrawLine::Create() { return new CDrawLine(); }

@@ -4,7 +4,7 @@
 #include "kivra/overlay/PHStreamRegistry.h"
 
 namespace {
-const PHStreamRegistration kMarkerRecord(1009, &CDrawMarker::Create);
+const PHStreamRegistration kMarkerRecord(plkToolMarker, &CDrawMarker::Create);
 }
 
 CDrawObj* CDrawMarker::Create() { return new CDrawMarker(); }

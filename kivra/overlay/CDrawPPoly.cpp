@@ -8,7 +8,7 @@
 #include "kivra/overlay/PHStreamRegistry.h"
 
 namespace {
-const PHStreamRegistration kPolyPolygonRecord(1021, &CDrawPPoly::Create);
+const PHStreamRegistration kPolyPolygonRecord(plkToolPolyPolygon, &CDrawPPoly::Create);
 
 float Dist(POINT a, POINT b) {
     float dx = float(a.x) - float(b.x), dy = float(a.y) - float(b.y);

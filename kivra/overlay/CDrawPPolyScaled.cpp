@@ -8,7 +8,7 @@
 #include "kivra/overlay/PHStreamRegistry.h"
 
 namespace {
-const PHStreamRegistration kPolyPolyScaledRecord(1027, &CDrawPPolyScaled::Create);
+const PHStreamRegistration kPolyPolyScaledRecord(plkToolPolyPolyScaled, &CDrawPPolyScaled::Create);
 
 using polypoly::Grow;
 }  // namespace

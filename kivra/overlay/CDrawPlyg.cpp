@@ -12,7 +12,7 @@
 #include "platform/win32/gdi_owner.h"
 
 namespace {
-const PHStreamRegistration kPolygonRecord(1006, &CDrawPlyg::Create);
+const PHStreamRegistration kPolygonRecord(plkToolPolygon, &CDrawPlyg::Create);
 
 // A mask beyond this many pixels is refused rather than allocated.
 constexpr int64_t kMaxMaskPixels = int64_t(1) << 28;

@@ -4,7 +4,7 @@
 #include "kivra/overlay/PHStreamRegistry.h"
 
 namespace {
-const PHStreamRegistration kPolygonBrushRecord(1030, &CDrawPlygBrush::Create);
+const PHStreamRegistration kPolygonBrushRecord(plkToolPolygonBrush, &CDrawPlygBrush::Create);
 }
 
 CDrawObj* CDrawPlygBrush::Create() { return new CDrawPlygBrush(); }

@@ -3,7 +3,7 @@
 #include "kivra/overlay/PHStreamRegistry.h"
 
 namespace {
-const PHStreamRegistration kFilledPolygonRecord(1029, &CDrawPlygFilled::Create);
+const PHStreamRegistration kFilledPolygonRecord(plkToolPolygonFilled, &CDrawPlygFilled::Create);
 }
 
 CDrawObj* CDrawPlygFilled::Create() { return new CDrawPlygFilled(); }

@@ -8,7 +8,7 @@
 #include "kivra/overlay/PHStreamRegistry.h"
 
 namespace {
-const PHStreamRegistration kPolylineRecord(1005, &CDrawPoly::Create);
+const PHStreamRegistration kPolylineRecord(plkToolPolyline, &CDrawPoly::Create);
 constexpr int32_t kMaxVertices16 = 0xFFFF;
 }  // namespace
 

@@ -6,7 +6,7 @@
 #include "platform/win32/gdi_owner.h"
 
 namespace {
-const PHStreamRegistration kPositionRecord(6, &CDrawPosition::Create);
+const PHStreamRegistration kPositionRecord(plkToolPosition, &CDrawPosition::Create);
 }
 
 CDrawObj* CDrawPosition::Create() { return new CDrawPosition(); }

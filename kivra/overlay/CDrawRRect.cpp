@@ -11,7 +11,7 @@
 #include "platform/win32/winuser.h"
 
 namespace {
-const PHStreamRegistration kRoundRectRecord(1011, &CDrawRRect::Create);
+const PHStreamRegistration kRoundRectRecord(plkToolRoundRect, &CDrawRRect::Create);
 }
 
 CDrawObj* CDrawRRect::Create() { return new CDrawRRect(); }

@@ -9,7 +9,7 @@
 #include "kivra/overlay/ScanlineStatistics.h"
 
 namespace {
-const PHStreamRegistration kRectRecord(1001, &CDrawRect::Create);
+const PHStreamRegistration kRectRecord(plkToolRect, &CDrawRect::Create);
 }
 
 CDrawObj* CDrawRect::Create() { return new CDrawRect(); }

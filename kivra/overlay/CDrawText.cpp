@@ -18,7 +18,7 @@
 
 namespace {
 
-const PHStreamRegistration kTextRecord(1008, &CDrawText::Create);
+const PHStreamRegistration kTextRecord(plkToolText, &CDrawText::Create);
 
 constexpr int32_t kFixedBody = 102;
 constexpr int32_t kFixedBody16 = 64;

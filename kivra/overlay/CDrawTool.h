@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "kivra/KIVRALibConstants.h"
 #include "platform/win32/wintypes.h"
 
 class CDrawObj;

@@ -10,7 +10,7 @@ class CLabelerTool : public CToolBase {
 public:
     explicit CLabelerTool(CToolOwner* owner) : CToolBase(owner) {}
 
-    int32_t GetToolId() override { return 1025; }
+    int32_t GetToolId() override { return plkToolLabeler; }
     void OnLButtonDown(UINT flags, POINT point) override;
 
     // Texts separated by backslashes; resets the index.

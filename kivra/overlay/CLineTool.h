@@ -9,7 +9,7 @@ class CLineTool : public CShapeTool<CDrawLine> {
 public:
     explicit CLineTool(CToolOwner* owner);
 
-    int32_t GetToolId() override { return 1003; }
+    int32_t GetToolId() override { return plkToolLine; }
     void OnMouseMove(UINT flags, POINT p) override;
     void OnLButtonDown(UINT flags, POINT p) override;
     void OnLButtonDblClk(UINT flags, POINT p) override { (void)flags, (void)p; }
@@ -36,7 +36,7 @@ private:
 class CArrowTool : public CLineTool {
 public:
     explicit CArrowTool(CToolOwner* owner) : CLineTool(owner) {}
-    int32_t GetToolId() override { return 1007; }
+    int32_t GetToolId() override { return plkToolArrow; }
 
 protected:
     CDrawLine* NewLine(const RECT& r) override;
@@ -48,7 +48,7 @@ protected:
 class CCalibrationTool : public CLineTool {
 public:
     explicit CCalibrationTool(CToolOwner* owner) : CLineTool(owner) {}
-    int32_t GetToolId() override { return 1014; }
+    int32_t GetToolId() override { return plkToolCalibration; }
     HCURSOR GetCursor() override;
 
 protected:

@@ -8,7 +8,7 @@ class CMagnifyingGlassTool : public CToolBase {
 public:
     explicit CMagnifyingGlassTool(CToolOwner* owner) : CToolBase(owner) {}
 
-    int32_t GetToolId() override { return 1023; }
+    int32_t GetToolId() override { return plkToolMagnifyingGlass; }
     void OnLButtonDown(UINT flags, POINT p) override;
     void OnLButtonUp(UINT flags, POINT p) override;
     void OnRButtonDown(UINT flags, POINT p) override { (void)flags, (void)p; }

@@ -16,12 +16,17 @@ void WheelZoomStep(CToolOwner* owner, UINT keys, int delta, bool keepCentre);
 
 class CPanTool : public CToolBase {
 public:
-    enum Mode : int32_t { kIdle = 3, kPanning = 1, kWindowing = 1020, kZooming = 2 };
+    enum Mode : int32_t {
+        kIdle = plkToolNone,
+        kPanning = plkToolPan,
+        kWindowing = plkToolContrast,
+        kZooming = plkToolZoom
+    };
     static constexpr int kMiddleButton = 4;
 
     explicit CPanTool(CToolOwner* owner);
 
-    int32_t GetToolId() override { return 1; }
+    int32_t GetToolId() override { return plkToolPan; }
     void OnMouseMove(UINT flags, POINT p) override;
     void OnLButtonDown(UINT flags, POINT p) override { StartPan(flags, p, false); }
     void OnLButtonDblClk(UINT flags, POINT p) override { StartPan(flags, p, false); }
@@ -75,7 +80,7 @@ public:
         windowButton_ = MK_LBUTTON;
     }
 
-    int32_t GetToolId() override { return 1020; }
+    int32_t GetToolId() override { return plkToolContrast; }
     void OnLButtonDown(UINT flags, POINT p) override { StartWindowing(flags, p, false); }
     void OnLButtonDblClk(UINT flags, POINT p) override;
     void OnLButtonUp(UINT flags, POINT p) override { (void)flags, (void)p, EndDrag(kWindowing); }

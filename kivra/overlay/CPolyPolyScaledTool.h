@@ -8,7 +8,7 @@ class CPolyPolyScaledTool : public CShapeTool<CDrawPPolyScaled> {
 public:
     explicit CPolyPolyScaledTool(CToolOwner* owner) : CShapeTool<CDrawPPolyScaled>(owner) {}
 
-    int32_t GetToolId() override { return 1027; }
+    int32_t GetToolId() override { return plkToolPolyPolyScaled; }
     void OnMouseMove(UINT flags, POINT p) override { (void)flags, (void)p; }
     void OnLButtonDblClk(UINT flags, POINT p) override { (void)flags, (void)p, StopCapture(); }
     void OnLButtonUp(UINT flags, POINT p) override { (void)flags, (void)p; }

@@ -13,7 +13,7 @@ class CPolyTool : public CShapeTool<CDrawPoly> {
 public:
     explicit CPolyTool(CToolOwner* owner) : CShapeTool<CDrawPoly>(owner) {}
 
-    int32_t GetToolId() override { return 1005; }
+    int32_t GetToolId() override { return plkToolPolyline; }
     void OnMouseMove(UINT flags, POINT p) override;
     void OnLButtonDown(UINT flags, POINT p) override;
     void OnLButtonDblClk(UINT flags, POINT p) override;
@@ -44,7 +44,7 @@ protected:
 class CPlygTool : public CPolyTool {
 public:
     explicit CPlygTool(CToolOwner* owner) : CPolyTool(owner) {}
-    int32_t GetToolId() override { return 1006; }
+    int32_t GetToolId() override { return plkToolPolygon; }
 
 protected:
     CDrawPoly* NewShape(const RECT& r) override { return new CDrawPlyg(r); }
@@ -56,14 +56,14 @@ protected:
 class CPlygFillModTool : public CPlygTool {
 public:
     explicit CPlygFillModTool(CToolOwner* owner) : CPlygTool(owner) {}
-    int32_t GetToolId() override { return 1029; }
+    int32_t GetToolId() override { return plkToolPolygonFilled; }
     CDrawObj* CreateObjectFromPoints(const int32_t* values, int32_t count, bool notify) override;
 };
 
 class CMarkerTool : public CPolyTool {
 public:
     explicit CMarkerTool(CToolOwner* owner) : CPolyTool(owner) {}
-    int32_t GetToolId() override { return 1009; }
+    int32_t GetToolId() override { return plkToolMarker; }
     void OnLButtonDown(UINT flags, POINT p) override;
     void OnLButtonDblClk(UINT flags, POINT p) override { (void)flags, (void)p; }
     void OnLButtonUp(UINT flags, POINT p) override;

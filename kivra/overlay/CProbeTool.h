@@ -10,7 +10,7 @@ class CProbeTool : public CToolBase {
 public:
     explicit CProbeTool(CToolOwner* owner) : CToolBase(owner) {}
 
-    int32_t GetToolId() override { return 7; }
+    int32_t GetToolId() override { return plkToolProbe; }
     void OnMouseMove(UINT flags, POINT p) override;
     void OnLButtonDown(UINT flags, POINT point) override;
     void OnLButtonDblClk(UINT flags, POINT p) override;

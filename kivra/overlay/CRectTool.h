@@ -53,7 +53,7 @@ protected:
 class CRectTool : public CBoxShapeTool<CDrawRect> {
 public:
     explicit CRectTool(CToolOwner* owner) : CBoxShapeTool<CDrawRect>(owner) {}
-    int32_t GetToolId() override { return 1001; }
+    int32_t GetToolId() override { return plkToolRect; }
     CDrawObj* CreateObjectFromPoints(const int32_t* values, int32_t count, bool notify) override;
 
 protected:
@@ -64,7 +64,7 @@ protected:
 class CEllipseTool : public CRectTool {
 public:
     explicit CEllipseTool(CToolOwner* owner) : CRectTool(owner) {}
-    int32_t GetToolId() override { return 1002; }
+    int32_t GetToolId() override { return plkToolEllipse; }
 
 protected:
     CDrawRect* NewShape(const RECT& r) override { return new CDrawEllipse(r); }
@@ -73,7 +73,7 @@ protected:
 class CRRectTool : public CBoxShapeTool<CDrawRRect> {
 public:
     explicit CRRectTool(CToolOwner* owner) : CBoxShapeTool<CDrawRRect>(owner) {}
-    int32_t GetToolId() override { return 1011; }
+    int32_t GetToolId() override { return plkToolRoundRect; }
     CDrawObj* CreateObjectFromPoints(const int32_t* values, int32_t count, bool notify) override;
 
 protected:

@@ -9,7 +9,7 @@ class CRoiTool : public CShapeTool<CDrawRoi> {
 public:
     explicit CRoiTool(CToolOwner* owner) : CShapeTool<CDrawRoi>(owner) {}
 
-    int32_t GetToolId() override { return 8; }
+    int32_t GetToolId() override { return plkToolRoi; }
     void OnMouseMove(UINT flags, POINT p) override {
         if (IsCreating()) PassMoveToSelectTool(flags, p);
     }

@@ -7,7 +7,7 @@ class CRotateTool : public CToolBase {
 public:
     explicit CRotateTool(CToolOwner* owner) : CToolBase(owner) {}
 
-    int32_t GetToolId() override { return 1015; }
+    int32_t GetToolId() override { return plkToolRotate; }
     void OnLButtonDown(UINT flags, POINT point) override;
     void OnMouseMove(UINT flags, POINT point) override;
     void OnLButtonUp(UINT flags, POINT p) override { (void)flags, (void)p, StopCapture(); }

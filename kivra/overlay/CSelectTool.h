@@ -10,7 +10,7 @@ class CSelectTool : public CToolBase, public ToolOf<CDrawSel> {
 public:
     explicit CSelectTool(CToolOwner* owner);
 
-    int32_t GetToolId() override { return 0; }
+    int32_t GetToolId() override { return plkToolSelection; }
     void OnMouseMove(UINT flags, POINT p) override;
     void OnLButtonDown(UINT flags, POINT p) override;
     void OnLButtonDblClk(UINT flags, POINT p) override { (void)flags, (void)p; }

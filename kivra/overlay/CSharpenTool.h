@@ -9,7 +9,7 @@ class CSharpenTool : public CToolBase {
 public:
     explicit CSharpenTool(CToolOwner* owner) : CToolBase(owner) {}
 
-    int32_t GetToolId() override { return 1024; }
+    int32_t GetToolId() override { return plkToolSharpen; }
     void OnLButtonDown(UINT flags, POINT point) override;
     void OnLButtonDblClk(UINT flags, POINT point) override;
     void OnMouseMove(UINT flags, POINT point) override;

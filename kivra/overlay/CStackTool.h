@@ -8,7 +8,7 @@ class CStackTool : public CToolBase {
 public:
     explicit CStackTool(CToolOwner* owner) : CToolBase(owner) {}
 
-    int32_t GetToolId() override { return 1022; }
+    int32_t GetToolId() override { return plkToolStack; }
     HCURSOR GetCursor() override;
     void Cancel() override {}
 };

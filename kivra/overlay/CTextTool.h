@@ -16,7 +16,7 @@ public:
     explicit CTextTool(CToolOwner* owner);
     ~CTextTool() override;
 
-    int32_t GetToolId() override { return 1008; }
+    int32_t GetToolId() override { return plkToolText; }
     void OnLButtonDown(UINT flags, POINT point) override;
     void OnLButtonDblClk(UINT flags, POINT point) override;
     // A new text object, not yet added to the owner.

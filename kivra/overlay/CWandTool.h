@@ -8,7 +8,7 @@ class CWandTool : public CToolBase {
 public:
     explicit CWandTool(CToolOwner* owner) : CToolBase(owner) {}
 
-    int32_t GetToolId() override { return 4; }
+    int32_t GetToolId() override { return plkToolWand; }
     void OnLButtonDown(UINT flags, POINT point) override;
     void Cancel() override {}
 };

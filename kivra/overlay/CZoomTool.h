@@ -8,7 +8,7 @@ class CZoomTool : public CToolBase {
 public:
     explicit CZoomTool(CToolOwner* owner) : CToolBase(owner) {}
 
-    int32_t GetToolId() override { return 2; }
+    int32_t GetToolId() override { return plkToolZoom; }
     void OnLButtonDown(UINT flags, POINT p) override;
     void OnLButtonDblClk(UINT flags, POINT p) override { OnLButtonDown(flags, p); }
     void OnRButtonDown(UINT flags, POINT p) override;

@@ -16,8 +16,11 @@ namespace orvoview {
 
 using orvo::forms::String;
 
-// The buttons of the bar (there is no 7 or 8).
+// The buttons of the bar (there is no 7 or 8); those the main window answers by name.
 constexpr std::array<int, 9> kOutlookButtons{0, 1, 2, 3, 4, 5, 6, 9, 10};
+constexpr int kPatientButton = 0;
+constexpr int kExamButton = 1;
+constexpr int kSearchButton = 2;  // the CD drives and the index folder, as a menu
 constexpr int kLogOffButton = 9;
 constexpr int kExitButton = 10;
 

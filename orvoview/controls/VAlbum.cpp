@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "kivra/KIVRALibConstants.h"
 #include "kivra/KIVRALibEvents.h"
 #include "orvoview/controls/VAlbumThumbCache.h"
 #include "orvoview/controls/frmImageInfo.h"
@@ -470,7 +471,7 @@ public:
                     GlobalFree(HGLOBAL(nopic));
             }
         } else if (!a_.model_->pImportImage && !a_.model_->pPrintPreview && r.Overlay) {
-            Step([&] { cache.Call(u"LoadObjects", {Long(3), OverlayVariant(r)}); });
+            Step([&] { cache.Call(u"LoadObjects", {Long(plkVariant), OverlayVariant(r)}); });
         }
         bool clean = true;  // every step went through: the picture may be shared
         if (test) View::SaveStage(cache, 1);
@@ -482,7 +483,8 @@ public:
             if (test) View::SaveStage(cache, 3);
         } else {
             const int32_t w = a_.tWidth_ - 2, h = a_.tHeight_ - 2;
-            if (a_.SmootResample) Step([&] { cache.Call(u"Resample", {Long(w), Long(h), Variant(true), Long(2)}); });
+            if (a_.SmootResample)
+                Step([&] { cache.Call(u"Resample", {Long(w), Long(h), Variant(true), Long(plkBilinear)}); });
             else Step([&] { cache.Call(u"Resample", {Long(w), Long(h)}); });
             if (test) View::SaveStage(cache, 4);
         }

@@ -31,7 +31,7 @@ clsUser::clsUser(LocaleNameSource localeName)
 int32_t clsUser::OrvoLanguageBySystem() const { return LanguageFromLocaleName(localeName_()); }
 
 void clsUser::RunClassInitialize() {
-    Language = SettingsGetLong(2, u"AppOptions", u"Language", -1);
+    Language = SettingsGetLong(kStoreUser, u"AppOptions", u"Language", -1);
     // The monitor list and the edition record are made before the language is settled.
     Versions();
     if (Language != kLanguageCroatian && Language != kLanguageEnglish && Language != kLanguageSlovenian)

@@ -1,5 +1,6 @@
 #include "orvoview/core/frmUnvisible.h"
 
+#include "kivra/KIVRALibConstants.h"
 #include "orvoview/core/Twips.h"
 #include "orvoview/core/mdlResStringsFun.h"
 #include "platform/com/comptr.h"
@@ -199,7 +200,8 @@ void frmUnvisible::RecolorStrip(Image& image, int32_t maskColor, int32_t newColo
     v.Call(u"Convert", {Variant(LONG(24))});
     v.Call(u"FillMask", {Variant(LONG(newColor)), Variant(LONG(maskColor))});
     v.Call(u"FillMask", {Variant(LONG(0xE0E0E0)), Variant(LONG(0xFFFFFF))});
-    v.Call(u"Resample", {Variant(LONG(size.width)), Variant(LONG(size.height)), Variant(false), Variant(LONG(2))});
+    v.Call(u"Resample",
+           {Variant(LONG(size.width)), Variant(LONG(size.height)), Variant(false), Variant(LONG(plkBilinear))});
     image.Picture(PictureResult(v.Call(u"GetPicture")));
     v.Call(u"Clear");
 }

@@ -25,6 +25,56 @@ void TranslateProperty(orvo::forms::Tab& tab, const String& mode);
 // Picture strip, caption, style and tag of a 3-D button.
 void ButtonFace(orvo::forms::ThreeDButton& button, bool tool, bool translate);
 
+// The faces of the 3-D buttons, the frame of the picture strip a button shows
+// (PictureFrame); ButtonKind gives each its text. Frame 40 is the arrow of a
+// split button and has no text.
+enum ButtonFrame : int32_t {
+    kFaceOk = 1,
+    kFaceCancel = 2,
+    kFaceClose = 3,
+    kFaceHelp = 4,
+    kFaceNew = 5,
+    kFaceDelete = 6,
+    kFaceFind = 7,
+    kFacePrint = 8,
+    kFacePreview = 9,
+    kFaceView = 10,
+    kFaceEdit = 11,
+    kFaceNext = 12,
+    kFacePrevious = 13,
+    kFaceFirst = 14,
+    kFaceLast = 15,
+    kFaceCopy = 16,
+    kFacePaste = 17,
+    kFaceCut = 18,
+    kFaceRetry = 19,
+    kFacePassword = 20,
+    kFaceUndo = 21,
+    kFaceAdd = 22,
+    kFaceSetup = 23,
+    kFaceOptions = 24,
+    kFaceRefresh = 25,
+    kFaceCompress = 26,
+    kFaceTermin = 27,
+    kFaceSend = 28,
+    kFaceMenu = 29,
+    kFaceDefault = 30,
+    kFaceFirst2 = 31,
+    kFacePrevious2 = 32,
+    kFaceNext2 = 33,
+    kFaceLast2 = 34,
+    kFaceNewPatient = 35,
+    kFaceNewExam = 36,
+    kFaceAcquireMedical = 37,
+    kFaceAcquireScanner = 38,
+    kFaceAcquireCamera = 39,
+    kFaceSplitArrow = 40,
+    kFaceSave = 41,
+    kFaceCompare = 42,
+    kFaceClone = 43,
+    kFaceFinish = 44,
+};
+
 // The text id (as text) and the English name of a button by the frame it shows;
 // both empty for frame 40 and outside 1 to 44.
 struct ButtonKindResult {

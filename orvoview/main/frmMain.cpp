@@ -175,31 +175,31 @@ void frmMain::OpenFolder() {
 void frmMain::SideBarClick(int16_t button) {
     if (!Enabled() || !loadDone_) return;
     switch (button) {
-    case 0:
+    case kPatientButton:
         if (folder_.empty() || listOpened_) Default<frmPatient>().ShowMe({});
         else OpenFolder();
         break;
-    case 1: {
+    case kExamButton: {
         frmPatient& list = Default<frmPatient>();
         OpenExamWindow(list.pFileName, list.mExamID);
         break;
     }
-    case 2:
+    case kSearchButton:
         Trap([&] {
             if (mnuConnect(0).Caption().empty()) return;
             VOutlook& bar = *VOutlook1;
             const float x = bar.Width() - 180;
-            const float y = bar.Top() + float(bar.ButtonBottom(2)) * Screen().TwipsPerPixelY() - 420;
+            const float y = bar.Top() + float(bar.ButtonBottom(kSearchButton)) * Screen().TwipsPerPixelY() - 420;
             PopupMenu(*mnuConnectM, 0, x, y);
         });
         break;
-    case 9:
+    case kLogOffButton:
         // Log off: the exam window and the list close (the list deletes its index copy).
         for (Form* child : Children()) Trap([&] { child->Unload(); });
         ReleaseDefault<frmPatient>();
         pSubMainLoad = true;
         break;
-    case 10: Unload(); break;
+    case kExitButton: Unload(); break;
     default: break;  // 4 and 6 have no command in this window
     }
 }

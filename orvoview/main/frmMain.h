@@ -43,7 +43,7 @@ public:
     void HelpMenu(int16_t index, int32_t helpContext) override;
     void PopupHelpMenu(orvo::forms::Form& form, float x, float y) override;
     void SetMainCaption(const String& text) { Caption(MainCaption + text); }
-    void LogOfUser() { SideBarClick(9); }
+    void LogOfUser() { SideBarClick(kLogOffButton); }
     int16_t CheckFolderOnCDROM(const String& folder);
     void OpenFolder();
     String ListCdDrives();

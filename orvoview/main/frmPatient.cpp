@@ -49,10 +49,23 @@ constexpr Field kFields[10] = {{},
                                {1004, 2850, 2820, 3480},
                                {1011, 3240, 3480, 4740}};
 
-ControlDesign Tool(int index, double left, double width, int command, bool visible = true) {
-    std::vector<Property> props{{u"PictureFrame", long(command)}};
-    if (!visible) props.push_back({u"Visible", false});
-    return {u"pbMainTool", &Make<SSRibbon>, index, left, 15, width, 540, props, u"SSPanel1"};
+// The tool bar's buttons; the face is also the command (ToolCommand).
+struct ToolButton {
+    int index;
+    double left, width;
+    ButtonFrame face;
+    bool visible;
+};
+constexpr ToolButton kTools[] = {
+    {7, 75, 810, kFaceFirst2, true},      {8, 885, 810, kFacePrevious2, true}, {9, 1695, 810, kFaceNext2, true},
+    {10, 2505, 810, kFaceLast2, true},    {103, 3045, 720, kFaceFind, false},  {1, 3855, 990, kFaceNext, true},
+    {100, 9180, 990, kFaceRefresh, true}, {101, 10140, 630, kFaceHelp, true},  {102, 10770, 180, kFaceSplitArrow, true},
+};
+
+ControlDesign Tool(const ToolButton& t) {
+    std::vector<Property> props{{u"PictureFrame", long(t.face)}};
+    if (!t.visible) props.push_back({u"Visible", false});
+    return {u"pbMainTool", &Make<SSRibbon>, t.index, t.left, 15, t.width, 540, props, u"SSPanel1"};
 }
 
 FormDesign PatientDesign() {
@@ -64,10 +77,7 @@ FormDesign PatientDesign() {
     auto& c = d.controls;
     c.push_back({u"SSPanel1", &Make<SSPanel>, -1, 0, 0, 13455, 570, {{u"Align", long(vbAlignTop)}}, {}});
     c.push_back({u"SSPanel2", &Make<SSPanel>, -1, 0, 570, 13455, 450, {{u"Align", long(vbAlignTop)}}, {}});
-    for (const ControlDesign& tool : {Tool(7, 75, 810, 31), Tool(8, 885, 810, 32), Tool(9, 1695, 810, 33),
-                                      Tool(10, 2505, 810, 34), Tool(103, 3045, 720, 7, false), Tool(1, 3855, 990, 12),
-                                      Tool(100, 9180, 990, 25), Tool(101, 10140, 630, 4), Tool(102, 10770, 180, 40)})
-        c.push_back(tool);
+    for (const ToolButton& t : kTools) c.push_back(Tool(t));
     c.push_back({u"V3DLine1", &Make<V3DLine>, 0, 9120, 30, 30, 510, {}, u"SSPanel1"});
     c.push_back({u"V3DLine1", &Make<V3DLine>, 1, 3360, 30, 30, 510, {{u"Visible", false}}, u"SSPanel1"});
     c.push_back({u"V3DLine1", &Make<V3DLine>, 2, 3795, 30, 30, 510, {}, u"SSPanel1"});
@@ -347,12 +357,12 @@ void frmPatient::ToolCommand(int command, int index) {
     FlexGrid& g = *Grid1;
     const long last = g.Rows() - 1;
     switch (command) {
-    case 4: HelpMenu(0, 1000); return;
-    case 31: g.Row(1); break;
-    case 32: g.Row(std::max(1L, g.Row() - 1)); break;
-    case 33: g.Row(std::min(last, g.Row() + 1)); break;
-    case 34: g.Row(last); break;
-    case 40: {
+    case kFaceHelp: HelpMenu(0, 1000); return;
+    case kFaceFirst2: g.Row(1); break;
+    case kFacePrevious2: g.Row(std::max(1L, g.Row() - 1)); break;
+    case kFaceNext2: g.Row(std::min(last, g.Row() + 1)); break;
+    case kFaceLast2: g.Row(last); break;
+    case kFaceSplitArrow: {
         SSRibbon& arrow = pbMainTool(index);
         ShowHelpMenuAt(*this, arrow.Left(), arrow.Top() + arrow.Height());
         if (pbMainTool.Exists(index - 1)) pbMainTool(index - 1).Look(0);

@@ -358,7 +358,7 @@ void WalkTheDemoCd(const std::unique_ptr<RunFolders>& f, walk::Shots& shots) {
     };
     Click(v.Get<SSRibbon>(u"pbMain", 21));
     CellSegment(cell1, middle + QPoint(-80, 0), middle + QPoint(80, 0));
-    std::vector<int32_t> lines = objectsOf(orvoview::viewer::plkToolLine);
+    std::vector<int32_t> lines = objectsOf(plkToolLine);
     ASSERT_EQ(lines.size(), 1u) << "the line tool drew one line";
     const int32_t line = lines[0];
     const double pixels = pixelLength(line);
@@ -366,7 +366,7 @@ void WalkTheDemoCd(const std::unique_ptr<RunFolders>& f, walk::Shots& shots) {
     const auto spacing = orvo::forms::Split(exam.mImages().Item(Position(v, 1))->DA().PixelSpacing, u"\\");
     ASSERT_EQ(spacing.size(), 2u);
     const double mm = pixels * orvo::forms::Val(spacing[1]);
-    EXPECT_NEAR(tools.GetMeasure(orvoview::viewer::kMeasureLength, line), mm, 0.01);
+    EXPECT_NEAR(tools.GetMeasure(plkMeasureLength, line), mm, 0.01);
     const auto saved = [&] {
         const orvoview::ByteVariant b = tools.SaveObjects();
         return b ? std::string(b->begin(), b->end()) : std::string();
@@ -392,7 +392,7 @@ void WalkTheDemoCd(const std::unique_ptr<RunFolders>& f, walk::Shots& shots) {
     const double given = 5.0;  // cm over the calibration segment
     double calibrationPixels = 0;
     AnswerWhenShown<orvoview::viewer::frmCalibration> answer([&](orvoview::viewer::frmCalibration& d) {
-        const std::vector<int32_t> segment = objectsOf(orvoview::viewer::plkToolCalibration);
+        const std::vector<int32_t> segment = objectsOf(plkToolCalibration);
         if (segment.size() == 1) calibrationPixels = pixelLength(segment[0]);
         d.Text1(1).Text(orvo::forms::CStr(given));
         d.cmb->ListIndex(4);        // cm
@@ -400,11 +400,11 @@ void WalkTheDemoCd(const std::unique_ptr<RunFolders>& f, walk::Shots& shots) {
     });
     CellSegment(cell1, middle + QPoint(-50, -90), middle + QPoint(50, -90));
     EXPECT_EQ(answer.answered, 1) << "the calibration dialog was shown once";
-    ASSERT_TRUE(WaitFor([&] { return objectsOf(orvoview::viewer::plkToolCalibration).empty(); }))
+    ASSERT_TRUE(WaitFor([&] { return objectsOf(plkToolCalibration).empty(); }))
         << "the calibration segment goes once the dialog is answered";
     ASSERT_GT(calibrationPixels, 20);
     const double cm = pixels * given / calibrationPixels;
-    EXPECT_NEAR(tools.GetMeasure(orvoview::viewer::kMeasureLength, line), cm, 0.01);
+    EXPECT_NEAR(tools.GetMeasure(plkMeasureLength, line), cm, 0.01);
     std::snprintf(label, sizeof label, "Length: %.2f cm", cm);
     EXPECT_NE(saved().find(label), std::string::npos) << label;
     shots.Keep(Grab(v), "measure-calibrated");

@@ -108,8 +108,8 @@ TEST_F(Walk, FullScreenMeasuresAsTheViewerDoesAndClosesOnTheImageLastSeen) {
     const int cell = CellShowing(v, record.ID());
     ASSERT_GE(cell, 1) << "the slice is on show";
     orvoview::viewer::OleToolCell inViewer(v.CellControl(cell));
-    const int32_t line = inViewer.CreateObject(orvoview::viewer::plkToolLine, {20, 30, 120, 30});
-    const double viewerLength = inViewer.GetMeasure(orvoview::viewer::kMeasureLength, line);
+    const int32_t line = inViewer.CreateObject(plkToolLine, {20, 30, 120, 30});
+    const double viewerLength = inViewer.GetMeasure(plkMeasureLength, line);
     EXPECT_NEAR(viewerLength, 25.0, 0.01) << "the record's calibration";
     // The line is kept with the record, as the exam stores its objects.
     record.Overlay = inViewer.SaveObjects();
@@ -123,7 +123,7 @@ TEST_F(Walk, FullScreenMeasuresAsTheViewerDoesAndClosesOnTheImageLastSeen) {
     orvoview::viewer::OleToolCell inFull(*full->VImage1);
     const std::vector<int32_t> objects = inFull.Objects();
     ASSERT_EQ(objects.size(), 1u) << "the record's line";
-    EXPECT_NEAR(inFull.GetMeasure(orvoview::viewer::kMeasureLength, objects[0]), viewerLength, 0.01)
+    EXPECT_NEAR(inFull.GetMeasure(plkMeasureLength, objects[0]), viewerLength, 0.01)
         << "full screen measures as the viewer does";
     shots.Keep(Grab(*full), "full-screen-calibrated");
 

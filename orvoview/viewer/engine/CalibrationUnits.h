@@ -6,16 +6,11 @@
 
 #include <cstdint>
 
+#include "kivra/KIVRALibConstants.h"
 #include "orvoview/records/clsCalibration.h"
 #include "orvoview/records/clsImage.h"
 
 namespace orvoview::viewer {
-
-// MetricUnitConstants.
-constexpr int32_t plkUnitDefault = 0;
-constexpr int32_t plkUnitPixel = 1;
-constexpr int32_t plkUnitMm = 2;
-constexpr int32_t plkUnitCm = 3;
 
 // The calibration dialog's list index of kCalibrationUnits' "mm" (clsMeasures::TableDefUnit).
 constexpr int16_t kDefaultUnitIndex = 3;

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "kivra/KIVRALibConstants.h"
 #include "orvoview/records/clsImage.h"
 
 namespace orvoview::viewer {
@@ -165,9 +166,5 @@ public:
     // texts set after it (Refresh paints now, and again after each text).
     virtual void Invalidate() { Refresh(); }
 };
-
-// ActiveTool values the engine compares.
-constexpr int32_t plkToolNone = 3;
-constexpr int32_t plkToolStack = 1022;
 
 }  // namespace orvoview::viewer

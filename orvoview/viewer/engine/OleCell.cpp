@@ -119,7 +119,7 @@ RoiRect OleCell::GetRoi() {
 void OleCell::LoadObjects(const ByteVariant& objects) {
     if (!objects || objects->empty()) {
         // No objects: the previous image's ones go.
-        C().Call(u"LoadObjects", {Variant(LONG(3)), Variant(), Variant(LONG(0)), Variant(LONG(0))});
+        C().Call(u"LoadObjects", {Variant(LONG(plkVariant)), Variant(), Variant(LONG(0)), Variant(LONG(0))});
         return;
     }
     SAFEARRAY* sa = SafeArrayCreateVector(VT_UI1, 0, ULONG(objects->size()));
@@ -132,7 +132,7 @@ void OleCell::LoadObjects(const ByteVariant& objects) {
     Variant v;
     v.vt = VT_ARRAY | VT_UI1;
     v.parray = sa;
-    C().Call(u"LoadObjects", {Variant(LONG(3)), v, Variant(LONG(0)), Variant(LONG(0))});  // plkVariant
+    C().Call(u"LoadObjects", {Variant(LONG(plkVariant)), v, Variant(LONG(0)), Variant(LONG(0))});
 }
 
 void OleCell::SetMetricCalibration(double pixelWidth, double pixelHeight, int32_t unit) {
@@ -344,7 +344,7 @@ ByteVariant OleCell::SaveObjects() {
     Variant ref;
     ref.vt = VT_BYREF | VT_VARIANT;
     ref.pvarVal = &out;
-    C().Call(u"SaveObjects", {Variant(LONG(3)), ref});  // plkVariant
+    C().Call(u"SaveObjects", {Variant(LONG(plkVariant)), ref});
     ByteVariant bytes;
     if (out.vt == (VT_ARRAY | VT_UI1) && out.parray) {
         void* data = nullptr;

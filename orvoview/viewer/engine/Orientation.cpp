@@ -82,8 +82,8 @@ void clsTopTextColl::ResetOrientationMap() { mOrientMap = {1, 2, 3, 4}; }
 String clsTopTextColl::OrientationCaption(int32_t edge, int32_t caliper) const {
     String text = mOrientText[size_t(mOrientMap[size_t(edge - 1)] - 1)];
     // Room for the caliper ruler on its side.
-    if (edge == 2 && caliper == 1) text += u"   ";
-    if (edge == 4 && caliper == 2) text = u"   " + text;
+    if (edge == 2 && caliper == plkCaliperPositionRight) text += u"   ";
+    if (edge == 4 && caliper == plkCaliperPositionLeft) text = u"   " + text;
     return text;
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "kivra/KIVRALibConstants.h"
 #include "orvoview/viewer/engine/clsRealTimePlay.h"
 
 namespace orvoview {
@@ -23,12 +24,6 @@ class frmView;
 // video plays (its position shown on the slider).
 inline constexpr int32_t kTimerFrameTick = 10;
 inline constexpr int32_t kTimerVideo = 200;
-
-// The stack tool's mouse pointers (ToolCursorConstants).
-constexpr int32_t plkMPStackUpDown = 20;
-constexpr int32_t plkMPStackLeftRight = 21;
-constexpr int32_t plkMPStackAll = 22;
-constexpr int32_t plkMPStackAllSync = 27;
 
 // The next stack cine position (Series off: whole list; on: inside the
 // series of pos). Sweeping may flip sweepBack. Positions 1..images.Count().

@@ -25,7 +25,6 @@ constexpr int32_t kTagNumberOfFrames = 0x00280008;
 constexpr int32_t kTagFrameIncrementPointer = 0x00280009;
 constexpr const char16_t* kNMImageStorage = u"1.2.840.10008.5.1.4.1.1.20";
 constexpr int32_t kThumbnailSize = 64;
-constexpr int32_t plkBilinear = 2;
 constexpr int32_t kButtonSelect = 16, kButtonPan = 5;
 
 double Numeric(const AttrValue& v) {

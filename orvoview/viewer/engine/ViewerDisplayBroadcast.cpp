@@ -16,7 +16,6 @@ namespace orvoview::viewer {
 namespace {
 
 constexpr int16_t kButtonLabeler = 46;
-constexpr int32_t kToolLabeler = 1025;
 constexpr int16_t kButtonRoi = 45, kButtonCalibration = 20, kButtonSelect = 16;
 
 // The error reporter: the error box, which also logs.
@@ -116,7 +115,7 @@ void ViewerDisplay::Receive(frmView& target, const String& key, int16_t idx, boo
     } else if (key == u"reloadallimage") {
         to.ReloadAllImages(S);
     } else if (key == u"labeler") {
-        to.SetActiveTool(kButtonLabeler, kToolLabeler);
+        to.SetActiveTool(kButtonLabeler, plkToolLabeler);
         ICell* first = target.Cell(1);
         const String text = target.cView ? target.cView->LabelerText() : String();
         if (first && first->LabelerText() != text) {

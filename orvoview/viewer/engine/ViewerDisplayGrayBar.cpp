@@ -14,7 +14,6 @@ namespace orvoview::viewer {
 namespace {
 
 constexpr int32_t kTagModality = 0x00080060;
-constexpr int32_t kLutSigmoid = 1;
 constexpr int32_t kTextDefault = 5580;
 const char16_t* const kLutPart = u"   A: ";
 
@@ -45,7 +44,7 @@ void ViewerDisplay::ShowLevelWidth() {
 void ViewerDisplay::ShowCaption(float ww, float wc, float lutParameter, int32_t lutType) {
     ICaption* caption = view_.parts_.levelCaption;
     if (!caption) return;
-    const String lut = lutType == kLutSigmoid ? kLutPart + orvo::forms::FormatNumber(lutParameter, 2) : String();
+    const String lut = lutType == plkLutSigmoid ? kLutPart + orvo::forms::FormatNumber(lutParameter, 2) : String();
     if (ww == 0 && wc == 0) {
         // A LUT change: the window part stays as it is.
         String current = caption->Caption();

@@ -13,7 +13,6 @@ namespace orvoview::viewer {
 namespace {
 
 constexpr int32_t kButtonTopText = 48;
-constexpr int32_t kUnsharpMask = 16;
 
 int32_t RoundHalfEven(double v) { return int32_t(std::nearbyint(v)); }
 
@@ -25,9 +24,9 @@ bool Contains(const std::vector<int32_t>& done, int32_t cell) {
 
 void ViewerGrid::ApplyFilter(int32_t cell, int32_t filter, int32_t amount) {
     ICell& c = *view_.Cell(cell);
-    if (filter == kUnsharpMask) {
+    if (filter == plkUnsharpMask) {
         c.SetSharpness(0);
-        c.FilterSharpen(kUnsharpMask, amount, 0);
+        c.FilterSharpen(plkUnsharpMask, amount, 0);
     } else {
         c.Filter(filter);
     }

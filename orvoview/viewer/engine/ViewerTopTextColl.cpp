@@ -155,7 +155,7 @@ void clsTopTextColl::AddFromRecords(ICell& View, const String& PatientName, cons
 void clsTopTextColl::SetTopFont(ICell& View) {
     try {
         View.SetTopTextFont(TTrec.rsFontName, TTrec.rsFontSize, TTrec.rsBold, TTrec.rsItalic, int16_t(TTrec.rsCharset));
-        View.SetTopTextBackMode(1);  // plkBackModeShadow
+        View.SetTopTextBackMode(plkBackModeShadow);
         View.SetTopTextForeColor(TTrec.rsFontColor);
         View.SetTopTextBackColor(TTrec.rsShadowColor);
     } catch (const orvo::forms::RuntimeError& e) {

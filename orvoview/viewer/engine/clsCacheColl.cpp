@@ -16,9 +16,6 @@ using orvo::forms::RuntimeError;
 
 namespace {
 
-constexpr long kErrSubscript = 9;
-constexpr long kErrInvalidCall = 5;
-
 // A packed 1x1 24-bit DIB in global memory: the stand-in bitmap that lets an
 // attribute list without a bitmap be attached and so freed.
 HGLOBAL MakeOnePixelDib() {
@@ -60,14 +57,14 @@ clsCacheColl::~clsCacheColl() {
 }
 
 int32_t clsCacheColl::Check(int32_t position) const {
-    if (position < 1 || position > Count()) Raise(kErrSubscript);
+    if (position < 1 || position > Count()) Raise(orvo::forms::errSubscript);
     return position - 1;
 }
 
 int32_t clsCacheColl::Find(const String& key) const {
     for (size_t i = 0; i < entries_.size(); ++i)
         if (!key.empty() && entries_[i].key == key) return int32_t(i);
-    Raise(kErrInvalidCall);
+    Raise(orvo::forms::errInvalidCall);
 }
 
 clsCache& clsCacheColl::Add(Handle hBitmap, const BitInfo& bi, const String& sKey, Handle hAttributes) {

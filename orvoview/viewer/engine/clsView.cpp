@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kivra/KIVRALibConstants.h"
 #include "orvoview/core/mdlSettings.h"
 #include "orvoview/core/mdlWinApi.h"
 #include "platform/forms/core/Conversion.h"
@@ -164,7 +165,7 @@ void clsView::LoadProtocols(int32_t ExamTypeID, const String& ExamType, int32_t)
     p->Selection = Selection;
     p->FPS = FPS;
     p->Toolbar = 5;
-    p->DTool = ReadLong(PrefixedKey(u"DTool"), 1);
+    p->DTool = ReadLong(PrefixedKey(u"DTool"), plkToolPan);
     p->ReferenceLine = ReadBool(PrefixedKey(u"ReferenceLine"), true);
     p->ExamTypeID = ExamTypeID;
     p->ExamType = ExamType;

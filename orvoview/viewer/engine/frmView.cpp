@@ -434,7 +434,7 @@ void frmView::RefreshImage(int32_t Focus, int32_t ActiveIndex) {
             } else {
                 record.NoPicture = !decoder.LoadImage(record);  // the no-picture image on failure
             }
-            if (record.LutType == 0) {
+            if (record.LutType == plkLutLinear) {
                 record.LutType = decoder.View().LutType();
                 record.LutParameter = decoder.View().LutParameter();
             }
@@ -465,10 +465,10 @@ void frmView::RefreshImage(int32_t Focus, int32_t ActiveIndex) {
     if (record.NoPicture) {
         // The no-picture image keeps its own window and table: the record's are for the file's pixels.
         cell.SetWindowWidthCenter(0, 0);
-        cell.SetLutType(0);
+        cell.SetLutType(plkLutLinear);
     } else {
         cell.SetWindowWidthCenter(float(record.TempWW), float(record.TempWC));
-        if (record.LutType != 0) cell.SetLutParameter(record.LutParameter);
+        if (record.LutType != plkLutLinear) cell.SetLutParameter(record.LutParameter);
         cell.SetLutType(record.LutType);
     }
     cell.SetFontSize(double(std::max(kFontLeastRows, cell.ImageHeight())) * kFontPerMilleOfRows / 1000.0);

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int32_t kButtonPlay = 39;
 constexpr int32_t kButtonStack = 40;
-constexpr int32_t kCursorUpDown = 20, kCursorLeftRight = 21, kCursorAll = 22, kCursorAllSync = 27;
 constexpr int32_t kTraceActiveCell = 12, kTraceSharpness = 15;
 
 bool Has(int32_t F, int32_t bits) { return (F & bits) == bits; }
@@ -36,14 +35,14 @@ StackZone StackZoneAt(float x, float y, int32_t width, int32_t height, int32_t F
             if (Has(F, r.bits)) return StackZone{r.cursor, r.zone};
         return StackZone{};
     };
-    if (L && T) return first({{3, kCursorAll, 3}, {2, kCursorUpDown, 2}, {1, kCursorLeftRight, 1}});
-    if (L && B) return first({{9, kCursorAll, 9}, {8, kCursorUpDown, 8}, {1, kCursorLeftRight, 1}});
-    if (L) return first({{1, kCursorLeftRight, 1}});
-    if (R && T) return first({{6, kCursorAll, 6}, {2, kCursorUpDown, 2}, {4, kCursorLeftRight, 4}});
-    if (R && B) return first({{12, kCursorAll, 12}, {8, kCursorUpDown, 8}, {4, kCursorLeftRight, 4}});
-    if (R) return first({{4, kCursorLeftRight, 4}});
-    if (T) return first({{2, kCursorUpDown, 2}});
-    if (B) return first({{8, kCursorUpDown, 8}});
+    if (L && T) return first({{3, plkMPStackAll, 3}, {2, plkMPStackUpDown, 2}, {1, plkMPStackLeftRight, 1}});
+    if (L && B) return first({{9, plkMPStackAll, 9}, {8, plkMPStackUpDown, 8}, {1, plkMPStackLeftRight, 1}});
+    if (L) return first({{1, plkMPStackLeftRight, 1}});
+    if (R && T) return first({{6, plkMPStackAll, 6}, {2, plkMPStackUpDown, 2}, {4, plkMPStackLeftRight, 4}});
+    if (R && B) return first({{12, plkMPStackAll, 12}, {8, plkMPStackUpDown, 8}, {4, plkMPStackLeftRight, 4}});
+    if (R) return first({{4, plkMPStackLeftRight, 4}});
+    if (T) return first({{2, plkMPStackUpDown, 2}});
+    if (B) return first({{8, plkMPStackUpDown, 8}});
     return {};
 }
 
@@ -148,7 +147,7 @@ void CellMouse::MouseMove(int16_t Index, int16_t Button, int16_t, float x, float
     if (!cell.IsImage()) return;
     const StackZone z = StackZoneAt(x, y, cell.Width(), cell.Height(), w_.NeighbourBits(Index));
     w_.SetEdgeZone(Index, z.zone);
-    cell.SetMousePointer(w_.StackToolAll() ? kCursorAllSync : z.cursor);
+    cell.SetMousePointer(w_.StackToolAll() ? plkMPStackAllSync : z.cursor);
 
     if (Button == 1 && mStackDrag && std::fabs(double(mStackDragY) - y) > 2) {
         const double d = double(mStackDragY) - y;  // positive when the mouse moved up
@@ -200,7 +199,7 @@ void CellMouse::DblClick(int16_t Index, int16_t Button, int16_t, float, float) {
         TraceSharpness(Index, *cell);
     } else if (tool == plkToolStack) {
         w_.SetStackToolAll(!w_.StackToolAll());
-        cell->SetMousePointer(w_.StackToolAll() ? kCursorAllSync : 0);
+        cell->SetMousePointer(w_.StackToolAll() ? plkMPStackAllSync : plkMPDefault);
     }
 }
 

@@ -54,14 +54,14 @@ void ObjectEvents::NewObject(int16_t Index, int32_t id) {
             return;
         }
         // No named measurement can be chosen in this system: caption and part stay empty.
-        w_.MeasureSettings().NewObject(cell, *record, id, false, {}, {});
+        w_.MeasureSettings().NewObject(cell, *record, id, kind, {}, {});
         share_.ShareOverlay(Index, 0);
     });
     if (!ok) ShowError(u"NewObject");
 }
 
 void ObjectEvents::CalibrationLine(int16_t Index, IToolCell& cell, clsImage& record, int32_t id) {
-    const float pixels = cell.GetMeasure(kMeasurePerimeter, id);
+    const float pixels = cell.GetMeasure(plkMeasurePerimeter, id);
     const std::vector<int32_t> d = cell.ObjectData(id);
     if (d.size() < 4) orvo::forms::Raise(orvo::forms::errSubscript);
     const float orgDX = float(d[2]) - float(d[0]), orgDY = float(d[3]) - float(d[1]);
@@ -80,7 +80,8 @@ void ObjectEvents::ProbeCreated(int16_t Index, int32_t id) {
     IToolCell* cell = w_.ToolCell(Index);
     clsImage* record = cell ? CellRecord(w_, *cell) : nullptr;
     if (!record) return;
-    w_.MeasureSettings().NewObject(*cell, *record, id, true, {}, {});
+    // A probe counts as a probe whatever the shape the control reports.
+    w_.MeasureSettings().NewObject(*cell, *record, id, plkToolProbe, {}, {});
     share_.ShareOverlay(Index, 0);
 }
 

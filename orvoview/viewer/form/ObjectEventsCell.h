@@ -64,23 +64,4 @@ public:
     virtual void SetMetricCalibration(float scaleX, float scaleY, int32_t unit) = 0;
 };
 
-// DrawShapeConstants the handlers compare.
-constexpr int32_t plkToolSelection = 0;
-constexpr int32_t plkToolWand = 4;
-constexpr int32_t plkToolProbe = 7;
-constexpr int32_t plkToolRect = 1001;
-constexpr int32_t plkToolEllipse = 1002;
-constexpr int32_t plkToolLine = 1003;
-constexpr int32_t plkToolAngle3pt = 1004;
-constexpr int32_t plkToolPolyline = 1005;
-constexpr int32_t plkToolPolygon = 1006;
-constexpr int32_t plkToolRoundRect = 1011;
-constexpr int32_t plkToolAngle = 1012;
-constexpr int32_t plkToolCalibration = 1014;
-constexpr int32_t plkToolMagnifyingGlass = 1023;
-constexpr int32_t plkToolSharpen = 1024;
-constexpr int32_t plkToolLabeler = 1025;
-
-// MetricUnitConstants (plkUnit*) are in CalibrationUnits.h.
-
 }  // namespace orvoview::viewer

@@ -3,7 +3,6 @@
 namespace orvoview::viewer {
 
 namespace {
-constexpr int32_t plkToolText = 1008;
 constexpr int16_t kSelect = 16, kPlay = 39;
 }  // namespace
 

@@ -16,7 +16,6 @@ using orvo::forms::Trap;
 namespace {
 
 constexpr int32_t kUnsharpItem = 65;
-constexpr int32_t kUnsharpMask = 16;  // plkUnsharpMask
 constexpr int32_t kTraceFilter = 10;
 
 String Fields(std::initializer_list<long> values) {
@@ -32,16 +31,16 @@ String Fields(std::initializer_list<long> values) {
 
 int32_t ViewerMenus::FilterNumber(int32_t item) {
     switch (item) {
-    case 10: return 1;    // plkAverage
-    case 20: return 2;    // plkBlur
-    case 30: return 3;    // plkBlurMore
-    case 45: return 18;   // plkSharpenLess
-    case 50: return 4;    // plkSharpen
-    case 60: return 5;    // plkSharpenMore
-    case 80: return 15;   // plkMedian
-    case 90: return 14;   // plkMinimum
-    case 100: return 13;  // plkMaximum
-    case 120: return 8;   // plkLp1
+    case 10: return plkAverage;
+    case 20: return plkBlur;
+    case 30: return plkBlurMore;
+    case 45: return plkSharpenLess;
+    case 50: return plkSharpen;
+    case 60: return plkSharpenMore;
+    case 80: return plkMedian;
+    case 90: return plkMinimum;
+    case 100: return plkMaximum;
+    case 120: return plkLp1;
     default: return 0;
     }
 }
@@ -79,7 +78,7 @@ void ViewerMenus::mnuFilter_Click(int16_t Index) {
             c->SetSharpness(0);
             return;
         }
-        Filter(cell, kUnsharpMask, amount);
+        Filter(cell, plkUnsharpMask, amount);
         return;
     }
     if (Index >= 130) return;
@@ -90,7 +89,7 @@ void ViewerMenus::MenuFilter(int16_t ImgIndex, int16_t MnuIndex, int32_t a) {
     if (MnuIndex != kUnsharpItem) {
         mnuFilter_Click(MnuIndex);
     } else if (a != 0) {
-        Filter(ImgIndex, kUnsharpMask, a);
+        Filter(ImgIndex, plkUnsharpMask, a);
     } else if (ICell* c = view_.Cell(ImgIndex)) {
         c->SetSharpness(0);
     }

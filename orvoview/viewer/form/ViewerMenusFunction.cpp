@@ -20,7 +20,6 @@ namespace {
 
 constexpr int32_t kTraceFunction = 9;
 constexpr int32_t kTraceResample = 18;
-constexpr int32_t kBilinear = 2;  // plkBilinear
 
 String Joined(std::initializer_list<String> fields) {
     String text;
@@ -109,9 +108,9 @@ void ViewerMenus::mnuFunction_Click(int16_t Index) {
         const String flag = keep ? u"True" : u"False";
         display.RecordViewAction(
             int16_t(cell), u"View.Resample " + CStr(long(w)) + u", " + CStr(long(h)) + u", " + flag + u", 2", false);
-        Trace(kTraceResample, Joined({CStr(long(cell)), CStr(long(w)), CStr(long(h)), flag, CStr(long(kBilinear))}));
+        Trace(kTraceResample, Joined({CStr(long(cell)), CStr(long(w)), CStr(long(h)), flag, CStr(long(plkBilinear))}));
         Process(
-            cell, [&](ICell& v) { v.Resample(w, h, keep, kBilinear); }, false, u"Resample");
+            cell, [&](ICell& v) { v.Resample(w, h, keep, plkBilinear); }, false, u"Resample");
         return;
     }
     case 70:

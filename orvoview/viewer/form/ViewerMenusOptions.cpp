@@ -80,14 +80,14 @@ void ViewerMenus::mnuMagGlass_Click(int16_t Index) {
 
 int32_t ViewerMenus::MeasureButton(int32_t kind) {
     switch (kind) {
-    case 4: return 28;
-    case 7: return 25;
-    case 1001: return 22;
-    case 1002: return 27;
-    case 1004: return 24;
-    case 1005: return 26;
-    case 1006: return 23;
-    case 1012: return 29;
+    case plkToolWand: return 28;
+    case plkToolProbe: return 25;
+    case plkToolRect: return 22;
+    case plkToolEllipse: return 27;
+    case plkToolAngle3pt: return 24;
+    case plkToolPolyline: return 26;
+    case plkToolPolygon: return 23;
+    case plkToolAngle: return 29;
     default: return 21;
     }
 }

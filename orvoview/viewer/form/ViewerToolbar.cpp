@@ -33,10 +33,13 @@ struct ToolOfButton {
     int16_t button;
     int32_t tool;
 };
-constexpr ToolOfButton kTools[] = {{5, 1},     {6, 1023},  {7, 1020},  {16, 0},    {17, 1008}, {18, 1007},
-                                   {19, 1009}, {20, 1014}, {21, 1003}, {22, 1001}, {23, 1006}, {24, 1004},
-                                   {25, 7},    {26, 1005}, {27, 1002}, {28, 4},    {29, 1012}, {40, 1022},
-                                   {41, 1024}, {45, 8},    {55, 1015}, {46, 1025}};
+constexpr ToolOfButton kTools[] = {
+    {5, plkToolPan},     {6, plkToolMagnifyingGlass}, {7, plkToolContrast}, {16, plkToolSelection},
+    {17, plkToolText},   {18, plkToolArrow},          {19, plkToolMarker},  {20, plkToolCalibration},
+    {21, plkToolLine},   {22, plkToolRect},           {23, plkToolPolygon}, {24, plkToolAngle3pt},
+    {25, plkToolProbe},  {26, plkToolPolyline},       {27, plkToolEllipse}, {28, plkToolWand},
+    {29, plkToolAngle},  {40, plkToolStack},          {41, plkToolSharpen}, {45, plkToolRoi},
+    {55, plkToolRotate}, {46, plkToolLabeler}};
 
 constexpr int32_t kColours[][2] = {{8, 0x0000FF},  {9, 0x00FFFF},  {10, 0x00FF00},
                                    {11, 0xFF0000}, {56, 0xFFFFFF}, {57, 0}};
@@ -128,7 +131,7 @@ void ViewerToolbar::Dispatch(int16_t Index, bool Value) {
     case 3: p_.ops->RefreshXY(2, 2); break;
     case 4: p_.ops->RefreshXY(3, 3); break;
     case 51: p_.ops->RefreshXY(2, 3); break;
-    case 46: SetProperty(u"labeler", 0, 1025, Index); break;
+    case 46: SetProperty(u"labeler", 0, plkToolLabeler, Index); break;
     case 8:
     case 9:
     case 10:
@@ -347,7 +350,7 @@ void ViewerToolbar::ReceiveProperty(const String& prop, int16_t index, double va
     if (prop == u"tool") {
         if (!sender.mSettingTool) SetActiveTool(int16_t(value2), int32_t(value));
     } else if (prop == u"labeler") {
-        SetActiveTool(46, 1025);
+        SetActiveTool(46, plkToolLabeler);
     } else if (prop == u"showtoptext") {
         const bool saved = s_.pDoNotSendEvent;
         s_.pDoNotSendEvent = true;
@@ -402,7 +405,7 @@ void ViewerToolbar::ActionToAll(int32_t action, int32_t index, int32_t x, double
         ICommandCell* c = p_.ops->ToolCell(i);
         if (!c) continue;
         switch (action) {
-        case 17: c->SetActiveTool(c->IsImage() ? x : 3); break;
+        case 17: c->SetActiveTool(c->IsImage() ? x : plkToolNone); break;
         case 18: c->SetForeColor(x); break;
         case 19: c->SetLineWidth(x); break;
         case 21:
@@ -448,7 +451,7 @@ void ViewerToolbar::ReleaseOtherTools(int16_t Index) {
 }
 
 int16_t ViewerToolbar::ToolToButton(int32_t tool) {
-    if (tool == 1) return 5;
+    if (tool == plkToolPan) return 5;
     for (const auto& t : kTools)
         if (t.tool == tool) return t.button;
     return 5;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "kivra/KIVRALibConstants.h"
 #include "orvoview/viewer/engine/ViewerControls.h"
 #include "orvoview/viewer/engine/ViewerServices.h"
 
@@ -130,7 +131,7 @@ public:
     virtual bool ShowProbe() { return false; }
     virtual bool ShowWandPrecision() { return false; }
     virtual bool ShowRoi() { return false; }
-    virtual int32_t ProbeTool() { return 1001; }
+    virtual int32_t ProbeTool() { return plkToolRect; }
     virtual int32_t ProbeWidth() { return 15; }
     virtual int32_t ProbeHeight() { return 15; }
     virtual int32_t WandPrecision() { return 60; }

@@ -82,12 +82,12 @@ bool OleCommandCell::InTextEditActive() { return Long(c_.Get(u"InTextEditActive"
 
 void OleCommandCell::SaveObjectsToClipboard() {
     Variant none;
-    c_.Call(u"SaveObjects", {Variant(LONG(1)), none});
+    c_.Call(u"SaveObjects", {Variant(LONG(plkClip)), none});
 }
 
 void OleCommandCell::LoadObjectsFromClipboard() {
     Variant none;
-    c_.Call(u"LoadObjects", {Variant(LONG(1)), none});
+    c_.Call(u"LoadObjects", {Variant(LONG(plkClip)), none});
 }
 
 void OleCommandCell::SetRoi(int32_t l, int32_t t, int32_t r, int32_t b) {

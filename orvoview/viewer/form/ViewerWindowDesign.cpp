@@ -3,6 +3,7 @@
 #include "orvoview/controls/VAlbum.h"
 #include "orvoview/controls/VGrayLevel.h"
 #include "orvoview/controls/VPanel.h"
+#include "orvoview/core/mdlResStringsFun.h"
 #include "orvoview/viewer/form/LocalizerMenu.h"
 #include "orvoview/viewer/form/ViewerMenusForm.h"
 #include "orvoview/viewer/form/ViewerToolbarInventory.h"
@@ -28,6 +29,30 @@ namespace {
 
 constexpr double kWidth = 1280 * 15, kHeight = 960 * 15;  // twips; the window fills its monitor at load
 constexpr double kSide = 2700;                            // the side column, twips
+constexpr double kRowLeft = 105;                          // the side panel's rows and buttons, twips
+
+// The command buttons at the foot of the side panel: their kind (face) gives
+// picture and text, or their tag the text.
+struct CommandButton {
+    const char16_t* name;
+    int index;
+    double left, top;
+    ButtonFrame face;
+    const char16_t* tag;  // null: none
+};
+constexpr double kCommandWidth = 1215, kCommandHeight = 375;
+constexpr CommandButton kCommands[] = {
+    {u"cmdMove", 1, kRowLeft, 3750, kFacePrevious, nullptr},
+    {u"cmdMove", 0, 1395, 3750, kFaceNext, nullptr},
+    {u"cmdSave", -1, kRowLeft, 4170, kFaceSave, u"1338"},
+    {u"cmdClose", -1, 1395, 4170, kFaceClose, nullptr},
+};
+
+struct TimerDesign {
+    const char16_t* name;
+    long interval;  // ms
+};
+constexpr TimerDesign kTimers[] = {{u"Timer1", 40}, {u"TimerClose", 100}, {u"tmrTooltip", 1000}, {u"tmrTools", 1500}};
 
 }  // namespace
 
@@ -79,7 +104,7 @@ FormDesign ViewerWindowDesign() {
     add({u"toolsWidth", &Make<SSPanel>, -1, 0, 0, 360, 1350, {{u"Visible", false}}, {}});
     add({u"VPanel1", &Make<VPanel>, 8, kWidth - kSide, 0, kSide, kHeight, {}, {}});
     // The side panel stands below the column; the first layout puts it in the bottom-right corner.
-    constexpr double kPanelHeight = 4608, kRowLeft = 105, kRowWidth = 2505, kRowHeight = 360;
+    constexpr double kPanelHeight = 4608, kRowWidth = 2505, kRowHeight = 360;
     add({u"VPanel1", &Make<VPanel>, 7, kWidth - kSide, kHeight - kPanelHeight, kSide, kPanelHeight, {}, {}});
     // The albums above it (the series album only when the view uses it); thumbnails 72 x 54 by design.
     add({u"VAlbum2", &Make<VAlbum>, -1, kWidth - kSide + 15, 15, kSide - 30, 3345, {{u"Visible", false}}, {}});
@@ -114,19 +139,11 @@ FormDesign ViewerWindowDesign() {
              300,
              {{u"Caption", o.caption}, {u"BackColor", long(0x808080)}},
              u"VPanel1(5)"});
-    // Command buttons take face and text from their kind (13 previous, 12 next, 3 close) or their tag.
-    add({u"cmdMove", &Make<SSCommand>, 1, kRowLeft, 3750, 1215, 375, {{u"PictureFrame", 13L}}, u"VPanel1(7)"});
-    add({u"cmdMove", &Make<SSCommand>, 0, 1395, 3750, 1215, 375, {{u"PictureFrame", 12L}}, u"VPanel1(7)"});
-    add({u"cmdSave",
-         &Make<SSCommand>,
-         -1,
-         kRowLeft,
-         4170,
-         1215,
-         375,
-         {{u"PictureFrame", 41L}, {u"Tag", u"1338"}},
-         u"VPanel1(7)"});
-    add({u"cmdClose", &Make<SSCommand>, -1, 1395, 4170, 1215, 375, {{u"PictureFrame", 3L}}, u"VPanel1(7)"});
+    for (const CommandButton& b : kCommands) {
+        std::vector<Property> props{{u"PictureFrame", long(b.face)}};
+        if (b.tag) props.push_back({u"Tag", b.tag});
+        add({b.name, &Make<SSCommand>, b.index, b.left, b.top, kCommandWidth, kCommandHeight, props, u"VPanel1(7)"});
+    }
     for (const ToolbarButtonDesign& b : ToolbarButtons()) {
         std::vector<Property> props{{u"GroupNumber", long(b.group)}, {u"Visible", b.visible}};
         if (b.face) props.push_back({u"PictureFrame", long(b.face)});
@@ -142,20 +159,8 @@ FormDesign ViewerWindowDesign() {
         add({u"pbSeparator", &Make<SSRibbon>, s.index, double(s.left), 15, 90, 330, {}, u"tools"});
     for (int i = 0; i <= 3; ++i)
         add({u"Line1", &Make<Line>, i, 0, 0, 0, 0, {{u"BorderColor", long(0xFF00)}, {u"BorderWidth", 2L}}, {}});
-    for (const char16_t* t : {u"Timer1", u"TimerClose", u"tmrTooltip", u"tmrTools"})
-        add({t,
-             &Make<Timer>,
-             -1,
-             0,
-             0,
-             0,
-             0,
-             {{u"Enabled", false},
-              {u"Interval", String(t) == u"TimerClose"   ? 100L
-                            : String(t) == u"tmrTooltip" ? 1000L
-                            : String(t) == u"tmrTools"   ? 1500L
-                                                         : 40L}},
-             {}});
+    for (const TimerDesign& t : kTimers)
+        add({t.name, &Make<Timer>, -1, 0, 0, 0, 0, {{u"Enabled", false}, {u"Interval", t.interval}}, {}});
     AddLocalizerMenuDesign(d);
     AddViewerMenusDesign(d);
     // The magnifier menu: the glass loads its items behind the empty element 0.

@@ -140,19 +140,19 @@ int32_t clsMeasures::Kind(IToolCell& View, int32_t MeasureID) {
 std::vector<int32_t> clsMeasures::MeasuresFor(int32_t kind) const {
     std::vector<int32_t> m;
     if (ClosedShape(kind)) {
-        if (MeasPerimeter) m.push_back(kMeasurePerimeter);
-        if (MeasArea) m.push_back(kMeasureArea);
-        if (MeasSDeviation) m.push_back(kMeasureStdDev);
-        if (MeasDensity) m.push_back(kMeasureDensity);
+        if (MeasPerimeter) m.push_back(plkMeasurePerimeter);
+        if (MeasArea) m.push_back(plkMeasureArea);
+        if (MeasSDeviation) m.push_back(plkMeasureStdDev);
+        if (MeasDensity) m.push_back(plkMeasureDensity);
     } else if (kind == plkToolProbe) {
-        if (MeasProbePerimeter) m.push_back(kMeasurePerimeter);
-        if (MeasProbeArea) m.push_back(kMeasureArea);
-        if (MeasProbeSDeviation) m.push_back(kMeasureStdDev);
-        if (MeasProbeDensity) m.push_back(kMeasureDensity);
+        if (MeasProbePerimeter) m.push_back(plkMeasurePerimeter);
+        if (MeasProbeArea) m.push_back(plkMeasureArea);
+        if (MeasProbeSDeviation) m.push_back(plkMeasureStdDev);
+        if (MeasProbeDensity) m.push_back(plkMeasureDensity);
     } else if (LineKind(kind)) {
-        if (MeasLength) m.push_back(kMeasureLength);
+        if (MeasLength) m.push_back(plkMeasureLength);
     } else if (AngleKind(kind)) {
-        if (MeasAngle) m.push_back(kMeasureAngle);
+        if (MeasAngle) m.push_back(plkMeasureAngle);
     }
     return m;
 }
@@ -164,14 +164,9 @@ int32_t clsMeasures::LabelTypeFor(int32_t kind) const {
     return LabelOfKind(MeasPolygonLabel);
 }
 
-void clsMeasures::NewObject(IToolCell& View, clsImage& cImage, int32_t MeasureID, bool bProbe, const String&,
+void clsMeasures::NewObject(IToolCell& View, clsImage& cImage, int32_t MeasureID, int32_t Kind, const String&,
                             const String&) {
-    // A probe counts as a probe whatever the shape the control reports.
-    int32_t kind = 0;
-    View.DrawShapeFromId(MeasureID, kind);
-    if (bProbe) kind = plkToolProbe;
-    const int32_t label = LabelTypeFor(kind);
-    for (int32_t type : MeasuresFor(kind)) AddMeasure(View, cImage, MeasureID, type, label);
+    AddMeasures(View, cImage, MeasureID, MeasuresFor(Kind), LabelTypeFor(Kind));
 }
 
 void clsMeasures::ScaleObject(IToolCell& View, clsImage& cImage, int32_t MeasureID) {
@@ -183,33 +178,39 @@ bool clsMeasures::MoveObject(IToolCell& View, clsImage& cImage, int32_t MeasureI
     const int32_t kind = Kind(View, MeasureID);
     // A move changes only what depends on the pixels under the shape.
     if (ClosedShape(kind)) {
-        if (MeasSDeviation) RefreshOneMeasure(View, cImage, MeasureID, kMeasureStdDev);
-        if (MeasDensity) RefreshOneMeasure(View, cImage, MeasureID, kMeasureDensity);
+        if (MeasSDeviation) RefreshOneMeasure(View, cImage, MeasureID, plkMeasureStdDev);
+        if (MeasDensity) RefreshOneMeasure(View, cImage, MeasureID, plkMeasureDensity);
     } else if (kind == plkToolProbe) {
-        if (MeasProbeSDeviation) RefreshOneMeasure(View, cImage, MeasureID, kMeasureStdDev);
-        if (MeasProbeDensity) RefreshOneMeasure(View, cImage, MeasureID, kMeasureDensity);
+        if (MeasProbeSDeviation) RefreshOneMeasure(View, cImage, MeasureID, plkMeasureStdDev);
+        if (MeasProbeDensity) RefreshOneMeasure(View, cImage, MeasureID, plkMeasureDensity);
     }
     return false;
 }
 
 void clsMeasures::AddMeasure(IToolCell& View, clsImage& cImage, int32_t MeasureID, int32_t MeasureType,
                              int32_t LabelType) {
+    AddMeasures(View, cImage, MeasureID, {MeasureType}, LabelType);
+}
+
+void clsMeasures::AddMeasures(IToolCell& View, clsImage& cImage, int32_t MeasureID,
+                              const std::vector<int32_t>& MeasureTypes, int32_t LabelType) {
+    if (MeasureTypes.empty()) return;
+    // The object's measurements share one calibration, one label and one unit.
     SetMetricCalibration(View, cImage);
-    if (LabelType != 0) View.CreateLabel(MeasureID, LabelType);
-    const float value = View.GetMeasure(MeasureType, MeasureID);
-    String unit;
-    if (cImage.Calibration().ID == 1 && cImage.LargeFT() == kFtDicom)
-        unit = std::holds_alternative<std::monostate>(View.GetAttributeValue(kTagPixelSpacing, 0)) ? u"pixel" : u"mm";
-    AddMeasureToRS(cImage, MeasureID, MeasureType, value, unit);
+    if (LabelType != plkLabelNone) View.CreateLabel(MeasureID, LabelType);
+    const String unit = RecordUnit(View, cImage);
+    for (int32_t type : MeasureTypes) AddMeasureToRS(cImage, MeasureID, type, View.GetMeasure(type, MeasureID), unit);
 }
 
 void clsMeasures::EditMeasure(IToolCell& View, clsImage& cImage, int32_t MeasureID, int32_t MeasureType) {
     SetMetricCalibration(View, cImage);
     const float value = View.GetMeasure(MeasureType, MeasureID);
-    String unit;
-    if (cImage.Calibration().ID == 1 && cImage.LargeFT() == kFtDicom)
-        unit = std::holds_alternative<std::monostate>(View.GetAttributeValue(kTagPixelSpacing, 0)) ? u"pixel" : u"mm";
-    EditMeasureToRS(cImage, MeasureID, MeasureType, value, unit);
+    EditMeasureToRS(cImage, MeasureID, MeasureType, value, RecordUnit(View, cImage));
+}
+
+String clsMeasures::RecordUnit(IToolCell& View, clsImage& cImage) {
+    if (cImage.Calibration().ID != 1 || cImage.LargeFT() != kFtDicom) return {};
+    return std::holds_alternative<std::monostate>(View.GetAttributeValue(kTagPixelSpacing, 0)) ? u"pixel" : u"mm";
 }
 
 void clsMeasures::SetMetricCalibration(IToolCell& View, clsImage& cImage) {
@@ -219,12 +220,12 @@ void clsMeasures::SetMetricCalibration(IToolCell& View, clsImage& cImage) {
 
 String clsMeasures::UnitText(const String& Unit, int32_t MeasureType) const {
     switch (MeasureType) {
-    case kMeasureArea: return Unit + Unit2;
-    case kMeasurePerimeter:
-    case kMeasureLength: return Unit;
-    case kMeasureAngle: return UnitAngle;
-    case kMeasureStdDev: return UnitStD;
-    case kMeasureDensity: return UnitGL;
+    case plkMeasureArea: return Unit + Unit2;
+    case plkMeasurePerimeter:
+    case plkMeasureLength: return Unit;
+    case plkMeasureAngle: return UnitAngle;
+    case plkMeasureStdDev: return UnitStD;
+    case plkMeasureDensity: return UnitGL;
     default: return {};
     }
 }

@@ -11,27 +11,6 @@
 
 namespace orvoview::viewer {
 
-// MeasureTypeConstants.
-enum : int32_t {
-    kMeasureArea = 0,
-    kMeasurePerimeter = 1,
-    kMeasureAngle = 2,
-    kMeasureStdDev = 3,
-    kMeasureDensity = 4,
-    kMeasureLength = 5,
-    kMeasureCount = 6
-};
-// LabelTypeConstants.
-enum : int32_t {
-    plkLabelNone = 0,
-    plkLabelMeasureArea = 1,
-    plkLabelMeasurePerimeter = 2,
-    plkLabelMeasureAngle = 3,
-    plkLabelMeasureStdDev = 4,
-    plkLabelMeasureDensity = 5,
-    plkLabelMeasureLength = 6
-};
-
 // What the settings hold until the user changes them: sides in image pixels.
 inline constexpr int32_t kDefaultProbeSide = 15, kDefaultRoiSide = 512, kDefaultWandPrecision = 60;
 
@@ -65,7 +44,8 @@ public:
     void Store();
 
     // The measurement link. View is the cell's control, cImage its record.
-    void NewObject(IToolCell& View, clsImage& cImage, int32_t MeasureID, bool bProbe, const String& sCaption,
+    // Kind: the object's shape as its event handler asked it, plkToolProbe for a probe.
+    void NewObject(IToolCell& View, clsImage& cImage, int32_t MeasureID, int32_t Kind, const String& sCaption,
                    const String& sTag);
     void ScaleObject(IToolCell& View, clsImage& cImage, int32_t MeasureID);
     bool MoveObject(IToolCell& View, clsImage& cImage, int32_t MeasureID);  // always False
@@ -92,7 +72,13 @@ public:
     int32_t SetCalibration(clsImage&, bool) { return 0; }
 
 private:
-    int32_t Kind(IToolCell& View, int32_t MeasureID);  // probes as kind 7
+    int32_t Kind(IToolCell& View, int32_t MeasureID);  // probes as plkToolProbe
+    // Calibration handed over, label made, then each measurement recorded (nothing without measurements).
+    void AddMeasures(IToolCell& View, clsImage& cImage, int32_t MeasureID, const std::vector<int32_t>& MeasureTypes,
+                     int32_t LabelType);
+    // The unit a measurement is recorded with: for a DICOM image on its file's own
+    // calibration "mm" when the file has a pixel spacing, else "pixel"; otherwise none.
+    String RecordUnit(IToolCell& View, clsImage& cImage);
 };
 
 // The shared instance, made (and loaded) on first use.

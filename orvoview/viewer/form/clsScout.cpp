@@ -250,8 +250,8 @@ void Runs(const std::vector<S>& shapes, std::vector<Run>& runs) {
     runs.clear();
     for (size_t i = 0; i < shapes.size();) {
         size_t e = i + 1;
-        if (shapes[i].type == plkLine)
-            while (e < shapes.size() && shapes[e].type == plkLine && shapes[e].width == shapes[i].width &&
+        if (shapes[i].type == plkToolLine)
+            while (e < shapes.size() && shapes[e].type == plkToolLine && shapes[e].width == shapes[i].width &&
                    shapes[e].color == shapes[i].color)
                 ++e;
         runs.emplace_back(i, e);
@@ -290,7 +290,8 @@ void OrderRuns(std::vector<S>& shapes, std::vector<Run>& runs) {
 
 template <class A, class B>
 bool SameKind(const A& a, const B& b) {
-    return a.type == b.type && a.width == b.width && a.color == b.color && (a.type == plkLine || a.points == b.points);
+    return a.type == b.type && a.width == b.width && a.color == b.color &&
+           (a.type == plkToolLine || a.points == b.points);
 }
 
 }  // namespace
@@ -336,7 +337,7 @@ bool clsScout::ApplyChanges(IScoutView& view, Held& held) {
         for (size_t i = newRuns[n].first; i < newRuns[n].second; ++i) add.push_back(i);
     // A new line repaints its own box; any other new object needs the whole view repainted.
     for (size_t i : add)
-        if (wanted_[i].type != plkLine) return false;
+        if (wanted_[i].type != plkToolLine) return false;
     size_t removed = 0;
     for (size_t i = 0; i < have.size(); ++i) removed += keep[i] ? 0 : 1;
     if (removed == 0 && add.empty()) return true;  // the same drawing
@@ -380,7 +381,7 @@ void clsScout::DrawScoutLines(int32_t loc, int32_t q) {
             tally += 2;
         }
         if (tally == 3 && HoldsLine(F) && HoldsLine(L))
-            Draw(plkPolygon, {F[0], F[1], F[2], F[3], L[2], L[3], L[0], L[1]}, 0, kScoutOutlineColor);
+            Draw(plkToolPolygon, {F[0], F[1], F[2], F[3], L[2], L[3], L[0], L[1]}, 0, kScoutOutlineColor);
     }
     DrawScoutLine(loc, q, Role::Active, 0);
     if (mView) Apply(*mView, held_);
@@ -392,8 +393,8 @@ void clsScout::DrawScoutLine(int32_t loc, int32_t j, Role role, int32_t skip) {
     const int32_t r = mScoutCalc->GetSingleLine(loc, j, E);
     if (role == Role::Other && r == skip) return;
     if (!HoldsLine(E)) return;
-    if (role == Role::Active) Draw(plkLine, {E[0], E[1], E[2], E[3]}, 1, kScoutActiveColor);
-    else Draw(plkLine, {E[0], E[1], E[2], E[3]}, 0, kScoutOtherColor);
+    if (role == Role::Active) Draw(plkToolLine, {E[0], E[1], E[2], E[3]}, 1, kScoutActiveColor);
+    else Draw(plkToolLine, {E[0], E[1], E[2], E[3]}, 0, kScoutOtherColor);
 }
 
 // A pair the calculator refuses (an image with broken geometry, an index it

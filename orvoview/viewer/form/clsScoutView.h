@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kivra/KIVRALibConstants.h"
 #include "platform/forms/core/Err.h"
 
 namespace orvo::forms {
@@ -83,9 +84,5 @@ public:
 private:
     orvo::forms::OleControl& c_;
 };
-
-// Drawing-object types the localizer lines create.
-constexpr int32_t plkLine = 1003;
-constexpr int32_t plkPolygon = 1006;
 
 }  // namespace orvoview::viewer

@@ -290,10 +290,10 @@ void frmViewerCommands::LoadWindow() {
         const int32_t t = cView->Protocol().DTool;
         const int16_t button = ViewerToolbar::ToolToButton(t);
         // A stored tool that is no tool gives the pan button and the pan tool.
-        const int32_t tool = button == 5 ? 1 : t;
+        const int32_t tool = button == 5 ? plkToolPan : t;
         toolbar_->SetProperty(u"tool", 0, tool, button);
         // The stack tool over several series: one series per cell ("Show series in view").
-        if (!mMultiFrame && t == 1022 && mImage->CountSeries(false) > 1) ShowSeriesInView();
+        if (!mMultiFrame && t == plkToolStack && mImage->CountSeries(false) > 1) ShowSeriesInView();
     }
     if (f) f->SetUpSeparators(mToolPosition == 1 || mToolPosition == 3);
     mLoading = false;
@@ -344,7 +344,7 @@ void frmViewerCommands::FormQueryUnload() {
     }
     if (mHasExtras && cScout) cView->ScoutShowAllLines = cScout->DisplayAllLines();
     // Only the tools that look at images become the next default.
-    if (t == 0 || t == 1 || t == 1020 || t == 1022)
+    if (t == plkToolSelection || t == plkToolPan || t == plkToolContrast || t == plkToolStack)
         SettingsSet(kStoreUser, kViewSection, cView->PrefixedKey(u"DTool"), double(t));
     SettingsSet(kStoreUser, kViewSection, cView->PrefixedKey(u"ReferenceLine"), mReferenceLine);
     cView->Store();

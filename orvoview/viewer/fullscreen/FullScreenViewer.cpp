@@ -320,7 +320,7 @@ FullScreenPopup FullScreenViewer::PreparePopup() {
     ICell& image = *p_.image;
     m.fit = image.Stretch();
     const int32_t tool = image.ActiveTool();
-    m.tool = tool == 1023 ? 22 : tool == 1 ? 26 : tool == 1020 ? 28 : 0;
+    m.tool = tool == plkToolMagnifyingGlass ? 22 : tool == plkToolPan ? 26 : tool == plkToolContrast ? 28 : 0;
     m.showData = topTextShown_;
     if (mFocus >= 1 && mFocus <= mScreenImages->Count()) {
         const clsImage& r = *mScreenImages->Item(mFocus);
@@ -340,9 +340,9 @@ void FullScreenViewer::PopupClick(int32_t item) {
     ICell& image = *p_.image;
     switch (item) {
     case 10: SetFullScreenProperty(*this, u"stretch", !image.Stretch()); break;
-    case 22: SetFullScreenProperty(*this, u"toolchange", 1023.0); break;
-    case 26: SetFullScreenProperty(*this, u"toolchange", 1.0); break;
-    case 28: SetFullScreenProperty(*this, u"toolchange", 1020.0); break;
+    case 22: SetFullScreenProperty(*this, u"toolchange", double(plkToolMagnifyingGlass)); break;
+    case 26: SetFullScreenProperty(*this, u"toolchange", double(plkToolPan)); break;
+    case 28: SetFullScreenProperty(*this, u"toolchange", double(plkToolContrast)); break;
     case 35:
         if (mFocus >= 1 && mFocus <= mScreenImages->Count()) {
             BuildLevelWidthMenu();

@@ -41,7 +41,6 @@ using orvo::com::Variant;
 namespace {
 
 const String kSection = u"Forms\\FullScreen";
-constexpr int32_t kToolMagnifyingGlass = 1023;
 constexpr int32_t kItemProperties = 130, kItemPlayerProperties = 70;
 constexpr double kNavWidth = 201, kNavHeight = 30;  // pixels
 constexpr double kAlbumWidth = 130;                 // one column of thumbnails and the scroll bar
@@ -442,7 +441,7 @@ void frmFullScreen::ImageEvent(DISPID id, DISPPARAMS& p) {
             if (EventArgL(p, 0) == 1) v.Close();
             break;
         case IImageCtrlEventsId::MouseDown:
-            if (a_->image.IsImage() && a_->image.ActiveTool() == kToolMagnifyingGlass && EventArgL(p, 0) == 1) {
+            if (a_->image.IsImage() && a_->image.ActiveTool() == plkToolMagnifyingGlass && EventArgL(p, 0) == 1) {
                 if (v.Cine().Playing()) SetFullScreenProperty(v, u"playstopmf", 1.0, true);
                 int32_t x = EventArgL(p, 2), y = EventArgL(p, 3);
                 a_->magnifier.InitView(&a_->glass, &a_->source, true);
@@ -455,7 +454,7 @@ void frmFullScreen::ImageEvent(DISPID id, DISPPARAMS& p) {
             }
             break;
         case IImageCtrlEventsId::MouseMove:
-            if (a_->image.ActiveTool() == kToolMagnifyingGlass && EventArgL(p, 0) == 1) {
+            if (a_->image.ActiveTool() == plkToolMagnifyingGlass && EventArgL(p, 0) == 1) {
                 int32_t x = EventArgL(p, 2), y = EventArgL(p, 3);
                 a_->magnifier.MovePan(x, y, false);
             }

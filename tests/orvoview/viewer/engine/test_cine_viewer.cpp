@@ -416,7 +416,7 @@ TEST_F(Cine, ATopLeftCornerStepInA3x3GridMovesCells4And1And2) {
     for (int i = 1; i <= 9; ++i) Show(i, i + 2);  // cell i shows image i + 2
     view->mActiveCell = 5;
     view->mCinePos = 7;
-    CellAt(5).SetMousePointer(orvoview::viewer::plkMPStackAll);
+    CellAt(5).SetMousePointer(plkMPStackAll);
     view->mCellEdges[5][1] = 3;  // top-left corner
     C().WheelStep(5, 1);
     std::vector<int32_t> shown;
@@ -431,12 +431,12 @@ TEST_F(Cine, NeighbourCodesOfTheEdgePointers) {
         std::vector<int32_t> moved;  // cells that step besides cell 5
     };
     const std::vector<Case> cases = {
-        {"left edge", orvoview::viewer::plkMPStackLeftRight, 1, {4}},
-        {"right edge", orvoview::viewer::plkMPStackLeftRight, 4, {6}},
-        {"top edge", orvoview::viewer::plkMPStackUpDown, 2, {2}},
-        {"bottom edge", orvoview::viewer::plkMPStackUpDown, 8, {8}},
-        {"bottom-right corner", orvoview::viewer::plkMPStackAll, 12, {6, 8, 9}},
-        {"top-right corner", orvoview::viewer::plkMPStackAll, 6, {2, 3, 6}},
+        {"left edge", plkMPStackLeftRight, 1, {4}},
+        {"right edge", plkMPStackLeftRight, 4, {6}},
+        {"top edge", plkMPStackUpDown, 2, {2}},
+        {"bottom edge", plkMPStackUpDown, 8, {8}},
+        {"bottom-right corner", plkMPStackAll, 12, {6, 8, 9}},
+        {"top-right corner", plkMPStackAll, 6, {2, 3, 6}},
         {"no pointer of the stack tool", 0, 3, {}},
     };
     Open({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 1);

@@ -9,10 +9,6 @@
 namespace {
 
 using namespace grid_test;
-using orvoview::viewer::plkUnitCm;
-using orvoview::viewer::plkUnitDefault;
-using orvoview::viewer::plkUnitMm;
-using orvoview::viewer::plkUnitPixel;
 
 class GridCalibration : public GridWindow {
 public:

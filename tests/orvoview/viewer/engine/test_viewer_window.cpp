@@ -189,7 +189,7 @@ TEST_F(Window, StackToolKeepsTheWindowInsideTheSeries) {
          1);
     FakeCell& c = CellAt(1);
     c.SetWindowWidthCenter(1000, 500);
-    c.tool = orvoview::viewer::plkToolStack;
+    c.tool = plkToolStack;
     view->RefreshImage(2, 1);
     EXPECT_EQ(c.ww, 1000);  // same series, same bit count: the user's window stays
     view->RefreshImage(3, 1);

@@ -207,7 +207,7 @@ TEST_F(FullScreenForm, ALineMeasuresWithTheRecordsCalibrationAsInTheViewer) {
         form->ShowMe(exam, 2, false, orvo::forms::FromUtf8(temp.path()));
         OleToolCell image(*form->VImage1);
         const int32_t line = image.CreateObject(plkToolLine, {10, 20, 110, 20});
-        EXPECT_NEAR(image.GetMeasure(kMeasureLength, line), k.length, k.length * 1e-4) << "calibration " << k.id;
+        EXPECT_NEAR(image.GetMeasure(plkMeasureLength, line), k.length, k.length * 1e-4) << "calibration " << k.id;
         form->Viewer().Close();
         EXPECT_FALSE(Open());
     }

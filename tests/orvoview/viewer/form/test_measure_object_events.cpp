@@ -57,6 +57,41 @@ TEST_F(ObjectEventsTest, NewObjectIsMeasuredAndSharedToTheOtherCellOfTheImage) {
     EXPECT_FALSE(w.images.Item(1)->Overlay) << "the sender's record waits for the engine to store the cell";
 }
 
+// Every measurement of a new object shares one shape, calibration, label and
+// unit: the control is asked each once, whatever the number of measurements.
+TEST_F(ObjectEventsTest, NewObjectAsksTheControlOnceForWhatItsMeasurementsShare) {
+    struct Recorded : clsMeasures {
+        std::vector<std::pair<int32_t, String>> added;  // (type, unit)
+        void AddMeasureToRS(clsImage&, int32_t, int32_t type, float, const String& unit) override {
+            added.push_back({type, unit});
+        }
+    };
+    constexpr int32_t kTagPixelSpacing = 0x00280030;
+    for (const bool spacing : {false, true}) {
+        SCOPED_TRACE(spacing ? "with a pixel spacing" : "without a pixel spacing");
+        Recorded m;
+        m.MeasPerimeter = m.MeasSDeviation = m.MeasDensity = true;
+        FakeWindow w(1, &m);
+        AddImages(w.images, {12});
+        w.images.Item(1)->Calibration().ID = 1;  // the file's own
+        ObjectEvents events(w, w.share);
+        w.Show(1, 1);
+        if (spacing) w.C(1).attributes[kTagPixelSpacing] = String(u"0.5\\0.5");
+        const int32_t rect = w.C(1).Add(plkToolRect);
+        events.NewObject(1, rect);
+        const String unit = spacing ? u"mm" : u"pixel";
+        EXPECT_EQ(m.added, (std::vector<std::pair<int32_t, String>>{{plkMeasurePerimeter, unit},
+                                                                    {plkMeasureArea, unit},
+                                                                    {plkMeasureStdDev, unit},
+                                                                    {plkMeasureDensity, unit}}));
+        EXPECT_EQ(w.C(1).measured.size(), 4u);
+        EXPECT_EQ(w.C(1).shapeQueries, 1);
+        EXPECT_EQ(w.C(1).scales.size(), 1u);
+        EXPECT_EQ(w.C(1).labelRequests, 1);
+        EXPECT_EQ(w.C(1).labels[rect], plkLabelMeasureArea);
+    }
+}
+
 TEST_F(ObjectEventsTest, ErrorsOfNewObjectAreReportedAndEndTheHandler) {
     FakeWindow w(1, &measures);
     ObjectEvents events(w, w.share);

@@ -136,7 +136,7 @@ TEST_F(RealMeasure, LineAndCalibrationsInMmCmAndMicrometresThenRemoved) {
 
     const int32_t line = cell.CreateObject(plkToolLine, {10, 60, 110, 60});
     events.NewObject(1, line);
-    EXPECT_NEAR(cell.GetMeasure(kMeasureLength, line), 50.0f, 1e-3);
+    EXPECT_NEAR(cell.GetMeasure(plkMeasureLength, line), 50.0f, 1e-3);
     EXPECT_NE(Bytes(cell.SaveObjects()).find("Length: 50.00 mm"), std::string::npos);
 
     struct Step {
@@ -160,7 +160,7 @@ TEST_F(RealMeasure, LineAndCalibrationsInMmCmAndMicrometresThenRemoved) {
         events.NewObject(1, cal);
         EXPECT_EQ(cell.ObjectCount(), 2) << "the calibration line is gone; the line and its label stay";
         EXPECT_EQ(w.images.Item(1)->CalibrationID, 2);
-        EXPECT_NEAR(cell.GetMeasure(kMeasureLength, line), s.expected, s.expected * 1e-4);
+        EXPECT_NEAR(cell.GetMeasure(plkMeasureLength, line), s.expected, s.expected * 1e-4);
         EXPECT_NE(Bytes(cell.SaveObjects()).find(s.label), std::string::npos);
     }
     EXPECT_EQ(w.images.Item(1)->Calibration().Unit, u"\u00b5m");
@@ -173,7 +173,7 @@ TEST_F(RealMeasure, LineAndCalibrationsInMmCmAndMicrometresThenRemoved) {
     });
     events.SelectImageCalibration();
     EXPECT_EQ(w.images.Item(1)->CalibrationID, 0);
-    EXPECT_NEAR(cell.GetMeasure(kMeasureLength, line), 50.0f, 1e-3);
+    EXPECT_NEAR(cell.GetMeasure(plkMeasureLength, line), 50.0f, 1e-3);
     EXPECT_NE(Bytes(cell.SaveObjects()).find("Length: 50.00 mm"), std::string::npos);
 
     // The objects travel to a second cell of the image and measure the same there.

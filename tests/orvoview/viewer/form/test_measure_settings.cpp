@@ -40,15 +40,15 @@ TEST(MeasureSettings, ObjectKindAndFlagsGiveMeasurementsAndOneLabel) {
     MemorySettings store;
     const auto defaults = [](clsMeasures&) {};
     const std::vector<KindCase> cases = {
-        {"rectangle, defaults", plkToolRect, false, defaults, {kMeasureArea}, plkLabelMeasureArea},
-        {"probe drawn as rectangle", plkToolRect, true, defaults, {kMeasureDensity}, plkLabelMeasureDensity},
-        {"line", plkToolLine, false, defaults, {kMeasureLength}, plkLabelMeasureLength},
-        {"polyline", plkToolPolyline, false, defaults, {kMeasureLength}, plkLabelMeasureLength},
-        {"three-point angle", plkToolAngle3pt, false, defaults, {kMeasureAngle}, plkLabelMeasureAngle},
-        {"angle", plkToolAngle, false, defaults, {kMeasureAngle}, plkLabelMeasureAngle},
-        {"wand region", plkToolWand, false, defaults, {kMeasureArea}, plkLabelMeasureArea},
-        {"text", 1008, false, defaults, {}, 0},
-        {"arrow", 1007, false, defaults, {}, 0},
+        {"rectangle, defaults", plkToolRect, false, defaults, {plkMeasureArea}, plkLabelMeasureArea},
+        {"probe drawn as rectangle", plkToolRect, true, defaults, {plkMeasureDensity}, plkLabelMeasureDensity},
+        {"line", plkToolLine, false, defaults, {plkMeasureLength}, plkLabelMeasureLength},
+        {"polyline", plkToolPolyline, false, defaults, {plkMeasureLength}, plkLabelMeasureLength},
+        {"three-point angle", plkToolAngle3pt, false, defaults, {plkMeasureAngle}, plkLabelMeasureAngle},
+        {"angle", plkToolAngle, false, defaults, {plkMeasureAngle}, plkLabelMeasureAngle},
+        {"wand region", plkToolWand, false, defaults, {plkMeasureArea}, plkLabelMeasureArea},
+        {"text", plkToolText, false, defaults, {}, 0},
+        {"arrow", plkToolArrow, false, defaults, {}, 0},
         {"calibration line", plkToolCalibration, false, defaults, {}, 0},
         {"ellipse with every closed-shape flag off",
          plkToolEllipse,
@@ -63,7 +63,7 @@ TEST(MeasureSettings, ObjectKindAndFlagsGiveMeasurementsAndOneLabel) {
              m.MeasPerimeter = true;
              m.MeasPolygonLabel = 2;
          },
-         {kMeasurePerimeter, kMeasureArea},
+         {plkMeasurePerimeter, plkMeasureArea},
          plkLabelMeasurePerimeter},
         {"round rectangle, all four",
          plkToolRoundRect,
@@ -72,20 +72,20 @@ TEST(MeasureSettings, ObjectKindAndFlagsGiveMeasurementsAndOneLabel) {
              m.MeasPerimeter = m.MeasSDeviation = m.MeasDensity = true;
              m.MeasPolygonLabel = 4;
          },
-         {kMeasurePerimeter, kMeasureArea, kMeasureStdDev, kMeasureDensity},
+         {plkMeasurePerimeter, plkMeasureArea, plkMeasureStdDev, plkMeasureDensity},
          plkLabelMeasureStdDev},
         {"line without its label",
          plkToolLine,
          false,
          [](clsMeasures& m) { m.MeasPolylineLabel = 0; },
-         {kMeasureLength},
+         {plkMeasureLength},
          0},
         {"line without its length", plkToolLine, false, [](clsMeasures& m) { m.MeasLength = false; }, {}, 0},
         {"probe, label kind none",
          plkToolEllipse,
          true,
          [](clsMeasures& m) { m.MeasProbeLabel = 0; },
-         {kMeasureDensity},
+         {plkMeasureDensity},
          0},
         {"probe with area: closed-shape flags do not count",
          plkToolEllipse,
@@ -95,7 +95,7 @@ TEST(MeasureSettings, ObjectKindAndFlagsGiveMeasurementsAndOneLabel) {
              m.MeasArea = false;
              m.MeasProbeLabel = 1;
          },
-         {kMeasureArea, kMeasureDensity},
+         {plkMeasureArea, plkMeasureDensity},
          plkLabelMeasureArea},
     };
     for (const KindCase& c : cases) {
@@ -105,7 +105,7 @@ TEST(MeasureSettings, ObjectKindAndFlagsGiveMeasurementsAndOneLabel) {
         FakeToolCell cell;
         clsImage record;
         const int32_t id = cell.Add(c.kind, {}, c.probe);
-        m.NewObject(cell, record, id, c.probe, {}, {});
+        m.NewObject(cell, record, id, c.probe ? plkToolProbe : c.kind, {}, {});
         std::vector<int32_t> types;
         for (auto& [type, measuredId] : cell.measured) {
             EXPECT_EQ(measuredId, id);
@@ -114,8 +114,8 @@ TEST(MeasureSettings, ObjectKindAndFlagsGiveMeasurementsAndOneLabel) {
         EXPECT_EQ(types, c.measures);
         if (c.label == 0) EXPECT_EQ(cell.labels.count(id), 0u);
         else EXPECT_EQ(cell.labels[id], c.label);
-        // Each measurement hands the record's calibration over first: never set, the file's own.
-        ASSERT_EQ(cell.scales.size(), c.measures.size());
+        // The record's calibration is handed over once, before the measurements: never set, the file's own.
+        ASSERT_EQ(cell.scales.size(), c.measures.empty() ? 0u : 1u);
         for (const auto& s : cell.scales) EXPECT_EQ(std::make_tuple(s.x, s.y, s.unit), std::make_tuple(0.0f, 0.0f, 0));
     }
 }
@@ -241,13 +241,13 @@ TEST(MeasureSettings, StoredValuesOutsideTheirRangesArePutRight) {
 TEST(MeasureSettings, UnitTexts) {
     MemorySettings store;
     clsMeasures m;
-    EXPECT_EQ(m.UnitText(u"mm", kMeasureArea), u"mm^2");
-    EXPECT_EQ(m.UnitText(u"mm", kMeasurePerimeter), u"mm");
-    EXPECT_EQ(m.UnitText(u"mm", kMeasureLength), u"mm");
-    EXPECT_EQ(m.UnitText(u"mm", kMeasureAngle), u"\u00b0");
-    EXPECT_EQ(m.UnitText(u"mm", kMeasureStdDev), u"Std");
-    EXPECT_EQ(m.UnitText(u"mm", kMeasureDensity), u"GL");
-    EXPECT_EQ(m.UnitText(u"mm", kMeasureCount), u"");
+    EXPECT_EQ(m.UnitText(u"mm", plkMeasureArea), u"mm^2");
+    EXPECT_EQ(m.UnitText(u"mm", plkMeasurePerimeter), u"mm");
+    EXPECT_EQ(m.UnitText(u"mm", plkMeasureLength), u"mm");
+    EXPECT_EQ(m.UnitText(u"mm", plkMeasureAngle), u"\u00b0");
+    EXPECT_EQ(m.UnitText(u"mm", plkMeasureStdDev), u"Std");
+    EXPECT_EQ(m.UnitText(u"mm", plkMeasureDensity), u"GL");
+    EXPECT_EQ(m.UnitText(u"mm", plkMeasurePositionCount), u"");
 }
 
 TEST(CalibrationRecord, ResetMakesTheRecordNeverSetSoTheFileSpacingApplies) {

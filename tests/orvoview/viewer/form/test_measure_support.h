@@ -108,6 +108,8 @@ public:
         int32_t unit;
     };
     std::vector<Scale> scales;
+    std::map<int32_t, AttrValue> attributes;      // tag -> value (index 0)
+    int32_t shapeQueries = 0, labelRequests = 0;  // calls back into the control
     int32_t loads = 0;
     bool failLoad = false;
 
@@ -126,7 +128,10 @@ public:
     bool IsImage() override { return image; }
     int32_t ImageWidth() override { return image ? imageW : 0; }
     int32_t ImageHeight() override { return image ? imageH : 0; }
-    AttrValue GetAttributeValue(int32_t, int32_t) override { return {}; }
+    AttrValue GetAttributeValue(int32_t tag, int32_t) override {
+        auto it = attributes.find(tag);
+        return it == attributes.end() ? AttrValue{} : it->second;
+    }
     int32_t ActiveTool() override { return tool; }
     bool Stretch() override { return stretch; }
     float Zoom() override { return zoom; }
@@ -141,6 +146,7 @@ public:
     RoiRect GetRoi() override { return roi; }
     void SetRoi(const RoiRect& r) override { roi = r; }
     void DrawShapeFromId(int32_t id, int32_t& kind) override {
+        ++shapeQueries;
         auto it = objects.find(id);
         if (it != objects.end()) kind = it->second.kind;
     }
@@ -154,6 +160,7 @@ public:
         return objects.count(id) ? measureValue : 0;
     }
     void CreateLabel(int32_t id, int32_t type) override {
+        ++labelRequests;
         if (objects.count(id)) labels[id] = type;
     }
     std::vector<int32_t> ObjectData(int32_t id) override {

@@ -274,7 +274,7 @@ TEST_F(RealScout, LinesOnEachLocalizerAndReferenceLinesOnEachAxialAreThePlaneCro
                                 std::fabs(got[0] - want[1][0]) + std::fabs(got[2] - want[0][0]));
             };
             for (size_t k = 0; k < objects.size(); ++k) {
-                EXPECT_EQ(objects[k].first, plkLine);
+                EXPECT_EQ(objects[k].first, plkToolLine);
                 int32_t slice = axial;
                 if (k + 1 < objects.size()) {
                     ASSERT_FALSE(others.empty());
@@ -296,9 +296,9 @@ TEST_F(RealScout, LinesOnEachLocalizerAndReferenceLinesOnEachAxialAreThePlaneCro
     ASSERT_TRUE(scout.ShowLocalizer(5, 1, count));
     const auto outline = Objects(localizerCell->Control());
     ASSERT_EQ(outline.size(), 2u);
-    EXPECT_EQ(outline[0].first, plkPolygon);
+    EXPECT_EQ(outline[0].first, plkToolPolygon);
     EXPECT_EQ(outline[0].second.size(), 8u);
-    EXPECT_EQ(outline[1].first, plkLine);
+    EXPECT_EQ(outline[1].first, plkToolLine);
 
     // Reference lines: a localizer's plane across each axial cell.
     for (int32_t loc : {1, 2}) {
@@ -647,7 +647,7 @@ TEST_F(RealScout, WhatTheUserDidToTheLocalizerBetweenStepsTheNextStepUndoes) {
     EXPECT_EQ(shown(), put) << "the stored window is shown again";
     EXPECT_EQ(Objects(control), before);
 
-    control.Put(u"ActiveTool", Variant(LONG(plkLine)));  // a left drag draws a line
+    control.Put(u"ActiveTool", Variant(LONG(plkToolLine)));  // a left drag draws a line
     step(5);
     drag(WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, {10, 80}, {80, 15});
     ASSERT_EQ(Objects(control).size(), before.size() + 1) << "the left button draws a line";

@@ -995,7 +995,7 @@ TEST_F(ViewerWiring, EachControlEventOfTheViewerWindowReachesWhatItDrives) {
         {"VImage1 ProbeCreated: the shape is measured as a probe",
          [&] {
              viewer::OleToolCell cell(v.CellControl(1));
-             const int32_t id = cell.CreateObject(viewer::plkToolRect, {10, 10, 40, 40});
+             const int32_t id = cell.CreateObject(plkToolRect, {10, 10, 40, 40});
              ASSERT_GT(id, 0);
              CellEvent(v, 1, IImageCtrlEventsId::ProbeCreated, {double(id)});
              const std::string objects = Bytes(cell.SaveObjects());
