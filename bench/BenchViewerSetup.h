@@ -52,8 +52,8 @@ inline void PrintTails(const char* what, const std::vector<double>& ours, const 
     const double p90 = Percentile(peer, 0.9), p99 = Percentile(peer, 0.99);
     std::printf("  %s: median/p90/p99 ours %.3f/%.3f/%.3f ms, %s %.3f/%.3f/%.3f ms\n", what, Median(ours), o90, o99,
                 peerName, Median(peer), p90, p99);
-    std::printf("  %s: p90 / %s p90 = %.2f (target <= 1.5); p99 / %s p99 = %.2f (target <= 3)\n", what, peerName,
-                o90 / p90, peerName, o99 / p99);
+    std::printf("  %s: p90 / %s p90 = %.2f (target <= 1.5)\n", what, peerName, o90 / p90);
+    std::printf("  %s: p99 / %s p99 = %.2f (target <= 3)\n", what, peerName, o99 / p99);
 }
 
 // The processor time of the calling thread and of the process's other threads

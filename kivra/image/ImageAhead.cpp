@@ -34,9 +34,11 @@ constexpr auto kLookFor = std::chrono::milliseconds(250);
 // files in a row still to do or under way (the processors are busy, or Load
 // is as fast as the thread), the lists that follow are not decoded (their
 // waking and the thread's share of the processors cost Load more than it
-// gains), this many of them; then it tries again.
+// gains), this many of them, twice as many each time it is found behind
+// again, up to a limit; then it tries again.
 constexpr int kBehindLimit = 3;
 constexpr int kStandBackLists = 50;
+constexpr int kStandBackMost = 1600;
 
 // The file's state now, when it is a regular file.
 bool StatOf(const std::string& fileName, struct stat* st) {
@@ -104,6 +106,7 @@ struct ImageAhead::State {
     bool looking = false;  // waiting a moment only: a new list needs no wake
     int behind = 0;        // files Load found not yet done, in a row
     int standBack = 0;     // lists still to leave undecoded
+    int nextStandBack = kStandBackLists;
     std::chrono::steady_clock::time_point lastAsked;
     DecodeFn decode = Decode;
     std::thread thread;
@@ -249,10 +252,12 @@ std::unique_ptr<AheadImage> ImageAhead::Take(const std::string& fileName) {
         if (queued || underWay) {
             if (++s.behind >= kBehindLimit) {
                 s.behind = 0;
-                s.standBack = kStandBackLists;
+                s.standBack = s.nextStandBack;
+                s.nextStandBack = std::min(2 * s.nextStandBack, kStandBackMost);
             }
         } else if (d != s.done.end()) {
             s.behind = 0;
+            s.nextStandBack = kStandBackLists;
         }
         if (d == s.done.end()) return nullptr;
         taken = std::move(d->image);
