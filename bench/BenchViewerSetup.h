@@ -5,9 +5,11 @@
 
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -33,6 +35,48 @@ inline double Ms(BenchClock::time_point a, BenchClock::time_point b) {
 inline double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+// The value below which a share q (0..1) of v lies (nearest rank): 0.9 is p90.
+inline double Percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t rank = size_t(std::ceil(q * double(v.size())));
+    return v[std::min(v.size(), std::max<size_t>(rank, 1)) - 1];
+}
+
+// A stutter is what a user feels: the median, p90 and p99 of ours and of the
+// peer's, and the tails against the peer's (targets: p90 <= 1.5, p99 <= 3).
+inline void PrintTails(const char* what, const std::vector<double>& ours, const std::vector<double>& peer,
+                       const char* peerName = "DCMTK") {
+    const double o90 = Percentile(ours, 0.9), o99 = Percentile(ours, 0.99);
+    const double p90 = Percentile(peer, 0.9), p99 = Percentile(peer, 0.99);
+    std::printf("  %s: median/p90/p99 ours %.3f/%.3f/%.3f ms, %s %.3f/%.3f/%.3f ms\n", what, Median(ours), o90, o99,
+                peerName, Median(peer), p90, p99);
+    std::printf("  %s: p90 / %s p90 = %.2f (target <= 1.5)\n", what, peerName, o90 / p90);
+    std::printf("  %s: p99 / %s p99 = %.2f (target <= 3)\n", what, peerName, o99 / p99);
+}
+
+// The processor time of the calling thread and of the process's other threads
+// (decoding ahead, faulting memory in, filter bands), so that work a benchmark's
+// timed thread hands to others is counted somewhere.
+struct BenchCpu {
+    double own = 0, others = 0;  // ms
+    static double Clock(clockid_t id) {
+        timespec t{};
+        clock_gettime(id, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    }
+    static BenchCpu Now() {
+        const double own = Clock(CLOCK_THREAD_CPUTIME_ID);
+        return {own, Clock(CLOCK_PROCESS_CPUTIME_ID) - own};
+    }
+    BenchCpu operator-(const BenchCpu& b) const { return {own - b.own, others - b.others}; }
+    BenchCpu operator+(const BenchCpu& b) const { return {own + b.own, others + b.others}; }
+};
+inline void PrintCpu(const char* what, const BenchCpu& used, size_t steps) {
+    const double n = double(std::max<size_t>(steps, 1));
+    std::printf("  %s: processor time per step of the timed thread %.3f ms\n", what, used.own / n);
+    std::printf("  %s: processor time per step of the background threads %.3f ms\n", what, used.others / n);
 }
 
 // A settings store of the run's own under dir, COM started and Kivra registered

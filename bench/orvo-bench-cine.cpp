@@ -1,7 +1,9 @@
 // Cine and stack stepping in a real imaging control, paint included:
 //  1. wheel steps through a generated 100-slice 512 x 512 CT stack in one
 //     cell, cold (each slice decoded into the cache) and cached, against
-//     DCMTK's load + getOutputData of each slice (target: cold <= 1.5);
+//     DCMTK's load + getOutputData of each slice, timed after the window
+//     closed (target: cold <= 1.5), with the tails (p90, p99) and the
+//     background threads' processor time per step;
 //  2. cine of a 90-frame 512 x 512 8-bit file at Frame Time 33.3 on the real
 //     clock with the 10 ms tick, three cycles: distinct frames shown per
 //     cycle against the file's 90 (target: none dropped, the first, decoding
@@ -118,16 +120,19 @@ int main(int argc, char** argv) {
     // 1. Wheel steps.
     const auto ct = BenchCtStack(dir / "ct", 100);
     std::vector<double> cold, cached, refresh, dcmtk;
+    BenchCpu coldCpu;
     {
         orvoview::clsImages exam;
         BenchFillExam(exam, ct);
         Window w(exam);
+        const BenchCpu c0 = BenchCpu::Now();
         for (int32_t i = 2; i <= exam.Count(); ++i) {
             const auto t0 = Clock::now();
             w.view->Cine().WheelStep(1, -1);
             w.Paint();
             cold.push_back(Ms(t0, Clock::now()));
         }
+        coldCpu = BenchCpu::Now() - c0;
         for (int32_t i = exam.Count() - 1; i >= 1; --i) {
             const auto t0 = Clock::now();
             w.view->Cine().WheelStep(1, 1);
@@ -154,6 +159,8 @@ int main(int argc, char** argv) {
     std::printf(
         "   cold / DCMTK = %.2f (target <= 1.5); cached / DCMTK = %.2f; cached RefreshImage + paint alone %.3f ms\n",
         c / d, k / d, Median(refresh));
+    PrintTails("cold step", cold, dcmtk);
+    PrintCpu("cold step", coldCpu, cold.size());
 
     // 2. Multi-frame cine on the real clock.
     const fs::path raw = dir / "mf.raw", dump = dir / "mf.dump", mf = dir / "mf.dcm";

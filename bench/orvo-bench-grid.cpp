@@ -3,8 +3,10 @@
 // cold (the window opens on 4x4: 16 slices decoded into the frame cache)
 // and cached (4x4, then 1x1, then 4x4 again: every cell attaches a cached
 // bitmap), side by side with DCMTK's load + getOutputData of the same 16
-// slices in the same run. Not a test: run by hand (targets: cold <= 1.0,
-// cached <= 0.5 of DCMTK).
+// slices in its own phase of the same run, with the viewers closed. The
+// tails (p90, p99 of the runs) beside the medians, and the processor time of
+// the viewer's background threads per run. Not a test: run by hand (targets:
+// cold <= 1.0, cached <= 0.5 of DCMTK).
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <dlfcn.h>
@@ -51,8 +53,9 @@ int main(int argc, char** argv) {
     orvoview::clsImages exam;
     BenchFillExam(exam, files);
 
-    constexpr int kRuns = 5;
+    constexpr int kRuns = 6;  // 16 fresh slices each
     std::vector<double> cold, cached, layoutOnly, dcmtk;
+    BenchCpu coldCpu;
     BenchPaintHost paintHost(kCell);
     for (int run = 0; run < kRuns; ++run) {
         std::vector<std::unique_ptr<orvoview::viewer::OleCell>> cells;
@@ -75,6 +78,7 @@ int main(int argc, char** argv) {
         };
         orvoview::viewer::frmView view(parts);
         orvoview::clsExam header;
+        const BenchCpu c0 = BenchCpu::Now();
         auto t0 = Clock::now();
         view.ShowMe(exam, 1 + run * 16, false, u"", u"", u"", 0, -2, nullptr, false, 0, u"", 0, header, false);
         paintAll();
@@ -84,6 +88,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         cold.push_back(Ms(t0, t1));
+        coldCpu = coldCpu + (BenchCpu::Now() - c0);
         view.Grid().RefreshXY(1, 1);
         auto t2 = Clock::now();
         view.Grid().RefreshXY(4, 4);
@@ -119,5 +124,7 @@ int main(int argc, char** argv) {
     std::printf("  of which the relayout alone (no paint)           %8.3f ms\n", Median(layoutOnly));
     std::printf("  DCMTK load + getOutputData of 16 slices          %8.3f ms\n", d);
     std::printf("  cold / DCMTK = %.2f (target <= 1.0); cached / DCMTK = %.2f (target <= 0.5)\n", c / d, k / d);
+    PrintTails("cold", cold, dcmtk);
+    PrintCpu("cold", coldCpu, cold.size());
     return 0;
 }

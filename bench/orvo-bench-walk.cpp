@@ -10,7 +10,10 @@
 //     shows (target <= 2); against the four cells alone (target <= 3);
 //  3. wheel steps through a 300-slice 512 x 512 stack in one cell, paint
 //     included, per step against DCMTK's load + window of the same slice
-//     (target <= 1.0), with the steps that scrolled the viewer's album apart,
+//     (target <= 1.0; DCMTK timed in a phase of its own after the steps, our
+//     threads idle), the tails (p90, p99) beside the medians and our
+//     background threads' processor time per step, with the steps that
+//     scrolled the viewer's album apart,
 //     and resident memory after 300 steps against after 10 (target < 2: the
 //     frame cache keeps its limit).
 // The exams are opened eight times (two exams alternating, so each open reads
@@ -24,6 +27,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "BenchViewerSetup.h"
 #include "e2e/E2eWindows.h"
@@ -232,9 +236,11 @@ int main(int argc, char** argv) {
                 v->PressButton(40);
                 v->Commands().SetActiveCell(1);
                 std::vector<double> step, wheel, peer, scrolled, still;
+                std::vector<std::string> stepped;
                 orvoview::VAlbum& strip = v->Get<orvoview::VAlbum>(u"VAlbum1");
                 long after10 = 0;
                 int32_t last = int32_t(orvo::forms::Val(v->CellControl(1).Tag()));
+                const BenchCpu cpu0 = BenchCpu::Now();
                 for (int s = 1; s < kSlices; ++s) {
                     const int32_t first = strip.Model().TagOf(1);
                     const auto t = Clock::now();
@@ -246,10 +252,15 @@ int main(int argc, char** argv) {
                     const int32_t now = int32_t(orvo::forms::Val(v->CellControl(1).Tag()));
                     if (now == last) status = 1;
                     last = now;
-                    peer.push_back(DcmtkMs({orvo::forms::ToUtf8(exam.mImages().Item(now)->FileName)}));
+                    stepped.push_back(orvo::forms::ToUtf8(exam.mImages().Item(now)->FileName));
                     if (s == 10) after10 = ResidentKb();
                 }
+                const BenchCpu cpu = BenchCpu::Now() - cpu0;
                 const long after300 = ResidentKb();
+                // The peer in a phase of its own, once our threads have gone idle:
+                // timed between our steps it shared the processors with them.
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                for (const std::string& f : stepped) peer.push_back(DcmtkMs({f}));
                 std::printf(
                     "3. wheel steps through %d slices of 512x512, one cell: median %.3f ms per step, DCMTK %.3f ms; "
                     "ratio ours/DCMTK %.2f (target <= 1.0)\n",
@@ -262,6 +273,8 @@ int main(int argc, char** argv) {
                 std::printf(
                     "   resident memory after 10 steps %ld KiB, after %d steps %ld KiB; ratio %.2f (target < 2)\n",
                     after10, kSlices, after300, double(after300) / double(after10));
+                PrintTails("wheel step", step, peer);
+                PrintCpu("wheel step", cpu, step.size());
             }
             v->Get<orvo::forms::SSCommand>(u"cmdClose").Click();
             e2e::Settle();

@@ -5,6 +5,10 @@
 # so that a figure quoted in a note can be checked again on this machine.
 #   bench/run-all.sh [BUILD_DIR]     (default build-bench; run on an idle machine)
 #   ONLY=orvo-bench-refresh bench/run-all.sh   runs the benchmarks whose names match
+#   BUSY=1 bench/run-all.sh   runs each benchmark pinned to two cores (CORES, by
+#     default the last two), idle and then with two spinning processes on each of
+#     them (what a build or a second heavy program does), and prints the idle
+#     and busy figures side by side: the processor is not always the program's
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
@@ -21,7 +25,16 @@ ninja -C "$build" -j"$jobs" "${benches[@]}" >/dev/null
 export QT_QPA_PLATFORM=offscreen
 bin=$build/bin
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+busy=${BUSY:-0}
+cores=${CORES:-$(($(nproc) - 2)),$(($(nproc) - 1))}
+spinners=()
+stop_spinners() {
+  local p
+  for p in "${spinners[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${spinners[@]}"; do wait "$p" 2>/dev/null || true; done
+  spinners=()
+}
+trap 'stop_spinners; rm -rf "$work"' EXIT
 mkdir -p "$work/registry"
 pyd=/usr/lib/python3/dist-packages/pydicom/data/test_files
 
@@ -50,20 +63,44 @@ if [ -f "$pyd/SC_rgb.dcm" ]; then
 fi
 head -c $((64 << 20)) /dev/urandom > "$work/crc.bin"
 
-# name: command; run $rounds times, each output kept, then one summary line per figure.
-run() {
-  local name=$1; shift
-  local outs=() r
+
+# tag name command: $rounds runs, each output kept in $work/name.tag.N.
+rounds_of() {
+  local tag=$1 name=$2; shift 2
+  local r
   for ((r = 1; r <= rounds; r++)); do
-    local out=$work/$name.$r
+    local out=$work/$name.$tag.$r
     if "$@" >"$out.body" 2>&1; then echo "exit 0" >"$out"; else echo "exit $?" >"$out"; fi
     cat "$out.body" >>"$out"
-    outs+=("$out")
   done
-  python3 "$root/bench/support/summarize.py" "$name" "${outs[@]}"
+}
+
+outs() { printf "$work/$name.$1.%d\n" $(seq 1 "$rounds"); }
+
+# name: command; run $rounds times (with BUSY, pinned: idle, then busy), then one
+# summary line per figure.
+run() {
+  local name=$1; shift
+  if [ "$busy" = 0 ]; then
+    rounds_of all "$name" "$@"
+    python3 "$root/bench/support/summarize.py" "$name" $(outs all)
+    return
+  fi
+  rounds_of idle "$name" taskset -c "$cores" "$@"
+  local c
+  for c in ${cores//,/ }; do
+    for _ in 1 2; do
+      taskset -c "$c" bash -c 'while :; do :; done' &
+      spinners+=($!)
+    done
+  done
+  rounds_of busy "$name" taskset -c "$cores" "$@"
+  stop_spinners
+  python3 "$root/bench/support/summarize.py" "$name" $(outs idle) -- $(outs busy)
 }
 
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(nproc) cores, load average at start $(cut -d' ' -f1-3 /proc/loadavg); $rounds runs each"
+[ "$busy" = 0 ] || echo "idle: pinned to cores $cores; busy: the same cores, two spinning processes on each"
 for b in "${benches[@]}"; do
   case $b in
     orvo-bench-crc) run "$b" "$bin/$b" "$work/crc.bin" ;;

@@ -5,13 +5,15 @@ whether the median holds it.
 
     summarize.py NAME OUTPUT... (one output file per run; a file whose first line
     is "exit N" with N != 0 is a failed run)
+    summarize.py NAME IDLE... -- BUSY...   the runs on an idle and on a busy
+    processor, side by side on one line per figure
 """
 import re
 import statistics
 import sys
 
 TARGET = re.compile(r"(-?\d+(?:\.\d+)?)\s*(?:ms)?\s*\(targets?\s*(<=|>=|<|>)\s*(\d+(?:\.\d+)?)")
-PLAIN = re.compile(r"ratio|/ DCMTK|/ImageMagick", re.IGNORECASE)
+PLAIN = re.compile(r"ratio|/ DCMTK|/ImageMagick|processor time per step", re.IGNORECASE)
 NUMBER = re.compile(r"-?\d+(?:\.\d+)?")
 
 
@@ -58,8 +60,8 @@ def holds(value, op, target):
     return {"<=": value <= target, "<": value < target, ">=": value >= target, ">": value > target}[op]
 
 
-def main():
-    name, files = sys.argv[1], sys.argv[2:]
+def read_runs(name, files):
+    """The figures of each run that did not fail, and the number that failed."""
     runs, failed = [], 0
     for path in files:
         text = open(path, encoding="utf-8", errors="replace").read()
@@ -68,22 +70,46 @@ def main():
             failed += 1
             continue
         runs.append(figures(name, rest if first.startswith("exit ") else text))
-    if not runs:
-        print(f"{name}: failed in every run")
+    return runs, failed
+
+
+def spread(runs, k):
+    """(median, text) of figure k over the runs."""
+    values = [r[k][1] for r in runs]
+    median = statistics.median(values)
+    return median, f"{median:.2f} [{min(values):.2f}-{max(values):.2f} over {len(values)} runs]"
+
+
+def main():
+    name, files = sys.argv[1], sys.argv[2:]
+    groups = [files]
+    if "--" in files:
+        cut = files.index("--")
+        groups = [files[:cut], files[cut + 1 :]]
+    read = [read_runs(name, g) for g in groups]
+    if not all(runs for runs, _ in read):
+        print(f"{name}: failed in every run" + (" of a group" if len(groups) > 1 else ""))
         return
-    count = min(len(r) for r in runs)
+    count = min(len(r) for runs, _ in read for r in runs)
     if count == 0:
         print(f"{name}: no figure printed")
+    tags = ["idle", "busy"] if len(groups) > 1 else [""]
     for k in range(count):
-        label, _, op, target = runs[0][k]
-        values = [r[k][1] for r in runs]
-        median = statistics.median(values)
-        line = f"{name}: {label} {median:.2f} [{min(values):.2f}-{max(values):.2f} over {len(values)} runs]"
+        label, _, op, target = read[0][0][0][k]
+        parts, verdicts = [], []
+        for tag, (runs, _) in zip(tags, read):
+            median, text = spread(runs, k)
+            parts.append(f"{tag} {text}".strip())
+            if op:
+                verdict = "holds" if holds(median, op, target) else "does not hold"
+                verdicts.append(f"{verdict} ({tag})" if tag else verdict)
+        line = f"{name}: {label} " + "; ".join(parts)
         if op:
-            line += f" target {op} {target:g}: {'holds' if holds(median, op, target) else 'does not hold'}"
+            line += f" target {op} {target:g}: " + ", ".join(verdicts)
         print(line)
-    if failed:
-        print(f"{name}: {failed} of {len(files)} runs failed")
+    for tag, (runs, failed), group in zip(tags, read, groups):
+        if failed:
+            print(f"{name}: {failed} of {len(group)} runs failed" + (f" ({tag})" if tag else ""))
 
 
 if __name__ == "__main__":

@@ -30,6 +30,15 @@ constexpr auto kKeepUntaken = std::chrono::seconds(2);
 // goes back to sleep when none came for this long.
 constexpr auto kLookEvery = std::chrono::milliseconds(1);
 constexpr auto kLookFor = std::chrono::milliseconds(250);
+// The thread pays only when it is ahead of Load. When Load found this many
+// files in a row still to do or under way (the processors are busy, or Load
+// is as fast as the thread), the lists that follow are not decoded (their
+// waking and the thread's share of the processors cost Load more than it
+// gains), this many of them, twice as many each time it is found behind
+// again, up to a limit; then it tries again.
+constexpr int kBehindLimit = 3;
+constexpr int kStandBackLists = 50;
+constexpr int kStandBackMost = 1600;
 
 // The file's state now, when it is a regular file.
 bool StatOf(const std::string& fileName, struct stat* st) {
@@ -95,7 +104,11 @@ struct ImageAhead::State {
     std::vector<std::unique_ptr<AheadImage>> spent;  // freed by the thread: closing a file costs a system call
     bool stop = false;
     bool looking = false;  // waiting a moment only: a new list needs no wake
+    int behind = 0;        // files Load found not yet done, in a row
+    int standBack = 0;     // lists still to leave undecoded
+    int nextStandBack = kStandBackLists;
     std::chrono::steady_clock::time_point lastAsked;
+    DecodeFn decode = Decode;
     std::thread thread;
 
     bool Holds(const std::string& name) const {
@@ -117,7 +130,7 @@ struct ImageAhead::State {
                 lock.unlock();
                 std::unique_ptr<AheadImage> result;
                 try {
-                    result = Decode(name);
+                    result = decode(name);
                 } catch (...) {
                     result.reset();  // Load meets the failure itself, and reports it
                 }
@@ -149,7 +162,14 @@ struct ImageAhead::State {
     }
 };
 
-ImageAhead::ImageAhead() : state_(std::make_unique<State>()) {}
+ImageAhead::ImageAhead(DecodeFn decode) : state_(std::make_unique<State>()) {
+    if (decode) state_->decode = std::move(decode);
+}
+
+bool ImageAhead::Busy() {
+    std::lock_guard lock(state_->mutex);
+    return !state_->asked.empty() || !state_->working.empty();
+}
 
 ImageAhead::~ImageAhead() {
     {
@@ -177,9 +197,13 @@ void ImageAhead::Start(const std::vector<std::string>& fileNames) {
         }
         s.wanted = fileNames;
         s.asked.clear();
-        for (const std::string& name : fileNames)
-            if (!name.empty() && !s.Holds(name)) s.asked.push_back(name);
-        s.lastAsked = std::chrono::steady_clock::now();
+        if (s.standBack > 0) {
+            --s.standBack;
+        } else {
+            for (const std::string& name : fileNames)
+                if (!name.empty() && !s.Holds(name)) s.asked.push_back(name);
+        }
+        if (!s.asked.empty()) s.lastAsked = std::chrono::steady_clock::now();
         // The thread is made at the first call, one naming nothing too: a new
         // thread begins on its maker's processor and takes it from the maker
         // for its first decode, so a host names nothing first at a quiet moment.
@@ -213,15 +237,28 @@ std::unique_ptr<AheadImage> ImageAhead::Take(const std::string& fileName) {
     State& s = *state_;
     std::unique_ptr<AheadImage> taken;
     {
-        std::unique_lock lock(s.mutex);
-        // Asked or under way: it began before Load would, or begins first, so it ends first.
-        const auto ready = [&] {
-            return s.working != fileName && std::find(s.asked.begin(), s.asked.end(), fileName) == s.asked.end();
-        };
-        if (!ready() && s.looking) s.changed.notify_all();  // waited for: no moment to lose
-        s.changed.wait(lock, ready);
+        // The caller is the interface thread: it never waits for the decoding
+        // thread, which a busy processor may not be running. A decode not yet
+        // begun, or under way, is left to Load, which does it now on the
+        // caller's thread; the thread's copy of one under way is not kept.
+        std::unique_lock lock(s.mutex, std::try_to_lock);
+        if (!lock) return nullptr;  // held by the thread for a moment: Load decodes it
+        const auto a = std::find(s.asked.begin(), s.asked.end(), fileName);
+        const bool queued = a != s.asked.end(), underWay = s.working == fileName;
+        if (queued) s.asked.erase(a);
+        if (underWay) s.wanted.erase(std::remove(s.wanted.begin(), s.wanted.end(), fileName), s.wanted.end());
         const auto d =
             std::find_if(s.done.begin(), s.done.end(), [&](const State::Done& x) { return x.name == fileName; });
+        if (queued || underWay) {
+            if (++s.behind >= kBehindLimit) {
+                s.behind = 0;
+                s.standBack = s.nextStandBack;
+                s.nextStandBack = std::min(2 * s.nextStandBack, kStandBackMost);
+            }
+        } else if (d != s.done.end()) {
+            s.behind = 0;
+            s.nextStandBack = kStandBackLists;
+        }
         if (d == s.done.end()) return nullptr;
         taken = std::move(d->image);
         s.done.erase(d);

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,17 +42,25 @@ struct AheadImage {
 // Start and Take are called from one thread, the owner's.
 class ImageAhead {
 public:
-    ImageAhead();
+    // How a file is decoded ahead (a test's own decode in place of the DICOM one).
+    using DecodeFn = std::function<std::unique_ptr<AheadImage>(const std::string& fileName)>;
+    explicit ImageAhead(DecodeFn decode = nullptr);
     ~ImageAhead();  // waits for a decode under way
     ImageAhead(const ImageAhead&) = delete;
     ImageAhead& operator=(const ImageAhead&) = delete;
 
     // Decodes these files next, in this order; what was decoded ahead and is
     // not among them goes. The first call makes the thread, an empty list too.
+    // While Take keeps finding the thread behind, the lists are left undecoded
+    // for a while: on busy processors the thread costs Load more than it gains.
     void Start(const std::vector<std::string>& fileNames);
-    // fileName's decode when it was started here, succeeded and the file is
-    // unchanged since (one asked for or under way is waited for); null otherwise.
+    // fileName's decode when it was made here, succeeded and the file is
+    // unchanged since; null otherwise, at once: one not yet begun or under way
+    // is left to the caller, which does it sooner than a thread a busy
+    // processor may not be running (and the thread's is not kept).
     std::unique_ptr<AheadImage> Take(const std::string& fileName);
+    // Whether a file is still to be decoded or under way.
+    bool Busy();
     // A taken image once used: what is left of it (its file's stream) is
     // freed by the thread, soon, and not by the caller.
     void Spent(std::unique_ptr<AheadImage> image);

@@ -2,6 +2,8 @@
 // 16-bit DIBs.
 #include "kivra/pixels/DibFilter.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -17,6 +19,15 @@
 #endif
 
 namespace {
+
+// The processors this process may run on, not the machine's: a band on a
+// thread that shares a processor with another band is waited for, not helped.
+int64_t UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // The row and column rules shared by every filter: rows above and below are the
 // image's own (repeated at its top and bottom); a ROI that touches the left or
@@ -55,9 +66,7 @@ void Engine(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* s
     };
     constexpr int64_t kBandPixels = int64_t(1) << 19;
     const int64_t pixels = int64_t(r.right - r.left) * (r.bottom - r.top);
-    const int threads =
-        parallel ? int(std::min<int64_t>({std::max(1u, std::thread::hardware_concurrency()), 8, pixels / kBandPixels}))
-                 : 1;
+    const int threads = parallel ? int(std::min<int64_t>({UsableProcessors(), 8, pixels / kBandPixels})) : 1;
     if (threads <= 1) {
         rows(r);
         return;

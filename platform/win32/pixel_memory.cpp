@@ -164,7 +164,15 @@ struct Pool {
                     if (r->asked > r->faulted) next = r.get();
                 return next != nullptr;
             });
-            const size_t from = next->faulted, to = std::min(next->asked, from + kHuge);
+            // Never the large page the pool hands out from now, nor one before
+            // it: the interface thread writes there, and would wait for this
+            // thread, which a busy processor may not be running, to finish it.
+            const size_t from = std::max(next->faulted, RoundUp(next->untouched + 1, kHuge));
+            if (from >= next->asked) {
+                next->faulted = next->asked;
+                continue;
+            }
+            const size_t to = std::min(next->asked, from + kHuge);
             next->faulted = to;
             next->busy = true;
             hold.unlock();

@@ -1,7 +1,12 @@
 // A file named to ReadAhead and then loaded gives the image a plain Load
 // gives, whatever the file holds; a file replaced meanwhile is read again.
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <fstream>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "kivra/KIVRALibInterfaces.h"
@@ -64,6 +69,30 @@ Loaded LoadInto(Control& c, const std::string& file) {
             c.Get(u"ImageBitCount"),
             c.Get(u"DensityMin"),
             c.Get(u"DensityMax")};
+}
+
+// Waits, with a generous bound, until the thread has decoded what it was asked.
+bool Settled(ImageAhead& ahead) {
+    for (int i = 0; i < 2000 && ahead.Busy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return !ahead.Busy();
+}
+
+// The decode of file once the thread has settled; Take leaves it to the
+// caller while the thread holds its lock for a moment, so it is asked again.
+std::unique_ptr<AheadImage> TakeSettled(ImageAhead& ahead, const std::string& file) {
+    if (!Settled(ahead)) return nullptr;
+    for (int i = 0; i < 100; ++i) {
+        if (auto taken = ahead.Take(file)) return taken;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return nullptr;
+}
+
+// A decode of the test's own: nothing but the file's state when it was read.
+std::unique_ptr<AheadImage> Stamped(const std::string& file) {
+    auto image = std::make_unique<AheadImage>();
+    stat(file.c_str(), &image->stamp);
+    return image;
 }
 
 }  // namespace
@@ -139,7 +168,7 @@ TEST(ImageCtrlReadAhead, OnlyASingleFrameDicomFileIsDecodedAhead) {
     for (const Case& k : cases) all.push_back(k.file);
     ahead.Start(all);
     for (const Case& k : cases) {
-        EXPECT_EQ(ahead.Take(k.file) != nullptr, k.decoded) << k.file;
+        EXPECT_EQ(TakeSettled(ahead, k.file) != nullptr, k.decoded) << k.file;
         EXPECT_EQ(ahead.Take(k.file), nullptr) << k.file << ": taken once";
     }
     ahead.Start({kPydicom + "CT_small.dcm"});
@@ -209,15 +238,116 @@ TEST(ImageCtrlReadAhead, AListNamedWhileTheThreadLooksOrSleepsIsDecoded) {
     };
     ImageAhead ahead;
     ahead.Start({files[0]});
-    ASSERT_NE(ahead.Take(files[0]), nullptr);
+    ASSERT_NE(TakeSettled(ahead, files[0]), nullptr);
     ahead.Start({files[1]});  // at once: the thread is looking
     EXPECT_TRUE(heldOpen(files[1])) << "named while the thread looked";
     std::this_thread::sleep_for(std::chrono::milliseconds(400));  // asleep now
     ahead.Start({files[2]});
     EXPECT_TRUE(heldOpen(files[2])) << "named while the thread slept";
     ahead.Start({files[3]});
-    EXPECT_NE(ahead.Take(files[3]), nullptr) << "taken as soon as named";
     EXPECT_EQ(ahead.Take(files[2]), nullptr) << "no longer named";
+}
+
+// The interface thread never waits for the decoding thread, which a busy
+// processor may not be running: a file asked for and not yet begun, or under
+// way, is left to Load at once (which decodes it itself), and the thread does
+// not keep its own decode of it.
+TEST(ImageCtrlReadAhead, TakeLeavesADecodeNotDoneToTheCallerAtOnce) {
+    TempDir dir;
+    std::vector<std::string> files;  // a, b, c: regular files, decoded by the test's own decode
+    for (const char* name : {"a", "b", "c"}) {
+        files.push_back((dir.path / name).string());
+        std::ofstream(files.back()) << name;
+    }
+    const std::string &a = files[0], &b = files[1], &c = files[2];
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    std::vector<std::string> decoded;
+    ImageAhead ahead([&](const std::string& name) {
+        std::unique_lock lock(m);
+        decoded.push_back(name);
+        cv.notify_all();
+        if (name == a) cv.wait(lock, [&] { return release; });  // held under way
+        return Stamped(name);
+    });
+    ahead.Start(files);
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return !decoded.empty(); }));
+    }
+    // Before, Take waited for these and, with "a" held, never came back.
+    auto taken = std::async(std::launch::async, [&] {
+        const bool under = ahead.Take(a) == nullptr, queued = ahead.Take(b) == nullptr;
+        return under && queued;
+    });
+    const bool returned = taken.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(returned) << "Take waited for the decoding thread";
+    EXPECT_TRUE(taken.get()) << "nothing to take yet";
+    ASSERT_TRUE(Settled(ahead));
+    {
+        std::lock_guard lock(m);
+        EXPECT_EQ(decoded, (std::vector<std::string>{a, c})) << "b, taken over by the caller, is not decoded";
+    }
+    EXPECT_EQ(TakeSettled(ahead, a), nullptr) << "the thread's decode of a, taken over, is not kept";
+    EXPECT_EQ(TakeSettled(ahead, b), nullptr);
+    EXPECT_NE(TakeSettled(ahead, c), nullptr) << "c, left to the thread, is its";
+}
+
+// A thread Load keeps finding behind (busy processors) costs more than it
+// gains: the lists named next are left undecoded for a while, and then it
+// tries again.
+TEST(ImageCtrlReadAhead, AThreadFoundBehindStandsBackForAWhile) {
+    TempDir dir;
+    std::vector<std::string> files;
+    for (int i = 0; i < 5; ++i) {
+        files.push_back((dir.path / ("f" + std::to_string(i))).string());
+        std::ofstream(files.back()) << i;
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    bool hold = true;
+    std::vector<std::string> decoded;
+    ImageAhead ahead([&](const std::string& name) {
+        std::unique_lock lock(m);
+        decoded.push_back(name);
+        cv.notify_all();
+        cv.wait(lock, [&] { return !hold; });
+        return Stamped(name);
+    });
+    const auto wasDecoded = [&](const std::string& f) {
+        std::lock_guard lock(m);
+        return std::find(decoded.begin(), decoded.end(), f) != decoded.end();
+    };
+    ahead.Start({files[0], files[1]});
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return !decoded.empty(); }));
+    }
+    EXPECT_EQ(ahead.Take(files[0]), nullptr);  // under way
+    EXPECT_EQ(ahead.Take(files[1]), nullptr);  // still to do
+    ahead.Start({files[2]});
+    EXPECT_EQ(ahead.Take(files[2]), nullptr);  // still to do: the third in a row
+    {
+        std::lock_guard lock(m);
+        hold = false;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(Settled(ahead));
+    ahead.Start({files[3]});
+    ASSERT_TRUE(Settled(ahead));
+    EXPECT_FALSE(wasDecoded(files[3])) << "named while the thread stands back";
+    bool again = false;
+    for (int i = 0; i < 1000 && !again; ++i) {
+        ahead.Start({files[4]});
+        again = Settled(ahead) && wasDecoded(files[4]);
+    }
+    EXPECT_TRUE(again) << "after a while the thread decodes again";
 }
 
 // A host names nothing first, at a quiet moment, so that the thread is there
@@ -235,7 +365,7 @@ TEST(ImageCtrlReadAhead, AnEmptyListMakesTheThreadTheFilesNamedLaterUse) {
     EXPECT_EQ(threads(), before + 1) << "the thread is made by a list naming nothing";
     ahead.Start({kPydicom + "CT_small.dcm"});
     EXPECT_EQ(threads(), before + 1) << "and no other for the files named next";
-    EXPECT_NE(ahead.Take(kPydicom + "CT_small.dcm"), nullptr) << "which it decodes";
+    EXPECT_NE(TakeSettled(ahead, kPydicom + "CT_small.dcm"), nullptr) << "which it decodes";
 }
 
 // The file of a decode made ahead is closed by the decoding thread once Load
