@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "kivra/KIVRALibConstants.h"
 #include "orvoview/core/ComArgs.h"
 #include "orvoview/core/DicomTags.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
@@ -199,7 +200,7 @@ void PreparePixels(OleControl& v, const clsImage& img, int32_t exportType, bool 
     Variant objects;
     objects.vt = VT_ARRAY | VT_UI1;
     objects.parray = array;
-    v.Call(u"LoadObjects", {Long(3), objects});
+    v.Call(u"LoadObjects", {Long(plkVariant), objects});
     v.Call(u"Embed");
 }
 
@@ -358,8 +359,8 @@ void WriteVideo(AttributeWriter& put, const ExportJob& job, const String& file) 
     const clsImage& img = job.img;
     if (M == u"XA" || M == u"RF")
         job.v.Call(u"ConvertAvi", {Text(img.FileName), Text(file), Text(kJpegLosslessFirstOrder),
-                                   Long(img.Height > 800 && img.Width > 800 ? 3 : 1)});
-    else job.v.Call(u"ConvertAvi", {Text(img.FileName), Text(file), Text(kJpegBaseline), Long(0)});
+                                   Long(img.Height > 800 && img.Width > 800 ? plkConvertCrop1024 : plkConvertCrop)});
+    else job.v.Call(u"ConvertAvi", {Text(img.FileName), Text(file), Text(kJpegBaseline), Long(plkConvertNone)});
 }
 
 // The image saved as a single-frame object of the modality's class.
