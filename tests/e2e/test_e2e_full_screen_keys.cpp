@@ -1,0 +1,97 @@
+// Full screen on the built program on a real X desktop, left with Esc again
+// and again, each time after its popup menu was closed with Esc and a page
+// down and back: the release of the Esc that closes the window comes while
+// the window goes, and must never reach the form it belonged to. The program
+// lives on through every round and ends cleanly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "DemoDesktopSupport.h"
+#include "E2eSupport.h"
+#include "XDesktop.h"
+
+namespace e2e {
+namespace {
+
+// The album's first thumbnail in the main window's client: the exam window
+// fills it right of the side bar, the album right of the exam's fields.
+constexpr int kThumbX = 500, kThumbY = 130;
+
+// The album's first thumbnail double clicked (again now and then) until a
+// new window of the program is active: that full-screen window, 0 when none came.
+unsigned long OpenFullScreen(XDesktop& d, unsigned long main, XDesktop::Program& program) {
+    const std::vector<unsigned long> before = program.Windows();
+    // (a double click on full screen closes it)
+    EveryFewSeconds again(std::chrono::seconds(10));
+    unsigned long full = 0;
+    const bool shown = XDesktop::WaitFor(
+        [&] {
+            full = d.ActiveWindow();
+            if (full != 0 && std::find(before.begin(), before.end(), full) == before.end()) return true;
+            again([&] {
+                const XDesktop::Rect r = d.Geometry(main);
+                d.Click(r.x + kThumbX, r.y + kThumbY, 1, 2);
+            });
+            return false;
+        },
+        {}, std::chrono::seconds(60));
+    return shown ? full : 0;
+}
+
+TEST(FullScreenKeys, EscLeavesFullScreenEveryTime) {
+    if (const std::string why = XDesktop::WhyNoDemoProgram(); !why.empty()) GTEST_SKIP() << why;
+    XDesktop desktop(1600, 1000);
+    ASSERT_TRUE(desktop.Running()) << desktop.Error();
+    RunFolders f(Scratch() / "full-screen-keys");
+    fs::copy(fs::path(ORVO_BINARY_DIR) / "demo-cd", f.cd, fs::copy_options::recursive);
+    unsigned long main = 0;
+    auto program = StartOnDesktop(desktop, f, main);
+    ASSERT_NE(main, 0ul) << program->Output();
+    OpenFirstExam(desktop, main);
+    const auto shots = std::getenv("ORVO_WALK_SHOTS");
+    constexpr int kRounds = 8;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const unsigned long full = OpenFullScreen(desktop, main, *program);
+        ASSERT_NE(full, 0ul) << "full screen did not open";
+        const XDesktop::Rect g = desktop.Geometry(full);
+        // The popup menu: a right click on the image; Esc closes it.
+        const size_t windows = program->Windows().size();
+        // (a right click on the popup chooses its first item)
+        EveryFewSeconds again(std::chrono::seconds(10));
+        ASSERT_TRUE(XDesktop::WaitFor(
+            [&] {
+                if (program->Windows().size() > windows) return true;
+                again([&] { desktop.Click(g.x + g.width / 2, g.y + g.height / 2, 3); });
+                return false;
+            },
+            {}, std::chrono::seconds(60)))
+            << "no popup menu";
+        if (shots && *shots && round == 0) {
+            fs::create_directories(shots);
+            desktop.Screenshot(fs::path(shots) / "full-screen-popup.png");
+        }
+        desktop.Key("Escape");
+        ASSERT_TRUE(XDesktop::WaitFor([&] { return program->Windows().size() == windows; })) << "the popup stays";
+        ASSERT_TRUE(XDesktop::WaitFor([&] { return desktop.ActiveWindow() == full; })) << "full screen is not active";
+        desktop.Key("Next");
+        desktop.Key("Prior");
+        desktop.Key("Escape");
+        ASSERT_TRUE(XDesktop::WaitFor([&] {
+            const auto mine = program->Windows();
+            return !program->Running() || std::find(mine.begin(), mine.end(), full) == mine.end();
+        })) << "Esc did not close full screen";
+        ASSERT_TRUE(program->Running()) << "ended with status " << program->Wait(std::chrono::seconds(1)) << "\n"
+                                        << program->Output();
+    }
+    EXPECT_EQ(program->Stop(), 0) << program->Output();
+    EXPECT_FALSE(SanitizerReport(program->Output())) << program->Output();
+}
+
+}  // namespace
+}  // namespace e2e
