@@ -6,6 +6,13 @@
 
 namespace e2e {
 
+namespace {
+
+// The album's first thumbnail in the main window's client.
+constexpr int kThumbX = 500, kThumbY = 130;
+
+}  // namespace
+
 std::unique_ptr<XDesktop::Program> StartOnDesktop(XDesktop& d, const RunFolders& f, unsigned long& main) {
     auto program = d.Start({Program()}, ProgramEnvironment(f));
     main = 0;
@@ -47,6 +54,25 @@ unsigned long ShowInViewer(XDesktop& d, unsigned long main, XDesktop::Program& p
         return false;
     });
     return shown ? viewer : 0;
+}
+
+unsigned long OpenFullScreen(XDesktop& d, unsigned long main, XDesktop::Program& program) {
+    const std::vector<unsigned long> before = program.Windows();
+    // (a double click on full screen closes it)
+    EveryFewSeconds again(std::chrono::seconds(10));
+    unsigned long full = 0;
+    const bool shown = XDesktop::WaitFor(
+        [&] {
+            full = d.ActiveWindow();
+            if (full != 0 && std::find(before.begin(), before.end(), full) == before.end()) return true;
+            again([&] {
+                const XDesktop::Rect r = d.Geometry(main);
+                d.Click(r.x + kThumbX, r.y + kThumbY, 1, 2);
+            });
+            return false;
+        },
+        {}, std::chrono::seconds(60));
+    return shown ? full : 0;
 }
 
 unsigned long OpenProbeSetup(XDesktop& d, unsigned long viewer, XDesktop::Program& program) {

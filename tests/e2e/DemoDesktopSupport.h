@@ -43,6 +43,11 @@ void OpenFirstExam(XDesktop& d, unsigned long main);
 // the program is active and is not the exam's progress window: that viewer,
 // 0 when none came.
 unsigned long ShowInViewer(XDesktop& d, unsigned long main, XDesktop::Program& program);
+// The album's first thumbnail double clicked (again now and then) until a
+// new window of the program is active: that full-screen window, 0 when none
+// came. The exam window fills the main window's client right of the side
+// bar; the album stands right of the exam's fields.
+unsigned long OpenFullScreen(XDesktop& d, unsigned long main, XDesktop::Program& program);
 // The viewer's probe setup dialog opened by a right click on the viewer's
 // probe tool (at 4395 in its toolbar), sent again now and then while the
 // viewer is active: the dialog, 0 when it did not come.

@@ -169,26 +169,30 @@ void ClickCloseButton(XDesktop& d, unsigned long main) {
 // the process at once with status 0 and the main window's settings written; no
 // window is left and the next start is not refused. (The side bar's Exit, the
 // close button and Alt+F4 need the main window in front, which a modal dialog
-// does not allow: the session's end comes with one up.)
-TEST(ExitPaths, WithViewersAndADialogOpenEveryWayOutEndsTheProgram) {
+// or full screen does not allow: the session's end comes with those up.)
+TEST(ExitPaths, WithOtherWindowsOpenEveryWayOutEndsTheProgram) {
     if (const std::string why = XDesktop::WhyNoDemoProgram(); !why.empty()) GTEST_SKIP() << why;
     const fs::path demo = fs::path(ORVO_BINARY_DIR) / "demo-cd";
     XDesktop desktop;
     ASSERT_TRUE(desktop.Running()) << desktop.Error();
+    enum Open { kViewers, kDialog, kFullScreen };  // what is open beside the main window
     struct OpenWay {
         const char* name;
-        bool dialog;
+        Open open;
         std::function<void(XDesktop&, unsigned long main, XDesktop::Program&)> leave;
     };
+    const auto term = [](XDesktop&, unsigned long, XDesktop::Program& p) { ::kill(p.Pid(), SIGTERM); };
     const std::vector<OpenWay> ways = {
-        {"side bar Exit", false,
+        {"side bar Exit", kViewers,
          [](XDesktop& d, unsigned long main, XDesktop::Program&) {
              const XDesktop::Rect r = d.Geometry(main);
              d.Click(r.x + 35, r.y + r.height - 30);
          }},
-        {"close button", false, [](XDesktop& d, unsigned long main, XDesktop::Program&) { ClickCloseButton(d, main); }},
-        {"Alt+F4", false, [](XDesktop& d, unsigned long, XDesktop::Program&) { d.Key("alt+F4"); }},
-        {"SIGTERM", true, [](XDesktop&, unsigned long, XDesktop::Program& p) { ::kill(p.Pid(), SIGTERM); }},
+        {"close button", kViewers,
+         [](XDesktop& d, unsigned long main, XDesktop::Program&) { ClickCloseButton(d, main); }},
+        {"Alt+F4", kViewers, [](XDesktop& d, unsigned long, XDesktop::Program&) { d.Key("alt+F4"); }},
+        {"SIGTERM", kDialog, term},
+        {"SIGTERM in full screen", kFullScreen, term},
     };
     for (const OpenWay& way : ways) {
         SCOPED_TRACE(way.name);
@@ -204,10 +208,14 @@ TEST(ExitPaths, WithViewersAndADialogOpenEveryWayOutEndsTheProgram) {
         ASSERT_TRUE(BringToFront(desktop, main));
         const unsigned long second = ShowInViewer(desktop, main, *program);
         ASSERT_NE(second, 0ul) << "the second viewer did not open";
-        if (way.dialog) {
+        if (way.open == kDialog) {
             ASSERT_NE(OpenProbeSetup(desktop, second, *program), 0ul) << "no dialog";
         } else {
             ASSERT_TRUE(BringToFront(desktop, main));
+            // (full screen from the album closes the viewers)
+            if (way.open == kFullScreen) {
+                ASSERT_NE(OpenFullScreen(desktop, main, *program), 0ul) << "no full screen";
+            }
         }
         if (const char* shots = std::getenv("ORVO_WALK_SHOTS"); shots && *shots) {
             fs::create_directories(shots);

@@ -18,31 +18,6 @@
 namespace e2e {
 namespace {
 
-// The album's first thumbnail in the main window's client: the exam window
-// fills it right of the side bar, the album right of the exam's fields.
-constexpr int kThumbX = 500, kThumbY = 130;
-
-// The album's first thumbnail double clicked (again now and then) until a
-// new window of the program is active: that full-screen window, 0 when none came.
-unsigned long OpenFullScreen(XDesktop& d, unsigned long main, XDesktop::Program& program) {
-    const std::vector<unsigned long> before = program.Windows();
-    // (a double click on full screen closes it)
-    EveryFewSeconds again(std::chrono::seconds(10));
-    unsigned long full = 0;
-    const bool shown = XDesktop::WaitFor(
-        [&] {
-            full = d.ActiveWindow();
-            if (full != 0 && std::find(before.begin(), before.end(), full) == before.end()) return true;
-            again([&] {
-                const XDesktop::Rect r = d.Geometry(main);
-                d.Click(r.x + kThumbX, r.y + kThumbY, 1, 2);
-            });
-            return false;
-        },
-        {}, std::chrono::seconds(60));
-    return shown ? full : 0;
-}
-
 TEST(FullScreenKeys, EscLeavesFullScreenEveryTime) {
     if (const std::string why = XDesktop::WhyNoDemoProgram(); !why.empty()) GTEST_SKIP() << why;
     XDesktop desktop(1600, 1000);
