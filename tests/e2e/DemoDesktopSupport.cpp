@@ -64,7 +64,11 @@ unsigned long OpenFullScreen(XDesktop& d, unsigned long main, XDesktop::Program&
     const bool shown = XDesktop::WaitFor(
         [&] {
             full = d.ActiveWindow();
-            if (full != 0 && std::find(before.begin(), before.end(), full) == before.end()) return true;
+            // (a window over the whole screen: not the exam's progress window,
+            // which a busy machine shows a while)
+            if (full != 0 && std::find(before.begin(), before.end(), full) == before.end() &&
+                d.Geometry(full).width >= d.Width() * 9 / 10)
+                return true;
             again([&] {
                 const XDesktop::Rect r = d.Geometry(main);
                 d.Click(r.x + kThumbX, r.y + kThumbY, 1, 2);

@@ -44,7 +44,7 @@ void OpenFirstExam(XDesktop& d, unsigned long main);
 // 0 when none came.
 unsigned long ShowInViewer(XDesktop& d, unsigned long main, XDesktop::Program& program);
 // The album's first thumbnail double clicked (again now and then) until a
-// new window of the program is active: that full-screen window, 0 when none
+// new window of the program over the whole screen is active: that window, 0 when none
 // came. The exam window fills the main window's client right of the side
 // bar; the album stands right of the exam's fields.
 unsigned long OpenFullScreen(XDesktop& d, unsigned long main, XDesktop::Program& program);

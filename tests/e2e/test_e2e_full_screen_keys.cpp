@@ -35,24 +35,30 @@ TEST(FullScreenKeys, EscLeavesFullScreenEveryTime) {
         const unsigned long full = OpenFullScreen(desktop, main, *program);
         ASSERT_NE(full, 0ul) << "full screen did not open";
         const XDesktop::Rect g = desktop.Geometry(full);
-        // The popup menu: a right click on the image; Esc closes it.
-        const size_t windows = program->Windows().size();
+        // The popup menu, a new window: a right click on the image; Esc closes it.
+        const std::vector<unsigned long> before = program->Windows();
+        unsigned long popup = 0;
         // (a right click on the popup chooses its first item)
         EveryFewSeconds again(std::chrono::seconds(10));
-        ASSERT_TRUE(XDesktop::WaitFor(
+        const bool opened = XDesktop::WaitFor(
             [&] {
-                if (program->Windows().size() > windows) return true;
+                for (unsigned long w : program->Windows())
+                    if (std::find(before.begin(), before.end(), w) == before.end()) popup = w;
+                if (popup) return true;
                 again([&] { desktop.Click(g.x + g.width / 2, g.y + g.height / 2, 3); });
                 return false;
             },
-            {}, std::chrono::seconds(60)))
-            << "no popup menu";
-        if (shots && *shots && round == 0) {
+            {}, std::chrono::seconds(60));
+        if (shots && *shots && (round == 0 || !opened)) {
             fs::create_directories(shots);
             desktop.Screenshot(fs::path(shots) / "full-screen-popup.png");
         }
+        ASSERT_TRUE(opened) << "no popup menu; active: " << desktop.Title(desktop.ActiveWindow());
         desktop.Key("Escape");
-        ASSERT_TRUE(XDesktop::WaitFor([&] { return program->Windows().size() == windows; })) << "the popup stays";
+        ASSERT_TRUE(XDesktop::WaitFor([&] {
+            const auto mine = program->Windows();
+            return std::find(mine.begin(), mine.end(), popup) == mine.end();
+        })) << "the popup stays";
         ASSERT_TRUE(XDesktop::WaitFor([&] { return desktop.ActiveWindow() == full; })) << "full screen is not active";
         desktop.Key("Next");
         desktop.Key("Prior");
