@@ -6,7 +6,8 @@
 // Shutdown unloads every form, deletes the temporary files in the work
 // folder (the log with its lines stays; an empty work folder goes) and ends.
 // The side bar's Exit, the close box and the session ending (SIGTERM, SIGHUP)
-// all take that way. Start-up first removes what an earlier run left.
+// all take that way, whatever else is open: the main window's unload ends the
+// message loop. Start-up first removes what an earlier run left.
 //
 //   orvoview --version   prints the About box's version line and ends.
 //   ORVO_CLOSE_AFTER_START=<ms> (for tests) closes the main window that many
@@ -84,7 +85,8 @@ struct StartUp {
     std::string workFolder;
     std::set<fs::path> workFilesAtStart;
     std::shared_ptr<Form> mainWindow;
-    bool endRequested = false;  // a signal asked the program to end
+    bool endRequested = false;  // a signal or the main window's unload asked the program to end
+    bool looping = false;       // start-up is through: the message loop runs
 };
 
 // The steps in their order; false when the program cannot go on.
@@ -152,6 +154,8 @@ bool Main(StartUp& s) {
 }
 
 void Shutdown(StartUp& s) {
+    // Nothing waits for an answer now: a box an unload shows (an error's) passes at once.
+    QCoreApplication::exit(0);
     for (Form* form : Forms()) form->Unload();
     viewer::RemoveExamViewers();
     SetMainWindow(nullptr);
@@ -175,31 +179,46 @@ void Shutdown(StartUp& s) {
 }
 
 // The session ending (SIGTERM, SIGHUP) or Ctrl+C closes the main window as
-// its close box does, so shutdown saves every setting. The handler only
-// writes to a pipe; the event loop does the closing.
+// its close box does, so shutdown saves every setting. The handlers are in
+// place before anything else (the single-instance lock included): a signal
+// in start-up ends the program cleanly once the main window is up, never by
+// the default action. A handler only notes the signal and writes to a pipe;
+// the event loop does the closing.
+volatile sig_atomic_t gEndSignalled = 0;
 int gEndSignalPipe[2] = {-1, -1};
 
 void OnEndSignal(int) {
+    gEndSignalled = 1;
     const char c = 1;
     [[maybe_unused]] const ssize_t n = ::write(gEndSignalPipe[1], &c, 1);
 }
 
-void CloseOnEndSignals(StartUp& s) {
-    if (::pipe2(gEndSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* notifier = new QSocketNotifier(gEndSignalPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, [&s] {
-        char buffer[16];
-        while (::read(gEndSignalPipe[0], buffer, sizeof buffer) > 0) {}
-        s.endRequested = true;
-        if (s.mainWindow && s.mainWindow->Loaded()) s.mainWindow->CloseRequested();
-        // Not closed (or not open yet): end all the same.
-        if (!s.mainWindow || s.mainWindow->Loaded()) QCoreApplication::exit(0);
-    });
+void CatchEndSignals() {
+    if (::pipe2(gEndSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) gEndSignalPipe[0] = gEndSignalPipe[1] = -1;
     struct sigaction action {};
     action.sa_handler = &OnEndSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
+}
+
+// The program ends: the message loop ends whatever else is open, a modal
+// dialog's or a box's loop first, and no box waits for an answer from then on.
+void EndLoop(StartUp& s) {
+    s.endRequested = true;
+    QCoreApplication::exit(0);
+}
+
+void EndOnSignals(StartUp& s) {
+    if (gEndSignalPipe[0] < 0) return;
+    auto* notifier = new QSocketNotifier(gEndSignalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, [&s] {
+        char buffer[16];
+        while (::read(gEndSignalPipe[0], buffer, sizeof buffer) > 0) {}
+        EndLoop(s);
+        // (in start-up it closes once start-up is through)
+        if (s.looping && s.mainWindow && s.mainWindow->Loaded()) s.mainWindow->CloseRequested();
+    });
 }
 
 // The About box's version line, in English.
@@ -221,6 +240,7 @@ int main(int argc, char** argv) {
             std::printf("%s\n", VersionLine().c_str());
             return 0;
         }
+    CatchEndSignals();
     // A second copy ends at once and silently, before anything else is done.
     if (orvo::forms::App().PrevInstance()) return 0;
 
@@ -242,7 +262,9 @@ int main(int argc, char** argv) {
     // Errors escaping an event handler: the error box and the log.
     InstallUnhandledErrorReporter();
     StartUp state;
-    CloseOnEndSignals(state);
+    EndOnSignals(state);
+    // The main window's unload ends the program whatever else is open.
+    SetProgramEnd([&state] { EndLoop(state); });
     bool started = false;
     const bool clean = orvo::forms::Trap([&] { started = Main(state); });
     if (!clean) {
@@ -258,9 +280,14 @@ int main(int argc, char** argv) {
             QTimer::singleShot(std::atoi(close), app, [&state] {
                 if (state.mainWindow && state.mainWindow->Loaded()) state.mainWindow->CloseRequested();
             });
-        // Asked to end during start-up: the main window closes at once.
+        // Asked to end during start-up (a signal the loop has not heard yet
+        // included): the main window closes at once. Without a main window
+        // (closed in start-up) there is nothing to run for.
+        state.endRequested = state.endRequested || gEndSignalled;
+        state.looping = !state.endRequested && state.mainWindow && state.mainWindow->Loaded();
         if (state.endRequested && state.mainWindow && state.mainWindow->Loaded()) state.mainWindow->CloseRequested();
-        code = state.endRequested ? 0 : app->exec();
+        code = state.looping ? app->exec() : 0;
+        state.looping = false;
         // The main window has closed: the measurement settings a dialog changed are kept.
         orvoview::viewer::StoreMeasures();
     }

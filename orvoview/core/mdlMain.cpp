@@ -1,5 +1,7 @@
 #include "orvoview/core/mdlMain.h"
 
+#include <utility>
+
 #include "orvoview/core/clsMonitors.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "platform/forms/Menu.h"
@@ -10,7 +12,11 @@ namespace forms = orvo::forms;
 
 namespace {
 forms::Form* gMainWindow = nullptr;
+std::function<void()>& ProgramEnd() {
+    static std::function<void()> end;
+    return end;
 }
+}  // namespace
 
 void FormAdapter::Move(double left, double top, std::optional<double> width, std::optional<double> height) {
     form_.Move(float(left), float(top), width ? float(*width) : forms::kKeep, height ? float(*height) : forms::kKeep);
@@ -24,6 +30,12 @@ void SetMainWindow(forms::Form* mainWindow) {
 }
 
 forms::Form* MainWindow() { return gMainWindow; }
+
+void SetProgramEnd(std::function<void()> end) { ProgramEnd() = std::move(end); }
+
+void EndProgram() {
+    if (ProgramEnd()) ProgramEnd()();
+}
 
 void CenterForm(forms::Form& form, forms::Form* reference, bool forceMultiMonitor) {
     FormAdapter target(form);

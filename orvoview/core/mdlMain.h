@@ -3,6 +3,8 @@
 // routines that act on forms (busy pointer, focus, other instances, menus).
 #pragma once
 
+#include <functional>
+
 #include "orvoview/core/FormGeometry.h"
 #include "platform/forms/Form.h"
 
@@ -33,6 +35,11 @@ private:
 // The main window (frmMain): the default owner and reference of the routines below.
 void SetMainWindow(orvo::forms::Form* mainWindow);
 orvo::forms::Form* MainWindow();
+// The end of the program, which the main window's unload asks for whatever
+// else is open: the program's start says how (its message loop ends); where
+// nobody said (forms driven by tests) it does nothing.
+void SetProgramEnd(std::function<void()> end);
+void EndProgram();
 
 // Centres a dialog on its owner's monitor (the main window's when owner is null).
 void CenterForm(orvo::forms::Form& form, orvo::forms::Form* reference = nullptr, bool forceMultiMonitor = true);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -248,7 +247,8 @@ void frmMain::Form_Unload(int16_t&) {
         StoreMainPlacement(me);
     });
     SettingsSet(kStoreUser, u"Main", u"FolderPath", folder_);
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // The program ends now, with viewers, full screen or a dialog still open.
+    EndProgram();
 }
 
 std::shared_ptr<Form> ShowMainWindow() {

@@ -215,7 +215,8 @@ public:
             const bool previewed = KeyPreviewedBelow(watched);
             if (code) {
                 if (!previewed) code = down ? form.PreviewKeyDown(code, shift) : form.PreviewKeyUp(code, shift);
-                if (code == 0) return true;
+                // (a preview that unloaded the form retired the control)
+                if (code == 0 || !live().count(c)) return true;
                 if (down) c->KeyDown(code, shift);
                 else c->KeyUp(code, shift);
                 if (code == 0 || !live().count(c)) return true;
@@ -225,7 +226,7 @@ public:
                 int16_t ascii = typed.empty() ? 0 : int16_t(Asc(typed));
                 int16_t original = ascii;
                 if (!previewed) ascii = form.PreviewKeyPress(ascii);
-                if (ascii == 0) return true;
+                if (ascii == 0 || !live().count(c)) return true;
                 c->KeyPress(ascii);
                 if (ascii == 0 || !live().count(c)) return true;
                 if (ascii != original) {

@@ -63,22 +63,30 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setMouseTracking(true);  // the form hears moves over its bare area with no button down too
     }
+    // The form unloaded: the widget goes later, and what reaches it until then
+    // (the release of the key that closed the form, say) is dropped.
+    void Forget() { form_ = nullptr; }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override { mouse(e, 0); }
     void mouseMoveEvent(QMouseEvent* e) override { mouse(e, 1); }
     void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, 2); }
-    void mouseDoubleClickEvent(QMouseEvent*) override { FormEvents::DblClick(*form_); }
+    void mouseDoubleClickEvent(QMouseEvent*) override {
+        if (form_) FormEvents::DblClick(*form_);
+    }
     void paintEvent(QPaintEvent* e) override {
         QWidget::paintEvent(e);
-        form_->NotePainted();
+        if (form_) form_->NotePainted();
     }
-    void resizeEvent(QResizeEvent*) override { form_->NoteResized(); }
+    void resizeEvent(QResizeEvent*) override {
+        if (form_) form_->NoteResized();
+    }
     void keyPressEvent(QKeyEvent* e) override { key(e, true); }
     void keyReleaseEvent(QKeyEvent* e) override { key(e, false); }
 
 private:
     void mouse(QMouseEvent* e, int kind) {
+        if (!form_) return;
         float x = float(form_->TwipsToUnitsX(PixelsToTwipsX(int(e->position().x())), true));
         float y = float(form_->TwipsToUnitsY(PixelsToTwipsY(int(e->position().y())), true));
         int16_t shift = ShiftOf(int(e->modifiers()));
@@ -86,22 +94,25 @@ private:
         if (kind == 1) FormEvents::MouseMove(*form_, ButtonOf(int(e->buttons())), shift, x, y);
         if (kind == 2) {
             FormEvents::MouseUp(*form_, ButtonOf(int(e->button())), shift, x, y);
-            if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) FormEvents::Click(*form_);
+            if (form_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+                FormEvents::Click(*form_);
         }
     }
     // Keys reach the form itself when no control has the focus.
     void key(QKeyEvent* e, bool down) {
-        if (KeyPreviewedBelow(this)) return;
+        if (!form_ || KeyPreviewedBelow(this)) return;
+        // (a handler that unloads the form leaves it alive until the event is over)
+        Form& form = *form_;
         int16_t shift = ShiftOf(int(e->modifiers()));
         int16_t code = int16_t(orvo::VirtualKeyFromQt(e->key(), e->modifiers()));
-        bool preview = form_->KeyPreview();
-        form_->KeyPreview(true);
-        if (code) code = down ? form_->PreviewKeyDown(code, shift) : form_->PreviewKeyUp(code, shift);
-        if (down && !e->text().isEmpty() && e->text()[0].unicode() >= 8) {
+        bool preview = form.KeyPreview();
+        form.KeyPreview(true);
+        if (code) code = down ? form.PreviewKeyDown(code, shift) : form.PreviewKeyUp(code, shift);
+        if (form_ && down && !e->text().isEmpty() && e->text()[0].unicode() >= 8) {
             String typed = FromUtf8(e->text().toStdString());
-            if (!typed.empty()) form_->PreviewKeyPress(int16_t(Asc(typed)));
+            if (!typed.empty()) form.PreviewKeyPress(int16_t(Asc(typed)));
         }
-        form_->KeyPreview(preview);
+        form.KeyPreview(preview);
     }
     Form* form_;
 };
@@ -531,6 +542,7 @@ void Form::DestroyWindow() {
     QPointer<QWidget> window = impl_->window.data(), sub;
     if (window) {
         impl_->window->form_ = nullptr;
+        if (auto* client = dynamic_cast<FormClient*>(impl_->client.data())) client->Forget();
         // Events still reach the window until deleteLater runs (an MDI area
         // activating the next child, say): they must not find this form.
         TagFormWidget(impl_->window, nullptr);
@@ -763,7 +775,7 @@ void Form::DefaultButton(Control* button) { impl_->defaultButton = button; }
 void Form::CancelButton(Control* button) { impl_->cancelButton = button; }
 
 int16_t Form::PreviewKeyDown(int16_t keyCode, int16_t shift) {
-    if (keyPreview_) RunHandler([&] { Form_KeyDown(keyCode, shift); });
+    if (keyPreview_ && loaded_) RunHandler([&] { Form_KeyDown(keyCode, shift); });
     if (keyCode == 13 && impl_->defaultButton && impl_->defaultButton->Enabled() && impl_->defaultButton->Visible()) {
         Control* focused = ControlOfWidget(QApplication::focusWidget());
         // A button with the focus presses itself; a multi-line text box keeps Enter.
@@ -781,12 +793,12 @@ int16_t Form::PreviewKeyDown(int16_t keyCode, int16_t shift) {
 }
 
 int16_t Form::PreviewKeyUp(int16_t keyCode, int16_t shift) {
-    if (keyPreview_) RunHandler([&] { Form_KeyUp(keyCode, shift); });
+    if (keyPreview_ && loaded_) RunHandler([&] { Form_KeyUp(keyCode, shift); });
     return keyCode;
 }
 
 int16_t Form::PreviewKeyPress(int16_t keyAscii) {
-    if (keyPreview_) RunHandler([&] { Form_KeyPress(keyAscii); });
+    if (keyPreview_ && loaded_) RunHandler([&] { Form_KeyPress(keyAscii); });
     return keyAscii;
 }
 

@@ -53,7 +53,8 @@ public:
         // No exception leaves here: Event reports a handler's error itself.
         // An event marks no change of its own: the control fires one only
         // inside a call or a message (a paint's, or the user's), which does.
-        if (owner_) {
+        // (an unloaded form's control hears nothing more: its handlers belong to that form)
+        if (owner_ && !owner_->Retired()) {
             DISPPARAMS empty{nullptr, nullptr, 0, 0};
             owner_->ObjectEvent(id, params ? *params : empty);
         }

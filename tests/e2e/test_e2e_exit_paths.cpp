@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "DemoDesktopSupport.h"
 #include "E2eSupport.h"
 #include "XDesktop.h"
 
@@ -35,53 +36,14 @@ XDesktop::Rect Frame(const XDesktop& d, unsigned long w) {
 }
 
 // The first exam of the list opened in its viewer, and the probe's width set
-// in the probe dialog (a right click on the viewer's probe tool) and
-// confirmed with OK. Places come from the forms' designs at 15 twips a pixel:
-// the side bar 1140 wide; the list's grid on its tab strip at 5220, 1080 (a
-// 22-pixel tab bar), with a header row and rows of 240; the exam window's
-// viewer button at 795; the viewer's probe tool at 4395; the dialog's width
-// box at 1080, 570, its OK at 1080, 1800.
+// in the probe dialog and confirmed with OK: the dialog's width box at 1080,
+// 570, its OK at 1080, 1800.
 void SetProbeWidth(XDesktop& d, unsigned long main, XDesktop::Program& program, int width) {
-    const XDesktop::Rect r = d.Geometry(main);
-    const int roomX = r.x + 76, roomY = r.y;
-    const auto others = [&] {
-        const auto all = program.Windows();
-        return std::count_if(all.begin(), all.end(), [&](unsigned long w) { return w != main; });
-    };
-    const auto before = others();
-    d.Click(roomX + 352 + 60, roomY + 72 + 22 + 2 + 4 + 16 + 8, 1, 2);
-    // A click is sent again while nothing answers it, now and then (the exam may still be opening).
-    const auto now = std::chrono::steady_clock::now;
-    auto sent = now() - std::chrono::hours(1);
-    const auto every = [&](const std::function<void()>& click) {
-        if (now() - sent < std::chrono::milliseconds(1500)) return;
-        click();
-        sent = now();
-    };
-    unsigned long viewer = 0;
-    ASSERT_TRUE(XDesktop::WaitFor([&] {
-        viewer = d.ActiveWindow();  // 0 while no window is active, between two
-        // The exam's reading shows its progress window ("Import Images") a while on a slow build.
-        if (viewer != 0 && viewer != main && others() > before && d.Title(viewer) != Text(1192)) return true;
-        every([&] { d.Click(roomX + 53 + 26, roomY + 19); });
-        return false;
-    })) << "the first exam's viewer did not open";
-    sent = now() - std::chrono::hours(1);
-    unsigned long dialog = 0;
-    ASSERT_TRUE(XDesktop::WaitFor(
-        [&] {
-            dialog = d.ActiveWindow();
-            if (dialog != viewer && dialog != main && dialog != 0) return true;
-            // The viewer's place is read at each try: the window manager may still be placing it.
-            if (dialog == viewer)
-                every([&] {
-                    const XDesktop::Rect v = d.Geometry(viewer);
-                    d.Click(v.x + 293 + 11, v.y + 12, 3);
-                });
-            return false;
-        },
-        {}, std::chrono::seconds(40)))
-        << "no probe dialog";
+    OpenFirstExam(d, main);
+    const unsigned long viewer = ShowInViewer(d, main, program);
+    ASSERT_NE(viewer, 0ul) << "the first exam's viewer did not open";
+    const unsigned long dialog = OpenProbeSetup(d, viewer, program);
+    ASSERT_NE(dialog, 0ul) << "no probe dialog";
     EXPECT_EQ(d.Title(dialog), "Probe Setup");
     const XDesktop::Rect g = d.Geometry(dialog);
     d.Click(g.x + 72 + 20, g.y + 38 + 10);
@@ -131,13 +93,8 @@ TEST(ExitPaths, EveryWayOutEndsCleanlyAndKeepsTheSettings) {
         fs::copy(demo, f.cd, fs::copy_options::recursive);
         fs::remove(f.reg / "HKEY_CURRENT_USER.reg");  // the store is the process's: each way starts afresh
         const auto start = [&](unsigned long& main) {
-            auto program = desktop.Start({Program()}, ProgramEnvironment(f));
-            const bool up = XDesktop::WaitFor([&] {
-                const auto found = desktop.Windows("^Orvo (CD )?Viewer$");
-                main = found.empty() ? 0 : found.front();
-                return main != 0 && desktop.ActiveWindow() == main;
-            });
-            EXPECT_TRUE(up) << program->Output();
+            auto program = StartOnDesktop(desktop, f, main);
+            EXPECT_NE(main, 0ul) << program->Output();
             return program;
         };
         unsigned long main = 0;
@@ -191,6 +148,94 @@ TEST(ExitPaths, EveryWayOutEndsCleanlyAndKeepsTheSettings) {
         EXPECT_NE(Section(user, "Forms\\Probe").find(probe), std::string::npos) << user;
         const std::string later = ReadAll(f.reg / "HKEY_CURRENT_USER.reg");
         EXPECT_NE(Section(later, "Forms\\Probe").find(probe), std::string::npos) << later;
+    }
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The main window's close button, at the right end of its title bar.
+void ClickCloseButton(XDesktop& d, unsigned long main) {
+    const XDesktop::Rect frame = Frame(d, main), client = d.Geometry(main);
+    const int titleBar = client.y - frame.y;
+    d.Click(frame.x + frame.width - titleBar / 2 - 2, frame.y + titleBar / 2);
+}
+
+// With two viewers open (the main window brought to the front between them)
+// and, where the way allows it, a viewer's modal dialog up, every way out ends
+// the process at once with status 0 and the main window's settings written; no
+// window is left and the next start is not refused. (The side bar's Exit, the
+// close button and Alt+F4 need the main window in front, which a modal dialog
+// or full screen does not allow: the session's end comes with those up.)
+TEST(ExitPaths, WithOtherWindowsOpenEveryWayOutEndsTheProgram) {
+    if (const std::string why = XDesktop::WhyNoDemoProgram(); !why.empty()) GTEST_SKIP() << why;
+    const fs::path demo = fs::path(ORVO_BINARY_DIR) / "demo-cd";
+    XDesktop desktop;
+    ASSERT_TRUE(desktop.Running()) << desktop.Error();
+    enum Open { kViewers, kDialog, kFullScreen };  // what is open beside the main window
+    struct OpenWay {
+        const char* name;
+        Open open;
+        std::function<void(XDesktop&, unsigned long main, XDesktop::Program&)> leave;
+    };
+    const auto term = [](XDesktop&, unsigned long, XDesktop::Program& p) { ::kill(p.Pid(), SIGTERM); };
+    const std::vector<OpenWay> ways = {
+        {"side bar Exit", kViewers,
+         [](XDesktop& d, unsigned long main, XDesktop::Program&) {
+             const XDesktop::Rect r = d.Geometry(main);
+             d.Click(r.x + 35, r.y + r.height - 30);
+         }},
+        {"close button", kViewers,
+         [](XDesktop& d, unsigned long main, XDesktop::Program&) { ClickCloseButton(d, main); }},
+        {"Alt+F4", kViewers, [](XDesktop& d, unsigned long, XDesktop::Program&) { d.Key("alt+F4"); }},
+        {"SIGTERM", kDialog, term},
+        {"SIGTERM in full screen", kFullScreen, term},
+    };
+    for (const OpenWay& way : ways) {
+        SCOPED_TRACE(way.name);
+        RunFolders f(Scratch() / (std::string("open-exit-") + way.name));
+        fs::copy(demo, f.cd, fs::copy_options::recursive);
+        fs::remove(f.reg / "HKEY_CURRENT_USER.reg");
+        unsigned long main = 0;
+        auto program = StartOnDesktop(desktop, f, main);
+        ASSERT_NE(main, 0ul) << program->Output();
+        OpenFirstExam(desktop, main);
+        const unsigned long first = ShowInViewer(desktop, main, *program);
+        ASSERT_NE(first, 0ul) << "the first viewer did not open";
+        ASSERT_TRUE(BringToFront(desktop, main));
+        const unsigned long second = ShowInViewer(desktop, main, *program);
+        ASSERT_NE(second, 0ul) << "the second viewer did not open";
+        if (way.open == kDialog) {
+            ASSERT_NE(OpenProbeSetup(desktop, second, *program), 0ul) << "no dialog";
+        } else {
+            ASSERT_TRUE(BringToFront(desktop, main));
+            // (full screen from the album closes the viewers)
+            if (way.open == kFullScreen) {
+                ASSERT_NE(OpenFullScreen(desktop, main, *program), 0ul) << "no full screen";
+            }
+        }
+        if (const char* shots = std::getenv("ORVO_WALK_SHOTS"); shots && *shots) {
+            fs::create_directories(shots);
+            desktop.Screenshot(fs::path(shots) / (std::string("open-exit-") + way.name + ".png"));
+        }
+        const std::vector<unsigned long> open = program->Windows();
+
+        way.leave(desktop, main, *program);
+        EXPECT_EQ(program->Wait(std::chrono::seconds(30)), 0) << program->Output();
+        EXPECT_FALSE(SanitizerReport(program->Output())) << program->Output();
+        for (unsigned long w : desktop.Windows("."))
+            EXPECT_EQ(std::find(open.begin(), open.end(), w), open.end()) << desktop.Title(w) << " is left";
+        const std::string user = ReadAll(f.reg / "HKEY_CURRENT_USER.reg");
+        EXPECT_NE(user.find("\"FolderPath\"=\"" + f.cd.string()), std::string::npos) << user;
+        EXPECT_NE(Section(user, "Forms\\Main").find("\"WindowState\"=dword:00000002"), std::string::npos) << user;
+
+        // The next start is not refused: its main window comes up.
+        auto again = StartOnDesktop(desktop, f, main);
+        EXPECT_NE(main, 0ul) << again->Output();
+        EXPECT_EQ(again->Stop(), 0) << again->Output();
     }
 }
 

@@ -208,10 +208,24 @@ fs::path OwnRegistry(const fs::path& dir, std::map<std::string, std::string>& en
     return own;
 }
 
+// An empty runtime folder, so that the next run's lock file tells that run is
+// under way (an earlier run's stays behind).
+void EmptyRuntimeFolder(const fs::path& runtimeDir) {
+    fs::remove_all(runtimeDir);
+    fs::create_directories(runtimeDir);
+    fs::permissions(runtimeDir, fs::perms::owner_all, fs::perm_options::replace);
+}
+
+// Waits until the program holds its instance lock, polled closely: the
+// program is then in start-up.
+void WaitForTheLock(const fs::path& runtimeDir) {
+    for (int i = 0; i < 20000 && Tree(runtimeDir).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+}
+
 // Waits until the program holds its instance lock and has had time to start.
 void WaitUntilStarted(const fs::path& runtimeDir) {
-    for (int i = 0; i < 500 && Tree(runtimeDir).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitForTheLock(runtimeDir);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 }
 
@@ -224,6 +238,7 @@ TEST_F(Program, TheSessionEndingClosesItCleanlyAndKeepsTheSettings) {
     for (int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         fs::remove(registry / "HKEY_CURRENT_USER.reg");
+        EmptyRuntimeFolder(dir_ / "run");
         const Child r = Start(env_, {}, dir_ / "out");
         WaitUntilStarted(dir_ / "run");
         ASSERT_TRUE(Running(r)) << core_test::ReadAll(r.output);
@@ -233,6 +248,25 @@ TEST_F(Program, TheSessionEndingClosesItCleanlyAndKeepsTheSettings) {
         EXPECT_NE(user.find("[HKEY_CURRENT_USER\\Software\\PELK\\OrvoView\\Main]"), std::string::npos) << user;
         EXPECT_NE(user.find("\"FolderPath\"="), std::string::npos) << user;
         EXPECT_NE(user.find("[HKEY_CURRENT_USER\\Software\\PELK\\OrvoView\\Forms\\Main]"), std::string::npos);
+    }
+}
+
+// A signal the moment the program holds its instance lock, deep in start-up
+// (the handlers are in place before the lock is taken): start-up goes on, the
+// main window opens and closes as at the session's end, status 0 and the
+// settings saved, never the signal's default action.
+TEST_F(Program, ASignalInStartUpEndsItCleanlyAndKeepsTheSettings) {
+    const fs::path registry = OwnRegistry(dir_, env_, {});
+    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        fs::remove(registry / "HKEY_CURRENT_USER.reg");
+        EmptyRuntimeFolder(dir_ / "run");
+        const Child r = Start(env_, {}, dir_ / "out");
+        WaitForTheLock(dir_ / "run");
+        kill(r.pid, signal);
+        EXPECT_EQ(Wait(r), 0) << core_test::ReadAll(r.output);
+        const std::string user = core_test::ReadAll(registry / "HKEY_CURRENT_USER.reg");
+        EXPECT_NE(user.find("\"FolderPath\"="), std::string::npos) << user;
     }
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -455,4 +457,53 @@ TEST(FormLifecycle, AFormUnloadedUnderAModalBoxIsTornDownAfterTheHandler) {
     EXPECT_EQ(CountedLabel::alive, 0);
     box->Unload();
     DoEvents();
+}
+
+namespace {
+
+class KeyCounting : public Form {
+public:
+    KeyCounting() : Form(plain(u"frmKeys")) {}
+    int keys = 0, mouse = 0;
+
+protected:
+    void Form_KeyDown(int16_t&, int16_t) override { ++keys; }
+    void Form_KeyUp(int16_t&, int16_t) override { ++keys; }
+    void Form_KeyPress(int16_t&) override { ++keys; }
+    void Form_MouseDown(int16_t, int16_t, float, float) override { ++mouse; }
+};
+
+}  // namespace
+
+// The window of an unloaded form goes later, from the event loop: a key
+// released on it meanwhile (the Esc whose press closed the form) or a click
+// reaches no form, whether the form still lives or not.
+TEST(FormLifecycle, InputOnTheWindowOfAnUnloadedFormReachesNoForm) {
+    auto f = New<KeyCounting>();
+    f->Show();
+    QPointer<QWidget> client = f->ClientWidget();
+    ASSERT_TRUE(client);
+    const auto input = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+        QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(client, &press);
+        QCoreApplication::sendEvent(client, &release);
+        QCoreApplication::sendEvent(client, &click);
+    };
+    input();
+    EXPECT_EQ(f->keys, 3);  // down, press, up: the bare form previews its keys
+    EXPECT_EQ(f->mouse, 1);
+    f->Unload();
+    ASSERT_TRUE(client) << "the window is deleted from the event loop";
+    input();
+    EXPECT_EQ(f->keys, 3);
+    EXPECT_EQ(f->mouse, 1);
+    // The last holder lets go before the window is deleted.
+    f.reset();
+    DoEvents();
+    if (client) input();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(client);
 }
