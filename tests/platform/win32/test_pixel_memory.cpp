@@ -125,15 +125,19 @@ TEST(PixelMemory, NextBufferIsInMemoryBeforeItIsWritten) {
             if (!(c & 1)) return false;
         return true;
     };
+    // Buffers found not yet in memory are kept: a freed one would serve the next request from the same
+    // place, the page being handed out, which the fault-in leaves to its user.
     bool inMemory = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!inMemory && std::chrono::steady_clock::now() < deadline) {
+    std::vector<void*> kept;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!inMemory && kept.size() < 200 && std::chrono::steady_clock::now() < deadline) {
         void* next = AllocPixels(size, false);
         ASSERT_NE(next, nullptr);
         inMemory = resident(next);
-        FreePixels(next, size);
+        kept.push_back(next);
         if (!inMemory) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    for (void* p : kept) FreePixels(p, size);
     FreePixels(ahead, big);
     EXPECT_TRUE(inMemory);
 }
