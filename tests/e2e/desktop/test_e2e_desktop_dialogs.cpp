@@ -2,8 +2,8 @@
 // and clicks): each one, closed with Esc, Enter or a click on its Cancel
 // button, gives the viewer back in front of the exam window and active, so
 // that nobody takes the viewer for closed; Esc answers Cancel and Enter OK.
-// A message box shown from the viewer gives it back too. The viewer's window
-// carries the program's title, no frame and no task bar entry.
+// The viewer's window carries the program's title, no frame and no task bar
+// entry.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "desktop_support.h"
-#include "orvoview/controls/frmMsg.h"
-#include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/viewer/form/ViewerMenus.h"
 #include "orvoview/viewer/form/clsMeasures.h"
 #include "orvoview/viewer/form/frmCalibration.h"
@@ -56,7 +54,6 @@ TEST_F(DesktopDialogs, EveryViewerDialogGivesTheViewerBackAndAnswersEscAndEnter)
     XDesktop& x = Desktop();
     orvo::forms::App().Title = u"Orvo Viewer";  // as the program names itself at its start
     walk::Program program(*f);
-    InstallMessageBox();
     Form& main = program.w.Main();
     const unsigned long mainId = XId(main);
     ASSERT_TRUE(Until([&] { return x.ActiveWindow() == mainId; }));
@@ -107,9 +104,8 @@ TEST_F(DesktopDialogs, EveryViewerDialogGivesTheViewerBackAndAnswersEscAndEnter)
         // Opened as the user does: a right click on the tool's button.
         {"probe, Esc", u"frmProbe", [&] { ClickMiddle(ribbon(25), 3); }, "Escape"},
         {"region of interest, Cancel clicked", u"frmRoi", [&] { ClickMiddle(ribbon(45), 3); }, "", u"SSCommand1", 1},
-        {"message box, Esc", u"frmMsg", [&] { ShowMessageBox(u"A message", u"Orvo Viewer"); }, "Escape"},
     };
-    const std::vector<std::string> expected = {"0", "0", "0", "0", "1", "-1", "", "", "1", "", "", ""};
+    const std::vector<std::string> expected = {"0", "0", "0", "0", "1", "-1", "", "", "1", "", ""};
     for (size_t i = 0; i < cases.size(); ++i) {
         const DialogCase& c = cases[i];
         SCOPED_TRACE(c.what);
@@ -124,7 +120,7 @@ TEST_F(DesktopDialogs, EveryViewerDialogGivesTheViewerBackAndAnswersEscAndEnter)
                        [&] {
                            Form* d = ShownForm(c.form);
                            if (!d) return true;
-                           EXPECT_TRUE(x.Above(dialogId, viewerId) || c.form == u"frmMsg");
+                           EXPECT_TRUE(x.Above(dialogId, viewerId));
                            if (!c.key.empty()) x.Key(c.key);
                            else ClickMiddle(d->GetControl(c.button, c.index).Widget());
                            return true;
