@@ -7,7 +7,7 @@ PACKAGES=(
   # build
   g++ cmake ninja-build pkg-config ccache
   # Qt 6 (Gui, Widgets, Multimedia)
-  qt6-base-dev qt6-multimedia-dev libgl-dev
+  qt6-base-dev qt6-multimedia-dev libgl-dev libxcb1-dev
   # codecs and image files
   libjpeg62-turbo-dev libgdcm-dev libpng-dev libtiff-dev zlib1g-dev
   libcharls-dev libopenjp2-7-dev

@@ -43,7 +43,15 @@ FormDesign InfoDesign() {
              {{u"BorderStyle", 0}, {u"AutoRedraw", true}, {u"ForeColor", long(vbWindowText)}},
              {}},
             {u"V3DLine1", &Make<PictureBox>, -1, 900, 1050, 5115, 30, {}, {}},
-            {u"CMD", &Make<SSCommand>, -1, 2580, 1140, 1200, 375, {{u"Caption", u"Close"}, {u"PictureFrame", 3}}, {}},
+            {u"CMD",
+             &Make<SSCommand>,
+             -1,
+             2580,
+             1140,
+             1200,
+             375,
+             {{u"Caption", u"Close"}, {u"PictureFrame", 3}, {u"Cancel", true}},
+             {}},
         }};
 }
 
@@ -144,7 +152,6 @@ void frmImageInfo::ShowMessage(ImageInfoList& cImages, int32_t lFocus, int16_t i
         V3DLine1->Move(thumb.Left(),
                        float(std::max(RoundHalfEven(CMD->Top() - 135), RoundHalfEven(thumb.Top() + thumb.Height()))),
                        ScaleWidth() - 2 * thumb.Left());
-        CancelButton(&*CMD);
     });
     if (pVisible) return;
     Form* owner = ParentForm ? ParentForm : MainWindow();

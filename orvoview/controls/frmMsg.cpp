@@ -32,7 +32,7 @@ FormDesign MsgDesign() {
             {u"Image1", &Make<Image>, -1, 180, 180, 690, 690, {}, {}},
             {u"Label1", &Make<Label>, -1, 900, 225, 1000, 195, {{u"AutoSize", true}, {u"BackStyle", 0}}, {}},
             {u"Text1", &Make<TextBox>, -1, -5000, 1200, 7000, 435, {{u"MultiLine", true}, {u"Visible", false}}, {}},
-            {u"CMD", &Make<SSCommand>, -1, 1440, 1500, 1185, 375, {{u"PictureFrame", 3}}, {}},
+            {u"CMD", &Make<SSCommand>, -1, 1440, 1500, 1185, 375, {{u"PictureFrame", 3}, {u"Cancel", true}}, {}},
             {u"AutoAnswer", &Make<Timer>, -1, 0, 0, 0, 0, {{u"Enabled", false}, {u"Interval", 0}}, {}},
         }};
 }
@@ -124,7 +124,6 @@ void frmMsg::SizeToText() {
     Width(float(size_.windowWidth));
     Height(float(size_.windowHeight));
     CMD->Move(float(ScaleWidth() / 2 - CMD->Width() / 2), float(ScaleHeight() - CMD->Height() - 90));
-    CancelButton(&*CMD);
 }
 
 void frmMsg::AutoAnswerTimeStart(int32_t AutoAnswerTime) {

@@ -1,5 +1,7 @@
 #include "orvoview/controls/frmToolTip.h"
 
+#include <QWidget>
+
 #include "orvoview/core/clsMonitors.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/core/Strings.h"
@@ -51,7 +53,13 @@ void frmToolTip::ShowMe(const String& sCaption, float ll, float tt) {
     tipLeft_ = ll;
     tipTop_ = tt;
     if (Trim(sCaption).empty()) return;
-    Trap([&] { Show(vbModeless); });
+    // A tip leaves the window the user is in active: taking the focus, it
+    // would hand it to another window as it goes.
+    Trap([&] {
+        Load();
+        if (QWidget* w = Window()) w->setAttribute(Qt::WA_ShowWithoutActivating);
+        Show(vbModeless);
+    });
 }
 
 void frmToolTip::Form_Load() {

@@ -164,7 +164,7 @@ FormDesign ExamWindowDesign() {
     c.push_back(ExamLabel(21, u"fraData(2)", 0, 555, 4740, u"#4738"));
     c.push_back({u"lstData", &Make<ListBox>, 0, 0, 810, 4740, 450, {{u"Sorted", true}}, u"fraData(2)"});
     c.push_back({u"Command1", &Make<CommandButton>, -1, 0, 4005, 1800, 375, {{u"Caption", u"#4696"}}, u"fraData(4)"});
-    // The two small buttons beside the results (they only spring back; no face of the strips).
+    // The two small buttons beside the results (they only spring back; their pictures come at load).
     c.push_back({u"panDiag", &Make<SSPanel>, 0, 3880, 3165, 375, 270, {}, u"fraData(0)"});
     c.push_back({u"ribDiag",
                  &Make<SSRibbon>,

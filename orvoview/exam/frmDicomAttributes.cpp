@@ -36,8 +36,16 @@ FormDesign DicomAttributesDesign() {
                           {{u"Rows", 2}, {u"Cols", 2}, {u"FixedRows", 1}, {u"FixedCols", 0}},
                           {}});
     // The Close face of the button strip: localising the button keeps "Close" (not the first face's "OK").
-    d.controls.push_back(
-        {u"VButton1", &Make<SSCommand>, -1, 4530, 1320, 1210, 375, {{u"Caption", u"Close"}, {u"PictureFrame", 3}}, {}});
+    // The one button closes the window, from Enter and Esc too.
+    d.controls.push_back({u"VButton1",
+                          &Make<SSCommand>,
+                          -1,
+                          4530,
+                          1320,
+                          1210,
+                          375,
+                          {{u"Caption", u"Close"}, {u"PictureFrame", 3}, {u"Default", true}, {u"Cancel", true}},
+                          {}});
     return d;
 }
 
@@ -65,9 +73,6 @@ void frmDicomAttributes::Form_Load() {
     if (!caption.empty() && caption[0] != u'#') Caption(caption);
     FormAdapter me(*this);
     LoadFormPosition(me, WindowState());
-    // The one button closes the window, from Enter and Esc too.
-    DefaultButton(&*VButton1);
-    CancelButton(&*VButton1);
 }
 
 void frmDicomAttributes::Form_Resize() {

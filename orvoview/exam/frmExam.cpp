@@ -284,6 +284,18 @@ void frmExam::Form_Load() {
         for (int i : V3DLine1.Indexes()) V3DLine1(i).Orientation(1);
     });
     Trap([&] { FillMainWindow(*this); });
+    // The voice and verify buttons: a record mark and the check of the OK face.
+    Trap([&] {
+        frmUnvisible& hidden = Unvisible();
+        SSRibbon& voice = ribDiag(0);
+        voice.Picture(hidden.ImageList3->ListImages()(u"record").Picture());
+        voice.PictureFrames(1);
+        voice.PictureFrame(1);
+        SSRibbon& verify = ribDiag(8);
+        verify.Picture(hidden.ImageForCB->Picture());
+        verify.PictureFrames(hidden.NumberOfImagesCB);
+        verify.PictureFrame(1);
+    });
     Trap([&] {
         TabStrip& exam = *TabStrip1;
         exam.Tabs().Clear();

@@ -35,7 +35,7 @@ FormDesign ProgressDesign() {
                            1560,
                            1125,
                            375,
-                           {{u"Caption", u"Cancel"}, {u"PictureFrame", 2}},
+                           {{u"Caption", u"Cancel"}, {u"PictureFrame", 2}, {u"Cancel", true}},
                            {}},
                           {u"txtError",
                            &Make<TextBox>,

@@ -281,6 +281,31 @@ void frmPatient::ArrangeListTab() {
     TabStrip& tabs = *TabStrip1;
     Grid1->Move(tabs.ClientLeft() + 30, tabs.ClientTop() + 60, std::max(300.0f, tabs.ClientWidth() - 60),
                 std::max(300.0f, tabs.ClientHeight() - 90));
+    FitColumns();
+}
+
+// The column widths suit narrower fonts than ours: a column whose texts do
+// not fit takes what it needs of the room the grid has to spare at its
+// right, so that no text is cut while there is room.
+void frmPatient::FitColumns() {
+    Trap([&] {
+        FlexGrid& g = *Grid1;
+        const float pixel = Screen().TwipsPerPixelX();
+        const float padding = 8 * pixel;       // the cell's margins and its grid line
+        float spare = g.Width() - 20 * pixel;  // (the vertical scroll bar)
+        for (const Column& c : kColumns) spare -= float(c.width);
+        for (long col = 0; col < kExamColumns && col < g.Cols(); ++col) {
+            float width = float(kColumns[col].width);
+            if (width > 0 && spare > 0) {
+                float need = 0;
+                for (long r = 0; r < g.Rows(); ++r) need = std::max(need, TextWidth(g.TextMatrix(r, col)) + padding);
+                const float more = std::min(spare, std::max(0.0f, need - width));
+                width += more;
+                spare -= more;
+            }
+            if (g.ColWidth(col) != long(width)) g.ColWidth(col, long(width));
+        }
+    });
 }
 
 void frmPatient::ShowMe(const String& folder) {
@@ -292,6 +317,7 @@ void frmPatient::ShowMe(const String& folder) {
 void frmPatient::AddOrvoFile(const String& name) {
     ShowMe({});
     list_.AddOrvoToGrid(name);
+    FitColumns();
     Grid1->Col(1);
     SelectWholeRow();
 }
@@ -299,6 +325,7 @@ void frmPatient::AddOrvoFile(const String& name) {
 void frmPatient::LoadFolder(const String& folder) {
     ClearGrid();
     list_.ReadExamList(folder);
+    FitColumns();
     Trap([&] {
         Grid1->Row(1);
         Grid1->Col(1);

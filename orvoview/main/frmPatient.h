@@ -66,6 +66,7 @@ protected:
 private:
     class ListHost;
     void AddRow(const ExamRow& row);
+    void FitColumns();
 
     std::unique_ptr<ListHost> host_;
     ExamList list_;

@@ -28,6 +28,10 @@ QFont MakeQtFont(const StdFont& font) {
     HFONT h = CreateFontIndirectW(&lf);
     QFont q = orvo::FontFromHandle(h);
     if (h) DeleteObject(h);
+    // A control's text shows a character its font lacks from another font, as
+    // the desktop's controls do, rather than an empty box; text drawn through
+    // GDI keeps its one font.
+    q.setStyleStrategy(QFont::StyleStrategy(q.styleStrategy() & ~QFont::NoFontMerging));
     return q;
 }
 

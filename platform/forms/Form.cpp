@@ -17,9 +17,13 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -30,6 +34,7 @@
 #include "platform/forms/MDIForm.h"
 #include "platform/forms/Menu.h"
 #include "platform/forms/Screen.h"
+#include "platform/forms/core/App.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/qtapp.h"
@@ -187,25 +192,47 @@ Qt::WindowFlags flagsFor(int border, bool controlBox, bool minButton, bool maxBu
         if (controlBox && canMinMax && minButton) f |= Qt::WindowMinimizeButtonHint;
         if (controlBox && canMinMax && maxButton) f |= Qt::WindowMaximizeButtonHint;
     }
-    // Not in the task bar: a tool window (X11 honours it as a skip-taskbar hint).
-    if (!taskbar && !owned && border != vbFixedToolWindow && border != vbSizableToolWindow)
-        f = (f & ~Qt::Window) | Qt::Tool;
+    // (not in the task bar: the window manager's state, KeepOutOfTaskbar; a tool
+    // window would be one the window manager passes over as it hands the focus on)
+    (void)taskbar;
+    (void)owned;
     if (topMost) f |= Qt::WindowStaysOnTopHint;
     return f;
 }
 
+// Out of task bars and pagers: the window manager's state, set on the window
+// before it maps (Qt keeps the states it finds there when it maps a window).
+void KeepOutOfTaskbar(QWidget* w) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c || !w->isWindow()) return;
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    };
+    const xcb_atom_t states[2] = {atom("_NET_WM_STATE_SKIP_TASKBAR"), atom("_NET_WM_STATE_SKIP_PAGER")};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(w->winId()), atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2,
+                        states);
+    xcb_flush(c);
+}
+
 // A modal window stays above the window it belongs to: its owner's, else
 // the active form's (an MDI child's frame), never a hidden helper window.
-void OwnByActiveWindow(QWidget* w, Form* owner) {
+// Returns that window (null when there is none).
+QWidget* OwnByActiveWindow(QWidget* w, Form* owner) {
     Form* by = owner ? owner : activeForm();
     QWidget* top = by && by->Loaded() && by->Window() ? by->Window()->window() : nullptr;
     if (!top || top == w || !top->isVisible()) top = QApplication::activeWindow();
-    if (!top || top == w || !w->isWindow()) return;
+    if (!top || top == w || !w->isWindow()) return nullptr;
     // (set even where the window is its owner's child: one made native before
     // it was given its owner keeps the helper window otherwise)
     w->winId();
     if (QWindow* handle = w->windowHandle(); handle && top->windowHandle())
         handle->setTransientParent(top->windowHandle());
+    return top;
 }
 
 // An MDI child's place and size are its frame's in the MDI area.
@@ -258,6 +285,11 @@ QRect frameRectOf(QWidget* w) {
     return w->geometry().marginsAdded(m);
 }
 
+// The caption of a form whose design gives none: the program's title, which
+// window lists and the task switcher show, rather than the form's internal
+// name (that only where the program has no title).
+String UntitledCaption(const String& formName) { return App().Title.empty() ? formName : App().Title; }
+
 }  // namespace
 
 constexpr int kStyleCacheKilobytes = 2048;
@@ -274,6 +306,7 @@ struct Form::Impl {
     std::map<String, const ControlDesign*> arrayTemplates;  // folded name -> lowest design element
     QEventLoop* modalLoop = nullptr;
     std::vector<QPointer<QWidget>> disabledByModal;
+    QPointer<QWidget> modalOwnerWindow;  // in front and active again when the modal form goes
     std::shared_ptr<Form> keepAlive;
     Form* owner = nullptr;
     Form* previousActive = nullptr;
@@ -318,7 +351,7 @@ Form::Form(FormDesign design) : design_(std::move(design)), impl_(std::make_uniq
         return true;
     }();
     (void)styleCacheLimited;
-    caption_ = design_.name;
+    caption_ = UntitledCaption(design_.name);
     for (const Property& p : design_.props) ApplyFormProperty(p);
 }
 
@@ -444,7 +477,7 @@ void Form::PrepareShow() {
 }
 
 void Form::MakeWindowAndControls() {
-    caption_ = design_.name;
+    caption_ = UntitledCaption(design_.name);
     for (const Property& p : design_.props) ApplyFormProperty(p);
     CreateWindow();
     QWidget* w = impl_->window;
@@ -589,7 +622,12 @@ void Form::Show(int modal, Form* owner) {
         Qt::WindowFlags f = flagsFor(borderStyle_, controlBox_, minButton_, maxButton_, topMost_, showInTaskbar_, true);
         if (w->parentWidget() != owner->Window()) w->setParent(owner->Window(), f);
     }
-    if (modal == vbModal) OwnByActiveWindow(w, impl_->owner);
+    if (modal == vbModal) {
+        // Given back when it goes: the window the user was in, else the one it belongs to.
+        QWidget* active = QApplication::activeWindow();
+        impl_->modalOwnerWindow = OwnByActiveWindow(w, impl_->owner);
+        if (active && active != w && active->isVisible()) impl_->modalOwnerWindow = active;
+    }
     if (!w->isVisible() && !impl_->resizedOnce) {
         QRect screen =
             QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -613,12 +651,15 @@ void Form::Show(int modal, Form* owner) {
         else w->move(at);
         if (impl_->window->pendingAt) impl_->window->pendingAt = at;
     }
+    if (!showInTaskbar_ && !w->isVisible()) KeepOutOfTaskbar(w);
     if (windowState_ == vbMaximized) w->showMaximized();
     else if (windowState_ == vbMinimized) w->showMinimized();
     else w->show();
     if (!impl_->resizedOnce) NoteResized();
     // (the offscreen platform has no stacking and says so on every raise)
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
+    // (a window shown without activating, a tip, leaves the active window as it is)
+    if (w->testAttribute(Qt::WA_ShowWithoutActivating) && modal != vbModal) return;
     w->activateWindow();
     NoteActivated();
     if (modal != vbModal) return;
@@ -639,19 +680,42 @@ void Form::Show(int modal, Form* owner) {
     if (w->isVisible()) loop.exec(QEventLoop::DialogExec);
     modalForms().erase(std::remove(modalForms().begin(), modalForms().end(), this), modalForms().end());
     impl_->modalLoop = nullptr;
-    for (auto& p : impl_->disabledByModal)
-        if (p) p->setEnabled(true);
-    impl_->disabledByModal.clear();
+    EnableWhatModalDisabled();
+    // That window comes back in front and active, as a closed dialog's owner
+    // does; left to the window manager, the activation would go to whichever
+    // window it picks (the main window, over a viewer).
+    QPointer<QWidget> ownerWindow = std::exchange(impl_->modalOwnerWindow, nullptr);
+    const bool inFront = ownerWindow && ownerWindow->isVisible() && ownerWindow->isEnabled() &&
+                         (modalForms().empty() || modalForms().back()->Window() == ownerWindow);
+    if (inFront) {
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) ownerWindow->raise();
+        ownerWindow->activateWindow();
+    }
     Form* back = impl_->previousActive;
     if (back && back->Loaded() && back->Visible()) back->NoteActivated();
 }
 
+void Form::EnableWhatModalDisabled() {
+    for (auto& p : impl_->disabledByModal)
+        if (p) p->setEnabled(true);
+    impl_->disabledByModal.clear();
+}
+
 void Form::EndModal() {
-    if (impl_->modalLoop) impl_->modalLoop->exit(0);
+    if (!impl_->modalLoop) return;
+    // The other windows take input again before this one goes: the window
+    // manager hands the activation on as it unmaps, and a disabled owner
+    // would send it back to a modal window that is no longer there.
+    EnableWhatModalDisabled();
+    // (asked before the window goes too: the window manager hands the focus
+    // on as it unmaps a focused window, and a request that comes first wins)
+    if (QWidget* owner = impl_->modalOwnerWindow; owner && owner->isVisible()) owner->activateWindow();
+    impl_->modalLoop->exit(0);
 }
 
 void Form::Hide() {
     if (!loaded_) Load();
+    EndModal();
     if (impl_->window) impl_->window->hide();
     // An MDI child's frame too: an empty one would take the clicks meant for the window under it.
     if (QMdiSubWindow* sub = subWindowOf(impl_->window)) sub->hide();
@@ -659,7 +723,6 @@ void Form::Hide() {
         activeForm() = nullptr;
         RunHandler([&] { Form_Deactivate(); });
     }
-    EndModal();
 }
 
 bool Form::Unload(int mode) {
@@ -779,6 +842,10 @@ int16_t Form::PreviewKeyDown(int16_t keyCode, int16_t shift) {
     if (keyCode == 13 && impl_->defaultButton && impl_->defaultButton->Enabled() && impl_->defaultButton->Visible()) {
         Control* focused = ControlOfWidget(QApplication::focusWidget());
         // A button with the focus presses itself; a multi-line text box keeps Enter.
+        if (focused && focused->TypeName() == u"SSCommand" && focused->Enabled()) {
+            focused->Click();
+            return 0;
+        }
         if (!focused ||
             (focused->TypeName() != u"CommandButton" && !focused->GetPropertyOr(u"MultiLine", false).AsBool())) {
             impl_->defaultButton->Click();
@@ -943,6 +1010,7 @@ void Form::TopMost(bool topMost) {
     if (!w) return;
     bool shown = w->isVisible();
     w->setWindowFlag(Qt::WindowStaysOnTopHint, topMost);
+    if (shown && !showInTaskbar_) KeepOutOfTaskbar(w);
     if (shown) w->show();  // changing flags hides a window
 }
 

@@ -245,6 +245,7 @@ private:
     void ApplyFormProperty(const Property& p);
     void DestroyWindow();
     void EndModal();
+    void EnableWhatModalDisabled();
     // Unload in two steps, so an MDI frame asks all its children before any unloads.
     bool QueryUnloadAll(int mode);
     bool FinishUnload();

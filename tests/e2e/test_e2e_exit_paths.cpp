@@ -5,7 +5,8 @@
 // finds them: the user takes the window out of its first maximized state by a
 // double click on its title bar, and the program started again opens it so,
 // in the frame it had. A setting confirmed in a viewer's dialog (the probe's
-// width), kept only at the program's end, is there after it too.
+// width), kept only at the program's end, is there after it too; the viewer
+// is closed before the program.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -50,9 +51,12 @@ void SetProbeWidth(XDesktop& d, unsigned long main, XDesktop::Program& program, 
     d.Key("ctrl+a");
     d.Type(std::to_string(width));
     d.Click(g.x + 72 + 40, g.y + 120 + 12);
-    // The dialog's owner, the main window, comes to the front and takes the way out.
+    // The dialog gives the viewer back; Esc closes the viewer, and the main window takes the way out.
+    ASSERT_TRUE(XDesktop::WaitFor([&] { return d.ActiveWindow() == viewer; }))
+        << "the viewer is not in front after the dialog";
+    d.Key("Escape");
     ASSERT_TRUE(XDesktop::WaitFor([&] { return d.ActiveWindow() == main; }))
-        << "the main window is not in front after the dialog";
+        << "the main window is not in front after the viewer closed";
 }
 
 // One section of a settings file, up to the next.

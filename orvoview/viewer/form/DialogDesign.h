@@ -1,6 +1,7 @@
 // What the viewer's dialogs share in their designs: a fixed dialog form that
 // is placed by its owner and stays out of the task bar, and OK and Cancel as
-// a control array of two 3-D command buttons (1200 x 375 twips, picture frames).
+// a control array of two 3-D command buttons (1200 x 375 twips, picture frames),
+// the form's Default (Enter) and Cancel (Esc) buttons.
 #pragma once
 
 #include <vector>
@@ -30,8 +31,15 @@ inline void AddOkCancel(std::vector<orvo::forms::ControlDesign>& controls, const
                         DialogButton ok, DialogButton cancel) {
     using orvo::forms::Make;
     using orvo::forms::SSCommand;
-    controls.push_back(
-        {name, &Make<SSCommand>, ok.index, ok.left, top, 1200, 375, {{u"Caption", u"OK"}, {u"PictureFrame", 1L}}, {}});
+    controls.push_back({name,
+                        &Make<SSCommand>,
+                        ok.index,
+                        ok.left,
+                        top,
+                        1200,
+                        375,
+                        {{u"Caption", u"OK"}, {u"PictureFrame", 1L}, {u"Default", true}},
+                        {}});
     controls.push_back({name,
                         &Make<SSCommand>,
                         cancel.index,
@@ -39,7 +47,7 @@ inline void AddOkCancel(std::vector<orvo::forms::ControlDesign>& controls, const
                         top,
                         1200,
                         375,
-                        {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}},
+                        {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}, {u"Cancel", true}},
                         {}});
 }
 

@@ -17,10 +17,18 @@ namespace {
 FormDesign SelectDesign() {
     FormDesign d = FixedDialogDesign(u"frmSelectCalibration", 6375, 1485);
     d.controls.push_back({u"Grid2", &Make<FlexGrid>, -1, 120, 120, 6135, 630, {}, {}});
-    d.controls.push_back(
-        {u"VButton1", &Make<SSCommand>, 1, 2340, 930, 1290, 375, {{u"PictureFrame", 1L}, {u"Tag", u"6043"}}, {}});
+    d.controls.push_back({u"VButton1",
+                          &Make<SSCommand>,
+                          1,
+                          2340,
+                          930,
+                          1290,
+                          375,
+                          {{u"PictureFrame", 1L}, {u"Tag", u"6043"}, {u"Default", true}},
+                          {}});
     d.controls.push_back({u"VButton1", &Make<SSCommand>, 2, 3705, 930, 1200, 375, {{u"PictureFrame", 6L}}, {}});
-    d.controls.push_back({u"VButton1", &Make<SSCommand>, 0, 4980, 930, 1200, 375, {{u"PictureFrame", 2L}}, {}});
+    d.controls.push_back(
+        {u"VButton1", &Make<SSCommand>, 0, 4980, 930, 1200, 375, {{u"PictureFrame", 2L}, {u"Cancel", true}}, {}});
     return d;
 }
 

@@ -59,9 +59,9 @@ FormDesign SetSizeDesign() {
     c.push_back(Item(u"Label1", &Make<Label>, 5, 120, 3870, 4560, 255, {{u"Caption", u"#4809"}}, u""));
     c.push_back(Item(u"txt4", &Make<TextBox>, -1, 4740, 3840, 495, 315, {{u"MaxLength", 1L}, {u"Alignment", 1L}}, u""));
     c.push_back(Item(u"cmdButton", &Make<SSCommand>, 0, 3000, 4200, 1200, 375,
-                     {{u"Caption", u"OK"}, {u"PictureFrame", 1L}}, u""));
+                     {{u"Caption", u"OK"}, {u"PictureFrame", 1L}, {u"Default", true}}, u""));
     c.push_back(Item(u"cmdButton", &Make<SSCommand>, 1, 4320, 4200, 1200, 375,
-                     {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}}, u""));
+                     {{u"Caption", u"Cancel"}, {u"PictureFrame", 2L}, {u"Cancel", true}}, u""));
     return d;
 }
 

@@ -28,6 +28,7 @@
 #include "E2eSupport.h"
 #include "WalkSteps.h"
 #include "XDesktop.h"
+#include "desktop_support.h"
 #include "orvoview/controls/VAlbum.h"
 #include "orvoview/controls/frmMsg.h"
 #include "orvoview/exam/frmDicomAttributes.h"
@@ -44,74 +45,6 @@ using orvo::forms::OleControl;
 using orvo::forms::SSCommand;
 using orvoview::viewer::frmViewer;
 using walk::Position;
-
-XDesktop& Desktop() { return ProcessDesktop(); }
-
-bool Until(const std::function<bool()>& cond) {
-    return XDesktop::WaitFor(cond, [] { Settle(1); });
-}
-
-unsigned long XId(QWidget* w) { return w ? (unsigned long)(w->window()->winId()) : 0; }
-unsigned long XId(Form& f) { return XId(f.Window()); }
-
-// A real click (or double click) at a point of a widget.
-void ClickAt(QWidget* w, QPoint local, int button = 1, int repeat = 1) {
-    const QPoint g = w->mapToGlobal(local);
-    Desktop().Click(g.x(), g.y(), button, repeat);
-}
-void ClickMiddle(QWidget* w, int button = 1, int repeat = 1) {
-    ClickAt(w, QPoint(w->width() / 2, w->height() / 2), button, repeat);
-}
-
-// A real click on the open popup menu's first item that `which` picks; false while there is none.
-bool ClickMenuItem(const std::function<bool(QAction*)>& which) {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return false;
-    for (QAction* a : menu->actions())
-        if (which(a)) {
-            ClickAt(menu, menu->actionGeometry(a).center());
-            return true;
-        }
-    return false;
-}
-
-bool Has(const std::vector<std::string>& list, const std::string& item) {
-    return std::find(list.begin(), list.end(), item) != list.end();
-}
-
-// The window asks for no minimise or maximise button, in its functions and
-// its decorations (_MOTIF_WM_HINTS: flags, functions, decorations, ...), as
-// window managers read it; openbox keeps its own buttons on dialogs whatever
-// a window asks, so its allowed actions are not what the program controls.
-bool AsksNoMinMax(const XDesktop& x, unsigned long w) {
-    const auto hints = x.Atoms(w, "_MOTIF_WM_HINTS");
-    if (hints.size() < 3) return false;
-    const unsigned long flags = std::stoul(hints[0], nullptr, 0), functions = std::stoul(hints[1], nullptr, 0),
-                        decorations = std::stoul(hints[2], nullptr, 0);
-    const bool noFunctions = (flags & 1) && !(functions & 1) && !(functions & (8 | 16));
-    const bool noButtons = (flags & 2) && !(decorations & 1) && !(decorations & (32 | 64));
-    return noFunctions && noButtons;
-}
-
-// Steps run from a timer, inside whatever loop runs then (a modal window's
-// own): each is tried until it says it is done, then the next.
-class Script {
-public:
-    explicit Script(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {}
-    bool Done() const { return next_ >= steps_.size(); }
-    size_t Step() const { return next_; }
-
-private:
-    std::vector<std::function<bool()>> steps_;
-    size_t next_ = 0;
-    bool busy_ = false;
-    walk::Poll poll_{[this] {
-        if (busy_ || Done()) return;
-        busy_ = true;  // a step's own pumping must not run the next one
-        if (steps_[next_]()) ++next_;
-        busy_ = false;
-    }};
-};
 
 // A modal form or a menu left open long after its step: a failure, and
 // closed so that the walk ends instead of waiting in its loop for ever.
@@ -141,25 +74,6 @@ private:
             it = shown ? std::next(it) : since_.erase(it);
         }
     }};
-};
-
-class DesktopWalk : public walk::Walk {
-protected:
-    void SetUp() override {
-        if (const std::string missing = XDesktop::Missing(); !missing.empty())
-            GTEST_SKIP() << "no X desktop to walk on, not installed: " << missing;
-        ASSERT_TRUE(Desktop().Running()) << Desktop().Error();
-        orvo::EnsureGuiApplication();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "the application was made on " << QGuiApplication::platformName().toStdString();
-        walk::Walk::SetUp();
-    }
-    void Screen(const std::string& name) {
-        const char* dir = std::getenv("ORVO_WALK_SHOTS");
-        if (!dir || !*dir) return;
-        fs::create_directories(dir);
-        EXPECT_TRUE(Desktop().Screenshot(fs::path(dir) / ("desktop-" + name + ".png"))) << name;
-    }
 };
 
 // Where the main window's child windows live.

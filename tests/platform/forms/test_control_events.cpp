@@ -1,5 +1,6 @@
 // Control events in order: values set from code raise their Click at once
-// (also nested), option groups per container, key preview, control arrays.
+// (also nested), option groups per container, key preview, control arrays,
+// Enter and Esc pressing a dialog's 3-D Default and Cancel buttons.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -12,6 +13,7 @@
 #include "platform/forms/CommandButton.h"
 #include "platform/forms/Frame.h"
 #include "platform/forms/OptionButton.h"
+#include "platform/forms/SSCommand.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/TextBox.h"
 
@@ -213,4 +215,41 @@ TEST_F(Fixture, ControlsKeepTwipsAndConvertByTheContainersScale) {
     EXPECT_NEAR(f->ScaleWidth(), 400, 0.5);
     f->ScaleMode(vbTwips);
     EXPECT_EQ(a.Left(), 150);
+}
+
+// The 3-D buttons a dialog's design marks Default and Cancel answer Enter and
+// Esc from a text box; a 3-D button with the focus answers Enter itself. The
+// roles come back with the controls when the form is loaded again.
+TEST(DialogButtons, EnterAndEscPressTheDesignsDefaultAndCancel3DButtons) {
+    Recorder rec;
+    auto dialog = New<RecordingForm>(
+        &rec, FormDesign{
+                  u"frmDialog",
+                  4000,
+                  2000,
+                  {},
+                  {{u"txt", &Make<TextBox>, -1, 100, 100, 2000, 300, {}},
+                   {u"btn", &Make<SSCommand>, 0, 100, 600, 1200, 375, {{u"Caption", u"OK"}, {u"Default", true}}},
+                   {u"btn", &Make<SSCommand>, 1, 1500, 600, 1200, 375, {{u"Caption", u"Cancel"}, {u"Cancel", true}}}}});
+    for (int round = 0; round < 2; ++round) {
+        dialog->Show();
+        QApplication::setActiveWindow(dialog->Window());
+        ControlArray<SSCommand> btn(dialog.get(), u"btn");
+        btn.On(&SSCommand::Click, [&](int i) { rec("btn(" + std::to_string(i) + ").Click"); });
+        EXPECT_TRUE(btn(0).Default());
+        EXPECT_TRUE(btn(1).Cancel());
+        auto key = [&](Control& at, int k) {
+            at.Widget()->setFocus();
+            QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier);
+            QApplication::sendEvent(at.Widget(), &down);
+        };
+        Control& text = dialog->GetControl(u"txt");
+        rec.Take();
+        key(text, Qt::Key_Return);
+        key(text, Qt::Key_Escape);
+        key(btn(1), Qt::Key_Return);
+        EXPECT_EQ(rec.Take(), (Log{"btn(0).Click", "btn(1).Click", "btn(1).Click"})) << "round " << round;
+        dialog->Unload();
+        DoEvents();
+    }
 }

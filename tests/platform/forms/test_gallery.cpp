@@ -156,9 +156,12 @@ TEST(Gallery, WindowStylesAndScreenScale) {
         Qt::WindowType type;
         Qt::WindowFlags required;
     } cases[] = {
-        {vbFixedDialog, false, true, Qt::Dialog, {}},     {vbBSNone, false, true, Qt::Window, Qt::FramelessWindowHint},
-        {vbSizableToolWindow, false, true, Qt::Tool, {}}, {vbSizable, true, true, Qt::Window, Qt::WindowStaysOnTopHint},
-        {vbSizable, false, false, Qt::Tool, {}},  // not in the task bar
+        {vbFixedDialog, false, true, Qt::Dialog, {}},
+        {vbBSNone, false, true, Qt::Window, Qt::FramelessWindowHint},
+        {vbSizableToolWindow, false, true, Qt::Tool, {}},
+        {vbSizable, true, true, Qt::Window, Qt::WindowStaysOnTopHint},
+        // Out of the task bar through the window manager's state: still a normal window.
+        {vbSizable, false, false, Qt::Window, {}},
     };
     for (const Case& c : cases) {
         struct F : Form {
