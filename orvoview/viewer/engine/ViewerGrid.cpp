@@ -126,7 +126,6 @@ void ViewerGrid::RefreshXY(int32_t x, int32_t Y, int32_t OnAllFirst, bool bApply
     }
     if (v.parts_.album) v.parts_.album->Refresh();
     if (bApplyXMLProtocol) {
-        if (Steps().applyStartDisplay) Steps().applyStartDisplay();
         if (Steps().alignPan) Steps().alignPan(0, v.cView->Protocol().zoom / 100.0f);
     }
 }

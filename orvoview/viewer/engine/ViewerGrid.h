@@ -115,9 +115,7 @@ private:
     void ShowCaption(float ww, float wc, float lutParameter, int32_t lutType);
     void StoreCellImageInCache(int32_t cell);
     void RefreshSameImageCells(int32_t cell, std::vector<int32_t>& done);
-    void SliderScroll();
     void MoveStackImageAll(int32_t index);
-    void ShowNMSeries(int32_t focus);
 
     frmView& view_;
     std::vector<PixelRect> rects_;  // per cell from 1

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "orvoview/core/Twips.h"
+#include "orvoview/viewer/engine/ViewerCine.h"
 #include "orvoview/viewer/engine/ViewerGrid.h"
 #include "orvoview/viewer/engine/frmView.h"
 #include "platform/forms/Screen.h"
@@ -256,7 +257,7 @@ void ViewerGrid::VAlbum2_MouseDown(int32_t Focus, int32_t Button, int32_t) {
     IViewerAlbum* series = Controls() ? Controls()->seriesAlbum : nullptr;
     if ((series && series->Focus() == 0) || Focus < 1 || !v.mSeriesImages || Focus > v.mSeriesImages->Count()) return;
     if (v.mNM) {
-        ShowNMSeries(Focus);
+        v.Cine().ShowNMSeries(Focus);
         return;
     }
     const clsImage& record = *v.mSeriesImages->Item(Focus);

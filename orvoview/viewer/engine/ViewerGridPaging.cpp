@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "orvoview/core/clsMonitors.h"
+#include "orvoview/viewer/engine/ViewerCine.h"
 #include "orvoview/viewer/engine/ViewerGrid.h"
 #include "orvoview/viewer/engine/frmView.h"
 #include "platform/forms/core/Conversion.h"
@@ -127,7 +128,7 @@ void ViewerGrid::MoveImage(int32_t Focus, int32_t Button, int32_t bSeries, int32
         v.mSliderShown = 0;
         if (ISlider* s = v.parts_.slider) {
             if (s->Value() == Focus) {
-                SliderScroll();
+                v.Cine().Slider1_Scroll();
             } else {
                 s->SetValue(Focus);
             }
