@@ -24,7 +24,7 @@ bool Contains(const std::vector<int32_t>& done, int32_t cell) {
 }  // namespace
 
 void ViewerGrid::ApplyFilter(int32_t cell, int32_t filter, int32_t amount) {
-    ICell& c = *view_.Cell(cell);
+    ICell& c = *state_.Cell(cell);
     if (filter == kUnsharpMask) {
         c.SetSharpness(0);
         c.FilterSharpen(kUnsharpMask, amount, 0);
@@ -73,7 +73,7 @@ struct ViewerGrid::CellAction {
     void Transform();
 
     ViewerGrid& grid;
-    frmView& v;
+    ViewerState& v;
     const int32_t Action, Index, x, Y;
     const double Value;
     const int32_t SerNum;
@@ -90,7 +90,7 @@ struct ViewerGrid::CellAction {
 ViewerGrid::CellAction::CellAction(ViewerGrid& grid, int32_t Action, int32_t Index, int32_t x, int32_t Y, double Value,
                                    int32_t SerNum, float sngValue)
     : grid(grid),
-      v(grid.view_),
+      v(grid.state_),
       Action(Action),
       Index(Index),
       x(x),
@@ -151,7 +151,7 @@ void ViewerGrid::CellAction::WidthCenter() {
         const int32_t lutType = source->LutType();
         source->SetWindowWidthCenter(float(x), float(Y));
         source->Refresh();
-        v.UpdateCellWindowText(Index);
+        grid.view_.UpdateCellWindowText(Index);
         bits = source->ImageBitCount();
         grid.ShowCaption(float(x), float(Y), lutParameter, lutType);
     } else {
@@ -161,7 +161,7 @@ void ViewerGrid::CellAction::WidthCenter() {
         walk(false, [&](int32_t i, ICell& c) {
             if (matches(c, false) && c.ImageBitCount() == bits) {
                 c.SetWindowWidthCenter(float(x), float(Y));
-                v.UpdateCellWindowText(i);
+                grid.view_.UpdateCellWindowText(i);
             }
         });
     grid.StoreSeriesWidthCenter(SerNum, x, Y, RoundHalfEven(Value));
@@ -227,8 +227,8 @@ void ViewerGrid::CellAction::TopText() {
         c->SetShowTopText(v.mShowTopText);
         c->SetCaliperVisible(v.mShowTopText);
         if (c->IsImage() && v.mShowTopText) {
-            v.ShowCellTopText(i);
-            v.UpdateCellWindowText(i);
+            grid.view_.ShowCellTopText(i);
+            grid.view_.UpdateCellWindowText(i);
         } else {
             c->RemoveTopTextAll();
         }
