@@ -19,6 +19,7 @@ class clsImages;
 namespace orvoview::viewer {
 
 class frmView;
+struct ViewerState;
 
 // The cine timer's interval, ms: multi-frame pacing by the clock, and while a
 // video plays (its position shown on the slider).
@@ -31,7 +32,7 @@ int32_t NextStackCinePosition(const clsImages& images, int32_t mode, int32_t pos
 
 class ViewerCine {
 public:
-    explicit ViewerCine(frmView& view);
+    ViewerCine(frmView& view, ViewerState& state);
     ~ViewerCine();
     ViewerCine(const ViewerCine&) = delete;
     ViewerCine& operator=(const ViewerCine&) = delete;
@@ -86,6 +87,7 @@ private:
     void LoadNMImageFrames(bool grouped);
 
     frmView& view_;
+    ViewerState& state_;
     std::unique_ptr<clsRealTimePlay> cRealTime;
     bool mRateQuiet = false;
     bool inTick_ = false;

@@ -54,14 +54,14 @@ std::vector<double> GroupingVector(ICell& d, int32_t frames) {
 }  // namespace
 
 void ViewerCine::ExpandNMFrames(int32_t p) {
-    clsImages* series = view_.mSeriesImages.get();
+    clsImages* series = state_.mSeriesImages.get();
     if (!series || p < 1 || p > series->Count()) return;
     clsImage& file = *series->Item(p);
     int32_t frames = std::max(file.NOF, 1);
     // The exam data may claim more frames than the file holds.
-    if (view_.parts_.decoder) {
+    if (state_.parts_.decoder) {
         try {
-            ICell& d = view_.parts_.decoder->View();
+            ICell& d = state_.parts_.decoder->View();
             d.LoadAttributes(file.FileName);
             const double inFile = Numeric(d.GetAttributeValue(kTagNumberOfFrames, 0));
             if (std::isfinite(inFile) && inFile >= 1 && inFile < frames) frames = int32_t(inFile);
@@ -71,7 +71,7 @@ void ViewerCine::ExpandNMFrames(int32_t p) {
         }
     }
     // Refilled in place: the album may hold the list.
-    clsImages& list = *view_.mImage;
+    clsImages& list = *state_.mImage;
     list.Clear();
     for (int32_t i = 1; i <= frames; ++i) {
         file.CurrentFrame = i;
@@ -81,13 +81,13 @@ void ViewerCine::ExpandNMFrames(int32_t p) {
 }
 
 void ViewerCine::LoadNMFrames() {
-    clsImages& images = *view_.mImage;
-    clsCacheColl& cache = *view_.mCache;
+    clsImages& images = *state_.mImage;
+    clsCacheColl& cache = *state_.mCache;
     const int32_t n = images.Count();
     if (cache.Count() > 0) cache.Clear();
     cache.AddMultiFrame(n);
-    if (n < 1 || !view_.parts_.decoder) return;
-    ICell& d = view_.parts_.decoder->View();
+    if (n < 1 || !state_.parts_.decoder) return;
+    ICell& d = state_.parts_.decoder->View();
     const String file = images.Item(1)->FileName;
     d.LoadAttributes(file);
     const bool nmStorage = Text(d.GetAttributeValue(kTagSopClassUid, 0)) == kNMImageStorage;
@@ -144,10 +144,10 @@ void ViewerCine::LoadNMFrames() {
         record->WindowWidth = record->TempWW = orvo::forms::RoundHalfEven(w.width);
         record->WindowCenter = record->TempWC = orvo::forms::RoundHalfEven(w.center);
     }
-    if (!nmStorage || !view_.parts_.makeScratch) return;
+    if (!nmStorage || !state_.parts_.makeScratch) return;
 
     // Thumbnails: each frame windowed in the decoder, then scaled in a second control.
-    std::unique_ptr<ICell> small = view_.parts_.makeScratch();
+    std::unique_ptr<ICell> small = state_.parts_.makeScratch();
     if (!small) return;
     for (int32_t i = 1; i <= images.Count(); ++i) {
         clsImage& record = *images.Item(i);
@@ -172,20 +172,20 @@ void ViewerCine::LoadNMFrames() {
 }
 
 void ViewerCine::ShowNMSeries(int32_t p) {
-    if (!view_.mSeriesImages || p < 1 || p > view_.mSeriesImages->Count()) return;
+    if (!state_.mSeriesImages || p < 1 || p > state_.mSeriesImages->Count()) return;
     const int32_t cells =
-        std::min<int32_t>(int32_t(view_.mViewNumX) * view_.mViewNumY, int32_t(view_.parts_.cells.size()));
+        std::min<int32_t>(int32_t(state_.mViewNumX) * state_.mViewNumY, int32_t(state_.parts_.cells.size()));
     for (int32_t i = 1; i <= cells; ++i) view_.ClearView(i, true);
-    if (view_.mCache->Count() > 0) view_.mCache->Clear();
-    view_.mImage->Clear();
-    GridControls* grid = view_.parts_.grid;
-    if (grid && grid->imageAlbum) grid->imageAlbum->SetImagesCollection(view_.mImage.get());
+    if (state_.mCache->Count() > 0) state_.mCache->Clear();
+    state_.mImage->Clear();
+    GridControls* grid = state_.parts_.grid;
+    if (grid && grid->imageAlbum) grid->imageAlbum->SetImagesCollection(state_.mImage.get());
     ExpandNMFrames(p);
     LoadNMFrames();
-    const int32_t n = view_.mImage->Count();
+    const int32_t n = state_.mImage->Count();
     view_.Grid().LayoutImageAlbum(n);
-    if (grid && grid->imageAlbum) grid->imageAlbum->SetImagesCollection(view_.mImage.get());
-    if (ISlider* slider = view_.parts_.slider) {
+    if (grid && grid->imageAlbum) grid->imageAlbum->SetImagesCollection(state_.mImage.get());
+    if (ISlider* slider = state_.parts_.slider) {
         if (n < 2) {
             slider->SetEnabled(false);
             slider->SetMax(2);
@@ -195,8 +195,8 @@ void ViewerCine::ShowNMSeries(int32_t p) {
         }
     }
     if (n >= 1) view_.Grid().MoveImage(1, 2, 0, 0, 0);
-    if (cRealTime->Speed > 0 && view_.mNM) ConfigureRateList();  // the file's own rate
-    if (IToolbar* toolbar = view_.parts_.toolbar) {
+    if (cRealTime->Speed > 0 && state_.mNM) ConfigureRateList();  // the file's own rate
+    if (IToolbar* toolbar = state_.parts_.toolbar) {
         toolbar->SetValue(kButtonSelect, true);
         toolbar->SetValue(kButtonPan, true);
     }

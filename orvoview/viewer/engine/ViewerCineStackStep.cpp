@@ -24,15 +24,15 @@ int32_t ViewerCine::DragDistance(int32_t previousY, int32_t currentY) {
 }
 
 bool ViewerCine::StepCellStack(int32_t Index, int32_t d, bool bRefresh) {
-    ICell* cell = view_.Cell(Index);
+    ICell* cell = state_.Cell(Index);
     if (!cell || !cell->IsImage()) return false;
     const int32_t p = CellPosition(*cell);
     if (!p) return false;
-    const clsImages& images = *view_.mImage;
+    const clsImages& images = *state_.mImage;
     int32_t t = std::clamp<int64_t>(int64_t(p) - d, 1, images.Count());
     if (Scope() != 0) {  // not All: a cell stays in its series
         const clsImage &from = *images.Item(p), &to = *images.Item(t);
-        if (to.SeriesNumber != from.SeriesNumber || (view_.mMultiExam && to.ExamID != from.ExamID)) {
+        if (to.SeriesNumber != from.SeriesNumber || (state_.mMultiExam && to.ExamID != from.ExamID)) {
             t = d > 0 ? images.GetIndexForSeries(from.SeriesNumber, from.ExamID)
                       : images.GetIndexForSeriesRev(from.SeriesNumber, from.ExamID);
             if (t < 1) t = p;
@@ -43,12 +43,12 @@ bool ViewerCine::StepCellStack(int32_t Index, int32_t d, bool bRefresh) {
 }
 
 void ViewerCine::DragStack(int32_t Index, int32_t d) {
-    ICell* cell = view_.Cell(Index);
+    ICell* cell = state_.Cell(Index);
     if (!cell) return;
-    const int32_t c = Index >= 0 && size_t(Index) < view_.mCellEdges.size() ? view_.mCellEdges[size_t(Index)][1] : 0;
-    const int32_t X = view_.mViewNumX;
+    const int32_t c = Index >= 0 && size_t(Index) < state_.mCellEdges.size() ? state_.mCellEdges[size_t(Index)][1] : 0;
+    const int32_t X = state_.mViewNumX;
     auto step = [&](int32_t n) {
-        if (n >= 1 && n <= int32_t(view_.mViewNumX) * view_.mViewNumY) StepCellStack(n, d, true);
+        if (n >= 1 && n <= int32_t(state_.mViewNumX) * state_.mViewNumY) StepCellStack(n, d, true);
     };
     switch (cell->MousePointer()) {
     case plkMPStackLeftRight: step(c & kEdgeLeft ? Index - 1 : Index + 1); break;
@@ -72,23 +72,23 @@ void ViewerCine::DragStack(int32_t Index, int32_t d) {
 }
 
 void ViewerCine::WheelStep(int32_t Index, int32_t d) {
-    if (view_.mCinePos == 0) view_.mCinePos = 1;
-    int64_t t = std::max<int64_t>(int64_t(view_.mCinePos) - d, 1);
-    if (view_.mMultiFrame) {
-        ICell* first = view_.Cell(1);
+    if (state_.mCinePos == 0) state_.mCinePos = 1;
+    int64_t t = std::max<int64_t>(int64_t(state_.mCinePos) - d, 1);
+    if (state_.mMultiFrame) {
+        ICell* first = state_.Cell(1);
         const int32_t shown = first ? CellPosition(*first) : 0;
         if (!shown) return;
-        t = std::min<int64_t>(t, std::max(view_.mImage->Item(shown)->NOF, 1));
-        if (view_.parts_.slider) view_.parts_.slider->SetValue(int32_t(t));
+        t = std::min<int64_t>(t, std::max(state_.mImage->Item(shown)->NOF, 1));
+        if (state_.parts_.slider) state_.parts_.slider->SetValue(int32_t(t));
         return;
     }
-    const clsImages& images = *view_.mImage;
+    const clsImages& images = *state_.mImage;
     if (images.Count() < 1) return;
     t = std::min<int64_t>(t, images.Count());
-    const int32_t from = std::clamp(view_.mCinePos, 1, images.Count());
+    const int32_t from = std::clamp(state_.mCinePos, 1, images.Count());
     if (Scope() != 0) {  // not All: a cell stays in its series
         const clsImage &a = *images.Item(from), &b = *images.Item(int32_t(t));
-        if (b.SeriesNumber != a.SeriesNumber || (view_.mMultiExam && b.ExamID != a.ExamID)) {
+        if (b.SeriesNumber != a.SeriesNumber || (state_.mMultiExam && b.ExamID != a.ExamID)) {
             t = d > 0 ? images.GetIndexForSeries(a.SeriesNumber, a.ExamID)
                       : images.GetIndexForSeriesRev(a.SeriesNumber, a.ExamID);
             if (t < 1) t = from;
@@ -100,25 +100,25 @@ void ViewerCine::WheelStep(int32_t Index, int32_t d) {
 
 void ViewerCine::MoveStackImageAll(int32_t Index, int32_t d) {
     const int32_t s = d != 0 ? d : (Index != 0 ? 1 : -1);
-    const int32_t cells = int32_t(view_.mViewNumX) * view_.mViewNumY;
+    const int32_t cells = int32_t(state_.mViewNumX) * state_.mViewNumY;
     for (int32_t n = 1; n <= cells; ++n) StepCellStack(n, s, true);
     StepAllStacks(s > 0 ? 1 : 0);
-    view_.ShowSeriesCaption(view_.mActiveCell);
+    view_.ShowSeriesCaption(state_.mActiveCell);
     view_.SyncAlbumToCells();
     ICell* active = ActiveCell();
     const int32_t shown = active ? CellPosition(*active) : 0;
     if (!shown) return;
-    if (ISlider* slider = view_.parts_.slider) {
-        view_.mSliderByCode = true;
+    if (ISlider* slider = state_.parts_.slider) {
+        state_.mSliderByCode = true;
         try {
             slider->SetValue(shown);
         } catch (...) {
-            view_.mSliderByCode = false;
+            state_.mSliderByCode = false;
             throw;
         }
-        view_.mSliderByCode = false;
+        state_.mSliderByCode = false;
     }
-    if (IAlbum* album = view_.parts_.album) {
+    if (IAlbum* album = state_.parts_.album) {
         album->SelectOneImage(shown);
         album->ShowFocus();
         album->Refresh();
@@ -127,10 +127,10 @@ void ViewerCine::MoveStackImageAll(int32_t Index, int32_t d) {
 
 void ViewerCine::StepAllStacks(int32_t b) {
     const int32_t s = b != 0 ? 1 : -1;
-    const int32_t cells = int32_t(view_.mViewNumX) * view_.mViewNumY;
+    const int32_t cells = int32_t(state_.mViewNumX) * state_.mViewNumY;
     bool moved = false;
     for (int32_t n = 1; n <= cells; ++n) moved = StepCellStack(n, s, false) || moved;
-    IButtonArray* buttons = view_.parts_.moveButtons;
+    IButtonArray* buttons = state_.parts_.moveButtons;
     if (!buttons) return;
     buttons->SetEnabled(b != 0 ? 0 : 1, true);
     buttons->SetEnabled(b != 0 ? 1 : 0, moved);

@@ -12,10 +12,10 @@
 
 namespace orvoview::viewer {
 
-ViewerDisplay::ViewerDisplay(frmView& view) : view_(view) {
+ViewerDisplay::ViewerDisplay(frmView& view, ViewerState& state) : view_(view), state_(state) {
     // The grid's actions reach this part through its steps; a step the
     // window has set already stays.
-    GridControls* grid = view_.parts_.grid;
+    GridControls* grid = state_.parts_.grid;
     if (!grid) return;
     GridSteps& s = grid->steps;
     if (!s.broadcast)
@@ -46,12 +46,12 @@ ViewerDisplay::ViewerDisplay(frmView& view) : view_(view) {
 }
 
 int32_t ViewerDisplay::Option() const {
-    if (view_.parts_.optAll) return view_.parts_.optAll->Selected();
-    return view_.cView ? view_.cView->Selection : int32_t(kSeries);
+    if (state_.parts_.optAll) return state_.parts_.optAll->Selected();
+    return state_.cView ? state_.cView->Selection : int32_t(kSeries);
 }
 
 ICell* ViewerDisplay::ImageCell(int32_t i) const {
-    ICell* cell = view_.Cell(i);
+    ICell* cell = state_.Cell(i);
     return cell && cell->IsImage() ? cell : nullptr;
 }
 
@@ -60,10 +60,10 @@ int32_t ViewerDisplay::CellPosition(ICell& cell) const {
     return tag.empty() ? 0 : int32_t(orvo::forms::Val(tag));
 }
 
-clsImage& ViewerDisplay::RecordOf(ICell& cell) const { return *view_.mImage->Item(CellPosition(cell)); }
+clsImage& ViewerDisplay::RecordOf(ICell& cell) const { return *state_.mImage->Item(CellPosition(cell)); }
 
 int32_t ViewerDisplay::CellsInUse() const {
-    return std::min<int32_t>(int32_t(view_.mViewNumX) * view_.mViewNumY, int32_t(view_.parts_.cells.size()));
+    return std::min<int32_t>(int32_t(state_.mViewNumX) * state_.mViewNumY, int32_t(state_.parts_.cells.size()));
 }
 
 void ViewerDisplay::ActionToAll(int32_t action, int16_t index, int32_t x, int32_t y, double value, int32_t serNum,
@@ -74,42 +74,42 @@ void ViewerDisplay::ActionToAll(int32_t action, int16_t index, int32_t x, int32_
 // ---- Replay entries ----
 
 void ViewerDisplay::ChangeActive(int16_t Index) {
-    if (Index == view_.mActiveCell) return;
-    ICell* next = view_.Cell(Index);
+    if (Index == state_.mActiveCell) return;
+    ICell* next = state_.Cell(Index);
     if (!next) orvo::forms::Raise(orvo::forms::errSubscript);  // before anything changes
-    if (ICell* current = view_.Cell(view_.mActiveCell)) current->SetSelectionVisible(false);
-    view_.mActiveCell = Index;
+    if (ICell* current = state_.Cell(state_.mActiveCell)) current->SetSelectionVisible(false);
+    state_.mActiveCell = Index;
     next->SetSelectionVisible(true);
     if (next->IsImage()) {
         SliderVal(Index);
         return;
     }
-    view_.Grid().SetFocusFrame(view_.mActiveCell);
-    if (view_.mHasExtras && steps.clearScout) steps.clearScout();
+    view_.Grid().SetFocusFrame(state_.mActiveCell);
+    if (state_.mHasExtras && steps.clearScout) steps.clearScout();
 }
 
 void ViewerDisplay::SliderVal(int16_t i) {
-    if (i != view_.mActiveCell) return;
-    ICell* cell = view_.Cell(i);
+    if (i != state_.mActiveCell) return;
+    ICell* cell = state_.Cell(i);
     if (!cell) orvo::forms::Raise(orvo::forms::errSubscript);
     view_.ShowSeriesCaption(i);
     const int32_t position = CellPosition(*cell);
-    if (IAlbum* album = view_.parts_.album) {
+    if (IAlbum* album = state_.parts_.album) {
         album->SelectOneImage(position);
         album->ShowFocus();
     }
-    view_.Grid().SetFocusFrame(view_.mActiveCell);
+    view_.Grid().SetFocusFrame(state_.mActiveCell);
     ShowLevelWidth();
     ActionToAll(vaZoomCaption, 0, 0, 0, cell->Stretch() ? 0.0 : double(cell->Zoom()), 0, 0);
-    if (ISlider* slider = view_.parts_.slider) {
-        FlagScope byCode(view_.mSliderByCode);
+    if (ISlider* slider = state_.parts_.slider) {
+        FlagScope byCode(state_.mSliderByCode);
         slider->SetValue(position);
     }
 }
 
 void ViewerDisplay::SetRoi(int16_t ImgIndex, const PropertyValue& l, const PropertyValue& t, const PropertyValue& r,
                            const PropertyValue& b) {
-    ICell* cell = view_.Cell(ImgIndex);
+    ICell* cell = state_.Cell(ImgIndex);
     if (!cell) orvo::forms::Raise(orvo::forms::errSubscript);
     cell->SetRoi(RoiRect{ToLong(l), ToLong(t), ToLong(r), ToLong(b)});
 }

@@ -1,7 +1,7 @@
 // Display state of the viewer's cells: property broadcast between windows,
 // replay entries, window/level and LUT per image, the gray bar and its
 // caption, processed and reloaded images. Qt-free; reaches the window's
-// state as its friend and the other parts through DisplaySteps.
+// state through the ViewerState it is handed and the other parts through DisplaySteps.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 namespace orvoview::viewer {
 
 class frmView;
+struct ViewerState;
 
 // A value of a view property as a sender gives it: missing, a number, a
 // text or drawing objects. Converted as the runtime converts a Variant.
@@ -33,7 +34,7 @@ struct DisplaySteps {
 
 class ViewerDisplay {
 public:
-    explicit ViewerDisplay(frmView& view);
+    ViewerDisplay(frmView& view, ViewerState& state);
     ViewerDisplay(const ViewerDisplay&) = delete;
     ViewerDisplay& operator=(const ViewerDisplay&) = delete;
 
@@ -123,6 +124,7 @@ private:
     void DropDeadLoans();
 
     frmView& view_;
+    ViewerState& state_;
     bool mSettingTool = false;
     int32_t mToolButton = 0, mLastToolButton = 0;
     int16_t mPressedButton = 0;

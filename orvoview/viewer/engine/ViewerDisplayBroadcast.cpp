@@ -31,8 +31,8 @@ bool IsOneOf(const String& key, std::initializer_list<const char16_t*> keys) {
 }  // namespace
 
 String ViewerDisplay::OwnTag() const {
-    if (!view_.parts_.viewers) return {};
-    for (const IViewerRegistry::Window& w : view_.parts_.viewers->OpenViewers())
+    if (!state_.parts_.viewers) return {};
+    for (const IViewerRegistry::Window& w : state_.parts_.viewers->OpenViewers())
         if (w.view == &view_) return w.tag;
     return {};
 }
@@ -53,8 +53,8 @@ void ViewerDisplay::SetProperty(const String& prop, int16_t& Index, const Proper
             if (key == u"pan" && !IsMissing(Value3) && ToDouble(Value3) == 1 && cell) Index = 0;
         }
         option = Option();
-        if (view_.parts_.viewers) {
-            windows = view_.parts_.viewers->OpenViewers();
+        if (state_.parts_.viewers) {
+            windows = state_.parts_.viewers->OpenViewers();
             senderTag = OwnTag();
         } else {
             windows.push_back({&view_, {}, &view_});
@@ -73,8 +73,8 @@ void ViewerDisplay::SetProperty(const String& prop, int16_t& Index, const Proper
         frmView* target = w.view;
         if (!target) continue;
         // A window closed by an earlier receiver is passed over.
-        if (view_.parts_.viewers && target != &view_) {
-            const auto open = view_.parts_.viewers->OpenViewers();
+        if (state_.parts_.viewers && target != &view_) {
+            const auto open = state_.parts_.viewers->OpenViewers();
             if (std::none_of(open.begin(), open.end(), [&](const auto& o) { return o.view == target; })) continue;
         }
         const bool same = w.tag == senderTag;
@@ -107,17 +107,17 @@ void ViewerDisplay::Receive(frmView& target, const String& key, int16_t idx, boo
                             const String& senderTag) {
     ViewerDisplay& to = target.Display();
     if (key == u"optall") {
-        if (sameGroup || !target.parts_.optAll) return;
-        FlagScope quiet(target.pDoNotSendEvent);
-        target.parts_.optAll->Select(ToInteger(Value));
+        if (sameGroup || !to.state_.parts_.optAll) return;
+        FlagScope quiet(to.state_.pDoNotSendEvent);
+        to.state_.parts_.optAll->Select(ToInteger(Value));
     } else if (key == u"grayleveldefault") {
         to.SetDefaultGrayLevel(S);
     } else if (key == u"reloadallimage") {
         to.ReloadAllImages(S);
     } else if (key == u"labeler") {
         to.SetActiveTool(kButtonLabeler, plkToolLabeler);
-        ICell* first = target.Cell(1);
-        const String text = target.cView ? target.cView->LabelerText() : String();
+        ICell* first = to.state_.Cell(1);
+        const String text = to.state_.cView ? to.state_.cView->LabelerText() : String();
         if (first && first->LabelerText() != text) {
             first->SetLabelerText(text);
             to.ActionToAll(vaLabelerText, 0, 0, 0, 0, 0, 0);
@@ -138,7 +138,7 @@ void ViewerDisplay::Receive(frmView& target, const String& key, int16_t idx, boo
     } else if (key == u"refreshoverlay") {
         if (to.steps.refreshOverlay2) to.steps.refreshOverlay2(idx, ToLong(Value), ToObjects(Value2), ToLong(Value3));
     } else if (key == u"showtoolbar") {
-        if (to.steps.setToolPosition) to.steps.setToolPosition(view_.mToolPosition, ToBool(Value));
+        if (to.steps.setToolPosition) to.steps.setToolPosition(state_.mToolPosition, ToBool(Value));
     } else if (key == u"tool") {
         to.SetActiveTool(ToInteger(Value2), ToLong(Value));
     } else if (key == u"lutparameter" || key == u"widthcenter") {
@@ -151,7 +151,7 @@ void ViewerDisplay::Receive(frmView& target, const String& key, int16_t idx, boo
             to.ShowLevelWidth();
         }
     } else if (key == u"showtoptext") {
-        FlagScope quiet(target.pDoNotSendEvent);
+        FlagScope quiet(to.state_.pDoNotSendEvent);
         to.ActionToAll(vaTopText, 0, 0, 0, ToDouble(Value), 0, 0);
     }
 }
@@ -159,7 +159,7 @@ void ViewerDisplay::Receive(frmView& target, const String& key, int16_t idx, boo
 void ViewerDisplay::SetActiveTool(int16_t Index, int32_t Value) {
     FlagScope setting(mSettingTool);  // the button's own "tool" broadcast goes nowhere
     mPressedButton = Index;
-    if (IToolbar* toolbar = view_.parts_.toolbar) toolbar->SetValue(Index, true);
+    if (IToolbar* toolbar = state_.parts_.toolbar) toolbar->SetValue(Index, true);
     ActionToAll(vaTool, 0, Value, 0, 0, 0, 0);
     if (Index != kButtonRoi && Index != kButtonCalibration) {
         mToolButton = Index;
@@ -168,7 +168,7 @@ void ViewerDisplay::SetActiveTool(int16_t Index, int32_t Value) {
 }
 
 void ViewerDisplay::CheckSeriesForForm(int32_t SeriesNumber, const String& frmTag) {
-    clsImages& images = *view_.mImage;
+    clsImages& images = *state_.mImage;
     const int32_t first = images.GetIndexForSeries(SeriesNumber, 0);
     if (!first) return;
     ActionToAll(vaStoreOverlays, 0, 0, 0, 0, 0, 0);

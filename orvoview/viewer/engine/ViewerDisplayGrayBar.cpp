@@ -20,15 +20,15 @@ const char16_t* const kLutPart = u"   A: ";
 }  // namespace
 
 void ViewerDisplay::ShowLevelWidth() {
-    if (view_.mVideo) return;
-    ICell* cell = ImageCell(std::max<int32_t>(1, view_.mActiveCell));
+    if (state_.mVideo) return;
+    ICell* cell = ImageCell(std::max<int32_t>(1, state_.mActiveCell));
     if (!cell) return;
     const float low = cell->DensityMin(), high = cell->DensityMax();
-    if (IGrayBar* bar = view_.parts_.grayBar) {
+    if (IGrayBar* bar = state_.parts_.grayBar) {
         bar->SetMinMax(orvo::forms::RoundHalfEven(low), orvo::forms::RoundHalfEven(high));
         const int32_t position = CellPosition(*cell);
         const clsImage* record =
-            position >= 1 && position <= view_.mImage->Count() ? view_.mImage->Item(position).get() : nullptr;
+            position >= 1 && position <= state_.mImage->Count() ? state_.mImage->Item(position).get() : nullptr;
         if (record && (record->TempWW != 0 || record->TempWC != 0)) {
             bar->SetWidthCenter(float(record->TempWW), float(record->TempWC), false, false);
         } else {
@@ -42,7 +42,7 @@ void ViewerDisplay::ShowLevelWidth() {
 }
 
 void ViewerDisplay::ShowCaption(float ww, float wc, float lutParameter, int32_t lutType) {
-    ICaption* caption = view_.parts_.levelCaption;
+    ICaption* caption = state_.parts_.levelCaption;
     if (!caption) return;
     const String lut = lutType == plkLutSigmoid ? kLutPart + orvo::forms::FormatNumber(lutParameter, 2) : String();
     if (ww == 0 && wc == 0) {
@@ -65,9 +65,9 @@ void ViewerDisplay::SetDefaultGrayLevel(int32_t SerNum) {
         UpdateCellWindowText(i);
     };
     if (option == kSelected) {
-        ICell* cell = ImageCell(view_.mActiveCell);
+        ICell* cell = ImageCell(state_.mActiveCell);
         if (!cell) return;  // the bar stays as it is
-        apply(view_.mActiveCell, *cell);
+        apply(state_.mActiveCell, *cell);
     } else {
         for (int32_t i = 1; i <= CellsInUse(); ++i) {
             ICell* cell = ImageCell(i);
@@ -78,34 +78,34 @@ void ViewerDisplay::SetDefaultGrayLevel(int32_t SerNum) {
 }
 
 void ViewerDisplay::GrayLevel_DblClick() {
-    if (!ImageCell(view_.mActiveCell)) return;
-    int16_t index = int16_t(view_.mActiveCell);
+    if (!ImageCell(state_.mActiveCell)) return;
+    int16_t index = int16_t(state_.mActiveCell);
     SetProperty(u"grayleveldefault", index, 0.0);
 }
 
 void ViewerDisplay::GrayLevel_NewWindow(float nWindowWidth, float nWindowCenter) {
-    if (!ImageCell(view_.mActiveCell)) return;
-    int16_t index = int16_t(view_.mActiveCell);
+    if (!ImageCell(state_.mActiveCell)) return;
+    int16_t index = int16_t(state_.mActiveCell);
     SetProperty(u"widthcenter", index, double(orvo::forms::RoundHalfEven(nWindowWidth)),
                 double(orvo::forms::RoundHalfEven(nWindowCenter)));
 }
 
 void ViewerDisplay::VImage1_VOIChanged(int16_t Index) {
-    if (Index != view_.mActiveCell) return;
+    if (Index != state_.mActiveCell) return;
     ICell* cell = ImageCell(Index);
     if (!cell) return;
     const float parameter = cell->LutParameter();
     const int32_t type = cell->LutType();
     ShowCaption(cell->WindowWidth(), cell->WindowCenter(), parameter, type);
-    int16_t index = int16_t(view_.mActiveCell);
+    int16_t index = int16_t(state_.mActiveCell);
     SetProperty(u"lutparameter", index, double(parameter), double(type));
 }
 
 void ViewerDisplay::VImage1_ZoomChanged(int16_t, float newZoom) {
-    if (view_.mZoomByCode) return;
-    ICell* active = view_.Cell(view_.mActiveCell);
+    if (state_.mZoomByCode) return;
+    ICell* active = state_.Cell(state_.mActiveCell);
     if (!active) return;
-    int16_t index = int16_t(view_.mActiveCell);
+    int16_t index = int16_t(state_.mActiveCell);
     SetProperty(u"zoom", index, double(active->DibLeft()), double(active->DibTop()), double(newZoom));
     int16_t none = 0;
     SetProperty(u"showzoom", none, double(newZoom));
@@ -114,12 +114,12 @@ void ViewerDisplay::VImage1_ZoomChanged(int16_t, float newZoom) {
 void ViewerDisplay::mnuLevelWidth_Click(int16_t Index) {
     if (Index == 0) return GrayLevel_DblClick();
     if (Index < 0 || size_t(Index) >= mPresetWidths.size()) return;
-    if (IGrayBar* bar = view_.parts_.grayBar)
+    if (IGrayBar* bar = state_.parts_.grayBar)
         bar->SetWidthCenter(mPresetWidths[size_t(Index)], mPresetCenters[size_t(Index)], false, true);
 }
 
 void ViewerDisplay::ResetWindowPresetMenu(int16_t cellIndex) {
-    ICell* cell = view_.Cell(cellIndex);
+    ICell* cell = state_.Cell(cellIndex);
     if (!cell) orvo::forms::Raise(orvo::forms::errSubscript);
     const clsImage& record = RecordOf(*cell);
     String modality;
@@ -127,16 +127,16 @@ void ViewerDisplay::ResetWindowPresetMenu(int16_t cellIndex) {
         const AttrValue v = cell->GetAttributeValue(kTagModality, 0);
         if (const String* s = std::get_if<String>(&v)) modality = *s;
     }
-    if (modality == mPresetModality && record.BitCount == view_.mPresetBitCount) return;
+    if (modality == mPresetModality && record.BitCount == state_.mPresetBitCount) return;
     mPresetWidths.assign(1, 0.0f);
     mPresetCenters.assign(1, 0.0f);
     mPresetShortcuts.assign(1, String());
-    if (IMenuArray* menu = view_.parts_.levelWidthMenu) {
+    if (IMenuArray* menu = state_.parts_.levelWidthMenu) {
         for (int32_t i = menu->Count() - 1; i >= 1; --i) menu->Unload(i);
-        menu->SetCaption(0, view_.parts_.texts ? view_.parts_.texts->Text(kTextDefault) : String(u"Default"));
+        menu->SetCaption(0, state_.parts_.texts ? state_.parts_.texts->Text(kTextDefault) : String(u"Default"));
     }
     mPresetModality = modality;
-    view_.mPresetBitCount = record.BitCount;
+    state_.mPresetBitCount = record.BitCount;
 }
 
 void ViewerDisplay::UpdateCellWindowText(int32_t cell) { view_.TopText().UpdateCellWindowText(cell); }

@@ -40,8 +40,8 @@ int32_t ShownFrame(clsCacheColl& cache, ICell& cell, ISlider* slider) {
 }  // namespace
 
 void ViewerDisplay::DropDeadLoans() {
-    clsCacheColl& cache = *view_.mCache;
-    for (ICell* cell : view_.parts_.cells) {
+    clsCacheColl& cache = *state_.mCache;
+    for (ICell* cell : state_.parts_.cells) {
         if (!cell || !cache.HasRetiredLoan(*cell)) continue;
         try {
             cache.ReturnLoan(*cell);
@@ -54,12 +54,12 @@ void ViewerDisplay::DropDeadLoans() {
 void ViewerDisplay::StoreCellImageInCache(int16_t cellIndex, bool bForceAttributes) {
     ICell* cell = ImageCell(cellIndex);
     if (!cell) return;
-    clsCacheColl& cache = *view_.mCache;
+    clsCacheColl& cache = *state_.mCache;
     clsImage& record = RecordOf(*cell);
     try {
         const int64_t bytes = DecodedBytes(*cell);
-        if (view_.mMultiFrame) {
-            const int32_t frame = ShownFrame(cache, *cell, view_.parts_.slider);
+        if (state_.mMultiFrame) {
+            const int32_t frame = ShownFrame(cache, *cell, state_.parts_.slider);
             const RoiRect roi = cell->GetRoi();
             // The attribute list stays with the cell, which loaded the file itself.
             cache.TakeCellImage(*cell, frame, true, false, bytes);
@@ -78,7 +78,7 @@ void ViewerDisplay::StoreCellImageInCache(int16_t cellIndex, bool bForceAttribut
             cell->SetWindowWidthCenter(ww, wc);
         }
         record.DirtyImage = true;
-        if (!view_.mMultiFrame) ApplyCalibration(*cell, record);
+        if (!state_.mMultiFrame) ApplyCalibration(*cell, record);
     } catch (...) {
         DropDeadLoans();
         throw;
@@ -90,17 +90,17 @@ void ViewerDisplay::RefreshSameImageCells(int16_t source, std::vector<int32_t>& 
         ViewerDisplay& d;
         ~DeadLoansDropped() { d.DropDeadLoans(); }
     } dropped{*this};
-    ICell* from = view_.Cell(source);
+    ICell* from = state_.Cell(source);
     if (!from) return;
     const String tag = from->Tag();
     if (tag.empty()) return;  // no image: no cell shares it
-    clsCacheColl& cache = *view_.mCache;
+    clsCacheColl& cache = *state_.mCache;
     const int32_t position =
-        view_.mMultiFrame ? ShownFrame(cache, *from, view_.parts_.slider) : int32_t(orvo::forms::Val(tag));
+        state_.mMultiFrame ? ShownFrame(cache, *from, state_.parts_.slider) : int32_t(orvo::forms::Val(tag));
     const bool selected = Option() == kSelected;
     for (int32_t i = 1; i <= CellsInUse(); ++i) {
         if (i == source) continue;
-        ICell* cell = view_.Cell(i);
+        ICell* cell = state_.Cell(i);
         if (!cell || cell->Tag() != tag) continue;
         ICell& windowOf = selected ? *cell : *from;
         const float ww = windowOf.WindowWidth(), wc = windowOf.WindowCenter();
@@ -117,7 +117,7 @@ bool ViewerDisplay::IsNotInList(const std::vector<int32_t>& done, int32_t value)
 
 void ViewerDisplay::ProcessCellImage(int16_t cellIndex, const std::function<void(ICell&)>& op, bool bForceAttributes,
                                      std::vector<int32_t>& done) {
-    ICell* cell = view_.Cell(cellIndex);
+    ICell* cell = state_.Cell(cellIndex);
     if (!cell) orvo::forms::Raise(orvo::forms::errSubscript);
     std::exception_ptr failure;
     try {
@@ -140,21 +140,21 @@ void ViewerDisplay::ProcessCellImage(int16_t cellIndex, const std::function<void
 void ViewerDisplay::ReloadImage(int16_t cellIndex) {
     ActionToAll(vaStoreOverlays, 0, 0, 0, 0, 0, 0);
     ICell* cell = ImageCell(cellIndex);
-    if (!cell || cellIndex < 1 || view_.mVideo) return;
+    if (!cell || cellIndex < 1 || state_.mVideo) return;
     const int32_t position = CellPosition(*cell);
     clsImage& record = RecordOf(*cell);
-    clsCacheColl& cache = *view_.mCache;
+    clsCacheColl& cache = *state_.mCache;
     if (position <= cache.Count()) cache.Item(position).Action.Lines.clear();
     bool loadObjects = false;
 
-    if (view_.mMultiFrame) {
+    if (state_.mMultiFrame) {
         view_.Grid().ShowImageAndFilter(position, false, true);
     } else {
         if (record.DirtyImage) {
             // The cell gives back the processed bitmap before the file loads
             // over it; the fresh image then replaces it in the cache.
             cache.ReturnLoan(*cell);
-            view_.parts_.decoder->LoadImageTo(*cell, record, false);  // the no-picture image on failure
+            state_.parts_.decoder->LoadImageTo(*cell, record, false);  // the no-picture image on failure
             cache.MarkOwnImage(*cell);
             StoreCellImageInCache(cellIndex, false);
             std::vector<int32_t> done;
@@ -171,9 +171,9 @@ void ViewerDisplay::ReloadImage(int16_t cellIndex) {
     }
 
     if (IsMultiMonitor() || record.DirtyOverlay) {
-        const int32_t exam = view_.mExamImages ? view_.mExamImages->GetIndex(record.ID()) : 0;
+        const int32_t exam = state_.mExamImages ? state_.mExamImages->GetIndex(record.ID()) : 0;
         if (exam) {
-            const clsImage& original = *view_.mExamImages->Item(exam);
+            const clsImage& original = *state_.mExamImages->Item(exam);
             record.Overlay = original.Overlay;
             record.CalibrationID = original.CalibrationID;
             record.DirtyOverlay = false;
@@ -186,7 +186,7 @@ void ViewerDisplay::ReloadImage(int16_t cellIndex) {
 }
 
 void ViewerDisplay::ReloadAllImages(int32_t SerNum) {
-    const int32_t active = view_.mActiveCell;
+    const int32_t active = state_.mActiveCell;
     ResetSeriesWidthCenter(SerNum, false);
     const int32_t option = Option();
     if (option == kAll) {

@@ -26,7 +26,7 @@ int32_t ViewerGrid::TagPosition(ICell& cell) {
     return tag.empty() ? 0 : int32_t(orvo::forms::Val(tag));
 }
 
-GridControls* ViewerGrid::Controls() const { return view_.parts_.grid; }
+GridControls* ViewerGrid::Controls() const { return state_.parts_.grid; }
 
 GridSteps& ViewerGrid::Steps() const {
     static GridSteps none;
@@ -34,18 +34,18 @@ GridSteps& ViewerGrid::Steps() const {
 }
 
 int32_t ViewerGrid::Option() const {
-    if (view_.parts_.optAll) return view_.parts_.optAll->Selected();
-    return view_.cView ? view_.cView->Selection : 0;
+    if (state_.parts_.optAll) return state_.parts_.optAll->Selected();
+    return state_.cView ? state_.cView->Selection : 0;
 }
 
 int32_t ViewerGrid::CellCount() const {
-    return std::min<int32_t>(int32_t(view_.mViewNumX) * view_.mViewNumY, int32_t(view_.parts_.cells.size()));
+    return std::min<int32_t>(int32_t(state_.mViewNumX) * state_.mViewNumY, int32_t(state_.parts_.cells.size()));
 }
 
 int32_t ViewerGrid::CellSeries(ICell& cell) const {
     const int32_t pos = TagPosition(cell);
-    if (pos < 1 || pos > view_.mImage->Count()) return -1;
-    return view_.mImage->Item(pos)->SeriesNumber;
+    if (pos < 1 || pos > state_.mImage->Count()) return -1;
+    return state_.mImage->Item(pos)->SeriesNumber;
 }
 
 int32_t ViewerGrid::NeighbourBits(int32_t column, int32_t row, int32_t x, int32_t y) {
@@ -59,8 +59,8 @@ int32_t ViewerGrid::PresetButton(int32_t x, int32_t y) {
 }
 
 int32_t ViewerGrid::CellEdges(int32_t cell) const {
-    if (cell < 1 || cell > CellCount() || cell >= int32_t(view_.mCellEdges.size())) return 0;
-    return view_.mCellEdges[size_t(cell)][0];
+    if (cell < 1 || cell > CellCount() || cell >= int32_t(state_.mCellEdges.size())) return 0;
+    return state_.mCellEdges[size_t(cell)][0];
 }
 
 PixelRect ViewerGrid::CellRect(int32_t cell) const {
@@ -71,14 +71,14 @@ PixelRect ViewerGrid::CellRect(int32_t cell) const {
 void ViewerGrid::ConfigureForMode() {
     FillZoomList();
     // A series switch into video or multi-frame mode: those show one cell.
-    frmView& v = view_;
+    ViewerState& v = state_;
     if (!v.mLoading && (v.mVideo || v.mMultiFrame) && int32_t(v.mViewNumX) * v.mViewNumY > 1)
         SetCellGrid(1, 1, 0, 0, false);
 }
 
 void ViewerGrid::LoadWindowLayout() {
-    frmView& v = view_;
-    v.ConfigureForMode();
+    ViewerState& v = state_;
+    view_.ConfigureForMode();
     int32_t x = 1, y = 1;
     if (!v.mVideo && !v.mMultiFrame) {
         x = std::max<int32_t>(1, v.cView->Protocol().x);
@@ -97,7 +97,7 @@ void ViewerGrid::RefreshXY(int32_t x, int32_t Y, int32_t OnAllFirst, bool bApply
     // The per-cell tables and the tiles hold 1 to 100 cells: anything else keeps the layout.
     if (x < 1 || Y < 1 || int64_t(x) * Y > kMaxCells)
         orvo::forms::Raise(orvo::forms::errInvalidPropertyValue, u"frmView", u"A layout holds 1 to 100 cells");
-    frmView& v = view_;
+    ViewerState& v = state_;
     if (IToolbar* bar = v.parts_.toolbar) {
         const int32_t button = PresetButton(x, Y);
         if (button >= 0) {
@@ -126,13 +126,12 @@ void ViewerGrid::RefreshXY(int32_t x, int32_t Y, int32_t OnAllFirst, bool bApply
     }
     if (v.parts_.album) v.parts_.album->Refresh();
     if (bApplyXMLProtocol) {
-        if (Steps().applyStartDisplay) Steps().applyStartDisplay();
         if (Steps().alignPan) Steps().alignPan(0, v.cView->Protocol().zoom / 100.0f);
     }
 }
 
 int32_t ViewerGrid::FirstImageForLayout(int32_t x, int32_t y) {
-    frmView& v = view_;
+    ViewerState& v = state_;
     const int32_t n = x * y, count = v.mImage->Count();
     if (n >= count) return 1;
     ICell* active = v.Cell(v.mActiveCell);
@@ -144,7 +143,7 @@ int32_t ViewerGrid::FirstImageForLayout(int32_t x, int32_t y) {
 }
 
 ICell* ViewerGrid::LoadCell(int32_t n) {
-    frmView& v = view_;
+    ViewerState& v = state_;
     if (n <= int32_t(v.parts_.cells.size())) return v.Cell(n);
     if (!Controls() || !Controls()->loadCell)
         orvo::forms::Raise(orvo::forms::errNoControlArrayElement, u"frmView", u"Control array element does not exist");
@@ -162,7 +161,7 @@ ICell* ViewerGrid::LoadCell(int32_t n) {
 void ViewerGrid::SetCellGrid(int32_t x, int32_t y, int32_t FirstImageIndex, int32_t OnAllFirst, bool) {
     if (x < 1 || y < 1 || int64_t(x) * y > kMaxCells)
         orvo::forms::Raise(orvo::forms::errInvalidPropertyValue, u"frmView", u"A layout holds 1 to 100 cells");
-    frmView& v = view_;
+    ViewerState& v = state_;
     const int32_t newN = x * y, oldN = int32_t(v.mViewNumX) * v.mViewNumY, count = v.mImage->Count();
     v.mMouseCell = 0;
     if (!v.mLoading) ActionToAll(vaStoreOverlays, 0, 0, 0, 0, 0, 0);
@@ -176,7 +175,7 @@ void ViewerGrid::SetCellGrid(int32_t x, int32_t y, int32_t FirstImageIndex, int3
     // A cell that is to show an image becomes the active cell first: RefreshImage shows in it.
     auto show = [&](int32_t n, int32_t image) {
         v.mActiveCell = int16_t(n);
-        v.RefreshImage(image, 0);
+        view_.RefreshImage(image, 0);
     };
     for (int32_t n = 1; n <= loopMax; ++n) {
         const bool created = n > v.mLoadedCells;
@@ -205,7 +204,7 @@ void ViewerGrid::SetCellGrid(int32_t x, int32_t y, int32_t FirstImageIndex, int3
 
         if (OnAllFirst != 0) {
             if (n > newN || n + OnAllFirst - 1 > count) {
-                v.ClearView(n, true);
+                view_.ClearView(n, true);
                 if (n > newN) cell.SetVisible(false);
             } else {
                 show(n, n + OnAllFirst - 1);
@@ -217,13 +216,13 @@ void ViewerGrid::SetCellGrid(int32_t x, int32_t y, int32_t FirstImageIndex, int3
             if (n > oldN && n <= count) {
                 if (v.mLoading && v.mFocus + n - 1 <= count) show(n, v.mFocus + n - 1);
                 else if (fits) show(n, FirstImageIndex + n - 1);
-                else v.ClearView(n, true);
+                else view_.ClearView(n, true);
             } else if (fits) {
                 show(n, FirstImageIndex + n - 1);
             }
         } else if (n > newN) {
             if (moveCell == n && moveCell > 1 && cell.IsImage()) MoveIntoFirstCell(cell);
-            else v.ClearView(n, true);
+            else view_.ClearView(n, true);
             cell.SetVisible(false);
         } else if (fits) {
             show(n, FirstImageIndex + n - 1);
@@ -261,14 +260,14 @@ void ViewerGrid::SetCellGrid(int32_t x, int32_t y, int32_t FirstImageIndex, int3
     if (v.mLoading) Broadcast(u"showtoptext", 0, v.mShowTopText ? -1 : 0);
     ArrangeCells();
     UpdateMoveButtons(v.mLoading ? v.mFocus : FirstImageIndex);
-    v.SyncAlbumToCells();
+    view_.SyncAlbumToCells();
     ShowLevelWidth();
 }
 
 // The active image of a dropped cell moves into cell 1 with its window, region,
 // objects and calibration; its loan moves with it (the old cell returns it, cell 1 borrows it).
 void ViewerGrid::MoveIntoFirstCell(ICell& dropped) {
-    frmView& v = view_;
+    ViewerState& v = state_;
     ICell& first = *v.Cell(1);
     const int32_t pos = TagPosition(dropped);
     const float ww = dropped.WindowWidth(), wc = dropped.WindowCenter();
@@ -304,7 +303,7 @@ void ViewerGrid::MoveIntoFirstCell(ICell& dropped) {
 }
 
 void ViewerGrid::ArrangeCells() {
-    frmView& v = view_;
+    ViewerState& v = state_;
     GridControls* g = Controls();
     if (!g || !g->form) return;
     int32_t toolW = 0, toolH = 0, leftOff = 0, topOff = 0;

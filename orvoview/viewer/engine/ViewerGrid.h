@@ -14,6 +14,7 @@
 namespace orvoview::viewer {
 
 class frmView;
+struct ViewerState;
 
 // ViewAction codes of ActionToAll.
 enum ViewAction : int32_t {
@@ -40,7 +41,7 @@ public:
     // The per-cell tables hold this many cells; the layout dialog accepts any number.
     static constexpr int32_t kMaxCells = 100;
 
-    explicit ViewerGrid(frmView& view) : view_(view) {}
+    ViewerGrid(frmView& view, ViewerState& state) : view_(view), state_(state) {}
     ViewerGrid(const ViewerGrid&) = delete;
     ViewerGrid& operator=(const ViewerGrid&) = delete;
 
@@ -115,11 +116,10 @@ private:
     void ShowCaption(float ww, float wc, float lutParameter, int32_t lutType);
     void StoreCellImageInCache(int32_t cell);
     void RefreshSameImageCells(int32_t cell, std::vector<int32_t>& done);
-    void SliderScroll();
     void MoveStackImageAll(int32_t index);
-    void ShowNMSeries(int32_t focus);
 
     frmView& view_;
+    ViewerState& state_;
     std::vector<PixelRect> rects_;  // per cell from 1
     bool inRefreshXY_ = false;
 };

@@ -23,7 +23,7 @@ bool Contains(const std::vector<int32_t>& done, int32_t cell) {
 }  // namespace
 
 void ViewerGrid::ApplyFilter(int32_t cell, int32_t filter, int32_t amount) {
-    ICell& c = *view_.Cell(cell);
+    ICell& c = *state_.Cell(cell);
     if (filter == plkUnsharpMask) {
         c.SetSharpness(0);
         c.FilterSharpen(plkUnsharpMask, amount, 0);
@@ -72,7 +72,7 @@ struct ViewerGrid::CellAction {
     void Transform();
 
     ViewerGrid& grid;
-    frmView& v;
+    ViewerState& v;
     const int32_t Action, Index, x, Y;
     const double Value;
     const int32_t SerNum;
@@ -89,7 +89,7 @@ struct ViewerGrid::CellAction {
 ViewerGrid::CellAction::CellAction(ViewerGrid& grid, int32_t Action, int32_t Index, int32_t x, int32_t Y, double Value,
                                    int32_t SerNum, float sngValue)
     : grid(grid),
-      v(grid.view_),
+      v(grid.state_),
       Action(Action),
       Index(Index),
       x(x),
@@ -150,7 +150,7 @@ void ViewerGrid::CellAction::WidthCenter() {
         const int32_t lutType = source->LutType();
         source->SetWindowWidthCenter(float(x), float(Y));
         source->Refresh();
-        v.UpdateCellWindowText(Index);
+        grid.view_.UpdateCellWindowText(Index);
         bits = source->ImageBitCount();
         grid.ShowCaption(float(x), float(Y), lutParameter, lutType);
     } else {
@@ -160,7 +160,7 @@ void ViewerGrid::CellAction::WidthCenter() {
         walk(false, [&](int32_t i, ICell& c) {
             if (matches(c, false) && c.ImageBitCount() == bits) {
                 c.SetWindowWidthCenter(float(x), float(Y));
-                v.UpdateCellWindowText(i);
+                grid.view_.UpdateCellWindowText(i);
             }
         });
     grid.StoreSeriesWidthCenter(SerNum, x, Y, RoundHalfEven(Value));
@@ -226,8 +226,8 @@ void ViewerGrid::CellAction::TopText() {
         c->SetShowTopText(v.mShowTopText);
         c->SetCaliperVisible(v.mShowTopText);
         if (c->IsImage() && v.mShowTopText) {
-            v.ShowCellTopText(i);
-            v.UpdateCellWindowText(i);
+            grid.view_.ShowCellTopText(i);
+            grid.view_.UpdateCellWindowText(i);
         } else {
             c->RemoveTopTextAll();
         }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "orvoview/core/Twips.h"
+#include "orvoview/viewer/engine/ViewerCine.h"
 #include "orvoview/viewer/engine/ViewerGrid.h"
 #include "orvoview/viewer/engine/frmView.h"
 #include "platform/forms/Screen.h"
@@ -51,7 +52,7 @@ ThumbSize ImageAlbumThumb(int32_t W, int32_t SW, int32_t TB, int32_t TD, int32_t
 
 void ViewerGrid::PlaceSideColumn() {
     GridControls* g = Controls();
-    if (!view_.mLayoutDone || !g || !g->form || !g->sidePanel || !g->column || !g->imageAlbum) return;
+    if (!state_.mLayoutDone || !g || !g->form || !g->sidePanel || !g->column || !g->imageAlbum) return;
     const PixelRect panel = g->sidePanel->Rect();
     MoveSideColumn(panel.Width, panel.Height);
 }
@@ -60,7 +61,7 @@ void ViewerGrid::PlaceSideColumn() {
 // album at its top (at the height its layout gave), the image album below it
 // and the localizer under the image album.
 void ViewerGrid::MoveSideColumn(int32_t Pw, int32_t Ph) {
-    frmView& v = view_;
+    ViewerState& v = state_;
     GridControls* g = Controls();
     const int32_t W = g->form->ScaleWidth(), H = g->form->ScaleHeight();
     const int32_t L = v.mHasExtras ? Pw : 0;
@@ -81,7 +82,7 @@ void ViewerGrid::MoveSideColumn(int32_t Pw, int32_t Ph) {
 }
 
 void ViewerGrid::Form_Resize() {
-    frmView& v = view_;
+    ViewerState& v = state_;
     if (v.mLayoutDone) return;
     GridControls* g = Controls();
     if (g && g->form && g->sidePanel && g->column && g->imageAlbum) {
@@ -120,13 +121,13 @@ void ViewerGrid::Form_Resize() {
             v.parts_.slider->SetValue(v.mFocus);
             v.mSliderByCode = false;
         }
-        v.RefreshImage(v.mFocus, 0);
+        view_.RefreshImage(v.mFocus, 0);
     }
     v.mLayoutDone = true;
 }
 
 void ViewerGrid::LayoutImageAlbum(int32_t count) {
-    frmView& v = view_;
+    ViewerState& v = state_;
     IViewerAlbum* a = Controls() ? Controls()->imageAlbum : nullptr;
     if (!a) return;
     const PixelRect r = a->Rect();
@@ -193,7 +194,7 @@ void ViewerGrid::SeriesAlbumShape(int32_t h, float twipsPerPixelY, int32_t n, in
 }
 
 void ViewerGrid::LayoutSeriesAlbum(int32_t count, float width) {
-    frmView& v = view_;
+    ViewerState& v = state_;
     GridControls* g = Controls();
     IViewerAlbum* a = g ? g->seriesAlbum : nullptr;
     if (!a) return;
@@ -216,7 +217,7 @@ void ViewerGrid::LayoutSeriesAlbum(int32_t count, float width) {
 }
 
 void ViewerGrid::SyncAlbumToCells() {
-    frmView& v = view_;
+    ViewerState& v = state_;
     std::vector<int32_t> shown;
     for (int32_t i = 1; i <= CellCount(); ++i) {
         ICell* c = v.Cell(i);
@@ -226,17 +227,17 @@ void ViewerGrid::SyncAlbumToCells() {
 }
 
 bool ViewerGrid::IsImagesAlbumHidden() {
-    return view_.mManySeries && view_.cView && view_.cView->Protocol().HideImagesAlbum;
+    return state_.mManySeries && state_.cView && state_.cView->Protocol().HideImagesAlbum;
 }
 
 void ViewerGrid::VAlbum1_MouseDown(int32_t Focus, int32_t Button, int32_t) {
-    frmView& v = view_;
+    ViewerState& v = state_;
     if (Focus < 1 || Focus > v.mImage->Count()) return;  // no thumbnail under the press
     ITimer* timer = v.parts_.cineTimer;
     IToolbar* bar = v.parts_.toolbar;
     const bool running = v.mMultiFrame && timer && timer->Enabled();
     if (running && bar) bar->SetValue(kButtonPlay, true);  // its click stops the cine
-    v.MoveClick(Focus, Button, false);
+    view_.MoveClick(Focus, Button, false);
     if (v.mMultiFrame) {
         if (v.parts_.album) v.parts_.album->Refresh();
         if (running && bar) bar->SetValue(kButtonPlay, true);  // and starts it again
@@ -244,7 +245,7 @@ void ViewerGrid::VAlbum1_MouseDown(int32_t Focus, int32_t Button, int32_t) {
 }
 
 void ViewerGrid::VAlbum1_GotFocus() {
-    frmView& v = view_;
+    ViewerState& v = state_;
     if (v.mVideo) return;
     if (ICell* c = v.Cell(v.mActiveCell)) try {
             c->SetFocus();
@@ -252,17 +253,17 @@ void ViewerGrid::VAlbum1_GotFocus() {
 }
 
 void ViewerGrid::VAlbum2_MouseDown(int32_t Focus, int32_t Button, int32_t) {
-    frmView& v = view_;
+    ViewerState& v = state_;
     IViewerAlbum* series = Controls() ? Controls()->seriesAlbum : nullptr;
     if ((series && series->Focus() == 0) || Focus < 1 || !v.mSeriesImages || Focus > v.mSeriesImages->Count()) return;
     if (v.mNM) {
-        ShowNMSeries(Focus);
+        view_.Cine().ShowNMSeries(Focus);
         return;
     }
     const clsImage& record = *v.mSeriesImages->Item(Focus);
     const int32_t sn = record.SeriesNumber, eid = record.ExamID;
     if (Button == 2 && v.parts_.toolbar && v.parts_.toolbar->Value(kButtonStack)) MoveImage(1, 2, sn, eid, 0);
-    else v.ShowSeries(sn, eid);
+    else view_.ShowSeries(sn, eid);
 }
 
 }  // namespace orvoview::viewer

@@ -102,11 +102,8 @@ struct GridSteps {
     std::function<void(int32_t cell, std::vector<int32_t>& done)> refreshSameImageCells;
     std::function<void(int32_t code, int32_t cell, std::vector<int32_t>& done)> transformImage;
     std::function<void(int32_t index, int32_t direction)> moveStackImageAll;
-    std::function<void()> sliderScroll;  // the slider's Scroll handler
-    std::function<void()> applyStartDisplay;
     std::function<bool(int32_t imageId)> ifImageLocalizer;
     std::function<void(int32_t cell, float zoom)> alignPan;
-    std::function<void(int32_t focus)> showNMSeries;
 };
 
 // Measurement settings the actions hand to every cell (clsMeasures).

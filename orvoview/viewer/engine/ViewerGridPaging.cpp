@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "orvoview/core/clsMonitors.h"
+#include "orvoview/viewer/engine/ViewerCine.h"
 #include "orvoview/viewer/engine/ViewerGrid.h"
 #include "orvoview/viewer/engine/frmView.h"
 #include "platform/forms/core/Conversion.h"
@@ -22,7 +23,7 @@ void FocusAlbum(IAlbum* album, int32_t index) {
 }  // namespace
 
 void ViewerGrid::cmdMove_Click(int32_t index) {
-    frmView& v = view_;
+    ViewerState& v = state_;
     if (v.parts_.toolbar && v.parts_.toolbar->Value(kButtonStack) && v.mNewSeries == -2 && !v.mMultiFrame) {
         MoveStackImageAll(index);
         return;
@@ -31,7 +32,7 @@ void ViewerGrid::cmdMove_Click(int32_t index) {
 }
 
 void ViewerGrid::CMDMoveImage(int32_t index, int32_t nextImage) {
-    frmView& v = view_;
+    ViewerState& v = state_;
     if (v.parts_.moveButtons && !v.parts_.moveButtons->Enabled(index)) return;
     if (v.mVideo || v.mMultiFrame) {
         const int32_t count = v.mImage->Count();
@@ -68,7 +69,7 @@ void ViewerGrid::CMDMoveImage(int32_t index, int32_t nextImage) {
 }
 
 void ViewerGrid::ShowImagePage(bool bBack, int32_t ImageIndex) {
-    frmView& v = view_;
+    ViewerState& v = state_;
     const int32_t n = CellCount(), count = v.mImage->Count();
     const int32_t prev = v.mActiveCell;
     int32_t s;
@@ -85,10 +86,10 @@ void ViewerGrid::ShowImagePage(bool bBack, int32_t ImageIndex) {
     UpdateMoveButtons(s);
     for (int32_t d = 1; d <= n; ++d) {
         if (s + d - 1 > count) {
-            v.ClearView(d, true);
+            view_.ClearView(d, true);
         } else {
             v.mActiveCell = d;
-            v.RefreshImage(s + d - 1, 0);
+            view_.RefreshImage(s + d - 1, 0);
         }
     }
     int32_t active = 1;
@@ -112,13 +113,13 @@ void ViewerGrid::ShowImagePage(bool bBack, int32_t ImageIndex) {
             // a window not on screen takes no focus
         }
     }
-    v.ShowSeriesCaption(active);
-    v.SyncAlbumToCells();
+    view_.ShowSeriesCaption(active);
+    view_.SyncAlbumToCells();
     SetFocusFrame(active);
 }
 
 void ViewerGrid::MoveImage(int32_t Focus, int32_t Button, int32_t bSeries, int32_t ExamID, int32_t startImage) {
-    frmView& v = view_;
+    ViewerState& v = state_;
     if (Focus == 0 || v.mImage->Count() == 0) return;
     bool shownBySlider = false;
     if (bSeries != 0 || startImage != 0) {
@@ -127,17 +128,17 @@ void ViewerGrid::MoveImage(int32_t Focus, int32_t Button, int32_t bSeries, int32
         v.mSliderShown = 0;
         if (ISlider* s = v.parts_.slider) {
             if (s->Value() == Focus) {
-                SliderScroll();
+                view_.Cine().Slider1_Scroll();
             } else {
                 s->SetValue(Focus);
             }
         } else {
-            v.RefreshImage(Focus, 0);
+            view_.RefreshImage(Focus, 0);
         }
         // The slider's scroll has shown the caption and focused the album on this image already.
         shownBySlider = v.mSliderShown == Focus;
         if (CellCount() == 1) UpdateMoveButtons(Focus);
-        if (!shownBySlider) v.ShowSeriesCaption(v.mActiveCell);
+        if (!shownBySlider) view_.ShowSeriesCaption(v.mActiveCell);
     } else {
         ShowImagePage(false, Focus);
     }
@@ -153,13 +154,13 @@ void ViewerGrid::MoveImage(int32_t Focus, int32_t Button, int32_t bSeries, int32
 }
 
 void ViewerGrid::MoveClick(int32_t Focus, int32_t Button, bool ShowFocus) {
-    if (view_.mVideo) ShowImageAndFocus(Focus, ShowFocus, false);
-    else if (view_.mMultiFrame) ShowImageAndFilter(Focus, ShowFocus, false);
+    if (state_.mVideo) ShowImageAndFocus(Focus, ShowFocus, false);
+    else if (state_.mMultiFrame) ShowImageAndFilter(Focus, ShowFocus, false);
     else MoveImage(Focus, Button, 0, 0, 0);
 }
 
 void ViewerGrid::ShowSeriesPage(int32_t bSeries, int32_t ExamID, int32_t startImage) {
-    frmView& v = view_;
+    ViewerState& v = state_;
     clsImages& images = *v.mImage;
     const int32_t n = CellCount();
     const int32_t prev = v.mActiveCell;
@@ -188,11 +189,11 @@ void ViewerGrid::ShowSeriesPage(int32_t bSeries, int32_t ExamID, int32_t startIm
         }
         if (candidate == 0) {
             runOut = true;
-            v.ClearView(k, true);
+            view_.ClearView(k, true);
             continue;
         }
         v.mActiveCell = k;
-        v.RefreshImage(candidate, 0);
+        view_.RefreshImage(candidate, 0);
         last = candidate;
     }
     v.mActiveCell = 1;
@@ -203,34 +204,34 @@ void ViewerGrid::ShowSeriesPage(int32_t bSeries, int32_t ExamID, int32_t startIm
                 c1->SetFocus();
             } catch (const orvo::forms::RuntimeError&) {}
     }
-    v.ShowSeriesCaption(1);
-    v.SyncAlbumToCells();
+    view_.ShowSeriesCaption(1);
+    view_.SyncAlbumToCells();
     SetFocusFrame(1);
 }
 
 void ViewerGrid::ShowImageAndFocus(int32_t Focus, bool bAlbum, bool bForce) {
-    frmView& v = view_;
+    ViewerState& v = state_;
     if (!bForce && v.mImage->Count() < 2) return;
-    v.RefreshImage(Focus, 0);
+    view_.RefreshImage(Focus, 0);
     UpdateMoveButtons(Focus);
     if (bAlbum) FocusAlbum(v.parts_.album, Focus);
-    v.ShowSeriesCaption(v.mActiveCell);
+    view_.ShowSeriesCaption(v.mActiveCell);
 }
 
 void ViewerGrid::ShowImageAndFilter(int32_t Focus, bool bAlbum, bool bForce) {
-    frmView& v = view_;
+    ViewerState& v = state_;
     if (!bForce && v.mImage->Count() < 2) return;
-    v.RefreshImage(Focus, 0);
+    view_.RefreshImage(Focus, 0);
     UpdateMoveButtons(Focus);
     if (bAlbum) FocusAlbum(v.parts_.album, Focus);
     Broadcast(u"filtermeasure", 0, 0);
-    v.ShowSeriesCaption(1);
+    view_.ShowSeriesCaption(1);
 }
 
 void ViewerGrid::UpdateMoveButtons(int32_t FirstImage) {
-    IButtonArray* b = view_.parts_.moveButtons;
+    IButtonArray* b = state_.parts_.moveButtons;
     if (!b) return;
-    const int32_t n = std::max(1, CellCount()), count = view_.mImage->Count();
+    const int32_t n = std::max(1, CellCount()), count = state_.mImage->Count();
     b->SetEnabled(0, true);
     b->SetEnabled(1, true);
     if (FirstImage + n >= count + 1) b->SetEnabled(0, false);

@@ -54,19 +54,9 @@ void ViewerGrid::RefreshSameImageCells(int32_t cell, std::vector<int32_t>& done)
     else view_.Display().RefreshSameImageCells(int16_t(cell), done);
 }
 
-void ViewerGrid::SliderScroll() {
-    if (Steps().sliderScroll) Steps().sliderScroll();
-    else view_.Cine().Slider1_Scroll();
-}
-
 void ViewerGrid::MoveStackImageAll(int32_t index) {
     if (Steps().moveStackImageAll) Steps().moveStackImageAll(index, 0);
     else view_.Cine().MoveStackImageAll(index, 0);
-}
-
-void ViewerGrid::ShowNMSeries(int32_t focus) {
-    if (Steps().showNMSeries) Steps().showNMSeries(focus);
-    else view_.Cine().ShowNMSeries(focus);
 }
 
 }  // namespace orvoview::viewer

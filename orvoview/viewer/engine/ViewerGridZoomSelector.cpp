@@ -21,7 +21,7 @@ int32_t VideoDisplaySize(int32_t index) {
 }  // namespace
 
 void ViewerGrid::FillZoomList() {
-    frmView& v = view_;
+    ViewerState& v = state_;
     ICombo* zoom = Controls() ? Controls()->zoom : nullptr;
     if (!zoom) return;
     const String fit = (v.parts_.texts ? v.parts_.texts->Text(5579) : String(u"Fit")) + u" ";
@@ -37,7 +37,7 @@ void ViewerGrid::FillZoomList() {
 }
 
 void ViewerGrid::cmbZoom_Click() {
-    frmView& v = view_;
+    ViewerState& v = state_;
     ICombo* zoom = Controls() ? Controls()->zoom : nullptr;
     if (v.mZoomQuiet || !zoom) return;
     const int32_t index = zoom->ListIndex();

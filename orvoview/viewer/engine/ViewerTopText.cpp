@@ -38,15 +38,15 @@ bool StartsWithDigit(const String& s) { return !s.empty() && s[0] >= u'0' && s[0
 
 }  // namespace
 
-bool ViewerTopText::ShowTopText() const { return view_.mShowTopText; }
-void ViewerTopText::SetShowTopText(bool on) { view_.mShowTopText = on; }
+bool ViewerTopText::ShowTopText() const { return state_.mShowTopText; }
+void ViewerTopText::SetShowTopText(bool on) { state_.mShowTopText = on; }
 
 clsImage* ViewerTopText::RecordOf(int32_t cell) {
-    ICell* c = view_.Cell(cell);
+    ICell* c = state_.Cell(cell);
     if (!c) return nullptr;
     const int32_t i = TagNumber(c->Tag());
-    if (i < 1 || i > view_.mImage->Count()) return nullptr;
-    return &view_.mImage->Record(i);
+    if (i < 1 || i > state_.mImage->Count()) return nullptr;
+    return &state_.mImage->Record(i);
 }
 
 int32_t& ViewerTopText::CellTopTextID(int32_t cell) {
@@ -62,19 +62,19 @@ clsTopTextColl* ViewerTopText::CellTopText(int32_t cell) {
 }
 
 void ViewerTopText::ShowCellTopText(int32_t cell) {
-    if (!view_.mShowTopText) return;
-    ICell* c = view_.Cell(cell);
+    if (!state_.mShowTopText) return;
+    ICell* c = state_.Cell(cell);
     clsImage* rec = RecordOf(cell);
     if (!c || !rec) return;
     clsTopTextColl& text = TopTextOf(*rec);
-    text.TTrec.AddColl(view_.cTopText);
-    text.AddImage(*c, view_.mPatientName, view_.mExamNumber, view_.mExamDate, *rec, CellTopTextID(cell), view_.cExam,
-                  view_.parts_.topTextParts.patient);
+    text.TTrec.AddColl(state_.cTopText);
+    text.AddImage(*c, state_.mPatientName, state_.mExamNumber, state_.mExamDate, *rec, CellTopTextID(cell),
+                  state_.cExam, state_.parts_.topTextParts.patient);
 }
 
 void ViewerTopText::UpdateCellWindowText(int32_t cell) {
-    if (!view_.mShowTopText) return;
-    ICell* c = view_.Cell(cell);
+    if (!state_.mShowTopText) return;
+    ICell* c = state_.Cell(cell);
     clsImage* rec = RecordOf(cell);
     if (!c || !rec) return;
     TopTextOf(*rec).UpdateWindow(*c);
@@ -83,14 +83,14 @@ void ViewerTopText::UpdateCellWindowText(int32_t cell) {
 }
 
 void ViewerTopText::UpdateFrameNumber(int32_t cell, int32_t lFrame) {
-    if (!view_.mShowTopText) return;
-    ICell* c = view_.Cell(cell);
+    if (!state_.mShowTopText) return;
+    ICell* c = state_.Cell(cell);
     clsImage* rec = RecordOf(cell);
     if (c && rec) TopTextOf(*rec).UpdateFrameNumber(*c, lFrame);
 }
 
 void ViewerTopText::UpdateDCMOrientation(int32_t cell, int16_t code) {
-    ICell* c = view_.Cell(cell);
+    ICell* c = state_.Cell(cell);
     clsImage* rec = RecordOf(cell);
     if (c && rec && rec->LargeFT() == kFtDicom) TopTextOf(*rec).UpdateDCMOrientation(*c, code, 0);
 }
@@ -99,31 +99,31 @@ void ViewerTopText::UpdateDCMOrientation(int32_t cell, int16_t code) {
 
 void ViewerTopText::ShowSeriesCaption(int32_t cell) {
     String tag;
-    if (view_.mVideo) {
-        if (view_.parts_.player) tag = view_.parts_.player->Tag();
-    } else if (ICell* c = view_.Cell(cell)) {
+    if (state_.mVideo) {
+        if (state_.parts_.player) tag = state_.parts_.player->Tag();
+    } else if (ICell* c = state_.Cell(cell)) {
         tag = c->Tag();
     }
     const int32_t index = TagNumber(tag);
-    if (index < 1 || index > view_.mImage->Count()) return;
-    const clsImage& rec = *view_.mImage->Item(index);
+    if (index < 1 || index > state_.mImage->Count()) return;
+    const clsImage& rec = *state_.mImage->Item(index);
 
-    const TopTextParts& parts = view_.parts_.topTextParts;
-    if (IMenuArray* menu = view_.parts_.seriesMenu) {
+    const TopTextParts& parts = state_.parts_.topTextParts;
+    if (IMenuArray* menu = state_.parts_.seriesMenu) {
         const int32_t count = menu->Count();  // the loop loads and unloads no item
         for (int32_t i = 2; i < count; ++i) {
             const String caption = menu->Caption(i);
             if (!StartsWithDigit(caption) || orvo::forms::Val(caption) != double(rec.SeriesNumber)) continue;
-            if (view_.mMultiExam && menu->Tag(i) != orvo::forms::CStr(long(rec.ExamID))) continue;
+            if (state_.mMultiExam && menu->Tag(i) != orvo::forms::CStr(long(rec.ExamID))) continue;
             if (parts.seriesCaption && parts.measure) {
-                const String word = view_.parts_.texts ? view_.parts_.texts->Text(1719) : String(u"Series");
+                const String word = state_.parts_.texts ? state_.parts_.texts->Text(1719) : String(u"Series");
                 parts.seriesCaption->SetCaption(SeriesCaptionText(word, caption, *parts.measure));
             }
             break;
         }
     }
     if (parts.seriesAlbum && parts.seriesAlbum->Visible()) {
-        if (view_.mNM) parts.seriesAlbum->SelectOneImageByID(rec.ID());
+        if (state_.mNM) parts.seriesAlbum->SelectOneImageByID(rec.ID());
         else parts.seriesAlbum->SelectOneImageBySeries(rec.SeriesNumber, rec.ExamID);
         parts.seriesAlbum->ShowFocus();
     }
@@ -131,16 +131,16 @@ void ViewerTopText::ShowSeriesCaption(int32_t cell) {
 }
 
 int32_t ViewerTopText::LocalizerIndexOf(int32_t cell) {
-    if (view_.mNewSeries == -2) {
-        ICell* c = view_.Cell(cell);
+    if (state_.mNewSeries == -2) {
+        ICell* c = state_.Cell(cell);
         return c ? TagNumber(c->Tag()) : 0;
     }
     clsImage* rec = RecordOf(cell);
-    return rec && view_.mExamImages ? view_.mExamImages->GetIndex(rec->ID()) : 0;
+    return rec && state_.mExamImages ? state_.mExamImages->GetIndex(rec->ID()) : 0;
 }
 
 bool ViewerTopText::HasMammoLabel(clsImage& rec) const {
-    if (!view_.mShowTopText || !rec.TopText().Viewer) return false;
+    if (!state_.mShowTopText || !rec.TopText().Viewer) return false;
     const clsTopTextColl& text = *rec.TopText().Viewer;
     return text.Full && !text.MammoView().empty();
 }
@@ -151,14 +151,14 @@ void ViewerTopText::RedrawMammoLabel(ICell& cell, clsImage& rec) {
 }
 
 void ViewerTopText::ShowLocalizerLines(int32_t cell) {
-    IScout* scout = view_.parts_.topTextParts.scout;
-    ICell* active = view_.Cell(cell);
+    IScout* scout = state_.parts_.topTextParts.scout;
+    ICell* active = state_.Cell(cell);
     clsImage* rec = RecordOf(cell);
     if (!active || !rec || !active->IsImage()) {
-        if (view_.mHasExtras && scout) scout->Clear();
+        if (state_.mHasExtras && scout) scout->Clear();
         return;
     }
-    if (!view_.mHasExtras || !scout) return;
+    if (!state_.mHasExtras || !scout) return;
     if (rec->LargeFT() != kFtDicom) {
         scout->Clear();
         return;
@@ -169,11 +169,11 @@ void ViewerTopText::ShowLocalizerLines(int32_t cell) {
     const bool found = scout->ShowLocalizer(index, rec->ActiveLocalizer, count);
     if (!found) {
         scout->Clear();
-    } else if (view_.mNewSeries == -2 && scout->TagIndex() != 0) {
+    } else if (state_.mNewSeries == -2 && scout->TagIndex() != 0) {
         view_.ActionToAll(kStoreOverlays);
         const int32_t t = scout->TagIndex();
-        if (t >= 1 && t <= view_.mImage->Count()) {
-            const clsImage& loc = view_.mImage->Record(t);
+        if (t >= 1 && t <= state_.mImage->Count()) {
+            const clsImage& loc = state_.mImage->Record(t);
             scout->UpdateLW(float(loc.TempWW), float(loc.TempWC));
         }
     }
@@ -181,7 +181,7 @@ void ViewerTopText::ShowLocalizerLines(int32_t cell) {
     // The menu's items for the image's localizers. Items the last call loaded
     // that are just these stay: unloading and loading them again (each a menu
     // entry made anew) would change nothing at every step through a series.
-    ILocalizerMenu* menu = view_.parts_.topTextParts.localizerMenu;
+    ILocalizerMenu* menu = state_.parts_.topTextParts.localizerMenu;
     std::vector<LocalizerItem>& items = mLocalizerWanted;
     items.clear();
     bool reload = false;
@@ -195,26 +195,26 @@ void ViewerTopText::ShowLocalizerLines(int32_t cell) {
         }
     }
 
-    const int32_t cells = int32_t(view_.mViewNumX) * int32_t(view_.mViewNumY);
+    const int32_t cells = int32_t(state_.mViewNumX) * int32_t(state_.mViewNumY);
     for (int32_t e = 1; e <= cells; ++e) {
-        ICell* c = view_.Cell(e);
+        ICell* c = state_.Cell(e);
         if (!c) continue;
         c->RemoveAllScoutLine();
-        const bool wantLine = e != cell && view_.mReferenceLine;
-        if (!view_.mShowTopText && !wantLine) continue;
+        const bool wantLine = e != cell && state_.mReferenceLine;
+        if (!state_.mShowTopText && !wantLine) continue;
         // The cell's record, from its tag read once.
         const int32_t pos = TagNumber(c->Tag());
-        if (pos < 1 || pos > view_.mImage->Count()) continue;
-        clsImage& other = view_.mImage->Record(pos);
+        if (pos < 1 || pos > state_.mImage->Count()) continue;
+        clsImage& other = state_.mImage->Record(pos);
         // Whether the cell holds an image is asked once, and only where a
         // label or a line may go on it (the removal leaves the image alone).
         std::optional<bool> image;
         auto isImage = [&] { return image ? *image : *(image = c->IsImage()); };
         if (HasMammoLabel(other) && isImage()) RedrawMammoLabel(*c, other);
         if (!wantLine || other.LargeFT() != kFtDicom) continue;
-        const int32_t with = view_.mNewSeries == -2 ? pos
-                             : view_.mExamImages    ? view_.mExamImages->GetIndex(other.ID())
-                                                    : 0;
+        const int32_t with = state_.mNewSeries == -2 ? pos
+                             : state_.mExamImages    ? state_.mExamImages->GetIndex(other.ID())
+                                                     : 0;
         if (scout->MayCross(index, with) && isImage()) scout->GetIntersectionLine(index, *c, with);
     }
 
@@ -234,7 +234,7 @@ void ViewerTopText::ShowLocalizerLines(int32_t cell) {
 }
 
 void ViewerTopText::LocalizerItems(IScout& scout, int32_t count, std::vector<LocalizerItem>& items) {
-    const clsImages* list = view_.mNewSeries == -2 ? view_.mImage.get() : view_.mExamImages;
+    const clsImages* list = state_.mNewSeries == -2 ? state_.mImage.get() : state_.mExamImages;
     for (int32_t i = 0; i <= count; ++i) {
         LocalizerItem item;
         item.index = scout.LocalizerIndex(i);
@@ -250,13 +250,13 @@ void ViewerTopText::LocalizerItems(IScout& scout, int32_t count, std::vector<Loc
 }
 
 void ViewerTopText::ShowScoutLine() {
-    if (IScout* scout = view_.parts_.topTextParts.scout) scout->SetDisplayAllLines(!scout->DisplayAllLines());
-    ShowLocalizerLines(view_.mActiveCell);
+    if (IScout* scout = state_.parts_.topTextParts.scout) scout->SetDisplayAllLines(!scout->DisplayAllLines());
+    ShowLocalizerLines(state_.mActiveCell);
 }
 
 void ViewerTopText::Localizer_MouseDown(int16_t button, int16_t, int32_t, int32_t) {
     if (button != 2) return;
-    const TopTextParts& parts = view_.parts_.topTextParts;
+    const TopTextParts& parts = state_.parts_.topTextParts;
     if (!parts.localizerMenu || !parts.scout) return;
     const bool all = parts.scout->DisplayAllLines();
     parts.localizerMenu->SetChecked(20, all);
@@ -265,18 +265,18 @@ void ViewerTopText::Localizer_MouseDown(int16_t button, int16_t, int32_t, int32_
 }
 
 void ViewerTopText::mnuLocalizer_Click(int32_t index, const String& tag) {
-    IScout* scout = view_.parts_.topTextParts.scout;
+    IScout* scout = state_.parts_.topTextParts.scout;
     if (index == 20 && scout) scout->SetDisplayAllLines(true);
     if (index == 30 && scout) scout->SetDisplayAllLines(false);
     if (index >= kFirstLocalizerItem) {
-        if (clsImage* rec = RecordOf(view_.mActiveCell)) {
+        if (clsImage* rec = RecordOf(state_.mActiveCell)) {
             const double v = orvo::forms::Val(tag);
             const int32_t chosen = v >= INT32_MIN && v <= INT32_MAX ? int32_t(v) : 0;
-            for (const ImagePtr& img : *view_.mImage)
+            for (const ImagePtr& img : *state_.mImage)
                 if (img->SeriesNumber == rec->SeriesNumber && img->ExamID == rec->ExamID) img->ActiveLocalizer = chosen;
         }
     }
-    ShowLocalizerLines(view_.mActiveCell);
+    ShowLocalizerLines(state_.mActiveCell);
 }
 
 }  // namespace orvoview::viewer

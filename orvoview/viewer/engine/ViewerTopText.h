@@ -9,11 +9,12 @@
 namespace orvoview::viewer {
 
 class frmView;
+struct ViewerState;
 class IScout;
 
 class ViewerTopText {
 public:
-    explicit ViewerTopText(frmView& view) : view_(view) {}
+    ViewerTopText(frmView& view, ViewerState& state) : view_(view), state_(state) {}
     ViewerTopText(const ViewerTopText&) = delete;
     ViewerTopText& operator=(const ViewerTopText&) = delete;
 
@@ -49,6 +50,7 @@ private:
     void RedrawMammoLabel(ICell& cell, clsImage& record);  // a cell that holds an image
 
     frmView& view_;
+    ViewerState& state_;
     std::vector<int32_t> mCellTopTextID;  // per cell: the layout ID whose font it has
     int32_t mLocalizerItems = 0;          // localizer items (from 100) now loaded
 

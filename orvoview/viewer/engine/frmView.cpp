@@ -40,12 +40,12 @@ int32_t TagPosition(ICell& cell) {
 
 }  // namespace
 
-frmView::frmView(ViewerParts parts) : parts_(std::move(parts)), mImage(std::make_unique<clsImages>()) {
-    mCache = std::make_unique<clsCacheColl>(parts_.makeScratch);
-    grid_ = std::make_unique<ViewerGrid>(*this);
-    display_ = std::make_unique<ViewerDisplay>(*this);
-    cine_ = std::make_unique<ViewerCine>(*this);
-    topText_ = std::make_unique<ViewerTopText>(*this);
+frmView::frmView(ViewerParts parts) : ViewerState(std::move(parts)) {
+    ViewerState& state = *this;
+    grid_ = std::make_unique<ViewerGrid>(*this, state);
+    display_ = std::make_unique<ViewerDisplay>(*this, state);
+    cine_ = std::make_unique<ViewerCine>(*this, state);
+    topText_ = std::make_unique<ViewerTopText>(*this, state);
 }
 
 frmView::~frmView() {
@@ -53,11 +53,6 @@ frmView::~frmView() {
     try {
         if (mCache && mCache->Count() > 0) StopAndClearView();
     } catch (const orvo::forms::RuntimeError&) {}
-}
-
-ICell* frmView::Cell(int32_t i) const {
-    if (i < 1 || i > int32_t(parts_.cells.size())) return nullptr;
-    return parts_.cells[size_t(i - 1)];
 }
 
 void frmView::CopyExamHeader(const clsExam& exam) {
