@@ -24,6 +24,9 @@ constexpr int kTickMs = 10;
 constexpr size_t kPicturesAhead = 4;    // decoded ahead so that sound stays fed
 constexpr int kMaxDecodesPerTick = 64;  // a slow machine drops pictures, never freezes
 constexpr int kErrorFail = int(0x80004005);
+// A tick later than this (the GUI thread was busy) holds the clock back rather
+// than dropping more: a stalled machine still shows the clip move.
+constexpr double kMaxLateSeconds = 0.25;
 
 int ButtonOf(Qt::MouseButtons b) {
     return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);
@@ -54,6 +57,10 @@ public:
     void Detach() { owner_ = nullptr; }
     QImage picture;
     int displaySize = mpDefaultSize;
+    unsigned serial = 0;  // of the picture; a new one for every picture put up
+    bool played = false;  // the picture was put up by playing, not by a seek
+    unsigned paintedSerial = 0;
+    long playedPainted = 0;  // played pictures painted since Play
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -134,10 +141,12 @@ struct MediaPlayer::State {
         if (auto handler = events.playStateChange) handler(old, state);
     }
 
-    void Show(VideoPicture& p) {
+    void Show(VideoPicture& p, bool played = false) {
         shownTime = p.time;
         if (widget) {
             widget->picture = ToImage(p);
+            ++widget->serial;
+            widget->played = played;
             widget->update();
         }
     }
@@ -234,8 +243,16 @@ struct MediaPlayer::State {
     void Tick() {
         if (playState != mpPlaying || !decoder) return;
         auto guard = alive;
-        const double now = Position();
+        double now = Position();
         int budget = kMaxDecodesPerTick;
+        Fill(&budget);
+        const double maxLate = kMaxLateSeconds * rate;
+        if (!ahead.empty() && now - ahead.front().time > maxLate) {
+            basePosition = ahead.front().time + maxLate;
+            clock.start();
+            now = Position();
+        }
+        bool shown = false;
         for (;;) {
             Fill(&budget);
             if (ahead.empty() || ahead.front().time > now) break;
@@ -244,12 +261,14 @@ struct MediaPlayer::State {
                 ahead.pop_front();
                 continue;
             }
-            Show(ahead.front());
+            Show(ahead.front(), true);
             ahead.pop_front();
+            shown = true;
         }
         FeedSound();
         const double d = Duration();
-        if (ended && ahead.empty() && (d <= 0 || now >= d)) Finish(guard);
+        // The last picture gets its paint before the end rewinds it away.
+        if (!shown && ended && ahead.empty() && (d <= 0 || now >= d)) Finish(guard);
     }
 
     void Finish(const std::shared_ptr<bool>& guard) {
@@ -280,6 +299,10 @@ void PresentationWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
     if (picture.isNull()) return;
+    if (paintedSerial != serial) {
+        paintedSerial = serial;
+        if (played) ++playedPainted;
+    }
     QSize size = picture.size();
     if (displaySize == mpHalfSize) size = size / 2;
     else if (displaySize == mpDoubleSize) size = size * 2;
@@ -405,6 +428,7 @@ bool MediaPlayer::Play() {
         s.SeekTo(0);
     }
     s.StartSound();
+    if (s.widget) s.widget->playedPainted = 0;
     s.clock.start();
     s.timer.start();
     s.SetPlayState(mpPlaying);
@@ -504,6 +528,8 @@ void MediaPlayer::PreferredSize(int* width, int* height) const {
     *width = w;
     *height = h;
 }
+
+long MediaPlayer::PlayedPicturesPainted() const { return d_->widget ? d_->widget->playedPainted : 0; }
 
 bool MediaPlayer::HasAudio() const { return d_->decoder && d_->decoder->HasAudio(); }
 bool MediaPlayer::AudioActive() const { return d_->sink != nullptr; }

@@ -81,6 +81,10 @@ public:
     // The widget size DisplaySize asks for (0 x 0 for fit and without video).
     void PreferredSize(int* width, int* height) const;
 
+    // Pictures that playing put up and that were painted, since the last Play
+    // (the picture on show at the start not counted): how far a clip visibly moved.
+    long PlayedPicturesPainted() const;
+
     bool HasAudio() const;
     bool AudioActive() const;  // an output device takes the sound now
     int ErrorCode() const;

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 #include <unistd.h>
 #include "platform/media/MediaPlayer.h"
@@ -151,6 +153,42 @@ TEST_F(MediaPlayerTest, PlaysToTheEndThroughTheEventLoop) {
     ASSERT_EQ(ends, 2);
     EXPECT_NEAR(player.CurrentPosition(), player.DurationSeconds(), 1e-9);
     EXPECT_NEAR(CentreGrey(w), FfmpegGrey(49), 3);
+}
+
+TEST_F(MediaPlayerTest, ABusyMachineStillSeesTheClipMoveToItsLastPicture) {
+    // Six frames at 10 fps, frame n grey 16 + 40n.
+    const std::string clip = TempPath("short.avi");
+    ASSERT_TRUE(
+        Shell("ffmpeg -nostdin -y -f lavfi -i \"color=c=black:s=32x24:r=10:d=0.6,geq=lum='16+40*N':cb=128:"
+              "cr=128\" -c:v mjpeg -q:v 2 " +
+              clip));
+    const auto frameOf = [](int grey) { return (grey - 16 + 20) / 40; };
+    MediaPlayer player;
+    player.SetAutoStart(false);
+    int ends = 0;
+    player.Events().endOfStream = [&](int) { ++ends; };
+    QWidget* w = player.Widget();
+    w->resize(32, 24);
+    w->show();
+    ASSERT_TRUE(player.SetFileName(clip));
+    Pump([&] { return player.ReadyStateValue() == mpReadyStateComplete; });
+    ASSERT_EQ(frameOf(CentreGrey(w)), 0);
+    ASSERT_TRUE(player.Play());
+    // The GUI thread is kept busy for longer than the whole clip, then handles
+    // what is pending once, round after round.
+    std::vector<int> frames;
+    for (int round = 0; round < 50 && ends == 0; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        QApplication::processEvents();
+        frames.push_back(frameOf(CentreGrey(w)));
+    }
+    ASSERT_EQ(ends, 1);
+    // Pictures were dropped, yet the clip moved and reached its last picture before rewinding.
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_EQ(frames.back(), 0);
+    EXPECT_EQ(frames[frames.size() - 2], 5);
+    EXPECT_GE(std::set<int>(frames.begin(), frames.end()).size(), 3u) << ::testing::PrintToString(frames);
+    EXPECT_GE(player.PlayedPicturesPainted(), 2);
 }
 
 TEST_F(MediaPlayerTest, SeekingShowsThePictureOfThatTime) {
