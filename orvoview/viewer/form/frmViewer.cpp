@@ -1,5 +1,7 @@
 #include "orvoview/viewer/form/frmViewer.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <cmath>
 
@@ -459,6 +461,10 @@ void frmViewer::ApplyTopTextLayout(const TopTextLayout& layout) {
 void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExam& exam, IMessages* messages,
                        const TopTextLayout* layout) {
     Load();
+    // The zoom box has no room to grow in its row; a narrow drop-down button
+    // leaves its text area wide enough for "1600%" in the box's font.
+    if (QWidget* zoom = Get<ComboBox>(u"cmbZoom").Widget())
+        zoom->setStyleSheet(QStringLiteral("QComboBox{padding-left:2px} QComboBox::drop-down{width:12px}"));
     a_ = std::make_unique<Adapters>(*this);
     ViewerParts parts;
     CommandParts c;
