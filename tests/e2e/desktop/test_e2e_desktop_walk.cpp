@@ -33,6 +33,7 @@
 #include "orvoview/controls/frmMsg.h"
 #include "orvoview/exam/frmDicomAttributes.h"
 #include "platform/forms/FlexGrid.h"
+#include "platform/forms/SSRibbon.h"
 #include "platform/forms/Screen.h"
 #include "platform/win32/qtapp.h"
 
@@ -43,6 +44,7 @@ namespace fs = std::filesystem;
 using orvo::forms::Form;
 using orvo::forms::OleControl;
 using orvo::forms::SSCommand;
+using orvo::forms::SSRibbon;
 using orvoview::viewer::frmViewer;
 using walk::Position;
 
@@ -189,6 +191,15 @@ TEST_F(DesktopWalk, TheDemoCdWithRealInputUnderAWindowManager) {
     EXPECT_TRUE(Until([&] { return Position(v, 1) != first; })) << "Page Down after a click in a cell";
     x.Key("Prior");
     EXPECT_TRUE(Until([&] { return Position(v, 1) == first; })) << "Page Up after a click in a cell";
+    {
+        auto& play = v.Get<SSRibbon>(u"pbMain", 39);
+        // Cine: the first cell moves through its series, and nothing covers its texts.
+        ClickMiddle(play.Widget());
+        EXPECT_TRUE(Until([&] { return Position(v, 1) != first; })) << "cine plays";
+        Screen("viewer-cine");
+        ClickMiddle(play.Widget());
+        Settle(5);
+    }
     ClickMiddle(v.Get<SSCommand>(u"cmdClose").Widget());
     ASSERT_TRUE(Until([&] { return program.viewers->OpenWindows().empty(); }));
 
