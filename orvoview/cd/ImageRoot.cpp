@@ -87,9 +87,7 @@ orvo::forms::RuntimeError WorkFolderError(int error) {
     // No work folder at all: the one it would be.
     if (folder.empty()) folder = slashes(GetTempDir()) + u"OrvoCD/";
     const int plain = WriteErrorIn(folder, error);
-    const bool full = plain == ENOSPC || plain == EDQUOT || plain == EFBIG;
-    return orvo::forms::RuntimeError(full ? orvo::forms::errDiskFull : orvo::forms::errPathFileAccess,
-                                     WorkFolderMessage(folder, plain), kWorkFolderSource);
+    return orvo::forms::RuntimeError(WorkFolderErrorNumber(plain), WorkFolderMessage(folder, plain), kWorkFolderSource);
 }
 
 String UnpackRoot() { return currentFolder() ? currentFolder()->Path() : slashes(WorkFolder()); }

@@ -192,9 +192,11 @@ String WorkFolderMessage(const String& folder, int systemError) {
     return u"The work folder " + folder + u" cannot be written (" + reason + u").";
 }
 
+long WorkFolderErrorNumber(int systemError) {
+    return IsFull(systemError) ? orvo::forms::errDiskFull : orvo::forms::errPathFileAccess;
+}
 void RaiseWorkFolderError(int systemError, const String& folder) {
-    orvo::forms::Raise(IsFull(systemError) ? orvo::forms::errDiskFull : orvo::forms::errPathFileAccess,
-                       kWorkFolderSource, WorkFolderMessage(folder, systemError));
+    orvo::forms::Raise(WorkFolderErrorNumber(systemError), kWorkFolderSource, WorkFolderMessage(folder, systemError));
 }
 
 bool IsWorkFolderError(const orvo::forms::RuntimeError& error) { return error.Source() == kWorkFolderSource; }

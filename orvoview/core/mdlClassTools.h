@@ -59,6 +59,8 @@ String WorkFolderMessage(const String& folder, int systemError);
 // WorkFolderMessage as its description and kWorkFolderSource as its source,
 // so that handlers tell it from a fault of the CD.
 inline const String kWorkFolderSource = u"WorkFolder";
+// The run-time error number of such a failure: 61 when the disk is full, else 75.
+long WorkFolderErrorNumber(int systemError);
 [[noreturn]] void RaiseWorkFolderError(int systemError, const String& folder = WorkFolder());
 bool IsWorkFolderError(const orvo::forms::RuntimeError& error);
 bool IsWorkFolderError(const orvo::forms::ErrObject& error);
