@@ -15,6 +15,7 @@
 #include "kivra/KIVRALibEvents.h"
 #include "orvoview/controls/VAlbumThumbCache.h"
 #include "orvoview/controls/frmImageInfo.h"
+#include "orvoview/core/ComArgs.h"
 #include "orvoview/core/clsImageOptions.h"
 #include "orvoview/core/mdlClassTools.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
@@ -37,8 +38,8 @@ namespace {
 
 constexpr OLE_COLOR kWorkspace = 0x8000000C;
 
-Variant Long(int32_t v) { return Variant(LONG(v)); }
-Variant Text(const String& s) { return Variant(std::u16string_view(s)); }
+using comarg::Long;
+using comarg::Text;
 
 int32_t ArgLong(const VARIANT& v) {
     const VARIANT& r = (v.vt & VT_BYREF) && (v.vt & ~VT_BYREF) == VT_VARIANT && v.pvarVal ? *v.pvarVal : v;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "orvoview/core/ComArgs.h"
 #include "orvoview/viewer/form/ScoutCalcAnswers.h"
 #include "platform/com/comptr.h"
 #include "platform/com/dispatch_client.h"
@@ -53,7 +54,7 @@ Variant LongRef(LONG* value) {
     return v;
 }
 
-Variant Text(const String& text) { return Variant(std::u16string_view(text)); }
+using comarg::Text;
 
 Variant Integer(int16_t value) {
     Variant v;
