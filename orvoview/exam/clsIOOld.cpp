@@ -9,6 +9,7 @@
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/DateTime.h"
 #include "platform/forms/core/Strings.h"
+#include "orvoview/core/DicomTags.h"
 
 namespace orvoview {
 
@@ -241,13 +242,13 @@ int32_t clsIOOld::ReadExam(const String& FileName, clsPatient& cPatient, clsExam
                 img.Height = CInt(double(a.Height));
                 img.Width = CInt(double(a.Width));
                 if (img.LargeFT() == kFtDicom) {
-                    img.NOF = attributeNumber(a, 0x00280008);
-                    auto lossy = a.Attributes.find(0x00282110);
+                    img.NOF = attributeNumber(a, dicomtag::NumberOfFrames);
+                    auto lossy = a.Attributes.find(dicomtag::LossyImageCompression);
                     img.Compress = lossy != a.Attributes.end() && Trim(lossy->second) == u"01" ? -1 : 0;
-                    img.ImageNumber = attributeNumber(a, 0x00200013);
-                    img.SeriesNumber = attributeNumber(a, 0x00200011);
-                    img.WindowCenter = attributeNumber(a, 0x00281050);
-                    img.WindowWidth = attributeNumber(a, 0x00281051);
+                    img.ImageNumber = attributeNumber(a, dicomtag::InstanceNumber);
+                    img.SeriesNumber = attributeNumber(a, dicomtag::SeriesNumber);
+                    img.WindowCenter = attributeNumber(a, dicomtag::WindowCenter);
+                    img.WindowWidth = attributeNumber(a, dicomtag::WindowWidth);
                 } else {
                     img.NOF = 1;
                     img.ImageNumber = img.ID();

@@ -26,6 +26,7 @@
 #include "platform/win32/winbase.h"
 #include "platform/win32/winnls.h"
 #include "resources/Pictures.h"
+#include "orvoview/core/DicomTags.h"
 
 namespace orvoview {
 namespace {
@@ -316,7 +317,7 @@ String clsVImage::GetModality2(const clsImage& cImage) {
     OleControl& v = View();
     if (!Trap([&] {
             v.Call(u"LoadAttributes", {Text(cImage.FileName)});
-            modality = AsText(v.Call(u"GetAttributeValue", {Long(0x00080060)}));
+            modality = AsText(v.Call(u"GetAttributeValue", {Long(dicomtag::Modality)}));
         })) {
         LogError(u"clsGetModality2");
         Err().Clear();

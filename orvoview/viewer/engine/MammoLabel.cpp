@@ -3,23 +3,17 @@
 #include "orvoview/viewer/engine/AttributePath.h"
 #include "orvoview/viewer/engine/ViewerTopTextColl.h"
 #include "platform/forms/core/Conversion.h"
+#include "orvoview/core/DicomTags.h"
 
 namespace orvoview::viewer {
 
 namespace {
 
-constexpr int32_t kViewCodeSequence = 0x00540220;
-constexpr int32_t kViewModifierCodeSequence = 0x00540222;
-constexpr int32_t kCodeValue = 0x00080100;
-constexpr int32_t kCodingSchemeDesignator = 0x00080102;
-constexpr int32_t kViewPosition = 0x00185101;
-constexpr int32_t kImageLaterality = 0x00200062;
-
 bool Known(const String& scheme) { return scheme == u"SRT" || scheme == u"SNM3"; }
 
 void ReadCode(ICell& View, Handle item, String& value, String& scheme) {
-    value = AttrText(View.GetAttributeSeqValue(item, kCodeValue, 0));
-    scheme = AttrText(View.GetAttributeSeqValue(item, kCodingSchemeDesignator, 0));
+    value = AttrText(View.GetAttributeSeqValue(item, dicomtag::CodeValue, 0));
+    scheme = AttrText(View.GetAttributeSeqValue(item, dicomtag::CodingSchemeDesignator, 0));
 }
 
 }  // namespace
@@ -63,15 +57,15 @@ String MammoModifierLabel(const String& label, const String& codeValue, const St
 
 void MammoViewCode(ICell& View, String& laterality, String& codeValue, String& label, const String& separator) {
     // Only a real sequence gives an item: anything else in (0054,0220) is no view code.
-    const Handle item = SequenceItem(View, 0, kViewCodeSequence, 0);
+    const Handle item = SequenceItem(View, 0, dicomtag::ViewCodeSequence, 0);
     String scheme;
     if (item) ReadCode(View, item, codeValue, scheme);
     label = MammoViewLabel(codeValue, scheme);
-    if (label.empty()) label = AttrText(View.GetAttributeValue(kViewPosition, 0));
+    if (label.empty()) label = AttrText(View.GetAttributeValue(dicomtag::ViewPosition, 0));
     // Without a view code item the modifiers are looked up at the top level.
-    const int32_t n = View.GetAttributeSeqCount(item, kViewModifierCodeSequence);
+    const int32_t n = View.GetAttributeSeqCount(item, dicomtag::ViewModifierCodeSequence);
     for (int32_t i = 0; i < n && i < 64; ++i) {
-        const Handle m = SequenceItem(View, item, kViewModifierCodeSequence, i);
+        const Handle m = SequenceItem(View, item, dicomtag::ViewModifierCodeSequence, i);
         if (!m) continue;
         String value, modScheme;
         ReadCode(View, m, value, modScheme);
@@ -79,7 +73,7 @@ void MammoViewCode(ICell& View, String& laterality, String& codeValue, String& l
         // A modifier we do not know leaves the label as it is.
         label = MammoModifierLabel(label, value, modScheme, separator, known);
     }
-    laterality = AttrText(View.GetAttributeValue(kImageLaterality, 0));
+    laterality = AttrText(View.GetAttributeValue(dicomtag::ImageLaterality, 0));
     if (label != u"CV" && laterality != u"B" && !label.empty() &&
         ((label[0] != u'L' && label[0] != u'R') || label == u"LMO" || label == u"LM"))
         label = laterality + separator + label;

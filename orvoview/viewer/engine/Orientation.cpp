@@ -5,13 +5,11 @@
 
 #include "orvoview/viewer/engine/ViewerTopTextColl.h"
 #include "platform/forms/core/Conversion.h"
+#include "orvoview/core/DicomTags.h"
 
 namespace orvoview::viewer {
 
 namespace {
-
-constexpr int32_t kImageOrientationPatient = 0x00200037;
-constexpr int32_t kPatientOrientation = 0x00200020;
 
 struct Edge {
     const char16_t* key;
@@ -73,8 +71,8 @@ String OppositeOrientation(const String& letters) {
 }
 
 void ReadPatientOrientation(ICell& View, String& row, String& column) {
-    row = AttrText(View.GetAttributeValue(kPatientOrientation, 0));
-    column = AttrText(View.GetAttributeValue(kPatientOrientation, 1));
+    row = AttrText(View.GetAttributeValue(dicomtag::PatientOrientation, 0));
+    column = AttrText(View.GetAttributeValue(dicomtag::PatientOrientation, 1));
 }
 
 void clsTopTextColl::ResetOrientationMap() { mOrientMap = {1, 2, 3, 4}; }
@@ -90,11 +88,11 @@ String clsTopTextColl::OrientationCaption(int32_t edge, int32_t caliper) const {
 void clsTopTextColl::AddOrientationTexts(ICell& View) {
     mHasOrientation = true;
     String top, right, bottom, left;
-    const AttrValue iop = View.GetAttributeValue(kImageOrientationPatient, 0);
+    const AttrValue iop = View.GetAttributeValue(dicomtag::ImageOrientationPatient, 0);
     if (!std::holds_alternative<std::monostate>(iop)) {
         float v[6];
         v[0] = Component(iop);  // the value just read
-        for (int i = 1; i < 6; ++i) v[i] = Component(View.GetAttributeValue(kImageOrientationPatient, i));
+        for (int i = 1; i < 6; ++i) v[i] = Component(View.GetAttributeValue(dicomtag::ImageOrientationPatient, i));
         bottom = OrientationLetters(v[3], v[4], v[5]);
         top = OppositeOrientation(bottom);
         right = OrientationLetters(v[0], v[1], v[2]);

@@ -13,6 +13,7 @@
 #include "orvoview/viewer/engine/frmView.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/win32/winbase.h"
+#include "orvoview/core/DicomTags.h"
 
 namespace orvoview::viewer {
 
@@ -20,9 +21,6 @@ using orvo::forms::RuntimeError;
 
 namespace {
 
-constexpr int32_t kTagSopClassUid = 0x00080016;
-constexpr int32_t kTagNumberOfFrames = 0x00280008;
-constexpr int32_t kTagFrameIncrementPointer = 0x00280009;
 constexpr const char16_t* kNMImageStorage = u"1.2.840.10008.5.1.4.1.1.20";
 constexpr int32_t kThumbnailSize = 64;
 constexpr int32_t kButtonSelect = 16, kButtonPan = 5;
@@ -41,9 +39,9 @@ String Text(const AttrValue& v) {
 // The vector the Frame Increment Pointer's last value names, at most `frames` values.
 std::vector<double> GroupingVector(ICell& d, int32_t frames) {
     std::vector<double> vector;
-    const int32_t c = d.AttributeCount(kTagFrameIncrementPointer);
+    const int32_t c = d.AttributeCount(dicomtag::FrameIncrementPointer);
     if (c <= 0) return vector;
-    const double t = Numeric(d.GetAttributeValue(kTagFrameIncrementPointer, c - 1));
+    const double t = Numeric(d.GetAttributeValue(dicomtag::FrameIncrementPointer, c - 1));
     if (!std::isfinite(t) || t == 0 || t != std::trunc(t) || std::fabs(t) > UINT32_MAX) return vector;
     const int32_t tag = int32_t(uint32_t(int64_t(t)));
     const int32_t m = std::min(d.AttributeCount(tag), frames);
@@ -63,7 +61,7 @@ void ViewerCine::ExpandNMFrames(int32_t p) {
         try {
             ICell& d = state_.parts_.decoder->View();
             d.LoadAttributes(file.FileName);
-            const double inFile = Numeric(d.GetAttributeValue(kTagNumberOfFrames, 0));
+            const double inFile = Numeric(d.GetAttributeValue(dicomtag::NumberOfFrames, 0));
             if (std::isfinite(inFile) && inFile >= 1 && inFile < frames) frames = int32_t(inFile);
         } catch (const RuntimeError& e) {
             LogError(u"frmView.ExpandNMFrames", e.Number(), e.Description());
@@ -90,7 +88,7 @@ void ViewerCine::LoadNMFrames() {
     ICell& d = state_.parts_.decoder->View();
     const String file = images.Item(1)->FileName;
     d.LoadAttributes(file);
-    const bool nmStorage = Text(d.GetAttributeValue(kTagSopClassUid, 0)) == kNMImageStorage;
+    const bool nmStorage = Text(d.GetAttributeValue(dicomtag::SOPClassUID, 0)) == kNMImageStorage;
 
     NMGrouping grouping;
     std::vector<float> low, high;

@@ -8,12 +8,12 @@
 #include "orvoview/viewer/engine/frmView.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/Format.h"
+#include "orvoview/core/DicomTags.h"
 
 namespace orvoview::viewer {
 
 namespace {
 
-constexpr int32_t kTagModality = 0x00080060;
 constexpr int32_t kTextDefault = 5580;
 const char16_t* const kLutPart = u"   A: ";
 
@@ -124,7 +124,7 @@ void ViewerDisplay::ResetWindowPresetMenu(int16_t cellIndex) {
     const clsImage& record = RecordOf(*cell);
     String modality;
     if (record.LargeFT() == kFtDicom) {
-        const AttrValue v = cell->GetAttributeValue(kTagModality, 0);
+        const AttrValue v = cell->GetAttributeValue(dicomtag::Modality, 0);
         if (const String* s = std::get_if<String>(&v)) modality = *s;
     }
     if (modality == mPresetModality && record.BitCount == state_.mPresetBitCount) return;

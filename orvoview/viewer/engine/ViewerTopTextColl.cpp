@@ -10,6 +10,7 @@
 #include "platform/forms/core/DateTime.h"
 #include "platform/forms/core/Format.h"
 #include "platform/forms/core/Strings.h"
+#include "orvoview/core/DicomTags.h"
 
 namespace orvoview::viewer {
 
@@ -230,9 +231,9 @@ void clsTopTextColl::AddDefaultTopTextDicom(ICell& View, clsImage& cImage, const
         [&] { Add(qcTopLeft, 3, u"EXAM"); },
         [&] { Add(qcTopLeft, 4, u"  NUMBER: " + ExamNumber); },
         [&] { Add(qcTopLeft, 5, u"  DATE:   " + ExamDate); },
-        [&] { Add(qcTopLeft, 7, u"SERIES: " + value(0x00200011)); },
-        [&] { Add(qcTopLeft, 8, u"IMAGE: " + value(0x00200013)); },
-        [&] { Add(qcTopLeft, 9, u"ST: " + value(0x00180050)); },
+        [&] { Add(qcTopLeft, 7, u"SERIES: " + value(dicomtag::SeriesNumber)); },
+        [&] { Add(qcTopLeft, 8, u"IMAGE: " + value(dicomtag::InstanceNumber)); },
+        [&] { Add(qcTopLeft, 9, u"ST: " + value(dicomtag::SliceThickness)); },
         [&] { AddOrientationTexts(View); },
         [&] {
             if (cImage.Compress != 0) Add(qcBottomRight, 1, u"Compression: JPEG(1:" + Ratio(cImage, u"Unknown") + u")");
@@ -295,7 +296,9 @@ void clsTopTextColl::UpdateFrameNumber(ICell& View, int32_t lFrame) {
     if (mHasSliceThickness)
         if (clsTopText* i = Find(u"SliceThickness"))
             SendKeyed(View, u"SliceThickness",
-                      i->FirstPart + u" " + AttrText(GetFrameGroupValue(View, lFrame, 0x00289110, 0x00180050)));
+                      i->FirstPart + u" " +
+                          AttrText(GetFrameGroupValue(View, lFrame, dicomtag::PixelMeasuresSequence,
+                                                      dicomtag::SliceThickness)));
     for (Keyed& k : items_) {
         if (!k.item.IsFuncGroup) continue;
         k.item.Caption = k.item.FirstPart + u" " + AttrText(GetFrameAttributeByPath(View, k.item.rsTag, lFrame));

@@ -5,14 +5,12 @@
 #include <limits>
 
 #include "platform/forms/core/Conversion.h"
+#include "orvoview/core/DicomTags.h"
 
 namespace orvoview::viewer {
 
 namespace {
 
-constexpr int32_t kTagFrameIncrementPointer = 0x00280009;
-constexpr int32_t kTagFrameTime = 0x00181063;
-constexpr int32_t kTagFrameTimeVector = 0x00181065;
 constexpr double kFrameTimeVectorTag = 1577061;  // (0018,1065) as group x 65536 + element
 
 double Numeric(const AttrValue& v) {
@@ -56,10 +54,10 @@ int32_t clsRealTimePlay::GetCurrentFramesFB(int32_t Direction, bool& ChangeDir) 
 int32_t clsRealTimePlay::GetSpeedMS(const clsImage& cImage, ICell& View, int32_t DefaultSpeed) {
     if (cImage.LargeFT() != kFtDicom || (cImage.CurrentFrame <= 0 && cImage.NOF <= 1)) return DefaultSpeed;
     double v = 0;
-    const AttrValue pointer = View.GetAttributeValue(kTagFrameIncrementPointer, 0);
+    const AttrValue pointer = View.GetAttributeValue(dicomtag::FrameIncrementPointer, 0);
     if (const double* p = std::get_if<double>(&pointer); p && *p == kFrameTimeVectorTag)
-        v = Numeric(View.GetAttributeValue(kTagFrameTimeVector, 1));
-    else v = Numeric(View.GetAttributeValue(kTagFrameTime, 0));
+        v = Numeric(View.GetAttributeValue(dicomtag::FrameTimeVector, 1));
+    else v = Numeric(View.GetAttributeValue(dicomtag::FrameTime, 0));
     if (!std::isfinite(v)) return DefaultSpeed;
     if (v < 1) v *= 1000;  // a value below 1 is taken as seconds
     if (v < 1) return DefaultSpeed;

@@ -11,14 +11,11 @@
 #include "orvoview/viewer/engine/ViewerTopTextColl.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/Strings.h"
+#include "orvoview/core/DicomTags.h"
 
 namespace orvoview::viewer {
 
 namespace {
-
-constexpr int32_t kPrimaryAngle = 0x00181510, kSecondaryAngle = 0x00181511;
-constexpr int32_t kPrimaryIncrement = 0x00181520, kSecondaryIncrement = 0x00181521;
-constexpr int32_t kSliceThickness = 0x00180050, kPixelMeasures = 0x00289110;
 
 String Joined(const String& caption, const String& value) { return caption.empty() ? value : caption + u" " + value; }
 
@@ -71,11 +68,13 @@ bool FirstOfKey(clsTopTextColl& coll, const String& key, int32_t layoutID) {
 }  // namespace
 
 String clsTopTextColl::PrimaryAngleText(ICell& View, int32_t frameIndex) {
-    return AngleText(View, frameIndex, kPrimaryAngle, kPrimaryIncrement, u"RAO", u"LAO");
+    return AngleText(View, frameIndex, dicomtag::PositionerPrimaryAngle, dicomtag::PositionerPrimaryAngleIncrement,
+                     u"RAO", u"LAO");
 }
 
 String clsTopTextColl::SecondaryAngleText(ICell& View, int32_t frameIndex) {
-    return AngleText(View, frameIndex, kSecondaryAngle, kSecondaryIncrement, u"CAU", u"CRA");
+    return AngleText(View, frameIndex, dicomtag::PositionerSecondaryAngle, dicomtag::PositionerSecondaryAngleIncrement,
+                     u"CAU", u"CRA");
 }
 
 String clsTopTextColl::CompressionText(clsImage& cImage, const String& prefix) {
@@ -171,14 +170,15 @@ void clsTopTextColl::ResolveField(ICell& View, const String& PatientName, const 
             if (vr == u"DA") value = TextToDate(value);
             else if (vr == u"TM") value = TextToTime(value);
             const uint32_t lead = PathNumber(rsTag);
-            if (lead == uint32_t(kPrimaryAngle)) {
+            if (lead == dicomtag::PositionerPrimaryAngle) {
                 value = PrimaryAngleText(View, 0);
                 key = u"PosPA", flag = &mHasPosPA;
-            } else if (lead == uint32_t(kSecondaryAngle)) {
+            } else if (lead == dicomtag::PositionerSecondaryAngle) {
                 value = SecondaryAngleText(View, 0);
                 key = u"PosSA", flag = &mHasPosSA;
-            } else if (lead == uint32_t(kSliceThickness) && cImage.NOF > 1) {
-                const AttrValue g = GetFrameGroupValue(View, 1, kPixelMeasures, kSliceThickness);
+            } else if (lead == dicomtag::SliceThickness && cImage.NOF > 1) {
+                const AttrValue g =
+                    GetFrameGroupValue(View, 1, dicomtag::PixelMeasuresSequence, dicomtag::SliceThickness);
                 if (!std::holds_alternative<std::monostate>(g)) {
                     value = AttrText(g);
                     firstPart = caption, key = u"SliceThickness", flag = &mHasSliceThickness;

@@ -13,6 +13,7 @@
 #include "orvoview/viewer/engine/ViewerGrid.h"
 #include "orvoview/viewer/engine/ViewerTopText.h"
 #include "platform/forms/core/Conversion.h"
+#include "orvoview/core/DicomTags.h"
 
 namespace orvoview::viewer {
 
@@ -20,7 +21,6 @@ using orvo::forms::CStr;
 
 namespace {
 
-constexpr int32_t kTagNumberOfFrames = 0x00280008;
 constexpr int32_t kButtonPlay = 39;
 // The overlay's font size: 20 per mille of the image's rows, of 512 at least.
 constexpr double kFontPerMilleOfRows = 20.0;
@@ -368,7 +368,7 @@ void frmView::RefreshImage(int32_t Focus, int32_t ActiveIndex) {
         if (mCache->Count() > 0) mCache->Clear();  // frames lent to the cell come back first
         record.NoPicture = !decoder.LoadImage(record);
         // An exam file may claim more frames than the file holds.
-        const AttrValue frames = decoder.View().GetAttributeValue(kTagNumberOfFrames, 0);
+        const AttrValue frames = decoder.View().GetAttributeValue(dicomtag::NumberOfFrames, 0);
         double fileFrames = 0;
         if (const double* f = std::get_if<double>(&frames)) fileFrames = *f;
         if (const String* t = std::get_if<String>(&frames)) fileFrames = orvo::forms::Val(*t);  // IS may come as text

@@ -5,6 +5,7 @@
 
 #include "orvoview/core/mdlSettings.h"
 #include "orvoview/viewer/form/Calibration.h"
+#include "orvoview/core/DicomTags.h"
 
 namespace orvoview::viewer {
 
@@ -43,8 +44,6 @@ int32_t LabelOfKind(int16_t kind) {
     default: return plkLabelNone;
     }
 }
-
-constexpr int32_t kTagPixelSpacing = 0x00280030;
 
 }  // namespace
 
@@ -210,7 +209,7 @@ void clsMeasures::EditMeasure(IToolCell& View, clsImage& cImage, int32_t Measure
 
 String clsMeasures::RecordUnit(IToolCell& View, clsImage& cImage) {
     if (cImage.Calibration().ID != 1 || cImage.LargeFT() != kFtDicom) return {};
-    return std::holds_alternative<std::monostate>(View.GetAttributeValue(kTagPixelSpacing, 0)) ? u"pixel" : u"mm";
+    return std::holds_alternative<std::monostate>(View.GetAttributeValue(dicomtag::PixelSpacing, 0)) ? u"pixel" : u"mm";
 }
 
 void clsMeasures::SetMetricCalibration(IToolCell& View, clsImage& cImage) {

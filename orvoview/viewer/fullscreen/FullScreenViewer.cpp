@@ -7,6 +7,7 @@
 #include "orvoview/core/mdlSettings.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/Err.h"
+#include "orvoview/core/DicomTags.h"
 
 namespace orvoview::viewer {
 
@@ -301,7 +302,7 @@ void FullScreenViewer::BuildLevelWidthMenu() {
     const clsImage& r = *mScreenImages->Item(mFocus);
     String modality;
     if (r.LargeFT() == kFtDicom) {
-        const AttrValue v = p_.image->GetAttributeValue(0x00080060, 0);
+        const AttrValue v = p_.image->GetAttributeValue(dicomtag::Modality, 0);
         if (const auto* t = std::get_if<String>(&v)) modality = *t;
     }
     const int32_t bits = r.BitCount;

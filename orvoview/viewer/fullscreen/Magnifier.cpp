@@ -4,6 +4,7 @@
 
 #include "orvoview/core/mdlSettings.h"
 #include "platform/forms/core/Conversion.h"
+#include "orvoview/core/DicomTags.h"
 
 namespace orvoview::viewer {
 
@@ -11,10 +12,6 @@ namespace {
 
 const String kSection = u"MagnifyGlass";
 const String kViewSection = u"Forms\\View";
-constexpr int32_t kTagModality = 0x00080060;
-constexpr int32_t kTagRescaleSlope = 0x00281053;
-constexpr int32_t kTagRescaleIntercept = 0x00281052;
-constexpr int32_t kTagPixelPadding = 0x00280120;
 constexpr int32_t kFtDicomFile = 4;
 constexpr int32_t kTextSize = 5578;
 constexpr int32_t kZoomItems[] = {10, 15, 20, 30, 40, 60, 80};
@@ -75,7 +72,7 @@ void clsMagnGlass::InitView(IMagnifierControl* aMagGlass, IMagnifierControl* aVi
     source_ = aVimage1;
     mode = aMode;
     if (!view_ || !source_) return;
-    const String modality = AttrText(source_->Cell().GetAttributeValue(kTagModality, 0));
+    const String modality = AttrText(source_->Cell().GetAttributeValue(dicomtag::Modality, 0));
     if (modality != sLastModality) ReloadDarker(modality);
     sngDarkenedWidth = lDarker ? source_->Cell().WindowWidth() : 0;
     view_->Cell().SetPanOutside(true);
@@ -99,9 +96,9 @@ void clsMagnGlass::LoadView(const clsImage& c) {
     ICell& src = source_->Cell();
     ICell& glass = view_->Cell();
     const int32_t bits = src.ImageBitCount();
-    const bool full =
-        c.LargeFT() == kFtDicomFile && ((bits > 8 && bits < 24) || Present(src, kTagRescaleSlope) ||
-                                        Present(src, kTagRescaleIntercept) || Present(src, kTagPixelPadding));
+    const bool full = c.LargeFT() == kFtDicomFile &&
+                      ((bits > 8 && bits < 24) || Present(src, dicomtag::RescaleSlope) ||
+                       Present(src, dicomtag::RescaleIntercept) || Present(src, dicomtag::PixelPaddingValue));
     if (full) {
         glass.LoadAttributes(c.FileName);
         Handle h = 0;

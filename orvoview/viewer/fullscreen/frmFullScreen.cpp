@@ -32,6 +32,7 @@
 #include "platform/forms/Slider.h"
 #include "platform/forms/Timer.h"
 #include "platform/forms/core/Conversion.h"
+#include "orvoview/core/DicomTags.h"
 
 namespace orvoview::viewer {
 
@@ -263,7 +264,7 @@ void frmFullScreen::Form_Load() {
         // A scratch control reads the file's meta information only.
         auto scratch = MakeHostedCell();
         scratch->LoadAttributes(r.FileName);
-        const AttrValue v = scratch->GetAttributeValue(0x00020010, 0);
+        const AttrValue v = scratch->GetAttributeValue(dicomtag::TransferSyntaxUID, 0);
         scratch->Clear();
         const String* s = std::get_if<String>(&v);
         String uid = s ? *s : String();
