@@ -33,10 +33,13 @@ public:
     virtual ImageAttributes LoadAttributes(const String& file) = 0;
 };
 
+// The text the readers show for a file they cannot take.
+inline constexpr int32_t kTextUnrecognized = 2072;  // "Unrecognized file format."
+
 class ExamHost : public ImageServices {
 public:
     virtual ~ExamHost() = default;
-    // Message text `textId` (2072 "Unrecognized file format.") with the box's default caption.
+    // Message text `textId` (kTextUnrecognized) with the box's default caption.
     virtual void ShowMessageBox(int32_t textId) = 0;
     // The error reporter: shows and logs a run-time error with its context text.
     virtual void ShowError(const String& context, const orvo::forms::RuntimeError& error) = 0;

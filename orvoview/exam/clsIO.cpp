@@ -19,7 +19,6 @@ using namespace orvo::forms;
 
 namespace {
 
-constexpr int32_t kTextUnrecognized = 2072;
 // The Variant types a typed value is stored with.
 constexpr int16_t kTypeEmpty = 0, kTypeByteArray = 8209;  // VT_EMPTY, VT_ARRAY | VT_UI1
 

@@ -17,7 +17,6 @@ using namespace orvo::forms;
 
 namespace {
 
-constexpr int32_t kTextUnrecognized = 2072;
 constexpr int16_t kKindSound = 8;
 
 // A field's value: none, a 16/32-bit integer, a float (single or double), a date or a text.

@@ -12,7 +12,6 @@ namespace {
 
 const String kSection = u"MagnifyGlass";
 const String kViewSection = u"Forms\\View";
-constexpr int32_t kFtDicomFile = 4;
 constexpr int32_t kTextSize = 5578;
 constexpr int32_t kZoomItems[] = {10, 15, 20, 30, 40, 60, 80};
 constexpr int32_t kLargestSize = 1024;
@@ -96,7 +95,7 @@ void clsMagnGlass::LoadView(const clsImage& c) {
     ICell& src = source_->Cell();
     ICell& glass = view_->Cell();
     const int32_t bits = src.ImageBitCount();
-    const bool full = c.LargeFT() == kFtDicomFile &&
+    const bool full = c.LargeFT() == kFtDicom &&
                       ((bits > 8 && bits < 24) || Present(src, dicomtag::RescaleSlope) ||
                        Present(src, dicomtag::RescaleIntercept) || Present(src, dicomtag::PixelPaddingValue));
     if (full) {
