@@ -295,7 +295,10 @@ void frmView::RefreshSameImageCells(int32_t cell, std::vector<int32_t>& done) {
 
 void frmView::MoveStackImageAll(int32_t index, int32_t direction) { cine_->MoveStackImageAll(index, direction); }
 
-bool frmView::IfImageLocalizer(int32_t) { return false; }
+bool frmView::IfImageLocalizer(int32_t imageId) {
+    IScout* scout = parts_.topTextParts.scout;  // a window without localizer geometry has none
+    return scout && scout->IfImageLocalizer(imageId);
+}
 
 // The transforms are the menus' (the form's); the engine alone has none.
 void frmView::TransformImage(int32_t, int32_t, std::vector<int32_t>&) {}

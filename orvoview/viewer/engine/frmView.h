@@ -107,7 +107,7 @@ public:
     // Cells showing the cell's image take the processed one; they join done.
     virtual void RefreshSameImageCells(int32_t cell, std::vector<int32_t>& done);
     virtual void MoveStackImageAll(int32_t index, int32_t direction);
-    // Whether an image is a localizer, which series pages pass over; none by default.
+    // Whether an image is a localizer, which series pages pass over: the localizer object knows.
     virtual bool IfImageLocalizer(int32_t imageId);
     // View action 29 on one cell (the transform menu's); each cell it reaches joins done.
     virtual void TransformImage(int32_t code, int32_t cell, std::vector<int32_t>& done);

@@ -226,6 +226,7 @@ public:
         controls.localizer = &localizer;
         controls.form = &form;
         p.grid = &controls;
+        p.topTextParts.scout = scout;
         return p;
     }
 
@@ -290,6 +291,7 @@ public:
     std::function<std::unique_ptr<FakeCell>()> makeCell;                 // cells 2 and up; FakeCell when unset
     std::function<std::unique_ptr<FakeCell>()> makeScratch;              // the cache's; FakeCell when unset
     std::function<std::unique_ptr<TestView>(ViewerParts)> makeView;      // TestView when unset
+    orvoview::viewer::IScout* scout = nullptr;                           // the localizer object; none when unset
     std::deque<String> files;  // the records keep pointers into it until Fill copies them
 };
 

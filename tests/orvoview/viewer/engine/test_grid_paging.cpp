@@ -98,14 +98,22 @@ TEST_F(GridWindow, SeriesPagesShowOneSeriesPerCell) {
     }
 }
 
-// Images 3 and 4 are localizers.
-struct TwoLocalizers : TestView {
-    using TestView::TestView;
+// The localizer object: images 3 and 4 are localizers; it draws no lines.
+struct TwoLocalizers : orvoview::viewer::IScout {
+    bool ShowLocalizer(int32_t, int32_t, int32_t& count) override { return count = 0, false; }
+    void Clear() override {}
+    bool DisplayAllLines() override { return false; }
+    void SetDisplayAllLines(bool) override {}
+    int32_t TagIndex() override { return 0; }
+    int32_t LocalizerIndex(int32_t) override { return 0; }
+    bool GetIntersectionLine(int32_t, orvoview::viewer::ICell&, int32_t) override { return false; }
+    void UpdateLW(float, float) override {}
     bool IfImageLocalizer(int32_t id) override { return id == 3 || id == 4; }
 };
 
 TEST_F(GridWindow, SeriesPagesPassOverLocalizerSeriesAndStartAtAChosenSeries) {
-    OpenOn<TwoLocalizers>();
+    static TwoLocalizers localizers;  // outlives the window, which closes after the test
+    scout = &localizers;
     Open(8, 1, 2, 2, [](int32_t i) { return (i + 1) / 2; });
     view->mHasExtras = true;
     Grid().MoveImage(1, 2, -1, 0, 0);
