@@ -6,44 +6,12 @@
 
 #include "orvoview/viewer/engine/ViewerDisplayValues.h"
 #include "orvoview/viewer/engine/ViewerGrid.h"
-#include "orvoview/viewer/engine/ViewerGridControls.h"
 #include "orvoview/viewer/engine/frmView.h"
 #include "platform/forms/core/Conversion.h"
 
 namespace orvoview::viewer {
 
-ViewerDisplay::ViewerDisplay(frmView& view, ViewerState& state) : view_(view), state_(state) {
-    // The grid's actions reach this part through its steps; a step the
-    // window has set already stays.
-    GridControls* grid = state_.parts_.grid;
-    if (!grid) return;
-    GridSteps& s = grid->steps;
-    if (!s.broadcast)
-        s.broadcast = [this](const String& key, int32_t index, double value, double value2, double value3) {
-            int16_t i = int16_t(index);
-            SetProperty(key, i, value, value2, value3);
-        };
-    if (!s.showLevelWidth) s.showLevelWidth = [this] { ShowLevelWidth(); };
-    if (!s.storeCellOverlay) s.storeCellOverlay = [this](int32_t cell) { StoreCellOverlay(cell); };
-    if (!s.storeSeriesWidthCenter)
-        s.storeSeriesWidthCenter = [this](int32_t serNum, int32_t ww, int32_t wc, int32_t bits, bool all) {
-            StoreSeriesWidthCenter(serNum, ww, wc, bits, all);
-        };
-    if (!s.storeSeriesLut)
-        s.storeSeriesLut = [this](int32_t serNum, int32_t type, float parameter, int32_t bits) {
-            StoreSeriesLut(serNum, type, parameter, bits);
-        };
-    if (!s.showCaption)
-        s.showCaption = [this](float ww, float wc, float parameter, int32_t type) {
-            ShowCaption(ww, wc, parameter, type);
-        };
-    if (!s.storeCellImageInCache)
-        s.storeCellImageInCache = [this](int32_t cell, bool force) { StoreCellImageInCache(int16_t(cell), force); };
-    if (!s.refreshSameImageCells)
-        s.refreshSameImageCells = [this](int32_t cell, std::vector<int32_t>& done) {
-            RefreshSameImageCells(int16_t(cell), done);
-        };
-}
+ViewerDisplay::ViewerDisplay(frmView& view, ViewerState& state) : view_(view), state_(state) {}
 
 int32_t ViewerDisplay::Option() const {
     if (state_.parts_.optAll) return state_.parts_.optAll->Selected();
@@ -85,7 +53,7 @@ void ViewerDisplay::ChangeActive(int16_t Index) {
         return;
     }
     view_.Grid().SetFocusFrame(state_.mActiveCell);
-    if (state_.mHasExtras && steps.clearScout) steps.clearScout();
+    if (state_.mHasExtras) view_.ClearScout();
 }
 
 void ViewerDisplay::SliderVal(int16_t i) {

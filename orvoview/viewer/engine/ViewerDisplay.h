@@ -1,7 +1,7 @@
 // Display state of the viewer's cells: property broadcast between windows,
 // replay entries, window/level and LUT per image, the gray bar and its
 // caption, processed and reloaded images. Qt-free; reaches the window's
-// state through the ViewerState it is handed and the other parts through DisplaySteps.
+// state through the ViewerState it is handed and the other parts through frmView's hooks.
 #pragma once
 
 #include <cstdint>
@@ -21,24 +21,11 @@ struct ViewerState;
 // text or drawing objects. Converted as the runtime converts a Variant.
 using PropertyValue = std::variant<std::monostate, double, String, ByteVariant>;
 
-// Steps of the window's other parts that the display part calls; an unset
-// step does nothing.
-struct DisplaySteps {
-    std::function<void(int16_t index, int32_t imageId, const ByteVariant& objects, int32_t calibrationId)>
-        refreshOverlay2;
-    std::function<void(int16_t position, bool visible)> setToolPosition;
-    std::function<void()> loadLabeler;
-    std::function<void(int32_t cell, int32_t calibrationId)> shareOverlay;
-    std::function<void()> clearScout;  // cScout.Clear
-};
-
 class ViewerDisplay {
 public:
     ViewerDisplay(frmView& view, ViewerState& state);
     ViewerDisplay(const ViewerDisplay&) = delete;
     ViewerDisplay& operator=(const ViewerDisplay&) = delete;
-
-    DisplaySteps steps;
 
     // ---- Broadcast between viewer windows ----
     bool pSynchroLevelWidth = false;

@@ -121,7 +121,7 @@ void ViewerDisplay::Receive(frmView& target, const String& key, int16_t idx, boo
         if (first && first->LabelerText() != text) {
             first->SetLabelerText(text);
             to.ActionToAll(vaLabelerText, 0, 0, 0, 0, 0, 0);
-            if (to.steps.loadLabeler) to.steps.loadLabeler();
+            target.LoadLabeler();
         }
     } else if (key == u"zoom") {
         to.ActionToAll(vaZoom, 0, ToLong(Value), ToLong(Value2), ToDouble(Value3), S, 0);
@@ -136,9 +136,9 @@ void ViewerDisplay::Receive(frmView& target, const String& key, int16_t idx, boo
     } else if (key == u"checkseries") {
         if (!sameGroup) to.CheckSeriesForForm(ToLong(Value), senderTag);
     } else if (key == u"refreshoverlay") {
-        if (to.steps.refreshOverlay2) to.steps.refreshOverlay2(idx, ToLong(Value), ToObjects(Value2), ToLong(Value3));
+        target.RefreshOverlay2(idx, ToLong(Value), ToObjects(Value2), ToLong(Value3));
     } else if (key == u"showtoolbar") {
-        if (to.steps.setToolPosition) to.steps.setToolPosition(state_.mToolPosition, ToBool(Value));
+        target.SetToolPosition(state_.mToolPosition, ToBool(Value));
     } else if (key == u"tool") {
         to.SetActiveTool(ToInteger(Value2), ToLong(Value));
     } else if (key == u"lutparameter" || key == u"widthcenter") {

@@ -182,7 +182,7 @@ void ViewerDisplay::ReloadImage(int16_t cellIndex) {
         loadObjects = true;
     }
     if (loadObjects) cell->LoadObjects(record.Overlay);
-    if (steps.shareOverlay) steps.shareOverlay(cellIndex, record.CalibrationID);
+    view_.ShareOverlay(cellIndex, record.CalibrationID);
 }
 
 void ViewerDisplay::ReloadAllImages(int32_t SerNum) {

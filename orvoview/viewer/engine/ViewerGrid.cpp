@@ -28,9 +28,8 @@ int32_t ViewerGrid::TagPosition(ICell& cell) {
 
 GridControls* ViewerGrid::Controls() const { return state_.parts_.grid; }
 
-GridSteps& ViewerGrid::Steps() const {
-    static GridSteps none;
-    return Controls() ? Controls()->steps : none;
+void ViewerGrid::Broadcast(const char16_t* key, int32_t index, double value, double value2, double value3) {
+    view_.Broadcast(key, index, value, value2, value3);
 }
 
 int32_t ViewerGrid::Option() const {
@@ -125,9 +124,7 @@ void ViewerGrid::RefreshXY(int32_t x, int32_t Y, int32_t OnAllFirst, bool bApply
         if (Controls() && Controls()->form) Controls()->form->Refresh();
     }
     if (v.parts_.album) v.parts_.album->Refresh();
-    if (bApplyXMLProtocol) {
-        if (Steps().alignPan) Steps().alignPan(0, v.cView->Protocol().zoom / 100.0f);
-    }
+    // A protocol's pan alignment (PanOutside) is never set here: there is nothing to align.
 }
 
 int32_t ViewerGrid::FirstImageForLayout(int32_t x, int32_t y) {
@@ -261,7 +258,7 @@ void ViewerGrid::SetCellGrid(int32_t x, int32_t y, int32_t FirstImageIndex, int3
     ArrangeCells();
     UpdateMoveButtons(v.mLoading ? v.mFocus : FirstImageIndex);
     view_.SyncAlbumToCells();
-    ShowLevelWidth();
+    view_.ShowLevelWidth();
 }
 
 // The active image of a dropped cell moves into cell 1 with its window, region,

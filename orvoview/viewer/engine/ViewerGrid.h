@@ -100,23 +100,14 @@ private:
     struct CellAction;  // one ActionToAll call and its steps (ViewerGridActions.cpp)
     void MoveSideColumn(int32_t panelWidth, int32_t panelHeight);
     GridControls* Controls() const;
-    GridSteps& Steps() const;
     int32_t Option() const;  // 0 All, 1 Selected, 2 Series
     int32_t CellCount() const;
     int32_t CellSeries(ICell& cell) const;  // series of the cell's record; -1 none
     ICell* LoadCell(int32_t n);
     void MoveIntoFirstCell(ICell& dropped);
     void ApplyFilter(int32_t cell, int32_t filter, int32_t amount);
-    // The other parts' steps (ViewerGridPeers.cpp).
+    // The window's broadcast of a key (frmView's hook); most keys carry one value.
     void Broadcast(const char16_t* key, int32_t index, double value, double value2 = 0, double value3 = 0);
-    void ShowLevelWidth();
-    void StoreCellOverlay(int32_t cell);
-    void StoreSeriesWidthCenter(int32_t serNum, int32_t ww, int32_t wc, int32_t bitCount);
-    void StoreSeriesLut(int32_t serNum, int32_t lutType, float lutParameter, int32_t bitCount);
-    void ShowCaption(float ww, float wc, float lutParameter, int32_t lutType);
-    void StoreCellImageInCache(int32_t cell);
-    void RefreshSameImageCells(int32_t cell, std::vector<int32_t>& done);
-    void MoveStackImageAll(int32_t index);
 
     frmView& view_;
     ViewerState& state_;

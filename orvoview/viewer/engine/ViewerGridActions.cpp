@@ -30,7 +30,7 @@ void ViewerGrid::ApplyFilter(int32_t cell, int32_t filter, int32_t amount) {
     } else {
         c.Filter(filter);
     }
-    StoreCellImageInCache(cell);
+    view_.StoreCellImageInCache(cell, false);
 }
 
 // One ActionToAll call: its arguments, the sharing option's reach from the
@@ -82,7 +82,7 @@ struct ViewerGrid::CellAction {
     const bool widens;
     const bool panOutside;
     ICell* const source;
-    GridSteps& steps;
+    frmView& view;
     int32_t reference;  // the series option 2 shares with
 };
 
@@ -102,7 +102,7 @@ ViewerGrid::CellAction::CellAction(ViewerGrid& grid, int32_t Action, int32_t Ind
       widens(option == 0 || option == 2),
       panOutside(v.cView && v.cView->Protocol().PanOutside),
       source(Index > 0 ? v.Cell(Index) : nullptr),
-      steps(grid.Steps()),
+      view(grid.view_),
       reference(SerNum) {
     if (Action == vaFilter) {
         ICell* active = v.Cell(v.mActiveCell);
@@ -123,7 +123,6 @@ void ViewerGrid::CellAction::Zoom() {
         walk(true, [&](int32_t, ICell& c) {
             if (matches(c, true)) zoom(c);
         });
-    if (panOutside && steps.alignPan) steps.alignPan(0, float(Value));
 }
 
 void ViewerGrid::CellAction::Stretch() {
@@ -150,9 +149,9 @@ void ViewerGrid::CellAction::WidthCenter() {
         const int32_t lutType = source->LutType();
         source->SetWindowWidthCenter(float(x), float(Y));
         source->Refresh();
-        grid.view_.UpdateCellWindowText(Index);
+        view.UpdateCellWindowText(Index);
         bits = source->ImageBitCount();
-        grid.ShowCaption(float(x), float(Y), lutParameter, lutType);
+        view.ShowCaption(float(x), float(Y), lutParameter, lutType);
     } else {
         bits = RoundHalfEven(Value);
     }
@@ -160,10 +159,10 @@ void ViewerGrid::CellAction::WidthCenter() {
         walk(false, [&](int32_t i, ICell& c) {
             if (matches(c, false) && c.ImageBitCount() == bits) {
                 c.SetWindowWidthCenter(float(x), float(Y));
-                grid.view_.UpdateCellWindowText(i);
+                view.UpdateCellWindowText(i);
             }
         });
-    grid.StoreSeriesWidthCenter(SerNum, x, Y, RoundHalfEven(Value));
+    view.StoreSeriesWidthCenter(SerNum, x, Y, RoundHalfEven(Value), false);
 }
 
 void ViewerGrid::CellAction::Filter() {
@@ -172,7 +171,7 @@ void ViewerGrid::CellAction::Filter() {
     auto processed = [&](int32_t i, ICell& c) {
         done.push_back(i);
         if (const int32_t pos = TagPosition(c)) images.push_back(pos);
-        grid.RefreshSameImageCells(i, done);
+        view.RefreshSameImageCells(i, done);
     };
     if (source) {
         if (source->ImageBitCount() >= 8 && source->IsImage()) grid.ApplyFilter(Index, x, Y);
@@ -196,11 +195,11 @@ void ViewerGrid::CellAction::Tool() {
 void ViewerGrid::CellAction::LineStyle() {
     for (int32_t i = 1; i <= n; ++i)
         if (ICell* c = v.Cell(i)) Action == vaLineColor ? c->SetForeColor(x) : c->SetLineWidth(x);
-    if (Index > 0 && steps.shareOverlay) steps.shareOverlay(Index, 0);
+    if (Index > 0) view.ShareOverlay(Index, 0);
 }
 
 void ViewerGrid::CellAction::StoreOverlays() {
-    for (int32_t i = 1; i <= n; ++i) grid.StoreCellOverlay(i);
+    for (int32_t i = 1; i <= n; ++i) view.StoreCellOverlay(i);
 }
 
 // Probe settings or wand precision, from the measure controls.
@@ -226,8 +225,8 @@ void ViewerGrid::CellAction::TopText() {
         c->SetShowTopText(v.mShowTopText);
         c->SetCaliperVisible(v.mShowTopText);
         if (c->IsImage() && v.mShowTopText) {
-            grid.view_.ShowCellTopText(i);
-            grid.view_.UpdateCellWindowText(i);
+            view.ShowCellTopText(i);
+            view.UpdateCellWindowText(i);
         } else {
             c->RemoveTopTextAll();
         }
@@ -266,7 +265,7 @@ void ViewerGrid::CellAction::Lut() {
     if (source && source->IsImage()) {
         source->SetLutType(x);
         source->SetLutParameter(sngValue);
-        grid.ShowCaption(0, 0, sngValue, x);
+        view.ShowCaption(0, 0, sngValue, x);
         source->Refresh();
         bits = source->ImageBitCount();
     } else {
@@ -277,15 +276,15 @@ void ViewerGrid::CellAction::Lut() {
             if (!matches(c, false) || c.ImageBitCount() != bits) return;
             c.SetLutType(x);
             c.SetLutParameter(sngValue);
-            if (i == v.mActiveCell) grid.ShowCaption(0, 0, sngValue, x);
+            if (i == v.mActiveCell) view.ShowCaption(0, 0, sngValue, x);
         });
-    grid.StoreSeriesLut(SerNum, x, sngValue, RoundHalfEven(Value));
+    view.StoreSeriesLut(SerNum, x, sngValue, RoundHalfEven(Value));
 }
 
 void ViewerGrid::CellAction::Transform() {
     std::vector<int32_t> done, images;
     auto transform = [&](int32_t i, ICell& c) {
-        if (steps.transformImage) steps.transformImage(x, i, done);
+        view.TransformImage(x, i, done);
         done.push_back(i);
         if (const int32_t pos = TagPosition(c)) images.push_back(pos);
     };

@@ -1,7 +1,7 @@
 // What the grid reaches besides the cells: the controls it places and reads
-// (focus frame, zoom list, albums, side column, form area) and the steps of the window's other parts that it
-// calls. Controls may be null where a window or a test has none; an unset
-// step does nothing. All geometry is in pixels.
+// (focus frame, zoom list, albums, side column, form area). Controls may be
+// null where a window or a test has none. The window's other parts it calls
+// through frmView's hooks. All geometry is in pixels.
 #pragma once
 
 #include <cstdint>
@@ -85,27 +85,6 @@ public:
     virtual void Refresh() = 0;
 };
 
-// Steps of the window's other parts (broadcast, window/level, per-image
-// state, processed images, stack stepping, cine, localizer) as the grid calls them.
-struct GridSteps {
-    // SetProperty(key, Index, Value, Value2, Value3): the view property broadcast.
-    std::function<void(const String& key, int32_t index, double value, double value2, double value3)> broadcast;
-    std::function<void()> showLevelWidth;
-    std::function<void(int32_t cell)> storeCellOverlay;
-    std::function<void(int32_t serNum, int32_t ww, int32_t wc, int32_t bitCount, bool force)> storeSeriesWidthCenter;
-    std::function<void(int32_t serNum, int32_t lutType, float lutParameter, int32_t bitCount)> storeSeriesLut;
-    std::function<void(float ww, float wc, float lutParameter, int32_t lutType)> showCaption;
-    std::function<void(int32_t cell, int32_t calibrationId)> shareOverlay;
-    // The cell's processed image goes back into the cache.
-    std::function<void(int32_t cell, bool forceAttributes)> storeCellImageInCache;
-    // Cells showing the cell's image take the processed one; they join done.
-    std::function<void(int32_t cell, std::vector<int32_t>& done)> refreshSameImageCells;
-    std::function<void(int32_t code, int32_t cell, std::vector<int32_t>& done)> transformImage;
-    std::function<void(int32_t index, int32_t direction)> moveStackImageAll;
-    std::function<bool(int32_t imageId)> ifImageLocalizer;
-    std::function<void(int32_t cell, float zoom)> alignPan;
-};
-
 // Measurement settings the actions hand to every cell (clsMeasures).
 struct GridMeasures {
     int32_t ProbeTool = 0, ProbeWidth = 0, ProbeHeight = 0, WandPrecision = 60;
@@ -123,7 +102,6 @@ struct GridControls {
     IPlaced* tools = nullptr;             // the toolbar panel
     IPlaced* localizer = nullptr;         // the localizer view
     IFormArea* form = nullptr;
-    GridSteps steps;
     GridMeasures measures;
     int32_t screenHeightPixels = 0;  // 0: from the forms runtime's Screen
     float screenTwipsPerPixelY = 0;

@@ -25,7 +25,7 @@ void FocusAlbum(IAlbum* album, int32_t index) {
 void ViewerGrid::cmdMove_Click(int32_t index) {
     ViewerState& v = state_;
     if (v.parts_.toolbar && v.parts_.toolbar->Value(kButtonStack) && v.mNewSeries == -2 && !v.mMultiFrame) {
-        MoveStackImageAll(index);
+        view_.MoveStackImageAll(index, 0);
         return;
     }
     Broadcast(u"cmdmove", 0, index);  // every window runs CMDMoveImage, this one too
@@ -64,7 +64,7 @@ void ViewerGrid::CMDMoveImage(int32_t index, int32_t nextImage) {
             v.parts_.slider->SetValue(focus);
             v.mSliderByCode = false;
         }
-        ShowLevelWidth();
+        view_.ShowLevelWidth();
     }
 }
 
@@ -150,7 +150,7 @@ void ViewerGrid::MoveImage(int32_t Focus, int32_t Button, int32_t bSeries, int32
         v.mSliderByCode = false;
     }
     if (!shownBySlider) FocusAlbum(v.parts_.album, Focus);
-    if (Button != 1) ShowLevelWidth();
+    if (Button != 1) view_.ShowLevelWidth();
 }
 
 void ViewerGrid::MoveClick(int32_t Focus, int32_t Button, bool ShowFocus) {
@@ -174,8 +174,7 @@ void ViewerGrid::ShowSeriesPage(int32_t bSeries, int32_t ExamID, int32_t startIm
         bSeries = -1;
     }
     auto skipLocalizers = [&](int32_t candidate) {
-        while (candidate != 0 && v.mHasExtras && Steps().ifImageLocalizer &&
-               Steps().ifImageLocalizer(images.Item(candidate)->ID()))
+        while (candidate != 0 && v.mHasExtras && view_.IfImageLocalizer(images.Item(candidate)->ID()))
             candidate = images.GetIndexNextSeries(candidate, multiExam);
         return candidate;
     };

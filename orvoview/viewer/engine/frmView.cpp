@@ -263,6 +263,54 @@ void frmView::UpdateCellWindowText(int32_t cell) { display_->UpdateCellWindowTex
 
 void frmView::CheckSeries(int32_t SeriesNumber) { display_->CheckSeries(SeriesNumber); }
 
+void frmView::Broadcast(const String& key, int32_t index, double value, double value2, double value3) {
+    int16_t idx = int16_t(index);
+    if (key == u"zoom") display_->SetProperty(key, idx, value, value2, value3);
+    else display_->SetProperty(key, idx, value);
+}
+
+void frmView::ShowLevelWidth() { display_->ShowLevelWidth(); }
+
+void frmView::ShowCaption(float ww, float wc, float lutParameter, int32_t lutType) {
+    display_->ShowCaption(ww, wc, lutParameter, lutType);
+}
+
+void frmView::StoreCellOverlay(int32_t cell) { display_->StoreCellOverlay(cell); }
+
+void frmView::StoreSeriesWidthCenter(int32_t SerNum, int32_t ww, int32_t wc, int32_t bitCount, bool all) {
+    display_->StoreSeriesWidthCenter(SerNum, ww, wc, bitCount, all);
+}
+
+void frmView::StoreSeriesLut(int32_t SerNum, int32_t lutType, float lutParameter, int32_t bitCount) {
+    display_->StoreSeriesLut(SerNum, lutType, lutParameter, bitCount);
+}
+
+void frmView::StoreCellImageInCache(int32_t cell, bool bForceAttributes) {
+    display_->StoreCellImageInCache(int16_t(cell), bForceAttributes);
+}
+
+void frmView::RefreshSameImageCells(int32_t cell, std::vector<int32_t>& done) {
+    display_->RefreshSameImageCells(int16_t(cell), done);
+}
+
+void frmView::MoveStackImageAll(int32_t index, int32_t direction) { cine_->MoveStackImageAll(index, direction); }
+
+bool frmView::IfImageLocalizer(int32_t imageId) {
+    IScout* scout = parts_.topTextParts.scout;  // a window without localizer geometry has none
+    return scout && scout->IfImageLocalizer(imageId);
+}
+
+// The transforms are the menus' (the form's); the engine alone has none.
+void frmView::TransformImage(int32_t, int32_t, std::vector<int32_t>&) {}
+
+// Sharing and receiving drawing objects is the form's; an engine alone keeps them in its cells.
+void frmView::ShareOverlay(int32_t, int32_t) {}
+void frmView::RefreshOverlay2(int16_t, int32_t, const ByteVariant&, int32_t) {}
+
+void frmView::SetToolPosition(int16_t, bool) {}
+void frmView::LoadLabeler() {}
+void frmView::ClearScout() {}
+
 namespace {
 
 // Slices asked for at once while stepping through a stack, and their most

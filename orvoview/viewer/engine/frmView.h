@@ -3,11 +3,15 @@
 // (RefreshImage), switching series, emptying cells and closing. Qt-free: the
 // cells, decoder, controls and services come in through ViewerParts. What
 // later parts of the window do (paging, window/level, overlay texts, cine)
-// enters through the virtual hooks, which do the least by default.
+// and what the form adds (menus, drawing-object sharing, localizer lines)
+// enters through the virtual hooks: the window's one way to reach its parts.
+// Each default is what the engine's own part does, or nothing where the form
+// alone can act; the form's window class and tests override them.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "orvoview/viewer/engine/ViewerState.h"
 
@@ -89,6 +93,33 @@ public:
     virtual void ShowSeriesCaption(int32_t cell);
     virtual void CheckSeries(int32_t SeriesNumber);  // the "checkseries" broadcast
     virtual void ApplyStartDisplay() {}              // toolbar, zoom and player as a view of its mode opens
+
+    // Hooks the grid's layouts, pages and view actions call.
+    // The view property broadcast (SetProperty) of a key the grid sends; only "zoom" carries three values.
+    virtual void Broadcast(const String& key, int32_t index, double value, double value2, double value3);
+    virtual void ShowLevelWidth();
+    virtual void ShowCaption(float ww, float wc, float lutParameter, int32_t lutType);
+    virtual void StoreCellOverlay(int32_t cell);
+    virtual void StoreSeriesWidthCenter(int32_t SerNum, int32_t ww, int32_t wc, int32_t bitCount, bool all);
+    virtual void StoreSeriesLut(int32_t SerNum, int32_t lutType, float lutParameter, int32_t bitCount);
+    // The cell's processed image goes back into the cache.
+    virtual void StoreCellImageInCache(int32_t cell, bool bForceAttributes);
+    // Cells showing the cell's image take the processed one; they join done.
+    virtual void RefreshSameImageCells(int32_t cell, std::vector<int32_t>& done);
+    virtual void MoveStackImageAll(int32_t index, int32_t direction);
+    // Whether an image is a localizer, which series pages pass over: the localizer object knows.
+    virtual bool IfImageLocalizer(int32_t imageId);
+    // View action 29 on one cell (the transform menu's); each cell it reaches joins done.
+    virtual void TransformImage(int32_t code, int32_t cell, std::vector<int32_t>& done);
+
+    // Hooks the display part calls, in this window or as a broadcast's receiver.
+    // The cell's drawing objects go to the other cells and windows of its image.
+    virtual void ShareOverlay(int32_t cell, int32_t CalibrationID);
+    // The "refreshoverlay" broadcast: objects of an image from a window's cell (0: another window's).
+    virtual void RefreshOverlay2(int16_t index, int32_t ImageID, const ByteVariant& objects, int32_t CalibrationID);
+    virtual void SetToolPosition(int16_t position, bool visible);  // the "showtoolbar" broadcast
+    virtual void LoadLabeler();                                    // the labeler menu from the labeler text
+    virtual void ClearScout();                                     // an empty cell made active: no localizer lines
 
 protected:
     void BuildSeriesMenu(const clsImages& cImage);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "orvoview/viewer/engine/ViewerDisplay.h"
 #include "orvoview/viewer/form/ObjectEvents.h"
 #include "platform/forms/core/Err.h"
 
@@ -83,16 +82,6 @@ void OverlayShare::RefreshOverlay2(int16_t Index, int32_t ImageID, const ByteVar
         record->Overlay = Overlay;
         record->DirtyOverlay = false;
     }
-}
-
-void ShareThrough(ViewerDisplay& display, OverlayShare& share) {
-    display.steps.shareOverlay = [&share](int32_t cell, int32_t calibrationId) {
-        share.ShareOverlay(int16_t(cell), calibrationId);
-    };
-    display.steps.refreshOverlay2 = [&share](int16_t index, int32_t imageId, const ByteVariant& objects,
-                                             int32_t calibrationId) {
-        share.RefreshOverlay2(index, imageId, objects, calibrationId);
-    };
 }
 
 }  // namespace orvoview::viewer

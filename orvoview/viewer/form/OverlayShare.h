@@ -14,7 +14,6 @@
 namespace orvoview::viewer {
 
 class ObjectEventsWindow;
-class ViewerDisplay;
 
 class OverlayShare {
 public:
@@ -38,9 +37,5 @@ public:
 private:
     ObjectEventsWindow& w_;
 };
-
-// The engine's display part shares and receives objects through share (its
-// own broadcast would give every window the sender's cell index).
-void ShareThrough(ViewerDisplay& display, OverlayShare& share);
 
 }  // namespace orvoview::viewer

@@ -141,6 +141,39 @@ struct frmViewer::Adapters {
     }
 };
 
+// The engine's hooks only this form can answer: the transforms and the
+// labeler are its menus', drawing objects go through its overlay sharing
+// (the engine's own broadcast would give every window the sender's cell
+// index) and the localizer lines are its scout's. A form closing or not yet
+// set up answers none.
+class frmViewer::WiredCommands final : public frmViewerCommands {
+public:
+    WiredCommands(frmViewer& form, ViewerParts parts, CommandParts c)
+        : frmViewerCommands(std::move(parts), std::move(c)), f_(form) {}
+
+    using frmViewerCommands::ShareOverlay;
+    using frmViewerCommands::TransformImage;
+    void TransformImage(int32_t code, int32_t cell, std::vector<int32_t>& done) override {
+        if (f_.menus_) f_.menus_->TransformImage(code, cell, done);
+    }
+    void LoadLabeler() override {
+        if (f_.menus_) f_.menus_->LoadLabeler();
+    }
+    void ShareOverlay(int32_t cell, int32_t CalibrationID) override {
+        if (OverlayShare* share = Share()) share->ShareOverlay(int16_t(cell), CalibrationID);
+    }
+    void RefreshOverlay2(int16_t index, int32_t ImageID, const ByteVariant& objects, int32_t CalibrationID) override {
+        if (OverlayShare* share = Share()) share->RefreshOverlay2(index, ImageID, objects, CalibrationID);
+    }
+    void ClearScout() override {
+        if (f_.a_) f_.a_->events.ScoutClear();
+    }
+
+private:
+    OverlayShare* Share() { return f_.a_ ? f_.a_->share.get() : nullptr; }
+    frmViewer& f_;
+};
+
 frmViewer::frmViewer() : Form(ViewerWindowDesign()) {}
 
 frmViewer::~frmViewer() {
@@ -164,11 +197,7 @@ void frmViewer::Forget() {
     if (!commands_) return;
     OpenViewerWindows().Remove(*commands_);
     // No other window's objects may reach our cells once they are gone.
-    if (a_ && a_->share) {
-        commands_->Display().steps.shareOverlay = nullptr;
-        commands_->Display().steps.refreshOverlay2 = nullptr;
-        a_->share.reset();
-    }
+    if (a_) a_->share.reset();
 }
 
 OleControl& frmViewer::CellControl(int32_t i) { return Get<OleControl>(u"VImage1", i); }
@@ -319,10 +348,6 @@ void frmViewer::SetUpGrid(ViewerParts& parts) {
     g.tools = a.Place(*this, Get<Control>(u"tools"));
     g.localizer = a.Place(*this, Get<Control>(u"Localizer"));
     g.form = &a.area;
-    // The slider and stack steps are the grid's own (the engine's cine).
-    g.steps.transformImage = [this](int32_t code, int32_t cell, std::vector<int32_t>& done) {
-        if (menus_) menus_->TransformImage(code, cell, done);
-    };
     parts.grid = &g;
 }
 
@@ -379,9 +404,6 @@ void frmViewer::SetUpCommandParts(ViewerParts& parts, CommandParts& c, IMessages
     c.objects = a.objects.get();
     c.moveEnabled = [this](int32_t i) { return Get<SSCommand>(u"cmdMove", i).Enabled(); };
     c.moveClick = [this](int32_t i) { commands_->Grid().cmdMove_Click(i); };
-    c.shareOverlay = [this](int32_t cell) {
-        if (a_->share) a_->share->ShareOverlay(int16_t(cell), 0);
-    };
     c.resetMouseCell = [this] {
         if (a_->mouse) a_->mouse->ResetMouseCell();
     };
@@ -394,16 +416,11 @@ void frmViewer::SetUpCommandParts(ViewerParts& parts, CommandParts& c, IMessages
 // object events.
 void frmViewer::MakeCommands(ViewerParts&& parts, CommandParts&& c) {
     Adapters& a = *a_;
-    commands_ = std::make_unique<frmViewerCommands>(std::move(parts), std::move(c));
+    commands_ = std::make_unique<WiredCommands>(*this, std::move(parts), std::move(c));
     a.grayBar.Connect(commands_->Display());
     a.share = std::make_unique<OverlayShare>(a.events);
-    ShareThrough(commands_->Display(), *a.share);
     a.mouse = std::make_unique<CellMouse>(a.events);
     a.objectEvents = std::make_unique<ObjectEvents>(a.events, *a.share);
-    commands_->Display().steps.clearScout = [this] { a_->events.ScoutClear(); };
-    commands_->Display().steps.loadLabeler = [this] {
-        if (menus_) menus_->LoadLabeler();
-    };
 }
 
 // The popup menus and their dialogs.

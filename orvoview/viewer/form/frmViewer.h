@@ -85,6 +85,7 @@ protected:
 
 private:
     struct Adapters;
+    class WiredCommands;  // the commands with the hooks this form answers
     void Wire();
     void CellEvent(int16_t index, DISPID id, DISPPARAMS& params);
     void LocalizerEvent(DISPID id, DISPPARAMS& params);

@@ -56,8 +56,7 @@ struct CommandParts {
     std::vector<ICommandCell*> toolCells;  // parallel to ViewerParts::cells
     std::function<bool(int32_t)> moveEnabled;
     std::function<void(int32_t)> moveClick;
-    std::function<void(int32_t)> shareOverlay;  // the drawing-object part's ShareOverlay(cell, 0)
-    std::function<void()> showSeriesInView;     // item 0 of the series menu (null: the grid's)
+    std::function<void()> showSeriesInView;  // item 0 of the series menu (null: the grid's)
     // A new grid forgets the cell under the mouse: the mouse handlers keep it.
     std::function<void()> resetMouseCell;
 };
@@ -108,10 +107,10 @@ public:
     void ShowSeriesCaption(int32_t cell) override { frmView::ShowSeriesCaption(cell); }
     void ResetWindowPresetMenu(int32_t cell) override;
     void ShowLocalizerLines(int32_t cell) override;
+    using frmView::TransformImage;
     void TransformImage(int32_t cell, int32_t transform, int32_t serNum) override;
-    void ShareOverlay(int32_t cell) override {
-        if (c_.shareOverlay) c_.shareOverlay(cell);
-    }
+    using frmView::ShareOverlay;
+    void ShareOverlay(int32_t cell) override { ShareOverlay(cell, 0); }
     void RebuildTopText(int32_t cell, bool show) override;
     void ReloadAllImages(int32_t serNum) override;
     int32_t Option() override { return optAll_; }
@@ -137,6 +136,9 @@ public:
     void SetRateCombo(float fps, bool apply) override { frmView::SetRateCombo(fps, apply); }
     Box Client() override;
     int32_t SideColumnWidth() override;
+
+    // The "showtoolbar" broadcast docks the toolbar as the sender's, shown or hidden.
+    void SetToolPosition(int16_t position, bool visible) override { dock_->SetToolPosition(position, visible); }
 
     void SetOption(int32_t option) { optAll_ = option; }
     // A cell the grid loaded beyond the first ones gets its tool members too.

@@ -175,8 +175,7 @@ TEST_F(Broadcast, KeysOutsideTheWidthTable) {
     EXPECT_EQ(b.Record(1).TempWW, 7);
 
     // "labeler": the labeler tool everywhere, and the program's labels in every cell.
-    int loads = 0;
-    for (Engine* e : {&a, &b}) e->Display().steps.loadLabeler = [&loads] { ++loads; };
+    auto loads = [&] { return a.view->labelerLoads + b.view->labelerLoads; };
     a.Display().SetProperty(u"labeler", none, 1025.0, 46.0);
     EXPECT_NE(other.Cell(4).tool, 1025) << "Selected keeps another group out";
     for (Engine* e : {&a, &b}) {
@@ -185,9 +184,9 @@ TEST_F(Broadcast, KeysOutsideTheWidthTable) {
         EXPECT_EQ(e->Cell(1).labeler, e->view->View().LabelerText());
         EXPECT_EQ(e->Cell(3).labeler, e->Cell(1).labeler);
     }
-    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(loads(), 2);
     a.Display().SetProperty(u"labeler", none, 1025.0, 46.0);
-    EXPECT_EQ(loads, 2) << "the labels are there already";
+    EXPECT_EQ(loads(), 2) << "the labels are there already";
 
     // "reloadallimage" and "cmdmove" run in the receivers without a report.
     a.options.selected = kAll;
@@ -285,16 +284,14 @@ TEST_F(Broadcast, AFailingReceiverIsReportedAndTheLaterWindowsStillReceive) {
 TEST_F(Broadcast, CheckSeriesAndRefreshOverlayStayInsideTheirGroup) {
     Engine& a = Open();
     Engine& other = Open(u"2");
-    std::vector<std::tuple<int16_t, int32_t, int32_t>> received;
-    for (Engine* e : {&a, &other})
-        e->Display().steps.refreshOverlay2 = [&received](int16_t i, int32_t id, const orvoview::ByteVariant&,
-                                                         int32_t cal) { received.emplace_back(i, id, cal); };
+    auto& received = other.view->overlays;
     a.options.selected = kAll;
     a.Record(3).DirtyOverlay = true;
     a.Record(3).Overlay = std::vector<uint8_t>{1, 2};
     a.Record(3).CalibrationID = 2;
     // The window switched to series 2 tells the other group's windows; none here is.
     a.Display().CheckSeriesForForm(2, u"2");
+    EXPECT_TRUE(a.view->overlays.empty()) << "the sender's own group is not the one named";
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], std::make_tuple(int16_t(0), 3, 2));
     received.clear();
@@ -303,6 +300,7 @@ TEST_F(Broadcast, CheckSeriesAndRefreshOverlayStayInsideTheirGroup) {
     int16_t none = 0;
     a.Display().SetProperty(u"checkseries", none, 2.0);  // reaches only the other group
     EXPECT_EQ(received.size(), 0u) << "the other window holds no dirty overlay of series 2";
+    EXPECT_TRUE(a.view->overlays.empty());
 }
 
 TEST(BroadcastWindowList, OpeningOrderTagsAndAWindowClosedDuringTheWalk) {
@@ -323,7 +321,7 @@ TEST(BroadcastWindowList, OpeningOrderTagsAndAWindowClosedDuringTheWalk) {
         // The second window, receiving, closes the third: it receives nothing more.
         std::vector<frmView*> received;
         for (Engine* e : {&a, &b, &c})
-            e->Display().steps.setToolPosition = [&received, &windows, &c, e](int16_t, bool) {
+            e->view->onToolPosition = [&received, &windows, &c, e] {
                 received.push_back(e->view.get());
                 if (received.size() == 1) windows.Remove(*c.view);
             };

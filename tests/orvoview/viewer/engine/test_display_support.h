@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "ViewerTestSupport.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
@@ -93,10 +95,29 @@ struct FailingCell : FakeCell {
     }
 };
 
+// The window's hooks the form answers, observed: the labeler loads, the
+// drawing objects received and the toolbar shown.
+struct ObservedView : frmView {
+    using frmView::frmView;
+    int labelerLoads = 0;
+    std::vector<std::tuple<int16_t, int32_t, int32_t>> overlays;  // RefreshOverlay2: index, image, calibration
+    std::function<void()> onToolPosition;                         // the "showtoolbar" broadcast arrived
+    void LoadLabeler() override { ++labelerLoads; }
+    void RefreshOverlay2(int16_t index, int32_t image, const orvoview::ByteVariant&, int32_t calibration) override {
+        overlays.emplace_back(index, image, calibration);
+    }
+    void SetToolPosition(int16_t, bool) override {
+        if (onToolPosition) onToolPosition();
+    }
+};
+
 // One viewer window on fake cells; cells 1..4 show images 1..4 in a 2x2 grid.
-struct Engine {
-    Engine(FakeHandles& h, orvoview::viewer::IViewerRegistry* registry, const std::vector<ImageSpec>& images,
-           const String& tag = {}, const std::vector<int32_t>& bits = {}, orvoview::viewer::IGrayBar* grayBar = nullptr)
+// View: an ObservedView overriding what a test observes besides.
+template <class View = ObservedView>
+struct EngineOf {
+    EngineOf(FakeHandles& h, orvoview::viewer::IViewerRegistry* registry, const std::vector<ImageSpec>& images,
+             const String& tag = {}, const std::vector<int32_t>& bits = {},
+             orvoview::viewer::IGrayBar* grayBar = nullptr)
         : handles(h), decoder(h) {
         Fill(exam, images);
         for (size_t k = 0; k < images.size(); ++k) {
@@ -119,7 +140,7 @@ struct Engine {
         p.grayBar = grayBar ? grayBar : &bar;
         p.levelCaption = &caption;
         p.levelWidthMenu = &presetMenu;
-        view = std::make_unique<frmView>(p);
+        view = std::make_unique<View>(p);
         if (auto* fake = dynamic_cast<Registry*>(registry)) fake->open.push_back({view.get(), tag, view.get()});
         view->ShowMe(exam, 1, false, u"P", u"E", u"D", 0, -2, nullptr, false, 0, u"", 0, header, false);
         view->mViewNumX = 2;
@@ -128,7 +149,7 @@ struct Engine {
         for (auto& c : cells) c->refreshes = 0;
         bar.calls = 0;
     }
-    ~Engine() {
+    ~EngineOf() {
         view->cmdClose_Click();
         view.reset();
         for (auto& c : cells) c->Clear();
@@ -149,8 +170,9 @@ struct Engine {
     orvo_test::FakeMenu presetMenu;
     clsImages exam;
     orvoview::clsExam header;
-    std::unique_ptr<frmView> view;
+    std::unique_ptr<View> view;
 };
+using Engine = EngineOf<>;
 
 // The sharing option's buttons: All, Selected, Series.
 constexpr int kAll = 0, kSelected = 1, kSeries = 2;

@@ -80,11 +80,23 @@ TEST_F(Actions, EachActionReachesTheCellsOfItsScope) {
     EXPECT_EQ(Cell(1).tool, 5);
 }
 
-TEST_F(Actions, WindowAndLutAreStoredPerSeriesWhateverTheScope) {
+// Records the series windows the actions store, in place of storing them.
+struct SeriesWindows : TestView {
+    using TestView::TestView;
     std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> stored;
-    controls.steps.storeSeriesWidthCenter = [&](int32_t s, int32_t ww, int32_t wc, int32_t bits, bool) {
+    void StoreSeriesWidthCenter(int32_t s, int32_t ww, int32_t wc, int32_t bits, bool) override {
         stored.push_back({s, ww, wc, bits});
-    };
+    }
+};
+struct ActionsStoring : Actions {
+    void SetUp() override {
+        OpenOn<SeriesWindows>();
+        Actions::SetUp();
+    }
+};
+
+TEST_F(ActionsStoring, WindowAndLutAreStoredPerSeriesWhateverTheScope) {
+    const auto& stored = ViewAs<SeriesWindows>().stored;
     option.selected = kSelected;
     Grid().ActionToAll(vaWidthCenter, 0, 400, 40, 8, 2, 0);  // no source: the bit count comes with the action
     EXPECT_EQ(stored, (std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>>{{2, 400, 40, 8}}));
@@ -94,12 +106,19 @@ TEST_F(Actions, WindowAndLutAreStoredPerSeriesWhateverTheScope) {
     EXPECT_NE(Cell(1).ww, 300);
 }
 
+// Records the cells whose processed image would go back into the cache.
+struct CachedCells : TestView {
+    using TestView::TestView;
+    std::vector<int32_t> cached;
+    void StoreCellImageInCache(int32_t cell, bool) override { cached.push_back(cell); }
+};
+
 TEST_F(GridWindow, AFilterIsAppliedOncePerImageAndNotBelowEightBits) {
     bitsOf = [](int32_t i) { return i == 3 ? 4 : i == 4 ? 8 : 16; };
+    OpenOn<CachedCells>();
     Open(4, 1, 2, 2);
     view->RefreshImage(1, 2);  // cells: image 1, image 1, image 3 (4 bits), image 4 (8 bits)
-    std::vector<int32_t> cached;
-    controls.steps.storeCellImageInCache = [&](int32_t cell, bool) { cached.push_back(cell); };
+    std::vector<int32_t>& cached = ViewAs<CachedCells>().cached;
     option.selected = kAll;
     Grid().ActionToAll(vaFilter, 1, 7, 0, 0, 0, 0);
     EXPECT_EQ(cached, (std::vector<int32_t>{1, 4}));
@@ -236,10 +255,10 @@ namespace {
 
 using namespace grid_test;
 
-// Through the window's own broadcast (no step in between): the keys come back as actions.
+// Through the window's own broadcast (nothing recorded in between): the keys come back as actions.
 TEST_F(GridWindow, TheBroadcastBringsZoomAndPagesBackToTheWindow) {
     Open(10, 1, 2, 2);
-    controls.steps.broadcast = nullptr;
+    view->sent = nullptr;
     option.selected = 0;  // All
     Cell(1).panX = 3, Cell(1).panY = 4;
     zoom.SetListIndex(1);  // "50%"

@@ -127,9 +127,24 @@ struct ShowingSlider : orvo_test::FakeSlider {
     }
 };
 
-// The window's private state that the tests set up or read back.
+struct SentKey {
+    String key;
+    int32_t index;
+    double value, value2, value3;
+};
+
+// The window's private state that the tests set up or read back. The keys
+// its grid broadcasts are recorded in sent (the window receives its own
+// "cmdmove"); with sent null they go through the window's own broadcast.
+// A test observing another hook opens on a subclass (GridWindow::OpenOn).
 struct TestView : frmView {
     using frmView::frmView;
+    std::vector<SentKey>* sent = nullptr;
+    void Broadcast(const String& k, int32_t i, double v, double v2, double v3) override {
+        if (!sent) return frmView::Broadcast(k, i, v, v2, v3);
+        sent->push_back({k, i, v, v2, v3});
+        if (k == u"cmdmove") Grid().CMDMoveImage(int32_t(v));
+    }
     using frmView::mActiveCell;
     using frmView::mCinePos;
     using frmView::mHasExtras;
@@ -161,12 +176,6 @@ struct PressingToolbar : orvo_test::FakeToolbar {
     }
 };
 
-struct Broadcast {
-    String key;
-    int32_t index;
-    double value, value2, value3;
-};
-
 class GridWindow : public ::testing::Test {
 public:
     MemorySettings store;
@@ -185,7 +194,7 @@ public:
     FakeForm form;
     FakeLine lines[4];
     GridControls controls;
-    std::vector<Broadcast> sent;
+    std::vector<SentKey> sent;
     clsImages examImages;
     orvoview::clsExam exam;
     std::unique_ptr<TestView> view;
@@ -216,12 +225,8 @@ public:
         controls.tools = &tools;
         controls.localizer = &localizer;
         controls.form = &form;
-        controls.steps.broadcast = [this](const String& k, int32_t i, double v, double v2, double v3) {
-            sent.push_back({k, i, v, v2, v3});
-            // The window receives its own key.
-            if (k == u"cmdmove") view->Grid().CMDMoveImage(int32_t(v));
-        };
         p.grid = &controls;
+        p.topTextParts.scout = scout;
         return p;
     }
 
@@ -243,7 +248,8 @@ public:
         sidePanel.rect = panelAtLoad;
         column.rect = {0, 0, 176, 298};
         tools.rect = toolsAtLoad;
-        view = std::make_unique<TestView>(Parts());
+        view = makeView ? makeView(Parts()) : std::make_unique<TestView>(Parts());
+        view->sent = &sent;
         slider.onChange = [this](int32_t v) {
             // Set by code the slider only records; in video mode it seeks the player.
             if (!view->mSliderByCode && !view->mVideo) view->RefreshImage(v, 0);
@@ -256,8 +262,6 @@ public:
     void Close() {
         view->cmdClose_Click();
         view.reset();
-        // The steps the window's parts put in name those parts: the next window puts its own.
-        controls.steps = {};
         for (auto& c : cells) c->Clear();
         cells.clear();
         examImages.Clear();
@@ -265,6 +269,15 @@ public:
     }
     FakeCell& Cell(int32_t i) { return dynamic_cast<FakeCell&>(*view->Cell(i)); }
     ViewerGrid& Grid() { return view->Grid(); }
+    // The windows opened next are of class V, a TestView overriding the hooks a test observes.
+    template <class V>
+    void OpenOn() {
+        makeView = [](ViewerParts p) { return std::make_unique<V>(std::move(p)); };
+    }
+    template <class V>
+    V& ViewAs() {
+        return dynamic_cast<V&>(*view);
+    }
     std::vector<String> Tags() {
         std::vector<String> out;
         for (int32_t i = 1; i <= view->mViewNumX * view->mViewNumY; ++i) out.push_back(Cell(i).Tag());
@@ -277,6 +290,8 @@ public:
     std::function<int32_t(int32_t)> bitsOf;                              // bits per pixel of image i; 16 when unset
     std::function<std::unique_ptr<FakeCell>()> makeCell;                 // cells 2 and up; FakeCell when unset
     std::function<std::unique_ptr<FakeCell>()> makeScratch;              // the cache's; FakeCell when unset
+    std::function<std::unique_ptr<TestView>(ViewerParts)> makeView;      // TestView when unset
+    orvoview::viewer::IScout* scout = nullptr;                           // the localizer object; none when unset
     std::deque<String> files;  // the records keep pointers into it until Fill copies them
 };
 

@@ -98,20 +98,41 @@ TEST_F(GridWindow, SeriesPagesShowOneSeriesPerCell) {
     }
 }
 
+// The localizer object: images 3 and 4 are localizers; it draws no lines.
+struct TwoLocalizers : orvoview::viewer::IScout {
+    bool ShowLocalizer(int32_t, int32_t, int32_t& count) override { return count = 0, false; }
+    void Clear() override {}
+    bool DisplayAllLines() override { return false; }
+    void SetDisplayAllLines(bool) override {}
+    int32_t TagIndex() override { return 0; }
+    int32_t LocalizerIndex(int32_t) override { return 0; }
+    bool GetIntersectionLine(int32_t, orvoview::viewer::ICell&, int32_t) override { return false; }
+    void UpdateLW(float, float) override {}
+    bool IfImageLocalizer(int32_t id) override { return id == 3 || id == 4; }
+};
+
 TEST_F(GridWindow, SeriesPagesPassOverLocalizerSeriesAndStartAtAChosenSeries) {
+    static TwoLocalizers localizers;  // outlives the window, which closes after the test
+    scout = &localizers;
     Open(8, 1, 2, 2, [](int32_t i) { return (i + 1) / 2; });
     view->mHasExtras = true;
-    controls.steps.ifImageLocalizer = [](int32_t id) { return id == 3 || id == 4; };
     Grid().MoveImage(1, 2, -1, 0, 0);
     EXPECT_EQ(Tags(), T({u"1", u"5", u"7", u""}));
     Grid().MoveImage(1, 2, 3, 1, 0);  // from series 3 on
     EXPECT_EQ(Tags(), T({u"5", u"7", u"", u""}));
 }
 
-TEST_F(GridWindow, WithTheStackToolTheButtonsStepTheStacks) {
-    Open(10, 1, 2, 2);
+// Records the stack steps of every cell in place of taking them.
+struct StackSteps : TestView {
+    using TestView::TestView;
     std::vector<int32_t> steps;
-    controls.steps.moveStackImageAll = [&](int32_t index, int32_t) { steps.push_back(index); };
+    void MoveStackImageAll(int32_t index, int32_t) override { steps.push_back(index); }
+};
+
+TEST_F(GridWindow, WithTheStackToolTheButtonsStepTheStacks) {
+    OpenOn<StackSteps>();
+    Open(10, 1, 2, 2);
+    const std::vector<int32_t>& steps = ViewAs<StackSteps>().steps;
     toolbar.down[40] = true;
     Grid().cmdMove_Click(0);
     Grid().cmdMove_Click(1);

@@ -4,6 +4,7 @@
 // one window and of two windows.
 #include "test_measure_support.h"
 #include "orvoview/viewer/engine/ViewerDisplay.h"
+#include "orvoview/viewer/engine/ViewerGrid.h"
 #include "orvoview/viewer/engine/frmView.h"
 #include "orvoview/viewer/form/Calibration.h"
 
@@ -352,20 +353,31 @@ TEST_F(ObjectEventsTest, ClosedWindowsReceiveNothing) {
     events.MoveObject(1, a->C(1).Add(plkToolRect));  // no dangling receiver is called
 }
 
-TEST_F(ObjectEventsTest, TheEnginesDisplayStepsShareThroughTheOverlaySharing) {
+// An engine whose drawing objects go through a window's overlay sharing, as the form's window hands them on.
+struct SharingView : frmView {
+    explicit SharingView(OverlayShare& s) : frmView(ViewerParts{}), share(s) {}
+    void ShareOverlay(int32_t cell, int32_t calibration) override { share.ShareOverlay(int16_t(cell), calibration); }
+    void RefreshOverlay2(int16_t index, int32_t image, const orvoview::ByteVariant& objects,
+                         int32_t calibration) override {
+        share.RefreshOverlay2(index, image, objects, calibration);
+    }
+    OverlayShare& share;
+};
+
+TEST_F(ObjectEventsTest, TheEnginesLineStyleAndOverlayBroadcastShareThroughTheOverlaySharing) {
     FakeWindow w(2, &measures), other(1, &measures);
     AddImages(w.images, {12});
     AddImages(other.images, {12});
     w.Show(1, 1), w.Show(2, 1), other.Show(1, 1);
-    frmView view(ViewerParts{});
-    ShareThrough(view.Display(), w.share);
+    SharingView view(w.share);
     w.C(1).Add(plkToolLine);
-    view.Display().steps.shareOverlay(1, 0);  // a line-width change on cell 1, say
+    view.Grid().ActionToAll(orvoview::viewer::vaLineWidth, 1, 3, 0, 0, 0, 0);  // a line-width change on cell 1
     EXPECT_EQ(w.C(2).loads, 1);
     EXPECT_EQ(other.C(1).loads, 1);
     ASSERT_TRUE(other.images.Item(1)->Overlay);
     // A window's own series check hands stored objects in with index 0.
-    view.Display().steps.refreshOverlay2(0, 12, std::nullopt, 0);
+    int16_t none = 0;
+    view.Display().SetProperty(u"refreshoverlay", none, 12.0, orvoview::ByteVariant{}, 0.0);
     EXPECT_EQ(w.C(1).loads, 1);
     EXPECT_FALSE(w.images.Item(1)->Overlay);
 }

@@ -55,6 +55,15 @@ std::vector<ImageSpec> Images() {
             {4, 2, 1, orvoview::kFtDicom, false, 400, 40, 1, u"d"}};
 }
 
+// The transforms of view action 29 go to the menus, as the form's window hands them on.
+struct MenuView : ObservedView {
+    using ObservedView::ObservedView;
+    ViewerMenus* menus = nullptr;
+    void TransformImage(int32_t code, int32_t cell, std::vector<int32_t>& done) override {
+        if (menus) menus->TransformImage(code, cell, done);
+    }
+};
+
 struct Menus : ::testing::Test {
     MemorySettings store;
     FakeHandles handles;
@@ -64,11 +73,11 @@ struct Menus : ::testing::Test {
     Checks checks;
     orvo_test::FakeMenu labelerMenu;
     orvoview::viewer::clsMeasures measures;
-    std::unique_ptr<Engine> e;
+    std::unique_ptr<EngineOf<MenuView>> e;
     std::unique_ptr<ViewerMenus> menus;
 
     void SetUp() override {
-        e = std::make_unique<Engine>(handles, nullptr, Images());
+        e = std::make_unique<EngineOf<MenuView>>(handles, nullptr, Images());
         // Cells 1 and 2 show image 1, cell 3 image 2 (series 1), cell 4 image 4 (series 2).
         e->view->RefreshImage(1, 2);
         e->view->RefreshImage(2, 3);
@@ -82,11 +91,10 @@ struct Menus : ::testing::Test {
         parts.menus = &checks;
         parts.grayBar = &e->bar;
         menus = std::make_unique<ViewerMenus>(*e->view, parts);
-        e->grid.steps.transformImage = [this](int32_t code, int32_t cell, std::vector<int32_t>& done) {
-            menus->TransformImage(code, cell, done);
-        };
+        e->view->menus = menus.get();
     }
     void TearDown() override {
+        e->view->menus = nullptr;
         menus.reset();
         e.reset();
         ExpectClean(handles);

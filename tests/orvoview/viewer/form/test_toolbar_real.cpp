@@ -1,6 +1,7 @@
 // The viewer window on the real imaging control (Kivra through COM) and the
 // real media player: two windows on pydicom's CT_small and MR_small share the
-// tool through the toolbar; a line width reaches every cell; a video view
+// tool through the toolbar; a line width reaches every cell and the engine's
+// actions share drawing objects through the form; a video view
 // plays and stops a 2 s clip from ffmpeg, and a clip cut after its header
 // gives the codec message with the play button released. With
 // ORVO_SCREENSHOT_DIR set (under Xvfb) it also takes the screenshots.
@@ -24,7 +25,10 @@
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlStrings.h"
 #include "orvoview/viewer/engine/ViewerTestSupport.h"
+#include "orvoview/viewer/engine/ViewerDisplay.h"
+#include "orvoview/viewer/engine/ViewerGrid.h"
 #include "orvoview/viewer/engine/clsView.h"
+#include "orvoview/viewer/form/ObjectEventsOleCell.h"
 #include "orvoview/viewer/form/frmViewer.h"
 #include "platform/com/objbase.h"
 #include "platform/forms/MediaPlayer.h"
@@ -143,6 +147,41 @@ TEST_F(RealViewer, TwoWindowsShareTheToolAndTheLineWidthReachesEveryCell) {
     Open(kFiles / "CT_small.dcm", 1);
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(Tool(ct, i), 1) << i;
     EXPECT_TRUE(ct.Get<orvo::forms::SSRibbon>(u"pbMain", 5).Value());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// The engine's own line-width action and its "refreshoverlay" broadcast go
+// through the form's overlay sharing: the cell's drawing objects reach the
+// other cells and windows of its image, and a window's records keep them.
+// Its "showtoolbar" reaches every window's dock.
+TEST_F(RealViewer, TheEnginesActionsAndBroadcastReachTheFormsSharingAndDock) {
+    frmViewer& a = Open(kFiles / "CT_small.dcm", 4);
+    frmViewer& b = Open(kFiles / "CT_small.dcm", 4);
+    a.Commands().RefreshImage(1, 2);  // cells 1 and 2 of the first window show image 1
+    orvoview::viewer::OleToolCell first(a.CellControl(1)), second(a.CellControl(2)), other(b.CellControl(1));
+    ASSERT_GT(first.CreateObject(plkToolLine, {10, 10, 40, 40}), 0);
+    ASSERT_EQ(second.ObjectCount(), 0);
+    ASSERT_EQ(other.ObjectCount(), 0);
+    a.Commands().Grid().ActionToAll(orvoview::viewer::vaLineWidth, 1, 3, 0, 0, 0, 0);
+    EXPECT_EQ(second.ObjectCount(), first.ObjectCount()) << "the window's other cell of the image";
+    EXPECT_EQ(other.ObjectCount(), first.ObjectCount()) << "the other window's cell of the image";
+
+    ASSERT_GT(first.CreateObject(plkToolRect, {50, 50, 80, 80}), 0);
+    const orvoview::ByteVariant objects = first.SaveObjects();
+    int16_t none = 0;
+    b.Commands().Display().SetProperty(u"refreshoverlay", none, 1.0, objects, 0.0);
+    EXPECT_EQ(other.ObjectCount(), first.ObjectCount());
+    EXPECT_EQ(second.ObjectCount(), first.ObjectCount());
+    EXPECT_EQ(b.Commands().Images().Item(1)->Overlay, objects) << "the record keeps what it shows";
+
+    // "showtoolbar" from the engine's broadcast docks every window's toolbar as the sender's.
+    for (const double shown : {0.0, -1.0}) {
+        a.Commands().Display().SetProperty(u"showtoolbar", none, shown);
+        for (frmViewer* w : {&a, &b}) {
+            EXPECT_EQ(w->Commands().ToolsVisible(), shown != 0) << shown;
+            EXPECT_EQ(w->Get<orvo::forms::SSRibbon>(u"pbMain", 50).Value(), shown != 0) << shown;
+        }
+    }
     EXPECT_TRUE(messages.shown.empty());
 }
 

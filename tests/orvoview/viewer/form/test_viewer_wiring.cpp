@@ -1,8 +1,8 @@
 // The viewer window wired whole, on the demo CD: the exam window's View
 // button opens a real viewer through the exam window's seam; its grid takes
 // a 2 x 2 layout and pages, the wheel steps the active cell's stack, the
-// exam's scouts give reference lines in the cells, and closing gives every
-// bitmap back. The album's double click opens the full-screen form on the
+// exam's scouts give reference lines in the cells, one series per cell
+// passes over the scouts, and closing gives every bitmap back. The album's double click opens the full-screen form on the
 // CD, and the filter button's menu processes the active cell. With
 // ORVO_SCREENSHOT_DIR set (under Xvfb) it takes a screenshot.
 #include <gtest/gtest.h>
@@ -47,6 +47,7 @@
 #include "orvoview/viewer/fullscreen/FullScreenViewer.h"
 #include "orvoview/viewer/form/ObjectEventsOleCell.h"
 #include "orvoview/viewer/form/ViewerAlbums.h"
+#include "orvoview/viewer/form/ViewerMenus.h"
 #include "orvoview/viewer/form/clsScoutLines.h"
 #include "orvoview/viewer/fullscreen/frmFullScreen.h"
 #include "orvoview/viewer/form/frmCalibrationSelect.h"
@@ -314,6 +315,21 @@ TEST_F(ViewerWiring, TheDemoCdsExamOpensAViewerThatPagesStepsDrawsLinesAndGivesB
         const std::string cmd = "import -window root '" + std::string(shots) + "/viewer-wiring.png'";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     }
+
+    // One series per cell passes over the scouts' series: the CT and the MR
+    // series show, no cell shows a scout.
+    ASSERT_NE(v.Menus(), nullptr);
+    v.Menus()->mnuSeries_Click(0);
+    Settle(5);
+    auto* scouts = dynamic_cast<viewer::clsScoutLines*>(c.Scout());
+    EXPECT_NE(scouts, nullptr);
+    int shown = 0;
+    for (int i = 1; scouts && i <= c.mViewNumX * c.mViewNumY; ++i)
+        if (const int32_t p = Position(v, i); p > 0) {
+            ++shown;
+            EXPECT_FALSE(scouts->Scout().IfImageLocalizer(c.Images().Item(p)->ID())) << "cell " << i;
+        }
+    EXPECT_EQ(shown, 2);
 
     // Close: the window leaves the open windows and its bitmaps are gone.
     v.Get<SSCommand>(u"cmdClose").Click();
