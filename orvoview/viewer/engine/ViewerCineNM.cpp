@@ -23,7 +23,6 @@ namespace {
 
 constexpr const char16_t* kNMImageStorage = u"1.2.840.10008.5.1.4.1.1.20";
 constexpr int32_t kThumbnailSize = 64;
-constexpr int32_t kButtonSelect = 16, kButtonPan = 5;
 
 double Numeric(const AttrValue& v) {
     if (const double* d = std::get_if<double>(&v)) return *d;

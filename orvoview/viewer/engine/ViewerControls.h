@@ -73,6 +73,19 @@ public:
     virtual void SetVisible(bool visible) = 0;
 };
 
+// The toolbar buttons the engine and the form look at or press, by index.
+enum ToolbarButton : int32_t {
+    kButtonPan = 5,
+    kButtonSelect = 16,
+    kButtonCalibration = 20,
+    kButtonPlay = 39,
+    kButtonStack = 40,
+    kButtonRoi = 45,
+    kButtonLabeler = 46,
+    kButtonTopText = 48,
+    kButtonReferenceLine = 63,
+};
+
 // The sharing option buttons OptAll(0..2).
 class IOptionGroup {
 public:

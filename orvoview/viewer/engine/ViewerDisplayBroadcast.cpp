@@ -15,9 +15,6 @@ namespace orvoview::viewer {
 
 namespace {
 
-constexpr int16_t kButtonLabeler = 46;
-constexpr int16_t kButtonRoi = 45, kButtonCalibration = 20, kButtonSelect = 16;
-
 // The error reporter: the error box, which also logs.
 void ReportFailure() {
     ShowError(u"");

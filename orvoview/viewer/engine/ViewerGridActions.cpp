@@ -12,8 +12,6 @@ namespace orvoview::viewer {
 
 namespace {
 
-constexpr int32_t kButtonTopText = 48;
-
 int32_t RoundHalfEven(double v) { return int32_t(std::nearbyint(v)); }
 
 bool Contains(const std::vector<int32_t>& done, int32_t cell) {

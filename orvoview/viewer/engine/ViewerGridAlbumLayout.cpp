@@ -14,8 +14,6 @@ namespace orvoview::viewer {
 
 namespace {
 
-constexpr int32_t kButtonPlay = 39, kButtonStack = 40;
-
 // Int(): rounds down, also below zero.
 int32_t FloorDiv(int32_t a, int32_t b) { return int32_t(std::floor(double(a) / double(b))); }
 

@@ -12,8 +12,6 @@ namespace orvoview::viewer {
 
 namespace {
 
-constexpr int32_t kButtonPlay = 39, kButtonStack = 40;
-
 void FocusAlbum(IAlbum* album, int32_t index) {
     if (!album) return;
     album->SelectOneImage(index);

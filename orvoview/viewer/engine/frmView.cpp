@@ -21,7 +21,6 @@ using orvo::forms::CStr;
 
 namespace {
 
-constexpr int32_t kButtonPlay = 39;
 // The overlay's font size: 20 per mille of the image's rows, of 512 at least.
 constexpr double kFontPerMilleOfRows = 20.0;
 constexpr int32_t kFontLeastRows = 512;
@@ -127,8 +126,8 @@ void frmView::ShowMe(clsImages& cImage, int32_t n, bool EditMode, const String& 
     ShowSeriesCaption(mActiveCell);
     if (mVideo) return;
     if (parts_.toolbar) {
-        if (cView->Protocol().TopText) parts_.toolbar->SetValue(48, true);
-        if (cView->Protocol().ReferenceLine) parts_.toolbar->SetValue(63, true);
+        if (cView->Protocol().TopText) parts_.toolbar->SetValue(kButtonTopText, true);
+        if (cView->Protocol().ReferenceLine) parts_.toolbar->SetValue(kButtonReferenceLine, true);
     }
 }
 
@@ -563,7 +562,7 @@ void frmView::StopAndClearView() {
 void frmView::ShowSeries(int32_t SeriesNumber, int32_t ExamID) {
     const int32_t index = mImage->GetIndexForSeries(SeriesNumber, ExamID);
     if (index) {
-        MoveClick(index, parts_.toolbar && parts_.toolbar->Value(40) ? 1 : 2, true);
+        MoveClick(index, parts_.toolbar && parts_.toolbar->Value(kButtonStack) ? 1 : 2, true);
         return;
     }
     if (parts_.cineTimer && parts_.cineTimer->Enabled()) {

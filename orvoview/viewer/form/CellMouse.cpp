@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
+#include "orvoview/viewer/engine/ViewerControls.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/winuser.h"
@@ -16,8 +17,6 @@ using orvo::forms::RoundHalfEven;
 
 namespace {
 
-constexpr int32_t kButtonPlay = 39;
-constexpr int32_t kButtonStack = 40;
 constexpr int32_t kTraceActiveCell = 12, kTraceSharpness = 15;
 
 bool Has(int32_t F, int32_t bits) { return (F & bits) == bits; }

@@ -1,5 +1,6 @@
 #include "orvoview/viewer/form/ObjectEvents.h"
 
+#include "orvoview/viewer/engine/ViewerControls.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/viewer/form/Calibration.h"
 #include "orvoview/viewer/form/OverlayShare.h"
@@ -14,7 +15,6 @@ using orvo::forms::CStr;
 
 namespace {
 
-constexpr int32_t kButtonRoi = 45;
 constexpr int32_t kTraceRoi = 17;
 
 }  // namespace

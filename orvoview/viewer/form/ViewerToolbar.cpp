@@ -286,8 +286,8 @@ void ViewerToolbar::ShowMenu(int16_t Index) {
     case 53:
         menu = u"mnuSeriesMain";
         if (m) {
-            m->SetVisible(u"mnuSeries", 0, b.Value(40));
-            m->SetVisible(u"mnuSeries", 1, b.Value(40));
+            m->SetVisible(u"mnuSeries", 0, b.Value(kButtonStack));
+            m->SetVisible(u"mnuSeries", 1, b.Value(kButtonStack));
         }
         break;
     case 42: {
@@ -399,7 +399,8 @@ void ViewerToolbar::ActionToAll(int32_t action, int32_t index, int32_t x, double
     const int32_t n = p_.ops->CellCount();
     if (action == 23) {
         s_.mShowTopText = value != 0;
-        if (p_.buttons && p_.buttons->Value(48) != s_.mShowTopText) p_.buttons->SetValue(48, s_.mShowTopText);
+        if (p_.buttons && p_.buttons->Value(kButtonTopText) != s_.mShowTopText)
+            p_.buttons->SetValue(kButtonTopText, s_.mShowTopText);
     }
     for (int32_t i = 1; i <= n; ++i) {
         ICommandCell* c = p_.ops->ToolCell(i);
