@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -27,6 +28,16 @@ int64_t UsableProcessors() {
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The bands' threads spend processors on what they save the caller;
+// ORVO_FILTER_BANDS=0 filters on the caller alone, for benchmarks to weigh the two.
+bool FilterBands() {
+    static const bool on = [] {
+        const char* v = std::getenv("ORVO_FILTER_BANDS");
+        return !(v && std::strcmp(v, "0") == 0);
+    }();
+    return on;
 }
 
 // The row and column rules shared by every filter: rows above and below are the
@@ -66,7 +77,8 @@ void Engine(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* s
     };
     constexpr int64_t kBandPixels = int64_t(1) << 19;
     const int64_t pixels = int64_t(r.right - r.left) * (r.bottom - r.top);
-    const int threads = parallel ? int(std::min<int64_t>({UsableProcessors(), 8, pixels / kBandPixels})) : 1;
+    const int threads =
+        parallel && FilterBands() ? int(std::min<int64_t>({UsableProcessors(), 8, pixels / kBandPixels})) : 1;
     if (threads <= 1) {
         rows(r);
         return;

@@ -58,8 +58,13 @@ struct Region {
 };
 
 // MADV_POPULATE_WRITE faults pages in as a write would, without changing a
-// byte, so it may run while the owner of the memory writes to it.
-std::atomic<bool> populating{true};
+// byte, so it may run while the owner of the memory writes to it. The thread
+// spends a processor on what it saves the interface thread; ORVO_FAULT_IN=0
+// leaves every page to its first writer, for benchmarks to weigh the two.
+std::atomic<bool> populating{[] {
+    const char* v = std::getenv("ORVO_FAULT_IN");
+    return !(v && std::strcmp(v, "0") == 0);
+}()};
 
 struct Pool {
     std::mutex lock;
