@@ -71,6 +71,7 @@ struct Pool {
     std::vector<std::unique_ptr<Region>> regions;
     std::condition_variable wake;
     bool faulter = false;
+    bool spareWanted = false;  // the regions are nearly handed out: the thread maps the next one
 
     void* Take(size_t n, bool zero, size_t size) {
         std::unique_lock<std::mutex> hold(lock);
@@ -157,6 +158,12 @@ struct Pool {
             faulter = true;
         }
         r.asked = goal;
+        // The last pages of the region go soon: the next region is mapped and
+        // its first pages faulted in ahead too, or its first buffer would
+        // meet a fresh large page on the interface thread.
+        if (goal == kRegion &&
+            std::none_of(regions.begin(), regions.end(), [](const auto& x) { return x->untouched == 0; }))
+            spareWanted = true;
         wake.notify_one();
     }
 
@@ -167,12 +174,28 @@ struct Pool {
             wake.wait(hold, [&] {
                 for (auto& r : regions)
                     if (r->asked > r->faulted) next = r.get();
-                return next != nullptr;
+                return next != nullptr || spareWanted;
             });
+            if (spareWanted) {
+                spareWanted = false;
+                hold.unlock();
+                uint8_t* base = MapLarge(kRegion, kHuge);
+                hold.lock();
+                if (base) {
+                    auto spare = std::make_unique<Region>();
+                    spare->base = base;
+                    spare->free.emplace(0, kRegion);
+                    spare->asked = kAhead;
+                    regions.push_back(std::move(spare));
+                }
+                continue;
+            }
             // Never the large page the pool hands out from now, nor one before
             // it: the interface thread writes there, and would wait for this
             // thread, which a busy processor may not be running, to finish it.
-            const size_t from = std::max(next->faulted, RoundUp(next->untouched + 1, kHuge));
+            // A region nothing was handed out from yet is faulted from its start.
+            const size_t handed = next->untouched ? RoundUp(next->untouched + 1, kHuge) : 0;
+            const size_t from = std::max(next->faulted, handed);
             if (from >= next->asked) {
                 next->faulted = next->asked;
                 continue;
