@@ -66,6 +66,9 @@ std::atomic<bool> populating{[] {
     return !(v && std::strcmp(v, "0") == 0);
 }()};
 
+// How much of a region's memory was touched or faulted in.
+size_t Warmth(const Region& r) { return std::max(r.untouched, r.faulted); }
+
 struct Pool {
     std::mutex lock;
     std::vector<std::unique_ptr<Region>> regions;
@@ -130,11 +133,18 @@ struct Pool {
             }
             r.free.emplace(offset, length);
             r.used -= n;
-            // An empty region goes back, unless it is the last one: the next image reuses it.
-            if (r.used == 0 && regions.size() > 1 && !r.busy) {
-                munmap(r.base, kRegion);
-                regions.erase(regions.begin() + ptrdiff_t(i));
-            }
+            // One empty region stays for the next images, the one more of whose
+            // memory was touched (a spare mapped ahead has only its first pages
+            // in); a second empty one goes back.
+            if (r.used == 0 && !r.busy)
+                for (size_t j = 0; j < regions.size(); ++j) {
+                    const Region& o = *regions[j];
+                    if (j == i || o.used != 0 || o.busy) continue;
+                    const size_t drop = Warmth(o) > Warmth(r) ? i : j;
+                    munmap(regions[drop]->base, kRegion);
+                    regions.erase(regions.begin() + ptrdiff_t(drop));
+                    break;
+                }
             return true;
         }
         return false;
@@ -162,7 +172,7 @@ struct Pool {
         // its first pages faulted in ahead too, or its first buffer would
         // meet a fresh large page on the interface thread.
         if (goal == kRegion &&
-            std::none_of(regions.begin(), regions.end(), [](const auto& x) { return x->untouched == 0; }))
+            std::none_of(regions.begin(), regions.end(), [&](const auto& x) { return x.get() != &r && x->used == 0; }))
             spareWanted = true;
         wake.notify_one();
     }
