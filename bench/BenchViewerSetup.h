@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -77,6 +78,32 @@ inline void PrintCpu(const char* what, const BenchCpu& used, size_t steps) {
     const double n = double(std::max<size_t>(steps, 1));
     std::printf("  %s: processor time per step of the timed thread %.3f ms\n", what, used.own / n);
     std::printf("  %s: processor time per step of the background threads %.3f ms\n", what, used.others / n);
+}
+
+// The page faults the calling thread has taken so far: a fault on memory the
+// process never touched costs milliseconds in a virtual machine, so a step's
+// faults tell fresh memory apart from the step's own work.
+inline long BenchThreadFaults() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
+// Steps that took page faults against those that took none: how many, their
+// medians, and the faults per step.
+inline void PrintFaults(const char* what, const std::vector<double>& ms, const std::vector<long>& faults,
+                        const char* peerName, const std::vector<long>& peerFaults) {
+    std::vector<double> with, without;
+    long sum = 0, peerSum = 0;
+    for (size_t i = 0; i < ms.size() && i < faults.size(); ++i) {
+        (faults[i] ? with : without).push_back(ms[i]);
+        sum += faults[i];
+    }
+    for (long f : peerFaults) peerSum += f;
+    const double n = double(std::max<size_t>(ms.size(), 1)), pn = double(std::max<size_t>(peerFaults.size(), 1));
+    std::printf("  %s: page faults per step of the timed thread, %s's %.1f, ours %.1f\n", what, peerName,
+                double(peerSum) / pn, double(sum) / n);
+    std::printf("  %s: %zu steps took page faults (median %.3f ms), %zu did not (median %.3f ms)\n", what, with.size(),
+                Median(with), without.size(), Median(without));
 }
 
 // A settings store of the run's own under dir, COM started and Kivra registered

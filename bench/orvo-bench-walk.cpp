@@ -236,6 +236,7 @@ int main(int argc, char** argv) {
                 v->PressButton(40);
                 v->Commands().SetActiveCell(1);
                 std::vector<double> step, wheel, peer, scrolled, still;
+                std::vector<long> stepFaults, peerFaults;
                 std::vector<std::string> stepped;
                 orvoview::VAlbum& strip = v->Get<orvoview::VAlbum>(u"VAlbum1");
                 long after10 = 0;
@@ -243,11 +244,13 @@ int main(int argc, char** argv) {
                 const BenchCpu cpu0 = BenchCpu::Now();
                 for (int s = 1; s < kSlices; ++s) {
                     const int32_t first = strip.Model().TagOf(1);
+                    const long f0 = BenchThreadFaults();
                     const auto t = Clock::now();
                     v->Mouse().MouseWheel(1, 0, -120, 20, 20);
                     wheel.push_back(Ms(t, Clock::now()));
                     v->CellControl(1).Widget()->repaint();
                     step.push_back(Ms(t, Clock::now()));
+                    stepFaults.push_back(BenchThreadFaults() - f0);
                     (strip.Model().TagOf(1) != first ? scrolled : still).push_back(step.back());
                     const int32_t now = int32_t(orvo::forms::Val(v->CellControl(1).Tag()));
                     if (now == last) status = 1;
@@ -260,7 +263,11 @@ int main(int argc, char** argv) {
                 // The peer in a phase of its own, once our threads have gone idle:
                 // timed between our steps it shared the processors with them.
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                for (const std::string& f : stepped) peer.push_back(DcmtkMs({f}));
+                for (const std::string& f : stepped) {
+                    const long f0 = BenchThreadFaults();
+                    peer.push_back(DcmtkMs({f}));
+                    peerFaults.push_back(BenchThreadFaults() - f0);
+                }
                 std::printf(
                     "3. wheel steps through %d slices of 512x512, one cell: median %.3f ms per step, DCMTK %.3f ms; "
                     "ratio ours/DCMTK %.2f (target <= 1.0)\n",
@@ -275,6 +282,7 @@ int main(int argc, char** argv) {
                     after10, kSlices, after300, double(after300) / double(after10));
                 PrintTails("wheel step", step, peer);
                 PrintCpu("wheel step", cpu, step.size());
+                PrintFaults("wheel step", step, stepFaults, "DCMTK", peerFaults);
             }
             v->Get<orvo::forms::SSCommand>(u"cmdClose").Click();
             e2e::Settle();

@@ -9,6 +9,11 @@
 #     default the last two), idle and then with two spinning processes on each of
 #     them (what a build or a second heavy program does), and prints the idle
 #     and busy figures side by side: the processor is not always the program's
+#   SWITCHES=0 bench/run-all.sh   leaves out the runs with a background thread
+#     off: by default a benchmark that one of them serves also runs with each
+#     of them turned off (ORVO_DECODE_AHEAD=0, ORVO_FAULT_IN=0,
+#     ORVO_FILTER_BANDS=0), round by round beside its normal runs, and prints
+#     those figures apart, so that a thread's gain or cost is seen in one run
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
@@ -64,18 +69,47 @@ fi
 head -c $((64 << 20)) /dev/urandom > "$work/crc.bin"
 
 
-# tag name command: $rounds runs, each output kept in $work/name.tag.N.
+# The background threads a benchmark's figures depend on, each turned off in
+# runs of its own.
+switches_of() {
+  [ "${SWITCHES:-1}" = 0 ] && return
+  case $1 in
+    orvo-bench-walk | orvo-bench-grid | orvo-bench-refresh | orvo-bench-fullscreen | orvo-bench-cine)
+      echo ORVO_DECODE_AHEAD=0 ORVO_FAULT_IN=0 ;;
+    orvo-bench-unsharp | orvo-bench-filter33) echo ORVO_FILTER_BANDS=0 ORVO_FAULT_IN=0 ;;
+    orvo-bench-decode | orvo-bench-display | orvo-bench-paint) echo ORVO_FAULT_IN=0 ;;
+  esac
+}
+
+# tag name command: $rounds runs, each output kept in $work/name.tag.N; with
+# each of the name's switches, as many runs of its own, one after each normal
+# run (in $work/name=SWITCH.tag.N).
 rounds_of() {
   local tag=$1 name=$2; shift 2
-  local r
+  local r v
   for ((r = 1; r <= rounds; r++)); do
-    local out=$work/$name.$tag.$r
-    if "$@" >"$out.body" 2>&1; then echo "exit 0" >"$out"; else echo "exit $?" >"$out"; fi
-    cat "$out.body" >>"$out"
+    for v in "" $(switches_of "$name"); do
+      local out=$work/$name${v:+=$v}.$tag.$r
+      if env ${v:+"$v"} "$@" >"$out.body" 2>&1; then echo "exit 0" >"$out"; else echo "exit $?" >"$out"; fi
+      cat "$out.body" >>"$out"
+    done
   done
 }
 
-outs() { printf "$work/$name.$1.%d\n" $(seq 1 "$rounds"); }
+outs() { printf "$work/$name$2.$1.%d\n" $(seq 1 "$rounds"); }
+
+# The summary lines of name's normal runs, then of its runs with each switch.
+summarize() {
+  local v
+  for v in "" $(switches_of "$name"); do
+    local s=${v:+=$v}
+    if [ "$busy" = 0 ]; then
+      python3 "$root/bench/support/summarize.py" "$name${v:+ [$v]}" $(outs all "$s")
+    else
+      python3 "$root/bench/support/summarize.py" "$name${v:+ [$v]}" $(outs idle "$s") -- $(outs busy "$s")
+    fi
+  done
+}
 
 # name: command; run $rounds times (with BUSY, pinned: idle, then busy), then one
 # summary line per figure.
@@ -83,7 +117,7 @@ run() {
   local name=$1; shift
   if [ "$busy" = 0 ]; then
     rounds_of all "$name" "$@"
-    python3 "$root/bench/support/summarize.py" "$name" $(outs all)
+    summarize
     return
   fi
   rounds_of idle "$name" taskset -c "$cores" "$@"
@@ -96,7 +130,7 @@ run() {
   done
   rounds_of busy "$name" taskset -c "$cores" "$@"
   stop_spinners
-  python3 "$root/bench/support/summarize.py" "$name" $(outs idle) -- $(outs busy)
+  summarize
 }
 
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(nproc) cores, load average at start $(cut -d' ' -f1-3 /proc/loadavg); $rounds runs each"

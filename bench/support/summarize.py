@@ -13,7 +13,7 @@ import statistics
 import sys
 
 TARGET = re.compile(r"(-?\d+(?:\.\d+)?)\s*(?:ms)?\s*\(targets?\s*(<=|>=|<|>)\s*(\d+(?:\.\d+)?)")
-PLAIN = re.compile(r"ratio|/ DCMTK|/ImageMagick|processor time per step", re.IGNORECASE)
+PLAIN = re.compile(r"ratio|/ DCMTK|/ImageMagick|processor time per step|page faults per step", re.IGNORECASE)
 NUMBER = re.compile(r"-?\d+(?:\.\d+)?")
 
 
@@ -26,6 +26,7 @@ def figures(name, text):
     """(label, value, op, target) in the order printed; op and target None without a target."""
     out = []
     lines = [l for l in text.splitlines() if not l.startswith("machine:")]
+    name = name.split(" [")[0]  # a run with a background thread off parses as its benchmark
     if name == "orvo-bench-decode":
         # One ratio per file, the fourth column of the table; every family at or below DCMTK.
         for l in lines[1:]:

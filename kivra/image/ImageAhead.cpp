@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -39,6 +41,16 @@ constexpr auto kLookFor = std::chrono::milliseconds(250);
 constexpr int kBehindLimit = 3;
 constexpr int kStandBackLists = 50;
 constexpr int kStandBackMost = 1600;
+
+// The thread spends a processor on what it saves Load; ORVO_DECODE_AHEAD=0
+// leaves every file to Load, for benchmarks to weigh the two.
+bool DecodingAhead() {
+    static const bool on = [] {
+        const char* v = std::getenv("ORVO_DECODE_AHEAD");
+        return !(v && std::strcmp(v, "0") == 0);
+    }();
+    return on;
+}
 
 // The file's state now, when it is a regular file.
 bool StatOf(const std::string& fileName, struct stat* st) {
@@ -182,6 +194,7 @@ ImageAhead::~ImageAhead() {
 }
 
 void ImageAhead::Start(const std::vector<std::string>& fileNames) {
+    if (!DecodingAhead()) return;
     State& s = *state_;
     std::vector<std::unique_ptr<AheadImage>> dropped;
     {

@@ -5,8 +5,10 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -28,6 +30,22 @@ int64_t UsableProcessors() {
     if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
     return std::max(1u, std::thread::hardware_concurrency());
 }
+
+// The bands' threads spend processors on what they save the caller;
+// ORVO_FILTER_BANDS=0 filters on the caller alone, for benchmarks to weigh the two.
+bool FilterBands() {
+    static const bool on = [] {
+        const char* v = std::getenv("ORVO_FILTER_BANDS");
+        return !(v && std::strcmp(v, "0") == 0);
+    }();
+    return on;
+}
+
+// Helpers the last banded filter found worth their start, and filters done
+// without any since: after kRetryAfter of those one helper is tried again.
+std::atomic<int> helpersPaid{7};
+std::atomic<int> unhelped{0};
+constexpr int kRetryAfter = 8;
 
 // The row and column rules shared by every filter: rows above and below are the
 // image's own (repeated at its top and bottom); a ROI that touches the left or
@@ -65,28 +83,48 @@ void Engine(BITMAPINFO* dst, void* dstBits, const BITMAPINFO* src, const void* s
         });
     };
     constexpr int64_t kBandPixels = int64_t(1) << 19;
+    constexpr int kBandsPerThread = 4;
     const int64_t pixels = int64_t(r.right - r.left) * (r.bottom - r.top);
-    const int threads = parallel ? int(std::min<int64_t>({UsableProcessors(), 8, pixels / kBandPixels})) : 1;
-    if (threads <= 1) {
+    const int threads =
+        parallel && FilterBands() ? int(std::min<int64_t>({UsableProcessors(), 8, pixels / kBandPixels})) : 1;
+    int wanted = std::min(threads - 1, helpersPaid.load(std::memory_order_relaxed));
+    if (threads > 1 && wanted <= 0 && unhelped.fetch_add(1, std::memory_order_relaxed) % kRetryAfter == kRetryAfter - 1)
+        wanted = 1;
+    if (wanted <= 0) {
         rows(r);
         return;
     }
-    std::vector<std::thread> bands;
-    const int height = r.bottom - r.top;
-    for (int t = 1; t < threads; ++t) {
-        RECT band = r;
-        band.top = r.top + int(int64_t(height) * t / threads);
-        band.bottom = r.top + int(int64_t(height) * (t + 1) / threads);
+    // Small bands, each claimed by whichever thread comes first, the caller
+    // too: a helper a busy processor does not run leaves its bands to the
+    // others instead of holding the caller up at the end.
+    const int height = r.bottom - r.top, count = std::min(height, (wanted + 1) * kBandsPerThread);
+    std::atomic<int> next{0};
+    const auto claim = [&] {
+        int claimed = 0;
+        for (int k; (k = next.fetch_add(1, std::memory_order_relaxed)) < count; ++claimed) {
+            RECT band = r;
+            band.top = r.top + int(int64_t(height) * k / count);
+            band.bottom = r.top + int(int64_t(height) * (k + 1) / count);
+            rows(band);
+        }
+        return claimed;
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 0; t < wanted; ++t) {
         try {
-            bands.emplace_back(rows, band);
+            helpers.emplace_back(claim);
         } catch (const std::system_error&) {
-            rows(band);  // no thread to be had: this one filters the band
+            break;  // no thread to be had: the others filter its bands
         }
     }
-    RECT first = r;
-    first.bottom = r.top + height / threads;
-    rows(first);
-    for (std::thread& b : bands) b.join();
+    const int theirs = count - claim();
+    for (std::thread& h : helpers) h.join();
+    // Helpers that came too late for half their share still cost the caller
+    // their start and its wait for them (a busy machine): fewer go next time;
+    // one more when they did their share.
+    const int share = count * int(helpers.size()) / (int(helpers.size()) + 1);
+    helpersPaid.store(2 * theirs >= share ? std::min(int(helpers.size()) + 1, 7) : int(helpers.size()) / 2,
+                      std::memory_order_relaxed);
 }
 
 // The nine neighbours of one position.

@@ -58,14 +58,23 @@ struct Region {
 };
 
 // MADV_POPULATE_WRITE faults pages in as a write would, without changing a
-// byte, so it may run while the owner of the memory writes to it.
-std::atomic<bool> populating{true};
+// byte, so it may run while the owner of the memory writes to it. The thread
+// spends a processor on what it saves the interface thread; ORVO_FAULT_IN=0
+// leaves every page to its first writer, for benchmarks to weigh the two.
+std::atomic<bool> populating{[] {
+    const char* v = std::getenv("ORVO_FAULT_IN");
+    return !(v && std::strcmp(v, "0") == 0);
+}()};
+
+// How much of a region's memory was touched or faulted in.
+size_t Warmth(const Region& r) { return std::max(r.untouched, r.faulted); }
 
 struct Pool {
     std::mutex lock;
     std::vector<std::unique_ptr<Region>> regions;
     std::condition_variable wake;
     bool faulter = false;
+    bool spareWanted = false;  // the regions are nearly handed out: the thread maps the next one
 
     void* Take(size_t n, bool zero, size_t size) {
         std::unique_lock<std::mutex> hold(lock);
@@ -124,11 +133,18 @@ struct Pool {
             }
             r.free.emplace(offset, length);
             r.used -= n;
-            // An empty region goes back, unless it is the last one: the next image reuses it.
-            if (r.used == 0 && regions.size() > 1 && !r.busy) {
-                munmap(r.base, kRegion);
-                regions.erase(regions.begin() + ptrdiff_t(i));
-            }
+            // One empty region stays for the next images, the one more of whose
+            // memory was touched (a spare mapped ahead has only its first pages
+            // in); a second empty one goes back.
+            if (r.used == 0 && !r.busy)
+                for (size_t j = 0; j < regions.size(); ++j) {
+                    const Region& o = *regions[j];
+                    if (j == i || o.used != 0 || o.busy) continue;
+                    const size_t drop = Warmth(o) > Warmth(r) ? i : j;
+                    munmap(regions[drop]->base, kRegion);
+                    regions.erase(regions.begin() + ptrdiff_t(drop));
+                    break;
+                }
             return true;
         }
         return false;
@@ -152,6 +168,12 @@ struct Pool {
             faulter = true;
         }
         r.asked = goal;
+        // The last pages of the region go soon: the next region is mapped and
+        // its first pages faulted in ahead too, or its first buffer would
+        // meet a fresh large page on the interface thread.
+        if (goal == kRegion &&
+            std::none_of(regions.begin(), regions.end(), [&](const auto& x) { return x.get() != &r && x->used == 0; }))
+            spareWanted = true;
         wake.notify_one();
     }
 
@@ -162,12 +184,28 @@ struct Pool {
             wake.wait(hold, [&] {
                 for (auto& r : regions)
                     if (r->asked > r->faulted) next = r.get();
-                return next != nullptr;
+                return next != nullptr || spareWanted;
             });
+            if (spareWanted) {
+                spareWanted = false;
+                hold.unlock();
+                uint8_t* base = MapLarge(kRegion, kHuge);
+                hold.lock();
+                if (base) {
+                    auto spare = std::make_unique<Region>();
+                    spare->base = base;
+                    spare->free.emplace(0, kRegion);
+                    spare->asked = kAhead;
+                    regions.push_back(std::move(spare));
+                }
+                continue;
+            }
             // Never the large page the pool hands out from now, nor one before
             // it: the interface thread writes there, and would wait for this
             // thread, which a busy processor may not be running, to finish it.
-            const size_t from = std::max(next->faulted, RoundUp(next->untouched + 1, kHuge));
+            // A region nothing was handed out from yet is faulted from its start.
+            const size_t handed = next->untouched ? RoundUp(next->untouched + 1, kHuge) : 0;
+            const size_t from = std::max(next->faulted, handed);
             if (from >= next->asked) {
                 next->faulted = next->asked;
                 continue;

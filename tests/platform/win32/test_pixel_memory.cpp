@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -140,6 +141,75 @@ TEST(PixelMemory, NextBufferIsInMemoryBeforeItIsWritten) {
     for (void* p : kept) FreePixels(p, size);
     FreePixels(ahead, big);
     EXPECT_TRUE(inMemory);
+}
+
+// Where the pool's regions run out, the first buffer of the next region is in
+// memory before it is written too: the thread maps that region and faults its
+// first pages in while the last ones of the region before are handed out.
+TEST(PixelMemory, FirstBufferOfTheNextRegionIsInMemoryBeforeItIsWritten) {
+    if (orvo::kAddressSanitizer) GTEST_SKIP() << "built with the sanitizer's allocator";
+    const size_t size = size_t(2) << 20, page = size_t(sysconf(_SC_PAGESIZE));
+    auto resident = [&](void* p) {
+        std::vector<unsigned char> in(size / page);
+        if (mincore(p, size, in.data()) != 0) return false;
+        return std::all_of(in.begin(), in.end(), [](unsigned char c) { return (c & 1) != 0; });
+    };
+    // Buffers are kept unwritten, paced so that the thread keeps ahead of
+    // them; one that does not follow the one before starts a region. A busy
+    // machine may leave the thread behind at one boundary: the next is tried.
+    std::vector<uint8_t*> kept;
+    int starts = 0, startsInMemory = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (startsInMemory == 0 && starts < 6 && std::chrono::steady_clock::now() < deadline) {
+        auto* next = static_cast<uint8_t*>(AllocPixels(size, false));
+        ASSERT_NE(next, nullptr);
+        if (!kept.empty() && next != kept.back() + size) {
+            ++starts;
+            startsInMemory += resident(next);
+        }
+        kept.push_back(next);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (uint8_t* p : kept) FreePixels(p, size);
+    EXPECT_GT(starts, 0);
+    EXPECT_GT(startsInMemory, 0);
+}
+
+// A region whose memory was all written, emptied while the next one is in
+// use, is the one the pool keeps: once every buffer is freed, the next images
+// are served from its pages, not from fresh ones.
+TEST(PixelMemory, EmptiedRegionWrittenThroughServesTheNextImages) {
+    if (orvo::kAddressSanitizer) GTEST_SKIP() << "built with the sanitizer's allocator";
+    const size_t size = size_t(2) << 20, page = size_t(sysconf(_SC_PAGESIZE));
+    auto resident = [&](void* p) {
+        std::vector<unsigned char> in(size / page);
+        if (mincore(p, size, in.data()) != 0) return false;
+        return std::all_of(in.begin(), in.end(), [](unsigned char c) { return (c & 1) != 0; });
+    };
+    // Written through from one region's start to the next one's, and a few
+    // buffers into that one.
+    std::vector<uint8_t*> written;
+    int starts = 0, after = 0;
+    while (after < 5 && written.size() < 400) {
+        auto* next = static_cast<uint8_t*>(AllocPixels(size, false));
+        ASSERT_NE(next, nullptr);
+        if (!written.empty() && next != written.back() + size) ++starts;
+        if (starts >= 2) ++after;
+        std::memset(next, 1, size);
+        written.push_back(next);
+    }
+    ASSERT_EQ(after, 5);
+    for (uint8_t* p : written) FreePixels(p, size);
+    std::vector<uint8_t*> again;
+    int inMemory = 0;
+    for (int i = 0; i < 24; ++i) {
+        auto* next = static_cast<uint8_t*>(AllocPixels(size, false));
+        ASSERT_NE(next, nullptr);
+        inMemory += resident(next);
+        again.push_back(next);
+    }
+    for (uint8_t* p : again) FreePixels(p, size);
+    EXPECT_EQ(inMemory, 24);
 }
 
 }  // namespace
