@@ -44,7 +44,12 @@ void SetProbeWidth(XDesktop& d, unsigned long main, XDesktop::Program& program, 
     const unsigned long viewer = ShowInViewer(d, main, program);
     ASSERT_NE(viewer, 0ul) << "the first exam's viewer did not open";
     const unsigned long dialog = OpenProbeSetup(d, viewer, program);
-    ASSERT_NE(dialog, 0ul) << "no probe dialog";
+    if (dialog == 0) {
+        std::string windows;
+        for (unsigned long w : program.Windows()) windows += " \"" + d.Title(w) + "\"";
+        FAIL() << "no probe dialog over the viewer \"" << d.Title(viewer) << "\"; active: \""
+               << d.Title(d.ActiveWindow()) << "\"; the program's windows:" << windows;
+    }
     EXPECT_EQ(d.Title(dialog), "Probe Setup");
     const XDesktop::Rect g = d.Geometry(dialog);
     d.Click(g.x + 72 + 20, g.y + 38 + 10);
