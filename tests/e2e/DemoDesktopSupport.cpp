@@ -11,13 +11,16 @@ namespace {
 // The album's first thumbnail in the main window's client.
 constexpr int kThumbX = 500, kThumbY = 130;
 
+// The title of the main window and of a viewer: the program's.
+bool IsViewerTitle(const std::string& title) { return title == "Orvo Viewer" || title == "Orvo CD Viewer"; }
+
 }  // namespace
 
 std::unique_ptr<XDesktop::Program> StartOnDesktop(XDesktop& d, const RunFolders& f, unsigned long& main) {
     auto program = d.Start({Program()}, ProgramEnvironment(f));
     main = 0;
     const bool up = XDesktop::WaitFor([&] {
-        const auto found = d.Windows("^Orvo (CD )?Viewer$");
+        const auto found = d.Windows("^Orvo (CD )?Viewer$");  // as IsViewerTitle
         main = found.empty() ? 0 : found.front();
         return main != 0 && d.ActiveWindow() == main;
     });
@@ -43,16 +46,19 @@ unsigned long ShowInViewer(XDesktop& d, unsigned long main, XDesktop::Program& p
     const auto isNew = [&](unsigned long w) { return std::find(before.begin(), before.end(), w) == before.end(); };
     EveryFewSeconds again;
     unsigned long viewer = 0;
-    const bool shown = XDesktop::WaitFor([&] {
-        viewer = d.ActiveWindow();  // 0 while no window is active, between two
-        // The exam's reading shows its progress window ("Import Images") a while on a slow build.
-        if (viewer != 0 && viewer != main && isNew(viewer) && d.Title(viewer) != Text(1192)) return true;
-        again([&] {
-            const XDesktop::Rect r = d.Geometry(main);
-            d.Click(r.x + 76 + 53 + 26, r.y + 19);
-        });
-        return false;
-    });
+    const bool shown = XDesktop::WaitFor(
+        [&] {
+            viewer = d.ActiveWindow();  // 0 while no window is active, between two
+            // Only a window with the viewer's title: the exam's reading shows its
+            // progress window ("Import Images") a while on a busy machine, and other boxes may come.
+            if (viewer != 0 && viewer != main && isNew(viewer) && IsViewerTitle(d.Title(viewer))) return true;
+            again([&] {
+                const XDesktop::Rect r = d.Geometry(main);
+                d.Click(r.x + 76 + 53 + 26, r.y + 19);
+            });
+            return false;
+        },
+        {}, std::chrono::seconds(60));
     return shown ? viewer : 0;
 }
 

@@ -40,8 +40,8 @@ private:
 // The first exam of the list opened by a double click on its row.
 void OpenFirstExam(XDesktop& d, unsigned long main);
 // The exam window's View clicked (again now and then) until a new window of
-// the program is active and is not the exam's progress window: that viewer,
-// 0 when none came.
+// the program with the viewer's title is active (not the exam's progress
+// window nor a box): that viewer, 0 when none came.
 unsigned long ShowInViewer(XDesktop& d, unsigned long main, XDesktop::Program& program);
 // The album's first thumbnail double clicked (again now and then) until a
 // new window of the program over the whole screen is active: that window, 0 when none

@@ -67,11 +67,13 @@ int Reap(pid_t pid, bool block) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
-// TERM, a few seconds, then KILL; the status.
+// TERM, then KILL if it has not ended within a bound that a busy machine or
+// a sanitized program's leak check at exit stays well inside; the status.
 int End(pid_t pid) {
     if (pid <= 0) return -1;
     ::kill(pid, SIGTERM);
-    for (int i = 0; i < 250; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
         const int s = Reap(pid, false);
         if (s >= 0) return s;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -91,7 +91,7 @@ public:
         // Its exit status once it ends within `limit`; -1 when it did not
         // (left running), 128+signal when a signal ended it.
         int Wait(std::chrono::milliseconds limit);
-        int Stop();  // TERM, then KILL after a few seconds; its status
+        int Stop();  // TERM, then KILL if it has not ended within a minute; its status
         std::string Output() const;
         // The windows of this program (by _NET_WM_PID) that are mapped, any title.
         std::vector<unsigned long> Windows() const;

@@ -44,7 +44,12 @@ void SetProbeWidth(XDesktop& d, unsigned long main, XDesktop::Program& program, 
     const unsigned long viewer = ShowInViewer(d, main, program);
     ASSERT_NE(viewer, 0ul) << "the first exam's viewer did not open";
     const unsigned long dialog = OpenProbeSetup(d, viewer, program);
-    ASSERT_NE(dialog, 0ul) << "no probe dialog";
+    if (dialog == 0) {
+        std::string windows;
+        for (unsigned long w : program.Windows()) windows += " \"" + d.Title(w) + "\"";
+        FAIL() << "no probe dialog over the viewer \"" << d.Title(viewer) << "\"; active: \""
+               << d.Title(d.ActiveWindow()) << "\"; the program's windows:" << windows;
+    }
     EXPECT_EQ(d.Title(dialog), "Probe Setup");
     const XDesktop::Rect g = d.Geometry(dialog);
     d.Click(g.x + 72 + 20, g.y + 38 + 10);
@@ -104,10 +109,27 @@ TEST(ExitPaths, EveryWayOutEndsCleanlyAndKeepsTheSettings) {
         unsigned long main = 0;
         auto program = start(main);
         ASSERT_NE(main, 0ul);
-        ASSERT_TRUE(XDesktop::WaitFor([&] { return maximized(main); })) << "the first start is not maximized";
+        // (the state may be set a moment before the window is given the screen)
+        ASSERT_TRUE(XDesktop::WaitFor([&] {
+            return maximized(main) && desktop.Geometry(main).width >= desktop.Width() * 9 / 10;
+        })) << "the first start is not maximized";
         const XDesktop::Rect full = desktop.Geometry(main);
-        desktop.Click(full.x + full.width / 2, full.y - 8, 1, 2);  // the title bar
-        ASSERT_TRUE(XDesktop::WaitFor([&] { return !maximized(main) && desktop.Geometry(main).width < full.width; }));
+        // A double click on the title bar where it is now, again now and then
+        // while the window stays maximized (a busy desktop may miss one); the
+        // period is long, as a second one would maximize it again.
+        EveryFewSeconds clickAgain(std::chrono::seconds(10));
+        ASSERT_TRUE(XDesktop::WaitFor(
+            [&] {
+                if (!maximized(main) && desktop.Geometry(main).width < full.width) return true;
+                if (maximized(main))
+                    clickAgain([&] {
+                        const XDesktop::Rect now = desktop.Geometry(main);
+                        desktop.Click(now.x + now.width / 2, now.y - 8, 1, 2);
+                    });
+                return false;
+            },
+            {}, std::chrono::seconds(60)))
+            << (maximized(main) ? "the window stays maximized" : "the window is not maximized and no narrower");
         const XDesktop::Rect frame = Frame(desktop, main);
         constexpr int kProbeWidth = 23;
         SetProbeWidth(desktop, main, *program, kProbeWidth);

@@ -33,7 +33,9 @@ TEST(FullScreenKeys, EscLeavesFullScreenEveryTime) {
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         const unsigned long full = OpenFullScreen(desktop, main, *program);
-        ASSERT_NE(full, 0ul) << "full screen did not open";
+        ASSERT_NE(full, 0ul) << "full screen did not open; the program " << (program->Running() ? "runs" : "ended")
+                             << "\n"
+                             << program->Output();
         const XDesktop::Rect g = desktop.Geometry(full);
         // The popup menu, a new window: a right click on the image; Esc closes it.
         const std::vector<unsigned long> before = program->Windows();

@@ -40,6 +40,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -1149,6 +1150,19 @@ size_t HeapInUse() {
     return mallinfo2().uordblks;
 }
 
+// The heap's growth a cycle from cycle `from` on: the median of the slopes
+// between every two of those cycles, so one cycle measured while a cache was
+// trimmed or a thread still held its work (a busy machine) does not decide it.
+double GrowthPerCycle(const std::vector<size_t>& heap, size_t from) {
+    std::vector<double> slopes;
+    for (size_t i = from; i < heap.size(); ++i)
+        for (size_t j = i + 1; j < heap.size(); ++j)
+            slopes.push_back((double(heap[j]) - double(heap[i])) / double(j - i));
+    if (slopes.empty()) return 0;
+    std::nth_element(slopes.begin(), slopes.begin() + slopes.size() / 2, slopes.end());
+    return slopes[slopes.size() / 2];
+}
+
 // The resident size in kB (/proc/self/statm counts pages).
 long ResidentKb() {
     long pages = 0, resident = 0;
@@ -1279,7 +1293,7 @@ TEST_F(Monkey, ALongSessionStaysFlatAndEndsThroughExitAndUnderAnErrorBox) {
         if (cycles >= 8 && heap.back() != 0) {
             // The first cycles fill the caches; after that a cycle keeps next to nothing.
             const size_t half = heap.size() / 2;
-            const double perCycle = (double(heap.back()) - double(heap[half])) / double(heap.size() - 1 - half);
+            const double perCycle = GrowthPerCycle(heap, half);
             std::cout << "long session: heap in kB after cycles";
             for (size_t i = 0; i < heap.size(); i += std::max<size_t>(1, heap.size() / 12))
                 std::cout << " " << i + 1 << ": " << heap[i] / 1024;
