@@ -36,7 +36,7 @@
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/windows.h"
 #include "platform/win32/winreg.h"
-#include "orvoview/viewer/engine/test_cine_support.h"
+#include "orvoview/viewer/engine/cine_support.h"
 #include "support/FakeViewerControls.h"
 #include "support/HostedDecoder.h"
 #include "tools/fixtures/PhantomSeries.h"

@@ -23,7 +23,7 @@
 #include <map>
 #include <memory>
 
-#include "E2eSupport.h"
+#include "e2e_support.h"
 #include "E2eWindows.h"
 #include "orvoview/core/frmUnvisible.h"
 #include "orvoview/core/mdlSettings.h"

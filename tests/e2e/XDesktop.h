@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "E2eSupport.h"
+#include "e2e_support.h"
 
 namespace e2e {
 

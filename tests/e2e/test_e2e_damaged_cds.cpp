@@ -12,7 +12,7 @@
 #include <fstream>
 #include <regex>
 
-#include "E2eSupport.h"
+#include "e2e_support.h"
 #include "E2eWindows.h"
 #include "orvoview/cd/ImageRoot.h"
 #include "orvoview/core/mdlClassTools.h"

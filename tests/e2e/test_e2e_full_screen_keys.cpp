@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "DemoDesktopSupport.h"
-#include "E2eSupport.h"
+#include "demo_desktop_support.h"
+#include "e2e_support.h"
 #include "XDesktop.h"
 
 namespace e2e {

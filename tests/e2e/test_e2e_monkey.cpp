@@ -54,7 +54,7 @@
 #include <regex>
 #include <thread>
 
-#include "E2eSupport.h"
+#include "e2e_support.h"
 #include "E2eWindows.h"
 #include "WalkSteps.h"
 #include "orvoview/controls/OutlookLayout.h"

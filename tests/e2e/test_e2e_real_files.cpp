@@ -26,7 +26,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "E2eSupport.h"
+#include "e2e_support.h"
 #include "E2eWindows.h"
 #include "WalkSteps.h"
 #include "orvoview/controls/VAlbum.h"

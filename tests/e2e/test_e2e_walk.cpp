@@ -24,7 +24,7 @@
 #include <fstream>
 #include <set>
 
-#include "E2eSupport.h"
+#include "e2e_support.h"
 #include "E2eWindows.h"
 #include "WalkSteps.h"
 #include "orvoview/controls/VGrayLevel.h"

@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-#include "E2eSupport.h"
+#include "e2e_support.h"
 #include "E2eWindows.h"
 #include "WalkSteps.h"
 #include "orvoview/core/frmUnvisible.h"

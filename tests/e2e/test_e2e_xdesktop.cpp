@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "E2eSupport.h"
+#include "e2e_support.h"
 #include "XDesktop.h"
 
 namespace e2e {

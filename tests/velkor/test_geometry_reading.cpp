@@ -9,7 +9,7 @@
 
 #include "velkor/DicomReading.h"
 #include "velkor/ScoutCalculator.h"
-#include "velkor/VelkorTestSupport.h"
+#include "velkor/velkor_support.h"
 
 using namespace velkor;
 using namespace velkor_test;

@@ -3,9 +3,9 @@
 
 #include "platform/com/oaidl.h"
 #include "velkor/ScoutCalc.h"
-#include "velkor/ScoutCalcTestSupport.h"
+#include "velkor/scout_calc_support.h"
 #include "velkor/VelkorModule.h"
-#include "velkor/VelkorTestSupport.h"
+#include "velkor/velkor_support.h"
 
 using namespace velkor_test;
 using Ints4 = std::vector<int32_t>;

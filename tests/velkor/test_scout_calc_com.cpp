@@ -12,8 +12,8 @@
 #include "platform/win32/winreg.h"
 #include "velkor/IScoutCalc.h"
 #include "velkor/ScoutCalc.h"
-#include "velkor/ScoutCalcTestSupport.h"
-#include "velkor/VelkorTestSupport.h"
+#include "velkor/scout_calc_support.h"
+#include "velkor/velkor_support.h"
 
 using namespace velkor_test;
 using Ints4 = std::vector<int32_t>;

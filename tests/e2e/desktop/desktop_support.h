@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "E2eSupport.h"
+#include "e2e_support.h"
 #include "WalkSteps.h"
 #include "XDesktop.h"
 #include "platform/win32/qtapp.h"

@@ -25,7 +25,7 @@
 #include <map>
 #include <cstring>
 
-#include "E2eSupport.h"
+#include "e2e_support.h"
 #include "WalkSteps.h"
 #include "XDesktop.h"
 #include "desktop_support.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "kivra/control/CImageMF.h"
-#include "test_imagectrl_exchange_support.h"
+#include "imagectrl_exchange_support.h"
 
 using namespace exchange_test;
 

@@ -3,7 +3,7 @@
 // errors, code pages from Specific Character Set, the cursor walk and the dump.
 #include <sstream>
 
-#include "test_imagectrl_exchange_support.h"
+#include "imagectrl_exchange_support.h"
 
 using namespace exchange_test;
 

@@ -11,7 +11,7 @@
 #include <set>
 #include <thread>
 
-#include "test_imagectrl_objects_support.h"
+#include "imagectrl_objects_support.h"
 
 using namespace imagectrl_test;
 using namespace objects_test;

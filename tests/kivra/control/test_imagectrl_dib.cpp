@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "test_imagectrl_display_support.h"
-#include "test_imagectrl_exchange_support.h"
+#include "imagectrl_display_support.h"
+#include "imagectrl_exchange_support.h"
 
 using namespace exchange_test;
 

@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "kivra/control/CImageMF.h"
-#include "test_imagectrl_exchange_support.h"
-#include "test_imagectrl_objects_support.h"
+#include "imagectrl_exchange_support.h"
+#include "imagectrl_objects_support.h"
 
 using namespace exchange_test;
 

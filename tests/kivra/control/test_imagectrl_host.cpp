@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "test_imagectrl_support.h"
+#include "imagectrl_support.h"
 
 using namespace imagectrl_test;
 

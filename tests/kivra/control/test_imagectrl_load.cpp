@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "platform/win32/handles.h"
-#include "test_imagectrl_support.h"
+#include "imagectrl_support.h"
 
 using namespace imagectrl_test;
 

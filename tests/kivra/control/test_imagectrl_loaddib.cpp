@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "test_imagectrl_exchange_support.h"
+#include "imagectrl_exchange_support.h"
 
 using namespace exchange_test;
 

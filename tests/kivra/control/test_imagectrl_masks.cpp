@@ -2,7 +2,7 @@
 // read without an image and on a new one, the polygon's argument checks, the
 // band rebuilt only while it is the mask, and the dimmed display outside.
 #include "kivra/image/CDrawImage.h"
-#include "test_imagectrl_display_support.h"
+#include "imagectrl_display_support.h"
 
 using namespace imagectrl_test;
 

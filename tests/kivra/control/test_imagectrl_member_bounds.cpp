@@ -9,8 +9,8 @@
 
 #include "kivra/overlay/CDrawCounter.h"
 #include "kivra/overlay/CDrawTool.h"
-#include "test_imagectrl_exchange_support.h"
-#include "test_imagectrl_objects_support.h"
+#include "imagectrl_exchange_support.h"
+#include "imagectrl_objects_support.h"
 
 using imagectrl_test::Control;
 using imagectrl_test::kPydicom;

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "kivra/overlay/CDrawPPoly.h"
-#include "test_imagectrl_support.h"
+#include "imagectrl_support.h"
 
 using namespace imagectrl_test;
 

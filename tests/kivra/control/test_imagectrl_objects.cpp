@@ -6,7 +6,7 @@
 
 #include "kivra/overlay/CDrawTool.h"
 #include "kivra/overlay/CFontHolder.h"
-#include "test_imagectrl_objects_support.h"
+#include "imagectrl_objects_support.h"
 
 using namespace imagectrl_test;
 using namespace objects_test;

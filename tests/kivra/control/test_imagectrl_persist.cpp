@@ -1,7 +1,7 @@
 // Persisted properties: the 31 entries through a stream and a property bag,
 // the stream's version word, loading without events, and the site's font.
 #include "platform/com/olefont.h"
-#include "test_imagectrl_support.h"
+#include "imagectrl_support.h"
 
 using namespace imagectrl_test;
 

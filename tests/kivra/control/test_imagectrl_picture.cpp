@@ -3,7 +3,7 @@
 // kinds fail with their texts.
 #include "kivra/image/CDrawImage.h"
 #include "platform/com/olepicture.h"
-#include "test_imagectrl_support.h"
+#include "imagectrl_support.h"
 
 using namespace imagectrl_test;
 

@@ -6,7 +6,7 @@
 
 #include "kivra/image/CDrawImage.h"
 
-#include "test_imagectrl_display_support.h"
+#include "imagectrl_display_support.h"
 
 using namespace imagectrl_test;
 

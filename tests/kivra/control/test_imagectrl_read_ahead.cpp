@@ -14,7 +14,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/comptr.h"
 #include "platform/win32/global_lock.h"
-#include "test_imagectrl_exchange_support.h"
+#include "imagectrl_exchange_support.h"
 
 using namespace imagectrl_test;
 using exchange_test::Num;

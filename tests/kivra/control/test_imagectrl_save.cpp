@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "kivra/image/CDrawImage.h"
-#include "test_imagectrl_exchange_support.h"
+#include "imagectrl_exchange_support.h"
 
 using namespace exchange_test;
 

@@ -2,7 +2,7 @@
 // frames and rate, progress as ConvertFrame, cancel in the first event, and
 // the direction chosen by the target's extension.
 #include "kivra/control/CImageMF.h"
-#include "test_imagectrl_exchange_support.h"
+#include "imagectrl_exchange_support.h"
 
 using namespace exchange_test;
 

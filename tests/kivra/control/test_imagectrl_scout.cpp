@@ -10,7 +10,7 @@
 #include "kivra/overlay/CDrawText.h"
 #include "kivra/overlay/CPenHolder.h"
 #include "support/WindowPixels.h"
-#include "test_imagectrl_display_support.h"
+#include "imagectrl_display_support.h"
 
 using namespace imagectrl_test;
 

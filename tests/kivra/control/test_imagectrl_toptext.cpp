@@ -1,7 +1,7 @@
 // Corner text members through IDispatch: the list's slots, the switches and
 // colours, and where the eight placements put a line for a known font height.
 #include "kivra/overlay/CTopText.h"
-#include "test_imagectrl_display_support.h"
+#include "imagectrl_display_support.h"
 
 using namespace imagectrl_test;
 

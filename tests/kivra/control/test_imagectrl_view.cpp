@@ -1,6 +1,6 @@
 // View and tool properties: every one round-trips through IDispatch, and the
 // ones that fire or refuse do so as the control's contract says.
-#include "test_imagectrl_support.h"
+#include "imagectrl_support.h"
 
 using namespace imagectrl_test;
 

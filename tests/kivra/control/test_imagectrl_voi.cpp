@@ -5,7 +5,7 @@
 #include <set>
 
 #include "kivra/image/CDrawImage.h"
-#include "test_imagectrl_display_support.h"
+#include "imagectrl_display_support.h"
 
 using namespace imagectrl_test;
 

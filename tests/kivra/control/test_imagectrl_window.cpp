@@ -7,7 +7,7 @@
 
 #include "kivra/image/CDrawImage.h"
 #include "kivra/pixels/Dib.h"
-#include "test_imagectrl_support.h"
+#include "imagectrl_support.h"
 
 using namespace imagectrl_test;
 

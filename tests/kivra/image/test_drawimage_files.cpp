@@ -6,7 +6,7 @@
 #include "kivra/dicom/DC3Reader.h"
 #include "kivra/image/CDrawImage.h"
 #include "platform/win32/windows.h"
-#include "test_drawimage_util.h"
+#include "drawimage_util.h"
 
 using drawtest::Pixel;
 

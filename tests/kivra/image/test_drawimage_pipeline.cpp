@@ -6,7 +6,7 @@
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/image/CDrawImage.h"
 #include "kivra/pixels/LutResources.h"
-#include "test_drawimage_util.h"
+#include "drawimage_util.h"
 
 using drawtest::Colour;
 using drawtest::Pixel;

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "kivra/image/CDrawImage.h"
-#include "test_drawimage_util.h"
+#include "drawimage_util.h"
 
 namespace {
 

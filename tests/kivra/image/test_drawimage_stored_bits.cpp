@@ -9,7 +9,7 @@
 
 #include "kivra/codecs/DC3DecodeError.h"
 #include "kivra/image/CDrawImage.h"
-#include "test_drawimage_util.h"
+#include "drawimage_util.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "kivra/image/CDrawImage.h"
 #include "kivra/pixels/DibLut.h"
-#include "test_drawimage_util.h"
+#include "drawimage_util.h"
 
 using drawtest::Pixel;
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include "kivra/image/CLut.h"
 #include "kivra/pixels/LutResources.h"
-#include "test_drawimage_util.h"
+#include "drawimage_util.h"
 
 TEST(LutRules, RampRoundsToNearestAndFallsWhenInverted) {
     struct Case {

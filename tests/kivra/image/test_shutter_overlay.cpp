@@ -4,7 +4,7 @@
 
 #include "kivra/image/CDrawImage.h"
 #include "platform/win32/wingdi.h"
-#include "test_drawimage_util.h"
+#include "drawimage_util.h"
 
 using drawtest::Pixel;
 

@@ -1,5 +1,5 @@
 // Painting the image under the owner's mapping: stretch mode, visibility, overlay planes.
-#include "OverlayTestSupport.h"
+#include "overlay_support.h"
 #include "kivra/overlay/DrawImageOnDC.h"
 
 using overlay_test::Canvas;

@@ -1,6 +1,6 @@
 // Pens, brushes and fonts with use counts, status bits, rectangles, handles,
 // the drawing protocol and label links.
-#include "OverlayTestSupport.h"
+#include "overlay_support.h"
 
 using overlay_test::Canvas;
 using overlay_test::FakeControl;

@@ -1,5 +1,5 @@
 // Measurement label texts with and without calibration, names and prefixes.
-#include "OverlayTestSupport.h"
+#include "overlay_support.h"
 
 using overlay_test::FakeControl;
 using overlay_test::TestBox;

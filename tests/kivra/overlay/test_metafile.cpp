@@ -8,7 +8,7 @@
 #include "kivra/overlay/CMetafile.h"
 #include "platform/win32/winbase.h"
 #include "platform/win32/winnls.h"
-#include "test_shape_support.h"
+#include "shape_support.h"
 
 using overlay_test::Canvas;
 using shape_test::ReadRecord;

@@ -12,7 +12,7 @@
 #include "kivra/overlay/CDrawPoly.h"
 #include "kivra/overlay/CDrawText.h"
 #include "kivra/overlay/CVecPoints.h"
-#include "test_shape_support.h"
+#include "shape_support.h"
 
 using overlay_test::Canvas;
 using shape_test::ReadRecord;

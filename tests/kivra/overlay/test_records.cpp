@@ -1,5 +1,5 @@
 // Object records through the type registry: round trips and refused input.
-#include "OverlayTestSupport.h"
+#include "overlay_support.h"
 
 using overlay_test::TestLabel;
 using overlay_test::TestSegment;

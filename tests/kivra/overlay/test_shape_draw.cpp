@@ -9,7 +9,7 @@
 #include "kivra/overlay/CDrawRRect.h"
 #include "kivra/overlay/CDrawRect.h"
 #include "kivra/overlay/CDrawText.h"
-#include "test_shape_support.h"
+#include "shape_support.h"
 
 using overlay_test::Canvas;
 using overlay_test::FakeControl;

@@ -11,7 +11,7 @@
 #include "kivra/overlay/CDrawPlyg.h"
 #include "kivra/overlay/CDrawPoly.h"
 #include "kivra/overlay/CDrawRect.h"
-#include "test_shape_support.h"
+#include "shape_support.h"
 
 using shape_test::ImageControl;
 

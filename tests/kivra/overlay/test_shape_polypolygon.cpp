@@ -1,7 +1,7 @@
 // Poly-polygons: physical size and rotation, moving and resizing, hit tests.
 #include "kivra/overlay/CDrawPPoly.h"
 #include "kivra/overlay/CDrawPPolyScaled.h"
-#include "test_shape_support.h"
+#include "shape_support.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "kivra/overlay/CDrawRoi.h"
 #include "kivra/overlay/CDrawText.h"
 #include "kivra/overlay/ShapeRecordTypes.h"
-#include "test_shape_support.h"
+#include "shape_support.h"
 
 using shape_test::Body16Of;
 using shape_test::ReadRecord;

@@ -1,7 +1,7 @@
 // A text box measures its text as a window DC with the view's mapping and the
 // text's font would: the same size and ascent whatever was measured before
 // (another zoom, another font, no window, an empty text).
-#include "OverlayTestSupport.h"
+#include "overlay_support.h"
 #include "kivra/overlay/CDrawText.h"
 
 using overlay_test::FakeControl;

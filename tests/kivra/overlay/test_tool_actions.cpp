@@ -5,7 +5,7 @@
 #include "kivra/overlay/CLabelerTool.h"
 #include "kivra/overlay/CRotateTool.h"
 #include "kivra/overlay/CSharpenTool.h"
-#include "test_tool_support.h"
+#include "tool_support.h"
 
 using tool_test::MakeImage;
 using tool_test::ToolControl;

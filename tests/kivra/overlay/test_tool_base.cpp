@@ -3,7 +3,7 @@
 #include <set>
 
 #include "kivra/overlay/ToolCursors.h"
-#include "test_tool_support.h"
+#include "tool_support.h"
 
 using tool_test::Box;
 using tool_test::ToolControl;

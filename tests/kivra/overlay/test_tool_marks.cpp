@@ -4,7 +4,7 @@
 #include "kivra/overlay/CEnhMetafileTool.h"
 #include "kivra/overlay/CProbeTool.h"
 #include "kivra/overlay/CRoiTool.h"
-#include "test_tool_support.h"
+#include "tool_support.h"
 
 using tool_test::ToolControl;
 

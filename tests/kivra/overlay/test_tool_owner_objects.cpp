@@ -1,7 +1,7 @@
 // The tool owner's layers, ids, selection, drawing order and button table.
 #include <cmath>
 
-#include "OverlayTestSupport.h"
+#include "overlay_support.h"
 #include "kivra/overlay/CDrawTool.h"
 #include "kivra/overlay/PositionMarkInfo.h"
 

@@ -1,7 +1,7 @@
 // The tool owner's view mapping through a real window's device context.
 #include <cmath>
 
-#include "OverlayTestSupport.h"
+#include "overlay_support.h"
 
 using overlay_test::Event;
 using overlay_test::FakeControl;

@@ -1,7 +1,7 @@
 // Polyline, polygon, marker and scaled poly-polygon tools.
 #include "kivra/overlay/CDrawPPolyScaled.h"
 #include "kivra/overlay/CPolyTool.h"
-#include "test_tool_support.h"
+#include "tool_support.h"
 
 using tool_test::ToolControl;
 

@@ -1,7 +1,7 @@
 // The select tool: clicks, Shift and Alt picking, the rubber band, moving
 // objects with their labels and resizing by a handle.
 #include "kivra/overlay/CSelectTool.h"
-#include "test_tool_support.h"
+#include "tool_support.h"
 
 using tool_test::Box;
 using tool_test::ToolControl;

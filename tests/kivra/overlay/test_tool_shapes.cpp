@@ -4,7 +4,7 @@
 #include "kivra/overlay/CDrawCalibLine.h"
 #include "kivra/overlay/CLineTool.h"
 #include "kivra/overlay/CRectTool.h"
-#include "test_tool_support.h"
+#include "tool_support.h"
 
 using tool_test::Box;
 using tool_test::ToolControl;

@@ -2,7 +2,7 @@
 // loss or a click outside, cancelling, and the box following text and zoom.
 #include "kivra/overlay/CFontHolder.h"
 #include "kivra/overlay/CTextTool.h"
-#include "test_tool_support.h"
+#include "tool_support.h"
 
 using tool_test::ToolControl;
 

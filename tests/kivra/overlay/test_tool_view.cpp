@@ -6,7 +6,7 @@
 #include "kivra/overlay/CNoneTool.h"
 #include "kivra/overlay/CPanTool.h"
 #include "kivra/overlay/CZoomTool.h"
-#include "test_tool_support.h"
+#include "tool_support.h"
 
 using tool_test::Box;
 using tool_test::MakeImage;

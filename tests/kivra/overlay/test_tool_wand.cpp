@@ -5,7 +5,7 @@
 #include "kivra/overlay/CFill.h"
 #include "kivra/overlay/CPolyPosHolder.h"
 #include "kivra/overlay/CWandTool.h"
-#include "test_tool_support.h"
+#include "tool_support.h"
 
 using tool_test::MakeImage;
 using tool_test::ToolControl;

@@ -1,5 +1,5 @@
 // Corner text: entries, placement in the eight quadrants and background modes.
-#include "OverlayTestSupport.h"
+#include "overlay_support.h"
 #include "kivra/overlay/CTopText.h"
 
 using overlay_test::Canvas;

@@ -1,5 +1,5 @@
 // Point lists with scale factors and handles, and the outline tracer.
-#include "OverlayTestSupport.h"
+#include "overlay_support.h"
 #include "kivra/overlay/COutline.h"
 
 using overlay_test::TestSegment;

@@ -7,7 +7,7 @@
 #include "orvoview/cd/CdDrives.h"
 #include "orvoview/cd/IndexFolder.h"
 #include "support/EnvScope.h"
-#include "tests/orvoview/cd/CdTestSupport.h"
+#include "tests/orvoview/cd/cd_support.h"
 
 namespace orvoview::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/orvoview/cd/CdTestSupport.h"
+#include "tests/orvoview/cd/cd_support.h"
 #include "orvoview/core/mdlClassTools.h"
 #include "orvoview/cd/CdFileOpener.h"
 #include "support/EnvScope.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "ControlsTestSupport.h"
+#include "controls_support.h"
 #include "orvoview/core/clsUser.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlStrings.h"

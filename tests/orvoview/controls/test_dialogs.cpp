@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ControlsTestSupport.h"
+#include "controls_support.h"
 #include "orvoview/controls/frmAbout.h"
 #include "orvoview/controls/frmImageInfo.h"
 #include "orvoview/controls/frmToolTip.h"

@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "ControlsTestSupport.h"
+#include "controls_support.h"
 #include "orvoview/controls/ImageInfoText.h"
 
 using namespace orvoview;

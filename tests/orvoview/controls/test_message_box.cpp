@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ControlsTestSupport.h"
+#include "controls_support.h"
 #include "orvoview/controls/frmMsg.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "platform/forms/Screen.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "ControlsTestSupport.h"
+#include "controls_support.h"
 #include "orvoview/controls/V3DLine.h"
 #include "orvoview/controls/VGrayLevel.h"
 #include "orvoview/controls/VLabel.h"

@@ -17,7 +17,7 @@
 #include <set>
 #include <tuple>
 
-#include "ControlsTestSupport.h"
+#include "controls_support.h"
 #include "orvoview/controls/VAlbum.h"
 #include "orvoview/controls/frmImageInfo.h"
 #include "orvoview/core/mdlClassTools.h"
@@ -27,7 +27,7 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/Screen.h"
 #include "platform/win32/winuser.h"
-#include "test_VAlbumSupport.h"
+#include "valbum_support.h"
 #include "tools/fixtures/SmallFiles.h"
 
 using namespace orvoview;

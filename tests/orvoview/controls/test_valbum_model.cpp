@@ -2,7 +2,7 @@
 // focus and reload, stored selection, mouse selection, menu and events.
 #include <gtest/gtest.h>
 
-#include "test_VAlbumSupport.h"
+#include "valbum_support.h"
 
 using namespace album_test;
 

@@ -4,7 +4,7 @@
 
 #include "orvoview/controls/VAlbumPaint.h"
 #include "platform/win32/gdi_owner.h"
-#include "test_VAlbumSupport.h"
+#include "valbum_support.h"
 
 using namespace album_test;
 

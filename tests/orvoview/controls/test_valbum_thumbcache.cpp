@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ControlsTestSupport.h"
+#include "controls_support.h"
 #include "orvoview/controls/VAlbumThumbCache.h"
 #include "platform/win32/winbase.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "orvoview/core/CoreTestSupport.h"
+#include "orvoview/core/core_support.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "platform/com/objbase.h"
 #include "platform/win32/winreg.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <random>
 
-#include "orvoview/core/CoreTestSupport.h"
+#include "orvoview/core/core_support.h"
 #include "orvoview/core/clsCRC.h"
 
 using namespace orvoview;

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "orvoview/core/CoreTestSupport.h"
+#include "orvoview/core/core_support.h"
 #include "orvoview/core/clsMonitors.h"
 
 using namespace orvoview;

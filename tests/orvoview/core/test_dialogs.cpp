@@ -1,7 +1,7 @@
 // The file dialog's naming rules and the command link's parser.
 #include <gtest/gtest.h>
 
-#include "orvoview/core/CoreTestSupport.h"
+#include "orvoview/core/core_support.h"
 #include "orvoview/core/clsCommonDialog.h"
 #include "orvoview/core/clsDDE.h"
 

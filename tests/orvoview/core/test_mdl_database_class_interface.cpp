@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "orvoview/core/CoreTestSupport.h"
+#include "orvoview/core/core_support.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "platform/forms/Event.h"
 #include "platform/forms/Form.h"

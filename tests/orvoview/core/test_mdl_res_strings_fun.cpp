@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "orvoview/core/CoreTestSupport.h"
+#include "orvoview/core/core_support.h"
 #include "orvoview/core/clsFontMetrics.h"
 #include "orvoview/core/frmUnvisible.h"
 #include "orvoview/core/mdlResStringsFun.h"

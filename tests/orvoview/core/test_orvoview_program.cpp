@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "orvoview/core/CoreTestSupport.h"
+#include "orvoview/core/core_support.h"
 
 namespace fs = std::filesystem;
 

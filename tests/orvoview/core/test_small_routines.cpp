@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "orvoview/core/CoreTestSupport.h"
+#include "orvoview/core/core_support.h"
 #include "orvoview/core/clsImageOptions.h"
 #include "orvoview/core/mdlConversions.h"
 #include "orvoview/core/mdlFunction.h"

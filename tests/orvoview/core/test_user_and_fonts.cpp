@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "orvoview/core/CoreTestSupport.h"
+#include "orvoview/core/core_support.h"
 #include "orvoview/core/FormPosition.h"
 #include "orvoview/core/clsFontMetrics.h"
 #include "orvoview/core/clsUser.h"

@@ -10,7 +10,7 @@
 
 #include <sstream>
 
-#include "VImageTestSupport.h"
+#include "vimage_support.h"
 #include "orvoview/exam/frmDicomAttributes.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Screen.h"

@@ -9,7 +9,7 @@
 #include "platform/forms/core/Format.h"
 #include "platform/forms/core/Locale.h"
 #include "support/FullFolder.h"
-#include "tests/orvoview/exam/ExamListTestSupport.h"
+#include "tests/orvoview/exam/exam_list_support.h"
 #include "tools/fixtures/CdIndexWriter.h"
 #include "tools/fixtures/OrvWriter.h"
 

@@ -10,8 +10,8 @@
 #include <iterator>
 #include <map>
 
-#include "VImageTestSupport.h"
-#include "tests/orvoview/cd/CdTestSupport.h"
+#include "vimage_support.h"
+#include "tests/orvoview/cd/cd_support.h"
 #include "orvoview/core/clsUser.h"
 #include "orvoview/core/mdlStrings.h"
 #include "orvoview/exam/ExamCommands.h"

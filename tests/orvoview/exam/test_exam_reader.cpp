@@ -8,7 +8,7 @@
 #include "orvoview/exam/clsIO.h"
 #include "platform/forms/core/Locale.h"
 #include "platform/win32/winnls.h"
-#include "tests/orvoview/exam/ExamTestSupport.h"
+#include "tests/orvoview/exam/exam_support.h"
 #include "tools/fixtures/OrvWriter.h"
 
 namespace orvoview::test {

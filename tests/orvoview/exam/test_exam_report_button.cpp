@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "ExamTestSupport.h"
+#include "exam_support.h"
 #include "orvoview/exam/ExamReportButton.h"
 
 namespace orvoview::test {

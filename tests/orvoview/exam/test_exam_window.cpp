@@ -22,8 +22,8 @@
 #include <map>
 #include <set>
 
-#include "VImageTestSupport.h"
-#include "tests/orvoview/cd/CdTestSupport.h"
+#include "vimage_support.h"
+#include "tests/orvoview/cd/cd_support.h"
 #include "orvoview/controls/ControlTexts.h"
 #include "orvoview/controls/frmAbout.h"
 #include "orvoview/core/clsDDE.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <regex>
 
-#include "VImageTestSupport.h"
+#include "vimage_support.h"
 #include "orvoview/exam/clsVImage.h"
 #include "platform/forms/core/Locale.h"
 #include "platform/win32/winreg.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "orvoview/core/CdIndexCipher.h"
-#include "tests/orvoview/exam/ExamTestSupport.h"
+#include "tests/orvoview/exam/exam_support.h"
 #include "tools/fixtures/CdIndexWriter.h"
 #include "tools/fixtures/PhantomSeries.h"
 

@@ -15,8 +15,8 @@
 #include "orvoview/exam/TopTextFile.h"
 #include "orvoview/exam/VImageServices.h"
 #include "orvoview/exam/clsVImage.h"
-#include "tests/orvoview/exam/ExamListTestSupport.h"
-#include "tests/orvoview/exam/VImageTestSupport.h"
+#include "tests/orvoview/exam/exam_list_support.h"
+#include "tests/orvoview/exam/vimage_support.h"
 #include "tools/fixtures/HostileFiles.h"
 
 namespace orvoview::test {

@@ -4,7 +4,7 @@
 #include "orvoview/exam/clsIO.h"
 #include "orvoview/exam/clsIOOld.h"
 #include "platform/forms/core/Locale.h"
-#include "tests/orvoview/exam/ExamTestSupport.h"
+#include "tests/orvoview/exam/exam_support.h"
 #include "tools/fixtures/LegacyWriter.h"
 #include "tools/fixtures/OrvWriter.h"
 

@@ -9,7 +9,7 @@
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/exam/ProgramExamHost.h"
 #include "orvoview/exam/clsIO.h"
-#include "tests/orvoview/exam/ExamTestSupport.h"
+#include "tests/orvoview/exam/exam_support.h"
 #include "tools/fixtures/OrvWriter.h"
 #include "support/EnvScope.h"
 #include "support/FullFolder.h"

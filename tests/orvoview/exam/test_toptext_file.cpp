@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "VImageTestSupport.h"
+#include "vimage_support.h"
 #include "orvoview/exam/TopTextFile.h"
 
 namespace orvoview::test {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "orvoview/exam/clsIO.h"
-#include "tests/orvoview/exam/ExamTestSupport.h"
+#include "tests/orvoview/exam/exam_support.h"
 #include "tools/fixtures/LegacyWriter.h"
 #include "tools/fixtures/OrvWriter.h"
 

@@ -12,7 +12,7 @@
 #include "orvoview/core/mdlClassTools.h"
 #include "orvoview/exam/ExamWindowSources.h"
 #include "orvoview/cd/ImageRoot.h"
-#include "tests/orvoview/exam/VImageTestSupport.h"
+#include "tests/orvoview/exam/vimage_support.h"
 #include "tools/fixtures/OrvWriter.h"
 #include "tools/fixtures/SmallFiles.h"
 

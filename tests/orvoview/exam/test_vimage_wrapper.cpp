@@ -4,7 +4,7 @@
 // checked with ImageMagick, DCMTK and FFmpeg.
 #include <gtest/gtest.h>
 
-#include "VImageTestSupport.h"
+#include "vimage_support.h"
 #include "orvoview/exam/VImageServices.h"
 #include "orvoview/exam/clsVImage.h"
 #include "platform/forms/core/Err.h"

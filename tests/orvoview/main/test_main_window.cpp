@@ -24,7 +24,7 @@
 #include "platform/forms/core/App.h"
 #include "platform/forms/Screen.h"
 #include "support/EnvScope.h"
-#include "tests/orvoview/cd/CdTestSupport.h"
+#include "tests/orvoview/cd/cd_support.h"
 
 namespace orvoview::test {
 namespace {

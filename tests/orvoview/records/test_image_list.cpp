@@ -8,7 +8,7 @@
 
 #include "orvoview/records/clsImages.h"
 #include "platform/win32/winbase.h"
-#include "tests/orvoview/records/RecordsTestSupport.h"
+#include "tests/orvoview/records/records_support.h"
 
 namespace orvoview::test {
 namespace {

@@ -4,7 +4,7 @@
 #include "orvoview/records/clsCalibration.h"
 #include "orvoview/records/clsImage.h"
 #include "platform/win32/winbase.h"
-#include "tests/orvoview/records/RecordsTestSupport.h"
+#include "tests/orvoview/records/records_support.h"
 
 namespace orvoview::test {
 namespace {

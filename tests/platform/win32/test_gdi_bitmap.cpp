@@ -1,5 +1,5 @@
 // Bitmaps and DCs: DIB section layout, GetObject forms, selection rules.
-#include "test_gdi_util.h"
+#include "gdi_util.h"
 
 #include "platform/win32/handles.h"
 

@@ -1,5 +1,5 @@
 // Mapping modes and block transfers.
-#include "test_gdi_util.h"
+#include "gdi_util.h"
 
 using namespace gdi_test;
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "test_gdi_util.h"
+#include "gdi_util.h"
 
 namespace {
 

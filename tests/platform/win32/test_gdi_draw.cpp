@@ -1,5 +1,5 @@
 // Pixel-exact checks of GDI's drawing rules on our own rasteriser.
-#include "test_gdi_util.h"
+#include "gdi_util.h"
 
 #include <climits>
 #include <functional>

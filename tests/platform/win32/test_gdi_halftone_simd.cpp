@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "platform/win32/gdi_blit_internal.h"
-#include "test_gdi_util.h"
+#include "gdi_util.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Enhanced metafiles made by the recording DC, played back (with the stock
 // pen and brush swapped for the caller's, as picture objects do), and
 // Windows metafiles read record by record. Broken input gives errors.
-#include "test_gdi_util.h"
+#include "gdi_util.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // Regions, clipping and rectangle arithmetic.
-#include "test_gdi_util.h"
+#include "gdi_util.h"
 
 #include <QImage>
 #include <QRegion>

@@ -1,6 +1,6 @@
 // Fonts through the substitution table, metrics, and text in a bottom-up DIB.
 #include "platform/win32/gdi_blit_internal.h"
-#include "test_gdi_util.h"
+#include "gdi_util.h"
 
 using namespace gdi_test;
 

@@ -1,6 +1,6 @@
 // The clipboard: a packed DIB and a private format round trip through
 // QClipboard, as our programs and other programs see them.
-#include "test_window_util.h"
+#include "window_util.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 // units, line counts and subclassing.
 #include <QWidget>
 
-#include "test_window_util.h"
+#include "window_util.h"
 
 using namespace wintest;
 

@@ -2,7 +2,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 
-#include "test_window_util.h"
+#include "window_util.h"
 #include "platform/win32/gdi_internal.h"
 
 #include <QEventLoop>

@@ -5,7 +5,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "test_window_util.h"
+#include "window_util.h"
 
 using namespace wintest;
 

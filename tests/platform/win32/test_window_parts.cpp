@@ -2,7 +2,7 @@
 #include <QMouseEvent>
 #include <QKeyEvent>
 
-#include "test_window_util.h"
+#include "window_util.h"
 
 #include <QAction>
 #include <QCursor>

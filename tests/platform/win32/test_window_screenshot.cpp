@@ -1,6 +1,6 @@
 // What a window paints reaches the screen: the test runs itself again under
 // Xvfb on the xcb platform and ImageMagick's `import` takes the screenshot.
-#include "test_window_util.h"
+#include "window_util.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,5 +1,5 @@
 // Monitors, system metrics and parameters, system colours and message boxes.
-#include "test_window_util.h"
+#include "window_util.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -11,7 +11,7 @@
 #include <optional>
 #include <sstream>
 
-#include "ViewerTestSupport.h"
+#include "viewer_support.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/viewer/engine/OleCell.h"
 #include "orvoview/viewer/engine/frmView.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "ViewerTestSupport.h"
-#include "test_cine_support.h"
+#include "viewer_support.h"
+#include "cine_support.h"
 #include "orvoview/core/mdlConversions.h"
 #include "orvoview/viewer/engine/NMFrames.h"
 #include "orvoview/viewer/engine/RateCombo.h"

@@ -13,8 +13,8 @@
 #include <set>
 #include <sstream>
 
-#include "ViewerTestSupport.h"
-#include "test_cine_support.h"
+#include "viewer_support.h"
+#include "cine_support.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/viewer/engine/NMFrames.h"
 #include "orvoview/viewer/engine/OleCell.h"

@@ -3,8 +3,8 @@
 // and drags, the linked neighbour cells and the move buttons.
 #include <gtest/gtest.h>
 
-#include "ViewerTestSupport.h"
-#include "test_cine_support.h"
+#include "viewer_support.h"
+#include "cine_support.h"
 #include "orvoview/viewer/engine/RateCombo.h"
 #include "orvoview/viewer/engine/ViewerCine.h"
 #include "orvoview/viewer/engine/frmView.h"

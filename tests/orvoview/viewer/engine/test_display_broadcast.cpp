@@ -2,7 +2,7 @@
 // cells a key reaches under the sender's and the receivers' options, the
 // echo guards, and a receiver that fails while the later ones still receive.
 #include "orvoview/viewer/engine/BroadcastWindows.h"
-#include "test_display_support.h"
+#include "display_support.h"
 
 namespace {
 

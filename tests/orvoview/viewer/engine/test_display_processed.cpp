@@ -3,7 +3,7 @@
 // refresh, a failing operation, reloads (also of a vanished file), the
 // replay entries ChangeActive, SliderVal, SetRoi and ImageResize.
 #include "orvoview/viewer/engine/ViewerCine.h"
-#include "test_display_support.h"
+#include "display_support.h"
 
 namespace {
 

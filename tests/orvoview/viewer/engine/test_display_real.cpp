@@ -16,7 +16,7 @@
 #include "support/HostedDecoder.h"
 #include "support/KivraScope.h"
 #include "support/TempDir.h"
-#include "test_display_support.h"
+#include "display_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/forms/Screen.h"
 #include "platform/forms/core/Locale.h"
 #include "platform/forms/core/Strings.h"
-#include "test_display_support.h"
+#include "display_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 
-#include "ViewerTestSupport.h"
+#include "viewer_support.h"
 #include "orvoview/viewer/engine/ViewerGrid.h"
 #include "orvoview/viewer/engine/frmView.h"
 #include "platform/forms/core/Conversion.h"

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "ViewerTestSupport.h"
+#include "viewer_support.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/viewer/engine/OleCell.h"
 #include "orvoview/viewer/engine/ViewerGrid.h"

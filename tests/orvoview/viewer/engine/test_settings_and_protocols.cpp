@@ -2,7 +2,7 @@
 // choice of a new view's images.
 #include <gtest/gtest.h>
 
-#include "ViewerTestSupport.h"
+#include "viewer_support.h"
 #include "orvoview/viewer/engine/clsView.h"
 #include "support/FakeCell.h"
 

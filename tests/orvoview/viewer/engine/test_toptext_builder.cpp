@@ -9,7 +9,7 @@
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "support/TempDir.h"
-#include "test_toptext_support.h"
+#include "toptext_support.h"
 
 namespace {
 

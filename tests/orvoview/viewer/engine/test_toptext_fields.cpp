@@ -7,7 +7,7 @@
 
 #include "platform/forms/core/Locale.h"
 #include "support/TempDir.h"
-#include "test_toptext_support.h"
+#include "toptext_support.h"
 
 namespace {
 

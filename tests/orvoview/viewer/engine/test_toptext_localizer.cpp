@@ -13,7 +13,7 @@
 #include "orvoview/viewer/engine/frmView.h"
 #include "platform/win32/qtapp.h"
 #include "support/FakeViewerControls.h"
-#include "test_toptext_support.h"
+#include "toptext_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "orvoview/viewer/engine/MammoLabel.h"
 #include "orvoview/viewer/engine/Orientation.h"
-#include "test_toptext_support.h"
+#include "toptext_support.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "ViewerTestSupport.h"
+#include "viewer_support.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/viewer/engine/AttributePath.h"
 #include "orvoview/viewer/engine/OleCell.h"
@@ -30,7 +30,7 @@
 #include "platform/forms/core/Strings.h"
 #include "support/KivraScope.h"
 #include "support/TempDir.h"
-#include "test_toptext_support.h"
+#include "toptext_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ViewerTestSupport.h"
+#include "viewer_support.h"
 #include "orvoview/viewer/engine/frmView.h"
 #include "support/FakeCell.h"
 #include "support/FakeViewerControls.h"

@@ -11,7 +11,7 @@
 #include "orvoview/core/clsUser.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlStrings.h"
-#include "orvoview/viewer/engine/ViewerTestSupport.h"
+#include "orvoview/viewer/engine/viewer_support.h"
 #include "orvoview/viewer/form/frmViewer.h"
 #include "platform/forms/Form.h"
 #include "support/KivraScope.h"

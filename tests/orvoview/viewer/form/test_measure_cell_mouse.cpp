@@ -1,7 +1,7 @@
 // The cell mouse: activation (again after the window was deactivated), the
 // magnifier, the stack tool's zones, drag and wheel stepping, the position
 // readout, right-button menus and the all-cells switch.
-#include "test_measure_support.h"
+#include "measure_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "test_measure_support.h"
+#include "measure_support.h"
 #include "orvoview/core/frmUnvisible.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/viewer/form/Calibration.h"

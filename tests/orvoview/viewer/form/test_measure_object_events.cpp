@@ -2,7 +2,7 @@
 // calibration line, the region tool giving way, deletions, the measurement
 // filter, "Current Calibration...", and sharing objects between the cells of
 // one window and of two windows.
-#include "test_measure_support.h"
+#include "measure_support.h"
 #include "orvoview/viewer/engine/ViewerDisplay.h"
 #include "orvoview/viewer/engine/ViewerGrid.h"
 #include "orvoview/viewer/engine/frmView.h"

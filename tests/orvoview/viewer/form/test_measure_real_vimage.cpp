@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "test_measure_support.h"
+#include "measure_support.h"
 #include "orvoview/viewer/engine/OleCell.h"
 #include "orvoview/viewer/form/Calibration.h"
 #include "orvoview/viewer/form/ObjectEventsOleCell.h"

@@ -4,7 +4,7 @@
 // the pixel size from a calibration line and what a control is handed.
 #include <cmath>
 
-#include "test_measure_support.h"
+#include "measure_support.h"
 #include "orvoview/viewer/form/Calibration.h"
 #include "platform/forms/core/Strings.h"
 

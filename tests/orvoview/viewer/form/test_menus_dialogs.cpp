@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "test_measure_support.h"
+#include "measure_support.h"
 #include "orvoview/viewer/engine/clsView.h"
 #include "orvoview/viewer/form/ViewerMenusForm.h"
 #include "orvoview/viewer/form/clsMeasures.h"

@@ -3,7 +3,7 @@
 // option (each image once), the unsharp mask's preview and cancel, copy,
 // conversions and a failing control member, grid parameters, the labeler
 // menu, layouts, series, the option and the recipe bookkeeping.
-#include "tests/orvoview/viewer/engine/test_display_support.h"
+#include "tests/orvoview/viewer/engine/display_support.h"
 #include "orvoview/viewer/engine/ViewerGrid.h"
 #include "orvoview/viewer/form/ViewerMenus.h"
 #include "orvoview/viewer/form/ViewerToolbarSeams.h"

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/orvoview/viewer/engine/test_display_support.h"
+#include "tests/orvoview/viewer/engine/display_support.h"
 #include "orvoview/viewer/engine/OleCell.h"
 #include "orvoview/viewer/engine/ViewerTopTextColl.h"
 #include "orvoview/viewer/form/ViewerMenus.h"

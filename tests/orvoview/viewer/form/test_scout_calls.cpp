@@ -10,11 +10,11 @@
 #include <utility>
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
-#include "orvoview/viewer/engine/ViewerTestSupport.h"
+#include "orvoview/viewer/engine/viewer_support.h"
 #include "orvoview/viewer/form/ScoutCalcAnswers.h"
 #include "orvoview/viewer/form/clsScout.h"
 #include "orvoview/viewer/form/clsScoutLines.h"
-#include "orvoview/viewer/form/ScoutTestSupport.h"
+#include "orvoview/viewer/form/scout_support.h"
 #include "support/FakeCell.h"
 #include "support/TempDir.h"
 #include "platform/forms/core/Conversion.h"

@@ -3,11 +3,11 @@
 // series reaching that exam's series only, through the window's own handler.
 #include <gtest/gtest.h>
 
-#include "orvoview/viewer/engine/ViewerTestSupport.h"
+#include "orvoview/viewer/engine/viewer_support.h"
 #include "orvoview/viewer/engine/ViewerTopText.h"
 #include "orvoview/viewer/engine/frmView.h"
 #include "orvoview/viewer/form/LocalizerMenu.h"
-#include "orvoview/viewer/form/ScoutTestSupport.h"
+#include "orvoview/viewer/form/scout_support.h"
 #include "orvoview/viewer/form/clsScout.h"
 #include "platform/forms/Menu.h"
 #include "platform/win32/qtapp.h"

@@ -13,8 +13,8 @@
 
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlSettings.h"
-#include "orvoview/viewer/engine/ViewerTestSupport.h"
-#include "orvoview/viewer/form/ScoutTestSupport.h"
+#include "orvoview/viewer/engine/viewer_support.h"
+#include "orvoview/viewer/form/scout_support.h"
 #include "orvoview/viewer/form/frmScout.h"
 #include "platform/com/objbase.h"
 #include "platform/forms/core/Conversion.h"

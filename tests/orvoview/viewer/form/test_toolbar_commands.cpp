@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "ToolbarTestSupport.h"
+#include "toolbar_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // at 800 and 1024 pixels, the position menu, dragging and auto-hide.
 #include <gtest/gtest.h>
 
-#include "ToolbarTestSupport.h"
+#include "toolbar_support.h"
 #include "orvoview/viewer/form/ToolbarDock.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // tool and the last tool, Esc's deferred close, the page keys, media keys.
 #include <gtest/gtest.h>
 
-#include "ToolbarTestSupport.h"
+#include "toolbar_support.h"
 #include "orvoview/viewer/form/ViewerKeys.h"
 
 namespace {

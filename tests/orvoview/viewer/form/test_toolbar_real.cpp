@@ -24,7 +24,7 @@
 #include "orvoview/core/mdlClassTools.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/core/mdlStrings.h"
-#include "orvoview/viewer/engine/ViewerTestSupport.h"
+#include "orvoview/viewer/engine/viewer_support.h"
 #include "orvoview/viewer/engine/ViewerDisplay.h"
 #include "orvoview/viewer/engine/ViewerGrid.h"
 #include "orvoview/viewer/engine/clsView.h"

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "ToolbarTestSupport.h"
+#include "toolbar_support.h"
 #include "orvoview/core/mdlSettings.h"
 #include "orvoview/core/mdlWinApi.h"
-#include "orvoview/viewer/engine/ViewerTestSupport.h"
+#include "orvoview/viewer/engine/viewer_support.h"
 #include "orvoview/viewer/form/frmViewerCommands.h"
 #include "support/FakeCell.h"
 #include "support/RegistryScope.h"

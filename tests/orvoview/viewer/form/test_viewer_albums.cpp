@@ -18,7 +18,7 @@
 #include "orvoview/core/mdlStrings.h"
 #include "orvoview/viewer/engine/OleValues.h"
 #include "orvoview/viewer/engine/ViewerGrid.h"
-#include "orvoview/viewer/engine/ViewerTestSupport.h"
+#include "orvoview/viewer/engine/viewer_support.h"
 #include "RealViewerTest.h"
 #include "orvoview/viewer/form/ViewerAlbums.h"
 #include "orvoview/viewer/form/frmViewer.h"

@@ -5,11 +5,11 @@
 // cursor; moves follow, the cell's own pan re-pans without moving it, the
 // release hides it; a menu choice takes effect at the next press and is
 // stored when the window lets the glass go.
-#include "ToolbarTestSupport.h"
+#include "toolbar_support.h"
 #include "orvoview/viewer/form/ViewerMagnifier.h"
 #include "support/FakeCell.h"
 #include "support/FakeHandles.h"
-#include "test_measure_support.h"
+#include "measure_support.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "orvoview/core/mdlStrings.h"
 #include "platform/com/variant.h"
 #include "orvoview/viewer/engine/OleValues.h"
-#include "orvoview/viewer/engine/ViewerTestSupport.h"
+#include "orvoview/viewer/engine/viewer_support.h"
 #include "RealViewerTest.h"
 #include "orvoview/viewer/form/CellMouse.h"
 #include "orvoview/viewer/form/frmViewer.h"

@@ -32,7 +32,7 @@
 #include "orvoview/core/mdlMain.h"
 #include "orvoview/core/mdlStrings.h"
 #include "orvoview/exam/ExamWindowViewers.h"
-#include "orvoview/exam/VImageTestSupport.h"
+#include "orvoview/exam/vimage_support.h"
 #include "orvoview/exam/clsVImage.h"
 #include "orvoview/exam/frmExam.h"
 #include "orvoview/main/frmMain.h"

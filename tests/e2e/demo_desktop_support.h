@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "E2eSupport.h"
+#include "e2e_support.h"
 #include "XDesktop.h"
 
 namespace e2e {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/com/olefont.h"
-#include "test_imagectrl_support.h"
+#include "imagectrl_support.h"
 
 namespace imagectrl_test {
 

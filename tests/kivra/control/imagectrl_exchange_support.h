@@ -9,7 +9,7 @@
 
 #include "platform/win32/handles.h"
 #include "platform/win32/windows.h"
-#include "test_imagectrl_support.h"
+#include "imagectrl_support.h"
 
 namespace exchange_test {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "OverlayTestSupport.h"
+#include "overlay_support.h"
 
 namespace shape_test {
 

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "ViewerTestSupport.h"
+#include "viewer_support.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/viewer/engine/ViewerDisplay.h"
 #include "orvoview/viewer/engine/ViewerGridControls.h"

@@ -9,8 +9,8 @@
 #include "orvoview/cd/ExamList.h"
 #include "orvoview/exam/clsIO.h"
 #include "platform/forms/core/Err.h"
-#include "tests/orvoview/cd/CdTestSupport.h"
-#include "tests/orvoview/exam/ExamTestSupport.h"
+#include "tests/orvoview/cd/cd_support.h"
+#include "tests/orvoview/exam/exam_support.h"
 
 namespace orvoview::test {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ExamTestSupport.h"
+#include "exam_support.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "platform/com/objbase.h"
 #include "platform/win32/winreg.h"

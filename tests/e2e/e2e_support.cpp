@@ -1,4 +1,4 @@
-#include "E2eSupport.h"
+#include "e2e_support.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -10,7 +10,7 @@
 #include "kivra/overlay/CDrawObj.h"
 #include "kivra/overlay/CDrawText.h"
 #include "platform/com/olefont.h"
-#include "test_imagectrl_support.h"
+#include "imagectrl_support.h"
 
 namespace objects_test {
 

@@ -9,7 +9,7 @@
 
 #include "orvoview/cd/ImageRoot.h"
 #include "orvoview/exam/ExamHost.h"
-#include "tests/orvoview/records/RecordsTestSupport.h"
+#include "tests/orvoview/records/records_support.h"
 
 namespace orvoview::test {
 

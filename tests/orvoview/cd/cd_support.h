@@ -17,7 +17,7 @@
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "platform/win32/winreg.h"
 #include "support/EnvScope.h"
-#include "tests/orvoview/records/RecordsTestSupport.h"
+#include "tests/orvoview/records/records_support.h"
 #include "tools/fixtures/CdIndexWriter.h"
 #include "tools/fixtures/OrvWriter.h"
 

@@ -1,4 +1,4 @@
-#include "DemoDesktopSupport.h"
+#include "demo_desktop_support.h"
 
 #include <algorithm>
 #include <string>
