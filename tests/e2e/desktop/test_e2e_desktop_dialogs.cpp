@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMessageBox>
 
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "orvoview/viewer/form/frmWand.h"
 #include "platform/forms/SSRibbon.h"
 #include "platform/forms/core/App.h"
+#include "platform/win32/windows.h"
 
 namespace e2e {
 namespace {
@@ -192,6 +194,30 @@ TEST_F(DesktopDialogs, EveryViewerDialogGivesTheViewerBackAndAnswersEscAndEnter)
         EXPECT_FALSE(calibrated);
         EXPECT_TRUE(Until([&] { return x.ActiveWindow() == viewerId; }))
             << "the viewer is active again, not " << x.Title(x.ActiveWindow());
+    }
+    {
+        // The library's warning box (the system's message box, owned by the
+        // active window) gives the viewer back too.
+        SCOPED_TRACE("the library's warning box, Esc");
+        const auto shownBox = []() -> QMessageBox* {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+            return nullptr;
+        };
+        Script script({[&] {
+            QMessageBox* box = shownBox();
+            if (!box || x.ActiveWindow() != XId(box)) return false;
+            EXPECT_TRUE(x.Above(XId(box), viewerId));
+            x.Key("Escape");
+            return true;
+        }});
+        const int answer = MessageBoxW(GetActiveWindow(), u"A warning", u"Image DLL", MB_ICONWARNING);
+        EXPECT_TRUE(Until([&] { return script.Done(); })) << "stopped at step " << script.Step();
+        EXPECT_EQ(answer, IDOK);
+        EXPECT_TRUE(Until([&] { return x.ActiveWindow() == viewerId; }))
+            << "the viewer is active again, not " << x.Title(x.ActiveWindow());
+        EXPECT_TRUE(Until([&] { return x.Above(viewerId, mainId); })) << "the viewer is in front of the exam window";
+        EXPECT_TRUE(v.Window()->isEnabled() && main.Window()->isEnabled()) << "the windows take input again";
     }
     EXPECT_EQ(program.viewers->OpenWindows().size(), 1u);
     v.Unload();
