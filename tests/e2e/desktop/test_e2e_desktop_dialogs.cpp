@@ -180,6 +180,9 @@ TEST_F(DesktopDialogs, EveryViewerDialogGivesTheViewerBackAndAnswersEscAndEnter)
                            Form* box = ShownForm(u"frmMsg");
                            if (!box || x.ActiveWindow() != (boxId = XId(*box))) return false;
                            EXPECT_TRUE(x.Above(boxId, calibrationId));
+                           for (int i = 0; i < 20; ++i)
+                               QApplication::processEvents(QEventLoop::AllEvents, 10);  // painted
+                           Screen("message-box-over-calibration");
                            x.Key("Escape");
                            return true;
                        },
