@@ -1,15 +1,17 @@
-// The viewer's dialogs on a real X desktop (Xvfb with openbox, real X keys
-// and clicks): each one, closed with Esc, Enter or a click on its Cancel
-// button, gives the viewer back in front of the exam window and active, so
-// that nobody takes the viewer for closed; Esc answers Cancel and Enter OK.
-// The viewer's window carries the program's title, no frame and no task bar
-// entry.
+// The dialogs and message boxes on a real X desktop (Xvfb with openbox, real
+// X keys and clicks): each one, closed with Esc, Enter or a click on its
+// button, gives back the window it came from, active and in front, whoever
+// owns it: the viewer (in front of the exam window, so that nobody takes it
+// for closed), a dialog a box came over, full screen, the main window. Esc
+// answers Cancel and Enter OK. The viewer's window carries the program's
+// title, no frame and no task bar entry.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,23 +97,34 @@ ModalWatchdog WatchDialogs(const std::vector<DialogCase>& cases) {
     });
 }
 
-class DesktopDialogs : public DesktopWalk {};
+class DesktopDialogs : public DesktopWalk {
+protected:
+    // The program as it starts (its title, its own message boxes), the main
+    // window active and the CT exam open in it; null where that failed.
+    orvoview::frmExam* StartWithTheExam() {
+        orvo::forms::App().Title = u"Orvo Viewer";  // as the program names itself at its start
+        program.emplace(*f);
+        orvoview::InstallMessageBox();
+        mainId = XId(program->w.Main());
+        if (!Until([&] { return Desktop().ActiveWindow() == mainId; })) return nullptr;
+        orvoview::frmExam& exam = program->Open(f->cd / "exam1.orv");
+        return Until([&] { return exam.Loaded() && exam.Visible(); }) ? &exam : nullptr;
+    }
+    std::optional<walk::Program> program;
+    unsigned long mainId = 0;
+};
 
 TEST_F(DesktopDialogs, EveryViewerDialogGivesTheViewerBackAndAnswersEscAndEnter) {
     using namespace orvoview;
     XDesktop& x = Desktop();
-    orvo::forms::App().Title = u"Orvo Viewer";  // as the program names itself at its start
-    walk::Program program(*f);
-    InstallMessageBox();
-    Form& main = program.w.Main();
-    const unsigned long mainId = XId(main);
-    ASSERT_TRUE(Until([&] { return x.ActiveWindow() == mainId; }));
-    frmExam& exam = program.Open(f->cd / "exam1.orv");
-    ASSERT_TRUE(Until([&] { return exam.Loaded() && exam.Visible(); }));
+    frmExam* opened = StartWithTheExam();
+    ASSERT_NE(opened, nullptr) << "the main window active, the exam open";
+    frmExam& exam = *opened;
+    Form& main = program->w.Main();
 
     ClickMiddle(exam.pbMainTool2(5).Widget());  // View
-    ASSERT_TRUE(Until([&] { return !program.viewers->OpenWindows().empty(); }));
-    frmViewer& v = *program.viewers->OpenWindows().back();
+    ASSERT_TRUE(Until([&] { return !program->viewers->OpenWindows().empty(); }));
+    frmViewer& v = *program->viewers->OpenWindows().back();
     const unsigned long viewerId = XId(v);
     ASSERT_TRUE(Until([&] { return x.ActiveWindow() == viewerId; })) << "the viewer is the active window";
     Settle(10);
@@ -222,7 +235,7 @@ TEST_F(DesktopDialogs, EveryViewerDialogGivesTheViewerBackAndAnswersEscAndEnter)
         EXPECT_TRUE(Until([&] { return x.Above(viewerId, mainId); })) << "the viewer is in front of the exam window";
         EXPECT_TRUE(v.Window()->isEnabled() && main.Window()->isEnabled()) << "the windows take input again";
     }
-    EXPECT_EQ(program.viewers->OpenWindows().size(), 1u);
+    EXPECT_EQ(program->viewers->OpenWindows().size(), 1u);
     v.Unload();
     exam.Unload();
     Settle();
@@ -231,14 +244,9 @@ TEST_F(DesktopDialogs, EveryViewerDialogGivesTheViewerBackAndAnswersEscAndEnter)
 TEST_F(DesktopDialogs, FullScreenTheExamWindowAndTheMainWindowAreActiveAgainAfterTheirDialogs) {
     using namespace orvoview;
     XDesktop& x = Desktop();
-    orvo::forms::App().Title = u"Orvo Viewer";
-    walk::Program program(*f);
-    InstallMessageBox();
-    Form& main = program.w.Main();
-    const unsigned long mainId = XId(main);
-    ASSERT_TRUE(Until([&] { return x.ActiveWindow() == mainId; }));
-    frmExam& exam = program.Open(f->cd / "exam1.orv");
-    ASSERT_TRUE(Until([&] { return exam.Loaded() && exam.Visible(); }));
+    frmExam* opened = StartWithTheExam();
+    ASSERT_NE(opened, nullptr) << "the main window active, the exam open";
+    frmExam& exam = *opened;
     Settle(5);
 
     // The exam window lives in the main window: its Help button's box (no
