@@ -37,6 +37,7 @@
 #include "platform/forms/core/App.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/Strings.h"
+#include "platform/win32/activation.h"
 #include "platform/win32/qtapp.h"
 #include "platform/win32/window_internal.h"
 
@@ -687,11 +688,13 @@ void Form::Show(int modal, Form* owner) {
     QPointer<QWidget> ownerWindow = std::exchange(impl_->modalOwnerWindow, nullptr);
     const bool inFront = ownerWindow && ownerWindow->isVisible() && ownerWindow->isEnabled() &&
                          (modalForms().empty() || modalForms().back()->Window() == ownerWindow);
-    if (inFront) {
-        if (QGuiApplication::platformName() != QLatin1String("offscreen")) ownerWindow->raise();
-        ownerWindow->activateWindow();
-    }
+    if (inFront) BringToFront(ownerWindow);
+    // The form active again is the one whose window came back, not the owner
+    // when that is another (a box the main window owns, over a viewer).
     Form* back = impl_->previousActive;
+    if (inFront)
+        for (Form* f : loadedForms())
+            if (f->Window() == ownerWindow) back = f;
     if (back && back->Loaded() && back->Visible()) back->NoteActivated();
 }
 
@@ -707,10 +710,10 @@ void Form::EndModal() {
     // manager hands the activation on as it unmaps, and a disabled owner
     // would send it back to a modal window that is no longer there.
     EnableWhatModalDisabled();
-    // (asked before the window goes too: the window manager hands the focus
-    // on as it unmaps a focused window, and a request that comes first wins)
-    if (QWidget* owner = impl_->modalOwnerWindow; owner && owner->isVisible()) owner->activateWindow();
     impl_->modalLoop->exit(0);
+    // (handed over before the window goes too: the window manager hands the
+    // focus on as it unmaps a focused window, to a window of its own choice)
+    HandActivationBack(impl_->modalOwnerWindow, impl_->window);
 }
 
 void Form::Hide() {

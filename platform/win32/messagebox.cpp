@@ -2,18 +2,69 @@
 // ORVO_MESSAGEBOX_AUTOANSWER set, or on the offscreen platform, the answer
 // is given at once (the named button when the box has it, else the default).
 #include <QApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <cstdlib>
 #include <vector>
 
+#include "platform/win32/activation.h"
 #include "platform/win32/qtapp.h"
 #include "platform/win32/window_internal.h"
 
 namespace orvo {
 namespace {
+
+// A box modal as the program's forms are: the other windows are disabled
+// while it shows, and as it goes they take input again and the window the
+// user was in is handed the activation before the box hides. (Qt's own modal
+// box leaves the activation to the window manager, which gives it to the
+// box's owner or to a window of its choice.)
+class ModalBox : public QMessageBox {
+public:
+    explicit ModalBox(QWidget* parent) : QMessageBox(parent), back_(QApplication::activeWindow()) {
+        // (a button closes the box without done())
+        connect(this, &QMessageBox::buttonClicked, this, [this] { Leaving(); });
+    }
+
+    void Run() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != this && w->isVisible() && w->isEnabled()) {
+                w->setEnabled(false);
+                disabled_.emplace_back(w);
+            }
+        setEnabled(true);  // a child of its owner's window: disabling the owner disabled it too
+        QEventLoop loop;
+        connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+        show();
+        if (isVisible()) loop.exec(QEventLoop::DialogExec);
+        EnableOthers();
+        if (back_ && back_->isEnabled()) BringToFront(back_);
+    }
+
+protected:
+    void done(int result) override {
+        Leaving();
+        QMessageBox::done(result);
+    }
+
+private:
+    void Leaving() {
+        if (!isVisible()) return;
+        EnableOthers();
+        HandActivationBack(back_, this);
+    }
+    void EnableOthers() {
+        for (auto& w : disabled_)
+            if (w) w->setEnabled(true);
+        disabled_.clear();
+    }
+    QPointer<QWidget> back_;
+    std::vector<QPointer<QWidget>> disabled_;
+};
 
 std::vector<int> buttonsOf(UINT type) {
     switch (type & MB_TYPEMASK) {
@@ -82,7 +133,7 @@ int messageBox(HWND owner, const QString& text, const QString& caption, UINT typ
     // Without an owner the box belongs to the active window and stays above it.
     QWidget* parent = owner ? WidgetFromWindow(owner) : nullptr;
     if (!parent) parent = QApplication::activeWindow();
-    QMessageBox box(parent);
+    ModalBox box(parent);
     box.setWindowTitle(caption);
     box.setText(text);
     switch (type & MB_ICONMASK) {
@@ -103,7 +154,7 @@ int messageBox(HWND owner, const QString& text, const QString& caption, UINT typ
         if (id == IDCANCEL || buttons.size() == 1) box.setEscapeButton(b);
     }
     if (type & (MB_TOPMOST | MB_SYSTEMMODAL)) box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.exec();
+    box.Run();
     for (auto& [b, id] : map)
         if (box.clickedButton() == b) return id;
     // Closed without a button: Cancel when there is one, as Windows.

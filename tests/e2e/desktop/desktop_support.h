@@ -12,9 +12,11 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,39 @@ private:
         busy_ = true;  // a step's own pumping must not run the next one
         if (steps_[next_]()) ++next_;
         busy_ = false;
+    }};
+};
+
+// A modal form that `watched` picks left open long after its step: a
+// failure, and closed so that the test ends instead of waiting in its loop
+// for ever.
+class ModalWatchdog {
+public:
+    explicit ModalWatchdog(std::function<bool(Form&)> watched, std::chrono::seconds limit = std::chrono::seconds(20))
+        : watched_(std::move(watched)), limit_(limit) {}
+
+private:
+    std::function<bool(Form&)> watched_;
+    std::chrono::seconds limit_;
+    std::map<Form*, std::chrono::steady_clock::time_point> since_;
+    walk::Poll poll_{[this] {
+        const auto now = std::chrono::steady_clock::now();
+        for (Form* form : orvo::forms::Forms()) {
+            if (!form->Visible() || !form->Window() || form->Window()->isEnabled() == false) continue;
+            if (!watched_(*form)) continue;
+            auto [at, fresh] = since_.emplace(form, now);
+            if (!fresh && now - at->second > limit_) {
+                ADD_FAILURE() << orvo::forms::ToUtf8(form->Name()) << " still open: closed by the test";
+                since_.erase(at);
+                form->Hide();
+                return;
+            }
+        }
+        for (auto it = since_.begin(); it != since_.end();) {
+            const auto& forms = orvo::forms::Forms();
+            const bool shown = std::find(forms.begin(), forms.end(), it->first) != forms.end() && it->first->Visible();
+            it = shown ? std::next(it) : since_.erase(it);
+        }
     }};
 };
 

@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <cstring>
 
 #include "e2e_support.h"
@@ -48,36 +47,6 @@ using orvo::forms::SSRibbon;
 using orvoview::viewer::frmViewer;
 using walk::Position;
 
-// A modal form or a menu left open long after its step: a failure, and
-// closed so that the walk ends instead of waiting in its loop for ever.
-class ModalWatchdog {
-public:
-    explicit ModalWatchdog(std::chrono::seconds limit = std::chrono::seconds(20)) : limit_(limit) {}
-
-private:
-    std::chrono::seconds limit_;
-    std::map<Form*, std::chrono::steady_clock::time_point> since_;
-    walk::Poll poll_{[this] {
-        const auto now = std::chrono::steady_clock::now();
-        for (Form* form : orvo::forms::Forms()) {
-            if (!form->Visible() || !form->Window() || form->Window()->isEnabled() == false) continue;
-            if (!dynamic_cast<orvoview::frmMsg*>(form) && !dynamic_cast<orvoview::frmDicomAttributes*>(form)) continue;
-            auto [at, fresh] = since_.emplace(form, now);
-            if (!fresh && now - at->second > limit_) {
-                ADD_FAILURE() << orvo::forms::ToUtf8(form->Name()) << " still open: closed by the test";
-                since_.erase(at);
-                form->Hide();
-                return;
-            }
-        }
-        for (auto it = since_.begin(); it != since_.end();) {
-            const auto& forms = orvo::forms::Forms();
-            const bool shown = std::find(forms.begin(), forms.end(), it->first) != forms.end() && it->first->Visible();
-            it = shown ? std::next(it) : since_.erase(it);
-        }
-    }};
-};
-
 // Where the main window's child windows live.
 QRect MdiRoom(Form& main) {
     auto* area = main.Window()->findChild<QMdiArea*>();
@@ -91,7 +60,8 @@ TEST_F(DesktopWalk, TheDemoCdWithRealInputUnderAWindowManager) {
     walk::Program program(*f);
     Windows& w = program.w;
     InstallMessageBox();  // the real boxes, shown and answered on the desktop
-    ModalWatchdog watchdog;
+    ModalWatchdog watchdog(
+        [](Form& form) { return dynamic_cast<frmMsg*>(&form) || dynamic_cast<frmDicomAttributes*>(&form); });
     Form& main = w.Main();
     const unsigned long mainId = XId(main);
 

@@ -2,16 +2,21 @@
 // the rectangle it is moved to (its frame in the MDI area too) and takes its
 // frame away when hidden; keys reach the form's key preview from a window made
 // inside a control after it; a modal form without an owner belongs to the
-// active form's window; a menu separator carries no text.
+// active form's window, and one owned by another form gives back the window
+// the user was in; a menu separator carries no text.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <chrono>
+#include <functional>
 
 #include "forms_recorder.h"
 #include "platform/forms/MDIForm.h"
@@ -53,6 +58,16 @@ public:
                                       {{u"KeyPreview", true}},
                                       {{u"picHost", &Make<PictureBox>, -1, 100, 100, 2000, 1500, {}}}}) {}
 };
+
+// True once `cond` holds, the events running meanwhile; false after a generous bound.
+bool Eventually(const std::function<bool()>& cond) {
+    QDeadlineTimer bound(std::chrono::seconds(20));
+    while (!cond()) {
+        if (bound.hasExpired()) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
 
 class frmPlain : public Form {
 public:
@@ -133,6 +148,32 @@ TEST(FormDesktop, ModalFormWithoutOwnerBelongsToTheActiveForm) {
     EXPECT_EQ(transient, owner->Window()->windowHandle()) << "not a hidden helper window";
     dialog->Unload();
     owner->Unload();
+    DoEvents();
+}
+
+TEST(FormDesktop, AModalFormOwnedByAnotherGivesBackTheWindowTheUserWasIn) {
+    // A box the main window owns, shown over a viewer: the viewer is the
+    // active window and form again once it goes, not the box's owner.
+    auto main = New<frmPlain>(u"frmMainWindow");
+    auto viewer = New<frmPlain>(u"frmViewerWindow");
+    main->Show();
+    viewer->Show();
+    ASSERT_EQ(ActiveForm(), viewer.get());
+    ASSERT_TRUE(Eventually([&] { return QApplication::activeWindow() == viewer->Window(); }));
+    auto box = New<frmPlain>(u"frmBox");
+    bool disabledWhileShown = false;
+    QTimer::singleShot(0, [&] {
+        disabledWhileShown = !viewer->Window()->isEnabled() && !main->Window()->isEnabled();
+        box->Hide();
+    });
+    box->Show(vbModal, main.get());
+    EXPECT_TRUE(disabledWhileShown);
+    EXPECT_TRUE(viewer->Window()->isEnabled() && main->Window()->isEnabled());
+    EXPECT_EQ(ActiveForm(), viewer.get()) << "the form noted active is the viewer";
+    EXPECT_TRUE(Eventually([&] { return QApplication::activeWindow() == viewer->Window(); }));
+    box->Unload();
+    viewer->Unload();
+    main->Unload();
     DoEvents();
 }
 
