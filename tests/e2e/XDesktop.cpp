@@ -125,24 +125,28 @@ XDesktop::XDesktop(int width, int height) : width_(width), height_(height) {
                                            std::to_string(reinterpret_cast<uintptr_t>(this) % 100000));
     fs::create_directories(folder_);
     // The server picks a free display itself and writes its number when it takes connections.
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        error_ = "no pipe";
-        return;
-    }
-    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                     std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"},
-                    {}, folder_ / "xvfb.log", fds[1]);
-    ::close(fds[1]);
+    // Servers starting side by side can race for one display and the loser gives up: start again.
     std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (::poll(&p, 1, 15000) > 0) {
-        char c;
-        if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-        number += c;
+    for (int attempt = 0; attempt < 5 && number.empty(); ++attempt) {
+        if (server_ > 0) End(server_);
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            error_ = "no pipe";
+            return;
+        }
+        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                         std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"},
+                        {}, folder_ / "xvfb.log", fds[1]);
+        ::close(fds[1]);
+        pollfd p{fds[0], POLLIN, 0};
+        while (::poll(&p, 1, 60000) > 0) {
+            char c;
+            if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        ::close(fds[0]);
     }
-    ::close(fds[0]);
     if (number.empty()) {
         error_ = "Xvfb did not start: " + ReadAll(folder_ / "xvfb.log");
         End(server_);
