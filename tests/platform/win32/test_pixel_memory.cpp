@@ -29,6 +29,13 @@ bool AllBytes(const void* p, size_t n, uint8_t value) {
     return true;
 }
 
+// Whether every page of the n bytes at p is in memory.
+bool Resident(void* p, size_t n) {
+    std::vector<unsigned char> in(n / size_t(sysconf(_SC_PAGESIZE)));
+    if (mincore(p, n, in.data()) != 0) return false;
+    return std::all_of(in.begin(), in.end(), [](unsigned char c) { return (c & 1) != 0; });
+}
+
 TEST(PixelMemory, NewSectionReadsZeroWhereAnOldOneWasWritten) {
     BITMAPINFO bi{};
     bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 512, 512, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
@@ -116,16 +123,10 @@ TEST(PixelMemory, ProcessReusesAFreedBlockOfMegabytes) {
 // thread). Nobody else touches those pages: without that thread they stay out.
 TEST(PixelMemory, NextBufferIsInMemoryBeforeItIsWritten) {
     if (orvo::kAddressSanitizer) GTEST_SKIP() << "built with the sanitizer's allocator";
-    const size_t big = size_t(12) << 20, size = size_t(512) << 10, page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t big = size_t(12) << 20, size = size_t(512) << 10;
     void* ahead = AllocPixels(big, false);  // takes the pool past pages any earlier test touched
     ASSERT_NE(ahead, nullptr);
-    auto resident = [&](void* p) {
-        std::vector<unsigned char> in(size / page);
-        if (mincore(p, size, in.data()) != 0) return false;
-        for (unsigned char c : in)
-            if (!(c & 1)) return false;
-        return true;
-    };
+    auto resident = [&](void* p) { return Resident(p, size); };
     // Buffers found not yet in memory are kept: a freed one would serve the next request from the same
     // place, the page being handed out, which the fault-in leaves to its user.
     bool inMemory = false;
@@ -148,12 +149,8 @@ TEST(PixelMemory, NextBufferIsInMemoryBeforeItIsWritten) {
 // first pages in while the last ones of the region before are handed out.
 TEST(PixelMemory, FirstBufferOfTheNextRegionIsInMemoryBeforeItIsWritten) {
     if (orvo::kAddressSanitizer) GTEST_SKIP() << "built with the sanitizer's allocator";
-    const size_t size = size_t(2) << 20, page = size_t(sysconf(_SC_PAGESIZE));
-    auto resident = [&](void* p) {
-        std::vector<unsigned char> in(size / page);
-        if (mincore(p, size, in.data()) != 0) return false;
-        return std::all_of(in.begin(), in.end(), [](unsigned char c) { return (c & 1) != 0; });
-    };
+    const size_t size = size_t(2) << 20;
+    auto resident = [&](void* p) { return Resident(p, size); };
     // Buffers are kept unwritten, paced so that the thread keeps ahead of
     // them; one that does not follow the one before starts a region. A busy
     // machine may leave the thread behind at one boundary: the next is tried.
@@ -180,12 +177,8 @@ TEST(PixelMemory, FirstBufferOfTheNextRegionIsInMemoryBeforeItIsWritten) {
 // are served from its pages, not from fresh ones.
 TEST(PixelMemory, EmptiedRegionWrittenThroughServesTheNextImages) {
     if (orvo::kAddressSanitizer) GTEST_SKIP() << "built with the sanitizer's allocator";
-    const size_t size = size_t(2) << 20, page = size_t(sysconf(_SC_PAGESIZE));
-    auto resident = [&](void* p) {
-        std::vector<unsigned char> in(size / page);
-        if (mincore(p, size, in.data()) != 0) return false;
-        return std::all_of(in.begin(), in.end(), [](unsigned char c) { return (c & 1) != 0; });
-    };
+    const size_t size = size_t(2) << 20;
+    auto resident = [&](void* p) { return Resident(p, size); };
     // Written through from one region's start to the next one's, and a few
     // buffers into that one.
     std::vector<uint8_t*> written;
