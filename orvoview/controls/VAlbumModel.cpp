@@ -93,6 +93,7 @@ void AlbumModel::FillCells() {
     if (!list_ || cols_ == 0) return;
     const int32_t count = list_->Count();
     const long i0 = value_ * cols_ + 1;
+    ++making_;
     if (pictures_.size() < size_t(CellCount())) pictures_.resize(size_t(CellCount()));
     for (int u = 1; u <= CellCount(); ++u) {
         const long i = i0 + u - 1;
@@ -119,6 +120,7 @@ void AlbumModel::FillCells() {
         });
         tags_[size_t(u - 1)] = int32_t(i);
     }
+    --making_;
     Refresh();
     Trap([&] { view_.WantPicturesAhead(); });
 }
@@ -134,7 +136,8 @@ bool AlbumModel::MadeAhead(const ImagePtr& rec) {
 
 bool AlbumModel::MakeAhead() {
     // Import and print preview pictures depend on temporary files and sizes of the moment.
-    if (pHidden || pImportImage || pPrintPreview || !list_ || cols_ == 0) return false;
+    // Never inside a fill or another picture's making (an event loop run from one).
+    if (making_ || pHidden || pImportImage || pPrintPreview || !list_ || cols_ == 0) return false;
     const long count = list_->Count(), n = CellCount(), first = value_ * cols_ + 1;
     // Both neighbours at most: what is kept stays bounded however long the list.
     std::vector<long> order;
@@ -144,7 +147,9 @@ bool AlbumModel::MakeAhead() {
         const ImagePtr rec = list_->Item(int32_t(i));
         if (!rec || rec->Dib != 0) continue;
         uint32_t dib = 0;
+        ++making_;
         Trap([&] { dib = thumbnails_.MakeDib(*rec, pFormView); });
+        --making_;
         if (dib == 0) return false;  // not even the no-picture image: left to the cells' own fill
         rec->Dib = dib;
         std::erase_if(madeAhead_, [](const std::weak_ptr<clsImage>& w) { return w.expired(); });

@@ -164,6 +164,7 @@ private:
     // first showing is still a fresh one.
     std::vector<std::weak_ptr<clsImage>> madeAhead_;
     bool MadeAhead(const ImagePtr& rec);
+    int making_ = 0;  // fills and pictures under way
     void ShiftPictures(long rows);
     int32_t lastFocusID_ = 0;
     int32_t storedFocus_ = 0, storedExamID_ = 0;

@@ -562,9 +562,11 @@ TEST(VAlbumControl, TheNextPageIsMadeWhileIdleAndShowsTheRightPictures) {
         img.SetID(500 + i);
         img.Thumbnail = controls_test::W(ThumbName(dir, 25 - i, ".bmp").string());
     });
+    std::vector<bool> oldMade;
+    for (int i = 1; i <= 24; ++i) oldMade.push_back(list->Item(i)->Dib != 0);
     album.ImagesCollection(other);
     ASSERT_TRUE(IdleUntil([&] { return made(*other, 7, 12); }));
-    for (int i = 13; i <= 18; ++i) EXPECT_EQ(list->Item(i)->Dib, 0u) << "old image " << i;
+    for (int i = 1; i <= 24; ++i) EXPECT_EQ(list->Item(i)->Dib != 0, oldMade[size_t(i - 1)]) << "old image " << i;
     album.VScroll1().Value(1);
     ASSERT_EQ(album.Model().TagOf(1), 4);
     showsFiles([](int32_t i) { return 25 - int(i); });

@@ -501,4 +501,26 @@ TEST(VAlbumModel, NoPicturesAheadWhereTheyDependOnTheMoment) {
     }
 }
 
+// An event loop run while a picture is made (a fill's or one made ahead)
+// makes none ahead inside it.
+TEST(VAlbumModel, NoPictureAheadInsideAnotherPicturesMaking) {
+    struct Nesting : CountingThumbnails {
+        AlbumModel* model = nullptr;
+        int nestedMade = 0;
+        uint32_t MakeDib(clsImage& image, bool formView) override {
+            if (model && model->MakeAhead()) ++nestedMade;
+            return CountingThumbnails::MakeDib(image, formView);
+        }
+    };
+    FakeView view;
+    Nesting thumbs;
+    AlbumModel model{view, thumbs};
+    thumbs.model = &model;
+    model.SetGrid(3, 2);
+    model.ImagesCollection(MakeList(30));
+    EXPECT_TRUE(model.MakeAhead());
+    EXPECT_EQ(thumbs.nestedMade, 0);
+    for (const auto& [id, n] : thumbs.reads) EXPECT_EQ(n, 1) << "image " << id;
+}
+
 }  // namespace
