@@ -23,6 +23,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -32,6 +34,7 @@
 #include "BenchViewerSetup.h"
 #include "e2e/E2eWindows.h"
 #include "orvoview/controls/VAlbum.h"
+#include "orvoview/controls/VAlbumThumbCache.h"
 #include "orvoview/core/frmUnvisible.h"
 #include "orvoview/viewer/form/CellMouse.h"
 #include "orvoview/viewer/form/ViewerAlbums.h"
@@ -39,6 +42,7 @@
 #include "orvoview/viewer/form/frmViewer.h"
 #include "platform/forms/SSCommand.h"
 #include "platform/forms/SSRibbon.h"
+#include "platform/win32/winbase.h"
 #include "tools/fixtures/CdIndexWriter.h"
 #include "tools/fixtures/OrvWriter.h"
 #include "tools/fixtures/SmallFiles.h"
@@ -283,6 +287,63 @@ int main(int argc, char** argv) {
                 PrintTails("wheel step", step, peer);
                 PrintCpu("wheel step", cpu, step.size());
                 PrintFaults("wheel step", step, stepFaults, "DCMTK", peerFaults);
+                // The album's scrolls over thumbnails not made yet: steps straight
+                // after one another, then as a user's wheel makes them, the loop
+                // idle for a while before each (not timed), with what the album
+                // made meanwhile dropped again before each step, and kept.
+                const orvoview::clsImages* strips = v->ImageAlbum() ? v->ImageAlbum()->Shown() : nullptr;
+                auto dropBelow = [&] {  // the pictures below the shown rows, and the shared ones
+                    int32_t last = 0;
+                    for (int u = 1; u <= strip.Model().CellCount(); ++u) last = std::max(last, strip.Model().TagOf(u));
+                    for (int32_t i = last + 1; strips && i <= strips->Count(); ++i) {
+                        orvoview::clsImage& r = strips->Record(i);
+                        if (r.Dib) GlobalFree(HGLOBAL(r.Dib));
+                        r.Dib = 0;
+                    }
+                    orvoview::AlbumThumbClear();
+                };
+                auto unmadeCount = [&] {
+                    int n = 0;
+                    for (int32_t i = 1; strips && i <= strips->Count(); ++i) n += strips->Record(i).Dib == 0;
+                    return n;
+                };
+                struct Pass {
+                    std::vector<double> scrolled, still;
+                    int made = 0;  // pictures made in the timed steps
+                };
+                auto pass = [&](bool idle, bool drop) {
+                    Pass p;
+                    for (int s = 0; s < 130; ++s) v->Mouse().MouseWheel(1, 0, 120, 20, 20);
+                    dropBelow();
+                    for (int s = 0; s < 120; ++s) {
+                        if (idle) {
+                            QEventLoop wait;
+                            QTimer::singleShot(60, &wait, &QEventLoop::quit);
+                            wait.exec();
+                        }
+                        if (drop) dropBelow();
+                        const int32_t first = strip.Model().TagOf(1);
+                        const int before = unmadeCount();
+                        const auto t = Clock::now();
+                        v->Mouse().MouseWheel(1, 0, -120, 20, 20);
+                        v->CellControl(1).Widget()->repaint();
+                        (strip.Model().TagOf(1) != first ? p.scrolled : p.still).push_back(Ms(t, Clock::now()));
+                        p.made += before - unmadeCount();
+                    }
+                    return p;
+                };
+                const Pass passes[] = {pass(false, false), pass(true, true), pass(true, false)};
+                const char* names[] = {"back to back", "the loop idle before each, its work dropped",
+                                       "the loop idle before each"};
+                for (size_t k = 0; k < 3; ++k) {
+                    const Pass& p = passes[k];
+                    if (p.scrolled.empty() || p.still.empty()) continue;
+                    std::printf(
+                        "   album scrolls to thumbnails not yet made, %s: median %.3f ms, p90 %.3f ms (%zu, %d "
+                        "pictures made in them), other steps %.3f ms; extra per scroll %.3f ms\n",
+                        names[k], Median(p.scrolled), Percentile(p.scrolled, 0.9), p.scrolled.size(), p.made,
+                        Median(p.still), Median(p.scrolled) - Median(p.still));
+                }
             }
             v->Get<orvo::forms::SSCommand>(u"cmdClose").Click();
             e2e::Settle();

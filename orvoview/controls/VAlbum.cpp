@@ -22,6 +22,7 @@
 #include "orvoview/core/mdlFunction.h"
 #include "orvoview/core/mdlSettings.h"
 #include "orvoview/core/mdlStrings.h"
+#include "platform/forms/Idle.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/wingdi.h"
@@ -148,6 +149,11 @@ public:
         }
         Holds(cell, Trap([&] { c->Call(u"LoadDib", {Long(int32_t(dib)), Variant(false)}); }) ? kPicture : kUnknown);
         if (cell == 1 && a_.saveTestThumb_ && a_.model_->pFormView) SaveStage(*c, 6);
+    }
+    // Quiet this long between the user's steps, the next pages' pictures are made.
+    static constexpr int kAheadQuietMs = 40;
+    void WantPicturesAhead() override {
+        if (a_.ahead_) a_.ahead_->Watch(kAheadQuietMs);
     }
     void EmptyCell(int cell, OLE_COLOR back) override {
         OleControl* c = a_.vImg(cell);
@@ -535,11 +541,17 @@ private:
 VAlbum::VAlbum()
     : view_(std::make_unique<View>(*this)),
       thumbs_(std::make_unique<Thumbnails>(*this)),
-      model_(std::make_unique<AlbumModel>(*view_, *thumbs_)) {
+      model_(std::make_unique<AlbumModel>(*view_, *thumbs_)),
+      ahead_(std::make_unique<IdleTask>([this] {
+          // One picture a run: input that comes meanwhile goes first.
+          if (model_->MakeAhead()) ahead_->Soon();
+          else ahead_->Stop();
+      })) {
     ScaleMode(vbPixels);
 }
 
 VAlbum::~VAlbum() {
+    ahead_.reset();
     model_.reset();
     if (markFont_) DeleteObject(markFont_);
 }

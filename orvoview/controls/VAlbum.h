@@ -17,6 +17,10 @@
 #include "platform/forms/OleControl.h"
 #include "platform/forms/UserControl.h"
 
+namespace orvo::forms {
+class IdleTask;
+}
+
 namespace orvoview {
 
 // Puts the no-picture image into the cache control (the exam window's wrapper
@@ -123,6 +127,7 @@ private:
     std::unique_ptr<View> view_;
     std::unique_ptr<Thumbnails> thumbs_;
     std::unique_ptr<AlbumModel> model_;
+    std::unique_ptr<orvo::forms::IdleTask> ahead_;  // makes the neighbouring pages' pictures while idle
     AlbumNoPicture* noPicture_ = nullptr;
     std::vector<orvo::forms::OleControl*> cells_;
     orvo::forms::FlatScrollBar* scroll_ = nullptr;

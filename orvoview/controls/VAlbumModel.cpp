@@ -47,6 +47,7 @@ void AlbumModel::SetGrid(int cols, int rows) {
 void AlbumModel::ImagesCollection(std::shared_ptr<clsImages> list) {
     if (list_) list_->OnDeleteImage = nullptr;
     list_ = list ? std::move(list) : std::make_shared<clsImages>();
+    madeAhead_.clear();
     Watch();
     lastFocusID_ = 0;
     ReloadAlbum();
@@ -92,6 +93,7 @@ void AlbumModel::FillCells() {
     if (!list_ || cols_ == 0) return;
     const int32_t count = list_->Count();
     const long i0 = value_ * cols_ + 1;
+    ++making_;
     if (pictures_.size() < size_t(CellCount())) pictures_.resize(size_t(CellCount()));
     for (int u = 1; u <= CellCount(); ++u) {
         const long i = i0 + u - 1;
@@ -106,10 +108,11 @@ void AlbumModel::FillCells() {
         Trap([&] {
             const ImagePtr rec = list_->Item(int32_t(i));
             clsImage& img = *rec;
-            const bool fresh = img.Dib == 0;
+            const bool ahead = MadeAhead(rec);
+            const bool fresh = img.Dib == 0 || ahead;
             if (!fresh && shown.dib == img.Dib && shown.record.lock() == rec && view_.HoldsPicture(u)) return;
             shown = {};
-            if (fresh) img.Dib = thumbnails_.MakeDib(img, pFormView);
+            if (img.Dib == 0) img.Dib = thumbnails_.MakeDib(img, pFormView);
             if (img.Dib != 0) {
                 view_.ShowCell(u, img.Dib, fresh);
                 shown = {rec, img.Dib};
@@ -117,7 +120,43 @@ void AlbumModel::FillCells() {
         });
         tags_[size_t(u - 1)] = int32_t(i);
     }
+    --making_;
     Refresh();
+    Trap([&] { view_.WantPicturesAhead(); });
+}
+
+bool AlbumModel::MadeAhead(const ImagePtr& rec) {
+    for (auto it = madeAhead_.begin(); it != madeAhead_.end(); ++it)
+        if (it->lock() == rec) {
+            madeAhead_.erase(it);
+            return true;
+        }
+    return false;
+}
+
+bool AlbumModel::MakeAhead() {
+    // Import and print preview pictures depend on temporary files and sizes of the moment.
+    // Never inside a fill or another picture's making (an event loop run from one).
+    if (making_ || pHidden || pImportImage || pPrintPreview || !list_ || cols_ == 0) return false;
+    const long count = list_->Count(), n = CellCount(), first = value_ * cols_ + 1;
+    // Both neighbours at most: what is kept stays bounded however long the list.
+    std::vector<long> order;
+    for (long i = first + n; i < first + 2 * n && i <= count; ++i) order.push_back(i);
+    for (long i = first - 1; i >= first - n && i >= 1; --i) order.push_back(i);
+    for (long i : order) {
+        const ImagePtr rec = list_->Item(int32_t(i));
+        if (!rec || rec->Dib != 0) continue;
+        uint32_t dib = 0;
+        ++making_;
+        Trap([&] { dib = thumbnails_.MakeDib(*rec, pFormView); });
+        --making_;
+        if (dib == 0) return false;  // not even the no-picture image: left to the cells' own fill
+        rec->Dib = dib;
+        std::erase_if(madeAhead_, [](const std::weak_ptr<clsImage>& w) { return w.expired(); });
+        madeAhead_.push_back(rec);
+        return true;
+    }
+    return false;
 }
 
 void AlbumModel::RefreshThumbnail(int32_t n) {

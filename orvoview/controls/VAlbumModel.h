@@ -37,6 +37,8 @@ public:
     // Whether cell n holds the picture its last ShowCell gave it.
     virtual bool HoldsPicture(int /*cell*/) const { return false; }
     virtual void Repaint() = 0;
+    // The cells are filled: MakeAhead may run once the program is idle.
+    virtual void WantPicturesAhead() {}
     // Pops the menu up and answers the chosen item (0 for none).
     virtual int PopupMenu(const AlbumMenu& menu) = 0;
     virtual bool ImageInfoVisible() = 0;
@@ -99,6 +101,10 @@ public:
     void ScrollChanged(long value);
     void FillCells();
     void RefreshThumbnail(int32_t n);
+    // Makes one missing picture of the pages beside the shown one (the next
+    // first), so that a scroll shows it without reading its file; answers
+    // whether it made one (more may be left). For an idle moment.
+    bool MakeAhead();
     void SetShowImage(const std::vector<int32_t>& indexes);
     void Refresh();
 
@@ -154,6 +160,11 @@ private:
         uint32_t dib = 0;
     };
     std::vector<CellPicture> pictures_;
+    // Records whose picture MakeAhead made and no cell has shown yet: their
+    // first showing is still a fresh one.
+    std::vector<std::weak_ptr<clsImage>> madeAhead_;
+    bool MadeAhead(const ImagePtr& rec);
+    int making_ = 0;  // fills and pictures under way
     void ShiftPictures(long rows);
     int32_t lastFocusID_ = 0;
     int32_t storedFocus_ = 0, storedExamID_ = 0;

@@ -6,12 +6,15 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
@@ -506,6 +509,67 @@ TEST(VAlbumControl, AlbumsShareDecodedThumbnailsWhileTheFilesAreUnchanged) {
     album.RefreshThumbnail(3);
     expected[2] = grey(6);
     EXPECT_EQ(centres(album), expected);
+    host->Hide();
+}
+
+// Waits with the event loop asleep between events, as it is between the
+// user's steps, until done (for a generous while at most).
+bool IdleUntil(const std::function<bool()>& done) {
+    for (int n = 0; n < 1500 && !done(); ++n) {
+        QEventLoop wait;
+        QTimer::singleShot(20, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    return done();
+}
+
+// While the album waits for the user, the next page's pictures are made; a
+// scroll shows each cell its own image's, also one whose file was written
+// again, and an album given another list makes no more of the old one's.
+TEST(VAlbumControl, TheNextPageIsMadeWhileIdleAndShowsTheRightPictures) {
+    if (!KivraReady()) GTEST_SKIP() << "Kivra is not built";
+    SixCellAlbum six("album-ahead", 24);
+    auto& [dir, host, album, list] = six;
+    auto made = [](const clsImages& l, int from, int to) {
+        for (int i = from; i <= to; ++i)
+            if (l.Item(i)->Dib == 0) return false;
+        return true;
+    };
+    auto greyOfFile = [](int n) { return GreyOf(n == 8 ? 3 : n); };
+    auto showsFiles = [&](const std::function<int(int32_t)>& fileOf) {
+        DoEvents();
+        for (int u = 1; u <= 6; ++u) {
+            const int32_t i = album.Model().TagOf(u);
+            ASSERT_GT(i, 0) << "cell " << u;
+            CellPixels px(*album.vImg(u));
+            const uint8_t g = greyOfFile(fileOf(i));
+            EXPECT_EQ(px.At(px.W() / 2, px.H() / 2), RGB(g, g, g)) << "cell " << u << " image " << i;
+        }
+    };
+    ASSERT_TRUE(IdleUntil([&] { return made(*list, 7, 12); }));
+    EXPECT_EQ(list->Item(13)->Dib, 0u);  // one page ahead, no further
+
+    // Image 8's file gets image 3's picture, and its owner says so.
+    WriteFile(ThumbName(dir, 8, ".bmp"), FlatBmp(112, 84, GreyOf(3)));
+    album.RefreshThumbnail(8);
+    ASSERT_TRUE(IdleUntil([&] { return made(*list, 7, 12); }));
+    album.VScroll1().Value(2);
+    ASSERT_EQ(album.Model().TagOf(1), 7);
+    showsFiles([](int32_t i) { return int(i); });
+
+    // Another list at once, its images on the same files the other way round.
+    auto other = album_test::MakeList(24, [&](clsImage& img, int i) {
+        img.SetID(500 + i);
+        img.Thumbnail = controls_test::W(ThumbName(dir, 25 - i, ".bmp").string());
+    });
+    std::vector<bool> oldMade;
+    for (int i = 1; i <= 24; ++i) oldMade.push_back(list->Item(i)->Dib != 0);
+    album.ImagesCollection(other);
+    ASSERT_TRUE(IdleUntil([&] { return made(*other, 7, 12); }));
+    for (int i = 1; i <= 24; ++i) EXPECT_EQ(list->Item(i)->Dib != 0, oldMade[size_t(i - 1)]) << "old image " << i;
+    album.VScroll1().Value(1);
+    ASSERT_EQ(album.Model().TagOf(1), 4);
+    showsFiles([](int32_t i) { return 25 - int(i); });
     host->Hide();
 }
 

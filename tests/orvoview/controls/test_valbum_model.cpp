@@ -440,4 +440,87 @@ TEST(VAlbumModel, RowsStillOnShowKeepTheirPicturesWhileScrolling) {
     }
 }
 
+// Pictures made ahead while idle: the next page first, then the one before,
+// one a call and none further; a scroll shows them as first showings without
+// reading their files, a thumbnail made anew is read again, and another list
+// is never given the old list's pictures.
+TEST(VAlbumModel, PicturesMadeAheadAreTheNeighbouringPagesOwn) {
+    Album a(3, 2);
+    auto list = MakeList(30);
+    a.model.ImagesCollection(list);
+    a.model.ScrollChanged(2);  // images 7 to 12 shown
+    EXPECT_GT(a.view.aheadWanted, 0);
+    std::vector<int32_t> made;
+    for (int n = 0; n < 40; ++n) {
+        std::vector<uint32_t> before;
+        for (int32_t i = 1; i <= list->Count(); ++i) before.push_back(list->Item(i)->Dib);
+        if (!a.model.MakeAhead()) break;
+        for (int32_t i = 1; i <= list->Count(); ++i)
+            if (!before[size_t(i - 1)] && list->Item(i)->Dib) made.push_back(i);
+    }
+    // 1 to 6 were shown by the first fill: the next page alone is made, in order.
+    EXPECT_EQ(made, (std::vector<int32_t>{13, 14, 15, 16, 17, 18}));
+
+    a.model.RefreshThumbnail(14);  // its file was written again
+    const auto readsBefore = a.thumbs.reads;
+    a.view.fresh.clear();
+    a.model.ScrollChanged(4);  // images 13 to 18
+    for (int u = 1; u <= 6; ++u) {
+        const int32_t i = a.model.TagOf(u);
+        EXPECT_EQ(a.view.shown[u], list->Item(i)->Dib) << "cell " << u;
+        EXPECT_TRUE(a.view.fresh[u]) << "cell " << u;
+        EXPECT_EQ(a.thumbs.reads[100 + i], readsBefore.at(100 + i) + (i == 14 ? 1 : 0)) << "image " << i;
+    }
+
+    // Another list of other images, at once: only its own pictures, made as needed.
+    const auto oldReads = a.thumbs.reads;
+    auto other = MakeList(30, [](clsImage& img, int i) { img.SetID(500 + i); });
+    a.model.ImagesCollection(other);
+    while (a.model.MakeAhead()) {}
+    for (int u = 1; u <= a.model.CellCount(); ++u) {
+        const int32_t i = a.model.TagOf(u);
+        ASSERT_GT(i, 0);
+        EXPECT_EQ(a.view.shown[u], other->Item(i)->Dib) << "cell " << u;
+        EXPECT_NE(other->Item(i)->Dib, 0u);
+    }
+    for (int32_t i = 1; i <= 30; ++i) EXPECT_LE(a.thumbs.reads[500 + i], 1) << "image " << i;
+    for (const auto& [id, n] : oldReads) EXPECT_EQ(a.thumbs.reads[id], n) << "old image " << id;
+}
+
+// Import and print preview pictures, and a hidden album, are not made ahead.
+TEST(VAlbumModel, NoPicturesAheadWhereTheyDependOnTheMoment) {
+    for (int mode = 0; mode < 3; ++mode) {
+        Album a(3, 2);
+        a.model.pImportImage = mode == 0;
+        a.model.pPrintPreview = mode == 1;
+        a.model.pHidden = mode == 2;
+        a.model.ImagesCollection(MakeList(30));
+        const auto reads = a.thumbs.reads;
+        EXPECT_FALSE(a.model.MakeAhead()) << "mode " << mode;
+        EXPECT_EQ(a.thumbs.reads, reads) << "mode " << mode;
+    }
+}
+
+// An event loop run while a picture is made (a fill's or one made ahead)
+// makes none ahead inside it.
+TEST(VAlbumModel, NoPictureAheadInsideAnotherPicturesMaking) {
+    struct Nesting : CountingThumbnails {
+        AlbumModel* model = nullptr;
+        int nestedMade = 0;
+        uint32_t MakeDib(clsImage& image, bool formView) override {
+            if (model && model->MakeAhead()) ++nestedMade;
+            return CountingThumbnails::MakeDib(image, formView);
+        }
+    };
+    FakeView view;
+    Nesting thumbs;
+    AlbumModel model{view, thumbs};
+    thumbs.model = &model;
+    model.SetGrid(3, 2);
+    model.ImagesCollection(MakeList(30));
+    EXPECT_TRUE(model.MakeAhead());
+    EXPECT_EQ(thumbs.nestedMade, 0);
+    for (const auto& [id, n] : thumbs.reads) EXPECT_EQ(n, 1) << "image " << id;
+}
+
 }  // namespace

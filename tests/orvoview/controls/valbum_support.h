@@ -34,6 +34,8 @@ inline std::shared_ptr<clsImages> MakeList(int n, const std::function<void(clsIm
 class FakeView : public AlbumView {
 public:
     std::map<int, uint32_t> shown;  // cell -> DIB
+    std::map<int, bool> fresh;      // cell -> whether its last ShowCell was a first showing
+    int aheadWanted = 0;
     std::vector<AlbumScrollPlan> plans;
     std::vector<std::string> calls;
     int repaints = 0;
@@ -45,7 +47,11 @@ public:
     int32_t infoFocus = 0;
     int copies = 0;
 
-    void ShowCell(int cell, uint32_t dib, bool) override { shown[cell] = dib; }
+    void ShowCell(int cell, uint32_t dib, bool first) override {
+        shown[cell] = dib;
+        fresh[cell] = first;
+    }
+    void WantPicturesAhead() override { ++aheadWanted; }
     void EmptyCell(int cell, OLE_COLOR) override { shown.erase(cell); }
     void ApplyScroll(const AlbumScrollPlan& plan) override { plans.push_back(plan); }
     void Repaint() override { ++repaints; }
