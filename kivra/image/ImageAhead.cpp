@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,6 +13,7 @@
 #include "kivra/dicom/DC3Reader.h"
 #include "kivra/dicom/DC3Tags.h"
 #include "kivra/dicom/DC3TransferSyntax.h"
+#include "platform/win32/background.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/image/CDrawImage.h"
 #include "platform/win32/file_identity.h"
@@ -45,10 +44,7 @@ constexpr int kStandBackMost = 1600;
 // The thread spends a processor on what it saves Load; ORVO_DECODE_AHEAD=0
 // leaves every file to Load, for benchmarks to weigh the two.
 bool DecodingAhead() {
-    static const bool on = [] {
-        const char* v = std::getenv("ORVO_DECODE_AHEAD");
-        return !(v && std::strcmp(v, "0") == 0);
-    }();
+    static const bool on = orvo::BackgroundThreadOn("ORVO_DECODE_AHEAD");
     return on;
 }
 

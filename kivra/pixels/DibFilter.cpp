@@ -8,13 +8,13 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "kivra/pixels/Dib.h"
+#include "platform/win32/background.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -34,10 +34,7 @@ int64_t UsableProcessors() {
 // The bands' threads spend processors on what they save the caller;
 // ORVO_FILTER_BANDS=0 filters on the caller alone, for benchmarks to weigh the two.
 bool FilterBands() {
-    static const bool on = [] {
-        const char* v = std::getenv("ORVO_FILTER_BANDS");
-        return !(v && std::strcmp(v, "0") == 0);
-    }();
+    static const bool on = orvo::BackgroundThreadOn("ORVO_FILTER_BANDS");
     return on;
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/background.h"
 #include "platform/win32/sanitizer.h"
 
 namespace orvo::gdi {
@@ -61,10 +62,7 @@ struct Region {
 // byte, so it may run while the owner of the memory writes to it. The thread
 // spends a processor on what it saves the interface thread; ORVO_FAULT_IN=0
 // leaves every page to its first writer, for benchmarks to weigh the two.
-std::atomic<bool> populating{[] {
-    const char* v = std::getenv("ORVO_FAULT_IN");
-    return !(v && std::strcmp(v, "0") == 0);
-}()};
+std::atomic<bool> populating{BackgroundThreadOn("ORVO_FAULT_IN")};
 
 // How much of a region's memory was touched or faulted in.
 size_t Warmth(const Region& r) { return std::max(r.untouched, r.faulted); }
