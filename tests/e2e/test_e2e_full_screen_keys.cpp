@@ -61,14 +61,19 @@ TEST(FullScreenKeys, EscLeavesFullScreenEveryTime) {
             const auto mine = program->Windows();
             return std::find(mine.begin(), mine.end(), popup) == mine.end();
         })) << "the popup stays";
-        ASSERT_TRUE(XDesktop::WaitFor([&] { return desktop.ActiveWindow() == full; })) << "full screen is not active";
+        // The window manager names full screen active before the X focus moves
+        // there; keys go where the focus is.
+        ASSERT_TRUE(XDesktop::WaitFor([&] { return desktop.ActiveWindow() == full && desktop.FocusWindow() == full; }))
+            << "full screen is not active; active " << desktop.ActiveWindow() << ", focus " << desktop.FocusWindow()
+            << ", full screen " << full;
         desktop.Key("Next");
         desktop.Key("Prior");
         desktop.Key("Escape");
         ASSERT_TRUE(XDesktop::WaitFor([&] {
             const auto mine = program->Windows();
             return !program->Running() || std::find(mine.begin(), mine.end(), full) == mine.end();
-        })) << "Esc did not close full screen";
+        })) << "Esc did not close full screen; active "
+            << desktop.ActiveWindow() << ", focus " << desktop.FocusWindow() << ", full screen " << full;
         ASSERT_TRUE(program->Running()) << "ended with status " << program->Wait(std::chrono::seconds(1)) << "\n"
                                         << program->Output();
     }
