@@ -191,7 +191,7 @@ bool NormalizeParamsOf(DC3ListofAttributes* ds, int bitCount, NormalizeParams* p
 // rows are turned or copied into place (*normalized set then): one pass over
 // the image fewer.
 HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInfo& im, int frame, bool scaled,
-                     int width, int height, int byteOrder, bool* normalized) {
+                     int width, int height, int byteOrder, bool* normalized, Dib16RangeRows* range) {
     if (im.bitsAllocated == 1 && im.samples == 1 && im.bitsStored == 1) {
         dc3pixel::PixelSource src;
         return src.Open(stream, im.pixelData) ? DecodeOneBit(im, src, frame, byteOrder) : 0;
@@ -238,8 +238,11 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
     auto outRow = [&](int y) { return bits + (height - 1 - y) * stride; };
 
     NormalizeParams norm;
-    const bool normalizeRows =
-        normalized && bitCount == 16 && !scaled && !wide && NormalizeParamsOf(ds, bitCount, &norm);
+    const bool wholeWords = normalized && bitCount == 16 && !scaled && !wide;
+    const bool normalizeRows = wholeWords && NormalizeParamsOf(ds, bitCount, &norm);
+    // Rows that need no normalising are final as they are copied.
+    const bool finalRows = normalizeRows || (wholeWords && !NormalizeParamsOf(ds, bitCount, &norm));
+    if (!finalRows) range = nullptr;
     // Stored rows already in the section's layout (8 bits, or 16 little-endian, no
     // padding): read in runs of rows into a buffer kept between calls, each row
     // copied (normalised) to its bottom-up place. Not read straight into the new
@@ -259,9 +262,10 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
                 } else {
                     std::memcpy(outRow(y + k), from, size_t(rowBytes));
                 }
+                if (range) range->Add(outRow(y + k), width);
             }
         }
-        if (normalizeRows) *normalized = true;
+        if (finalRows) *normalized = true;
         return bm.Release();
     }
 
@@ -319,10 +323,11 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
         if (normalizeRows)
             DibNormalize16Row(outRow(outY), row, width, norm.stored, norm.high, norm.isSigned, norm.mask);
         else ResampleRow(outRow(outY), width, row, im.columns, bitCount);
+        if (range) range->Add(outRow(outY), width);
         ++outY;
     }
     if (bitCount == 24) ConvertYbr(im, bm.Get());
-    if (normalizeRows) *normalized = true;
+    if (finalRows) *normalized = true;
     return bm.Release();
 }
 
@@ -412,7 +417,7 @@ void SetStreamTransferSyntax(DC3istream* stream, DC3ListofAttributes* ds) {
 namespace {
 
 HBITMAP DecodeFrameImpl(DC3istream* stream, DC3ListofAttributes* ds, int frame, int targetWidth, int targetHeight,
-                        bool* normalized) {
+                        bool* normalized, Dib16RangeRows* range = nullptr) {
     DC3ClearDecodeError();
     if (!ds) return Fail("no data set");
     ImageInfo im;
@@ -435,7 +440,7 @@ HBITMAP DecodeFrameImpl(DC3istream* stream, DC3ListofAttributes* ds, int frame, 
     switch (ts->codec) {
     case DC3CodecNative:
     case DC3CodecDeflate:  // the stream holds the inflated data set
-        bm = ts->native ? DecodeNative(stream, ds, im, frame, scaled, width, height, ts->byteOrder, normalized)
+        bm = ts->native ? DecodeNative(stream, ds, im, frame, scaled, width, height, ts->byteOrder, normalized, range)
                         : Fail(kUndecodable);
         break;
     case DC3CodecJpegLossy: bm = DecodeJpeg(stream, ds, im, frame, false, width, height); break;
@@ -471,9 +476,10 @@ HBITMAP DecodeDicomFrame(DC3istream* stream, DC3ListofAttributes* ds, int frame,
     return DecodeFrameImpl(stream, ds, frame, targetWidth, targetHeight, nullptr);
 }
 
-HBITMAP DecodeFrameNormalizing(DC3istream* stream, DC3ListofAttributes* ds, int frame, bool* normalized) {
+HBITMAP DecodeFrameNormalizing(DC3istream* stream, DC3ListofAttributes* ds, int frame, bool* normalized,
+                               Dib16RangeRows* range) {
     bool done = false;
-    HBITMAP bm = DecodeFrameImpl(stream, ds, frame, 0, 0, &done);
+    HBITMAP bm = DecodeFrameImpl(stream, ds, frame, 0, 0, &done, range);
     if (normalized) *normalized = bm && done;
     return bm;
 }

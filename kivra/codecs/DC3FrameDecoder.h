@@ -8,6 +8,7 @@
 
 class DC3istream;
 class DC3ListofAttributes;
+class Dib16RangeRows;
 
 // frame counts from 1; target sizes of 0 mean full size, otherwise the result
 // fits target width x height with the image's aspect ratio.
@@ -17,8 +18,10 @@ HBITMAP DecodeFrame(DC3istream* stream, DC3ListofAttributes* dataSet, int frame)
 HBITMAP DecodeFirstFrame(DC3istream* stream, DC3ListofAttributes* dataSet);
 // A full-size frame; *normalized true when its 16-bit values already are as
 // NormalizePixelValues leaves them (done while reading), false when the caller
-// still normalises.
-HBITMAP DecodeFrameNormalizing(DC3istream* stream, DC3ListofAttributes* dataSet, int frame, bool* normalized);
+// still normalises. range, when given, gets the rows of such a frame as they
+// are written: it holds the frame's range when its Rows() are the frame's height.
+HBITMAP DecodeFrameNormalizing(DC3istream* stream, DC3ListofAttributes* dataSet, int frame, bool* normalized,
+                               Dib16RangeRows* range = nullptr);
 // Opens its own stream on the file (read from the data set beforehand).
 HBITMAP DecodeFrameFromFile(const char* fileName, DC3ListofAttributes* dataSet, int frame, int targetWidth,
                             int targetHeight);

@@ -15,6 +15,7 @@
 #include "kivra/dicom/DC3Writer.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/image/ImageAhead.h"
+#include "kivra/image/StoredRange.h"
 #include "kivra/imagefile/ImageFile.h"
 #include "kivra/pixels/Dib.h"
 #include "platform/win32/wingdi.h"
@@ -252,13 +253,8 @@ bool CDrawImage::Load(const char* fileName, AheadImage* ahead) {
     if (ahead) {
         inputStream_ = std::move(ahead->stream);
         DC3ListofAttributes* list = ahead->list.release();
-        // The range the thread found, for the set-up (a default window) and after.
-        foundAhead_ = ahead->ranged ? ahead : nullptr;
-        const bool taken = TakeDecoded(list, ahead->frame.Release(), ahead->normalized, &ahead->stream);
-        int lo = 0, hi = 0;
-        if (taken && foundAhead_) GetPixelValueRange(&lo, &hi);
-        foundAhead_ = nullptr;
-        return taken;
+        return TakeDecoded(list, ahead->frame.Release(), ahead->normalized, &ahead->stream,
+                           ahead->range ? &*ahead->range : nullptr);
     }
     if (TriesImageFileFirst(fileName_) && SetImageFromFileDib(ReadImageFile(kByExtension, nullptr))) return true;
     CloseInputStream(false);
@@ -271,30 +267,39 @@ bool CDrawImage::Load(const char* fileName, AheadImage* ahead) {
     list->SetFileName(fileName_.c_str());
     ReadDataSet(inputStream_.get(), list);
     bool normalized = false;
-    HBITMAP frame = DecodeFrameNormalizing(inputStream_.get(), list, 1, &normalized);
+    FoundStoredRange found;
+    found.coding = StoredCodingOf(list, 16);
+    Dib16RangeRows rows = StoredRangeRows(found.coding);
+    HBITMAP frame = DecodeFrameNormalizing(inputStream_.get(), list, 1, &normalized, &rows);
     if (!frame) {
         list->AttachStream(nullptr);
         delete list;
         CloseInputStream(false);
         return false;
     }
-    return TakeDecoded(list, frame, normalized);
+    const bool gathered = normalized && GatheredStoredRange(rows, CDibSectionLite(frame, false).GetHeight(), &found);
+    return TakeDecoded(list, frame, normalized, nullptr, gathered ? &found : nullptr);
 }
 
 bool CDrawImage::TakeDecoded(DC3ListofAttributes* list, HBITMAP frame, bool normalized,
-                             std::unique_ptr<DC3ifstream>* spent) {
+                             std::unique_ptr<DC3ifstream>* spent, const FoundStoredRange* found) {
     CDibSectionLite section(frame, true);
     if (section.GetBitCount() == 16 && !normalized)
         NormalizePixelValues(list, &section.GetInfo()->bmiHeader, section.GetBits());
     // Attached first, the list is kept and so is the stream, through the set-up
     // and the overlays.
     SetAttributeList(list);
+    // The range found, for the set-up (a default window) and after.
+    foundRange_ = found;
     SetImageFromSection(section, true, true, list);
     LoadOverlays(inputStream_.get());
     if (!multiFrame_) {
         if (spent) *spent = std::move(inputStream_);  // closed by whoever takes it
         CloseInputStream(true);
     }
+    int lo = 0, hi = 0;
+    if (foundRange_) GetPixelValueRange(&lo, &hi);
+    foundRange_ = nullptr;
     return true;
 }
 

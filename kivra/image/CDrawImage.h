@@ -17,6 +17,7 @@ class DC3ListofAttributes;
 class DC3istream;
 class DC3ifstream;
 struct AheadImage;
+struct FoundStoredRange;
 struct StoredCoding;
 
 // One item of the Sequence of Ultrasound Regions; missing values read as 0.
@@ -239,11 +240,12 @@ public:
 
 private:
     // The first frame and its data set (the stream in inputStream_) become the image.
-    // spent: where the stream goes once read, instead of being closed here.
+    // spent: where the stream goes once read, instead of being closed here;
+    // found: the frame's range found while it was decoded, when it was.
     bool TakeDecoded(DC3ListofAttributes* list, HBITMAP frame, bool normalized,
-                     std::unique_ptr<DC3ifstream>* spent = nullptr);
+                     std::unique_ptr<DC3ifstream>* spent = nullptr, const FoundStoredRange* found = nullptr);
     HBITMAP handedIn_ = 0;
-    const AheadImage* foundAhead_ = nullptr;  // during Load from a decode ahead
+    const FoundStoredRange* foundRange_ = nullptr;  // during TakeDecoded
     void ReadShapes(const ShapeTags& tags, bool* present, RECT* rect, RECT* circle, std::vector<POINT>* polygon);
     void WriteShapes(const ShapeTags& tags, const RECT& rect, const RECT& circle, const std::vector<POINT>& polygon);
     void ReadPhotometric();

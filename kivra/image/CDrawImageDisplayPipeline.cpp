@@ -65,10 +65,10 @@ void CDrawImage::GetPixelValueRange(int* outMin, int* outMax) {
         hi = storedMax_;
     } else if (FindsRange16()) {
         const StoredCoding coding = Coding();
-        // Found by the decoding thread when it read the pixels as the image does.
-        if (foundAhead_ && foundAhead_->coding == coding) {
-            lo = foundAhead_->rangeLow;
-            hi = foundAhead_->rangeHigh;
+        // Found by the decode when it read the pixels as the image does.
+        if (foundRange_ && foundRange_->coding == coding) {
+            lo = foundRange_->low;
+            hi = foundRange_->high;
         } else {
             FindStoredRange(GetInfo(), GetBits(), coding, &lo, &hi);
         }

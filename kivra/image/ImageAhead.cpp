@@ -77,16 +77,20 @@ std::unique_ptr<AheadImage> Decode(const std::string& fileName) {
     if (ahead->list->GetInt(dc3tag::NumberOfFrames, 0) > 1) return nullptr;
     const DC3TransferSyntax* syntax = LookupTransferSyntax(ahead->list->GetText(dc3tag::TransferSyntaxUID, nullptr));
     if (syntax && IsVideo(syntax->codec)) return nullptr;
-    ahead->frame.Reset(DecodeFrameNormalizing(ahead->stream.get(), ahead->list.get(), 1, &ahead->normalized));
+    FoundStoredRange found;
+    found.coding = StoredCodingOf(ahead->list.get(), 16);
+    Dib16RangeRows rows = StoredRangeRows(found.coding);
+    ahead->frame.Reset(DecodeFrameNormalizing(ahead->stream.get(), ahead->list.get(), 1, &ahead->normalized, &rows));
     if (!ahead->frame) return nullptr;
     CDibSectionLite section(ahead->frame.Get(), false);
     if (section.GetBitCount() == 16 && section.GetBits()) {
         if (!ahead->normalized)
             NormalizePixelValues(ahead->list.get(), &section.GetInfo()->bmiHeader, section.GetBits());
         ahead->normalized = true;
-        ahead->coding = StoredCodingOf(ahead->list.get(), 16);
-        FindStoredRange(section.GetInfo(), section.GetBits(), ahead->coding, &ahead->rangeLow, &ahead->rangeHigh);
-        ahead->ranged = true;
+        // Gathered as the rows were decoded, or else found in the frame now.
+        if (!GatheredStoredRange(rows, section.GetHeight(), &found))
+            FindStoredRange(section.GetInfo(), section.GetBits(), found.coding, &found.low, &found.high);
+        ahead->range = found;
     }
     return ahead;
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,7 @@ struct AheadImage {
     bool normalized = false;
     // A 16-bit frame's stored range, found here while the user looks at another
     // slice, and how its values were read.
-    bool ranged = false;
-    StoredCoding coding;
-    int rangeLow = 0, rangeHigh = 0;
+    std::optional<FoundStoredRange> range;
     struct stat stamp {};  // the file when it was read: a file replaced since is read again
 };
 

@@ -42,3 +42,15 @@ void FindStoredRange(const BITMAPINFO* info, const void* bits, const StoredCodin
     else DibMinMax16BitsExcludingRange(info, bits, lo, hi, c.paddingLow, c.paddingHigh, c.isSigned, c.highBit);
     if (*lo > *hi) *lo = *hi = 0;  // every pixel was padding
 }
+
+Dib16RangeRows StoredRangeRows(const StoredCoding& c) {
+    static_assert(StoredCoding::kNone == Dib16RangeRows::kNone);
+    return Dib16RangeRows(c.isSigned, c.highBit, c.paddingLow, c.paddingHigh);
+}
+
+bool GatheredStoredRange(const Dib16RangeRows& rows, int height, FoundStoredRange* found) {
+    if (height <= 0 || rows.Rows() != height) return false;
+    rows.Get(&found->low, &found->high);
+    if (found->low > found->high) found->low = found->high = 0;  // every pixel was padding
+    return true;
+}

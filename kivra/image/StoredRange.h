@@ -6,6 +6,7 @@
 
 #include <climits>
 
+#include "kivra/pixels/DibLut.h"
 #include "platform/win32/wintypes.h"
 
 class DC3ListofAttributes;
@@ -26,3 +27,15 @@ StoredCoding StoredCodingOf(DC3ListofAttributes* list, int bits);
 // The lowest and highest stored value of a 16-bit frame; 0 and 0 when every
 // pixel is padding.
 void FindStoredRange(const BITMAPINFO* info, const void* bits, const StoredCoding& coding, int* lo, int* hi);
+
+// A frame's stored range found while it was decoded, and how its values were read.
+struct FoundStoredRange {
+    StoredCoding coding;
+    int low = 0, high = 0;
+};
+
+// Gathers coding's range from a frame's rows as a decoder writes them.
+Dib16RangeRows StoredRangeRows(const StoredCoding& coding);
+// What FindStoredRange gives for a frame of height rows, from its rows gathered;
+// false when they were not all gathered.
+bool GatheredStoredRange(const Dib16RangeRows& rows, int height, FoundStoredRange* found);

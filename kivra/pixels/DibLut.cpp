@@ -1,6 +1,7 @@
 // Lookup application, windows, negatives and two-image operations on DIBs.
 #include "kivra/pixels/DibLut.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -1043,6 +1044,121 @@ void DibMinMax16BitsExcludingRange(const BITMAPINFO* dib, const void* bits, int*
             return v < rangeLow || v > rangeHigh;
         },
         [&](uint16_t w) { return Reduce(w, isSigned, highBit); });
+}
+
+Dib16RangeRows::Dib16RangeRows(BOOL isSigned, int highBit, int excludedLow, int excludedHigh)
+    : isSigned_(isSigned != 0), shift_(highBit < 0 || highBit > 15 ? 0 : 15 - highBit) {
+    tailLo_ = isSigned_ ? 32767 : 65535;
+    tailHi_ = isSigned_ ? -32768 : 0;
+    for (int i = 0; i < 16; ++i) {
+        lanesLo_[i] = int16_t(isSigned_ ? 0x7FFF : 0xFFFF);
+        lanesHi_[i] = int16_t(isSigned_ ? 0x8000 : 0);
+    }
+    if (excludedLow == kNone) return;
+    if (excludedHigh == kNone) {
+        mode_ = 1;
+        exWord_ = uint16_t(excludedLow);
+        return;
+    }
+    // A range reaching past the samples' values leaves out as much as its part within them.
+    exLow_ = std::max(excludedLow, isSigned_ ? -32768 : 0);
+    exHigh_ = std::min(excludedHigh, isSigned_ ? 32767 : 65535);
+    if (exLow_ <= exHigh_) mode_ = 2;
+}
+
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen samples a step as MinMaxSixteen, those left out replaced by the start
+// values. Unsigned values and bounds are compared as signed after flipping the top bit.
+template <bool Signed, int Mode>
+__attribute__((target("avx2"))) void RangeRowAvx2(const BYTE* row, int count, int shift, uint16_t exWord, int exLow,
+                                                  int exHigh, int16_t* lanesLo, int16_t* lanesHi) {
+    const __m256i keep = _mm256_set1_epi16(int16_t(0xFFFF >> shift));
+    const __m128i bits = _mm_cvtsi32_si128(shift);
+    const __m256i flip = _mm256_set1_epi16(Signed ? 0 : int16_t(0x8000));
+    const __m256i word = _mm256_set1_epi16(int16_t(exWord));
+    const __m256i low = _mm256_set1_epi16(int16_t(exLow ^ (Signed ? 0 : 0x8000)));
+    const __m256i high = _mm256_set1_epi16(int16_t(exHigh ^ (Signed ? 0 : 0x8000)));
+    const __m256i lowStart = _mm256_set1_epi16(Signed ? 0x7FFF : -1);
+    const __m256i highStart = _mm256_set1_epi16(Signed ? int16_t(0x8000) : 0);
+    __m256i lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanesLo));
+    __m256i hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanesHi));
+    for (int x = 0; x < count; x += 16) {
+        // The row's final sixteen overlap what went before.
+        const BYTE* p = row + 2 * size_t(x + 16 <= count ? x : count - 16);
+        const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i v = Signed ? _mm256_sra_epi16(_mm256_sll_epi16(raw, bits), bits) : _mm256_and_si256(raw, keep);
+        __m256i vLo = v, vHi = v;
+        if constexpr (Mode != 0) {
+            __m256i out;
+            if constexpr (Mode == 1) {
+                out = _mm256_cmpeq_epi16(raw, word);
+            } else {
+                const __m256i f = _mm256_xor_si256(raw, flip);
+                const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi16(low, f), _mm256_cmpgt_epi16(f, high));
+                out = _mm256_andnot_si256(outside, _mm256_set1_epi16(-1));
+            }
+            vLo = _mm256_blendv_epi8(v, lowStart, out);
+            vHi = _mm256_blendv_epi8(v, highStart, out);
+        }
+        if constexpr (Signed) {
+            lo = _mm256_min_epi16(lo, vLo);
+            hi = _mm256_max_epi16(hi, vHi);
+        } else {
+            lo = _mm256_min_epu16(lo, vLo);
+            hi = _mm256_max_epu16(hi, vHi);
+        }
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanesLo), lo);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanesHi), hi);
+}
+
+template <bool Signed>
+void RangeRowMode(int mode, const BYTE* row, int count, int shift, uint16_t exWord, int exLow, int exHigh,
+                  int16_t* lanesLo, int16_t* lanesHi) {
+    if (mode == 0) RangeRowAvx2<Signed, 0>(row, count, shift, exWord, exLow, exHigh, lanesLo, lanesHi);
+    else if (mode == 1) RangeRowAvx2<Signed, 1>(row, count, shift, exWord, exLow, exHigh, lanesLo, lanesHi);
+    else RangeRowAvx2<Signed, 2>(row, count, shift, exWord, exLow, exHigh, lanesLo, lanesHi);
+}
+#endif
+
+}  // namespace
+
+void Dib16RangeRows::Add(const void* row, int count) {
+    ++rows_;
+    if (!row || count <= 0) return;
+    const BYTE* p = static_cast<const BYTE*>(row);
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && count >= 16) {
+        if (isSigned_) RangeRowMode<true>(mode_, p, count, shift_, exWord_, exLow_, exHigh_, lanesLo_, lanesHi_);
+        else RangeRowMode<false>(mode_, p, count, shift_, exWord_, exLow_, exHigh_, lanesLo_, lanesHi_);
+        return;
+    }
+#endif
+    for (int x = 0; x < count; ++x, p += 2) {
+        uint16_t w;
+        std::memcpy(&w, p, 2);
+        if (mode_ == 1 && w == exWord_) continue;
+        if (mode_ == 2) {
+            const int v = AsValue(w, isSigned_);
+            if (v >= exLow_ && v <= exHigh_) continue;
+        }
+        const int v = Reduce(w, isSigned_, 15 - shift_);
+        tailLo_ = std::min(tailLo_, v);
+        tailHi_ = std::max(tailHi_, v);
+    }
+}
+
+void Dib16RangeRows::Get(int* min, int* max) const {
+    int lo = tailLo_, hi = tailHi_;
+    for (int i = 0; i < 16; ++i) {
+        lo = std::min(lo, isSigned_ ? int(lanesLo_[i]) : int(uint16_t(lanesLo_[i])));
+        hi = std::max(hi, isSigned_ ? int(lanesHi_[i]) : int(uint16_t(lanesHi_[i])));
+    }
+    if (min) *min = lo;
+    if (max) *max = hi;
 }
 
 namespace {

@@ -9,7 +9,9 @@
 // rects/count: ROIs applied in turn, null (or count <= 0) = the whole image.
 #pragma once
 
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/win32/wintypes.h"
 
@@ -101,6 +103,30 @@ void DibMinMax16BitsExcluding(const BITMAPINFO* dib, const void* bits, int* min,
                               int highBit);
 void DibMinMax16BitsExcludingRange(const BITMAPINFO* dib, const void* bits, int* min, int* max, int rangeLow,
                                    int rangeHigh, BOOL isSigned, int highBit);
+// The range DibMinMax16Bits (no exclusion), DibMinMax16BitsExcluding
+// (excludedHigh kNone) or DibMinMax16BitsExcludingRange finds over a frame,
+// gathered a row at a time: a decoder adds each row as it writes it, while the
+// row is still in the cache, instead of a second pass over the frame.
+class Dib16RangeRows {
+public:
+    static constexpr int kNone = INT_MIN;
+    Dib16RangeRows(BOOL isSigned, int highBit, int excludedLow = kNone, int excludedHigh = kNone);
+    void Add(const void* row, int count);
+    // The start values of the whole-frame searches when no sample counted.
+    void Get(int* min, int* max) const;
+    int Rows() const { return rows_; }
+
+private:
+    bool isSigned_;
+    int shift_;
+    int mode_ = 0;                // 0 every sample, 1 one pattern left out, 2 a range of values left out
+    int exLow_ = 0, exHigh_ = 0;  // mode 2: the range clamped to the samples' values
+    uint16_t exWord_ = 0;         // mode 1
+    int rows_ = 0;
+    int tailLo_, tailHi_;  // samples taken one at a time
+    alignas(32) int16_t lanesLo_[16], lanesHi_[16];
+};
+
 void DibNormalize16(const BITMAPINFO* dib, void* bits, int bitsStored, int highBit, BOOL isSigned);
 void DibNormalize16KeepBits(const BITMAPINFO* dib, void* bits, int bitsStored, int highBit, BOOL isSigned, WORD mask);
 // count 16-bit samples of src normalised as DibNormalize16KeepBits does into dst
