@@ -243,6 +243,13 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
     // Rows that need no normalising are final as they are copied.
     const bool finalRows = normalizeRows || (wholeWords && !NormalizeParamsOf(ds, bitCount, &norm));
     if (!finalRows) range = nullptr;
+    // Rows are gathered a few rows after they are written, still in the cache:
+    // read back at once, a row would wait for its own stores to land.
+    constexpr int kGatherLag = 8;
+    int gathered = 0;
+    const auto gatherUpTo = [&](int rows) {
+        for (; range && gathered < rows; ++gathered) range->Add(outRow(gathered), width);
+    };
     // Stored rows already in the section's layout (8 bits, or 16 little-endian, no
     // padding): read in runs of rows into a buffer kept between calls, each row
     // copied (normalised) to its bottom-up place. Not read straight into the new
@@ -262,9 +269,10 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
                 } else {
                     std::memcpy(outRow(y + k), from, size_t(rowBytes));
                 }
-                if (range) range->Add(outRow(y + k), width);
+                gatherUpTo(y + k + 1 - kGatherLag);
             }
         }
+        gatherUpTo(height);
         if (finalRows) *normalized = true;
         return bm.Release();
     }
@@ -323,9 +331,10 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
         if (normalizeRows)
             DibNormalize16Row(outRow(outY), row, width, norm.stored, norm.high, norm.isSigned, norm.mask);
         else ResampleRow(outRow(outY), width, row, im.columns, bitCount);
-        if (range) range->Add(outRow(outY), width);
         ++outY;
+        gatherUpTo(outY - kGatherLag);
     }
+    gatherUpTo(outY);
     if (bitCount == 24) ConvertYbr(im, bm.Get());
     if (finalRows) *normalized = true;
     return bm.Release();
