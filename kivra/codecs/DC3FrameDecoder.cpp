@@ -238,10 +238,10 @@ HBITMAP DecodeNative(DC3istream* stream, DC3ListofAttributes* ds, const ImageInf
     auto outRow = [&](int y) { return bits + (height - 1 - y) * stride; };
 
     NormalizeParams norm;
-    const bool wholeWords = normalized && bitCount == 16 && !scaled && !wide;
-    const bool normalizeRows = wholeWords && NormalizeParamsOf(ds, bitCount, &norm);
-    // Rows that need no normalising are final as they are copied.
-    const bool finalRows = normalizeRows || (wholeWords && !NormalizeParamsOf(ds, bitCount, &norm));
+    // Rows of such a frame are final as they are written: normalised here, or
+    // copied when they need no normalising.
+    const bool finalRows = normalized && bitCount == 16 && !scaled && !wide;
+    const bool normalizeRows = finalRows && NormalizeParamsOf(ds, bitCount, &norm);
     if (!finalRows) range = nullptr;
     // Rows are gathered a few rows after they are written, still in the cache:
     // read back at once, a row would wait for its own stores to land.
