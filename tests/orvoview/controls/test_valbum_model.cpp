@@ -493,7 +493,7 @@ TEST(VAlbumModel, PicturesMadeAheadAreTheNeighbouringPagesOwn) {
 TEST(VAlbumModel, AMadeAheadMarkOutlivesNoDroppedPicture) {
     struct Case {
         const char* what;
-        bool againAhead;  // made again ahead; else made by someone else
+        bool againAhead;          // made again ahead; else made by someone else
         std::vector<bool> fresh;  // image 13's showings on page 4, each after paging away and back
     };
     const Case cases[] = {
