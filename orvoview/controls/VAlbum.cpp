@@ -199,15 +199,61 @@ public:
             const OleControl& c = *a_.cells_[size_t(u - 1)];
             places.push_back({c.Left(), c.Top(), c.Width(), c.Height()});
         }
+        const int dy = ScrollStep(d);
         turn(a_.cells_, nullptr);
         turn(holds_, kUnknown);
         turn(backs_, kUnknownBack);
         turn(asked_, std::optional<CellMarks>());
+        if (dy != 0) ScrollSurface(dy);
         for (int u = 1; u <= n; ++u) {
             const std::array<float, 4>& r = places[size_t(u - 1)];
             a_.cells_[size_t(u - 1)]->Move(r[0], r[1], r[2], r[3]);
         }
         return true;
+    }
+    // How far the surface's pixels move with the cells that stay on show, when
+    // they all move the same whole rows on a surface on show; 0 otherwise.
+    int ScrollStep(int d) const {
+        QWidget* surface = a_.Widget();
+        if (!surface || !surface->isVisible() || !surface->updatesEnabled()) return 0;
+        const int n = a_.model_->CellCount();
+        int dy = 0;
+        for (int u = 1; u <= n; ++u) {
+            if (u + d < 1 || u + d > n) continue;  // comes round from the other end
+            const QWidget* from = a_.cells_[size_t(u + d - 1)]->Widget();
+            const QWidget* to = a_.cells_[size_t(u - 1)]->Widget();
+            if (!from || !to || from->parentWidget() != surface || !from->isVisible() || !to->isVisible()) return 0;
+            const QRect a = from->geometry(), b = to->geometry();
+            if (a.size() != b.size() || a.left() != b.left() || (dy != 0 && b.top() - a.top() != dy)) return 0;
+            dy = b.top() - a.top();
+        }
+        return dy;
+    }
+    // Scrolls the surface with its children: the pixels of the cells that stay
+    // and of the frames and lines between them are moved, not drawn again, and
+    // only the strip that comes into view is painted. Every other child goes
+    // back to its place; the cells that came round are placed by the caller.
+    void ScrollSurface(int dy) {
+        QWidget* surface = a_.Widget();
+        const int n = a_.model_->CellCount();
+        std::vector<std::pair<QWidget*, QPoint>> back;
+        for (QObject* o : surface->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (!w || w->isWindow()) continue;
+            const auto at =
+                std::find_if(a_.cells_.begin(), a_.cells_.begin() + n, [&](OleControl* c) { return c->Widget() == w; });
+            if (at == a_.cells_.begin() + n) back.emplace_back(w, w->pos());
+        }
+        surface->scroll(0, dy);
+        for (const auto& [w, pos] : back) w->move(pos);
+        // The border is no part of what moved; the lines on show moved with it.
+        if (a_.UserControl::BorderStyle() != 0) {
+            const QRect r = surface->rect();
+            surface->update(dy < 0 ? QRect(r.left(), r.top(), r.width(), 1)
+                                   : QRect(r.left(), r.bottom(), r.width(), 1));
+        }
+        drawn_.translate(0, dy);
+        mixed_ = true;
     }
     void ApplyScroll(const AlbumScrollPlan& plan) override {
         FlatScrollBar& bar = a_.VScroll1();
