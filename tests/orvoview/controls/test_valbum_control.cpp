@@ -205,6 +205,75 @@ private:
     std::set<QObject*> painted_;
 };
 
+TEST(VAlbumControl, LaysOutCellsAndCachesEachThumbnail) {
+    if (!KivraReady()) GTEST_SKIP() << "Kivra is not built";
+    Screen().SetLogicalDpiForTesting(96);
+    const fs::path dir = controls_test::FreshDir("album-thumbs");
+    auto host = New<frmAlbumHost>();
+    host->Show();
+    VAlbum& album = *host->VAlbum1;
+    PropertyBag design;
+    design.WriteProperty(u"TDistance", 12L, 7L);
+    design.WriteProperty(u"AllowMultiSelect", true, false);
+    album.ReadProperties(design);
+    EXPECT_EQ(album.TDistance(), 8);  // the saved gap has no effect at run time
+    album.Move(0, 0, 340, 180);
+    ASSERT_EQ(album.NumControlsX(), 3);
+    ASSERT_EQ(album.NumControlsY(), 2);
+    EXPECT_EQ(album.CellsMade(), 6);
+    EXPECT_FLOAT_EQ(album.vImg(2)->Left(), 8 + 106);
+
+    auto list = album_test::MakeList(7, [&](clsImage& img, int i) {
+        const fs::path thumb = ThumbName(dir, 100 + i, ".jpg");
+        if (i == 3) WriteFile(thumb, {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'g'});  // broken
+        else if (i != 5) WriteFile(thumb, orvo::fixtures::GreyJpeg(112, 84, i));      // 5 is missing
+        img.Thumbnail = controls_test::W(thumb.string());
+        img.Compress = int16_t(i % 3);
+    });
+    album.ImagesCollection(list);
+    EXPECT_TRUE(album.VScroll1().Enabled());
+    EXPECT_EQ(album.VScroll1().Max(), 1);
+    for (int i = 1; i <= 6; ++i) EXPECT_NE(list->Item(i)->Dib, 0u) << i;  // 3 and 5: the no-picture image
+    EXPECT_EQ(list->Item(7)->Dib, 0u);
+    // Missing and broken thumbnails are no error worth a message.
+    EXPECT_EQ(controls_test::ReadAll(controls_test::LogPath()).find("Load image Error"), std::string::npos);
+    const uint32_t cached = list->Item(5)->Dib;
+    album.VScroll1().Value(1);  // the user scrolls: images 4 to 7, cells 5 and 6 empty
+    EXPECT_EQ(album.Model().TagOf(1), 4);
+    EXPECT_EQ(album.Model().TagOf(5), 0);
+    EXPECT_EQ(list->Item(5)->Dib, cached);  // not made again
+    bool isImage = album.vImg(2)->Get(u"IsImage").boolVal != 0;
+    EXPECT_TRUE(isImage);
+
+    // Once the file is there, RefreshThumbnail reads it again.
+    WriteFile(dir / "m105.jpg", orvo::fixtures::GreyJpeg(112, 84, 5));
+    album.RefreshThumbnail(5);
+    EXPECT_NE(list->Item(5)->Dib, 0u);
+    EXPECT_EQ(album.Model().TagOf(2), 5);
+
+    // A wider album: four columns, the first row follows.
+    album.Move(0, 0, 340 + 106, 180);
+    EXPECT_EQ(album.NumControlsX(), 4);
+    EXPECT_EQ(album.CellsMade(), 8);
+    album.SetTSize(4, 1000, false);
+    EXPECT_EQ(album.TWidth(), 8);
+    EXPECT_EQ(album.THeight(), 512);
+    EXPECT_EQ(album.NumControlsX(), 4);  // no new layout without bResize
+
+    // "Properties..." opens the information window on the focused image.
+    album.Model().SelectOneImage(2);
+    album.Model().MenuClick(80);
+    EXPECT_TRUE(Default<frmImageInfo>().pVisible);
+    ReleaseDefault<frmImageInfo>();
+
+    // An empty list empties every cell and disables the bar.
+    album.ImagesCollection(album_test::MakeList(0));
+    EXPECT_FALSE(album.VScroll1().Enabled());
+    EXPECT_EQ(album.VScroll1().Value(), 0);
+    host->Hide();
+}
+
+// What the window shows on the screen now.
 QImage OnScreen(QWidget* window) { return QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage(); }
 
 // Cells are reused while paging: after scrolling back and forth every cell
