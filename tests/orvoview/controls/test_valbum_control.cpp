@@ -475,6 +475,33 @@ TEST(VAlbumControl, CellsMovedByAScrollShowAndAnswerForTheirOwnImage) {
     host->Hide();
 }
 
+// A cell given top texts from outside the album drops them when it shows a
+// picture just made or nothing: the album leaves out taking texts off only
+// a cell nothing but the album itself reached since it took them off.
+TEST(VAlbumControl, ACellDropsTopTextsPutOnItFromOutside) {
+    if (!KivraReady()) GTEST_SKIP() << "Kivra is not built";
+    SixCellAlbum six("album-top-texts", 6);
+    auto& [dir, host, album, list] = six;
+    struct Case {
+        const char* what;
+        std::function<void()> show;  // shows cell 2 afresh
+    };
+    const Case cases[] = {
+        {"a picture made anew", [&] { album.RefreshThumbnail(album.Model().TagOf(2)); }},
+        {"the same again", [&] { album.RefreshThumbnail(album.Model().TagOf(2)); }},
+        {"emptied", [&] { album.ImagesCollection(FlatThumbnailList(dir, 1)); }},
+    };
+    for (const Case& c : cases) {
+        OleControl& cell = *album.vImg(2);
+        using orvo::com::Variant;
+        cell.Call(u"AddTopText", {Variant(LONG(0)), Variant(LONG(1)), Variant(std::u16string_view(u"text"))});
+        cell.Put(u"ShowTopText", Variant(true));
+        c.show();
+        EXPECT_EQ(cell.Get(u"ShowTopText").boolVal, 0) << c.what;
+    }
+    host->Hide();
+}
+
 // A second album over the same thumbnail files shows what the first decoded
 // (the pictures are shared), a file written again since shows its new
 // picture, and RefreshThumbnail makes the picture anew in the album itself.
