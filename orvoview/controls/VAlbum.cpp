@@ -226,8 +226,7 @@ public:
         // The surface's pixels move with the cells that stay: they are placed
         // where their pictures went without being drawn again, and only the
         // cells that came round, and what comes into view, are painted.
-        QWidget* surface = dy != 0 ? a_.Widget() : nullptr;
-        if (surface) ScrollSurface(*surface, dy);
+        QWidget* surface = dy != 0 && ScrollSurface(*a_.Widget(), dy) ? a_.Widget() : nullptr;
         {
             const Unmarked quiet(surface);
             for (int u = 1; u <= n; ++u) {
@@ -275,8 +274,9 @@ public:
         QWidget* w_;
     };
     // Scrolls the pixels of the cells' part of the surface (inside its border,
-    // beside the bar); the strip that comes into view is painted.
-    void ScrollSurface(QWidget& surface, int dy) {
+    // beside the bar); the strip that comes into view is painted. Answers
+    // whether it did: not when a cell lies outside that part.
+    bool ScrollSurface(QWidget& surface, int dy) {
         const int b = a_.UserControl::BorderStyle() != 0 ? 1 : 0;
         QRect area = surface.rect().adjusted(b, b, -b, -b);
         // The first column's frames reach no further left than half a gap.
@@ -287,10 +287,14 @@ public:
         area.setLeft(std::max(area.left(), left));
         const QWidget* bar = a_.VScroll1().Widget();
         if (bar && bar->isVisible() && bar->x() > area.left()) area.setRight(std::min(area.right(), bar->x() - 1));
+        for (int u = 1; u <= a_.model_->CellCount(); ++u)
+            if (const QWidget* w = a_.cells_[size_t(u - 1)]->Widget(); !w || !area.contains(w->geometry()))
+                return false;
         surface.scroll(0, dy, area);
         // What was drawn outside the area stayed where it was.
         drawn_ = (drawn_ - QRegion(area)) + ((drawn_ & QRegion(area)).translated(0, dy) & QRegion(area));
         mixed_ = true;
+        return true;
     }
     void ApplyScroll(const AlbumScrollPlan& plan) override {
         FlatScrollBar& bar = a_.VScroll1();
