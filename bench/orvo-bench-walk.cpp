@@ -240,6 +240,7 @@ int main(int argc, char** argv) {
                 v->PressButton(40);
                 v->Commands().SetActiveCell(1);
                 std::vector<double> step, wheel, peer, scrolled, still;
+                std::vector<double> scrolledWheel, stillWheel, scrolledPaint, stillPaint;
                 std::vector<long> stepFaults, peerFaults;
                 std::vector<std::string> stepped;
                 orvoview::VAlbum& strip = v->Get<orvoview::VAlbum>(u"VAlbum1");
@@ -255,7 +256,10 @@ int main(int argc, char** argv) {
                     v->CellControl(1).Widget()->repaint();
                     step.push_back(Ms(t, Clock::now()));
                     stepFaults.push_back(BenchThreadFaults() - f0);
-                    (strip.Model().TagOf(1) != first ? scrolled : still).push_back(step.back());
+                    const bool moved = strip.Model().TagOf(1) != first;
+                    (moved ? scrolled : still).push_back(step.back());
+                    (moved ? scrolledWheel : stillWheel).push_back(wheel.back());
+                    (moved ? scrolledPaint : stillPaint).push_back(step.back() - wheel.back());
                     const int32_t now = int32_t(orvo::forms::Val(v->CellControl(1).Tag()));
                     if (now == last) status = 1;
                     last = now;
@@ -281,6 +285,12 @@ int main(int argc, char** argv) {
                 std::printf("   %zu steps scrolled the viewer's album (median %.3f ms), %zu did not (median %.3f ms)\n",
                             scrolled.size(), scrolled.empty() ? 0.0 : Median(scrolled), still.size(),
                             still.empty() ? 0.0 : Median(still));
+                if (!scrolled.empty() && !still.empty())
+                    std::printf(
+                        "   of which the wheel's step without the paint: scrolled %.3f ms (p90 %.3f), not %.3f ms; "
+                        "the paint: scrolled %.3f ms, not %.3f ms\n",
+                        Median(scrolledWheel), Percentile(scrolledWheel, 0.9), Median(stillWheel),
+                        Median(scrolledPaint), Median(stillPaint));
                 std::printf(
                     "   resident memory after 10 steps %ld KiB, after %d steps %ld KiB; ratio %.2f (target < 2)\n",
                     after10, kSlices, after300, double(after300) / double(after10));

@@ -143,12 +143,27 @@ public:
         OleControl* c = a_.vImg(cell);
         if (!c) return;
         SetBack(cell, *c, a_.model_->pImportImage ? kWorkspace : 0);
-        if (fresh) {
-            Trap([&] { c->Call(u"RemoveTopTextAll"); });
-            Trap([&] { c->Put(u"ShowTopText", Variant(false)); });
-        }
+        const bool plain = fresh ? DropTopTexts(cell, *c) : Plain(cell, *c);
         Holds(cell, Trap([&] { c->Call(u"LoadDib", {Long(int32_t(dib)), Variant(false)}); }) ? kPicture : kUnknown);
+        Plain(cell, *c, plain);  // a picture brings no top texts
         if (cell == 1 && a_.saveTestThumb_ && a_.model_->pFormView) SaveStage(*c, 6);
+    }
+    // Whether the cell is known to show no top texts: the album took them off
+    // and nothing but the album's own calls reached the control since. Only
+    // then may the calls that take them off be left out.
+    bool Plain(int cell, const OleControl& c) const {
+        return size_t(cell - 1) < plain_.size() && plain_[size_t(cell - 1)] != 0 &&
+               plain_[size_t(cell - 1)] == c.ChangeSerial();
+    }
+    void Plain(int cell, const OleControl& c, bool plain) {
+        if (plain_.size() < size_t(cell)) plain_.resize(size_t(cell), 0);
+        plain_[size_t(cell - 1)] = plain ? c.ChangeSerial() : 0;
+    }
+    // Takes the cell's top texts off (unless it has none) and answers whether it did.
+    bool DropTopTexts(int cell, OleControl& c) {
+        if (Plain(cell, c)) return true;
+        const bool removed = Trap([&] { c.Call(u"RemoveTopTextAll"); });
+        return Trap([&] { c.Put(u"ShowTopText", Variant(false)); }) && removed;
     }
     // Quiet this long between the user's steps, the next pages' pictures are made.
     static constexpr int kAheadQuietMs = 40;
@@ -158,10 +173,10 @@ public:
     void EmptyCell(int cell, OLE_COLOR back) override {
         OleControl* c = a_.vImg(cell);
         if (!c) return;
-        Trap([&] { c->Call(u"RemoveTopTextAll"); });
-        Trap([&] { c->Put(u"ShowTopText", Variant(false)); });
+        const bool plain = DropTopTexts(cell, *c);
         Holds(cell, Trap([&] { c->Call(u"Clear"); }) ? kNoPicture : kUnknown);
         SetBack(cell, *c, back);
+        Plain(cell, *c, plain);
     }
     // Whether a cell holds a picture, as the album last left it (a record's
     // DIB, made by an imaging control, always loads; nothing else loads into
@@ -195,18 +210,90 @@ public:
         };
         // Each control takes the place the one before it held, wherever the last layout put that.
         std::vector<std::array<float, 4>> places;
+        // Moving a cell tells its control of the move and takes nothing off it.
+        std::vector<bool> plain;
         for (int u = 1; u <= n; ++u) {
             const OleControl& c = *a_.cells_[size_t(u - 1)];
             places.push_back({c.Left(), c.Top(), c.Width(), c.Height()});
+            plain.push_back(Plain(u, c));
         }
+        const int dy = ScrollStep(d);
         turn(a_.cells_, nullptr);
         turn(holds_, kUnknown);
         turn(backs_, kUnknownBack);
         turn(asked_, std::optional<CellMarks>());
-        for (int u = 1; u <= n; ++u) {
-            const std::array<float, 4>& r = places[size_t(u - 1)];
-            a_.cells_[size_t(u - 1)]->Move(r[0], r[1], r[2], r[3]);
+        turn(plain, false);
+        // The surface's pixels move with the cells that stay: they are placed
+        // where their pictures went without being drawn again, and only the
+        // cells that came round, and what comes into view, are painted.
+        QWidget* surface = dy != 0 && ScrollSurface(*a_.Widget(), dy) ? a_.Widget() : nullptr;
+        {
+            const Unmarked quiet(surface);
+            for (int u = 1; u <= n; ++u) {
+                const std::array<float, 4>& r = places[size_t(u - 1)];
+                OleControl& c = *a_.cells_[size_t(u - 1)];
+                const bool stays = u + d >= 1 && u + d <= n;
+                const Unmarked still(surface && stays ? c.Widget() : nullptr);
+                c.Move(r[0], r[1], r[2], r[3]);
+            }
         }
+        for (int u = 1; u <= n; ++u) Plain(u, *a_.cells_[size_t(u - 1)], plain[size_t(u - 1)]);
+        return true;
+    }
+    // How far the surface's pixels move with the cells that stay on show, when
+    // they all move the same whole rows on a surface on show; 0 otherwise.
+    int ScrollStep(int d) const {
+        QWidget* surface = a_.Widget();
+        if (!surface || !surface->isVisible() || !surface->updatesEnabled()) return 0;
+        const int n = a_.model_->CellCount();
+        int dy = 0;
+        for (int u = 1; u <= n; ++u) {
+            if (u + d < 1 || u + d > n) continue;  // comes round from the other end
+            const QWidget* from = a_.cells_[size_t(u + d - 1)]->Widget();
+            const QWidget* to = a_.cells_[size_t(u - 1)]->Widget();
+            if (!from || !to || from->parentWidget() != surface || !from->isVisible() || !to->isVisible()) return 0;
+            const QRect a = from->geometry(), b = to->geometry();
+            if (a.size() != b.size() || a.left() != b.left() || (dy != 0 && b.top() - a.top() != dy)) return 0;
+            dy = b.top() - a.top();
+        }
+        return dy;
+    }
+    // While one lives, moving a widget marks nothing for painting, neither
+    // under nor in it (what it leaves and where it goes are on show already).
+    // Qt's own flag for a widget whose updates are off, without the repaint of
+    // all of it that turning them on again asks for.
+    struct Unmarked {
+        explicit Unmarked(QWidget* w) : w_(w && w->updatesEnabled() ? w : nullptr) {
+            if (w_) w_->setAttribute(Qt::WA_UpdatesDisabled, true);
+        }
+        ~Unmarked() {
+            if (w_) w_->setAttribute(Qt::WA_UpdatesDisabled, false);
+        }
+        Unmarked(const Unmarked&) = delete;
+        Unmarked& operator=(const Unmarked&) = delete;
+        QWidget* w_;
+    };
+    // Scrolls the pixels of the cells' part of the surface (inside its border,
+    // beside the bar); the strip that comes into view is painted. Answers
+    // whether it did: not when a cell lies outside that part.
+    bool ScrollSurface(QWidget& surface, int dy) {
+        const int b = a_.UserControl::BorderStyle() != 0 ? 1 : 0;
+        QRect area = surface.rect().adjusted(b, b, -b, -b);
+        // The first column's frames reach no further left than half a gap.
+        int left = area.right();
+        for (int u = 1; u <= a_.model_->CellCount(); ++u)
+            if (const QWidget* w = a_.cells_[size_t(u - 1)]->Widget())
+                left = std::min(left, w->x() - a_.tDistance_ / 2);
+        area.setLeft(std::max(area.left(), left));
+        const QWidget* bar = a_.VScroll1().Widget();
+        if (bar && bar->isVisible() && bar->x() > area.left()) area.setRight(std::min(area.right(), bar->x() - 1));
+        for (int u = 1; u <= a_.model_->CellCount(); ++u)
+            if (const QWidget* w = a_.cells_[size_t(u - 1)]->Widget(); !w || !area.contains(w->geometry()))
+                return false;
+        surface.scroll(0, dy, area);
+        // What was drawn outside the area stayed where it was.
+        drawn_ = (drawn_ - QRegion(area)) + ((drawn_ & QRegion(area)).translated(0, dy) & QRegion(area));
+        mixed_ = true;
         return true;
     }
     void ApplyScroll(const AlbumScrollPlan& plan) override {
@@ -417,6 +504,7 @@ private:
     VAlbum& a_;
     std::vector<OLE_COLOR> backs_;
     std::vector<Holding> holds_;
+    std::vector<uint64_t> plain_;     // per cell, the control's change serial when it was last known plain
     QRegion drawn_;                   // where frames and lines may show now
     std::vector<AlbumStroke> shown_;  // what the last Repaint drew
     bool mixed_ = false;

@@ -12,7 +12,12 @@ using orvo::forms::Trap;
 
 namespace {
 constexpr OLE_COLOR kWorkspace = 0x8000000C;  // system colour of the application workspace
+
+// The same record without locking: a live record's control block is never an expired one's.
+bool SameRecord(const std::weak_ptr<clsImage>& w, const ImagePtr& rec) {
+    return !w.owner_before(rec) && !rec.owner_before(w);
 }
+}  // namespace
 
 AlbumModel::AlbumModel(AlbumView& view, AlbumThumbnails& thumbnails)
     : view_(view), thumbnails_(thumbnails), list_(std::make_shared<clsImages>()) {
@@ -110,7 +115,7 @@ void AlbumModel::FillCells() {
             clsImage& img = *rec;
             const bool ahead = MadeAhead(rec);
             const bool fresh = img.Dib == 0 || ahead;
-            if (!fresh && shown.dib == img.Dib && shown.record.lock() == rec && view_.HoldsPicture(u)) return;
+            if (!fresh && shown.dib == img.Dib && SameRecord(shown.record, rec) && view_.HoldsPicture(u)) return;
             shown = {};
             if (img.Dib == 0) img.Dib = thumbnails_.MakeDib(img, pFormView);
             if (img.Dib != 0) {
@@ -126,12 +131,12 @@ void AlbumModel::FillCells() {
 }
 
 bool AlbumModel::MadeAhead(const ImagePtr& rec) {
-    for (auto it = madeAhead_.begin(); it != madeAhead_.end(); ++it)
-        if (it->lock() == rec) {
-            madeAhead_.erase(it);
-            return true;
-        }
-    return false;
+    if (madeAhead_.empty()) return false;
+    const auto it = madeAhead_.find(rec.get());
+    if (it == madeAhead_.end()) return false;
+    const bool holds = it->second.dib == rec->Dib && SameRecord(it->second.record, rec);
+    madeAhead_.erase(it);
+    return holds;
 }
 
 bool AlbumModel::MakeAhead() {
@@ -152,8 +157,12 @@ bool AlbumModel::MakeAhead() {
         --making_;
         if (dib == 0) return false;  // not even the no-picture image: left to the cells' own fill
         rec->Dib = dib;
-        std::erase_if(madeAhead_, [](const std::weak_ptr<clsImage>& w) { return w.expired(); });
-        madeAhead_.push_back(rec);
+        // Marks of records gone or pictures dropped since go first: what is kept stays bounded.
+        std::erase_if(madeAhead_, [](const auto& m) {
+            const ImagePtr r = m.second.record.lock();
+            return !r || r->Dib != m.second.dib;
+        });
+        madeAhead_[rec.get()] = {rec, dib};
         return true;
     }
     return false;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "orvoview/controls/VAlbumLayout.h"
@@ -161,8 +162,14 @@ private:
     };
     std::vector<CellPicture> pictures_;
     // Records whose picture MakeAhead made and no cell has shown yet: their
-    // first showing is still a fresh one.
-    std::vector<std::weak_ptr<clsImage>> madeAhead_;
+    // first showing is still a fresh one. A mark holds only for the record
+    // and the picture it was made for (one dropped or made again elsewhere
+    // has lost it), and is taken off as the picture shows.
+    struct Ahead {
+        std::weak_ptr<clsImage> record;
+        uint32_t dib = 0;
+    };
+    std::unordered_map<const clsImage*, Ahead> madeAhead_;
     bool MadeAhead(const ImagePtr& rec);
     int making_ = 0;  // fills and pictures under way
     void ShiftPictures(long rows);

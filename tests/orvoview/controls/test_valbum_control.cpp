@@ -162,29 +162,27 @@ struct SixCellAlbum {
     std::shared_ptr<clsImages> list;
 };
 
-// Which of the album's thumbnails (by image) were painted since the last look:
-// a cell counts when its widget or one inside it was.
+// Which of the album's thumbnails (by the image each shows now) were painted
+// since the last look: a cell counts when its widget or one inside it was.
 class ThumbnailPaints : public QObject {
 public:
-    ThumbnailPaints(VAlbum& album, int cells) {
-        for (int u = 1; u <= cells; ++u) {
-            QWidget* w = album.vImg(u)->Widget();
-            std::vector<QWidget*>& all = cell_[album.Model().TagOf(u)];
-            all.push_back(w);
-            for (QWidget* inside : w->findChildren<QWidget*>()) all.push_back(inside);
-            for (QWidget* each : all) each->installEventFilter(this);
-        }
+    ThumbnailPaints(VAlbum& album, int cells) : album_(album), cells_(cells) {
+        for (int u = 1; u <= cells; ++u)
+            for (QWidget* w : Widgets(u)) w->installEventFilter(this);
     }
     ~ThumbnailPaints() override {
-        for (const auto& [i, widgets] : cell_)
-            for (QWidget* w : widgets) w->removeEventFilter(this);
+        for (int u = 1; u <= cells_; ++u)
+            for (QWidget* w : Widgets(u)) w->removeEventFilter(this);
     }
     std::vector<int> Painted() {
         DoEvents();
         std::vector<int> images;
-        for (const auto& [i, widgets] : cell_)
-            if (std::any_of(widgets.begin(), widgets.end(), [&](QWidget* w) { return painted_.count(w) > 0; }))
-                images.push_back(i);
+        for (int u = 1; u <= cells_; ++u) {
+            const std::vector<QWidget*> all = Widgets(u);
+            if (std::any_of(all.begin(), all.end(), [&](QWidget* w) { return painted_.count(w) > 0; }))
+                images.push_back(album_.Model().TagOf(u));
+        }
+        std::sort(images.begin(), images.end());
         painted_.clear();
         return images;
     }
@@ -196,8 +194,15 @@ protected:
     }
 
 private:
+    std::vector<QWidget*> Widgets(int u) const {
+        QWidget* w = album_.vImg(u)->Widget();
+        std::vector<QWidget*> all{w};
+        for (QWidget* inside : w->findChildren<QWidget*>()) all.push_back(inside);
+        return all;
+    }
+    VAlbum& album_;
+    int cells_;
     std::set<QObject*> painted_;
-    std::map<int, std::vector<QWidget*>> cell_;
 };
 
 TEST(VAlbumControl, LaysOutCellsAndCachesEachThumbnail) {
@@ -323,11 +328,24 @@ TEST(VAlbumControl, ReusedCellsShowTheirOwnPictureAndMarks) {
         }
     };
     check("first page");
-    const long rows[] = {2, 0, 1, 2, 0, 2, 1};
-    for (long r : rows) {
-        album.VScroll1().Value(r);
-        ASSERT_EQ(album.Model().TagOf(1), r * 3 + 1);
-        check(("row " + std::to_string(r)).c_str());
+    // A scroll by one row paints the row that comes into view alone: the
+    // others, and the frames and lines between them, move as they are.
+    ThumbnailPaints paints(album, 6);
+    paints.Painted();
+    struct Step {
+        long row;
+        std::vector<int> painted;  // the images drawn again (0: the empty cell); empty: not looked at
+    };
+    const Step steps[] = {{2, {}}, {0, {}}, {1, {7, 8, 9}}, {2, {0, 10, 11}}, {0, {}}, {2, {}}, {1, {4, 5, 6}}};
+    for (const Step& s : steps) {
+        album.VScroll1().Value(s.row);
+        ASSERT_EQ(album.Model().TagOf(1), s.row * 3 + 1);
+        const std::vector<int> painted = paints.Painted();
+        if (!s.painted.empty()) {
+            EXPECT_EQ(painted, s.painted) << "row " << s.row;
+        }
+        check(("row " + std::to_string(s.row)).c_str());
+        paints.Painted();
     }
     // The host marks images as shown, then asks for a repaint.
     album.SetShowImage({5, 7});
@@ -453,6 +471,33 @@ TEST(VAlbumControl, CellsMovedByAScrollShowAndAnswerForTheirOwnImage) {
             c.ObjectEvent(1, p);
             EXPECT_EQ(pressed, i) << "row " << r << " cell " << u;
         }
+    }
+    host->Hide();
+}
+
+// A cell given top texts from outside the album drops them when it shows a
+// picture just made or nothing: the album leaves out taking texts off only
+// a cell nothing but the album itself reached since it took them off.
+TEST(VAlbumControl, ACellDropsTopTextsPutOnItFromOutside) {
+    if (!KivraReady()) GTEST_SKIP() << "Kivra is not built";
+    SixCellAlbum six("album-top-texts", 6);
+    auto& [dir, host, album, list] = six;
+    struct Case {
+        const char* what;
+        std::function<void()> show;  // shows cell 2 afresh
+    };
+    const Case cases[] = {
+        {"a picture made anew", [&] { album.RefreshThumbnail(album.Model().TagOf(2)); }},
+        {"the same again", [&] { album.RefreshThumbnail(album.Model().TagOf(2)); }},
+        {"emptied", [&] { album.ImagesCollection(FlatThumbnailList(dir, 1)); }},
+    };
+    for (const Case& c : cases) {
+        OleControl& cell = *album.vImg(2);
+        using orvo::com::Variant;
+        cell.Call(u"AddTopText", {Variant(LONG(0)), Variant(LONG(1)), Variant(std::u16string_view(u"text"))});
+        cell.Put(u"ShowTopText", Variant(true));
+        c.show();
+        EXPECT_EQ(cell.Get(u"ShowTopText").boolVal, 0) << c.what;
     }
     host->Hide();
 }

@@ -487,6 +487,42 @@ TEST(VAlbumModel, PicturesMadeAheadAreTheNeighbouringPagesOwn) {
     for (const auto& [id, n] : oldReads) EXPECT_EQ(a.thumbs.reads[id], n) << "old image " << id;
 }
 
+// A picture made ahead marks one first showing of that very picture: one
+// dropped and made again (ahead, or by another album over the same records)
+// leaves no second mark and no mark on the new picture's showings.
+TEST(VAlbumModel, AMadeAheadMarkOutlivesNoDroppedPicture) {
+    struct Case {
+        const char* what;
+        bool againAhead;          // made again ahead; else made by someone else
+        std::vector<bool> fresh;  // image 13's showings on page 4, each after paging away and back
+    };
+    const Case cases[] = {
+        {"made ahead again", true, {true, false}},
+        {"made again elsewhere", false, {false, false}},
+    };
+    for (const Case& c : cases) {
+        Album a(3, 2);
+        auto list = MakeList(30);
+        a.model.ImagesCollection(list);
+        a.model.ScrollChanged(2);
+        while (a.model.MakeAhead()) {}
+        clsImage& img = *list->Item(13);
+        ASSERT_NE(img.Dib, 0u) << c.what;
+        GlobalFree(HGLOBAL(img.Dib));
+        img.Dib = 0;
+        if (c.againAhead) EXPECT_TRUE(a.model.MakeAhead()) << c.what;
+        else img.Dib = a.thumbs.MakeDib(img, false);
+        ASSERT_NE(img.Dib, 0u) << c.what;
+        for (size_t k = 0; k < c.fresh.size(); ++k) {
+            a.model.ScrollChanged(4);
+            ASSERT_EQ(a.model.TagOf(1), 13) << c.what;
+            EXPECT_EQ(a.view.shown[1], img.Dib) << c.what << " showing " << k;
+            EXPECT_EQ(a.view.fresh[1], c.fresh[k]) << c.what << " showing " << k;
+            a.model.ScrollChanged(2);
+        }
+    }
+}
+
 // Import and print preview pictures, and a hidden album, are not made ahead.
 TEST(VAlbumModel, NoPicturesAheadWhereTheyDependOnTheMoment) {
     for (int mode = 0; mode < 3; ++mode) {
