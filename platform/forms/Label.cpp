@@ -81,29 +81,40 @@ private:
 
     const QTextLayout& Layout() {
         const QFont f(font(), this);
-        if (!layout_ || layout_->text() != text() || layoutFont_ != f) {
-            if (!layout_ || layoutFont_ != f) {
-                layoutFont_ = f;
-                unshaped_ = orvo::WithoutShaping(f);  // once per font, not per caption
-            }
-            layout_ = std::make_unique<QTextLayout>(text(), orvo::DrawsWithoutShaping(text()) ? unshaped_ : f);
+        const QString& t = text();
+        if (layout_ && layout_->text() == t && layoutFont_ == f) return *layout_;
+        const bool newFont = !layout_ || layoutFont_ != f;
+        if (newFont) {
+            layoutFont_ = f;
+            unshaped_ = orvo::WithoutShaping(f);  // once per font, not per caption
+        }
+        const bool unshaped = orvo::DrawsWithoutShaping(t);
+        if (!layout_) {
+            layout_ = std::make_unique<QTextLayout>(t, unshaped ? unshaped_ : f);
             QTextOption option(Qt::AlignLeft);
             option.setTextDirection(Qt::LeftToRight);
             option.setFlags(QTextOption::IncludeTrailingSpaces);
             layout_->setTextOption(option);
             layout_->setCacheEnabled(true);
-            layout_->beginLayout();
-            QTextLine line = layout_->createLine();
-            line.setLineWidth(0x01000000);
-            line.setPosition(QPointF(0, 0));
-            layout_->endLayout();
+        } else {
+            // The one layout takes each new caption: making and freeing one per
+            // caption cost as much as shaping the caption itself.
+            layout_->setText(t);
+            if (newFont || unshaped != unshapedLayout_) layout_->setFont(unshaped ? unshaped_ : f);
         }
+        unshapedLayout_ = unshaped;
+        layout_->beginLayout();
+        QTextLine line = layout_->createLine();
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+        layout_->endLayout();
         return *layout_;
     }
 
     mutable QString checked_;
     mutable bool plain_ = false;
     std::unique_ptr<QTextLayout> layout_;
+    bool unshapedLayout_ = false;  // layout_ has unshaped_, not layoutFont_
     QFont layoutFont_;
     QFont unshaped_;  // layoutFont_ told not to shape
 };

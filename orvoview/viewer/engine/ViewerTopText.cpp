@@ -61,12 +61,14 @@ clsTopTextColl* ViewerTopText::CellTopText(int32_t cell) {
     return rec ? &TopTextOf(*rec) : nullptr;
 }
 
-void ViewerTopText::ShowCellTopText(int32_t cell) {
+void ViewerTopText::ShowCellTopText(int32_t cell, bool withWindow) {
     if (!state_.mShowTopText) return;
     ICell* c = state_.Cell(cell);
     clsImage* rec = RecordOf(cell);
     if (!c || !rec) return;
     clsTopTextColl& text = TopTextOf(*rec);
+    // Every item is sent below: the window items need not be sent on their own first.
+    if (withWindow) text.UpdateWindow(*c, false);
     text.TTrec.AddColl(state_.cTopText);
     text.AddImage(*c, state_.mPatientName, state_.mExamNumber, state_.mExamDate, *rec, CellTopTextID(cell),
                   state_.cExam, state_.parts_.topTextParts.patient);
