@@ -57,7 +57,8 @@ protected:
         painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
         if (clip) painter.setClipRect(r, Qt::IntersectClip);
         const QPointF at(r.x() + offset(line.advance), r.y() + yoff);
-        if (line.glyphs) {
+        // (a scaled screen draws through the layout, as Qt would)
+        if (line.glyphs && painter.deviceTransform().type() <= QTransform::TxTranslate) {
             QGlyphRun run;
             run.setRawFont(glyphs_.raw);
             run.setGlyphIndexes(runGlyphs_);

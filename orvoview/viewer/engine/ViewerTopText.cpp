@@ -16,21 +16,7 @@ constexpr int32_t kFixedLocalizerItems = 5;
 constexpr int32_t kStoreOverlays = 20;
 
 int32_t TagNumber(const String& tag) {
-    if (tag.empty()) return 0;
-    // A cell's tag is the number the viewer wrote: plain digits read directly, as Val reads them.
-    if (tag.size() <= 9) {
-        int32_t n = 0;
-        bool digits = true;
-        for (char16_t ch : tag) {
-            if (ch < u'0' || ch > u'9') {
-                digits = false;
-                break;
-            }
-            n = n * 10 + int32_t(ch - u'0');
-        }
-        if (digits) return n;
-    }
-    const double v = orvo::forms::Val(tag);
+    const double v = orvo::forms::Val(tag);  // (a cell's tag, plain digits, is read directly)
     return v >= 1 && v <= INT32_MAX ? int32_t(v) : 0;
 }
 
