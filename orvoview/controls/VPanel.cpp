@@ -1,5 +1,7 @@
 #include "orvoview/controls/VPanel.h"
 
+#include <array>
+
 #include "orvoview/controls/FrameByName.h"
 #include "orvoview/controls/OutlookLayout.h"
 #include "platform/forms/core/Conversion.h"
@@ -139,13 +141,19 @@ orvo::forms::Value VPanel::GetProperty(const String& name) const {
 String VPanel::Caption() const { return label_ ? label_->Caption() : String(); }
 
 void VPanel::Caption(const String& caption) {
+    const Label& l = *label_;
+    const auto placed = [&l] {
+        return std::array{l.Visible() ? 1.0 : 0.0, l.LeftTwips(), l.TopTwips(), l.WidthTwips(), l.HeightTwips()};
+    };
+    const auto before = placed();
     label_->Caption(caption);
     label_->Visible(!caption.empty());
     PropertyChanged(u"Caption");
     // The frame does not depend on the caption, and what the caption uncovers as it
     // moves, shrinks or hides is repainted with that move: no repaint of the whole panel.
     PlaceCaption();
-    Resize();
+    // A caption that fits where the last one was (a counter's next value) lays nothing out.
+    if (placed() != before) Resize();
 }
 
 void VPanel::Enabled(bool enabled) {

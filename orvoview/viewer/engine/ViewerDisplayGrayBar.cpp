@@ -38,7 +38,9 @@ void ViewerDisplay::ShowLevelWidth() {
             bar->SetWidthCenter(width, center, false, false);
         }
     }
-    ShowCaption(cell->WindowWidth(), cell->WindowCenter(), cell->LutParameter(), cell->LutType());
+    // The LUT's parameter is shown for a sigmoid alone: not asked of the cell for another.
+    const int32_t lut = cell->LutType();
+    ShowCaption(cell->WindowWidth(), cell->WindowCenter(), lut == plkLutSigmoid ? cell->LutParameter() : 0.0f, lut);
 }
 
 void ViewerDisplay::ShowCaption(float ww, float wc, float lutParameter, int32_t lutType) {

@@ -16,21 +16,7 @@ constexpr int32_t kFixedLocalizerItems = 5;
 constexpr int32_t kStoreOverlays = 20;
 
 int32_t TagNumber(const String& tag) {
-    if (tag.empty()) return 0;
-    // A cell's tag is the number the viewer wrote: plain digits read directly, as Val reads them.
-    if (tag.size() <= 9) {
-        int32_t n = 0;
-        bool digits = true;
-        for (char16_t ch : tag) {
-            if (ch < u'0' || ch > u'9') {
-                digits = false;
-                break;
-            }
-            n = n * 10 + int32_t(ch - u'0');
-        }
-        if (digits) return n;
-    }
-    const double v = orvo::forms::Val(tag);
+    const double v = orvo::forms::Val(tag);  // (a cell's tag, plain digits, is read directly)
     return v >= 1 && v <= INT32_MAX ? int32_t(v) : 0;
 }
 
@@ -61,12 +47,14 @@ clsTopTextColl* ViewerTopText::CellTopText(int32_t cell) {
     return rec ? &TopTextOf(*rec) : nullptr;
 }
 
-void ViewerTopText::ShowCellTopText(int32_t cell) {
+void ViewerTopText::ShowCellTopText(int32_t cell, bool withWindow) {
     if (!state_.mShowTopText) return;
     ICell* c = state_.Cell(cell);
     clsImage* rec = RecordOf(cell);
     if (!c || !rec) return;
     clsTopTextColl& text = TopTextOf(*rec);
+    // Every item is sent below: the window items need not be sent on their own first.
+    if (withWindow) text.UpdateWindow(*c, false);
     text.TTrec.AddColl(state_.cTopText);
     text.AddImage(*c, state_.mPatientName, state_.mExamNumber, state_.mExamDate, *rec, CellTopTextID(cell),
                   state_.cExam, state_.parts_.topTextParts.patient);

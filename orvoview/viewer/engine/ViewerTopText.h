@@ -22,8 +22,9 @@ public:
     bool ShowTopText() const;
     void SetShowTopText(bool on);
 
-    // Builds (once per image) and shows the overlay texts of the cell's image.
-    void ShowCellTopText(int32_t cell);
+    // Builds (once per image) and shows the overlay texts of the cell's image;
+    // withWindow: its window items take the cell's window first, as UpdateCellWindowText writes them.
+    void ShowCellTopText(int32_t cell, bool withWindow = false);
     // Rewrites the window items of the cell's overlay texts.
     void UpdateCellWindowText(int32_t cell);
     // Frame-dependent items of the cell after a frame change (lFrame from 1).

@@ -278,12 +278,12 @@ void clsTopTextColl::AddImage3D(String& Str1, String& Str2) const {
 
 // ---- Live updates ----
 
-void clsTopTextColl::SendKeyed(ICell& View, const String& key, const String& caption) {
+void clsTopTextColl::SendKeyed(ICell& View, const String& key, const String& caption, bool send) {
     // A flag whose item was never added has nothing to rewrite.
     clsTopText* item = Find(key);
     if (!item) return;
     item->Caption = caption;
-    SendTopTextItem(View, *item);
+    if (send) SendTopTextItem(View, *item);
 }
 
 void clsTopTextColl::UpdateFrameNumber(ICell& View, int32_t lFrame) {
@@ -321,18 +321,18 @@ void clsTopTextColl::UpdateCompression(clsImage& c, ICell* View) {
     if (View) SendTopTextItem(*View, *i);
 }
 
-void clsTopTextColl::UpdateWindow(ICell& View) {
+void clsTopTextColl::UpdateWindow(ICell& View, bool send) {
     if (!Full) return;
     if (mHasWindow) {
         const int32_t voi = View.ActiveVoiLut();
-        SendKeyed(View, u"Window", voi > 0 ? u"Voi Lut - " + orvo::forms::CStr(int(voi)) : WindowText(View));
+        SendKeyed(View, u"Window", voi > 0 ? u"Voi Lut - " + orvo::forms::CStr(int(voi)) : WindowText(View), send);
     }
     if (mHasWindowWidth)
         if (clsTopText* i = Find(u"WindowWidth"))
-            SendKeyed(View, u"WindowWidth", i->FirstPart + u" " + orvo::forms::CStrSingle(View.WindowWidth()));
+            SendKeyed(View, u"WindowWidth", i->FirstPart + u" " + orvo::forms::CStrSingle(View.WindowWidth()), send);
     if (mHasWindowCenter)
         if (clsTopText* i = Find(u"WindowCenter"))
-            SendKeyed(View, u"WindowCenter", i->FirstPart + u" " + orvo::forms::CStrSingle(View.WindowCenter()));
+            SendKeyed(View, u"WindowCenter", i->FirstPart + u" " + orvo::forms::CStrSingle(View.WindowCenter()), send);
 }
 
 }  // namespace orvoview::viewer

@@ -84,7 +84,7 @@ public:
     void UpdateFrameNumber(ICell& View, int32_t lFrame);
     void UpdateFPS(ICell& View, int32_t lFps);
     void UpdateCompression(clsImage& c, ICell* View);
-    void UpdateWindow(ICell& View);
+    void UpdateWindow(ICell& View, bool send = true);  // send false: the captions alone
 
     // Orientation letters (edges 1 top, 2 right, 3 bottom, 4 left).
     void AddOrientationTexts(ICell& View);
@@ -111,7 +111,7 @@ private:
     int32_t IndexOf(const String& key) const;  // 0-based; -1 when absent
     String WindowText(ICell& View) const;
     String OrientationCaption(int32_t edge, int32_t caliper) const;
-    void SendKeyed(ICell& View, const String& key, const String& caption);
+    void SendKeyed(ICell& View, const String& key, const String& caption, bool send = true);
 
     std::vector<Keyed> items_;
     bool mHasWindowWidth = false, mHasWindowCenter = false, mHasWindow = false, mHasFrameNumber = false;

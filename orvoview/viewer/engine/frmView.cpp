@@ -457,7 +457,6 @@ void frmView::RefreshImage(int32_t Focus, int32_t ActiveIndex) {
                 mImage->Item(shown)->SeriesNumber == record.SeriesNumber)
                 StoreImageWidthCenter(Focus, int32_t(std::nearbyint(cell.WindowWidth())),
                                       int32_t(std::nearbyint(cell.WindowCenter())), cell.ImageBitCount());
-            (void)cell.GetRoi();
             mCache->ReturnLoan(cell);
         } else if (index != 1 && !mLoading) {
             for (int32_t c = 1; c < index && !templ; ++c) {
@@ -516,8 +515,8 @@ void frmView::RefreshImage(int32_t Focus, int32_t ActiveIndex) {
     cell.SetFontSize(double(std::max(kFontLeastRows, cell.ImageHeight())) * kFontPerMilleOfRows / 1000.0);
     cell.SetSharpness(cView->Protocol().Sharpness);
     cell.Invalidate();
-    UpdateCellWindowText(index);
-    ShowCellTopText(index);
+    // The texts with the window the cell now has, each sent once.
+    topText_->ShowCellTopText(index, true);
 }
 
 void frmView::ClearView(int32_t i, bool) {

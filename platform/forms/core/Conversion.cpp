@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <locale.h>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "platform/forms/core/Locale.h"
@@ -110,6 +111,19 @@ double roundEven(double value) {
 }  // namespace
 
 double Val(const String& text) {
+    // Plain digits (a control's tag, a list position), the common case, read directly.
+    if (!text.empty() && text.size() <= 15) {
+        int64_t n = 0;
+        bool digits = true;
+        for (char16_t c : text) {
+            if (c < u'0' || c > u'9') {
+                digits = false;
+                break;
+            }
+            n = n * 10 + (c - u'0');
+        }
+        if (digits) return double(n);
+    }
     String s;
     s.reserve(text.size());
     for (char16_t c : text)

@@ -100,6 +100,33 @@ TEST(VPanel, CaptionPlacementAndResize) {
     host->Unload();
 }
 
+// A caption change reports a layout only when the caption shows, hides, moves or
+// changes size: the same letters in another order (no kerning) fit where they were.
+TEST(VPanel, CaptionOfTheSameSizeReportsNoLayout) {
+    auto host = New<frmHost>();
+    host->Show();
+    VPanel& panel = *host->VPanel1;
+    panel.InitProperties();
+    panel.Alignment(2);
+    int resizes = 0;
+    panel.Resize += [&] { ++resizes; };
+    const struct {
+        const char16_t* caption;
+        bool reported;
+    } steps[] = {{u"Image: 12", true},   {u"Image: 21", false}, {u"Image: 213", true}, {u"Image: 312", false},
+                 {u"Image: 312", false}, {u"", true},           {u"", false},          {u"Image: 1", true}};
+    for (const auto& step : steps) {
+        const int before = resizes;
+        panel.Caption(step.caption);
+        EXPECT_EQ(resizes - before, step.reported ? 1 : 0) << orvo::forms::ToUtf8(step.caption);
+        EXPECT_EQ(panel.Label1().Visible(), *step.caption != 0);
+        if (panel.Label1().Visible()) {
+            EXPECT_EQ(panel.Label1().Left(), PanelCaptionX(2, panel.ScaleWidth(), panel.Label1().Width()));
+        }
+    }
+    host->Unload();
+}
+
 // A caption change repaints the caption and what it uncovers, not the whole
 // panel: the screen must still show what a whole fresh drawing of the panel shows.
 TEST(VPanel, CaptionChangesLeaveThePanelAsAWholeDrawingOfIt) {

@@ -65,19 +65,14 @@ TEST(LabelCaption, SizedAndDrawnAsQtDrawsTheSameText) {
                               {u"Liberation Serif", 10, false, false, true}};
     const int alignments[] = {vbLeftJustify, vbRightJustify, vbCenter};  // each with no border, then a border
     // Captions as set; '&' marks an access key, "&&" shows one ampersand.
-    const char16_t* captions[] = {u"Image: 1",
-                                  u"Image: 128",
-                                  u"Image: 129",
-                                  u"R&&D 3",
-                                  u"&File",
-                                  u"  spaces around  ",
-                                  u"fi ffl WAV",
-                                  u"\u00c4rzte \u00f1 \u00df",
-                                  u"x",
-                                  u"",
-                                  u"tab\there",
-                                  u"two\nlines",
-                                  u"\u05e9\u05dc\u05d5\u05dd 12"};
+    const char16_t* captions[] = {u"Image: 1",   u"Image: 128",
+                                  u"Image: 129", u"R&&D 3",
+                                  u"&File",      u"  spaces around  ",
+                                  u"fi ffl WAV", u"\u00c4rzte \u00f1 \u00df",
+                                  u"x",          u"x ",
+                                  u"Wf",         u"\u00a0yf\u00a0",
+                                  u"",           u"tab\there",
+                                  u"two\nlines", u"\u05e9\u05dc\u05d5\u05dd 12"};
     for (const FontCase& fc : fonts) {
         StdFont font = label.Font();
         font.Name = fc.name;

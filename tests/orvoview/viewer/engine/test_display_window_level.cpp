@@ -2,6 +2,8 @@
 // menu and the cells' events) and the per-image display state (window, LUT
 // and drawing objects stored per image, series or for all images).
 #include "orvoview/viewer/engine/GrayBarControl.h"
+#include "orvoview/viewer/engine/ViewerTopText.h"
+#include "orvoview/viewer/engine/ViewerTopTextColl.h"
 #include "platform/forms/ControlRef.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Screen.h"
@@ -279,6 +281,27 @@ TEST(DisplayBarControl, TheRealBarFollowsTheActiveCellAndItsDragGoesOut) {
     }
     host->Unload();
     ExpectClean(handles);
+}
+
+}  // namespace
+
+namespace {
+
+// A refresh shows the image's overlay texts with the window the cell now has,
+// each item sent to the cell once: built, then shown again with another window.
+TEST_F(WindowLevel, ARefreshSendsEachOverlayTextOnceWithTheCellsWindow) {
+    e->view->TopText().SetShowTopText(true);
+    FailingCell& cell = e->Cell(1);
+    for (const auto& [image, width] : {std::pair{1, 400}, {3, 400}, {1, 300}, {1, 250}}) {
+        e->view->Images().Record(image).TempWW = width;
+        const int32_t sends = cell.topTextSends;
+        e->view->RefreshImage(image, 1);
+        const orvoview::viewer::clsTopTextColl& texts = orvoview::viewer::TopTextOf(e->view->Images().Record(image));
+        ASSERT_TRUE(texts.Full);
+        EXPECT_EQ(cell.topTextSends - sends, texts.Count()) << image;
+        EXPECT_EQ(orvo::forms::ToUtf8(cell.topTexts[{orvoview::viewer::qcBottomLeft, 1}]),
+                  "WW: " + std::to_string(width) + "    WC: 40");
+    }
 }
 
 }  // namespace

@@ -57,6 +57,11 @@ TEST(Val, ReadsTheLeadingNumber) {
         {u"+8", 8},
         {u"1.2.3", 1.2},
         {u"--1", 0},
+        {u"0", 0},
+        {u"0042", 42},
+        {u"999999999999999", 999999999999999.0},
+        {u"12345678901234567890", 12345678901234567890.0},
+        {u"12 3", 123},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(Val(c.text), c.value) << ToUtf8(c.text);
     // Val ignores the locale: "." is the point everywhere.
