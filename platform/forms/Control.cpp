@@ -114,6 +114,9 @@ void WatchLaterChild(Control* c, QObject* child) {
 }
 
 bool KeyPreviewWatcher::eventFilter(QObject* watched, QEvent* event) {
+    // (the type first: a move or a paint passes without a look-up)
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ChildAdded && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
     if (!live().count(control_)) return false;
     if (event->type() == QEvent::ChildAdded) {
         WatchLaterChild(control_, static_cast<QChildEvent*>(event)->child());
@@ -152,6 +155,9 @@ public:
     explicit ControlWatcher(Control* control, QObject* parent) : QObject(parent), control_(control) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Moves, resizes and paints (a scrolled album moves every cell) pass
+        // without a look-up of the control.
+        if (!Watches(event->type())) return false;
         if (!live().count(control_)) return false;
         Control* c = control_;
         QWidget* w = c->Widget();
@@ -250,6 +256,20 @@ public:
     }
 
 private:
+    static bool Watches(QEvent::Type type) {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ChildAdded:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut: return true;
+        default: return false;
+        }
+    }
     struct Seen {
         QEvent::Type type;
         QPoint global;
