@@ -118,10 +118,16 @@ struct ImageAhead::State {
     bool looking = false;  // waiting a moment only: a new list needs no wake
     int behind = 0;        // files Load found not yet done, in a row
     int standBack = 0;     // lists still to leave undecoded
+    int contended = 0;     // decodes in a row that waited for a processor more than they ran
     int nextStandBack = kStandBackLists;
     std::chrono::steady_clock::time_point lastAsked;
     DecodeFn decode = Decode;
     std::thread thread;
+
+    void StandBack() {
+        standBack = nextStandBack;
+        nextStandBack = std::min(2 * nextStandBack, kStandBackMost);
+    }
 
     bool Holds(const std::string& name) const {
         return working == name || std::find(asked.begin(), asked.end(), name) != asked.end() ||
@@ -141,13 +147,27 @@ struct ImageAhead::State {
                 const std::string name = working;
                 lock.unlock();
                 std::unique_ptr<AheadImage> result;
+                orvo::ThreadTurns before, after;
+                const bool timed = orvo::ThisThreadTurns(&before);
                 try {
                     result = decode(name);
                 } catch (...) {
                     result.reset();  // Load meets the failure itself, and reports it
                 }
+                const bool waited = timed && orvo::ThisThreadTurns(&after) &&
+                                    after.waited - before.waited > after.ran - before.ran;
                 lock.lock();
                 working.clear();
+                // Decodes that waited for a processor longer than they ran share
+                // the processors with other work, the interface thread's too:
+                // the thread stands back as it does when it falls behind.
+                if (!waited) {
+                    contended = 0;
+                } else if (++contended >= kBehindLimit) {
+                    contended = 0;
+                    asked.clear();
+                    StandBack();
+                }
                 if (result && !stop && std::find(wanted.begin(), wanted.end(), name) != wanted.end())
                     done.push_back({name, std::move(result), std::chrono::steady_clock::now()});
                 changed.notify_all();
@@ -265,8 +285,7 @@ std::unique_ptr<AheadImage> ImageAhead::Take(const std::string& fileName) {
         if (queued || underWay) {
             if (++s.behind >= kBehindLimit) {
                 s.behind = 0;
-                s.standBack = s.nextStandBack;
-                s.nextStandBack = std::min(2 * s.nextStandBack, kStandBackMost);
+                s.StandBack();
             }
         } else if (d != s.done.end()) {
             s.behind = 0;

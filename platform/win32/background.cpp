@@ -1,5 +1,9 @@
 #include "platform/win32/background.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +12,23 @@ namespace orvo {
 bool BackgroundThreadOn(const char* name) {
     const char* v = std::getenv(name);
     return !(v && std::strcmp(v, "0") == 0);
+}
+
+bool ThisThreadTurns(ThreadTurns* turns) {
+    // Opened once per thread: the path names the thread that opens it.
+    struct Stat {
+        int fd = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+        ~Stat() {
+            if (fd >= 0) close(fd);
+        }
+    };
+    thread_local Stat stat;
+    if (stat.fd < 0) return false;
+    char text[96];
+    const ssize_t n = pread(stat.fd, text, sizeof text - 1, 0);
+    if (n <= 0) return false;
+    text[n] = 0;
+    return std::sscanf(text, "%lld %lld", &turns->ran, &turns->waited) == 2;
 }
 
 }  // namespace orvo

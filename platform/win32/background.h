@@ -9,4 +9,13 @@ namespace orvo {
 // the caller, which keeps the answer.
 bool BackgroundThreadOn(const char* name);
 
+// How long the calling thread has run, and waited to run while it could have
+// (other threads had its processors), in nanoseconds; false where the system
+// does not say. A background thread that waits more than it runs is taking
+// turns with other programs' work, and with the interface thread's.
+struct ThreadTurns {
+    long long ran = 0, waited = 0;
+};
+bool ThisThreadTurns(ThreadTurns* turns);
+
 }  // namespace orvo

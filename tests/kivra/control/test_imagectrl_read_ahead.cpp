@@ -1,6 +1,9 @@
 // A file named to ReadAhead and then loaded gives the image a plain Load
 // gives, whatever the file holds; a file replaced meanwhile is read again.
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -11,6 +14,7 @@
 
 #include "kivra/KIVRALibInterfaces.h"
 #include "kivra/image/ImageAhead.h"
+#include "platform/win32/background.h"
 #include "platform/com/bstr.h"
 #include "platform/com/comptr.h"
 #include "platform/win32/global_lock.h"
@@ -348,6 +352,70 @@ TEST(ImageCtrlReadAhead, AThreadFoundBehindStandsBackForAWhile) {
         again = Settled(ahead) && wasDecoded(files[4]);
     }
     EXPECT_TRUE(again) << "after a while the thread decodes again";
+}
+
+// A thread that waits for its processor longer than it runs shares it with
+// other work, the interface thread's too: after a few such decodes the lists
+// named next are left undecoded, as when it falls behind.
+TEST(ImageCtrlReadAhead, AThreadKeptWaitingForAProcessorStandsBack) {
+    orvo::ThreadTurns probe;
+    if (!orvo::ThisThreadTurns(&probe)) GTEST_SKIP() << "the system does not say how long a thread waited";
+    // This thread, the decoding thread it makes and two spinning threads on one processor.
+    cpu_set_t before, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    std::atomic<bool> spin{true};
+    std::vector<std::thread> spinners;
+    for (int i = 0; i < 2; ++i)
+        spinners.emplace_back([&] {
+            while (spin.load(std::memory_order_relaxed)) {
+            }
+        });
+    TempDir dir;
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i) {
+        files.push_back((dir.path / ("f" + std::to_string(i))).string());
+        std::ofstream(files.back()) << i;
+    }
+    std::mutex m;
+    std::vector<std::string> decoded;
+    bool waited = true;
+    ImageAhead ahead([&](const std::string& name) {
+        {
+            std::lock_guard lock(m);
+            decoded.push_back(name);
+        }
+        // Works until it has waited for the processor clearly longer than it ran.
+        orvo::ThreadTurns start, now;
+        bool known = orvo::ThisThreadTurns(&start);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (known && std::chrono::steady_clock::now() < giveUp) {
+            known = orvo::ThisThreadTurns(&now);
+            if (now.waited - start.waited > now.ran - start.ran + 2000000) return Stamped(name);
+        }
+        std::lock_guard lock(m);
+        waited = false;
+        return Stamped(name);
+    });
+    const auto wasDecoded = [&](const std::string& f) {
+        std::lock_guard lock(m);
+        return std::find(decoded.begin(), decoded.end(), f) != decoded.end();
+    };
+    for (int i = 0; i < 3; ++i) {
+        ahead.Start({files[size_t(i)]});
+        ASSERT_TRUE(Settled(ahead));
+        EXPECT_TRUE(wasDecoded(files[size_t(i)]));
+    }
+    ahead.Start({files[3]});
+    EXPECT_TRUE(Settled(ahead));
+    EXPECT_FALSE(wasDecoded(files[3])) << "named while the thread stands back";
+    spin = false;
+    for (std::thread& t : spinners) t.join();
+    sched_setaffinity(0, sizeof before, &before);
+    std::lock_guard lock(m);
+    EXPECT_TRUE(waited) << "a decode never waited longer than it ran";
 }
 
 // A host names nothing first, at a quiet moment, so that the thread is there
