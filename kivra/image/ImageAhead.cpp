@@ -154,8 +154,8 @@ struct ImageAhead::State {
                 } catch (...) {
                     result.reset();  // Load meets the failure itself, and reports it
                 }
-                const bool waited = timed && orvo::ThisThreadTurns(&after) &&
-                                    after.waited - before.waited > after.ran - before.ran;
+                const bool waited =
+                    timed && orvo::ThisThreadTurns(&after) && after.waited - before.waited > after.ran - before.ran;
                 lock.lock();
                 working.clear();
                 // Decodes that waited for a processor longer than they ran share

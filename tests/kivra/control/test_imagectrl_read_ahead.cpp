@@ -370,8 +370,7 @@ TEST(ImageCtrlReadAhead, AThreadKeptWaitingForAProcessorStandsBack) {
     std::vector<std::thread> spinners;
     for (int i = 0; i < 2; ++i)
         spinners.emplace_back([&] {
-            while (spin.load(std::memory_order_relaxed)) {
-            }
+            while (spin.load(std::memory_order_relaxed)) {}
         });
     TempDir dir;
     std::vector<std::string> files;
