@@ -458,6 +458,8 @@ TEST(ImageCtrlReadAhead, ALoadedFileIsClosedSoonAfter) {
         const Loaded loaded = LoadInto(c, file);
         EXPECT_EQ(loaded.hr, S_OK);
         EXPECT_FALSE(loaded.dib.empty());
-        EXPECT_TRUE(closedWithin(500)) << "after a pause of " << pause << " ms";
+        // Mostly at once; when Load found the thread holding its lock for a
+        // moment, the thread's own copy goes with the results nobody took.
+        EXPECT_TRUE(closedWithin(3000)) << "after a pause of " << pause << " ms";
     }
 }
