@@ -303,16 +303,22 @@ TEST(ImageCtrlReadAhead, TakeLeavesADecodeNotDoneToTheCallerAtOnce) {
     EXPECT_NE(TakeSettled(ahead, c), nullptr) << "c, left to the thread, is its";
 }
 
+// n small regular files f0, f1, ..., for tests whose decode reads none of them.
+std::vector<std::string> SmallFiles(const TempDir& dir, int n) {
+    std::vector<std::string> files;
+    for (int i = 0; i < n; ++i) {
+        files.push_back((dir.path / ("f" + std::to_string(i))).string());
+        std::ofstream(files.back()) << i;
+    }
+    return files;
+}
+
 // A thread Load keeps finding behind (busy processors) costs more than it
 // gains: the lists named next are left undecoded for a while, and then it
 // tries again.
 TEST(ImageCtrlReadAhead, AThreadFoundBehindStandsBackForAWhile) {
     TempDir dir;
-    std::vector<std::string> files;
-    for (int i = 0; i < 5; ++i) {
-        files.push_back((dir.path / ("f" + std::to_string(i))).string());
-        std::ofstream(files.back()) << i;
-    }
+    const std::vector<std::string> files = SmallFiles(dir, 5);
     std::mutex m;
     std::condition_variable cv;
     bool hold = true;
@@ -373,11 +379,7 @@ TEST(ImageCtrlReadAhead, AThreadKeptWaitingForAProcessorStandsBack) {
             while (spin.load(std::memory_order_relaxed)) {}
         });
     TempDir dir;
-    std::vector<std::string> files;
-    for (int i = 0; i < 4; ++i) {
-        files.push_back((dir.path / ("f" + std::to_string(i))).string());
-        std::ofstream(files.back()) << i;
-    }
+    const std::vector<std::string> files = SmallFiles(dir, 4);
     std::mutex m;
     std::vector<std::string> decoded;
     bool waited = true;
