@@ -35,10 +35,11 @@ constexpr auto kLookFor = std::chrono::milliseconds(250);
 // files in a row still to do or under way (the processors are busy, or Load
 // is as fast as the thread), the lists that follow are not decoded (their
 // waking and the thread's share of the processors cost Load more than it
-// gains), this many of them, twice as many each time it is found behind
-// again, up to a limit; then it tries again.
+// gains), a few of them at first (a thread held up for a moment, on an idle
+// machine too, must not leave a long run of slices to Load), twice as many
+// each time it is found behind again, up to a limit; then it tries again.
 constexpr int kBehindLimit = 3;
-constexpr int kStandBackLists = 50;
+constexpr int kStandBackLists = 8;
 constexpr int kStandBackMost = 1600;
 
 // The thread spends a processor on what it saves Load; ORVO_DECODE_AHEAD=0
