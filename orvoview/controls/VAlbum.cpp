@@ -337,7 +337,10 @@ public:
             const CellMarks now = Marks(int(k + 1), common, list.get());
             if (!shown || asked_[k] != now)
                 if (HWND h = c->ControlWindow()) {
-                    InvalidateRect(h, nullptr, FALSE);
+                    // Stepping through a stack moves the shown-image square alone:
+                    // only its pixels are drawn again, not the whole picture.
+                    const std::optional<RECT> part = shown ? ShowMarkOnly(asked_[k], now) : std::nullopt;
+                    InvalidateRect(h, part ? &*part : nullptr, FALSE);
                     asked_[k] = shown ? std::optional<CellMarks>(now) : std::nullopt;
                 }
             if (QWidget* w = c->Widget(); w && w->parentWidget() == surface) cells.push_back(w->geometry());
@@ -347,8 +350,9 @@ public:
             return;
         }
         std::vector<AlbumStroke> strokes = a_.FrameStrokes();
+        // The same frames and lines on show: what they cover is what the last one drew.
+        if (!mixed_ && strokes == shown_) return;
         const QRegion next = Cover(strokes);
-        if (!mixed_ && strokes == shown_ && drawn_ == next) return;  // the same frames and lines on show
         // The cells hide what lies under them; only those the frames reach matter.
         QRegion changed = drawn_ + next;
         const QRect reach = changed.boundingRect();
@@ -385,6 +389,15 @@ public:
         HFONT font = 0;
         bool operator==(const CellMarks&) const = default;
     };
+    // The square's pixels when the marks asked for before differ from these
+    // in the shown-image square alone; none otherwise.
+    static std::optional<RECT> ShowMarkOnly(const std::optional<CellMarks>& before, const CellMarks& now) {
+        if (!before || before->show == now.show) return std::nullopt;
+        CellMarks same = *before;
+        same.show = now.show;
+        if (same != now) return std::nullopt;
+        return AlbumShowMarkRect(now.showNumber, now.frame);
+    }
     CellMarks Marks(int n) const { return Marks(n, CommonMarks(), a_.model_->ImagesCollection().get()); }
     // A cell's marks from those every cell shares and the list they are read from.
     CellMarks Marks(int n, const CellMarks& common, const clsImages* list) const {
