@@ -328,7 +328,6 @@ public:
         if (!surface) return;
         const bool shown = surface->isVisible() && surface->updatesEnabled();
         if (asked_.size() < a_.cells_.size()) asked_.resize(a_.cells_.size());
-        std::vector<QRect> cells;
         const CellMarks common = CommonMarks();
         const std::shared_ptr<clsImages> list = a_.model_->ImagesCollection();
         for (size_t k = 0; k < a_.cells_.size(); ++k) {
@@ -343,7 +342,6 @@ public:
                     InvalidateRect(h, part ? &*part : nullptr, FALSE);
                     asked_[k] = shown ? std::optional<CellMarks>(now) : std::nullopt;
                 }
-            if (QWidget* w = c->Widget(); w && w->parentWidget() == surface) cells.push_back(w->geometry());
         }
         if (!shown) {
             surface->update();
@@ -356,8 +354,9 @@ public:
         // The cells hide what lies under them; only those the frames reach matter.
         QRegion changed = drawn_ + next;
         const QRect reach = changed.boundingRect();
-        for (const QRect& r : cells)
-            if (r.intersects(reach)) changed -= r;
+        for (const OleControl* c : a_.cells_)
+            if (const QWidget* w = c->Widget(); w && c->Visible() && w->parentWidget() == surface)
+                if (const QRect r = w->geometry(); r.intersects(reach)) changed -= r;
         drawn_ = next;
         shown_ = std::move(strokes);
         mixed_ = false;
@@ -440,6 +439,7 @@ public:
     // Whatever the surface's paint drew, wherever it came from (a paint of part
     // of it with other strokes leaves a mix on show).
     void Drawn(const std::vector<AlbumStroke>& strokes) {
+        if (!mixed_ && strokes == shown_) return;  // what they cover is on record already
         drawn_ += Cover(strokes);
         if (strokes != shown_) mixed_ = true;
     }
