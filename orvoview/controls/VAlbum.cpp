@@ -328,7 +328,6 @@ public:
         if (!surface) return;
         const bool shown = surface->isVisible() && surface->updatesEnabled();
         if (asked_.size() < a_.cells_.size()) asked_.resize(a_.cells_.size());
-        std::vector<QRect> cells;
         const CellMarks common = CommonMarks();
         const std::shared_ptr<clsImages> list = a_.model_->ImagesCollection();
         for (size_t k = 0; k < a_.cells_.size(); ++k) {
@@ -337,23 +336,27 @@ public:
             const CellMarks now = Marks(int(k + 1), common, list.get());
             if (!shown || asked_[k] != now)
                 if (HWND h = c->ControlWindow()) {
-                    InvalidateRect(h, nullptr, FALSE);
+                    // Stepping through a stack moves the shown-image square alone:
+                    // only its pixels are drawn again, not the whole picture.
+                    const std::optional<RECT> part = shown ? ShowMarkOnly(asked_[k], now) : std::nullopt;
+                    InvalidateRect(h, part ? &*part : nullptr, FALSE);
                     asked_[k] = shown ? std::optional<CellMarks>(now) : std::nullopt;
                 }
-            if (QWidget* w = c->Widget(); w && w->parentWidget() == surface) cells.push_back(w->geometry());
         }
         if (!shown) {
             surface->update();
             return;
         }
         std::vector<AlbumStroke> strokes = a_.FrameStrokes();
+        // The same frames and lines on show: what they cover is what the last one drew.
+        if (!mixed_ && strokes == shown_) return;
         const QRegion next = Cover(strokes);
-        if (!mixed_ && strokes == shown_ && drawn_ == next) return;  // the same frames and lines on show
         // The cells hide what lies under them; only those the frames reach matter.
         QRegion changed = drawn_ + next;
         const QRect reach = changed.boundingRect();
-        for (const QRect& r : cells)
-            if (r.intersects(reach)) changed -= r;
+        for (const OleControl* c : a_.cells_)
+            if (const QWidget* w = c->Widget(); w && c->Visible() && w->parentWidget() == surface)
+                if (const QRect r = w->geometry(); r.intersects(reach)) changed -= r;
         drawn_ = next;
         shown_ = std::move(strokes);
         mixed_ = false;
@@ -385,6 +388,15 @@ public:
         HFONT font = 0;
         bool operator==(const CellMarks&) const = default;
     };
+    // The square's pixels when the marks asked for before differ from these
+    // in the shown-image square alone; none otherwise.
+    static std::optional<RECT> ShowMarkOnly(const std::optional<CellMarks>& before, const CellMarks& now) {
+        if (!before || before->show == now.show) return std::nullopt;
+        CellMarks same = *before;
+        same.show = now.show;
+        if (same != now) return std::nullopt;
+        return AlbumShowMarkRect(now.showNumber, now.frame);
+    }
     CellMarks Marks(int n) const { return Marks(n, CommonMarks(), a_.model_->ImagesCollection().get()); }
     // A cell's marks from those every cell shares and the list they are read from.
     CellMarks Marks(int n, const CellMarks& common, const clsImages* list) const {
@@ -427,6 +439,7 @@ public:
     // Whatever the surface's paint drew, wherever it came from (a paint of part
     // of it with other strokes leaves a mix on show).
     void Drawn(const std::vector<AlbumStroke>& strokes) {
+        if (!mixed_ && strokes == shown_) return;  // what they cover is on record already
         drawn_ += Cover(strokes);
         if (strokes != shown_) mixed_ = true;
     }

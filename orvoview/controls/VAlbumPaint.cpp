@@ -71,6 +71,11 @@ void PaintAlbumMF(HDC dc, int32_t largeFT, bool download, int cellWidth, int cel
     FilledPolygon(dc, p, 3, largeFT == kFtDicom ? kGreen : kYellow);
 }
 
+RECT AlbumShowMarkRect(bool showImageNumber, int32_t currentFrame) {
+    const int y = showImageNumber && currentFrame == 0 ? 15 : 0;
+    return RECT{0, y, 6, y + 6};
+}
+
 bool AlbumMarksWanted(bool doNotPaint, bool formView, bool printPreview, bool albumEmpty, bool cellHasImage) {
     return !(doNotPaint && formView) && !printPreview && !albumEmpty && cellHasImage;
 }
@@ -85,13 +90,11 @@ void PaintAlbumMarks(HDC dc, const clsImage& image, const AlbumMarkStyle& s) {
     if (!s.importImage) {
         if (image.InReport && !s.reportLetter.empty())
             DrawText(dc, s.markFont, kYellow, s.cellWidth - 12, 0, s.reportLetter.substr(0, 1));
-        int y = 0;
-        if (s.showImageNumber && image.CurrentFrame == 0) {
+        if (s.showImageNumber && image.CurrentFrame == 0)
             DrawText(dc, s.markFont, kYellow, 0, 0, orvo::forms::FromUtf8(std::to_string(image.ImageNumber)));
-            y = 15;
-        }
         if (image.Show && !s.notShowCompression)
-            DrawSquareMark(dc, s.grayscale ? Rgb(220, 220, 220) : Rgb(0, 120, 215), y, true, s);
+            DrawSquareMark(dc, s.grayscale ? Rgb(220, 220, 220) : Rgb(0, 120, 215),
+                           AlbumShowMarkRect(s.showImageNumber, image.CurrentFrame).top, true, s);
     }
     RestoreDC(dc, saved);
 }

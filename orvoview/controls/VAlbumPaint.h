@@ -34,6 +34,9 @@ struct AlbumMarkStyle {
 bool AlbumMarksWanted(bool doNotPaint, bool formView, bool printPreview, bool albumEmpty, bool cellHasImage);
 // Everything the cell Paint handler draws for one record.
 void PaintAlbumMarks(HDC dc, const clsImage& image, const AlbumMarkStyle& style);
+// Where a cell's shown-image square lies, its outline included: below the
+// image number when that is drawn.
+RECT AlbumShowMarkRect(bool showImageNumber, int32_t currentFrame);
 // The multi-frame triangle (PaintMF).
 void PaintAlbumMF(HDC dc, int32_t largeFT, bool download, int cellWidth, int cellHeight);
 // The album's mark font: 8 pixels, "MS Sans Serif".

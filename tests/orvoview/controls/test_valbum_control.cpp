@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "controls_support.h"
 #include "orvoview/controls/VAlbum.h"
 #include "orvoview/controls/frmImageInfo.h"
+#include "orvoview/core/clsImageOptions.h"
 #include "orvoview/core/mdlClassTools.h"
 #include "orvoview/core/mdlSettings.h"
 #include "platform/com/objbase.h"
@@ -174,8 +176,12 @@ public:
         for (int u = 1; u <= cells_; ++u)
             for (QWidget* w : Widgets(u)) w->removeEventFilter(this);
     }
+    // The part painted up to the last look, each paint in the coordinates of
+    // the widget it painted (all of them together).
+    QRect LastReach() const { return lastReach_; }
     std::vector<int> Painted() {
         DoEvents();
+        lastReach_ = std::exchange(reach_, QRect());
         std::vector<int> images;
         for (int u = 1; u <= cells_; ++u) {
             const std::vector<QWidget*> all = Widgets(u);
@@ -189,7 +195,9 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Paint) painted_.insert(o);
+        if (e->type() != QEvent::Paint) return false;
+        painted_.insert(o);
+        reach_ |= static_cast<QPaintEvent*>(e)->rect();
         return false;
     }
 
@@ -203,6 +211,7 @@ private:
     VAlbum& album_;
     int cells_;
     std::set<QObject*> painted_;
+    QRect reach_, lastReach_;
 };
 
 TEST(VAlbumControl, LaysOutCellsAndCachesEachThumbnail) {
@@ -387,6 +396,43 @@ TEST(VAlbumControl, RepaintsOnlyTheThumbnailsWhoseMarksChange) {
         EXPECT_EQ(px.AnyIn(px.W() - 16, px.H() - 16, px.W() - 1, px.H() - 1, kGreen), i == 5) << i;
     }
     host->Hide();
+}
+
+// A shown mark that moves alone draws its square again, not the thumbnails
+// under it (below the image number when that is shown), and the screen shows
+// what a whole repaint shows.
+TEST(VAlbumControl, AMovedShownMarkRepaintsItsSquareAlone) {
+    if (!KivraReady()) GTEST_SKIP() << "Kivra is not built";
+    const bool numbers = ImageOptions().ShowImageNumber;
+    constexpr COLORREF kShown = 0xD77800;
+    for (const bool number : {false, true}) {
+        ImageOptions().ShowImageNumber = number;
+        SixCellAlbum six(number ? "album-mark-square-number" : "album-mark-square", 6);
+        auto& [dir, host, album, list] = six;
+        album.SetShowImage({1});
+        album.Refresh();
+        DoEvents();
+        ThumbnailPaints paints(album, 6);
+        paints.Painted();
+        album.SetShowImage({2});
+        album.Refresh();
+        EXPECT_EQ(paints.Painted(), (std::vector<int>{1, 2})) << number;
+        const int top = number ? 15 : 0;
+        EXPECT_TRUE(QRect(0, top, 6, 6).contains(paints.LastReach()))
+            << number << ": " << paints.LastReach().x() << "," << paints.LastReach().y() << " "
+            << paints.LastReach().width() << "x" << paints.LastReach().height();
+        QWidget* window = album.Widget()->window();
+        const QImage shown = OnScreen(window);
+        album.Widget()->repaint();
+        DoEvents();
+        EXPECT_TRUE(shown == OnScreen(window)) << number;
+        for (int i = 1; i <= 2; ++i) {
+            CellPixels px(*album.vImg(i));
+            EXPECT_EQ(px.AnyIn(0, top, 5, top + 5, kShown), i == 2) << number << " " << i;
+        }
+        host->Hide();
+    }
+    ImageOptions().ShowImageNumber = numbers;
 }
 
 // Redraws asked for while the album is held (the holds nest) wait for the
