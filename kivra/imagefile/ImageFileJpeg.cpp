@@ -154,12 +154,12 @@ private:
 
     BYTE* Room(size_t bytes) {
         static BYTE empty[1];
-        if (bytes == 0) return data_ = empty;  // the decoder wants a pointer even then
+        if (bytes == 0) return data_ = empty;  // an empty file is the decoder's to refuse
         if (bytes <= kKeptBytes && !t_kept.inUse) {
             if (t_kept.capacity < bytes) {
+                size_t capacity = std::min(kKeptBytes, std::max({bytes, 2 * t_kept.capacity, size_t(16 * 1024)}));
                 t_kept.block.reset();
                 t_kept.capacity = 0;
-                size_t capacity = std::max<size_t>(bytes, 16 * 1024);
                 t_kept.block.reset(new (std::nothrow) BYTE[capacity]);
                 if (t_kept.block) t_kept.capacity = capacity;
             }
