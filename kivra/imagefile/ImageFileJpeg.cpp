@@ -1,11 +1,16 @@
 // JPEG files through libjpeg-turbo (8-bit samples, blue-green-red order). Lossless
 // and 12/16-bit streams, which it cannot handle, go to the DICOM JPEG glue.
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -98,11 +103,89 @@ HGLOBAL DecodeWithGlue(ImageFileRequest* r, bool sixteenOnly) {
     return dib.Release();
 }
 
+// A file's bytes, read whole: one open, one read. Small files land in a buffer
+// the thread keeps, so a thumbnail costs neither an allocation nor stdio's.
+class FileBytes {
+public:
+    // Files above this are streamed instead (a large file need not sit whole in memory).
+    static constexpr int64_t kWholeLimit = int64_t(32) << 20;
+
+    FileBytes() = default;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes() {
+        if (lent_) t_kept.inUse = false;
+    }
+
+    enum Outcome { kRead, kCannotOpen, kStream };
+    // kStream: not a regular file, or larger than kWholeLimit.
+    Outcome Read(const char* name) {
+        const int fd = ::open(orvo::FileNameFromAnsi(name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return kCannotOpen;
+        struct stat st {};
+        Outcome outcome = kStream;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kWholeLimit) {
+            size_t want = size_t(st.st_size);
+            BYTE* to = Room(want);
+            if (to) outcome = kRead;  // without the memory, the file is streamed
+            // A read error ends the data, as it ends a stream's.
+            while (to && size_ < want) {
+                ssize_t got = ::read(fd, to + size_, want - size_);
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) break;
+                size_ += size_t(got);
+            }
+        }
+        ::close(fd);
+        return outcome;
+    }
+    const BYTE* data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    // Kept per thread up to this; a larger file gets its own block, freed after.
+    static constexpr size_t kKeptBytes = 256 * 1024;
+    struct Kept {
+        std::unique_ptr<BYTE[]> block;
+        size_t capacity = 0;
+        bool inUse = false;  // a read within a read (a pumped message) takes its own
+    };
+    static thread_local Kept t_kept;
+
+    BYTE* Room(size_t bytes) {
+        static BYTE empty[1];
+        if (bytes == 0) return data_ = empty;  // an empty file is the decoder's to refuse
+        if (bytes <= kKeptBytes && !t_kept.inUse) {
+            if (t_kept.capacity < bytes) {
+                size_t capacity = std::min(kKeptBytes, std::max({bytes, 2 * t_kept.capacity, size_t(16 * 1024)}));
+                t_kept.block.reset();
+                t_kept.capacity = 0;
+                t_kept.block.reset(new (std::nothrow) BYTE[capacity]);
+                if (t_kept.block) t_kept.capacity = capacity;
+            }
+            if (t_kept.block) {
+                t_kept.inUse = lent_ = true;
+                return data_ = t_kept.block.get();
+            }
+        }
+        own_.reset(new (std::nothrow) BYTE[bytes]);
+        return data_ = own_.get();
+    }
+
+    std::unique_ptr<BYTE[]> own_;
+    BYTE* data_ = nullptr;
+    size_t size_ = 0;
+    bool lent_ = false;
+};
+thread_local FileBytes::Kept FileBytes::t_kept;
+
 // The state that must survive a longjmp lives outside the function that calls setjmp.
 struct ReadState {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
-    FILE* file = nullptr;
+    FILE* file = nullptr;  // large or special files; otherwise the bytes
+    const BYTE* bytes = nullptr;
+    size_t byteCount = 0;
     HGLOBAL dib = 0;
     DibView* view = nullptr;  // outside DecodeBody: a longjmp skips destructors
     bool created = false;
@@ -120,7 +203,11 @@ bool DecodeBody(ImageFileRequest* r, ReadState* s) {
     }
     jpeg_create_decompress(&c);
     s->created = true;
-    jpeg_stdio_src(&c, s->file);
+    if (s->file) {
+        jpeg_stdio_src(&c, s->file);
+    } else {
+        jpeg_mem_src(&c, s->bytes, static_cast<unsigned long>(s->byteCount));
+    }
     jpeg_read_header(&c, TRUE);
     bool gray = c.jpeg_color_space == JCS_GRAYSCALE;
     c.out_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
@@ -140,7 +227,7 @@ bool DecodeBody(ImageFileRequest* r, ReadState* s) {
     }
     bool buffered = jpeg_has_multiple_scans(&c);
     c.buffered_image = buffered ? TRUE : FALSE;
-    int64_t fileSize = FileSize(s->file);
+    int64_t fileSize = s->file ? FileSize(s->file) : int64_t(s->byteCount);
     jpeg_calc_output_dimensions(&c);
     if (!Plausible(c.output_width, c.output_height, 24, fileSize, 2048)) {
         Fail(r, IMAGEFILE_UNSUPPORTED);
@@ -300,18 +387,22 @@ HGLOBAL ImageFileReadJpeg(ImageFileRequest* r) {
         Fail(r, IMAGEFILE_NO_MEMORY);
         return 0;
     }
-    s->file = std::fopen(orvo::FileNameFromAnsi(r->name).c_str(), "rb");
-    if (!s->file) {
+    FileBytes bytes;
+    FileBytes::Outcome read = bytes.Read(r->name);
+    if (read == FileBytes::kStream) s->file = std::fopen(orvo::FileNameFromAnsi(r->name).c_str(), "rb");
+    if (read == FileBytes::kCannotOpen || (read == FileBytes::kStream && !s->file)) {
         delete s;
         Fail(r, IMAGEFILE_CANNOT_OPEN);
         return 0;
     }
+    s->bytes = bytes.data();
+    s->byteCount = bytes.size();
     InitErrors(&s->err, (r->flags & IMAGEFILE_REPORT_ERRORS) != 0);
     s->cinfo.err = &s->err.pub;
     bool ok = DecodeBody(r, s);
     if (s->created) jpeg_destroy_decompress(&s->cinfo);
     delete s->view;
-    std::fclose(s->file);
+    if (s->file) std::fclose(s->file);
     GlobalMemory dib(s->dib);
     bool retry = s->retryWithGlue;
     bool failed = s->failed;
