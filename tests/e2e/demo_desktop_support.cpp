@@ -63,7 +63,10 @@ unsigned long ShowInViewer(XDesktop& d, unsigned long main, XDesktop::Program& p
 }
 
 unsigned long OpenFullScreen(XDesktop& d, unsigned long main, XDesktop::Program& program) {
-    const std::vector<unsigned long> before = program.Windows();
+    // A search of the program's windows can miss one on a loaded machine:
+    // the window clicked is never the new one.
+    std::vector<unsigned long> before = program.Windows();
+    before.push_back(main);
     // (a double click on full screen closes it)
     EveryFewSeconds again(std::chrono::seconds(10));
     unsigned long full = 0;
@@ -86,7 +89,8 @@ unsigned long OpenFullScreen(XDesktop& d, unsigned long main, XDesktop::Program&
 }
 
 unsigned long OpenProbeSetup(XDesktop& d, unsigned long viewer, XDesktop::Program& program) {
-    const std::vector<unsigned long> before = program.Windows();
+    std::vector<unsigned long> before = program.Windows();
+    before.push_back(viewer);  // (a search may miss a window on a loaded machine)
     EveryFewSeconds again;
     unsigned long dialog = 0;
     const bool shown = XDesktop::WaitFor(

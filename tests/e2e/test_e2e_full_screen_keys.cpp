@@ -38,7 +38,8 @@ TEST(FullScreenKeys, EscLeavesFullScreenEveryTime) {
                              << program->Output();
         const XDesktop::Rect g = desktop.Geometry(full);
         // The popup menu, a new window: a right click on the image; Esc closes it.
-        const std::vector<unsigned long> before = program->Windows();
+        std::vector<unsigned long> before = program->Windows();
+        before.insert(before.end(), {main, full});  // (a search may miss a window on a loaded machine)
         unsigned long popup = 0;
         // (a right click on the popup chooses its first item)
         EveryFewSeconds again(std::chrono::seconds(10));
