@@ -118,15 +118,14 @@ bool KeyPreviewWatcher::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::ChildAdded && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
     if (!live().count(control_)) return false;
-    if (event->type() == QEvent::ChildAdded) {
+    if (type == QEvent::ChildAdded) {
         WatchLaterChild(control_, static_cast<QChildEvent*>(event)->child());
         return false;
     }
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
     // Once, where the key arrives: the parents it may reach after see it as previewed.
     if (watched != QApplication::focusWidget()) return false;
     auto* ke = static_cast<QKeyEvent*>(event);
-    const bool down = event->type() == QEvent::KeyPress;
+    const bool down = type == QEvent::KeyPress;
     Form& form = control_->Parent();
     if (int16_t code = int16_t(orvo::VirtualKeyFromQt(ke->key(), ke->modifiers()))) {
         const int16_t shift = ShiftOf(int(ke->modifiers()));
