@@ -7,12 +7,46 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace dc3 {
 
 namespace {
 
 constexpr size_t kBufferBytes = size_t(64) << 10;
+
+// The buffers of closed streams, for the next files: a new one was zeroed and
+// faulted in page by page at every open, much of a small slice's read.
+class SpareBuffers {
+public:
+    std::unique_ptr<char[]> Take() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (!spare_.empty()) {
+                std::unique_ptr<char[]> b = std::move(spare_.back());
+                spare_.pop_back();
+                return b;
+            }
+        }
+        return std::unique_ptr<char[]>(new char[kBufferBytes]);
+    }
+    void Give(std::unique_ptr<char[]> b) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (b && spare_.size() < kKept) spare_.push_back(std::move(b));
+    }
+
+private:
+    static constexpr size_t kKept = 8;  // streams open at once: a few decodes ahead and the shown image
+    std::mutex lock_;
+    std::vector<std::unique_ptr<char[]>> spare_;
+};
+
+// Never destroyed: a stream may close during the process's exit.
+SpareBuffers& Spares() {
+    static SpareBuffers* spares = new SpareBuffers;
+    return *spares;
+}
 
 // pread until n bytes, the end or an error; the bytes read.
 int64_t ReadAt(int fd, char* to, int64_t n, int64_t at) {
@@ -39,18 +73,19 @@ public:
 
 }  // namespace
 
-FileBuffer::FileBuffer(int fd) : fd_(fd), buffer_(kBufferBytes) {
-    setg(buffer_.data(), buffer_.data(), buffer_.data());
+FileBuffer::FileBuffer(int fd) : fd_(fd), buffer_(Spares().Take()) {
+    setg(buffer_.get(), buffer_.get(), buffer_.get());
 }
 
 FileBuffer::~FileBuffer() {
     if (fd_ >= 0) ::close(fd_);
+    Spares().Give(std::move(buffer_));
 }
 
 int64_t FileBuffer::Fill(int64_t at) {
-    const int64_t got = ReadAt(fd_, buffer_.data(), int64_t(buffer_.size()), at);
+    const int64_t got = ReadAt(fd_, buffer_.get(), int64_t(kBufferBytes), at);
     start_ = at;
-    setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
+    setg(buffer_.get(), buffer_.get(), buffer_.get() + got);
     return got;
 }
 
@@ -66,11 +101,11 @@ std::streamsize FileBuffer::xsgetn(char* s, std::streamsize n) {
     gbump(int(done));
     if (done == n) return done;
     const int64_t at = Position();
-    if (n - done >= std::streamsize(buffer_.size())) {
+    if (n - done >= std::streamsize(kBufferBytes)) {
         // Past the buffer: straight into the caller's memory, the buffer left empty after it.
         const int64_t got = ReadAt(fd_, s + done, n - done, at);
         start_ = at + got;
-        setg(buffer_.data(), buffer_.data(), buffer_.data());
+        setg(buffer_.get(), buffer_.get(), buffer_.get());
         return done + got;
     }
     if (Fill(at) == 0) return done;
@@ -99,7 +134,7 @@ FileBuffer::pos_type FileBuffer::seekpos(pos_type pos, std::ios_base::openmode w
         setg(eback(), eback() + (to - start_), egptr());  // within what was read: no system call
     } else {
         start_ = to;
-        setg(buffer_.data(), buffer_.data(), buffer_.data());
+        setg(buffer_.get(), buffer_.get(), buffer_.get());
     }
     return pos;
 }

@@ -9,7 +9,6 @@
 #include <istream>
 #include <memory>
 #include <streambuf>
-#include <vector>
 
 namespace dc3 {
 
@@ -32,8 +31,8 @@ private:
     int64_t Fill(int64_t at);
 
     int fd_;
-    std::vector<char> buffer_;
-    int64_t start_ = 0;  // the file offset of the buffer's first byte
+    std::unique_ptr<char[]> buffer_;  // kept for the next file when the stream closes
+    int64_t start_ = 0;               // the file offset of the buffer's first byte
 };
 
 // The file at path opened for reading, with its size (-1 when it has none);

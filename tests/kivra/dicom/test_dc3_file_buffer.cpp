@@ -64,3 +64,42 @@ TEST(DC3FileBuffer, ReadsSeeksAndEndsAsAFileStream) {
     fs::remove(file);
     EXPECT_FALSE(dc3::OpenFileStream(file.c_str(), size));
 }
+
+// Buffers go from closed streams to new ones: a shorter file never shows the
+// bytes a longer one left behind, and streams open at once keep their own.
+TEST(DC3FileBuffer, AStreamReadsOnlyItsOwnFile) {
+    const fs::path dir = fs::temp_directory_path() / ("dc3-file-buffers-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string longer(100 * 1024, 'L'), shorter(1000, 's'), other(70 * 1024, 'o');
+    std::ofstream(dir / "longer", std::ios::binary) << longer;
+    std::ofstream(dir / "shorter", std::ios::binary) << shorter;
+    std::ofstream(dir / "other", std::ios::binary) << other;
+    auto readAll = [](std::istream& in, size_t ask) {
+        std::string got(ask, '\0');
+        in.read(got.data(), std::streamsize(ask));
+        got.resize(size_t(in.gcount()));
+        return got;
+    };
+    int64_t size = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::unique_ptr<std::istream> a = dc3::OpenFileStream((dir / "longer").c_str(), size);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(readAll(*a, 10), longer.substr(0, 10));  // the buffer now holds 64 KB of the file
+        std::unique_ptr<std::istream> b = dc3::OpenFileStream((dir / "other").c_str(), size);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(readAll(*b, 20), other.substr(0, 20));
+        EXPECT_EQ(readAll(*a, longer.size()), longer.substr(10));
+        a.reset();
+        std::unique_ptr<std::istream> c = dc3::OpenFileStream((dir / "shorter").c_str(), size);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(readAll(*c, 5000), shorter);
+        EXPECT_TRUE(c->eof());
+        c->clear();
+        c->seekg(500);
+        EXPECT_EQ(readAll(*c, 5000), shorter.substr(500));
+        EXPECT_EQ(readAll(*b, other.size()), other.substr(20));
+    }
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
