@@ -587,6 +587,7 @@ private:
     HRESULT SaveObjects16(VARIANT* out);
     HRESULT SaveObjectsVariant(VARIANT* out);
     HRESULT BurnObjects(bool everything);
+    bool NothingToBurn() const;
     // While set, the image's region of interest changes without RoiChanged.
     bool roiQuiet_ = false;
     // The files named to ReadAhead, decoded on a thread of its own; made at the first call.

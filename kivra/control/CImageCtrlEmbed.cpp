@@ -6,12 +6,37 @@
 #include "kivra/image/CDrawImage.h"
 #include "kivra/image/CDrawImageOperations.h"
 #include "kivra/pixels/CDibSectionLite.h"
+#include "kivra/pixels/Dib.h"
 #include "kivra/overlay/CTopText.h"
 #include "platform/win32/windows.h"
 
 namespace kivra {
 
+namespace {
+
+// Whether a copy of the section is the section itself, header and all (a copy
+// turns a top-down section bottom-up and sets its size field).
+bool CopiesAsIs(const CDibSectionLite& d) {
+    const BITMAPINFOHEADER& h = d.GetInfo()->bmiHeader;
+    return h.biSize == sizeof(BITMAPINFOHEADER) && h.biHeight > 0 && h.biClrUsed <= 256 &&
+           DibColorCount(d.GetInfo()) <= 256 && h.biSizeImage == DWORD(DibStride(d.GetInfo())) * DWORD(h.biHeight);
+}
+
+}  // namespace
+
 HRESULT CImageCtrl::BurnObjects(bool everything) {
+    const bool asIs = everything && image->IsOwner() && CopiesAsIs(*image);
+    if (asIs) {
+        SetRoi(0, 0, 0, 0);  // as below, before asking what there is to burn
+        if (NothingToBurn()) {
+            // Nothing would be drawn on the copy (an album's thumbnail): the
+            // pixels stay, with the set-up that taking a copy over gives.
+            DeleteAllQuiet();
+            image->SetUpAgain();
+            Invalidate(false);
+            return S_OK;
+        }
+    }
     CDibSectionLite copy(*image);
     if (!copy.GetHandle()) return E_OUTOFMEMORY;
     OwnedDC mem(CreateCompatibleDC(0));
@@ -30,7 +55,7 @@ HRESULT CImageCtrl::BurnObjects(bool everything) {
         SetViewportExtEx(dc, image->Width(), image->Height(), nullptr);
     }
     // The region of interest becomes the whole image (its object is burned with the rest).
-    SetRoi(0, 0, 0, 0);
+    if (!asIs) SetRoi(0, 0, 0, 0);
     if (everything && image->GetShowDicomOverlay())
         image->DrawOverlayPlanes(dc, image->BitsPerPixel() == 8 ? 0x00FFFFFF : 0x00FF00FF);
     if (!everything || ObjectsVisible) DrawObjects(dc, 0, !everything);
@@ -54,6 +79,15 @@ HRESULT CImageCtrl::BurnObjects(bool everything) {
     }
     Invalidate(false);
     return S_OK;
+}
+
+// Whether burning everything in draws no pixel: no overlay plane shown, no
+// object, no scout line and no top text.
+bool CImageCtrl::NothingToBurn() const {
+    if (image->GetShowDicomOverlay() && image->OverlayCount() > 0) return false;
+    if (ObjectsVisible && !GetLayer(0).empty()) return false;
+    if (ScoutLinesVisible && !GetLayer(1).empty()) return false;
+    return !(ShowTopText && topTextList && topTextList->IsShown() && !topTextList->Entries().empty());
 }
 
 HRESULT CImageCtrl::Embed() {

@@ -202,6 +202,13 @@ void CDrawImage::SetImageFromSection(CDibSectionLite& section, bool resetRoi, bo
     SetupFromAttributes(resetRoi, setupDisplay);
 }
 
+void CDrawImage::SetUpAgain() {
+    sharpenedDib_.reset();
+    InvalidateDisplay();
+    SetAttributeList(attributes_);
+    SetupFromAttributes(false, true);
+}
+
 void CDrawImage::SetImageFromBitmap(HBITMAP bitmap, bool own, bool setup, DC3ListofAttributes* list) {
     SetImageCommon(list);
     SetBitmap(bitmap, own);

@@ -114,6 +114,8 @@ public:
 
     // ---- set-up from the data set ----
     void SetupFromAttributes(bool resetRoi, bool setupDisplay);
+    // The set-up a copy of these pixels taken over gets, on the pixels as they are.
+    void SetUpAgain();
     void UpdateCodePage();
     void GetDefaultWindow(float* width, float* center, int* lutType, float* lutParameter);
 

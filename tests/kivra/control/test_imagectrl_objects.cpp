@@ -514,6 +514,54 @@ TEST(ImageCtrlObjects, EmbedOnSixteenBitGray) {
     EXPECT_NE(r.lVal & 0xFF, 0xFF) << "and nowhere else";
 }
 
+// Embed with nothing to draw keeps the pixels it would have copied: the
+// same depth and window as drawing on a copy gives, and the picture of the
+// image as it was (16-bit gray converted as Embed does): an album's
+// thumbnails are made this way.
+TEST(ImageCtrlObjects, EmbedWithNothingToDrawMatchesDrawingOnACopy) {
+    for (const char* name : {"CT_small.dcm", "SC_rgb_dcmtk_+eb+cr.dcm", "MR_small_padded.dcm"}) {
+        SCOPED_TRACE(name);
+        const std::string file = kPydicom + name;
+        if (!std::filesystem::exists(file)) GTEST_SKIP() << "pydicom test files are missing";
+        auto dibBytes = [](Control& c) {
+            VARIANT r;
+            VariantInit(&r);
+            EXPECT_EQ(c.Call(u"GetDib", DISPATCH_METHOD, {}, &r), S_OK);
+            const HGLOBAL dib = HGLOBAL(uint32_t(r.lVal));
+            std::vector<uint8_t> bytes;
+            if (const auto* p = static_cast<const uint8_t*>(GlobalLock(dib))) {
+                bytes.assign(p, p + GlobalSize(dib));
+                GlobalUnlock(dib);
+            }
+            GlobalFree(dib);
+            return bytes;
+        };
+        Control plain, drawn, converted;
+        for (Control* c : {&plain, &drawn, &converted}) {
+            ASSERT_EQ(c->Load(file), S_OK) << c->lastError;
+            ASSERT_EQ(c->Method(u"SetRoi", {Var(2), Var(2), Var(20), Var(20)}), S_OK);
+        }
+        if (converted.Get(u"ImageBitCount") == 16) {
+            ASSERT_EQ(converted.Method(u"Convert", {Var(8), VarB(VARIANT_TRUE)}), S_OK);
+        }
+        ASSERT_EQ(drawn.Put(u"ForeColor", Var(0x00FFFFFF)), S_OK);
+        Create(drawn, 1003, {4, 20, 60, 20});
+        ASSERT_EQ(plain.Method(u"Embed", {}), S_OK);
+        ASSERT_EQ(drawn.Method(u"Embed", {}), S_OK);
+        for (const char16_t* p : {u"ImageBitCount", u"Grayscale", u"ObjectCount", u"WindowWidth", u"WindowCenter",
+                                  u"ImageWidth", u"ImageHeight"})
+            EXPECT_EQ(plain.Get(p), drawn.Get(p)) << std::string(p, p + std::char_traits<char16_t>::length(p));
+        LONG roi[4] = {};
+        ASSERT_EQ(plain.Object()->GetRoi(&roi[0], &roi[1], &roi[2], &roi[3]), S_OK);
+        EXPECT_EQ(std::vector<LONG>(roi, roi + 4),
+                  (std::vector<LONG>{0, 0, LONG(plain.Get(u"ImageWidth")), LONG(plain.Get(u"ImageHeight"))}));
+        const std::vector<uint8_t> bytes = dibBytes(plain);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes, dibBytes(converted));
+        EXPECT_NE(bytes, dibBytes(drawn)) << "the line is in the drawn copy alone";
+    }
+}
+
 TEST(ImageCtrlObjects, EmbedObjectsKeepsTheBitDepth) {
     Control c;
     ASSERT_EQ(c.Method(u"NewImage", {Var(64), Var(64), Var(24)}), S_OK);
