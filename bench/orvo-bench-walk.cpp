@@ -18,6 +18,9 @@
 //     frame cache keeps its limit).
 // The exams are opened eight times (two exams alternating, so each open reads
 // its file); the median is printed. Not a test: run by hand.
+// WALK_SLOWEST=1 also prints the slowest wheel steps with their processor time,
+// page faults and start on the monotonic clock, to be found in a trace taken
+// with `perf record -k CLOCK_MONOTONIC`.
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <unistd.h>
@@ -27,7 +30,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -242,6 +247,8 @@ int main(int argc, char** argv) {
                 std::vector<double> step, wheel, peer, scrolled, still;
                 std::vector<double> scrolledWheel, stillWheel, scrolledPaint, stillPaint;
                 std::vector<long> stepFaults, peerFaults;
+                std::vector<double> stepCpu, peerCpu;  // the timed thread's processor time
+                std::vector<double> stepAt;            // monotonic clock, ms
                 std::vector<std::string> stepped;
                 orvoview::VAlbum& strip = v->Get<orvoview::VAlbum>(u"VAlbum1");
                 long after10 = 0;
@@ -250,11 +257,14 @@ int main(int argc, char** argv) {
                 for (int s = 1; s < kSlices; ++s) {
                     const int32_t first = strip.Model().TagOf(1);
                     const long f0 = BenchThreadFaults();
+                    const double c0 = BenchCpu::Clock(CLOCK_THREAD_CPUTIME_ID);
                     const auto t = Clock::now();
+                    stepAt.push_back(BenchCpu::Clock(CLOCK_MONOTONIC));
                     v->Mouse().MouseWheel(1, 0, -120, 20, 20);
                     wheel.push_back(Ms(t, Clock::now()));
                     v->CellControl(1).Widget()->repaint();
                     step.push_back(Ms(t, Clock::now()));
+                    stepCpu.push_back(BenchCpu::Clock(CLOCK_THREAD_CPUTIME_ID) - c0);
                     stepFaults.push_back(BenchThreadFaults() - f0);
                     const bool moved = strip.Model().TagOf(1) != first;
                     (moved ? scrolled : still).push_back(step.back());
@@ -273,7 +283,9 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
                 for (const std::string& f : stepped) {
                     const long f0 = BenchThreadFaults();
+                    const double c0 = BenchCpu::Clock(CLOCK_THREAD_CPUTIME_ID);
                     peer.push_back(DcmtkMs({f}));
+                    peerCpu.push_back(BenchCpu::Clock(CLOCK_THREAD_CPUTIME_ID) - c0);
                     peerFaults.push_back(BenchThreadFaults() - f0);
                 }
                 std::printf(
@@ -296,6 +308,24 @@ int main(int argc, char** argv) {
                     after10, kSlices, after300, double(after300) / double(after10));
                 PrintTails("wheel step", step, peer);
                 PrintCpu("wheel step", cpu, step.size());
+                // Wall time against processor time: the gap is the time the timed
+                // thread did not run (preempted, or waiting for another thread).
+                std::printf(
+                    "  wheel step, the timed thread's processor time: median/p90/p99 ours %.3f/%.3f/%.3f ms, "
+                    "DCMTK %.3f/%.3f/%.3f ms\n",
+                    Median(stepCpu), Percentile(stepCpu, 0.9), Percentile(stepCpu, 0.99), Median(peerCpu),
+                    Percentile(peerCpu, 0.9), Percentile(peerCpu, 0.99));
+                if (std::getenv("WALK_SLOWEST")) {
+                    std::vector<size_t> order(step.size());
+                    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+                    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return step[a] > step[b]; });
+                    for (size_t k = 0; k < 12 && k < order.size(); ++k) {
+                        const size_t i = order[k];
+                        std::printf(
+                            "   slow step %zu: %.3f ms (wheel %.3f), processor %.3f ms, faults %ld, began at %.4f s\n",
+                            i + 1, step[i], wheel[i], stepCpu[i], stepFaults[i], stepAt[i] / 1e3);
+                    }
+                }
                 PrintFaults("wheel step", step, stepFaults, "DCMTK", peerFaults);
                 // The album's scrolls over thumbnails not made yet: steps straight
                 // after one another, then as a user's wheel makes them, the loop

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -58,11 +57,22 @@ struct Region {
     bool busy = false;     // being faulted in: not unmapped meanwhile
 };
 
-// MADV_POPULATE_WRITE faults pages in as a write would, without changing a
-// byte, so it may run while the owner of the memory writes to it. The thread
-// spends a processor on what it saves the interface thread; ORVO_FAULT_IN=0
-// leaves every page to its first writer, for benchmarks to weigh the two.
+// The thread spends a processor on what it saves the interface thread;
+// ORVO_FAULT_IN=0 leaves every page to its first writer, for benchmarks to
+// weigh the two.
 std::atomic<bool> populating{BackgroundThreadOn("ORVO_FAULT_IN")};
+
+// Faults pages in as their first write would, without changing a byte: an
+// atomic or of zero, so it may run while the owner of the memory writes to
+// it. Not madvise(MADV_POPULATE_WRITE): that holds the process's memory map
+// lock for the whole call, and a large page takes milliseconds in a virtual
+// machine, while every other thread's mmap, munmap and mprotect (the C
+// library's, growing a heap) waited for it, and a thread holding a heap's lock
+// meanwhile made the interface thread wait too. A plain fault locks only the
+// mapping it falls in.
+void Touch(uint8_t* from, uint8_t* to) {
+    for (uint8_t* p = from; p < to; p += kPage) std::atomic_ref<uint8_t>(*p).fetch_or(0, std::memory_order_relaxed);
+}
 
 // How much of a region's memory was touched or faulted in.
 size_t Warmth(const Region& r) { return std::max(r.untouched, r.faulted); }
@@ -212,10 +222,9 @@ struct Pool {
             next->faulted = to;
             next->busy = true;
             hold.unlock();
-            const bool refused = madvise(next->base + from, to - from, MADV_POPULATE_WRITE) != 0 && errno == EINVAL;
+            Touch(next->base + from, next->base + to);
             hold.lock();
             next->busy = false;
-            if (refused) populating = false;  // an older kernel: pages fault in when written
         }
     }
 };
