@@ -1,6 +1,8 @@
 #include "platform/win32/background.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +14,11 @@ namespace orvo {
 bool BackgroundThreadOn(const char* name) {
     const char* v = std::getenv(name);
     return !(v && std::strcmp(v, "0") == 0);
+}
+
+bool TakeTurnsAsBatch() {
+    sched_param none{};
+    return pthread_setschedparam(pthread_self(), SCHED_BATCH, &none) == 0;
 }
 
 bool ThisThreadTurns(ThreadTurns* turns) {

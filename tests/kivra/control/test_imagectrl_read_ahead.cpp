@@ -419,6 +419,23 @@ TEST(ImageCtrlReadAhead, AThreadKeptWaitingForAProcessorStandsBack) {
     EXPECT_TRUE(waited) << "a decode never waited longer than it ran";
 }
 
+// While files keep coming the thread wakes every few milliseconds to look for
+// the next list: waking, it must not take the processor from the interface
+// thread mid-step (on busy processors that thread then waited for other
+// programs' turns too), so it runs as batch work.
+TEST(ImageCtrlReadAhead, TheDecodingThreadRunsAsBatchWork) {
+    TempDir dir;
+    const std::vector<std::string> files = SmallFiles(dir, 1);
+    std::atomic<int> policy{-1};
+    ImageAhead ahead([&](const std::string& name) {
+        policy = sched_getscheduler(0);
+        return Stamped(name);
+    });
+    ahead.Start(files);
+    ASSERT_TRUE(Settled(ahead));
+    EXPECT_EQ(policy.load(), SCHED_BATCH);
+}
+
 // A host names nothing first, at a quiet moment, so that the thread is there
 // before the files come: the files named later are decoded by that thread.
 TEST(ImageCtrlReadAhead, AnEmptyListMakesTheThreadTheFilesNamedLaterUse) {
