@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <numeric>
 #include <thread>
 
 #include "BenchViewerSetup.h"
@@ -258,8 +259,8 @@ int main(int argc, char** argv) {
                     const int32_t first = strip.Model().TagOf(1);
                     const long f0 = BenchThreadFaults();
                     const double c0 = BenchCpu::Clock(CLOCK_THREAD_CPUTIME_ID);
-                    const auto t = Clock::now();
                     stepAt.push_back(BenchCpu::Clock(CLOCK_MONOTONIC));
+                    const auto t = Clock::now();
                     v->Mouse().MouseWheel(1, 0, -120, 20, 20);
                     wheel.push_back(Ms(t, Clock::now()));
                     v->CellControl(1).Widget()->repaint();
@@ -317,7 +318,7 @@ int main(int argc, char** argv) {
                     Percentile(peerCpu, 0.9), Percentile(peerCpu, 0.99));
                 if (std::getenv("WALK_SLOWEST")) {
                     std::vector<size_t> order(step.size());
-                    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+                    std::iota(order.begin(), order.end(), size_t(0));
                     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return step[a] > step[b]; });
                     for (size_t k = 0; k < 12 && k < order.size(); ++k) {
                         const size_t i = order[k];

@@ -136,8 +136,8 @@ struct ImageAhead::State {
     }
 
     void Run() {
-        // While files keep being asked for, the thread wakes every few
-        // milliseconds to look for the next list; on busy processors each
+        // While files keep being asked for, the thread wakes every
+        // millisecond to look for the next list; on busy processors each
         // wake took the interface thread's processor mid-step, which then
         // waited for other programs' turns as well.
         orvo::TakeTurnsAsBatch();

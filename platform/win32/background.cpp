@@ -16,9 +16,9 @@ bool BackgroundThreadOn(const char* name) {
     return !(v && std::strcmp(v, "0") == 0);
 }
 
-bool TakeTurnsAsBatch() {
+void TakeTurnsAsBatch() {
     sched_param none{};
-    return pthread_setschedparam(pthread_self(), SCHED_BATCH, &none) == 0;
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
 }
 
 bool ThisThreadTurns(ThreadTurns* turns) {

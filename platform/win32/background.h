@@ -12,8 +12,8 @@ bool BackgroundThreadOn(const char* name);
 // Marks the calling thread as batch work: it keeps its fair share of the
 // processors, but waking up it no longer takes the processor from the thread
 // running there (the interface thread, mid-step); it runs when that thread's
-// turn ends or a processor falls idle. False where the system refuses.
-bool TakeTurnsAsBatch();
+// turn ends or a processor falls idle. A refusal leaves the thread as it was.
+void TakeTurnsAsBatch();
 
 // How long the calling thread has run, and waited to run while it could have
 // (other threads had its processors), in nanoseconds; false where the system
