@@ -252,6 +252,10 @@ inline bool HaveAvx512() { return false; }
 
 ORVO_AVX2 int WidenRampAvx2(uint32_t* __restrict out, const uint8_t* __restrict s, int n, uint32_t alpha);
 ORVO_AVX2 int CopyRgb32Avx2(uint32_t* __restrict out, const uint8_t* __restrict s, int n, uint32_t alpha);
+// out[x] = row[at[x] - at[0]] for at stepping by 0 or 1, row readable up to
+// 15 past its last; from the pixel from on. Return the pixels done.
+ORVO_AVX2 int SpreadRowAvx2(uint32_t* __restrict out, const uint32_t* __restrict row, const int* __restrict at, int n,
+                            int from);
 ORVO_AVX2 size_t RunSumsAvx2(uint32_t* __restrict out, const TapRuns& r, const uint16_t* __restrict col);
 ORVO_AVX2 size_t DownSumsAvx2(uint16_t* __restrict col, const uint8_t* const* rows, const uint32_t* w, int taps,
                               size_t n);
@@ -267,6 +271,7 @@ ORVO_AVX2 int LerpOutAvx2(uint32_t* __restrict out, const TapRuns& r, const uint
 template <uint8_t Code, int Per>
 ORVO_AVX2 int SlotOutAvx2(uint32_t* __restrict out, const TapRuns& r, const uint16_t* __restrict col, uint32_t alpha,
                           int from);
+ORVO_AVX512 int SpreadRow512(uint32_t* __restrict out, const uint32_t* __restrict row, const int* __restrict at, int n);
 ORVO_AVX512 size_t LerpDown512(uint16_t* __restrict col, const uint8_t* a, const uint8_t* b, uint32_t w1, size_t n);
 ORVO_AVX512 size_t PivotDown512(uint16_t* __restrict col, const PivotRows& pr, size_t n);
 template <uint8_t Code, int Per>

@@ -2,6 +2,7 @@
 // (HalftoneRows), per source kind and raster op, with their SSE2 forms.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -57,6 +58,13 @@ void FastRows(const FastJob& j) {
         // from separate memory they come out the same, so the first is copied.
         const uint32_t* same = nullptr;
         int samePy = -1;
+        // A nearest enlargement from separate memory: each row's source span
+        // goes through the table once, and is spread to the pixels by permutes.
+        bool spread = false;
+        if constexpr (K == SrcKind::Index8 && Code == 0xCC && !Contig) {
+            spread = j.disjoint && HaveAvx2() && xb - xa >= 15;
+            for (int x = xa + 1; x <= xb && spread; ++x) spread = unsigned(xt[x] - xt[x - 1]) <= 1;
+        }
         for (int k = 0, rows = rc.height(); k < rows; ++k) {
             const int y = backward ? rc.bottom() - k : rc.top() + k;
             const int py = yt[y];
@@ -72,6 +80,19 @@ void FastRows(const FastJob& j) {
                 samePy = py;
             }
             if constexpr (K == SrcKind::Index8 && Code == 0xCC && !Contig) {
+                if (spread) {
+                    const int s0 = xt[xa], span = xt[xb] - s0 + 1, n = xb - xa + 1;
+                    thread_local std::vector<uint32_t> mapped;
+                    if (mapped.size() < size_t(span) + 16) mapped.resize(size_t(span) + 16);
+                    uint32_t* const m = mapped.data();
+                    const uint8_t* const src = srow + s0;
+                    int i = j.ramp ? WidenRampAvx2(m, src, span, alpha) : 0;
+                    for (; i < span; ++i) m[i] = device[src[i]];
+                    int x = HaveAvx512() ? SpreadRow512(drow + xa, m, xt + xa, n) : 0;
+                    x = SpreadRowAvx2(drow + xa, m, xt + xa, n, x);
+                    for (; x < n; ++x) drow[xa + x] = m[xt[xa + x] - s0];
+                    continue;
+                }
                 for (int x = xa; x <= xb; ++x) drow[x] = device[srow[xt[x]]];
                 continue;
             }

@@ -34,9 +34,26 @@ ORVO_AVX2 int CopyRgb32Avx2(uint32_t* __restrict out, const uint8_t* __restrict 
     }
     return x;
 }
+
+// out[x] = row[at[x] - at[0]] where at steps by 0 or 1 (a nearest enlargement):
+// the eight (sixteen) pixels of a block come from the eight (sixteen) at
+// their first's column, picked by a dword permute. Return the pixels done.
+ORVO_AVX2 int SpreadRowAvx2(uint32_t* __restrict out, const uint32_t* __restrict row, const int* __restrict at, int n,
+                            int from) {
+    int x = from;
+    for (; x + 8 <= n; x += 8) {
+        const int b = at[x] - at[0];
+        const __m256i idx =
+            _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + x)), _mm256_set1_epi32(at[x]));
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + b));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permutevar8x32_epi32(v, idx));
+    }
+    return x;
+}
 #else
 int WidenRampAvx2(uint32_t*, const uint8_t*, int, uint32_t) { return 0; }
 int CopyRgb32Avx2(uint32_t*, const uint8_t*, int, uint32_t) { return 0; }
+int SpreadRowAvx2(uint32_t*, const uint32_t*, const int*, int, int from) { return from; }
 #endif
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -475,6 +492,18 @@ ORVO_AVX512 int SlotOut512(uint32_t* __restrict out, const TapRuns& r, const uin
     return k;
 }
 
+ORVO_AVX512 int SpreadRow512(uint32_t* __restrict out, const uint32_t* __restrict row, const int* __restrict at,
+                             int n) {
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const int b = at[x] - at[0];
+        const __m512i idx = _mm512_sub_epi32(_mm512_loadu_si512(at + x), _mm512_set1_epi32(at[x]));
+        // (Masked: GCC 12 takes the plain permute's undefined source for uninitialised.)
+        _mm512_storeu_si512(out + x, _mm512_maskz_permutexvar_epi32(0xFFFF, idx, _mm512_loadu_si512(row + b)));
+    }
+    return x;
+}
+
 template <uint8_t Code>
 ORVO_AVX512 int LerpOut512(uint32_t* __restrict out, const TapRuns& r, const uint16_t* __restrict col, uint32_t alpha) {
     const __m512i top = _mm512_set1_epi32(int(alpha)), bias = _mm512_set1_epi16(0x80), one = _mm512_set1_epi16(1);
@@ -508,6 +537,7 @@ ORVO_AVX512 int LerpOut512(uint32_t* __restrict out, const TapRuns& r, const uin
     return k;
 }
 #else
+int SpreadRow512(uint32_t*, const uint32_t*, const int*, int) { return 0; }
 size_t LerpDown512(uint16_t*, const uint8_t*, const uint8_t*, uint32_t, size_t) { return 0; }
 size_t PivotDown512(uint16_t*, const PivotRows&, size_t) { return 0; }
 template <uint8_t Code, int Per>

@@ -1,9 +1,10 @@
-// HALFTONE of 8-bit grey frames onto 32-bit surfaces: the vector kernels at
-// every width the processor offers (512-bit, AVX2, none) against the general
-// per-pixel path, byte for byte, on the edges the kernels have: rows that are
-// not a multiple of the vector, one-pixel sources and targets, clip regions
-// of several rectangles, mirrored and bottom-up frames, source sub-rectangles,
-// raster ops, destinations of either row order.
+// HALFTONE and nearest enlargements of 8-bit grey frames onto 32-bit
+// surfaces: the vector kernels at every width the processor offers (512-bit,
+// AVX2, none) against the general per-pixel path, byte for byte, on the edges
+// the kernels have: rows that are not a multiple of the vector, one-pixel
+// sources and targets, clip regions of several rectangles, mirrored and
+// bottom-up frames, source sub-rectangles, raster ops, destinations of either
+// row order.
 #include <cstdint>
 #include <random>
 #include <sstream>
@@ -22,6 +23,7 @@ struct Call {
     bool topDownDst = false;
     DWORD rop = SRCCOPY;
     bool ramp = true;  // colour i is level i, else a grey table of its own
+    int mode = HALFTONE;
 };
 
 // A 32-bit DIB section of either row order, filled with noise.
@@ -53,7 +55,8 @@ std::string Describe(const Call& c) {
     std::ostringstream s;
     s << c.sw << "x" << c.sh << " [" << c.sx << "," << c.sy << " " << c.sww << "x" << c.shh << "] to " << c.dw << "x"
       << c.dh << " clip " << c.clip << (c.topDownSrc ? " top-down src" : "") << (c.topDownDst ? " top-down dst" : "")
-      << " rop " << std::hex << c.rop << std::dec << (c.ramp ? "" : " grey table");
+      << " rop " << std::hex << c.rop << std::dec << (c.ramp ? "" : " grey table")
+      << (c.mode == HALFTONE ? "" : " nearest");
     return s.str();
 }
 
@@ -76,7 +79,7 @@ std::pair<std::vector<uint8_t>, uint64_t> Render(const Call& c, bool fast, uint3
     }
     const int margin = 3, W = std::abs(c.dw) + 2 * margin, H = std::abs(c.dh) + 2 * margin;
     Surface32 d(W, H, c.topDownDst, rng);
-    SetStretchBltMode(d.dc, HALFTONE);
+    SetStretchBltMode(d.dc, c.mode);
     if (c.clip == 1) IntersectClipRect(d.dc, margin + 1, margin + 2, W - margin - 2, H - margin - 1);
     if (c.clip == 2) {
         // An L of two rectangles with a hole: rows of two and three rectangles.
@@ -176,5 +179,24 @@ TEST(GdiHalftoneSimd, MixedScalesMatchTheGeneralPath) {
         {100, 200, 0, 0, 100, 200, 331, 60},
         {64, 32, -5, -3, 80, 40, 199, 71},
         {64, 32, 20, 10, 80, 40, 150, 55, 2},
+    });
+}
+
+TEST(GdiHalftoneSimd, NearestEnlargementsMatchTheGeneralPath) {
+    // The magnifying glass's copies: each row's pixels spread from its source
+    // span, whole groups and tails; scales between one and two and above, and
+    // what the spread leaves to the plain loop (mirrored, narrower than a group).
+    constexpr int kNear = COLORONCOLOR;
+    constexpr bool kOwnTable = false;
+    ExpectAllWidthsMatch({
+        {512, 12, 0, 0, 512, 12, 1024, 24, 0, false, false, SRCCOPY, true, kNear},  // the glass, twice
+        {512, 12, 128, 3, 256, 6, 512, 12, 0, false, false, SRCCOPY, true, kNear},
+        {512, 10, 0, 0, 512, 10, 616, 13, 0, true, true, SRCCOPY, true, kNear},  // a step of one, then none
+        {300, 9, 17, 2, 97, 5, 1001, 17, 2, false, false, SRCCOPY, true, kNear},
+        {300, 9, 0, 0, 300, 9, 677, 11, 1, false, true, SRCCOPY, kOwnTable, kNear},
+        {33, 5, 0, 0, 33, 5, 47, 7, 0, false, false, SRCCOPY, true, kNear},      // tails only
+        {9, 4, 0, 0, 9, 4, 15, 6, 0, false, false, SRCCOPY, true, kNear},        // narrower than a group
+        {200, 8, 0, 0, 200, 8, -401, 9, 0, false, false, SRCCOPY, true, kNear},  // mirrored across
+        {200, 8, 0, 0, 200, 8, 401, 9, 0, false, false, SRCINVERT, true, kNear},
     });
 }
