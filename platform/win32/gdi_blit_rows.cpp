@@ -216,6 +216,28 @@ void RunSums(uint32_t* out, const TapRuns& r, const uint16_t* col, bool avx2) {
     else RunSumsW<8>(out, r, col, done);
 }
 
+// Pixels k..n-1 of a row straight from their runs. Their sums are not
+// stored for another loop to load: a vector load over scalar stores just
+// made waits until they land, and did so once a row.
+template <uint8_t Code, int W>
+void RunsOutW(uint32_t* __restrict out, const TapRuns& r, const uint16_t* __restrict col, uint32_t alpha, int k,
+              int n) {
+    const uint32_t* w = r.w.data() + size_t(k) * W;
+    for (; k < n; ++k, w += W) {
+        const uint16_t* c = col + r.start[size_t(k)];
+        uint32_t g = 0;
+        for (int t = 0; t < W; ++t) g += w[t] * c[t];
+        out[k] = RopPixel<Code>(Average(g) * 0x010101u, out[k], alpha);
+    }
+}
+
+template <uint8_t Code>
+void RunsOut(uint32_t* __restrict out, const TapRuns& r, const uint16_t* __restrict col, uint32_t alpha, int k, int n) {
+    if (r.width == 2) RunsOutW<Code, 2>(out, r, col, alpha, k, n);
+    else if (r.width == 4) RunsOutW<Code, 4>(out, r, col, alpha, k, n);
+    else RunsOutW<Code, 8>(out, r, col, alpha, k, n);
+}
+
 template <SrcKind K, uint8_t Code, Tone T>
 void HalftoneRows(const FastJob& j) {
     constexpr int Planes = T == Tone::Colour ? 3 : 1;
@@ -356,7 +378,6 @@ void HalftoneRows(const FastJob& j) {
                 const int n = rc.width();
                 uint32_t* out = drow + rc.left();
                 int k = 0;
-                across.resize(size_t(n));
                 if (runs.width == 2) {
                     if (runs.lerp) {
                         k = avx512 ? LerpOut512<Code>(out, runs, col, alpha) : 0;
@@ -364,7 +385,6 @@ void HalftoneRows(const FastJob& j) {
                     } else {
                         k = PairsOutAvx2<Code>(out, runs, col, alpha);
                     }
-                    RunSumsW<2>(across.data(), runs, col, size_t(k));
                 } else if (runs.slotPixels) {
                     if (runs.slotPixels == 2) {
                         k = avx512 ? SlotOut512<Code, 2>(out, runs, col, alpha) : 0;
@@ -373,16 +393,12 @@ void HalftoneRows(const FastJob& j) {
                         k = avx512 ? SlotOut512<Code, 1>(out, runs, col, alpha) : 0;
                         k = SlotOutAvx2<Code, 1>(out, runs, col, alpha, k);
                     }
-                    if (runs.width == 4) RunSumsW<4>(across.data(), runs, col, size_t(k));
-                    else RunSumsW<8>(across.data(), runs, col, size_t(k));
                 } else {
+                    across.resize(size_t(n));
                     RunSums(across.data(), runs, col, avx2);
                     k = GreyOutAvx2<Code>(out, across.data(), n, alpha);
                 }
-                for (; k < n; ++k) {
-                    const uint32_t S = Average(across[size_t(k)]) * 0x010101u;
-                    out[k] = RopPixel<Code>(S, out[k], alpha);
-                }
+                RunsOut<Code>(out, runs, col, alpha, k, n);
                 continue;
             }
             if (T != Tone::Colour && runs.width) {
