@@ -60,10 +60,20 @@ void FastRows(const FastJob& j) {
         int samePy = -1;
         // A nearest enlargement from separate memory: each row's source span
         // goes through the table once, and is spread to the pixels by permutes.
-        bool spread = false;
+        // The rectangle's source span and where a row of it goes through the
+        // table (readable 16 past it); null when the rows are not spread.
+        int s0 = 0, span = 0;
+        uint32_t* mapped = nullptr;
         if constexpr (K == SrcKind::Index8 && Code == 0xCC && !Contig) {
-            spread = j.disjoint && HaveAvx2() && xb - xa >= 15;
+            bool spread = j.disjoint && HaveAvx2() && xb - xa >= 15;
             for (int x = xa + 1; x <= xb && spread; ++x) spread = unsigned(xt[x] - xt[x - 1]) <= 1;
+            if (spread) {
+                s0 = xt[xa];
+                span = xt[xb] - s0 + 1;
+                thread_local std::vector<uint32_t> scratch;
+                if (scratch.size() < size_t(span) + 16) scratch.resize(size_t(span) + 16);
+                mapped = scratch.data();
+            }
         }
         for (int k = 0, rows = rc.height(); k < rows; ++k) {
             const int y = backward ? rc.bottom() - k : rc.top() + k;
@@ -80,17 +90,14 @@ void FastRows(const FastJob& j) {
                 samePy = py;
             }
             if constexpr (K == SrcKind::Index8 && Code == 0xCC && !Contig) {
-                if (spread) {
-                    const int s0 = xt[xa], span = xt[xb] - s0 + 1, n = xb - xa + 1;
-                    thread_local std::vector<uint32_t> mapped;
-                    if (mapped.size() < size_t(span) + 16) mapped.resize(size_t(span) + 16);
-                    uint32_t* const m = mapped.data();
+                if (mapped) {
                     const uint8_t* const src = srow + s0;
-                    int i = j.ramp ? WidenRampAvx2(m, src, span, alpha) : 0;
-                    for (; i < span; ++i) m[i] = device[src[i]];
-                    int x = HaveAvx512() ? SpreadRow512(drow + xa, m, xt + xa, n) : 0;
-                    x = SpreadRowAvx2(drow + xa, m, xt + xa, n, x);
-                    for (; x < n; ++x) drow[xa + x] = m[xt[xa + x] - s0];
+                    int i = j.ramp ? WidenRampAvx2(mapped, src, span, alpha) : 0;
+                    for (; i < span; ++i) mapped[i] = device[src[i]];
+                    const int n = xb - xa + 1;
+                    int x = HaveAvx512() ? SpreadRow512(drow + xa, mapped, xt + xa, n) : 0;
+                    x = SpreadRowAvx2(drow + xa, mapped, xt + xa, n, x);
+                    for (; x < n; ++x) drow[xa + x] = mapped[xt[xa + x] - s0];
                     continue;
                 }
                 for (int x = xa; x <= xb; ++x) drow[x] = device[srow[xt[x]]];
@@ -196,46 +203,30 @@ void ColumnSums(uint16_t* __restrict col, const uint32_t* __restrict acc, size_t
     for (; i < n; ++i) col[i] = uint16_t(ColumnSum(acc[i]));
 }
 
-// out[k] = the run sum of pixel k, for a whole row of the rectangle. col holds
+// put(k, the run sum of pixel k) for pixels from..n-1 of a row. col holds
 // eight readable entries past the last (weight 0 there).
-template <int W>
-void RunSumsW(uint32_t* __restrict out, const TapRuns& r, const uint16_t* __restrict col, size_t from) {
+template <int W, class Put>
+void EachRunSumW(const TapRuns& r, const uint16_t* __restrict col, size_t from, size_t n, Put put) {
     const uint32_t* w = r.w.data() + from * W;
-    for (size_t k = from; k < r.start.size(); ++k, w += W) {
+    for (size_t k = from; k < n; ++k, w += W) {
         const uint16_t* c = col + r.start[k];
         uint32_t g = 0;
         for (int t = 0; t < W; ++t) g += w[t] * c[t];
-        out[k] = g;
+        put(k, g);
     }
 }
 
-void RunSums(uint32_t* out, const TapRuns& r, const uint16_t* col, bool avx2) {
+template <class Put>
+void EachRunSum(const TapRuns& r, const uint16_t* col, size_t from, size_t n, Put put) {
+    if (r.width == 2) EachRunSumW<2>(r, col, from, n, put);
+    else if (r.width == 4) EachRunSumW<4>(r, col, from, n, put);
+    else EachRunSumW<8>(r, col, from, n, put);
+}
+
+// out[k] = the run sum of pixel k, for a whole row of the rectangle.
+void RunSums(uint32_t* __restrict out, const TapRuns& r, const uint16_t* col, bool avx2) {
     const size_t done = avx2 ? RunSumsAvx2(out, r, col) : 0;
-    if (r.width == 2) RunSumsW<2>(out, r, col, done);
-    else if (r.width == 4) RunSumsW<4>(out, r, col, done);
-    else RunSumsW<8>(out, r, col, done);
-}
-
-// Pixels k..n-1 of a row straight from their runs. Their sums are not
-// stored for another loop to load: a vector load over scalar stores just
-// made waits until they land, and did so once a row.
-template <uint8_t Code, int W>
-void RunsOutW(uint32_t* __restrict out, const TapRuns& r, const uint16_t* __restrict col, uint32_t alpha, int k,
-              int n) {
-    const uint32_t* w = r.w.data() + size_t(k) * W;
-    for (; k < n; ++k, w += W) {
-        const uint16_t* c = col + r.start[size_t(k)];
-        uint32_t g = 0;
-        for (int t = 0; t < W; ++t) g += w[t] * c[t];
-        out[k] = RopPixel<Code>(Average(g) * 0x010101u, out[k], alpha);
-    }
-}
-
-template <uint8_t Code>
-void RunsOut(uint32_t* __restrict out, const TapRuns& r, const uint16_t* __restrict col, uint32_t alpha, int k, int n) {
-    if (r.width == 2) RunsOutW<Code, 2>(out, r, col, alpha, k, n);
-    else if (r.width == 4) RunsOutW<Code, 4>(out, r, col, alpha, k, n);
-    else RunsOutW<Code, 8>(out, r, col, alpha, k, n);
+    EachRunSum(r, col, done, r.start.size(), [out](size_t k, uint32_t g) { out[k] = g; });
 }
 
 template <SrcKind K, uint8_t Code, Tone T>
@@ -398,7 +389,12 @@ void HalftoneRows(const FastJob& j) {
                     RunSums(across.data(), runs, col, avx2);
                     k = GreyOutAvx2<Code>(out, across.data(), n, alpha);
                 }
-                RunsOut<Code>(out, runs, col, alpha, k, n);
+                // The pixels the kernels leave, straight from their runs: their
+                // sums stored for another loop to load, a vector load over the
+                // scalar stores just made waited until they landed, once a row.
+                EachRunSum(runs, col, size_t(k), size_t(n), [&](size_t i, uint32_t g) {
+                    out[i] = RopPixel<Code>(Average(g) * 0x010101u, out[i], alpha);
+                });
                 continue;
             }
             if (T != Tone::Colour && runs.width) {

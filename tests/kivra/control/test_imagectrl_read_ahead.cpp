@@ -419,7 +419,7 @@ TEST(ImageCtrlReadAhead, AThreadKeptWaitingForAProcessorStandsBack) {
     EXPECT_TRUE(waited) << "a decode never waited longer than it ran";
 }
 
-// While files keep coming the thread wakes every few milliseconds to look for
+// While files keep coming the thread wakes every millisecond to look for
 // the next list: waking, it must not take the processor from the interface
 // thread mid-step (on busy processors that thread then waited for other
 // programs' turns too), so it runs as batch work.
