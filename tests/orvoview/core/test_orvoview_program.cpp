@@ -153,9 +153,9 @@ TEST_F(Program, StartsAndEndsLeavingNoTemporaryFile) {
 }
 
 TEST_F(Program, ASecondCopyEndsSilently) {
-    auto env = env_;
-    env["ORVO_CLOSE_AFTER_START"] = "4000";
-    const Child first = Start(env, {}, dir_ / "first");
+    // The first copy stays until it is told to end: closing itself after a
+    // fixed time, it was gone before a loaded machine had the second started.
+    const Child first = Start(env_, {}, dir_ / "first");
     // The first copy holds the instance lock once its lock file is there.
     for (int i = 0; i < 200 && Tree(dir_ / "run").empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -165,6 +165,7 @@ TEST_F(Program, ASecondCopyEndsSilently) {
     EXPECT_EQ(Wait(second, std::chrono::seconds(10)), 0);
     EXPECT_EQ(core_test::ReadAll(second.output), "");
     EXPECT_TRUE(Running(first));
+    kill(first.pid, SIGTERM);
     EXPECT_EQ(Wait(first), 0) << core_test::ReadAll(first.output);
 }
 
