@@ -425,13 +425,18 @@ LONG setValue(HKEY key, const std::u16string& name, DWORD type, const BYTE* data
     Resolved r;
     if (LONG e = resolve(s, key, r)) return e;
     std::u16string folded = orvo::reg::Fold(name);
-    bool found = false;
+    bool found = false, same = true;
     for (Value& v : r.node->values) {
         if (orvo::reg::Fold(v.name) != folded) continue;
+        same = same && v.type == type && v.data == bytes;
         v.type = type;
         v.data = bytes;
         found = true;
     }
+    // A value set again as it stands is not written again: each save waits for
+    // the disk, and the program puts settings back unchanged on many actions
+    // (the magnifying glass at every release, a viewer at every close).
+    if (found && same) return ERROR_SUCCESS;
     if (!found) r.node->values.push_back(Value{name, type, std::move(bytes)});
     return saveHive(s, *r.hive);
 }

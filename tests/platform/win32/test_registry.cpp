@@ -38,6 +38,19 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
+    // The first `from` in the hive replaced by hand, saved as an editor does:
+    // under a new name, then renamed over the file.
+    static void editByHand(const std::string& file, const std::string& from, const std::string& to) {
+        std::string text = slurp(file);
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        {
+            std::ofstream out(file + ".new", std::ios::binary);
+            out << text;
+        }
+        ASSERT_EQ(std::rename((file + ".new").c_str(), file.c_str()), 0);
+    }
     std::string dir_;
 };
 
@@ -313,26 +326,62 @@ TEST_F(Registry, AHiveEditedByHandIsSeenAndKept) {
     };
     ASSERT_EQ(read("Edited"), 1);
     const std::string file = hiveFile("HKEY_CURRENT_USER");
-    std::string text = slurp(file);
-    const size_t at = text.find("dword:00000001");
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, 14, "dword:00000002");
-    {
-        std::ofstream out(file + ".new", std::ios::binary);
-        out << text;
-    }
-    ASSERT_EQ(std::rename((file + ".new").c_str(), file.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(editByHand(file, "dword:00000001", "dword:00000002"));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (read("Edited") != 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(read("Edited"), 2);
 
+    std::string text = slurp(file);
+    const size_t at = text.find("dword:00000002");
+    ASSERT_NE(at, std::string::npos);
     text.replace(at, 14, "dword:00000003");
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     DWORD other = 9;
     ASSERT_EQ(RegSetValueExA(key, "Other", 0, REG_DWORD, reinterpret_cast<BYTE*>(&other), 4), ERROR_SUCCESS);
     EXPECT_EQ(read("Edited"), 3);
     EXPECT_EQ(read("Other"), 9);
+    RegCloseKey(key);
+}
+
+// Setting a value to what it holds leaves the file alone (a save waits for the
+// disk); a value changed meanwhile by hand is still written back.
+TEST_F(Registry, AValueSetAsItStandsIsNotWrittenAgain) {
+    HKEY key = 0;
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Same", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    const std::string file = hiveFile("HKEY_CURRENT_USER");
+    // A link keeps the file's inode taken: a new file cannot reuse its number.
+    const std::string held = file + ".held";
+    auto hold = [&] {
+        fs::remove(held);
+        fs::create_hard_link(file, held);
+    };
+    auto untouched = [&] { return fs::equivalent(file, held); };
+    auto set = [&](DWORD type, DWORD v) {
+        return RegSetValueExA(key, "Darker", 0, type, reinterpret_cast<BYTE*>(&v), 4);
+    };
+    ASSERT_EQ(set(REG_DWORD, 1), ERROR_SUCCESS);
+    hold();
+    EXPECT_EQ(set(REG_DWORD, 1), ERROR_SUCCESS);
+    EXPECT_TRUE(untouched());
+    // Another type or other bytes are a change.
+    EXPECT_EQ(set(REG_BINARY, 1), ERROR_SUCCESS);
+    EXPECT_FALSE(untouched());
+    hold();
+    EXPECT_EQ(set(REG_BINARY, 2), ERROR_SUCCESS);
+    EXPECT_FALSE(untouched());
+    fs::remove(held);
+
+    ASSERT_NO_FATAL_FAILURE(editByHand(file, "hex:02,00,00,00", "hex:03,00,00,00"));
+    EXPECT_EQ(set(REG_BINARY, 2), ERROR_SUCCESS);
+    EXPECT_NE(slurp(file).find("hex:02,00,00,00"), std::string::npos);
+    orvo::ReloadRegistry();
+    DWORD got = 0, size = 4, type = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "Darker", nullptr, &type, reinterpret_cast<BYTE*>(&got), &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, DWORD(REG_BINARY));
+    EXPECT_EQ(got, 2u);
     RegCloseKey(key);
 }
 
