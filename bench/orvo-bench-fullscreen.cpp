@@ -6,7 +6,8 @@
 // back to back as DCMTK's is, against DCMTK's load + getOutputData in the same
 // run (target <= 1.5). Then the magnifying glass: time
 // per mouse move (pan and both repaints) at 256 and 1024 px against one plain
-// repaint of the source, the full-screen image (and a 1:1 cell for the CT).
+// repaint of the source, the full-screen image (and a 1:1 cell for the CT),
+// the two timed in alternating blocks.
 // The cine's control is sized in screen pixels and paints clipped to its client
 // area; the glass and its source are the full-screen form's, shown, and repaint
 // as the program does (Refresh, then Qt putting the windows on the screen).
@@ -49,6 +50,15 @@ namespace fs = std::filesystem;
 using namespace orvoview::viewer;
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double Mean(const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return v.empty() ? 0 : sum / double(v.size());
+}
+double MedianOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
 
 struct RealClock : IClock {
     Clock::time_point start = Clock::now();
@@ -226,35 +236,44 @@ void Glass(const fs::path& file, const char* label, int width, int height) {
     record.SetLargeFT(orvoview::kFtDicom);
     record.FileName = orvo::forms::FromUtf8(file.string());
     ShowOnScreen();
-    double plain = 0;
-    {
-        const auto t0 = Clock::now();
-        for (int i = 0; i < 50; ++i) {
-            source.Refresh();
-            ShowOnScreen();
-        }
-        plain = Ms(t0, Clock::now()) / 50;
-    }
+    // Plain repaints (the glass hidden) and moves alternate in short blocks,
+    // until the plain ones add up to kPlainMs: on busy cores a preemption costs
+    // several milliseconds, and one long block of each, a few of them all in
+    // all, put one in one block and none in the other.
+    constexpr int kMinBlocks = 10, kPlains = 10, kMoves = 20;
+    constexpr double kPlainMs = 300;
     for (int size : {256, 1024}) {
         clsMagnGlass g;
         g.Width = g.Height = size;
         g.InitView(&lens, &src, true);
         g.LoadView(record);
-        g.ShowView();
-        ShowOnScreen();
-        const auto t0 = Clock::now();
-        for (int i = 0; i < 100; ++i) {
-            int32_t x = 100 + i * 3, y = 100 + i * 2;
-            g.MovePan(x, y, false);  // moves the glass and refreshes both
+        std::vector<double> plains, moves;
+        double plainMs = 0;
+        for (int b = 0, i = 0; b < kMinBlocks || plainMs < kPlainMs; ++b) {
+            for (int k = 0; k < kPlains; ++k) {
+                const auto t0 = Clock::now();
+                source.Refresh();
+                ShowOnScreen();
+                plains.push_back(Ms(t0, Clock::now()));
+                plainMs += plains.back();
+            }
+            g.ShowView();
+            ShowOnScreen();
+            for (int k = 0; k < kMoves; ++k, ++i) {
+                int32_t x = 100 + i * 3 % 300, y = 100 + i * 2 % 200;
+                const auto t0 = Clock::now();
+                g.MovePan(x, y, false);  // moves the glass and refreshes both
+                ShowOnScreen();
+                moves.push_back(Ms(t0, Clock::now()));
+            }
+            g.HideView();
             ShowOnScreen();
         }
-        const double move = Ms(t0, Clock::now()) / 100;
-        g.HideView();
-        ShowOnScreen();
+        const double move = Mean(moves), plain = Mean(plains);
         std::printf(
-            "   %s in %dx%d, glass %d px: %.3f ms per move, plain repaint %.3f ms, ratio %.2f (target <= 3); per move "
-            "target < 16.7 ms\n",
-            label, width, height, size, move, plain, plain > 0 ? move / plain : 0);
+            "   %s in %dx%d, glass %d px: %.3f ms per move, plain repaint %.3f ms (medians %.3f, %.3f), ratio %.2f "
+            "(target <= 3); per move target < 16.7 ms\n",
+            label, width, height, size, move, plain, MedianOf(moves), MedianOf(plains), plain > 0 ? move / plain : 0);
     }
     form->Unload();
 }
