@@ -105,6 +105,7 @@ bool ResolveOtherDib(LONG infoToken, LONG bitsToken, const BITMAPINFO** info, co
 // ---- Image facts ----
 
 HRESULT CImageCtrl::get_ImageHandle(LONG* value) {
+    if (HasPixels(image)) image->PixelsLentOut();
     return Out(value, LONG(HasPixels(image) ? uint32_t(image->GetHandle()) : 0u));
 }
 
@@ -115,6 +116,7 @@ HRESULT CImageCtrl::get_ImageBits(LONG* value) {
     DIBSECTION ds{};
     if (!HasPixels(image) || GetObject(image->GetHandle(), sizeof ds, &ds) != int(sizeof ds))
         return Out(value, LONG(0));
+    image->PixelsLentOut();
     return Out(value, LONG(ds.dsBm.bmBits.token));
 }
 

@@ -75,6 +75,7 @@ bool CDrawImage::OwnedByAnotherImage(HBITMAP bitmap, const CDrawImage* except) {
 }
 
 void CDrawImage::InvalidateDisplay() {
+    rangeHandable_ = false;  // the pixels may have changed with the display
     if (displayDib_ && displayDib_->GetHandle()) spareDisplay_ = std::move(displayDib_);
     displayDib_.reset();
     displayDirty_ = true;
@@ -212,7 +213,7 @@ void CDrawImage::SetUpAgain() {
 void CDrawImage::SetImageFromBitmap(HBITMAP bitmap, bool own, bool setup, DC3ListofAttributes* list) {
     SetImageCommon(list);
     SetBitmap(bitmap, own);
-    SetupFromAttributes(setup, setup);
+    SetUpHandedIn(setup);
     LoadOverlays(nullptr);
 }
 
@@ -220,11 +221,26 @@ void CDrawImage::SetFrameFromBitmap(HBITMAP bitmap, int frameNumber, bool own, b
     SetImageCommon(list);
     SetBitmap(bitmap, own);
     currentFrame_ = frameNumber;
-    SetupFromAttributes(setup, setup);
+    SetUpHandedIn(setup);
     LoadOverlays(nullptr);
 }
 
+// A bitmap handed in with the range its last image found: that range, when the
+// pixels read the same way here, not a pass over every pixel again.
+void CDrawImage::SetUpHandedIn(bool setup) {
+    FoundStoredRange handed;
+    foundRange_ = TakeHandedOutRange(GetHandle(), &handed) ? &handed : nullptr;
+    SetupFromAttributes(setup, setup);
+    if (foundRange_ && FindsRange16() && foundRange_->coding == Coding()) {
+        int lo = 0, hi = 0;
+        GetPixelValueRange(&lo, &hi);
+    }
+    foundRange_ = nullptr;
+}
+
 void CDrawImage::Detach() {
+    if (rangeHandable_ && storedMin_ != kNone && FindsRange16())
+        NoteHandedOutRange(GetHandle(), FoundStoredRange{rangeCoding_, storedMin_, storedMax_});
     CDibSectionLite::Detach();
     Reset(attributes_ == nullptr);
 }

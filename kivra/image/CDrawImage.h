@@ -12,13 +12,12 @@
 #include "kivra/pixels/CDibSectionLite.h"
 #include "kivra/image/CLut.h"
 #include "kivra/image/ImageDrawSource.h"
+#include "kivra/image/StoredRange.h"
 
 class DC3ListofAttributes;
 class DC3istream;
 class DC3ifstream;
 struct AheadImage;
-struct FoundStoredRange;
-struct StoredCoding;
 
 // One item of the Sequence of Ultrasound Regions; missing values read as 0.
 struct CUltrasoundRegion {
@@ -52,6 +51,9 @@ public:
     static bool OwnedByAnotherImage(HBITMAP bitmap, const CDrawImage* except);
     // The current bitmap came from the caller through an attach.
     void NoteHandedIn() { handedIn_ = GetHandle(); }
+    // The caller was given a way to the pixels (their handle or address) and may
+    // write them unseen: the range found is not handed on with the bitmap.
+    void PixelsLentOut() { rangeHandable_ = false; }
 
     // ---- life cycle, data set and stream ----
     void Reset(bool full);
@@ -69,7 +71,7 @@ public:
     void SetImageFromSection(CDibSectionLite& section, bool resetRoi, bool setupDisplay, DC3ListofAttributes* list);
     virtual void SetImageFromBitmap(HBITMAP bitmap, bool own, bool setup, DC3ListofAttributes* list);
     virtual void SetFrameFromBitmap(HBITMAP bitmap, int frameNumber, bool own, bool setup, DC3ListofAttributes* list);
-    void Detach() override;  // DetachBitmap
+    void Detach() override;  // DetachBitmap; notes the range found for whoever takes the bitmap in
 
     // ---- loading ----
     // ahead: the file's decode made ahead (ImageAhead::Take), used up in place of
@@ -187,6 +189,7 @@ public:
     // Widens a computed stored range to take in a written sample (16-bit images).
     void IncludeInStoredRange(int value) {
         if (storedMin_ == kNone) return;  // computed from the pixels on first use
+        rangeHandable_ = false;           // a bound now, no longer the pixels' own range
         if (value < storedMin_) storedMin_ = value;
         if (value > storedMax_) storedMax_ = value;
     }
@@ -246,8 +249,10 @@ private:
     // found: the frame's range found while it was decoded, when it was.
     bool TakeDecoded(DC3ListofAttributes* list, HBITMAP frame, bool normalized,
                      std::unique_ptr<DC3ifstream>* spent = nullptr, const FoundStoredRange* found = nullptr);
+    // The set-up of a bitmap handed in, with the range noted when it was handed out.
+    void SetUpHandedIn(bool setup);
     HBITMAP handedIn_ = 0;
-    const FoundStoredRange* foundRange_ = nullptr;  // during TakeDecoded
+    const FoundStoredRange* foundRange_ = nullptr;  // during TakeDecoded and SetUpHandedIn
     void ReadShapes(const ShapeTags& tags, bool* present, RECT* rect, RECT* circle, std::vector<POINT>* polygon);
     void WriteShapes(const ShapeTags& tags, const RECT& rect, const RECT& circle, const std::vector<POINT>& polygon);
     void ReadPhotometric();
@@ -300,6 +305,8 @@ private:
     int paddingLow_ = kNone, paddingHigh_ = kNone;
     bool isSigned_ = false;
     int storedMin_ = kNone, storedMax_ = kNone;
+    bool rangeHandable_ = false;  // storedMin_/Max_ read from the pixels as they still are
+    StoredCoding rangeCoding_;    // how they were read then (the data set may be gone at Detach)
     float pixelSpacingX_ = 1.0f, pixelSpacingY_ = 1.0f;
     int spacingUnit_ = 1;
     RECT roi_ = {};

@@ -74,6 +74,8 @@ void CDrawImage::GetPixelValueRange(int* outMin, int* outMax) {
         }
         storedMin_ = lo;
         storedMax_ = hi;
+        rangeHandable_ = true;
+        rangeCoding_ = coding;
     }
     if (outMin) *outMin = lo;
     if (outMax) *outMax = hi;

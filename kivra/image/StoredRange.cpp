@@ -1,12 +1,15 @@
 #include "kivra/image/StoredRange.h"
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/dicom/DC3Tags.h"
 #include "kivra/image/DrawImageAttributes.h"
 #include "kivra/pixels/DibLut.h"
+#include "platform/win32/wingdi.h"
 
 int StoredHighBit(DC3ListofAttributes* list) {
     const int highBit = list ? list->GetInt(dc3tag::HighBit, 15) : 15;
@@ -52,5 +55,44 @@ bool GatheredStoredRange(const Dib16RangeRows& rows, int height, FoundStoredRang
     if (height <= 0 || rows.Rows() != height) return false;
     rows.Get(&found->low, &found->high);
     if (found->low > found->high) found->low = found->high = 0;  // every pixel was padding
+    return true;
+}
+
+namespace {
+
+struct HandedOut {
+    std::mutex lock;
+    std::map<uint64_t, FoundStoredRange> notes;  // by bitmap serial, oldest bitmap first
+};
+
+HandedOut& Handed() {
+    static HandedOut* const handed = new HandedOut;  // used until the process ends
+    return *handed;
+}
+
+// Notes of bitmaps deleted without being taken in again are dropped oldest
+// first; far more than a frame cache lends out at once.
+constexpr size_t kMaxNotes = 4096;
+
+}  // namespace
+
+void NoteHandedOutRange(HBITMAP bitmap, const FoundStoredRange& range) {
+    const uint64_t serial = orvo::BitmapSerial(bitmap);
+    if (!serial) return;
+    HandedOut& h = Handed();
+    std::lock_guard<std::mutex> hold(h.lock);
+    if (h.notes.size() >= kMaxNotes) h.notes.erase(h.notes.begin());
+    h.notes[serial] = range;
+}
+
+bool TakeHandedOutRange(HBITMAP bitmap, FoundStoredRange* range) {
+    const uint64_t serial = orvo::BitmapSerial(bitmap);
+    if (!serial) return false;
+    HandedOut& h = Handed();
+    std::lock_guard<std::mutex> hold(h.lock);
+    auto it = h.notes.find(serial);
+    if (it == h.notes.end()) return false;
+    *range = it->second;
+    h.notes.erase(it);
     return true;
 }

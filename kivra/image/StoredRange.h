@@ -39,3 +39,10 @@ Dib16RangeRows StoredRangeRows(const StoredCoding& coding);
 // What FindStoredRange gives for a frame of height rows, from its rows gathered;
 // false when they were not all gathered.
 bool GatheredStoredRange(const Dib16RangeRows& rows, int height, FoundStoredRange* found);
+
+// A bitmap's range as the image that hands it out knows it, kept until an image
+// takes the bitmap in again: the frame cache lends one bitmap to cell after
+// cell, and each would otherwise read every pixel again. Taken once; a bitmap
+// never taken leaves a note that names no other bitmap.
+void NoteHandedOutRange(HBITMAP bitmap, const FoundStoredRange& range);
+bool TakeHandedOutRange(HBITMAP bitmap, FoundStoredRange* range);

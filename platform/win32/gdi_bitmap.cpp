@@ -1,5 +1,6 @@
 // Bitmaps: DIB sections in our own memory (bottom-up, rows padded to 4 bytes)
 // and device-dependent bitmaps, which are 32-bit here (1-bit when monochrome).
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +10,11 @@
 #include "platform/win32/pixel_memory.h"
 
 namespace orvo::gdi {
+
+uint64_t Bitmap::NextSerial() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 Bitmap::~Bitmap() {
     if (token) RevokePointer(token);
@@ -234,6 +240,11 @@ namespace orvo {
 // (padding included) at once: zeroing a large block first costs a full pass.
 HBITMAP CreateDIBSectionForOverwrite(const BITMAPINFO* info, void** bits) {
     return NewDIBSection(0, info, DIB_RGB_COLORS, bits, 0, false);
+}
+
+uint64_t BitmapSerial(HBITMAP bitmap) {
+    const Bitmap* bm = Bitmaps().get(bitmap);
+    return bm ? bm->serial : 0;
 }
 
 }  // namespace orvo

@@ -67,10 +67,14 @@ struct Bitmap {
     BITMAPINFOHEADER header{};
     uint32_t token = 0;  // pointer token of bits for BITMAP.bmBits
     HDC selectedIn = 0;
+    const uint64_t serial = NextSerial();  // BitmapSerial: never given to another bitmap
     Bitmap() = default;
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;
     ~Bitmap();
+
+private:
+    static uint64_t NextSerial();
 };
 
 struct Pen {

@@ -481,4 +481,8 @@ namespace orvo {
 // Not Win32: a DIB section whose bits are left unset, for callers that write
 // every byte (row padding included) at once.
 HBITMAP CreateDIBSectionForOverwrite(const BITMAPINFO* info, void** bits);
+// Not Win32: a number naming the bitmap for its whole life and never given to
+// another (a handle's number comes back once the bitmap is deleted); 0 when
+// bitmap names none.
+uint64_t BitmapSerial(HBITMAP bitmap);
 }  // namespace orvo

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kivra/codecs/DC3DecodeError.h"
+#include "kivra/dicom/DC3ListofAttributes.h"
 #include "kivra/image/CDrawImage.h"
 #include "kivra/image/ImageAhead.h"
 #include "kivra/image/StoredRange.h"
@@ -92,5 +93,78 @@ TEST(StoredRangeDecode, LoadReportsTheRangeOfThePixelsUnderTheirCoding) {
         Oracle(there, &wantLo, &wantHi);
         EXPECT_EQ(lo, wantLo);
         EXPECT_EQ(hi, wantHi);
+    }
+}
+
+// A bitmap detached from one image and attached to another (the frame cache
+// lends one bitmap to cell after cell) brings the range the first image found,
+// but only while that range is still the pixels' own and they read the same
+// way: after a fill, after the pixels were lent out, or under another coding,
+// the second image reads them again.
+TEST(StoredRangeDecode, ABitmapHandedOnBringsItsRangeOnlyWhileItStillHolds) {
+    if (!drawtest::HaveDcmtk()) GTEST_SKIP() << "DCMTK missing";
+    const std::string dir = dibtest::TempDir();
+    const int width = 33, height = 9;
+    std::vector<int> words;
+    for (int i = 0; i < width * height; ++i) words.push_back(1000 + (i * 37) % 2000);
+    const auto file = [&](const char* name, bool isSigned) {
+        const std::string dump = "(0028,0002) US 1\n(0028,0004) CS [MONOCHROME2]\n(0028,0010) US " +
+                                 std::to_string(height) + "\n(0028,0011) US " + std::to_string(width) +
+                                 "\n(0028,0100) US 16\n(0028,0101) US 12\n(0028,0102) US 11\n(0028,0103) US " +
+                                 (isSigned ? "1" : "0") + "\n";
+        return drawtest::MakeDicom(dir, name, dump, drawtest::Words(words));
+    };
+    const std::string path = file("handed", false), signedPath = file("handed-signed", true);
+    ASSERT_FALSE(path.empty());
+    ASSERT_FALSE(signedPath.empty());
+
+    enum class Before { Nothing, Fill, LendPixels, OtherCoding };
+    const struct {
+        const char* name;
+        Before before;
+        bool travels;  // the second image reports the first image's range
+    } cases[] = {
+        {"as found", Before::Nothing, true},
+        {"filled", Before::Fill, false},
+        {"pixels lent out", Before::LendPixels, false},
+        {"read as signed", Before::OtherCoding, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDrawImage first;
+        ASSERT_TRUE(first.Load(path.c_str())) << DC3GetDecodeError();
+        int firstLo = 0, firstHi = 0;
+        first.GetPixelValueRange(&firstLo, &firstHi);
+        ASSERT_EQ(firstLo, 1000);
+        ASSERT_GT(firstHi, 2900);
+        if (c.before == Before::Fill) {
+            ASSERT_TRUE(first.Fill(1500));
+        }
+        if (c.before == Before::LendPixels) first.PixelsLentOut();
+        auto* pixels = static_cast<uint16_t*>(first.GetBits());
+        const HBITMAP bitmap = first.GetHandle();
+        DC3ListofAttributes* list = first.DetachAttributeList();
+        first.Detach();
+        if (c.before == Before::OtherCoding) {
+            delete list;
+            CDrawImage donor;
+            ASSERT_TRUE(donor.Load(signedPath.c_str())) << DC3GetDecodeError();
+            list = donor.DetachAttributeList();
+        }
+        // Written behind both images' backs: only an image that reads the pixels sees it.
+        pixels[0] = 4000;
+
+        CDrawImage second;
+        second.SetImageFromBitmap(bitmap, true, true, list);
+        int lo = 0, hi = 0, wantLo = 0, wantHi = 0;
+        Oracle(second, &wantLo, &wantHi);
+        second.GetPixelValueRange(&lo, &hi);
+        if (c.travels) {
+            EXPECT_EQ(lo, firstLo);
+            EXPECT_EQ(hi, firstHi);
+        } else {
+            EXPECT_EQ(lo, wantLo);
+            EXPECT_EQ(hi, wantHi);
+        }
     }
 }
