@@ -123,8 +123,17 @@ void frmMsg::SizeToText() {
     }
     Width(float(size_.windowWidth));
     Height(float(size_.windowHeight));
+    PlaceButton();
+}
+
+void frmMsg::PlaceButton() {
     CMD->Move(float(ScaleWidth() / 2 - CMD->Width() / 2), float(ScaleHeight() - CMD->Height() - 90));
 }
+
+// The window manager's frame is known only once it framed the box; a first
+// window's box was sized without it, and the frame takes its room from the
+// inside: the button keeps to the bottom of what is left.
+void frmMsg::Form_Resize() { PlaceButton(); }
 
 void frmMsg::AutoAnswerTimeStart(int32_t AutoAnswerTime) {
     if (!countdown_.Start(AutoAnswerTime, Caption())) return;

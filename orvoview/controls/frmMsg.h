@@ -32,8 +32,12 @@ public:
     // The window's size as the sizing rules last set it (twips).
     const MessageSize& LastSize() const { return size_; }
 
+protected:
+    void Form_Resize() override;
+
 private:
     void SizeToText();
+    void PlaceButton();
     void CloseBox();
     MessageCountdown countdown_;
     MessageSize size_;
