@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchStats.h"
 #include "orvoview/core/mdlSettings.h"
 #include "orvoview/records/clsImages.h"
 #include "orvoview/viewer/engine/OleCell.h"
@@ -33,18 +34,6 @@ using BenchClock = std::chrono::steady_clock;
 inline double Ms(BenchClock::time_point a, BenchClock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
-inline double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-// The value below which a share q (0..1) of v lies (nearest rank): 0.9 is p90.
-inline double Percentile(std::vector<double> v, double q) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t rank = size_t(std::ceil(q * double(v.size())));
-    return v[std::min(v.size(), std::max<size_t>(rank, 1)) - 1];
-}
-
 // A stutter is what a user feels: the median, p90 and p99 of ours and of the
 // peer's, and the tails against the peer's (targets: p90 <= 1.5, p99 <= 3).
 inline void PrintTails(const char* what, const std::vector<double>& ours, const std::vector<double>& peer,

@@ -18,6 +18,7 @@
 #include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/dcmjpls/djdecode.h>
 
+#include "BenchStats.h"
 #include "kivra/codecs/DC3DecodeError.h"
 #include "kivra/codecs/DC3DibHelpers.h"
 #include "kivra/codecs/DC3FrameDecoder.h"
@@ -30,12 +31,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 bool WriteRaw(const char* path, HBITMAP bm) {
     dc3dib::SectionView v;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchStats.h"
 #include "kivra/control/CImageCtrl.h"
 #include "platform/win32/windows.h"
 #include "platform/win32/winnls.h"
@@ -23,11 +24,6 @@ const char* kMagick = "/usr/bin/convert";
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double TimeCommand(const std::string& cmd) {
     auto a = Clock::now();

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "BenchPaintHost.h"
+#include "BenchStats.h"
 #include "orvoview/viewer/engine/OleCell.h"
 #include "orvoview/viewer/fullscreen/FullScreenCine.h"
 #include "orvoview/viewer/fullscreen/MagnifierOleControl.h"
@@ -50,15 +51,6 @@ namespace fs = std::filesystem;
 using namespace orvoview::viewer;
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-double Mean(const std::vector<double>& v) {
-    double sum = 0;
-    for (double x : v) sum += x;
-    return v.empty() ? 0 : sum / double(v.size());
-}
-double MedianOf(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 struct RealClock : IClock {
     Clock::time_point start = Clock::now();
@@ -273,7 +265,7 @@ void Glass(const fs::path& file, const char* label, int width, int height) {
         std::printf(
             "   %s in %dx%d, glass %d px: %.3f ms per move, plain repaint %.3f ms (medians %.3f, %.3f), ratio %.2f "
             "(target <= 3); per move target < 16.7 ms\n",
-            label, width, height, size, move, plain, MedianOf(moves), MedianOf(plains), plain > 0 ? move / plain : 0);
+            label, width, height, size, move, plain, Median(moves), Median(plains), plain > 0 ? move / plain : 0);
     }
     form->Unload();
 }

@@ -17,17 +17,13 @@
 #include <dcmtk/dcmjpeg/djencode.h>
 #include <dcmtk/dcmjpeg/djrplol.h>
 
+#include "BenchStats.h"
 #include "kivra/control/CImageCtrl.h"
 #include "platform/win32/winnls.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 BSTR Bstr(const std::string& s) { return SysAllocString(orvo::Utf16FromUtf8(s).c_str()); }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchStats.h"
 #include "bench/BenchPaintHost.h"
 #include "kivra/control/CImageCtrl.h"
 #include "platform/forms/ControlSite.h"
@@ -26,11 +27,6 @@ int kRounds = 200;  // or the first argument
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // A synthetic CT slice (body with noise, lungs, spine), signed, with a rescale.
 bool WriteSlice(const std::string& path) {

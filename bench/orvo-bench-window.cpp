@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "BenchStats.h"
 #include "kivra/pixels/Dib.h"
 #include "kivra/pixels/DibLut.h"
 
@@ -44,11 +45,6 @@ std::vector<int16_t> MakeSlice() {
             px[size_t(y) * kSize + x] = int16_t(v);
         }
     return px;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Runs the contenders in turn, round after round, so that drift in the
