@@ -31,6 +31,21 @@ using orvo::forms::Form;
 
 inline XDesktop& Desktop() { return ProcessDesktop(); }
 
+// The process's X desktop made ready for a test, with the Qt application on it;
+// skip says why the test cannot run there (empty when it can). A desktop that
+// is installed but does not start is a failure.
+inline void PrepareXDesktop(std::string* skip) {
+    skip->clear();
+    if (const std::string missing = XDesktop::Missing(); !missing.empty()) {
+        *skip = "no X desktop, not installed: " + missing;
+        return;
+    }
+    ASSERT_TRUE(Desktop().Running()) << Desktop().Error();
+    orvo::EnsureGuiApplication();
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        *skip = "the application was made on " + QGuiApplication::platformName().toStdString();
+}
+
 inline bool Until(const std::function<bool()>& cond) {
     return XDesktop::WaitFor(cond, [] { Settle(1); });
 }
@@ -135,12 +150,9 @@ private:
 class DesktopWalk : public walk::Walk {
 protected:
     void SetUp() override {
-        if (const std::string missing = XDesktop::Missing(); !missing.empty())
-            GTEST_SKIP() << "no X desktop to walk on, not installed: " << missing;
-        ASSERT_TRUE(Desktop().Running()) << Desktop().Error();
-        orvo::EnsureGuiApplication();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "the application was made on " << QGuiApplication::platformName().toStdString();
+        std::string skip;
+        ASSERT_NO_FATAL_FAILURE(PrepareXDesktop(&skip));
+        if (!skip.empty()) GTEST_SKIP() << skip;
         walk::Walk::SetUp();
     }
     void Screen(const std::string& name) {

@@ -16,12 +16,9 @@ namespace e2e {
 namespace {
 
 TEST(DesktopMessage, TheFirstWindowIsABoxWithItsButtonWhole) {
-    if (const std::string missing = XDesktop::Missing(); !missing.empty())
-        GTEST_SKIP() << "no X desktop, not installed: " << missing;
-    ASSERT_TRUE(Desktop().Running()) << Desktop().Error();
-    orvo::EnsureGuiApplication();
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "the application was made on " << QGuiApplication::platformName().toStdString();
+    std::string skip;
+    ASSERT_NO_FATAL_FAILURE(PrepareXDesktop(&skip));
+    if (!skip.empty()) GTEST_SKIP() << skip;
 
     auto box = orvo::forms::New<orvoview::frmMsg>();
     box->SetMsg(u"Select your CDROM.", u"Orvo");
