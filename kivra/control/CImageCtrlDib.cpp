@@ -105,8 +105,9 @@ bool ResolveOtherDib(LONG infoToken, LONG bitsToken, const BITMAPINFO** info, co
 // ---- Image facts ----
 
 HRESULT CImageCtrl::get_ImageHandle(LONG* value) {
-    if (HasPixels(image)) image->PixelsLentOut();
-    return Out(value, LONG(HasPixels(image) ? uint32_t(image->GetHandle()) : 0u));
+    if (!HasPixels(image)) return Out(value, LONG(0));
+    image->PixelsLentOut();
+    return Out(value, LONG(uint32_t(image->GetHandle())));
 }
 
 HRESULT CImageCtrl::get_ImageBitmapInfo(LONG* value) { return Out(value, LONG(imageTokens_.IssueInfo(image))); }
