@@ -186,6 +186,11 @@ struct Pool {
     }
 
     void Fault() {
+        // Faulting ahead only saves the first writer a fault: the decoding
+        // thread, waking on this processor with the user's next slice to do,
+        // waited for this thread's turn to end (a few milliseconds of large
+        // pages in a virtual machine), and fell behind.
+        TakeTurnsWhenIdle();
         std::unique_lock<std::mutex> hold(lock);
         for (;;) {
             Region* next = nullptr;
