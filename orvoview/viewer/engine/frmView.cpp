@@ -317,8 +317,14 @@ namespace {
 // interface thread more than a slice's other steps on some machines (tens of
 // microseconds in a virtual machine): asked a few at a time, it is woken once
 // every few steps. Larger slices are asked one at a time.
-constexpr int32_t kAheadSlices = 4;
+constexpr int32_t kAheadSlices = 8;
 constexpr int64_t kAheadBytes = int64_t(16) << 20;
+// Slices asked again once fewer than this many of the next ones were asked:
+// the thread may take a millisecond to find a new list, and a slice asked only
+// a step before it is needed was found not yet begun, every few lists; the
+// decoder took that for a thread falling behind, and left the user's next
+// dozens of slices to the interface thread.
+constexpr int32_t kAheadLead = 5;
 // The decoder lets an image it read ahead go two seconds after: slices asked
 // longer ago than this are asked again.
 constexpr uint32_t kAheadFreshMs = 1000;
@@ -335,17 +341,25 @@ void frmView::ReadAheadFrom(int32_t Focus) {
     const clsImage& now = *mImage->Item(Focus);
     const auto asked = [&](int32_t p) { return step * (p - aheadFrom_) >= 0 && step * (aheadTo_ - p) >= 0; };
     const uint32_t at = parts_.clock ? parts_.clock->Milliseconds() : SteadyClock().Milliseconds();
-    // The next one and one after it were asked lately: they are being read, or are held.
-    if (step == aheadStep_ && asked(next) && asked(next + step) && at - aheadAtMs_ < kAheadFreshMs) return;
     const int64_t bytes = int64_t(now.Width) * now.Height * ((std::max<int32_t>(now.BitCount, 8) + 7) / 8);
     const int32_t slices = bytes > 0 && bytes * kAheadSlices <= kAheadBytes ? kAheadSlices : 1;
+    const auto sameSeries = [&](int32_t p) {
+        const clsImage& then = *mImage->Item(p);
+        return then.SeriesNumber == now.SeriesNumber && then.ExamID == now.ExamID;
+    };
+    // The next ones, up to the series' end, were asked lately: they are being read, or are held.
+    bool lead = step == aheadStep_ && at - aheadAtMs_ < kAheadFreshMs;
+    for (int32_t k = 0, p = next; lead && k < std::min(kAheadLead, slices + 1); ++k, p += step) {
+        if (p < 1 || p > mImage->Count() || !sameSeries(p)) break;
+        lead = asked(p);
+    }
+    if (lead) return;
     std::vector<String> files;
     int32_t last = 0;
-    for (int32_t p = next; p >= 1 && p <= mImage->Count() && std::abs(p - Focus) <= slices; p += step) {
-        const clsImage& then = *mImage->Item(p);
-        if (then.SeriesNumber != now.SeriesNumber || then.ExamID != now.ExamID) break;
+    for (int32_t p = next; p >= 1 && p <= mImage->Count() && std::abs(p - Focus) <= slices && sameSeries(p);
+         p += step) {
         last = p;
-        if (!Cached(*mCache, p)) files.push_back(then.FileName);
+        if (!Cached(*mCache, p)) files.push_back(mImage->Item(p)->FileName);
     }
     if (!last) return;
     if (!files.empty()) parts_.decoder->ReadAhead(files);

@@ -100,11 +100,13 @@ struct Cine : ::testing::Test {
               const std::vector<int32_t>& frames = {}, const String& modality = u"CT") {
         std::vector<ImageSpec> specs;
         for (size_t i = 0; i < series.size(); ++i) {
-            static const char16_t* names[] = {u"/1", u"/2", u"/3", u"/4",  u"/5",  u"/6",
-                                              u"/7", u"/8", u"/9", u"/10", u"/11", u"/12"};
+            static const char16_t* names[] = {u"/1",  u"/2",  u"/3",  u"/4",  u"/5",  u"/6",  u"/7",  u"/8",
+                                              u"/9",  u"/10", u"/11", u"/12", u"/13", u"/14", u"/15", u"/16",
+                                              u"/17", u"/18", u"/19", u"/20", u"/21", u"/22", u"/23", u"/24"};
+            const char16_t* name = names[i % std::size(names)];
             specs.push_back(
-                {int32_t(i + 1), series[i], i < frames.size() ? frames[i] : nof, ft, false, 400, 40, 1, names[i % 12]});
-            decoder.files[names[i % 12]] = {64, 64, 16, modality};
+                {int32_t(i + 1), series[i], i < frames.size() ? frames[i] : nof, ft, false, 400, 40, 1, name});
+            decoder.files[name] = {64, 64, 16, modality};
         }
         Fill(examImages, specs);
         ViewerParts p;
@@ -364,9 +366,10 @@ TEST_F(Cine, AStepReadsAheadTheNextSliceOfItsWayInItsSeries) {
 
 TEST_F(Cine, SlicesOfAStackAreReadAheadAFewAtATime) {
     // Each request wakes the decoding thread: slices of a CT's size are asked
-    // four at a time, again when the last of them is next, when the way turns,
-    // and when the ones asked may have been let go.
-    Open({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}, 1);
+    // eight at a time, again when fewer than five of the next ones were asked
+    // (the thread may take a while to find a list), when the way turns, and
+    // when the ones asked may have been let go; not past the series' end.
+    Open({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}, 1);
     for (int32_t i = 1; i <= view->Images().Count(); ++i)
         view->Images().Item(i)->Width = view->Images().Item(i)->Height = 512;
     view->mCinePos = 1;
@@ -375,18 +378,24 @@ TEST_F(Cine, SlicesOfAStackAreReadAheadAFewAtATime) {
         std::vector<String> asked;  // this step's request; none when empty
         uint32_t pause = 0;         // ms before the step
     };
+    const std::vector<String> from7 = {u"/7", u"/8", u"/9", u"/10", u"/11", u"/12", u"/13", u"/14"};
     const Step steps[] = {
-        {-1, 2, {u"/3", u"/4", u"/5", u"/6"}},
+        {-1, 2, {u"/3", u"/4", u"/5", u"/6", u"/7", u"/8", u"/9", u"/10"}},
         {-1, 3, {}},
         {-1, 4, {}},
-        {-1, 5, {u"/6", u"/7", u"/8", u"/9"}},  // the last one asked is next
-        {-1, 6, {}},
-        {1, 5, {}},                                     // back: images 4 to 2 are decoded already
-        {-1, 6, {u"/7", u"/8", u"/9", u"/10"}},         // onwards again
-        {-1, 7, {u"/8", u"/9", u"/10", u"/11"}, 1500},  // a pause: those asked may be gone
+        {-1, 5, {}},
+        {-1, 6, from7},  // image 11, five on, was not asked
+        {1, 5, {}},      // back: images 4 to 1 are decoded already
+        {-1, 6, from7},  // onwards again
+        // A pause: those asked may be gone.
+        {-1, 7, {u"/8", u"/9", u"/10", u"/11", u"/12", u"/13", u"/14", u"/15"}, 1500},
         {-1, 8, {}},
         {-1, 9, {}},
-        {-1, 10, {u"/11"}},  // image 12 is of the next series
+        {-1, 10, {}},
+        {-1, 11, {u"/12", u"/13", u"/14", u"/15", u"/16", u"/17"}},  // image 18 is of the next series
+        {-1, 12, {}},
+        {-1, 13, {}},  // the rest of the series was asked
+        {-1, 14, {}},
     };
     for (const Step& k : steps) {
         clock.now += k.pause;
