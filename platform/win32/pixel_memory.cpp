@@ -82,7 +82,9 @@ struct Pool {
     std::vector<std::unique_ptr<Region>> regions;
     std::condition_variable wake;
     bool faulter = false;
-    bool spareWanted = false;  // the regions are nearly handed out: the thread maps the next one
+    pthread_t faulterId{};
+    bool faulterBehind = false;  // it takes its turns as other work does, until it caught up
+    bool spareWanted = false;    // the regions are nearly handed out: the thread maps the next one
 
     void* Take(size_t n, bool zero, size_t size) {
         std::unique_lock<std::mutex> hold(lock);
@@ -110,8 +112,9 @@ struct Pool {
         }
         region->used += n;
         const size_t dirty = offset < region->untouched ? region->untouched - offset : 0;
+        const bool fresh = offset + n > std::max(region->untouched, region->faulted);  // its writer faults
         if (offset + n > region->untouched) region->untouched = offset + n;
-        AskAhead(*region);
+        AskAhead(*region, fresh);
         hold.unlock();
         uint8_t* p = region->base + offset;
         if (zero && dirty) std::memset(p, 0, dirty < size ? dirty : size);
@@ -162,13 +165,28 @@ struct Pool {
     // for 4 KB, and milliseconds for a 2 MB page in a virtual machine. A
     // frame cache filling up met one every few slices on the interface
     // thread; a thread of the pool faults the region's next pages in first.
-    void AskAhead(Region& r) {
+    //
+    // The thread runs only where a processor would otherwise idle, so that
+    // the decoding thread, woken on its processor with the user's next slice
+    // to do, takes it at once rather than after a turn of large pages (it
+    // fell behind, and left dozens of slices to the interface thread). Where
+    // other programs keep the processors busy it hardly runs: once a buffer
+    // is handed out beyond what it faulted in, it takes its turns as other
+    // work does until it has caught up.
+    void AskAhead(Region& r, bool fresh) {
         if (!populating.load(std::memory_order_relaxed)) return;
+        if (fresh && faulter && !faulterBehind) {
+            faulterBehind = true;
+            sched_param none{};
+            pthread_setschedparam(faulterId, SCHED_BATCH, &none);
+        }
         const size_t goal = std::min(kRegion, RoundUp(r.untouched, kHuge) + kAhead);
         if (goal <= r.asked) return;
         if (!faulter) {
             try {
-                std::thread([this] { Fault(); }).detach();
+                std::thread faulting([this] { Fault(); });
+                faulterId = faulting.native_handle();
+                faulting.detach();
             } catch (...) {
                 populating = false;
                 return;
@@ -186,19 +204,22 @@ struct Pool {
     }
 
     void Fault() {
-        // Faulting ahead only saves the first writer a fault: the decoding
-        // thread, waking on this processor with the user's next slice to do,
-        // waited for this thread's turn to end (a few milliseconds of large
-        // pages in a virtual machine), and fell behind.
         TakeTurnsWhenIdle();
         std::unique_lock<std::mutex> hold(lock);
         for (;;) {
             Region* next = nullptr;
-            wake.wait(hold, [&] {
+            const auto work = [&] {
                 for (auto& r : regions)
                     if (r->asked > r->faulted) next = r.get();
                 return next != nullptr || spareWanted;
-            });
+            };
+            if (!work()) {
+                if (faulterBehind) {
+                    faulterBehind = false;
+                    TakeTurnsWhenIdle();
+                }
+                wake.wait(hold, work);
+            }
             if (spareWanted) {
                 spareWanted = false;
                 hold.unlock();
@@ -242,6 +263,7 @@ Pool& ThePool() {
         pthread_atfork([] { ThePool().lock.lock(); }, [] { ThePool().lock.unlock(); },
                        [] {
                            ThePool().faulter = false;
+                           ThePool().faulterBehind = false;
                            ThePool().lock.unlock();
                        });
         return made;
