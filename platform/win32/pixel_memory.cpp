@@ -166,19 +166,19 @@ struct Pool {
     // frame cache filling up met one every few slices on the interface
     // thread; a thread of the pool faults the region's next pages in first.
     //
-    // The thread runs only where a processor would otherwise idle, so that
-    // the decoding thread, woken on its processor with the user's next slice
-    // to do, takes it at once rather than after a turn of large pages (it
-    // fell behind, and left dozens of slices to the interface thread). Where
-    // other programs keep the processors busy it hardly runs: once a buffer
-    // is handed out beyond what it faulted in, it takes its turns as other
-    // work does until it has caught up.
+    // The thread faults pages in only where a processor would otherwise
+    // idle, so that the decoding thread, woken on its processor with the
+    // user's next slice to do, takes it at once rather than after a turn of
+    // large pages (it fell behind, and left dozens of slices to the
+    // interface thread). Where other programs keep the processors busy that
+    // hardly happens: once a buffer is handed out beyond what it faulted in,
+    // it takes its turns as other work does until it has caught up.
     void AskAhead(Region& r, bool fresh) {
         if (!populating.load(std::memory_order_relaxed)) return;
         if (fresh && faulter && !faulterBehind) {
             faulterBehind = true;
             sched_param none{};
-            pthread_setschedparam(faulterId, SCHED_BATCH, &none);
+            pthread_setschedparam(faulterId, SCHED_BATCH, &none);  // should it be touching pages now
         }
         const size_t goal = std::min(kRegion, RoundUp(r.untouched, kHuge) + kAhead);
         if (goal <= r.asked) return;
@@ -203,8 +203,12 @@ struct Pool {
         wake.notify_one();
     }
 
+    // Only the touching is left to idle processors: holding the pool's lock,
+    // or the memory map's while it maps a region, a thread that other work
+    // took the processor from might not run again for a long while, and
+    // every buffer taken or given back would wait for it.
     void Fault() {
-        TakeTurnsWhenIdle();
+        TakeTurnsAsBatch();
         std::unique_lock<std::mutex> hold(lock);
         for (;;) {
             Region* next = nullptr;
@@ -214,10 +218,7 @@ struct Pool {
                 return next != nullptr || spareWanted;
             };
             if (!work()) {
-                if (faulterBehind) {
-                    faulterBehind = false;
-                    TakeTurnsWhenIdle();
-                }
+                faulterBehind = false;  // caught up
                 wake.wait(hold, work);
             }
             if (spareWanted) {
@@ -247,8 +248,11 @@ struct Pool {
             const size_t to = std::min(next->asked, from + kHuge);
             next->faulted = to;
             next->busy = true;
+            const bool idleOnly = !faulterBehind;
             hold.unlock();
+            if (idleOnly) TakeTurnsWhenIdle();
             Touch(next->base + from, next->base + to);
+            if (idleOnly) TakeTurnsAsBatch();
             hold.lock();
             next->busy = false;
         }
