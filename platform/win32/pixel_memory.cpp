@@ -248,7 +248,8 @@ struct Pool {
             const size_t to = std::min(next->asked, from + kHuge);
             next->faulted = to;
             next->busy = true;
-            const bool idleOnly = !faulterBehind;
+            // A region's first fault takes the memory map's lock (later ones only the region's own).
+            const bool idleOnly = !faulterBehind && from != 0;
             hold.unlock();
             if (idleOnly) TakeTurnsWhenIdle();
             Touch(next->base + from, next->base + to);
