@@ -21,11 +21,6 @@ void TakeTurnsAsBatch() {
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
 }
 
-void TakeTurnsWhenIdle() {
-    sched_param none{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
-}
-
 bool ThisThreadTurns(ThreadTurns* turns) {
     // Opened once per thread: the path names the thread that opens it.
     struct Stat {

@@ -15,13 +15,6 @@ bool BackgroundThreadOn(const char* name);
 // turn ends or a processor falls idle. A refusal leaves the thread as it was.
 void TakeTurnsAsBatch();
 
-// Marks the calling thread as work for idle processors only: any other
-// thread that wants its processor takes it at once, the decoding thread's
-// batch work too, and on processors other programs keep busy it hardly runs.
-// For work that only saves a later first writer some time. A refusal leaves
-// the thread as it was.
-void TakeTurnsWhenIdle();
-
 // How long the calling thread has run, and waited to run while it could have
 // (other threads had its processors), in nanoseconds; false where the system
 // does not say. A background thread that waits more than it runs is taking

@@ -82,9 +82,7 @@ struct Pool {
     std::vector<std::unique_ptr<Region>> regions;
     std::condition_variable wake;
     bool faulter = false;
-    pthread_t faulterId{};
-    bool faulterBehind = false;  // it takes its turns as other work does, until it caught up
-    bool spareWanted = false;    // the regions are nearly handed out: the thread maps the next one
+    bool spareWanted = false;  // the regions are nearly handed out: the thread maps the next one
 
     void* Take(size_t n, bool zero, size_t size) {
         std::unique_lock<std::mutex> hold(lock);
@@ -112,9 +110,8 @@ struct Pool {
         }
         region->used += n;
         const size_t dirty = offset < region->untouched ? region->untouched - offset : 0;
-        const bool fresh = offset + n > std::max(region->untouched, region->faulted);  // its writer faults
         if (offset + n > region->untouched) region->untouched = offset + n;
-        AskAhead(*region, fresh);
+        AskAhead(*region);
         hold.unlock();
         uint8_t* p = region->base + offset;
         if (zero && dirty) std::memset(p, 0, dirty < size ? dirty : size);
@@ -165,28 +162,13 @@ struct Pool {
     // for 4 KB, and milliseconds for a 2 MB page in a virtual machine. A
     // frame cache filling up met one every few slices on the interface
     // thread; a thread of the pool faults the region's next pages in first.
-    //
-    // The thread faults pages in only where a processor would otherwise
-    // idle, so that the decoding thread, woken on its processor with the
-    // user's next slice to do, takes it at once rather than after a turn of
-    // large pages (it fell behind, and left dozens of slices to the
-    // interface thread). Where other programs keep the processors busy that
-    // hardly happens: once a buffer is handed out beyond what it faulted in,
-    // it takes its turns as other work does until it has caught up.
-    void AskAhead(Region& r, bool fresh) {
+    void AskAhead(Region& r) {
         if (!populating.load(std::memory_order_relaxed)) return;
-        if (fresh && faulter && !faulterBehind) {
-            faulterBehind = true;
-            sched_param none{};
-            pthread_setschedparam(faulterId, SCHED_BATCH, &none);  // should it be touching pages now
-        }
         const size_t goal = std::min(kRegion, RoundUp(r.untouched, kHuge) + kAhead);
         if (goal <= r.asked) return;
         if (!faulter) {
             try {
-                std::thread faulting([this] { Fault(); });
-                faulterId = faulting.native_handle();
-                faulting.detach();
+                std::thread([this] { Fault(); }).detach();
             } catch (...) {
                 populating = false;
                 return;
@@ -203,24 +185,18 @@ struct Pool {
         wake.notify_one();
     }
 
-    // Only the touching is left to idle processors: holding the pool's lock,
-    // or the memory map's while it maps a region, a thread that other work
-    // took the processor from might not run again for a long while, and
-    // every buffer taken or given back would wait for it.
     void Fault() {
+        // Woken by each buffer handed out, the thread must not take the
+        // processor from the thread that is running there mid-step.
         TakeTurnsAsBatch();
         std::unique_lock<std::mutex> hold(lock);
         for (;;) {
             Region* next = nullptr;
-            const auto work = [&] {
+            wake.wait(hold, [&] {
                 for (auto& r : regions)
                     if (r->asked > r->faulted) next = r.get();
                 return next != nullptr || spareWanted;
-            };
-            if (!work()) {
-                faulterBehind = false;  // caught up
-                wake.wait(hold, work);
-            }
+            });
             if (spareWanted) {
                 spareWanted = false;
                 hold.unlock();
@@ -248,12 +224,8 @@ struct Pool {
             const size_t to = std::min(next->asked, from + kHuge);
             next->faulted = to;
             next->busy = true;
-            // A region's first fault takes the memory map's lock (later ones only the region's own).
-            const bool idleOnly = !faulterBehind && from != 0;
             hold.unlock();
-            if (idleOnly) TakeTurnsWhenIdle();
             Touch(next->base + from, next->base + to);
-            if (idleOnly) TakeTurnsAsBatch();
             hold.lock();
             next->busy = false;
         }
@@ -268,7 +240,6 @@ Pool& ThePool() {
         pthread_atfork([] { ThePool().lock.lock(); }, [] { ThePool().lock.unlock(); },
                        [] {
                            ThePool().faulter = false;
-                           ThePool().faulterBehind = false;
                            ThePool().lock.unlock();
                        });
         return made;

@@ -1,7 +1,6 @@
 // Pixel memory: large buffers reuse freed memory, so a new section must still
 // read zero, and live buffers of every size class keep their bytes.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,12 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -39,23 +34,6 @@ bool Resident(void* p, size_t n) {
     std::vector<unsigned char> in(n / size_t(sysconf(_SC_PAGESIZE)));
     if (mincore(p, n, in.data()) != 0) return false;
     return std::all_of(in.begin(), in.end(), [](unsigned char c) { return (c & 1) != 0; });
-}
-
-// Idle time so far, in clock ticks, of the processors this process may run on:
-// the fault-in thread runs only where a processor would otherwise idle.
-long long IdleTicks() {
-    cpu_set_t mine;
-    if (sched_getaffinity(0, sizeof mine, &mine) != 0) return 0;
-    std::ifstream stat("/proc/stat");
-    long long idle = 0;
-    for (std::string line; std::getline(stat, line);) {
-        int cpu = -1;
-        if (std::sscanf(line.c_str(), "cpu%d", &cpu) != 1 || cpu < 0 || !CPU_ISSET(cpu, &mine)) continue;
-        std::istringstream fields(line.substr(line.find(' ')));
-        long long user, nice, system, idleTicks;
-        if (fields >> user >> nice >> system >> idleTicks) idle += idleTicks;
-    }
-    return idle;
 }
 
 TEST(PixelMemory, NewSectionReadsZeroWhereAnOldOneWasWritten) {
@@ -178,7 +156,6 @@ TEST(PixelMemory, FirstBufferOfTheNextRegionIsInMemoryBeforeItIsWritten) {
     // machine may leave the thread behind at one boundary: the next is tried.
     std::vector<uint8_t*> kept;
     int starts = 0, startsInMemory = 0;
-    const long long idle0 = IdleTicks();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (startsInMemory == 0 && starts < 6 && std::chrono::steady_clock::now() < deadline) {
         auto* next = static_cast<uint8_t*>(AllocPixels(size, false));
@@ -192,8 +169,6 @@ TEST(PixelMemory, FirstBufferOfTheNextRegionIsInMemoryBeforeItIsWritten) {
     }
     for (uint8_t* p : kept) FreePixels(p, size);
     EXPECT_GT(starts, 0);
-    // Other programs that kept every processor busy throughout leave the pages to their first writer.
-    if (startsInMemory == 0 && IdleTicks() - idle0 < 10) GTEST_SKIP() << "no processor was idle";
     EXPECT_GT(startsInMemory, 0);
 }
 
