@@ -343,21 +343,19 @@ void frmView::ReadAheadFrom(int32_t Focus) {
     const uint32_t at = parts_.clock ? parts_.clock->Milliseconds() : SteadyClock().Milliseconds();
     const int64_t bytes = int64_t(now.Width) * now.Height * ((std::max<int32_t>(now.BitCount, 8) + 7) / 8);
     const int32_t slices = bytes > 0 && bytes * kAheadSlices <= kAheadBytes ? kAheadSlices : 1;
-    const auto sameSeries = [&](int32_t p) {
+    const auto inSeries = [&](int32_t p) {
+        if (p < 1 || p > mImage->Count()) return false;
         const clsImage& then = *mImage->Item(p);
         return then.SeriesNumber == now.SeriesNumber && then.ExamID == now.ExamID;
     };
     // The next ones, up to the series' end, were asked lately: they are being read, or are held.
     bool lead = step == aheadStep_ && at - aheadAtMs_ < kAheadFreshMs;
-    for (int32_t k = 0, p = next; lead && k < std::min(kAheadLead, slices + 1); ++k, p += step) {
-        if (p < 1 || p > mImage->Count() || !sameSeries(p)) break;
+    for (int32_t k = 0, p = next; lead && k < std::min(kAheadLead, slices + 1) && inSeries(p); ++k, p += step)
         lead = asked(p);
-    }
     if (lead) return;
     std::vector<String> files;
     int32_t last = 0;
-    for (int32_t p = next; p >= 1 && p <= mImage->Count() && std::abs(p - Focus) <= slices && sameSeries(p);
-         p += step) {
+    for (int32_t p = next; std::abs(p - Focus) <= slices && inSeries(p); p += step) {
         last = p;
         if (!Cached(*mCache, p)) files.push_back(mImage->Item(p)->FileName);
     }
