@@ -186,7 +186,7 @@ struct Pool {
     }
 
     void Fault() {
-        // Woken by each buffer handed out, the thread must not take the
+        // Woken as buffers are handed out, the thread must not take the
         // processor from the thread that is running there mid-step.
         TakeTurnsAsBatch();
         std::unique_lock<std::mutex> hold(lock);
