@@ -146,7 +146,7 @@ void OleControl::SiteIt() {
     if (!host || !object_ || site_) return;
     site_ = ControlSite::Create();
     if (!site_) return;
-    // The form's font is the control's ambient font, as on the original host.
+    // The form's font is the control's ambient font, as a host gives it.
     if (form_) {
         StdFont font = form_->Font();
         FONTDESC desc{sizeof(FONTDESC),

@@ -19,7 +19,7 @@
 // when the loan comes back. The files stay while copies may read from them,
 // until the cache is emptied.
 //
-// Unlike the original, the cache has a limit in bytes of decoded pixels:
+// The cache has a limit in bytes of decoded pixels:
 // past it the least recently lent entries that are neither lent nor
 // processed are freed and decode again when shown.
 #pragma once

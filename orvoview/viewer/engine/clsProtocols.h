@@ -14,7 +14,7 @@ using ProtocolPtr = std::shared_ptr<clsProtocol>;
 class clsProtocols {
 public:
     void Add(ProtocolPtr& objNewMember);  // raises 457 for a key already present; clears the caller's reference
-    // A copy of the fields the original copies; PanOutside and the rest start anew.
+    // A copy of the protocol's own fields; PanOutside and the rest start anew.
     void Clone(const clsProtocol& objNewMember);
     void Clear() { items_.clear(); }
     int32_t Count() const { return int32_t(items_.size()); }

@@ -173,7 +173,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName) {
     char buf[64];
     if (GetPrivateProfileStringA(section, key, "", buf, sizeof buf, fileName) == 0) return UINT(defaultValue);
-    // Leading digits, as the original reads them; no digits gives 0.
+    // Leading digits, as profile integers are read; no digits gives 0.
     const char* p = buf;
     bool negative = *p == '-';
     if (negative) ++p;
