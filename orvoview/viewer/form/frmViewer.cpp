@@ -238,10 +238,22 @@ std::unique_ptr<IImageDecoder> MakeDecoder() {
     }
 }
 
+// The zoom box has no room to grow in its row; a narrow drop-down button
+// leaves its text area wide enough for "1600%" in the box's font. Set once,
+// ahead with the window when it is made ahead: a style sheet polishes the
+// box and every widget in it again, a share of View.
+void NarrowZoomBox(frmViewer& w) {
+    Control* box = w.Find(u"cmbZoom");  // never loads the window
+    QWidget* zoom = box ? box->Widget() : nullptr;
+    if (zoom && zoom->styleSheet().isEmpty())
+        zoom->setStyleSheet(QStringLiteral("QComboBox{padding-left:2px} QComboBox::drop-down{width:12px}"));
+}
+
 }  // namespace
 
 void frmViewer::PrepareAhead() {
     Prepare();
+    NarrowZoomBox(*this);
     SetUpAlbums();
     decoderAhead_ = MakeDecoder();  // one that cannot be made now is tried again by ShowMe
     // Its decoding thread is made now: made by View's first request, it would
@@ -478,10 +490,7 @@ void frmViewer::ApplyTopTextLayout(const TopTextLayout& layout) {
 void frmViewer::ShowMe(clsImages& images, int32_t n, bool EditMode, const clsExam& exam, IMessages* messages,
                        const TopTextLayout* layout) {
     Load();
-    // The zoom box has no room to grow in its row; a narrow drop-down button
-    // leaves its text area wide enough for "1600%" in the box's font.
-    if (QWidget* zoom = Get<ComboBox>(u"cmbZoom").Widget())
-        zoom->setStyleSheet(QStringLiteral("QComboBox{padding-left:2px} QComboBox::drop-down{width:12px}"));
+    NarrowZoomBox(*this);
     a_ = std::make_unique<Adapters>(*this);
     ViewerParts parts;
     CommandParts c;

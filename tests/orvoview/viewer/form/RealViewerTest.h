@@ -35,13 +35,15 @@ protected:
         orvoview::LoadTexts(orvoview::kLanguageEnglish);
         orvoview::SetTextResolver(&orvoview::ResolveText);
     }
-    // n images, in runs of perSeries per series number 1, 2, ...
-    void Open(int n, int perSeries) {
+    // n images, in runs of perSeries per series number 1, 2, ...; madeAhead:
+    // the window is made while the program waits, as View's next window is.
+    void Open(int n, int perSeries, bool madeAhead = false) {
         for (int i = 1; i <= n; ++i) {
             orvoview::clsImage img;
             images.Add(AsDicomFile(img, i, 1 + (i - 1) / perSeries, kCtSmall));
         }
         window = orvo::forms::New<orvoview::viewer::frmViewer>();
+        if (madeAhead) window->PrepareAhead();
         window->ShowMe(images, 1, false, header, &messages);
     }
     void TearDown() override {

@@ -1,6 +1,6 @@
 // The viewer's zoom list on the real window (offscreen): a zoom not in the
 // list, up to "1600%", is added and must show whole in the box's text area
-// in the box's own font.
+// in the box's own font, in a window made ahead of View too.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -16,10 +16,10 @@ namespace {
 
 using viewer_test::RealViewerTest;
 
-class ViewerZoomBox : public RealViewerTest {};
+class ViewerZoomBox : public RealViewerTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_F(ViewerZoomBox, TheLongestZoomShowsWholeInTheBox) {
-    Open(1, 1);
+TEST_P(ViewerZoomBox, TheLongestZoomShowsWholeInTheBox) {
+    Open(1, 1, GetParam());
     auto& zoom = window->Get<orvo::forms::ComboBox>(u"cmbZoom");
     auto* box = qobject_cast<QComboBox*>(zoom.Widget());
     ASSERT_NE(box, nullptr);
@@ -35,5 +35,7 @@ TEST_F(ViewerZoomBox, TheLongestZoomShowsWholeInTheBox) {
         box->window()->grab().save(QString::fromUtf8(dir) + QStringLiteral("/viewer-zoom.png"));
     EXPECT_LE(text, field.width()) << "box " << box->width() << " px, text area " << field.width() << " px";
 }
+
+INSTANTIATE_TEST_SUITE_P(ShownOrMadeAhead, ViewerZoomBox, ::testing::Bool());
 
 }  // namespace
