@@ -16,7 +16,8 @@ using namespace orvo::forms;
 namespace {
 
 FormDesign SetupDesign() {
-    // 300 twips wider than the captions need at 4545 twips in a narrower font.
+    // 300 twips wider than 4545, where the captions fit in a narrower font: the
+    // captions' font here is wider.
     FormDesign d = FixedDialogDesign(u"frmSelectForMeasure", 4845, 5250);
     auto& c = d.controls;
     c.push_back({u"Frame1", &Make<Frame>, -1, 120, 90, 4605, 1050, {{u"Caption", u"#1326"}}, {}});
