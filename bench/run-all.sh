@@ -133,8 +133,28 @@ run() {
   summarize
 }
 
+# A virtual machine's processors need not run at one speed, nor keep it (a
+# core shared with another machine's work ran a plain loop 1.7 times slower
+# than its neighbour, minutes later as fast): each core's time for one fixed
+# loop, against the fastest, at the start and at the end, so that a ratio that
+# moved with the host can be told from one that moved with the code.
+core_speeds() {
+  local list=$cores c t
+  [ "$busy" = 0 ] && list=$(seq -s, 0 $(($(nproc) - 1)))
+  for c in ${list//,/ }; do
+    t=$(taskset -c "$c" "$py" -c 'import time
+t = time.process_time(); s = 0
+for i in range(3000000): s += i
+print(time.process_time() - t)')
+    echo "$c $t"
+  done | awk '{c[NR] = $1; t[NR] = $2; if (NR == 1 || $2 < m) m = $2}
+    END {printf "processor speed %s (a fixed loop'"'"'s time on each core, the fastest 1.00):", tag
+         for (i = 1; i <= NR; i++) printf "%s core %s %.2f", (i > 1 ? "," : ""), c[i], t[i] / m; print ""}' tag="$1"
+}
+
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(nproc) cores, load average at start $(cut -d' ' -f1-3 /proc/loadavg); $rounds runs each"
 [ "$busy" = 0 ] || echo "idle: pinned to cores $cores; busy: the same cores, two spinning processes on each"
+core_speeds "at the start"
 for b in "${benches[@]}"; do
   case $b in
     orvo-bench-crc) run "$b" "$bin/$b" "$work/crc.bin" ;;
@@ -147,3 +167,4 @@ for b in "${benches[@]}"; do
     *) run "$b" "$bin/$b" ;;
   esac
 done
+core_speeds "at the end"
