@@ -1,5 +1,6 @@
 #include "platform/forms/Form.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
@@ -201,22 +202,29 @@ Qt::WindowFlags flagsFor(int border, bool controlBox, bool minButton, bool maxBu
     return f;
 }
 
+// The X connection where the application runs on X; null elsewhere (offscreen).
+xcb_connection_t* xConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return a;
+}
+
 // Out of task bars and pagers: the window manager's state, set on the window
 // before it maps (Qt keeps the states it finds there when it maps a window).
 void KeepOutOfTaskbar(QWidget* w) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = xConnection();
     if (!c || !w->isWindow()) return;
-    const auto atom = [c](const char* name) {
-        xcb_intern_atom_reply_t* r =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(r);
-        return a;
-    };
-    const xcb_atom_t states[2] = {atom("_NET_WM_STATE_SKIP_TASKBAR"), atom("_NET_WM_STATE_SKIP_PAGER")};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(w->winId()), atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2,
-                        states);
+    const xcb_atom_t states[2] = {internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                  internAtom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(w->winId()), internAtom(c, "_NET_WM_STATE"),
+                        XCB_ATOM_ATOM, 32, 2, states);
     xcb_flush(c);
 }
 
@@ -239,6 +247,31 @@ QWidget* OwnByActiveWindow(QWidget* w, Form* owner) {
 // An MDI child's place and size are its frame's in the MDI area.
 QMdiSubWindow* subWindowOf(QWidget* w) { return w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr; }
 
+xcb_atom_t frameExtentsAtom(xcb_connection_t* c) {
+    static const xcb_atom_t atom = internAtom(c, "_NET_FRAME_EXTENTS");
+    return atom;
+}
+
+// The frame the window manager says it gave a shown window; null where it
+// says none. Qt reads it when the window is configured: a frame given after
+// that (the first window of the process, the window manager slow on a busy
+// machine) Qt never learns, and its frame stays the window itself.
+QMargins xFrameExtents(QWidget* w) {
+    xcb_connection_t* c = xConnection();
+    if (!c || !w->testAttribute(Qt::WA_WState_Created) || !w->internalWinId()) return {};
+    const xcb_atom_t atom = frameExtentsAtom(c);
+    if (atom == XCB_ATOM_NONE) return {};
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, xcb_window_t(w->internalWinId()), atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    QMargins m;
+    if (r && r->type == XCB_ATOM_CARDINAL && r->format == 32 && xcb_get_property_value_length(r) == 16) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));  // left, right, top, bottom
+        m = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+    }
+    std::free(r);
+    return m;
+}
+
 // The window manager's frame of a top-level window: known once it framed
 // the window; before that (a window made but not shown yet), the frame the
 // last framed window had, so that a place and size stored as a frame come
@@ -251,16 +284,28 @@ QMargins frameMarginsOf(QWidget* w, bool* estimated = nullptr) {
     if (estimated) *estimated = false;
     if (!w || !w->isWindow() || (w->windowFlags() & Qt::FramelessWindowHint)) return {};
     const QRect frame = w->frameGeometry(), inner = w->geometry();
-    if (frame != inner) {
-        const QMargins m(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                         frame.bottom() - inner.bottom());
-        if (!w->isMaximized() && !w->isFullScreen()) lastFrameMargins() = m;
-        return m;
-    }
-    if (w->isVisible()) return {};
+    QMargins m;
+    if (frame != inner)
+        m = QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                     frame.bottom() - inner.bottom());
+    else if (w->isVisible()) m = xFrameExtents(w);
+    if (!m.isNull() && !w->isMaximized() && !w->isFullScreen()) lastFrameMargins() = m;
+    if (!m.isNull() || w->isVisible()) return m;
     if (estimated) *estimated = !lastFrameMargins().isNull();
     return lastFrameMargins();
 }
+// Puts a window's frame, m, at p. A window made is moved by its client:
+// Qt moves a window by the frame it knows, which is none before the window
+// manager framed the window, or when it framed it after Qt last looked. A
+// window not made yet Qt places by its frame itself.
+void moveFrameTo(QWidget* w, QPoint p, QMargins m) {
+    if (!w->testAttribute(Qt::WA_WState_Created)) {
+        w->move(p);
+        return;
+    }
+    w->move(p + QPoint(m.left(), m.top()) - (w->geometry().topLeft() - w->pos()));
+}
+
 void FormWindow::PlaceOnceFramed() {
     if (!pendingAt && !pendingSize) return;
     // (a maximized window gets its normal place when it leaves that state)
@@ -274,16 +319,59 @@ void FormWindow::PlaceOnceFramed() {
         if (minimumSize() == maximumSize()) setFixedSize(inner);
         else resize(inner);
     }
-    if (at) move(*at);  // a framed window is placed by its frame
+    if (at) moveFrameTo(this, *at, m);
 }
+
+// A frame the window manager gives after Qt configured the window comes as
+// a change of its frame extents: what was asked as the frame is placed again
+// then (the window's own events may all have passed).
+class FrameExtentsWatch final : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+        xcb_connection_t* c = xConnection();
+        if (!c || p->atom != frameExtentsAtom(c)) return false;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* fw = dynamic_cast<FormWindow*>(top);
+            if (!fw || fw->internalWinId() != WId(p->window)) continue;
+            // After Qt has taken the event in.
+            if (fw->pendingAt || fw->pendingSize)
+                QTimer::singleShot(0, fw, [fw = QPointer<FormWindow>(fw)] {
+                    if (fw) fw->PlaceOnceFramed();
+                });
+            break;
+        }
+        return false;
+    }
+};
+void WatchFrameExtents() {
+    static bool installed = false;
+    if (installed || !qApp || !xConnection()) return;
+    static FrameExtentsWatch watch;
+    qApp->installNativeEventFilter(&watch);
+    installed = true;
+}
+
 QRect frameRectOf(QWidget* w) {
     if (QMdiSubWindow* sub = subWindowOf(w)) return sub->geometry();
     bool estimated = false;
     const QMargins m = frameMarginsOf(w, &estimated);
-    if (!estimated) return w->frameGeometry();
     // Qt keeps the place given to a window not made yet as its frame's.
-    if (!w->testAttribute(Qt::WA_WState_Created)) return QRect(w->pos(), w->size().grownBy(m));
+    if (estimated && !w->testAttribute(Qt::WA_WState_Created)) return QRect(w->pos(), w->size().grownBy(m));
+    // (not Qt's frame geometry: Qt may not know the frame yet)
     return w->geometry().marginsAdded(m);
+}
+
+// The frame's place and size, as asked where the window waits for its frame
+// to be placed.
+QRect placedRectOf(FormWindow* w) {
+    QRect r = frameRectOf(w);
+    if (w->pendingAt) r.moveTopLeft(*w->pendingAt);
+    if (w->pendingSize) r.setSize(*w->pendingSize);
+    return r;
 }
 
 // The caption of a form whose design gives none: the program's title, which
@@ -413,6 +501,7 @@ void Form::ApplyFormProperty(const Property& p) {
 
 void Form::CreateWindow() {
     auto* window = new FormWindow(this);
+    WatchFrameExtents();
     TagFormWidget(window, this);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -648,8 +737,7 @@ void Form::Show(int modal, Form* owner) {
         } else {
             at = screen.center() - QPoint(frame.width() / 2, frame.height() / 2);
         }
-        if (estimated && w->testAttribute(Qt::WA_WState_Created)) w->move(at + QPoint(margins.left(), margins.top()));
-        else w->move(at);
+        moveFrameTo(w, at, margins);
         if (impl_->window->pendingAt) impl_->window->pendingAt = at;
     }
     if (!showInTaskbar_ && !w->isVisible()) KeepOutOfTaskbar(w);
@@ -881,23 +969,23 @@ void Form::Caption(const String& caption) {
 }
 
 float Form::Left() const {
-    QWidget* w = impl_->window;
-    return w ? float(PixelsToTwipsX(frameRectOf(w).x())) : float(left_);
+    FormWindow* w = impl_->window;
+    return w ? float(PixelsToTwipsX(placedRectOf(w).x())) : float(left_);
 }
 
 float Form::Top() const {
-    QWidget* w = impl_->window;
-    return w ? float(PixelsToTwipsY(frameRectOf(w).y())) : float(top_);
+    FormWindow* w = impl_->window;
+    return w ? float(PixelsToTwipsY(placedRectOf(w).y())) : float(top_);
 }
 
 float Form::Width() const {
-    QWidget* w = impl_->window;
-    return w ? float(PixelsToTwipsX(frameRectOf(w).width())) : float(design_.width);
+    FormWindow* w = impl_->window;
+    return w ? float(PixelsToTwipsX(placedRectOf(w).width())) : float(design_.width);
 }
 
 float Form::Height() const {
-    QWidget* w = impl_->window;
-    return w ? float(PixelsToTwipsY(frameRectOf(w).height())) : float(design_.height);
+    FormWindow* w = impl_->window;
+    return w ? float(PixelsToTwipsY(placedRectOf(w).height())) : float(design_.height);
 }
 
 void Form::Move(float left, float top, float width, float height) {
@@ -923,6 +1011,8 @@ void Form::Move(float left, float top, float width, float height) {
     // A window made now has its frame where the platform knows it before showing,
     // so the client (ScaleWidth, ScaleHeight) is right before Show too.
     if ((width != kKeep || height != kKeep) && !mdiChild_ && !w->testAttribute(Qt::WA_WState_Created)) w->winId();
+    // What an earlier call asked before the frame was known goes first, now that it may be.
+    impl_->window->PlaceOnceFramed();
     bool estimated = false;
     const QMargins margins = frameMarginsOf(w, &estimated);
     QRect frame = frameRectOf(w), inner = w->geometry();
@@ -931,8 +1021,7 @@ void Form::Move(float left, float top, float width, float height) {
         int x = left == kKeep ? frame.x() : TwipsToPixelsX(left);
         int y = top == kKeep ? frame.y() : TwipsToPixelsY(top);
         // A window made but not framed yet is placed by its client.
-        if (estimated && w->testAttribute(Qt::WA_WState_Created)) w->move(x + margins.left(), y + margins.top());
-        else w->move(x, y);
+        moveFrameTo(w, QPoint(x, y), margins);
         left_ = PixelsToTwipsX(x), top_ = PixelsToTwipsY(y);
         positioned_ = true;
     }

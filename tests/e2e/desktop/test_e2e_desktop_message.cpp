@@ -33,7 +33,11 @@ TEST(DesktopMessage, TheFirstWindowIsABoxWithItsButtonWhole) {
         return window->isVisible() && window->frameGeometry() != window->geometry() &&
                window->frameGeometry().height() == asked;
     })) << "the window manager frames the box "
-        << asked << " pixels high";
+        << asked << " pixels high; shown " << window->isVisible() << ", frame " << window->frameGeometry().height()
+        << " high at " << window->frameGeometry().y() << ", inside " << window->geometry().height() << " high at "
+        << window->geometry().y()
+        << "; X: " << Desktop().Run("xprop -id " + std::to_string(XId(window)) + " WM_STATE _NET_FRAME_EXTENTS").output
+        << Desktop().Run("xwininfo -tree -id " + std::to_string(XId(window))).output;
     const auto inside = [&] {
         return window->rect().contains(QRect(button->mapTo(window, QPoint(0, 0)), button->size()));
     };
