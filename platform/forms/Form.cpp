@@ -294,6 +294,7 @@ QMargins frameMarginsOf(QWidget* w, bool* estimated = nullptr) {
     if (estimated) *estimated = !lastFrameMargins().isNull();
     return lastFrameMargins();
 }
+
 // Puts a window's frame, m, at p. A window made is moved by its client:
 // Qt moves a window by the frame it knows, which is none before the window
 // manager framed the window, or when it framed it after Qt last looked. A
@@ -338,10 +339,7 @@ public:
             auto* fw = dynamic_cast<FormWindow*>(top);
             if (!fw || fw->internalWinId() != WId(p->window)) continue;
             // After Qt has taken the event in.
-            if (fw->pendingAt || fw->pendingSize)
-                QTimer::singleShot(0, fw, [fw = QPointer<FormWindow>(fw)] {
-                    if (fw) fw->PlaceOnceFramed();
-                });
+            QTimer::singleShot(0, fw, [fw] { fw->PlaceOnceFramed(); });  // (none if fw goes first)
             break;
         }
         return false;
@@ -721,8 +719,7 @@ void Form::Show(int modal, Form* owner) {
     if (!w->isVisible() && !impl_->resizedOnce) {
         QRect screen =
             QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1024, 768);
-        bool estimated = false;
-        const QMargins margins = frameMarginsOf(w, &estimated);
+        const QMargins margins = frameMarginsOf(w);
         QRect frame = frameRectOf(w);
         QPoint at;
         if (positioned_) {
@@ -1020,7 +1017,6 @@ void Form::Move(float left, float top, float width, float height) {
     if (left != kKeep || top != kKeep) {
         int x = left == kKeep ? frame.x() : TwipsToPixelsX(left);
         int y = top == kKeep ? frame.y() : TwipsToPixelsY(top);
-        // A window made but not framed yet is placed by its client.
         moveFrameTo(w, QPoint(x, y), margins);
         left_ = PixelsToTwipsX(x), top_ = PixelsToTwipsY(y);
         positioned_ = true;
