@@ -561,7 +561,11 @@ bool HaveAvx2Fma() {
 // The widest kernel the processor runs (64 samples a step), then the AVX2 one
 // (32) for what is left; returns how many samples were done.
 int RampRow(const RampKernel& k, BYTE* d, const BYTE* s, int n) {
-    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    // Not on the server cores before Ice Lake (no VBMI): there 512-bit
+    // arithmetic lowers the core's clock for a while after it, and this tenth
+    // of a millisecond slowed the whole paint that follows it.
+    static const bool have =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
     const bool wide = have;  // a copy the lambda captures: GCC 12 calls a static read only there unused
     const RampScalars r = ScalarsOf(k);
     return ForRampCase(k, [&]<bool S, bool N, bool D, bool E>() {
