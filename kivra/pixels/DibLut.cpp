@@ -17,6 +17,7 @@
 #endif
 
 #include "kivra/pixels/Dib.h"
+#include "platform/win32/wide_vectors.h"
 
 namespace {
 
@@ -561,12 +562,9 @@ bool HaveAvx2Fma() {
 // The widest kernel the processor runs (64 samples a step), then the AVX2 one
 // (32) for what is left; returns how many samples were done.
 int RampRow(const RampKernel& k, BYTE* d, const BYTE* s, int n) {
-    // Not on the server cores before Ice Lake (no VBMI): there 512-bit
-    // arithmetic lowers the core's clock for a while after it, and this tenth
-    // of a millisecond slowed the whole paint that follows it.
-    static const bool have =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
-    const bool wide = have;  // a copy the lambda captures: GCC 12 calls a static read only there unused
+    // Its tenth of a millisecond slowed the whole paint after it where 512-bit
+    // work lowers the clock.
+    const bool wide = orvo::WideVectorsPay();
     const RampScalars r = ScalarsOf(k);
     return ForRampCase(k, [&]<bool S, bool N, bool D, bool E>() {
         const int done = wide ? RampRows512<S, N, D, E>(r, d, s, n) : 0;

@@ -14,6 +14,7 @@
 #endif
 
 #include "platform/win32/gdi_objects.h"
+#include "platform/win32/wide_vectors.h"
 
 namespace orvo::gdi::blit {
 
@@ -238,11 +239,7 @@ inline bool HaveAvx2() {
 }
 
 // 512-bit word and byte shuffles, for the HALFTONE kernels.
-inline bool HaveAvx512() {
-    static const bool have =
-        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
-    return have && g_simdLimit.load(std::memory_order_relaxed) >= 2;
-}
+inline bool HaveAvx512() { return WideVectorsPay() && g_simdLimit.load(std::memory_order_relaxed) >= 2; }
 #else
 #define ORVO_AVX2
 #define ORVO_AVX512
