@@ -10,17 +10,20 @@
 //     shows (target <= 2); against the four cells alone (target <= 3);
 //  3. wheel steps through a 300-slice 512 x 512 stack in one cell, paint
 //     included, per step against DCMTK's load + window of the same slice
-//     (target <= 1.0; DCMTK timed in a phase of its own after the steps, our
-//     threads idle), the tails (p90, p99) beside the medians and our
-//     background threads' processor time per step, with the steps that
-//     scrolled the viewer's album apart,
+//     (target <= 1.0; DCMTK timed in phases of its own, one after each 30
+//     steps on those steps' slices, once our threads have gone quiet), the
+//     tails (p90, p99) beside the medians and our background threads'
+//     processor time per step, with the steps that scrolled the viewer's
+//     album apart,
 //     and resident memory after 300 steps against after 10 (target < 2: the
 //     frame cache keeps its limit).
 // The exams are opened eight times (two exams alternating, so each open reads
 // its file); the median is printed. Not a test: run by hand.
 // WALK_SLOWEST=1 also prints the slowest wheel steps with their processor time,
 // page faults and start on the monotonic clock, to be found in a trace taken
-// with `perf record -k CLOCK_MONOTONIC`.
+// with `perf record -k CLOCK_MONOTONIC`; WALK_STEPS=FILE writes every step
+// (start, wall and processor time, whether it scrolled the album) and each of
+// DCMTK's, to tell a step taken off its processor from a slow one.
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <unistd.h>
@@ -59,7 +62,8 @@ namespace fs = std::filesystem;
 namespace fx = orvo::fixtures;
 using Clock = BenchClock;
 constexpr int kSlices = 300;
-constexpr int kRounds = 8;  // the machine's hiccups stay out of the median
+constexpr int kRounds = 8;      // the machine's hiccups stay out of the median
+constexpr int kPeerEvery = 30;  // wheel steps between the peer's phases
 
 // Two exams over the same 300 slices, with their thumbnails on the CD.
 void MakeCd(const fs::path& cd) {
@@ -102,6 +106,20 @@ void MakeCd(const fs::path& cd) {
     // thumbnail written moments ago is kept for the next album).
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(cd))
         if (e.is_regular_file()) fs::last_write_time(e.path(), e.last_write_time() - std::chrono::hours(24));
+}
+
+// Waits until the process's other threads (decoding ahead, faulting memory in)
+// have gone quiet, less than 0.5 ms of processor time in 20 ms (an idle
+// thread's wakes still cost a little), or 2 s have gone.
+void WaitBackgroundQuiet() {
+    const auto start = Clock::now();
+    double used = BenchCpu::Now().others;
+    while (Ms(start, Clock::now()) < 2000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const double now = BenchCpu::Now().others;
+        if (now - used < 0.5) return;
+        used = now;
+    }
 }
 
 // DCMTK's load and window of one slice, to 8-bit output.
@@ -250,11 +268,34 @@ int main(int argc, char** argv) {
                 std::vector<long> stepFaults, peerFaults;
                 std::vector<double> stepCpu, peerCpu;  // the timed thread's processor time
                 std::vector<double> stepAt;            // monotonic clock, ms
+                std::vector<bool> stepMoved;           // the step scrolled the album
                 std::vector<std::string> stepped;
                 orvoview::VAlbum& strip = v->Get<orvoview::VAlbum>(u"VAlbum1");
                 long after10 = 0;
                 int32_t last = int32_t(orvo::forms::Val(v->CellControl(1).Tag()));
-                const BenchCpu cpu0 = BenchCpu::Now();
+                // The peer in phases of its own, our threads quiet: timed between our
+                // steps it shared the processors with them, and timed once after
+                // them all it met the host at another speed (this host's cores
+                // changed speed by half within one run).
+                BenchCpu cpu;
+                BenchCpu cpu0 = BenchCpu::Now();
+                size_t peerFrom = 0;
+                auto peerPhase = [&] {
+                    // Ours: the timed thread's time up to the wait, the others' until quiet.
+                    const double own = BenchCpu::Now().own;
+                    WaitBackgroundQuiet();
+                    const BenchCpu quiet = BenchCpu::Now();
+                    cpu.own += own - cpu0.own;
+                    cpu.others += quiet.others - cpu0.others;
+                    for (; peerFrom < stepped.size(); ++peerFrom) {
+                        const long f0 = BenchThreadFaults();
+                        const double c0 = BenchCpu::Clock(CLOCK_THREAD_CPUTIME_ID);
+                        peer.push_back(DcmtkMs({stepped[peerFrom]}));
+                        peerCpu.push_back(BenchCpu::Clock(CLOCK_THREAD_CPUTIME_ID) - c0);
+                        peerFaults.push_back(BenchThreadFaults() - f0);
+                    }
+                    cpu0 = BenchCpu::Now();
+                };
                 for (int s = 1; s < kSlices; ++s) {
                     const int32_t first = strip.Model().TagOf(1);
                     const long f0 = BenchThreadFaults();
@@ -268,6 +309,7 @@ int main(int argc, char** argv) {
                     stepCpu.push_back(BenchCpu::Clock(CLOCK_THREAD_CPUTIME_ID) - c0);
                     stepFaults.push_back(BenchThreadFaults() - f0);
                     const bool moved = strip.Model().TagOf(1) != first;
+                    stepMoved.push_back(moved);
                     (moved ? scrolled : still).push_back(step.back());
                     (moved ? scrolledWheel : stillWheel).push_back(wheel.back());
                     (moved ? scrolledPaint : stillPaint).push_back(step.back() - wheel.back());
@@ -276,19 +318,10 @@ int main(int argc, char** argv) {
                     last = now;
                     stepped.push_back(orvo::forms::ToUtf8(exam.mImages().Item(now)->FileName));
                     if (s == 10) after10 = ResidentKb();
+                    if (s % kPeerEvery == 0) peerPhase();
                 }
-                const BenchCpu cpu = BenchCpu::Now() - cpu0;
                 const long after300 = ResidentKb();
-                // The peer in a phase of its own, once our threads have gone idle:
-                // timed between our steps it shared the processors with them.
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                for (const std::string& f : stepped) {
-                    const long f0 = BenchThreadFaults();
-                    const double c0 = BenchCpu::Clock(CLOCK_THREAD_CPUTIME_ID);
-                    peer.push_back(DcmtkMs({f}));
-                    peerCpu.push_back(BenchCpu::Clock(CLOCK_THREAD_CPUTIME_ID) - c0);
-                    peerFaults.push_back(BenchThreadFaults() - f0);
-                }
+                peerPhase();
                 std::printf(
                     "3. wheel steps through %d slices of 512x512, one cell: median %.3f ms per step, DCMTK %.3f ms; "
                     "ratio ours/DCMTK %.2f (target <= 1.0)\n",
@@ -316,6 +349,18 @@ int main(int argc, char** argv) {
                     "DCMTK %.3f/%.3f/%.3f ms\n",
                     Median(stepCpu), Percentile(stepCpu, 0.9), Percentile(stepCpu, 0.99), Median(peerCpu),
                     Percentile(peerCpu, 0.9), Percentile(peerCpu, 0.99));
+                if (const char* file = std::getenv("WALK_STEPS")) {
+                    if (FILE* f = std::fopen(file, "w")) {
+                        std::fprintf(f,
+                                     "# began (s, monotonic) wall wheel processor (ms) scrolled; then DCMTK's: wall "
+                                     "processor\n");
+                        for (size_t i = 0; i < step.size(); ++i)
+                            std::fprintf(f, "%.4f %.3f %.3f %.3f %d\n", stepAt[i] / 1e3, step[i], wheel[i], stepCpu[i],
+                                         int(stepMoved[i]));
+                        for (size_t i = 0; i < peer.size(); ++i) std::fprintf(f, "P %.3f %.3f\n", peer[i], peerCpu[i]);
+                        std::fclose(f);
+                    }
+                }
                 if (std::getenv("WALK_SLOWEST")) {
                     std::vector<size_t> order(step.size());
                     std::iota(order.begin(), order.end(), size_t(0));
