@@ -69,6 +69,20 @@ inline void PrintCpu(const char* what, const BenchCpu& used, size_t steps) {
     std::printf("  %s: processor time per step of the background threads %.3f ms\n", what, used.others / n);
 }
 
+// Reads each file through, so that its pages are in memory for whoever reads it
+// next: this host pages out file pages it judges unused (a memory monitor that
+// works on seconds-old samples), so a file written at a run's start may come
+// from the disk again later, and only for the side that reads it first.
+inline void BenchWarmFiles(const std::vector<std::string>& files) {
+    std::vector<char> buffer(1 << 20);
+    for (const std::string& f : files) {
+        if (FILE* in = std::fopen(f.c_str(), "rb")) {
+            while (std::fread(buffer.data(), 1, buffer.size(), in) == buffer.size()) {}
+            std::fclose(in);
+        }
+    }
+}
+
 // The page faults the calling thread has taken so far: a fault on memory the
 // process never touched costs milliseconds in a virtual machine, so a step's
 // faults tell fresh memory apart from the step's own work.

@@ -57,7 +57,14 @@ int main(int argc, char** argv) {
     std::vector<double> cold, cached, layoutOnly, dcmtk;
     BenchCpu coldCpu;
     BenchPaintHost paintHost(kCell);
+    // Each side finds a run's slices in memory (see BenchWarmFiles).
+    auto warmRun = [&](int run) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < 16; ++i) paths.push_back(files[size_t(run * 16 + i)].Path);
+        BenchWarmFiles(paths);
+    };
     for (int run = 0; run < kRuns; ++run) {
+        warmRun(run);
         std::vector<std::unique_ptr<orvoview::viewer::OleCell>> cells;
         auto makeCell = [&] {
             cells.push_back(BenchFlatCell(kCell));
@@ -103,6 +110,7 @@ int main(int argc, char** argv) {
         view.cmdClose_Click();
     }
     for (int run = 0; run < kRuns; ++run) {
+        warmRun(run);
         auto d0 = Clock::now();
         for (int i = 0; i < 16; ++i) {
             const auto& f = files[size_t(run * 16 + i)];

@@ -70,6 +70,9 @@ int main(int argc, char** argv) {
     SelectObject(mem, shot);
     // One cell: the window opens on the stored layout, and this bench has one cell.
     BenchFirstLayout(1, 1);
+    // Each side finds the slices in memory (see BenchWarmFiles).
+    std::vector<std::string> paths;
+    for (const auto& f : files) paths.push_back(f.Path);
     auto loop = [&](bool readAhead, std::vector<double>& coldMs, BenchCpu& coldUsed, std::vector<double>* cachedMs,
                     BenchCpu* cachedUsed) {
         auto cell = BenchFlatCell(512);
@@ -87,6 +90,7 @@ int main(int argc, char** argv) {
         };
         orvoview::viewer::frmView view(parts);
         orvoview::clsExam header;
+        BenchWarmFiles(paths);
         view.ShowMe(exam, 1, false, u"", u"", u"", 0, -2, nullptr, false, 0, u"", 0, header, false);
         const BenchCpu c0 = BenchCpu::Now();
         for (int32_t i = 2; i <= exam.Count(); ++i) {  // slice 1 was shown by the opening
@@ -117,6 +121,7 @@ int main(int argc, char** argv) {
     loop(false, coldOff, coldOffCpu, nullptr, nullptr);
     DeleteDC(mem);
     DeleteObject(shot);
+    BenchWarmFiles(paths);
     for (const auto& f : files) {
         auto d0 = Clock::now();
         DicomImage image(f.Path.c_str());

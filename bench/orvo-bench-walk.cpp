@@ -11,7 +11,9 @@
 //  3. wheel steps through a 300-slice 512 x 512 stack in one cell, paint
 //     included, per step against DCMTK's load + window of the same slice
 //     (target <= 1.0; DCMTK timed in phases of its own, one after each 30
-//     steps on those steps' slices, once our threads have gone quiet), the
+//     steps on those steps' slices, once our threads have gone quiet; each
+//     side's block begins on the block's files read through and after the
+//     same short sleep), the
 //     tails (p90, p99) beside the medians and our background threads'
 //     processor time per step, with the steps that scrolled the viewer's
 //     album apart,
@@ -277,6 +279,19 @@ int main(int argc, char** argv) {
                 // steps it shared the processors with them, and timed once after
                 // them all it met the host at another speed (this host's cores
                 // changed speed by half within one run).
+                // Each side finds a block's slices in memory (see BenchWarmFiles).
+                const int32_t count = int32_t(exam.mImages().Count());
+                auto warmNext = [&](int32_t from) {
+                    std::vector<std::string> files;
+                    for (int32_t i = std::max(from, 1); i <= std::min(from + kPeerEvery + 1, count); ++i)
+                        files.push_back(orvo::forms::ToUtf8(exam.mImages().Item(i)->FileName));
+                    BenchWarmFiles(files);
+                };
+                // Both sides' blocks begin after the same short sleep: a thread
+                // woken from one meets the scheduler otherwise than one that has
+                // run for long (on busy cores it kept its core longer).
+                warmNext(last);
+                WaitBackgroundQuiet();
                 BenchCpu cpu;
                 BenchCpu cpu0 = BenchCpu::Now();
                 size_t peerFrom = 0;
@@ -287,6 +302,8 @@ int main(int argc, char** argv) {
                     const BenchCpu quiet = BenchCpu::Now();
                     cpu.own += own - cpu0.own;
                     cpu.others += quiet.others - cpu0.others;
+                    BenchWarmFiles({stepped.begin() + std::ptrdiff_t(peerFrom), stepped.end()});
+                    WaitBackgroundQuiet();
                     for (; peerFrom < stepped.size(); ++peerFrom) {
                         const long f0 = BenchThreadFaults();
                         const double c0 = BenchCpu::Clock(CLOCK_THREAD_CPUTIME_ID);
@@ -294,6 +311,8 @@ int main(int argc, char** argv) {
                         peerCpu.push_back(BenchCpu::Clock(CLOCK_THREAD_CPUTIME_ID) - c0);
                         peerFaults.push_back(BenchThreadFaults() - f0);
                     }
+                    warmNext(last);
+                    WaitBackgroundQuiet();
                     cpu0 = BenchCpu::Now();
                 };
                 for (int s = 1; s < kSlices; ++s) {
