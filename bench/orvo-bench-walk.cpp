@@ -13,12 +13,10 @@
 //     (target <= 1.0; DCMTK timed in phases of its own, one after each 30
 //     steps on those steps' slices, once our threads have gone quiet; each
 //     side's block begins on the block's files read through and after the
-//     same short sleep), the
-//     tails (p90, p99) beside the medians and our background threads'
-//     processor time per step, with the steps that scrolled the viewer's
-//     album apart,
-//     and resident memory after 300 steps against after 10 (target < 2: the
-//     frame cache keeps its limit).
+//     same short sleep), the tails (p90, p99) beside the medians and our
+//     background threads' processor time per step, with the steps that
+//     scrolled the viewer's album apart, and resident memory after 300 steps
+//     against after 10 (target < 2: the frame cache keeps its limit).
 // The exams are opened eight times (two exams alternating, so each open reads
 // its file); the median is printed. Not a test: run by hand.
 // WALK_SLOWEST=1 also prints the slowest wheel steps with their processor time,
