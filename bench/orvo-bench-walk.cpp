@@ -13,10 +13,12 @@
 //     (target <= 1.0; DCMTK timed in phases of its own, one after each 30
 //     steps on those steps' slices, once our threads have gone quiet; each
 //     side's block begins on the block's files read through and after the
-//     same short sleep), the tails (p90, p99) beside the medians and our
-//     background threads' processor time per step, with the steps that
-//     scrolled the viewer's album apart, and resident memory after 300 steps
-//     against after 10 (target < 2: the frame cache keeps its limit).
+//     same short sleep), the tails (p90, p99) beside the medians, the medians
+//     of the steps each side ran through without being taken off its
+//     processor, and our background threads' processor time per step, with
+//     the steps that scrolled the viewer's album apart, and resident memory
+//     after 300 steps against after 10 (target < 2: the frame cache keeps its
+//     limit).
 // The exams are opened eight times (two exams alternating, so each open reads
 // its file); the median is printed. Not a test: run by hand.
 // WALK_SLOWEST=1 also prints the slowest wheel steps with their processor time,
@@ -358,6 +360,32 @@ int main(int argc, char** argv) {
                     "   resident memory after 10 steps %ld KiB, after %d steps %ld KiB; ratio %.2f (target < 2)\n",
                     after10, kSlices, after300, double(after300) / double(after10));
                 PrintTails("wheel step", step, peer);
+                // On busy cores a step taken off its processor waits for other
+                // programs' turns (milliseconds): the median then rests on how many
+                // steps were, and the steps that scrolled the album (longer, so more
+                // often taken off) all lie above it. The steps each side ran
+                // through, and ours that did not scroll, against the peer's.
+                std::vector<double> keptOurs, keptStill, keptPeer;
+                for (size_t i = 0; i < step.size(); ++i)
+                    if (step[i] - stepCpu[i] < 0.3) {
+                        keptOurs.push_back(step[i]);
+                        if (!stepMoved[i]) keptStill.push_back(step[i]);
+                    }
+                for (size_t i = 0; i < peer.size(); ++i)
+                    if (peer[i] - peerCpu[i] < 0.3) keptPeer.push_back(peer[i]);
+                if (!keptOurs.empty() && !keptStill.empty() && !keptPeer.empty()) {
+                    std::printf(
+                        "  wheel step, the steps not taken off their processor: ours %zu of %zu, DCMTK %zu of %zu; "
+                        "medians ours %.3f ms (%.3f without the album's scrolls), DCMTK %.3f ms\n",
+                        keptOurs.size(), step.size(), keptPeer.size(), peer.size(), Median(keptOurs), Median(keptStill),
+                        Median(keptPeer));
+                    std::printf("  wheel step, the steps not taken off their processor: ratio ours/DCMTK %.2f\n",
+                                Median(keptOurs) / Median(keptPeer));
+                    std::printf(
+                        "  wheel step, the steps not taken off their processor, without the album's scrolls: ratio "
+                        "ours/DCMTK %.2f\n",
+                        Median(keptStill) / Median(keptPeer));
+                }
                 PrintCpu("wheel step", cpu, step.size());
                 // Wall time against processor time: the gap is the time the timed
                 // thread did not run (preempted, or waiting for another thread).
