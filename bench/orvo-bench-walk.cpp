@@ -64,8 +64,9 @@ namespace fs = std::filesystem;
 namespace fx = orvo::fixtures;
 using Clock = BenchClock;
 constexpr int kSlices = 300;
-constexpr int kRounds = 8;      // the machine's hiccups stay out of the median
-constexpr int kPeerEvery = 30;  // wheel steps between the peer's phases
+constexpr int kRounds = 8;       // the machine's hiccups stay out of the median
+constexpr int kPeerEvery = 30;   // wheel steps between the peer's phases
+constexpr double kKeptMs = 0.3;  // a step whose wall time is within this of its processor time kept its processor
 
 // Two exams over the same 300 slices, with their thumbnails on the CD.
 void MakeCd(const fs::path& cd) {
@@ -367,13 +368,13 @@ int main(int argc, char** argv) {
                 // through, and ours that did not scroll, against the peer's.
                 std::vector<double> keptOurs, keptStill, keptPeer;
                 for (size_t i = 0; i < step.size(); ++i)
-                    if (step[i] - stepCpu[i] < 0.3) {
+                    if (step[i] - stepCpu[i] < kKeptMs) {
                         keptOurs.push_back(step[i]);
                         if (!stepMoved[i]) keptStill.push_back(step[i]);
                     }
                 for (size_t i = 0; i < peer.size(); ++i)
-                    if (peer[i] - peerCpu[i] < 0.3) keptPeer.push_back(peer[i]);
-                if (!keptOurs.empty() && !keptStill.empty() && !keptPeer.empty()) {
+                    if (peer[i] - peerCpu[i] < kKeptMs) keptPeer.push_back(peer[i]);
+                if (!keptStill.empty() && !keptPeer.empty()) {  // keptStill is part of keptOurs
                     std::printf(
                         "  wheel step, the steps not taken off their processor: ours %zu of %zu, DCMTK %zu of %zu; "
                         "medians ours %.3f ms (%.3f without the album's scrolls), DCMTK %.3f ms\n",
