@@ -273,6 +273,11 @@ bool CDrawImage::Load(const char* fileName, AheadImage* ahead) {
     Reset(true);
     if (!fileName || !*fileName) return false;
     fileName_ = fileName;
+    // An image file read ahead kept no alpha: a load that keeps it reads the file itself.
+    if (ahead && ahead->fileDib) {
+        if (!(loadOptions_ & 1)) return SetImageFromFileDib(HGLOBAL(ahead->fileDib.Release()));
+        ahead = nullptr;
+    }
     if (ahead) {
         inputStream_ = std::move(ahead->stream);
         DC3ListofAttributes* list = ahead->list.release();

@@ -16,6 +16,7 @@
 #include "platform/win32/background.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/image/CDrawImage.h"
+#include "kivra/imagefile/ImageFile.h"
 #include "platform/win32/file_identity.h"
 #include "platform/win32/winnls.h"
 
@@ -65,8 +66,22 @@ void FreeUnlocked(std::unique_lock<std::mutex>& lock, T& v) {
 
 bool IsVideo(int32_t codec) { return codec == DC3CodecMpeg2 || codec == DC3CodecH264 || codec == DC3CodecHevc; }
 
+// An image file Load reads by its name first, read as Load reads it; one that
+// fails is left to Load, which reads it otherwise and reports why.
+std::unique_ptr<AheadImage> DecodeImageFile(const std::string& fileName) {
+    auto ahead = std::make_unique<AheadImage>();
+    if (!StatOf(fileName, &ahead->stamp)) return nullptr;
+    ImageFileRequest request;
+    ImageFileRequestInit(&request);
+    request.name = fileName.c_str();
+    request.flags = IMAGEFILE_BY_EXTENSION;
+    ahead->fileDib.Reset(ImageFileLoad(&request));
+    if (!ahead->fileDib) return nullptr;
+    return ahead;
+}
+
 std::unique_ptr<AheadImage> Decode(const std::string& fileName) {
-    if (CDrawImage::TriesImageFileFirst(fileName)) return nullptr;
+    if (CDrawImage::TriesImageFileFirst(fileName)) return DecodeImageFile(fileName);
     auto ahead = std::make_unique<AheadImage>();
     if (!StatOf(fileName, &ahead->stamp)) return nullptr;
     ahead->stream = std::make_unique<DC3ifstream>();
@@ -260,7 +275,8 @@ void ImageAhead::Start(const std::vector<std::string>& fileNames) {
 }
 
 void ImageAhead::Spent(std::unique_ptr<AheadImage> image) {
-    if (!image) return;
+    // Nothing left to close or unmap (an image file's picture was taken whole): freed here, no wake.
+    if (!image || (!image->stream && !image->list && !image->frame && !image->fileDib)) return;
     State& s = *state_;
     bool wake = false;
     {

@@ -2,8 +2,9 @@
 // steps through, the first slices of a window about to open), decoded on a
 // thread of their own while the user looks at this one. Load takes a result
 // when it asks for the same file, unchanged since; anything else loads as
-// before. Single-frame DICOM files only: a multi-frame file, an image file, a
-// video or a file that fails is left to Load.
+// before. Single-frame DICOM files, and the image files Load reads by their
+// name first (JPEG and BMP: an album's thumbnails); a multi-frame file, another
+// image file, a video or a file that fails is left to Load.
 #pragma once
 
 #include <sys/stat.h>
@@ -16,12 +17,14 @@
 
 #include "kivra/image/StoredRange.h"
 #include "platform/win32/gdi_owner.h"
+#include "platform/win32/global_lock.h"
 
 class DC3ifstream;
 class DC3ListofAttributes;
 
 // What Load does up to the first frame's pixels: the open stream, the data set
-// read from it (the stream attached) and the frame.
+// read from it (the stream attached) and the frame; or, for an image file, the
+// picture its reader gave (read as a load that keeps no alpha reads it).
 struct AheadImage {
     AheadImage();
     ~AheadImage();
@@ -36,6 +39,7 @@ struct AheadImage {
     // slice, and how its values were read.
     std::optional<FoundStoredRange> range;
     struct stat stamp {};  // the file when it was read: a file replaced since is read again
+    GlobalMemory fileDib;
 };
 
 // Start and Take are called from one thread, the owner's.

@@ -22,6 +22,7 @@
 #include "orvoview/core/mdlFunction.h"
 #include "orvoview/core/mdlSettings.h"
 #include "orvoview/core/mdlStrings.h"
+#include "orvoview/core/ReadAhead.h"
 #include "platform/forms/Idle.h"
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/Strings.h"
@@ -609,6 +610,26 @@ public:
         return dib;
     }
 
+    void ReadAhead(const std::vector<ImagePtr>& images, bool formView) override {
+        if (!namedAhead_) return;
+        std::vector<String> files;
+        for (const ImagePtr& r : images) {
+            // A picture the process keeps is copied, its file not read.
+            if (r->Thumbnail.empty() ||
+                AlbumThumbHeld({r->Thumbnail, r->Width, r->Height, formView && a_.viewThumbToGray_}))
+                continue;
+            files.push_back(r->Thumbnail);
+        }
+        if (!namedAhead_ || files == *namedAhead_) return;  // no thread yet, or named already
+        ReadAheadOn(a_.ImageCache().Object(), files);
+        namedAhead_ = std::move(files);
+    }
+    void Prepare() {
+        if (namedAhead_) return;
+        ReadAheadOn(a_.ImageCache().Object(), {});  // names nothing: makes the thread
+        namedAhead_.emplace();
+    }
+
 private:
     // A failed step is logged with the file, never a box per thumbnail: an
     // album of undecodable pictures would show one for each.
@@ -634,7 +655,8 @@ private:
         return v;
     }
     VAlbum& a_;
-    String stepFile_;  // the thumbnail whose steps run, for the log
+    String stepFile_;                                // the thumbnail whose steps run, for the log
+    std::optional<std::vector<String>> namedAhead_;  // the files last named to be read ahead; none before the thread
 };
 
 // ---------------------------------------------------------------- the control
@@ -644,6 +666,7 @@ VAlbum::VAlbum()
       thumbs_(std::make_unique<Thumbnails>(*this)),
       model_(std::make_unique<AlbumModel>(*view_, *thumbs_)),
       ahead_(std::make_unique<IdleTask>([this] {
+          if (model_->ScrollEnabled()) thumbs_->Prepare();  // an album that cannot scroll reads nothing ahead
           // One picture a run: input that comes meanwhile goes first.
           if (model_->MakeAhead()) ahead_->Soon();
           else ahead_->Stop();
@@ -655,6 +678,10 @@ VAlbum::~VAlbum() {
     ahead_.reset();
     model_.reset();
     if (markFont_) DeleteObject(markFont_);
+}
+
+void VAlbum::PrepareReadAhead() {
+    Trap([&] { thumbs_->Prepare(); });
 }
 
 void VAlbum::RefreshThumbnail(int32_t n) {

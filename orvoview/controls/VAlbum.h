@@ -100,6 +100,11 @@ public:
     // Cells up to n made now and hidden, so that a later layout needing them
     // only places them (a host makes them while the user waits).
     void MakeCellsAhead(int n);
+    // The thread that reads the next rows' thumbnail files ahead made now (a
+    // host does it while the user waits; the album itself once it is idle):
+    // till then nothing is read ahead, so that the new thread does not take
+    // the processor of a fill under way for its first work.
+    void PrepareReadAhead();
     // How many cells a layout of tw x th thumbnails with gap td shows on a w x h surface.
     int CellsFor(int w, int h, int tw, int th, int td) const;
 

@@ -128,6 +128,28 @@ void AlbumModel::FillCells() {
     --making_;
     Refresh();
     Trap([&] { view_.WantPicturesAhead(); });
+    ReadAhead();
+}
+
+std::vector<long> AlbumModel::Beside(long span) const {
+    const long count = list_->Count(), first = value_ * cols_ + 1, after = first + CellCount();
+    std::vector<long> order;
+    for (long i = after; i < after + span && i <= count; ++i) order.push_back(i);
+    for (long i = first - 1; i >= first - span && i >= 1; --i) order.push_back(i);
+    return order;
+}
+
+// A scroll by a row makes that row's pictures then and there: their files are
+// read meanwhile. Import and print preview pictures come from temporary files.
+void AlbumModel::ReadAhead() {
+    std::vector<ImagePtr> next;
+    if (!pHidden && !pImportImage && !pPrintPreview && list_ && cols_ > 0) {
+        for (long i : Beside(cols_)) {
+            ImagePtr rec = list_->Item(int32_t(i));
+            if (rec && rec->Dib == 0) next.push_back(std::move(rec));
+        }
+    }
+    Trap([&] { thumbnails_.ReadAhead(next, pFormView); });
 }
 
 bool AlbumModel::MadeAhead(const ImagePtr& rec) {
@@ -143,12 +165,8 @@ bool AlbumModel::MakeAhead() {
     // Import and print preview pictures depend on temporary files and sizes of the moment.
     // Never inside a fill or another picture's making (an event loop run from one).
     if (making_ || pHidden || pImportImage || pPrintPreview || !list_ || cols_ == 0) return false;
-    const long count = list_->Count(), n = CellCount(), first = value_ * cols_ + 1;
     // Both neighbours at most: what is kept stays bounded however long the list.
-    std::vector<long> order;
-    for (long i = first + n; i < first + 2 * n && i <= count; ++i) order.push_back(i);
-    for (long i = first - 1; i >= first - n && i >= 1; --i) order.push_back(i);
-    for (long i : order) {
+    for (long i : Beside(CellCount())) {
         const ImagePtr rec = list_->Item(int32_t(i));
         if (!rec || rec->Dib != 0) continue;
         uint32_t dib = 0;

@@ -61,6 +61,10 @@ class AlbumThumbnails {
 public:
     virtual ~AlbumThumbnails() = default;
     virtual uint32_t MakeDib(clsImage& image, bool formView) = 0;
+    // The images whose pictures a scroll makes next (the rows beside the
+    // shown ones, the next first), for their files to be read ahead while the
+    // user looks; none when there are none.
+    virtual void ReadAhead(const std::vector<ImagePtr>& /*images*/, bool /*formView*/) {}
 };
 
 class AlbumModel {
@@ -146,6 +150,9 @@ private:
     void RaiseSelection(int32_t n);
     void FollowImageInfo();
     void Watch();
+    // The images within span of the shown page, the next ones first.
+    std::vector<long> Beside(long span) const;
+    void ReadAhead();
 
     AlbumView& view_;
     AlbumThumbnails& thumbnails_;

@@ -97,13 +97,16 @@ Cache& Shared() {
 
 }  // namespace
 
-uint32_t AlbumThumbCopy(const AlbumThumbKey& key) {
+bool AlbumThumbHeld(const AlbumThumbKey& key) {
     Cache& c = Shared();
-    {
-        // A picture never stored needs no look at its file.
-        std::lock_guard<std::mutex> hold(c.lock);
-        if (!c.pictures.count(KeyOf(key))) return 0;
-    }
+    std::lock_guard<std::mutex> hold(c.lock);
+    return c.pictures.count(KeyOf(key)) != 0;
+}
+
+uint32_t AlbumThumbCopy(const AlbumThumbKey& key) {
+    // A picture never stored needs no look at its file.
+    if (!AlbumThumbHeld(key)) return 0;
+    Cache& c = Shared();
     const std::optional<Stamp> stamp = StampOf(key.path);
     if (!stamp) return 0;
     std::lock_guard<std::mutex> hold(c.lock);

@@ -24,6 +24,8 @@ struct AlbumThumbKey {
 // A new packed DIB in global memory (the caller frees it) when the file is
 // unchanged since its picture was stored; 0 otherwise.
 uint32_t AlbumThumbCopy(const AlbumThumbKey& key);
+// Whether a picture is kept for the key, its file not looked at.
+bool AlbumThumbHeld(const AlbumThumbKey& key);
 // Keeps a copy of `dib` (still the caller's) as the file's picture now.
 void AlbumThumbStore(const AlbumThumbKey& key, uint32_t dib);
 // Forgets the pictures of one file (its owner says it was written again).

@@ -6,15 +6,14 @@
 #include <deque>
 #include <fstream>
 
-#include "kivra/KIVRALibInterfaces.h"
 #include "orvoview/core/ComArgs.h"
 #include "orvoview/core/ProgramFolders.h"
+#include "orvoview/core/ReadAhead.h"
 #include "orvoview/core/clsImageOptions.h"
 #include "orvoview/core/mdlClassTools.h"
 #include "orvoview/core/mdlDatabaseClassInterface.h"
 #include "orvoview/cd/ImageRoot.h"
 #include "orvoview/exam/frmVImage.h"
-#include "platform/com/bstr.h"
 #include "platform/com/comptr.h"
 #include "platform/com/dispatch_client.h"
 #include "platform/com/objbase.h"
@@ -173,15 +172,7 @@ bool clsVImage::LoadImage(clsImage& cImage) {
     return false;
 }
 
-void clsVImage::ReadAhead(const std::vector<String>& fileNames) {
-    IDispatch* object = View().Object();
-    orvo::com::ComPtr<IImageReadAhead> ahead;
-    if (!object || FAILED(object->QueryInterface(IID_IImageReadAhead, ahead.PutVoid())) || !ahead) return;
-    std::vector<orvo::com::Bstr> names;
-    std::vector<BSTR> raw;
-    for (const String& f : fileNames) raw.push_back(names.emplace_back(f).Get());
-    (void)ahead->ReadAhead(ULONG(raw.size()), raw.data());
-}
+void clsVImage::ReadAhead(const std::vector<String>& fileNames) { ReadAheadOn(View().Object(), fileNames); }
 
 void clsVImage::LoadImageTo(OleControl& view, clsImage& cImage, bool LoadSmall) {
     const bool missing = LoadSmall ? cImage.SmallNotExist() : cImage.LargeNotExist();

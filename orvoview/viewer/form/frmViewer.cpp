@@ -264,6 +264,7 @@ void frmViewer::PrepareAhead() {
     // Made now, hidden, the layout only places them.
     Control* side = Find(u"VPanel1", 7);
     auto* album = dynamic_cast<VAlbum*>(Find(u"VAlbum1"));
+    if (album) album->PrepareReadAhead();  // the image album's thread, as the decoder's above
     if (!side || !album) return;
     PixelRect panel = PlacedControl(*this, *side).Rect();
     if (panel.Width <= 0 && panel.Height <= 0) panel = ToPixels(kDesignSidePanel);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "kivra/KIVRALibInterfaces.h"
+#include "kivra/image/CDrawImage.h"
 #include "kivra/image/ImageAhead.h"
 #include "platform/win32/background.h"
 #include "platform/com/bstr.h"
@@ -155,7 +156,7 @@ TEST(ImageCtrlReadAhead, LoadGivesTheSameImageAsWithout) {
         EXPECT_EQ(LoadInto(ahead, kPydicom + name).dib, LoadInto(plain, kPydicom + name).dib) << name;
 }
 
-TEST(ImageCtrlReadAhead, OnlyASingleFrameDicomFileIsDecodedAhead) {
+TEST(ImageCtrlReadAhead, OfDicomFilesOnlyASingleFrameOneIsDecodedAhead) {
     if (!std::filesystem::exists(kPydicom + "CT_small.dcm")) GTEST_SKIP() << "pydicom test files are missing";
     struct Case {
         std::string file;
@@ -179,6 +180,61 @@ TEST(ImageCtrlReadAhead, OnlyASingleFrameDicomFileIsDecodedAhead) {
     EXPECT_EQ(ahead.Take(kPydicom + "MR_small.dcm"), nullptr) << "another file";
     ahead.Start({kPydicom + "MR_small.dcm"});
     EXPECT_EQ(ahead.Take(kPydicom + "CT_small.dcm"), nullptr) << "no longer named";
+}
+
+// The image files Load reads by their name first (an album's thumbnails) are
+// read ahead too, and load as they load without; what that reading fails on,
+// and a load that keeps an alpha channel, are Load's own.
+TEST(ImageCtrlReadAhead, AnImageFileReadAheadLoadsAsItLoadsWithout) {
+    if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is missing";
+    if (!std::filesystem::exists(kPydicom + "CT_small.dcm")) GTEST_SKIP() << "pydicom test files are missing";
+    TempDir dir;
+    // format: ImageMagick's, whatever the name says.
+    const auto make = [&](const std::string& name, const std::string& picture, const std::string& format = "") {
+        const std::string file = (dir.path / name).string();
+        const std::string cmd = "convert " + picture + " '" + format + file + "' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        return file;
+    };
+    const std::string dicom = (dir.path / "slice.jpg").string(), junk = (dir.path / "junk.jpeg").string();
+    std::filesystem::copy_file(kPydicom + "CT_small.dcm", dicom);
+    std::ofstream(junk) << "not a picture";
+    struct Case {
+        std::string file;
+        bool decoded;     // by the thread
+        int loadOptions;  // 1 keeps a PNG's alpha
+    };
+    const Case cases[] = {
+        {make("grey.jpg", "-size 84x84 gradient: -colorspace Gray"), true, 0},
+        {make("colour.JPEG", "-size 37x21 gradient:red-blue"), true, 0},
+        {make("pic.bmp", "-size 9x7 gradient:green-white -type TrueColor", "BMP3:"), true, 0},
+        {make("alpha.jpg", "-size 9x7 xc:'rgba(200,100,50,0.5)'", "PNG32:"), true, 0},
+        {(dir.path / "alpha.jpg").string(), true, 1},
+        {dicom, false, 0},  // Load reads it as DICOM once the image file reader fails
+        {junk, false, 0},
+        {(dir.path / "missing.jpg").string(), false, 0},
+    };
+    for (const Case& k : cases) {
+        ImageAhead ahead;
+        ahead.Start({k.file});
+        std::unique_ptr<AheadImage> taken = TakeSettled(ahead, k.file);
+        EXPECT_EQ(taken != nullptr, k.decoded) << k.file;
+        CDrawImage plain, viaAhead;
+        plain.SetLoadOptions(k.loadOptions);
+        viaAhead.SetLoadOptions(k.loadOptions);
+        const bool want = plain.Load(k.file.c_str());
+        EXPECT_EQ(viaAhead.Load(k.file.c_str(), taken.get()), want) << k.file;
+        const GlobalMemory a(plain.GetHandle() ? plain.GetGlobalDib() : 0);
+        const GlobalMemory b(viaAhead.GetHandle() ? viaAhead.GetGlobalDib() : 0);
+        ASSERT_EQ(bool(a), bool(b)) << k.file;
+        if (!a) continue;
+        const GlobalLockScope<const uint8_t> x{a.Get()}, y{b.Get()};
+        ASSERT_EQ(x.Size(), y.Size()) << k.file;
+        EXPECT_EQ(std::memcmp(x.Get(), y.Get(), x.Size()), 0) << k.file;
+        if (k.loadOptions == 1) {
+            EXPECT_EQ(viaAhead.BitsPerPixel(), 32) << "the alpha kept";
+        }
+    }
 }
 
 TEST(ImageCtrlReadAhead, AFileReplacedAfterItWasReadAheadIsReadAgain) {

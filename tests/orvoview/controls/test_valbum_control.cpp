@@ -4,6 +4,8 @@
 // reused while paging, and the test-thumbnail switch writing into the work
 // folder.
 #include <dlfcn.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 #include <tuple>
 
 #include "controls_support.h"
@@ -662,6 +665,61 @@ TEST(VAlbumControl, TheNextPageIsMadeWhileIdleAndShowsTheRightPictures) {
     ASSERT_EQ(album.Model().TagOf(1), 4);
     showsFiles([](int32_t i) { return 25 - int(i); });
     host->Hide();
+}
+
+// A scroll by a row makes that row's pictures then and there: their files
+// are read on another thread while the user looks at the rows before (the
+// event loop need not run), and the scroll shows each cell its own picture.
+// The thread is made by the album's host, or by the album once it is idle.
+TEST(VAlbumControl, TheRowAfterTheShownOnesIsReadOnAnotherThreadMeanwhile) {
+    if (!KivraReady()) GTEST_SKIP() << "Kivra is not built";
+    for (const bool byHost : {true, false}) {
+        SixCellAlbum six(byHost ? "album-read-ahead-host" : "album-read-ahead-idle", 24);
+        auto& [dir, host, album, list] = six;
+        long row = 1;  // 4 to 9 shown, 10 to 12 read ahead
+        if (byHost) {
+            album.PrepareReadAhead();
+        } else {
+            // Idle, the album makes the next page (7 to 12) and no further.
+            ASSERT_TRUE(IdleUntil([&] { return list->Item(12)->Dib != 0; }));
+            row = 2;  // 7 to 12 shown, 13 to 15 read ahead
+        }
+        const int from = int(row) * 3 + 7, to = from + 2;
+        // The thumbnails this process opens from now on, by name.
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_OPEN), 0);
+        std::set<std::string> opened;
+        const auto hasOpened = [&] {
+            alignas(inotify_event) char buf[4096];
+            ssize_t n;
+            while ((n = read(watch, buf, sizeof buf)) > 0)
+                for (ssize_t at = 0; at < n;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                    if (e->len) opened.insert(e->name);
+                    at += ssize_t(sizeof(inotify_event) + e->len);
+                }
+            for (int i = from; i <= to; ++i)
+                if (!opened.count(ThumbName("", i, ".bmp").string())) return false;
+            return true;
+        };
+        album.VScroll1().Value(row);
+        bool read = false;
+        for (int n = 0; n < 2000 && !(read = hasOpened()); ++n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        close(watch);
+        EXPECT_TRUE(read) << "the next row's files, byHost " << byHost;
+        for (int i = from; i <= to; ++i) EXPECT_EQ(list->Item(i)->Dib, 0u) << "image " << i << ": read, not made";
+        album.VScroll1().Value(row + 1);
+        DoEvents();
+        for (int u = 1; u <= 6; ++u) {
+            const int32_t i = album.Model().TagOf(u);
+            ASSERT_EQ(i, int32_t(row + 1) * 3 + u);
+            CellPixels px(*album.vImg(u));
+            EXPECT_EQ(px.At(px.W() / 2, px.H() / 2), RGB(GreyOf(i), GreyOf(i), GreyOf(i))) << "cell " << u;
+        }
+        host->Hide();
+    }
 }
 
 // Cells made ahead for a layout (as many as CellsFor counts) are the cells

@@ -487,6 +487,28 @@ TEST(VAlbumModel, PicturesMadeAheadAreTheNeighbouringPagesOwn) {
     for (const auto& [id, n] : oldReads) EXPECT_EQ(a.thumbs.reads[id], n) << "old image " << id;
 }
 
+// Each fill names the rows beside the shown ones whose pictures are still to
+// be made, the next first, for their files to be read meanwhile.
+TEST(VAlbumModel, AFillNamesTheRowsBesideItsOwnToBeReadAhead) {
+    Album a(3, 2);
+    a.model.ImagesCollection(MakeList(30));
+    const struct {
+        long row;
+        std::vector<int32_t> named;
+    } steps[] = {
+        {2, {113, 114, 115}},  // 7 to 12 shown; 4 to 6 were made by the first fill
+        {3, {116, 117, 118}},  // 13 to 15 made by this fill
+        {8, {124, 123, 122}},  // the last rows: the ones before alone
+        {7, {121, 120, 119}},  // 28 to 30 made
+        {2, {}},               // all made
+    };
+    for (const auto& s : steps) {
+        a.model.ScrollChanged(s.row);
+        ASSERT_FALSE(a.thumbs.readAhead.empty());
+        EXPECT_EQ(a.thumbs.readAhead.back(), s.named) << "row " << s.row;
+    }
+}
+
 // A picture made ahead marks one first showing of that very picture: one
 // dropped and made again (ahead, or by another album over the same records)
 // leaves no second mark and no mark on the new picture's showings.
@@ -523,7 +545,8 @@ TEST(VAlbumModel, AMadeAheadMarkOutlivesNoDroppedPicture) {
     }
 }
 
-// Import and print preview pictures, and a hidden album, are not made ahead.
+// Import and print preview pictures, and a hidden album's, are neither made
+// nor read ahead.
 TEST(VAlbumModel, NoPicturesAheadWhereTheyDependOnTheMoment) {
     for (int mode = 0; mode < 3; ++mode) {
         Album a(3, 2);
@@ -534,6 +557,7 @@ TEST(VAlbumModel, NoPicturesAheadWhereTheyDependOnTheMoment) {
         const auto reads = a.thumbs.reads;
         EXPECT_FALSE(a.model.MakeAhead()) << "mode " << mode;
         EXPECT_EQ(a.thumbs.reads, reads) << "mode " << mode;
+        for (const auto& named : a.thumbs.readAhead) EXPECT_TRUE(named.empty()) << "mode " << mode;
     }
 }
 

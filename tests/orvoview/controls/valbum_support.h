@@ -77,6 +77,11 @@ public:
         HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 64);
         return uint32_t(h);
     }
+    std::vector<std::vector<int32_t>> readAhead;  // the image IDs of each ReadAhead
+    void ReadAhead(const std::vector<ImagePtr>& images, bool) override {
+        readAhead.emplace_back();
+        for (const ImagePtr& r : images) readAhead.back().push_back(r->ID());
+    }
 };
 
 // Records the album's events in order, as "Name(args)".
