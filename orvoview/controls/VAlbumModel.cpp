@@ -140,11 +140,12 @@ std::vector<long> AlbumModel::Beside(long span) const {
 }
 
 // A scroll by a row makes that row's pictures then and there: their files are
-// read meanwhile. Import and print preview pictures come from temporary files.
+// read meanwhile, two rows ahead, so that the reading has a whole scroll's
+// time for each row. Import and print preview pictures come from temporary files.
 void AlbumModel::ReadAhead() {
     std::vector<ImagePtr> next;
     if (!pHidden && !pImportImage && !pPrintPreview && list_ && cols_ > 0) {
-        for (long i : Beside(cols_)) {
+        for (long i : Beside(2 * long(cols_))) {
             ImagePtr rec = list_->Item(int32_t(i));
             if (rec && rec->Dib == 0) next.push_back(std::move(rec));
         }

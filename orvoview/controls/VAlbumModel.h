@@ -61,9 +61,9 @@ class AlbumThumbnails {
 public:
     virtual ~AlbumThumbnails() = default;
     virtual uint32_t MakeDib(clsImage& image, bool formView) = 0;
-    // The images whose pictures a scroll makes next (the rows beside the
-    // shown ones, the next first), for their files to be read ahead while the
-    // user looks; none when there are none.
+    // The images whose pictures the next scrolls make (two rows each side of
+    // the shown ones, the next first), for their files to be read ahead while
+    // the user looks; none when there are none.
     virtual void ReadAhead(const std::vector<ImagePtr>& /*images*/, bool /*formView*/) {}
 };
 

@@ -487,8 +487,8 @@ TEST(VAlbumModel, PicturesMadeAheadAreTheNeighbouringPagesOwn) {
     for (const auto& [id, n] : oldReads) EXPECT_EQ(a.thumbs.reads[id], n) << "old image " << id;
 }
 
-// Each fill names the rows beside the shown ones whose pictures are still to
-// be made, the next first, for their files to be read meanwhile.
+// Each fill names the two rows each side of the shown ones whose pictures are
+// still to be made, the next first, for their files to be read meanwhile.
 TEST(VAlbumModel, AFillNamesTheRowsBesideItsOwnToBeReadAhead) {
     Album a(3, 2);
     a.model.ImagesCollection(MakeList(30));
@@ -496,11 +496,11 @@ TEST(VAlbumModel, AFillNamesTheRowsBesideItsOwnToBeReadAhead) {
         long row;
         std::vector<int32_t> named;
     } steps[] = {
-        {2, {113, 114, 115}},  // 7 to 12 shown; 4 to 6 were made by the first fill
-        {3, {116, 117, 118}},  // 13 to 15 made by this fill
-        {8, {124, 123, 122}},  // the last rows: the ones before alone
-        {7, {121, 120, 119}},  // 28 to 30 made
-        {2, {}},               // all made
+        {2, {113, 114, 115, 116, 117, 118}},  // 7 to 12 shown; 1 to 6 were made by the first fill
+        {3, {116, 117, 118, 119, 120, 121}},  // 13 to 15 made by this fill
+        {8, {124, 123, 122, 121, 120, 119}},  // the last rows: the ones before alone
+        {7, {121, 120, 119, 118, 117, 116}},  // 28 to 30 made
+        {1, {}},                              // all made
     };
     for (const auto& s : steps) {
         a.model.ScrollChanged(s.row);
