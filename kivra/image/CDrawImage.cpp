@@ -247,13 +247,25 @@ void CDrawImage::Detach() {
 
 // ---- loading -------------------------------------------------------------------
 
-HGLOBAL CDrawImage::ReadImageFile(DWORD flags, const LONG* sizeHint) {
+namespace {
+
+HGLOBAL ReadNamedImageFile(const std::string& fileName, DWORD flags, const LONG* sizeHint) {
     ImageFileRequest request;
     ImageFileRequestInit(&request);
-    request.name = fileName_.c_str();
-    request.flags = flags | ((loadOptions_ & 1) ? kKeepAlpha : 0);
+    request.name = fileName.c_str();
+    request.flags = flags;
     request.scaleLimit = sizeHint;
     return ImageFileLoad(&request);
+}
+
+}  // namespace
+
+HGLOBAL CDrawImage::ReadImageFile(DWORD flags, const LONG* sizeHint) {
+    return ReadNamedImageFile(fileName_, flags | ((loadOptions_ & 1) ? kKeepAlpha : 0), sizeHint);
+}
+
+HGLOBAL CDrawImage::ReadImageFileFirst(const std::string& fileName, bool keepAlpha) {
+    return ReadNamedImageFile(fileName, kByExtension | (keepAlpha ? kKeepAlpha : 0), nullptr);
 }
 
 bool CDrawImage::SetImageFromFileDib(HGLOBAL dib) {
@@ -284,7 +296,8 @@ bool CDrawImage::Load(const char* fileName, AheadImage* ahead) {
         return TakeDecoded(list, ahead->frame.Release(), ahead->normalized, &ahead->stream,
                            ahead->range ? &*ahead->range : nullptr);
     }
-    if (TriesImageFileFirst(fileName_) && SetImageFromFileDib(ReadImageFile(kByExtension, nullptr))) return true;
+    if (TriesImageFileFirst(fileName_) && SetImageFromFileDib(ReadImageFileFirst(fileName_, loadOptions_ & 1)))
+        return true;
     CloseInputStream(false);
     OpenInputStream(false);
     if (!DC3ifstream::IsValid(inputStream_.get())) {

@@ -80,6 +80,9 @@ public:
     bool Load(const char* fileName, AheadImage* ahead = nullptr);
     // A name Load reads as an image file before it tries DICOM (by its extension).
     static bool TriesImageFileFirst(const std::string& fileName);
+    // That first reading, as Load does it (keepAlpha: load option 1): the
+    // picture, or 0 when it fails and Load tries the file otherwise.
+    static HGLOBAL ReadImageFileFirst(const std::string& fileName, bool keepAlpha);
     bool LoadFrame(int frame);
     // Rows read from a file only (never from a caller-given address).
     bool LoadRaw(const char* fileName, long long offset, int width, int height, int bitCount, bool signedOrBgr);

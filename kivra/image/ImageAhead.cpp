@@ -16,7 +16,6 @@
 #include "platform/win32/background.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/image/CDrawImage.h"
-#include "kivra/imagefile/ImageFile.h"
 #include "platform/win32/file_identity.h"
 #include "platform/win32/winnls.h"
 
@@ -71,11 +70,7 @@ bool IsVideo(int32_t codec) { return codec == DC3CodecMpeg2 || codec == DC3Codec
 std::unique_ptr<AheadImage> DecodeImageFile(const std::string& fileName) {
     auto ahead = std::make_unique<AheadImage>();
     if (!StatOf(fileName, &ahead->stamp)) return nullptr;
-    ImageFileRequest request;
-    ImageFileRequestInit(&request);
-    request.name = fileName.c_str();
-    request.flags = IMAGEFILE_BY_EXTENSION;
-    ahead->fileDib.Reset(ImageFileLoad(&request));
+    ahead->fileDib.Reset(CDrawImage::ReadImageFileFirst(fileName, false));
     if (!ahead->fileDib) return nullptr;
     return ahead;
 }

@@ -611,7 +611,7 @@ public:
     }
 
     void ReadAhead(const std::vector<ImagePtr>& images, bool formView) override {
-        if (!namedAhead_) return;
+        if (!namedAhead_) return;  // no thread yet: made at a quiet moment (Prepare)
         std::vector<String> files;
         for (const ImagePtr& r : images) {
             // A picture the process keeps is copied, its file not read.
@@ -620,7 +620,7 @@ public:
                 continue;
             files.push_back(r->Thumbnail);
         }
-        if (!namedAhead_ || files == *namedAhead_) return;  // no thread yet, or named already
+        if (files == *namedAhead_) return;  // named already
         ReadAheadOn(a_.ImageCache().Object(), files);
         namedAhead_ = std::move(files);
     }
