@@ -25,7 +25,6 @@
 #include "platform/com/objbase.h"
 #include "platform/com/variant.h"
 #include "platform/forms/core/Strings.h"
-#include "platform/win32/pixel_memory.h"
 #include "platform/win32/qtapp.h"
 #include "platform/win32/winreg.h"
 #include "tools/fixtures/PhantomSeries.h"
@@ -111,9 +110,8 @@ inline void PrintFaults(const char* what, const std::vector<double>& ms, const s
 
 // A settings store of the run's own under dir, COM started and Kivra registered
 // from its built library; false (with the usage line) when it cannot be. The
-// process keeps freed memory and runs Qt's event loop as the program's does.
+// process runs Qt's event loop as the program's does.
 inline bool BenchRegisterKivra(const std::filesystem::path& dir, const char* kivra, const char* usage) {
-    orvo::gdi::ReuseFreedMemory();
     orvo::UseQtEventLoop();
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::filesystem::create_directories(dir / "registry");

@@ -27,7 +27,6 @@
 #include "platform/forms/Screen.h"
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/gdi_owner.h"
-#include "platform/win32/pixel_memory.h"
 #include "platform/win32/qtapp.h"
 #include "platform/win32/winbase.h"
 #include "tools/fixtures/SmallFiles.h"
@@ -199,7 +198,6 @@ int Bench(int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    orvo::gdi::ReuseFreedMemory();  // as the program's process
     orvo::EnsureGuiApplication();
     CoInitialize(nullptr);
     if (!RegisterKivra()) {

@@ -52,7 +52,6 @@
 #include "platform/forms/core/Conversion.h"
 #include "platform/forms/core/Strings.h"
 #include "platform/win32/cdpath.h"
-#include "platform/win32/pixel_memory.h"
 #include "platform/win32/qtapp.h"
 #include "platform/win32/winreg.h"
 
@@ -244,7 +243,6 @@ int main(int argc, char** argv) {
     // A second copy ends at once and silently, before anything else is done.
     if (orvo::forms::App().PrevInstance()) return 0;
 
-    orvo::gdi::ReuseFreedMemory();
     orvo::UseQtEventLoop();
     // Never destroyed: forms and fonts may be in use until the process ends.
     auto* app = new QApplication(argc, argv);

@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   g++ cmake ninja-build pkg-config ccache
+  # the programs' allocator
+  libmimalloc-dev
   # Qt 6 (Gui, Widgets, Multimedia)
   qt6-base-dev qt6-multimedia-dev libgl-dev libxcb1-dev
   # codecs and image files

@@ -1,6 +1,5 @@
 #include "platform/win32/pixel_memory.h"
 
-#include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 
@@ -265,12 +264,6 @@ void FreePixels(void* p, size_t size) {
     const size_t n = RoundUp(size, kGrain);
     if (n > kAlone) munmap(p, RoundUp(size, kPage));
     else ThePool().Give(p, n);
-}
-
-void ReuseFreedMemory() {
-    // Both fixed: setting one turns off the library's own adjustment of both.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 }  // namespace orvo::gdi

@@ -16,12 +16,4 @@ void* AllocPixels(size_t size, bool zero);
 // p from AllocPixels with the same size (null is ignored).
 void FreePixels(void* p, size_t size);
 
-// For a program's main, before its first window: the C library keeps freed
-// blocks of up to 32 MB, and up to 64 MB of free memory at the top of its
-// heap, for the next ones. By default a freed block of a few megabytes (a
-// window's backing store, an image) goes back to the kernel and the next one
-// costs a fault per page: most of a new window's first paint. Not for a
-// library: the process is its host's.
-void ReuseFreedMemory();
-
 }  // namespace orvo::gdi

@@ -123,6 +123,22 @@ TEST_F(Program, PrintsTheVersionLineOfTheAboutBox) {
     EXPECT_EQ(core_test::ReadAll(r.output), "Orvo Viewer version 1.1 (build 0)\n");
 }
 
+// Its allocator frees a block another thread made without that thread's lock
+// (the interface thread must never sleep on a background thread's lock): it
+// names itself when asked to talk.
+TEST_F(Program, RunsOnItsOwnAllocator) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers bring their own allocator";
+#endif
+    auto env = env_;
+    env["MIMALLOC_VERBOSE"] = "1";
+    const Child r = Start(env, {"--version"}, dir_ / "out");
+    EXPECT_EQ(Wait(r), 0);
+    const std::string out = core_test::ReadAll(r.output);
+    EXPECT_NE(out.find("mimalloc: process init"), std::string::npos) << out;
+    EXPECT_NE(out.find("Orvo Viewer version 1.1 (build 0)\n"), std::string::npos) << out;
+}
+
 TEST_F(Program, StartsAndEndsLeavingNoTemporaryFile) {
     // What an earlier run left (one killed: its index copy, an unpacked exam,
     // the written no-picture image) goes at start; a file the program does

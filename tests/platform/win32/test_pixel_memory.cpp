@@ -98,24 +98,26 @@ TEST(PixelMemory, LiveBuffersKeepTheirBytes) {
     for (const Live& l : live) FreePixels(l.p, l.size);
 }
 
-// A block of a few megabytes (a window's backing store) freed and made again
-// touches the pages the process has, not fresh ones at a fault each.
+// A block of a few megabytes (a window's backing store, of a large screen too)
+// freed and made again touches the pages the process has, not fresh ones at a
+// fault each.
 TEST(PixelMemory, ProcessReusesAFreedBlockOfMegabytes) {
     if (orvo::kAddressSanitizer) GTEST_SKIP() << "built with the sanitizer's allocator";
-    orvo::gdi::ReuseFreedMemory();
-    const size_t size = size_t(6) << 20, pages = size / 4096;
-    auto faultsTouching = [&] {
-        auto* p = static_cast<volatile uint8_t*>(std::malloc(size));
-        if (!p) return pages;
-        rusage before{}, after{};
-        getrusage(RUSAGE_SELF, &before);
-        for (size_t i = 0; i < size; i += 4096) p[i] = 1;
-        getrusage(RUSAGE_SELF, &after);
-        std::free(const_cast<uint8_t*>(p));
-        return size_t(after.ru_minflt - before.ru_minflt);
-    };
-    faultsTouching();
-    EXPECT_LT(faultsTouching(), pages / 16);
+    for (const size_t size : {size_t(6) << 20, size_t(24) << 20}) {
+        const size_t pages = size / 4096;
+        auto faultsTouching = [&] {
+            auto* p = static_cast<volatile uint8_t*>(std::malloc(size));
+            if (!p) return pages;
+            rusage before{}, after{};
+            getrusage(RUSAGE_SELF, &before);
+            for (size_t i = 0; i < size; i += 4096) p[i] = 1;
+            getrusage(RUSAGE_SELF, &after);
+            std::free(const_cast<uint8_t*>(p));
+            return size_t(after.ru_minflt - before.ru_minflt);
+        };
+        faultsTouching();
+        EXPECT_LT(faultsTouching(), pages / 16) << (size >> 20) << " MB";
+    }
 }
 
 // The pool faults its next pages in on a thread of its own: a buffer handed
