@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "orvoview/core/core_support.h"
+#include "platform/win32/sanitizer.h"
 
 namespace fs = std::filesystem;
 
@@ -127,9 +128,7 @@ TEST_F(Program, PrintsTheVersionLineOfTheAboutBox) {
 // (the interface thread must never sleep on a background thread's lock): it
 // names itself when asked to talk.
 TEST_F(Program, RunsOnItsOwnAllocator) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers bring their own allocator";
-#endif
+    if (orvo::kAddressSanitizer) GTEST_SKIP() << "the sanitizers bring their own allocator";
     auto env = env_;
     env["MIMALLOC_VERBOSE"] = "1";
     const Child r = Start(env, {"--version"}, dir_ / "out");
