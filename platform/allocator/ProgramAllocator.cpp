@@ -15,7 +15,9 @@ struct ProgramAllocator {
     // handed back, it came back as fresh page faults in the next window opened
     // or file read. The libraries' start-up has made the first segments by
     // now, and a segment reads whether it may give pages back when it is made:
-    // the delays are read when pages are freed, so theirs wait for ever.
+    // the delays are read when pages are freed, so theirs wait for ever. The
+    // extension counts too: a segment whose first deadline (start-up's, 25 ms)
+    // has passed sets its next one a single extension ahead.
     // Blocks of more than a segment (a backing store of a large screen) come
     // from an area mapped once, to which they go back; it costs no memory
     // until it is written.
@@ -23,6 +25,7 @@ struct ProgramAllocator {
         mi_option_disable(mi_option_allow_decommit);
         mi_option_set(mi_option_decommit_delay, kNever);
         mi_option_set(mi_option_segment_decommit_delay, kNever);
+        mi_option_set(mi_option_decommit_extend_delay, kNever);
         mi_reserve_os_memory(kArea, true, false);
     }
     static constexpr long kNever = 1L << 30;  // milliseconds: twelve days

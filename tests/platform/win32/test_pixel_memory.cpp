@@ -100,7 +100,9 @@ TEST(PixelMemory, LiveBuffersKeepTheirBytes) {
 
 // A block of a few megabytes (a window's backing store, of a large screen too)
 // freed and made again touches the pages the process has, not fresh ones at a
-// fault each.
+// fault each, also in a program that has run a while: the allocator's
+// deadlines for giving freed pages back are milliseconds, and the pauses let
+// them pass (for the pages freed before main too).
 TEST(PixelMemory, ProcessReusesAFreedBlockOfMegabytes) {
     if (orvo::kAddressSanitizer) GTEST_SKIP() << "built with the sanitizer's allocator";
     for (const size_t size : {size_t(6) << 20, size_t(24) << 20}) {
@@ -115,7 +117,10 @@ TEST(PixelMemory, ProcessReusesAFreedBlockOfMegabytes) {
             std::free(const_cast<uint8_t*>(p));
             return size_t(after.ru_minflt - before.ru_minflt);
         };
+        const auto pause = std::chrono::milliseconds(100);
+        std::this_thread::sleep_for(pause);
         faultsTouching();
+        std::this_thread::sleep_for(pause);
         EXPECT_LT(faultsTouching(), pages / 16) << (size >> 20) << " MB";
     }
 }
