@@ -1,11 +1,12 @@
 #include "kivra/image/ImageAhead.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kivra/codecs/DC3FrameDecoder.h"
@@ -14,6 +15,7 @@
 #include "kivra/dicom/DC3Tags.h"
 #include "kivra/dicom/DC3TransferSyntax.h"
 #include "platform/win32/background.h"
+#include "platform/win32/bell.h"
 #include "kivra/dicom/DC3istream.h"
 #include "kivra/image/CDrawImage.h"
 #include "platform/win32/file_identity.h"
@@ -118,18 +120,28 @@ struct ImageAhead::State {
         std::unique_ptr<AheadImage> image;
         std::chrono::steady_clock::time_point at;
     };
+    // A taken image handed back, freed by the thread: closing a file costs a system call.
+    struct SpentImage {
+        std::unique_ptr<AheadImage> image;
+        SpentImage* next = nullptr;
+    };
     std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::string> wanted;  // the last list named: what is kept
-    std::deque<std::string> asked;    // to decode, in this order
-    std::string working;              // being decoded
+    // The interface thread never waits for the mutex, which the thread holds
+    // for moments a busy processor may stretch to milliseconds: what it hands
+    // over while the thread holds it goes through these, and the bell.
+    orvo::Bell bell;
+    std::atomic<std::vector<std::string>*> posted{nullptr};  // the last list named, not yet taken
+    std::atomic<int> superseded{0};                          // lists named and replaced before the thread took them
+    std::atomic<SpentImage*> spent{nullptr};
+    std::atomic<bool> looking{false};  // waiting a moment only: what is handed over needs no wake
+    std::vector<std::string> wanted;   // the last list named: what is kept
+    std::deque<std::string> asked;     // to decode, in this order
+    std::string working;               // being decoded
     std::vector<Done> done;
-    std::vector<std::unique_ptr<AheadImage>> spent;  // freed by the thread: closing a file costs a system call
     bool stop = false;
-    bool looking = false;  // waiting a moment only: a new list needs no wake
-    int behind = 0;        // files Load found not yet done, in a row
-    int standBack = 0;     // lists still to leave undecoded
-    int contended = 0;     // decodes in a row that waited for a processor more than they ran
+    int behind = 0;     // files Load found not yet done, in a row
+    int standBack = 0;  // lists still to leave undecoded
+    int contended = 0;  // decodes in a row that waited for a processor more than they ran
     int nextStandBack = kStandBackLists;
     std::chrono::steady_clock::time_point lastAsked;
     DecodeFn decode = Decode;
@@ -145,6 +157,41 @@ struct ImageAhead::State {
                std::any_of(done.begin(), done.end(), [&](const Done& d) { return d.name == name; });
     }
 
+    // Under the mutex: the list named last replaces the one before.
+    void Name(const std::vector<std::string>& fileNames, std::vector<std::unique_ptr<AheadImage>>& dropped) {
+        // What the new list does not name goes; what it names and is done or under way stays.
+        for (auto d = done.begin(); d != done.end();) {
+            if (std::find(fileNames.begin(), fileNames.end(), d->name) == fileNames.end()) {
+                dropped.push_back(std::move(d->image));
+                d = done.erase(d);
+            } else {
+                ++d;
+            }
+        }
+        wanted = fileNames;
+        asked.clear();
+        // A list replaced before it was taken counts as one left undecoded.
+        standBack = std::max(0, standBack - superseded.exchange(0));
+        if (standBack > 0) {
+            --standBack;
+        } else {
+            for (const std::string& name : fileNames)
+                if (!name.empty() && !Holds(name)) asked.push_back(name);
+        }
+        if (!asked.empty()) lastAsked = std::chrono::steady_clock::now();
+    }
+
+    // A list named while the thread held the mutex: the thread takes it next.
+    void Post(const std::vector<std::string>& fileNames) {
+        auto list = std::make_unique<std::vector<std::string>>(fileNames);
+        if (std::unique_ptr<std::vector<std::string>> before{posted.exchange(list.release())}) ++superseded;
+        bell.Ring(!looking);
+    }
+
+    static void Free(SpentImage* images) {
+        while (images) delete std::exchange(images, images->next);
+    }
+
     void Run() {
         // While files keep being asked for, the thread wakes every
         // millisecond to look for the next list; on busy processors each
@@ -153,10 +200,16 @@ struct ImageAhead::State {
         orvo::TakeTurnsAsBatch();
         std::unique_lock lock(mutex);
         while (!stop) {
-            if (!spent.empty()) {
-                std::vector<std::unique_ptr<AheadImage>> freed;
-                freed.swap(spent);
-                FreeUnlocked(lock, freed);
+            // Read before looking for work: a hand-over after this rings past it.
+            const uint32_t seen = bell.Count();
+            if (std::unique_ptr<std::vector<std::string>> list{posted.exchange(nullptr)}) {
+                std::vector<std::unique_ptr<AheadImage>> dropped;
+                Name(*list, dropped);
+                if (!dropped.empty()) FreeUnlocked(lock, dropped);
+            } else if (SpentImage* images = spent.exchange(nullptr)) {
+                lock.unlock();
+                Free(images);
+                lock.lock();
             } else if (!asked.empty()) {
                 working = std::move(asked.front());
                 asked.pop_front();
@@ -186,7 +239,6 @@ struct ImageAhead::State {
                 }
                 if (result && !stop && std::find(wanted.begin(), wanted.end(), name) != wanted.end())
                     done.push_back({name, std::move(result), std::chrono::steady_clock::now()});
-                changed.notify_all();
                 if (result) FreeUnlocked(lock, result);  // not kept
             } else {
                 using Clock = std::chrono::steady_clock;
@@ -195,8 +247,9 @@ struct ImageAhead::State {
                 if (!done.empty()) until = done.front().at + kKeepUntaken;
                 looking = now < lastAsked + kLookFor;
                 if (looking) until = std::min(until, now + kLookEvery);
-                if (until == Clock::time_point::max()) changed.wait(lock);
-                else changed.wait_until(lock, until);
+                lock.unlock();
+                bell.Wait(seen, until);
+                lock.lock();
                 looking = false;
                 std::vector<std::unique_ptr<AheadImage>> dropped;
                 const auto after = Clock::now();
@@ -216,7 +269,7 @@ ImageAhead::ImageAhead(DecodeFn decode) : state_(std::make_unique<State>()) {
 
 bool ImageAhead::Busy() {
     std::lock_guard lock(state_->mutex);
-    return !state_->asked.empty() || !state_->working.empty();
+    return !state_->asked.empty() || !state_->working.empty() || state_->posted.load() != nullptr;
 }
 
 ImageAhead::~ImageAhead() {
@@ -225,34 +278,26 @@ ImageAhead::~ImageAhead() {
         state_->stop = true;
         state_->asked.clear();
     }
-    state_->changed.notify_all();
+    state_->bell.Ring();
     if (state_->thread.joinable()) state_->thread.join();
+    delete state_->posted.exchange(nullptr);
+    State::Free(state_->spent.exchange(nullptr));
 }
 
 void ImageAhead::Start(const std::vector<std::string>& fileNames) {
     if (!DecodingAhead()) return;
     State& s = *state_;
-    std::vector<std::unique_ptr<AheadImage>> dropped;
+    std::vector<std::unique_ptr<AheadImage>> dropped;  // freed with the mutex let go
     {
-        std::lock_guard lock(s.mutex);
-        // What the new list does not name goes; what it names and is done or under way stays.
-        for (auto d = s.done.begin(); d != s.done.end();) {
-            if (std::find(fileNames.begin(), fileNames.end(), d->name) == fileNames.end()) {
-                dropped.push_back(std::move(d->image));
-                d = s.done.erase(d);
-            } else {
-                ++d;
-            }
+        std::unique_lock lock(s.mutex, std::defer_lock);
+        if (s.thread.joinable() && !lock.try_lock()) {
+            s.Post(fileNames);  // the caller is the interface thread: it never waits for the thread
+            return;
         }
-        s.wanted = fileNames;
-        s.asked.clear();
-        if (s.standBack > 0) {
-            --s.standBack;
-        } else {
-            for (const std::string& name : fileNames)
-                if (!name.empty() && !s.Holds(name)) s.asked.push_back(name);
-        }
-        if (!s.asked.empty()) s.lastAsked = std::chrono::steady_clock::now();
+        if (!lock) lock.lock();  // no thread yet to hold it
+        // A list handed over earlier and not yet taken is an older one.
+        if (std::unique_ptr<std::vector<std::string>> before{s.posted.exchange(nullptr)}) ++s.superseded;
+        s.Name(fileNames, dropped);
         // The thread is made at the first call, one naming nothing too: a new
         // thread begins on its maker's processor and takes it from the maker
         // for its first decode, so a host names nothing first at a quiet moment.
@@ -264,23 +309,19 @@ void ImageAhead::Start(const std::vector<std::string>& fileNames) {
                 return;
             }
         }
-        if (s.asked.empty() || s.looking) return;  // a looking thread finds the list within a moment
+        if (s.asked.empty()) return;
     }
-    s.changed.notify_all();
+    s.bell.Ring(!s.looking);  // a looking thread finds the list within a moment
 }
 
 void ImageAhead::Spent(std::unique_ptr<AheadImage> image) {
     // Nothing left to close or unmap (an image file's picture was taken whole): freed here, no wake.
     if (!image || (!image->stream && !image->list && !image->frame && !image->fileDib)) return;
     State& s = *state_;
-    bool wake = false;
-    {
-        std::lock_guard lock(s.mutex);
-        if (!s.thread.joinable() || s.stop) return;  // freed here, as it always was
-        s.spent.push_back(std::move(image));
-        wake = !s.looking;  // a looking thread frees it within a moment
-    }
-    if (wake) s.changed.notify_all();
+    if (!s.thread.joinable() || s.stop) return;  // freed here, as it always was
+    auto* node = new State::SpentImage{std::move(image), s.spent.load(std::memory_order_relaxed)};
+    while (!s.spent.compare_exchange_weak(node->next, node, std::memory_order_release, std::memory_order_relaxed)) {}
+    s.bell.Ring(!s.looking);  // a looking thread frees it within a moment
 }
 
 std::unique_ptr<AheadImage> ImageAhead::Take(const std::string& fileName) {

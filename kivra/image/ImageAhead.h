@@ -42,7 +42,8 @@ struct AheadImage {
     GlobalMemory fileDib;
 };
 
-// Start and Take are called from one thread, the owner's.
+// Start, Take and Spent are called from one thread, the owner's (the
+// interface thread): none of them waits for the decoding thread.
 class ImageAhead {
 public:
     // How a file is decoded ahead (a test's own decode in place of the DICOM one).

@@ -538,3 +538,20 @@ TEST(ImageCtrlReadAhead, ALoadedFileIsClosedSoonAfter) {
         EXPECT_TRUE(closedWithin(3000)) << "after a pause of " << pause << " ms";
     }
 }
+
+// Lists named in a burst, many while the thread holds its lock for a moment
+// (handed over to it then, the interface thread never waiting): the last one
+// named is taken, no earlier one after it, and the thread settles (a lost
+// hand-over would leave it asleep with a list pending). Whether the last is
+// decoded is the thread's to judge: on busy processors it may stand back.
+TEST(ImageCtrlReadAhead, TheLastOfListsNamedInABurstIsTheOneTaken) {
+    TempDir dir;
+    const std::vector<std::string> files = SmallFiles(dir, 8);
+    ImageAhead ahead(Stamped);
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 20000; ++i) ahead.Start({files[size_t(i) % 7]});
+        ahead.Start({files[7]});
+        ASSERT_TRUE(Settled(ahead)) << "round " << round;
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(ahead.Take(files[size_t(i)]), nullptr) << "round " << round << ", " << i;
+    }
+}
