@@ -84,7 +84,13 @@ TEST(StoredRangeDecode, LoadReportsTheRangeOfThePixelsUnderTheirCoding) {
         ImageAhead ahead;
         ahead.Start({path});
         for (int i = 0; i < 2000 && ahead.Busy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::unique_ptr<AheadImage> taken = ahead.Take(path);
+        // Take leaves the file to the caller while the thread holds its lock
+        // for a moment (looking for the next list): asked again then.
+        std::unique_ptr<AheadImage> taken;
+        for (int i = 0; i < 100 && !taken; ++i) {
+            taken = ahead.Take(path);
+            if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         ASSERT_TRUE(taken);
         ASSERT_TRUE(taken->range);
         CDrawImage there;
