@@ -181,10 +181,15 @@ struct ImageAhead::State {
         if (!asked.empty()) lastAsked = std::chrono::steady_clock::now();
     }
 
+    // Puts list (or nothing) in the slot; a list not yet taken that it
+    // replaces counts as superseded.
+    void Replace(std::unique_ptr<std::vector<std::string>> list) {
+        if (std::unique_ptr<std::vector<std::string>> before{posted.exchange(list.release())}) ++superseded;
+    }
+
     // A list named while the thread held the mutex: the thread takes it next.
     void Post(const std::vector<std::string>& fileNames) {
-        auto list = std::make_unique<std::vector<std::string>>(fileNames);
-        if (std::unique_ptr<std::vector<std::string>> before{posted.exchange(list.release())}) ++superseded;
+        Replace(std::make_unique<std::vector<std::string>>(fileNames));
         bell.Ring(!looking);
     }
 
@@ -295,8 +300,7 @@ void ImageAhead::Start(const std::vector<std::string>& fileNames) {
             return;
         }
         if (!lock) lock.lock();  // no thread yet to hold it
-        // A list handed over earlier and not yet taken is an older one.
-        if (std::unique_ptr<std::vector<std::string>> before{s.posted.exchange(nullptr)}) ++s.superseded;
+        s.Replace(nullptr);      // a list handed over earlier and not yet taken is an older one
         s.Name(fileNames, dropped);
         // The thread is made at the first call, one naming nothing too: a new
         // thread begins on its maker's processor and takes it from the maker

@@ -22,7 +22,6 @@ void Bell::Wait(uint32_t seen, Clock::time_point until) {
     const bool limited = until != Clock::time_point::max();
     if (limited) {
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count();
-        if (ns <= 0) return;
         deadline.tv_sec = time_t(ns / 1000000000);
         deadline.tv_nsec = long(ns % 1000000000);
     }
@@ -30,10 +29,11 @@ void Bell::Wait(uint32_t seen, Clock::time_point until) {
     // A ring after seen was read either changed the count the kernel compares
     // with, or found this sleeper counted and wakes it.
     while (count_.load(std::memory_order_seq_cst) == seen) {
-        if (limited && Clock::now() >= until) break;
         const long r = syscall(SYS_futex, &count_, FUTEX_WAIT_BITSET_PRIVATE, seen, limited ? &deadline : nullptr,
                                nullptr, FUTEX_BITSET_MATCH_ANY);
-        if (r != 0 && errno == ETIMEDOUT) break;
+        // Rung, or a signal: the count tells. At the limit (one already past
+        // too), or one the kernel refuses: done.
+        if (r != 0 && errno != EAGAIN && errno != EINTR) break;
     }
     sleepers_.fetch_sub(1, std::memory_order_seq_cst);
 }
