@@ -9,7 +9,8 @@
 //     cycle against the file's 90 (target: none dropped, the first, decoding
 //     cycle included); the same at 60 fps; DCMTK's frames per second;
 //  3. stack cine at "30" over a cold stack: images per second / 30 (target >= 0.97).
-// Not a test: run by hand with the path of libkivra.so.
+// Not a test: run by hand with the path of libkivra.so. CINE_SLOWEST=1 also
+// prints the slowest cold steps with their processor time and page faults.
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <dlfcn.h>
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
     // 1. Wheel steps.
     const auto ct = BenchCtStack(dir / "ct", 100);
     std::vector<double> cold, cached, refresh, dcmtk;
+    std::vector<double> coldOwn;  // the timed thread's processor time per cold step
+    std::vector<long> coldFaults;
     BenchCpu coldCpu;
     {
         orvoview::clsImages exam;
@@ -127,10 +130,14 @@ int main(int argc, char** argv) {
         Window w(exam);
         const BenchCpu c0 = BenchCpu::Now();
         for (int32_t i = 2; i <= exam.Count(); ++i) {
+            const long f0 = BenchThreadFaults();
+            const double own0 = BenchCpu::Clock(CLOCK_THREAD_CPUTIME_ID);
             const auto t0 = Clock::now();
             w.view->Cine().WheelStep(1, -1);
             w.Paint();
             cold.push_back(Ms(t0, Clock::now()));
+            coldOwn.push_back(BenchCpu::Clock(CLOCK_THREAD_CPUTIME_ID) - own0);
+            coldFaults.push_back(BenchThreadFaults() - f0);
         }
         coldCpu = BenchCpu::Now() - c0;
         for (int32_t i = exam.Count() - 1; i >= 1; --i) {
@@ -161,6 +168,19 @@ int main(int argc, char** argv) {
         c / d, k / d, Median(refresh));
     PrintTails("cold step", cold, dcmtk);
     PrintCpu("cold step", coldCpu, cold.size());
+    // CINE_SLOWEST=1: the slowest cold steps, to tell a step that worked longer
+    // (processor time, page faults) from one that waited.
+    if (std::getenv("CINE_SLOWEST")) {
+        std::vector<size_t> order(cold.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return cold[a] > cold[b]; });
+        for (size_t k = 0; k < 6 && k < order.size(); ++k)
+            std::printf("   slow cold step %zu: %.3f ms, processor %.3f ms, faults %ld\n", order[k] + 1, cold[order[k]],
+                        coldOwn[order[k]], coldFaults[order[k]]);
+        std::vector<double> sorted = dcmtk;
+        std::sort(sorted.rbegin(), sorted.rend());
+        for (size_t k = 0; k < 3 && k < sorted.size(); ++k) std::printf("   slow DCMTK load %.3f ms\n", sorted[k]);
+    }
 
     // 2. Multi-frame cine on the real clock.
     const fs::path raw = dir / "mf.raw", dump = dir / "mf.dump", mf = dir / "mf.dcm";
