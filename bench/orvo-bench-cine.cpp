@@ -74,6 +74,9 @@ struct Window {
     std::unique_ptr<OneCellView> view;
 
     explicit Window(orvoview::clsImages& exam) {
+        // As the viewer window does while it is made: the decoding thread is
+        // not made by the first step, which would pay for it.
+        decoder->ReadAhead({});
         orvoview::viewer::ViewerParts parts;
         parts.cells = {cell.get()};
         parts.decoder = decoder.get();
