@@ -20,6 +20,7 @@
 #include "platform/com/comptr.h"
 #include "platform/win32/global_lock.h"
 #include "imagectrl_exchange_support.h"
+#include "tests/kivra/support/image_ahead_support.h"
 
 using namespace imagectrl_test;
 using exchange_test::Num;
@@ -76,22 +77,8 @@ Loaded LoadInto(Control& c, const std::string& file) {
             c.Get(u"DensityMax")};
 }
 
-// Waits, with a generous bound, until the thread has decoded what it was asked.
-bool Settled(ImageAhead& ahead) {
-    for (int i = 0; i < 2000 && ahead.Busy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return !ahead.Busy();
-}
-
-// The decode of file once the thread has settled; Take leaves it to the
-// caller while the thread holds its lock for a moment, so it is asked again.
-std::unique_ptr<AheadImage> TakeSettled(ImageAhead& ahead, const std::string& file) {
-    if (!Settled(ahead)) return nullptr;
-    for (int i = 0; i < 100; ++i) {
-        if (auto taken = ahead.Take(file)) return taken;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return nullptr;
-}
+using aheadtest::Settled;
+using aheadtest::TakeSettled;
 
 // A decode of the test's own: nothing but the file's state when it was read.
 std::unique_ptr<AheadImage> Stamped(const std::string& file) {

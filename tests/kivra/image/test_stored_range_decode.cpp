@@ -5,9 +5,7 @@
 // of them, a frame of padding alone, and widths that leave row padding.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kivra/codecs/DC3DecodeError.h"
@@ -16,6 +14,7 @@
 #include "kivra/image/ImageAhead.h"
 #include "kivra/image/StoredRange.h"
 #include "drawimage_util.h"
+#include "tests/kivra/support/image_ahead_support.h"
 
 namespace {
 
@@ -83,14 +82,7 @@ TEST(StoredRangeDecode, LoadReportsTheRangeOfThePixelsUnderTheirCoding) {
 
         ImageAhead ahead;
         ahead.Start({path});
-        for (int i = 0; i < 2000 && ahead.Busy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        // Take leaves the file to the caller while the thread holds its lock
-        // for a moment (looking for the next list): asked again then.
-        std::unique_ptr<AheadImage> taken;
-        for (int i = 0; i < 100 && !taken; ++i) {
-            taken = ahead.Take(path);
-            if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        std::unique_ptr<AheadImage> taken = aheadtest::TakeSettled(ahead, path);
         ASSERT_TRUE(taken);
         ASSERT_TRUE(taken->range);
         CDrawImage there;
