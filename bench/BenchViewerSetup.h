@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,14 @@ inline void PrintTails(const char* what, const std::vector<double>& ours, const 
                 peerName, Median(peer), p90, p99);
     std::printf("  %s: p90 / %s p90 = %.2f (target <= 1.5)\n", what, peerName, o90 / p90);
     std::printf("  %s: p99 / %s p99 = %.2f (target <= 3)\n", what, peerName, o99 / p99);
+}
+
+// The indices of ms, the slowest first: the steps a trace is searched for.
+inline std::vector<size_t> SlowestFirst(const std::vector<double>& ms) {
+    std::vector<size_t> order(ms.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ms[a] > ms[b]; });
+    return order;
 }
 
 // The processor time of the calling thread and of the process's other threads

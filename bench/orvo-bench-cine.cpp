@@ -174,9 +174,7 @@ int main(int argc, char** argv) {
     // CINE_SLOWEST=1: the slowest cold steps, to tell a step that worked longer
     // (processor time, page faults) from one that waited.
     if (std::getenv("CINE_SLOWEST")) {
-        std::vector<size_t> order(cold.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return cold[a] > cold[b]; });
+        const std::vector<size_t> order = SlowestFirst(cold);
         for (size_t k = 0; k < 6 && k < order.size(); ++k)
             std::printf("   slow cold step %zu: %.3f ms, processor %.3f ms, faults %ld\n", order[k] + 1, cold[order[k]],
                         coldOwn[order[k]], coldFaults[order[k]]);

@@ -39,7 +39,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <numeric>
 #include <thread>
 
 #include "BenchViewerSetup.h"
@@ -408,9 +407,7 @@ int main(int argc, char** argv) {
                     }
                 }
                 if (std::getenv("WALK_SLOWEST")) {
-                    std::vector<size_t> order(step.size());
-                    std::iota(order.begin(), order.end(), size_t(0));
-                    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return step[a] > step[b]; });
+                    const std::vector<size_t> order = SlowestFirst(step);
                     for (size_t k = 0; k < 12 && k < order.size(); ++k) {
                         const size_t i = order[k];
                         std::printf(
