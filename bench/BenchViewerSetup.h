@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -99,6 +100,31 @@ inline long BenchThreadFaults() {
     getrusage(RUSAGE_THREAD, &u);
     return u.ru_minflt + u.ru_majflt;
 }
+// What the first write to memory nobody has written yet costs, in ms per MB
+// of one large page, measured just before a cold pass: the state of the
+// machine's memory, by which that pass's tails are read. A cold pass keeps
+// every slice it decodes, so the frame cache grows by a slice's pixels a step,
+// which the peer, reusing one buffer, never pays. In a virtual machine whose
+// host takes back memory left free for seconds, such a write cost 1-2 ms per
+// MB, more than the peer's whole step for a 512 x 512 slice; right after
+// another program freed memory, under 0.1. The page is given back at once.
+inline double BenchFreshMemoryMsPerMb() {
+    constexpr size_t kLarge = size_t(2) << 20;
+    void* raw = mmap(nullptr, 2 * kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return -1;
+    auto* page = reinterpret_cast<volatile unsigned char*>((reinterpret_cast<uintptr_t>(raw) + kLarge - 1) &
+                                                           ~uintptr_t(kLarge - 1));
+    madvise(const_cast<unsigned char*>(page), kLarge, MADV_HUGEPAGE);
+    const auto t0 = BenchClock::now();
+    for (size_t i = 0; i < kLarge; i += 4096) page[i] = 1;
+    const double ms = Ms(t0, BenchClock::now());
+    munmap(raw, 2 * kLarge);
+    return ms / 2;
+}
+inline void PrintFreshMemory(const char* what, double msPerMb) {
+    std::printf("  %s: fresh memory just before, ms per MB first written %.3f\n", what, msPerMb);
+}
+
 // Steps that took page faults against those that took none: how many, their
 // medians, and the faults per step.
 inline void PrintFaults(const char* what, const std::vector<double>& ms, const std::vector<long>& faults,

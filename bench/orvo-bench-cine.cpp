@@ -127,10 +127,12 @@ int main(int argc, char** argv) {
     std::vector<double> coldOwn;  // the timed thread's processor time per cold step
     std::vector<long> coldFaults;
     BenchCpu coldCpu;
+    double fresh = 0;
     {
         orvoview::clsImages exam;
         BenchFillExam(exam, ct);
         Window w(exam);
+        fresh = BenchFreshMemoryMsPerMb();
         const BenchCpu c0 = BenchCpu::Now();
         for (int32_t i = 2; i <= exam.Count(); ++i) {
             const long f0 = BenchThreadFaults();
@@ -171,6 +173,7 @@ int main(int argc, char** argv) {
         c / d, k / d, Median(refresh));
     PrintTails("cold step", cold, dcmtk);
     PrintCpu("cold step", coldCpu, cold.size());
+    PrintFreshMemory("cold step", fresh);
     // CINE_SLOWEST=1: the slowest cold steps, to tell a step that worked longer
     // (processor time, page faults) from one that waited.
     if (std::getenv("CINE_SLOWEST")) {

@@ -292,6 +292,7 @@ int main(int argc, char** argv) {
                 // run for long (on busy cores it kept its core longer).
                 warmNext(last);
                 WaitBackgroundQuiet();
+                const double fresh = BenchFreshMemoryMsPerMb();
                 BenchCpu cpu;
                 BenchCpu cpu0 = BenchCpu::Now();
                 size_t peerFrom = 0;
@@ -387,6 +388,7 @@ int main(int argc, char** argv) {
                         Median(keptStill) / Median(keptPeer));
                 }
                 PrintCpu("wheel step", cpu, step.size());
+                PrintFreshMemory("wheel step", fresh);
                 // Wall time against processor time: the gap is the time the timed
                 // thread did not run (preempted, or waiting for another thread).
                 std::printf(

@@ -13,7 +13,7 @@ import statistics
 import sys
 
 TARGET = re.compile(r"(-?\d+(?:\.\d+)?)\s*(?:ms)?\s*\(targets?\s*(<=|>=|<|>)\s*(\d+(?:\.\d+)?)")
-PLAIN = re.compile(r"ratio|/ DCMTK|/ImageMagick|processor time per step|page faults per step", re.IGNORECASE)
+PLAIN = re.compile(r"ratio|/ DCMTK|/ImageMagick|processor time per step|page faults per step|fresh memory", re.IGNORECASE)
 NUMBER = re.compile(r"-?\d+(?:\.\d+)?")
 
 
